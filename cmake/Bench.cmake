@@ -1,0 +1,12 @@
+# One benchmark program per file in bench/ (helpers shared by them live in bench/common/).
+find_package(benchmark REQUIRED)
+file(GLOB ORV_BENCH_COMMON CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/common/*.cpp)
+file(GLOB ORV_BENCH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+foreach(src ${ORV_BENCH_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(bench_${name} ${src} ${ORV_BENCH_COMMON})
+    target_include_directories(bench_${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+    target_link_libraries(bench_${name} PRIVATE orv_core orv_sim benchmark::benchmark orv_warnings)
+    list(APPEND ORV_BENCH_TARGETS bench_${name})
+endforeach()
+add_custom_target(benchmarks DEPENDS ${ORV_BENCH_TARGETS})

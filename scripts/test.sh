@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   1. the unit tests (GCC build),
+#   2. a short run of every benchmark, so they keep working,
+#   3. the unit tests again under AddressSanitizer and UBSan (clang build),
+#   4. every fuzz target over its seed corpus for a few seconds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+jobs=$(nproc)
+
+echo "== build and unit tests"
+scripts/build.sh
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== benchmarks (smoke run)"
+for b in build/bench_*; do
+    [ -x "$b" ] || continue
+    "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
+done
+
+echo "== sanitizer build, unit tests and fuzz targets"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+for f in build-asan/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=${f##*/fuzz_}
+    work=$(mktemp -d)
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
+    "$f" "$work" -max_total_time=5 -print_final_stats=0 > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
+    echo "fuzz_$name: $(grep -c . "$work.log") log lines, no crash"
+    rm -rf "$work" "$work.log"
+done
+
+echo "== all tests passed"

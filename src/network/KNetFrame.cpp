@@ -1,0 +1,139 @@
+#include "network/KNetFrame.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace KNetFrame
+{
+namespace
+{
+constexpr uint16_t polynomial = 0x1021;
+constexpr uint16_t finalXor = 0xFFFF;
+constexpr int minimumFrameLength = 5; // address, opcode, CRC high, CRC low, flag
+
+constexpr std::array<uint16_t, 256> makeCrcTable()
+{
+    std::array<uint16_t, 256> table {};
+
+    for (int i = 0; i < 256; ++i)
+    {
+        auto crc = static_cast<uint16_t> (i << 8);
+
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<uint16_t> ((crc & 0x8000) != 0 ? (crc << 1) ^ polynomial : crc << 1);
+
+        table[static_cast<size_t> (i)] = crc;
+    }
+
+    return table;
+}
+
+constexpr auto crcTable = makeCrcTable();
+
+bool needsEscape (uint8_t byte) { return byte == flag || byte == escapeByte; }
+} // namespace
+
+uint16_t crc16 (const uint8_t* bytes, int count)
+{
+    uint16_t crc = 0;
+
+    for (int i = 0; i < count; ++i)
+        crc = static_cast<uint16_t> ((crc << 8) ^ crcTable[static_cast<size_t> (((crc >> 8) ^ bytes[i]) & 0xFF)]);
+
+    return static_cast<uint16_t> (crc ^ finalXor);
+}
+
+bool appendCrc (KNetBuffer& buffer)
+{
+    const int length = buffer.length;
+
+    if (length < minimumFrameLength || length > buffer.capacity)
+        return false;
+
+    auto* data = buffer.getData();
+    data[length - 1] = flag;
+    const auto crc = crc16 (data, length - 3);
+    data[length - 3] = static_cast<uint8_t> (crc >> 8);
+    data[length - 2] = static_cast<uint8_t> (crc & 0xFF);
+    return true;
+}
+
+int countStuffedBytes (const KNetBuffer& buffer)
+{
+    int count = 0;
+
+    for (int p = firstStuffedOffset; p < buffer.length - 1; ++p)
+        if (needsEscape (buffer.at (p)))
+            ++count;
+
+    return count;
+}
+
+bool escape (KNetBuffer& buffer)
+{
+    const int length = buffer.length;
+
+    if (length < minimumFrameLength || length > buffer.capacity)
+        return false;
+
+    const int extra = countStuffedBytes (buffer);
+
+    if (length + extra > buffer.capacity)
+        return false;
+
+    // Work from the end towards the front so that every byte moves exactly once.
+    auto* data = buffer.getData();
+    int write = length + extra - 1;
+    data[write--] = data[length - 1]; // the flag
+
+    for (int read = length - 2; read >= firstStuffedOffset; --read)
+    {
+        const auto byte = data[read];
+
+        if (needsEscape (byte))
+        {
+            data[write--] = static_cast<uint8_t> (byte ^ escapeXor);
+            data[write--] = escapeByte;
+        }
+        else
+        {
+            data[write--] = byte;
+        }
+    }
+
+    buffer.length = length + extra;
+    return true;
+}
+
+void unescape (KNetBuffer& buffer)
+{
+    const int length = std::min (buffer.length, buffer.capacity);
+
+    if (length <= firstStuffedOffset)
+        return;
+
+    auto* data = buffer.getData();
+    int write = firstStuffedOffset;
+
+    for (int read = firstStuffedOffset; read < length; ++read)
+    {
+        auto byte = data[read];
+
+        if (byte == escapeByte)
+        {
+            if (++read >= length)
+                break; // a lone escape at the very end: nothing follows to restore
+
+            byte = static_cast<uint8_t> (data[read] ^ escapeXor);
+        }
+
+        data[write++] = byte;
+    }
+
+    // Bytes beyond the reply's length are zero.
+    std::memset (data + write, 0, static_cast<size_t> (length - write));
+    buffer.length = write;
+    buffer.position = write;
+}
+} // namespace KNetFrame
