@@ -206,24 +206,24 @@ def half_unit(text):
 
 def section_of(name, index):
     """(kind, listed parameter texts, function building the unrounded row) of row `index`."""
-    spec = TABLES[name]
+    params = TABLES[name]
     is_bw = name.startswith("BW")
-    if index in PEAKING_ROWS and spec["peaks"] is not None:
-        freq, q, gain = spec["peaks"][index - PEAKING_ROWS[0]]
+    if index in PEAKING_ROWS and params["peaks"] is not None:
+        freq, q, gain = params["peaks"][index - PEAKING_ROWS[0]]
         return "peaking", (freq, q, gain), lambda: peaking(value(freq), value(q), value(gain))
     if index in HIGH_PASS_ROWS:
         pair = (index - HIGH_PASS_ROWS[0]) % 2
-        freq = spec["high_pass"]
+        freq = params["high_pass"]
         return "high-pass", (freq, BUTTERWORTH_Q_AS_LISTED[pair]), lambda: high_pass(value(freq), BUTTERWORTH_Q[pair])
     if index in LOW_PASS_ROWS:
         pair = (index - LOW_PASS_ROWS[0]) % 2
-        freq = spec["low_pass"]
+        freq = params["low_pass"]
         return "low-pass", (freq, BUTTERWORTH_Q_AS_LISTED[pair]), lambda: low_pass(value(freq), BUTTERWORTH_Q[pair])
     if is_bw and index in BW_ALL_PASS_ROWS:
-        freq, q = spec["all_pass"][index - BW_ALL_PASS_ROWS[0]]
+        freq, q = params["all_pass"][index - BW_ALL_PASS_ROWS[0]]
         return "all-pass", (freq, q), lambda: all_pass(value(freq), value(q))
     if index == (BW_SCALED_ALL_PASS_ROW if is_bw else FW_SCALED_ALL_PASS_ROW):
-        gain, freq, q = spec["scaled_all_pass"]
+        gain, freq, q = params["scaled_all_pass"]
         return "scaled all-pass", (gain, freq, q), lambda: all_pass(value(freq), value(q), value(gain))
     if index in PEAKING_ROWS:
         return "flat peaking", (), lambda: UNITY
