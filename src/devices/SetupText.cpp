@@ -203,7 +203,13 @@ bool readSplitLine (juce::InputStream& stream, juce::String& key, juce::String& 
 
     if (split != std::string_view::npos)
     {
-        key = decodeText (withoutTabs (text.substr (0, split))) + keyEnding;
+        const auto keyBytes = text.substr (0, split);
+        key = keyBytes.find ('\t') == std::string_view::npos ? decodeText (keyBytes)
+                                                             : decodeText (withoutTabs (keyBytes));
+
+        if (*keyEnding != 0)
+            key += keyEnding;
+
         value = decodeText (trimStart (text.substr (split + 1)));
     }
 
