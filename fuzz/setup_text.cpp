@@ -54,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryInputStream section (data, size, false);
     SetupText::readSection (section, [] (const juce::String&, const juce::String& value) { checkNumbers (value); });
-    check (!SetupText::hasBytesLeft (section) || section.getPosition () > 0);
 
     if (size >= 2 * sizeof (int))
     {

@@ -49,15 +49,21 @@ class SetupLines : public ::testing::TestWithParam<LineCase>
 {
 };
 
-TEST_P (SetupLines, SplitAtTheFirstColon)
+using LineReader = bool (*) (juce::InputStream&, juce::String&, juce::String&);
+
+void expectSplit (LineReader reader, const LineCase& c)
 {
-    const auto& c = GetParam ();
     auto stream = streamOf (c.line);
     juce::String key, value;
 
-    EXPECT_TRUE (SetupText::readLine (stream, key, value));
+    EXPECT_TRUE (reader (stream, key, value));
     EXPECT_EQ (bytesOf (key), c.key);
     EXPECT_EQ (bytesOf (value), c.value);
+}
+
+TEST_P (SetupLines, SplitAtTheFirstColon)
+{
+    expectSplit (&SetupText::readLine, GetParam ());
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -150,13 +156,7 @@ class CalibrationLines : public ::testing::TestWithParam<LineCase>
 
 TEST_P (CalibrationLines, SplitAtTheFirstUnquotedClosingBracket)
 {
-    const auto& c = GetParam ();
-    auto stream = streamOf (c.line);
-    juce::String key, value;
-
-    EXPECT_TRUE (SetupText::readCalibrationTextLine (stream, key, value));
-    EXPECT_EQ (bytesOf (key), c.key);
-    EXPECT_EQ (bytesOf (value), c.value);
+    expectSplit (&SetupText::readCalibrationTextLine, GetParam ());
 }
 
 INSTANTIATE_TEST_SUITE_P (SetupText, CalibrationLines,
