@@ -86,7 +86,9 @@ size_t validSequenceLength (std::string_view bytes)
 }
 
 /** The text of the bytes: valid UTF-8 as it stands, every other byte as the Latin-1 character
-    of that value (so a name written in a Windows code page keeps its letters). */
+    of that value (so a name written in a Windows code page keeps its letters). The bytes are
+    checked here because juce::String takes UTF-8 on trust: a sequence cut short at the end of
+    a line would make it read past the line. */
 juce::String decodeText (std::string_view bytes)
 {
     std::string repaired;
