@@ -53,16 +53,6 @@ ORV_OUT_OF_LINE void operator delete[] (void* p, std::size_t) noexcept
 
 namespace
 {
-/** Frames the built request into the transaction's send buffer (CRC, flag, stuffing), as the engine does. */
-void frame (KNetTransaction& t)
-{
-    t.frame.clear ();
-    t.frame.append (t.request.getData (), t.request.length);
-    t.frame.length = t.request.length;
-    KNetFrame::appendCrc (t.frame);
-    KNetFrame::escape (t.frame);
-}
-
 template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&& build)
 {
     KNetTransaction t;
@@ -72,7 +62,7 @@ template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&
     for (auto _ : state)
     {
         build (t, step++);
-        frame (t);
+        KNetFrame::frameInto (t.request, t.frame);
         benchmark::DoNotOptimize (t.frame.getData ());
         benchmark::ClobberMemory ();
     }

@@ -51,11 +51,7 @@ void check (KNetTransaction& t)
     if (t.request.length == 0)
         return; // a refused request
 
-    t.frame.clear ();
-    t.frame.append (t.request.getData (), t.request.length);
-    t.frame.length = t.request.length;
-
-    if (!KNetFrame::appendCrc (t.frame) || !KNetFrame::escape (t.frame))
+    if (!KNetFrame::frameInto (t.request, t.frame))
         std::abort ();
 }
 

@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P (
 
         // Delay in samples at 48 kHz.
         FieldRow{"delay1ms", [] { return delaySamples (1.0f); }, 0x30},
-        FieldRow{"delay2.5ms", [] { return delaySamples (2.5f); }, 0x78},
+        FieldRow{"delay2_5ms", [] { return delaySamples (2.5f); }, 0x78},
         FieldRow{"delay10ms", [] { return delaySamples (10.0f); }, 0x1E0},
         FieldRow{"delay200ms", [] { return delaySamples (200.0f); }, 0x2580},
         FieldRow{"delayRoundsHalfUp", [] { return delaySamples (0.0105f); }, 1},
@@ -166,14 +166,7 @@ INSTANTIATE_TEST_SUITE_P (
         FieldRow{"rollOffZero", [] { return rollOffGen1 (0); }, 0},
         FieldRow{"rollOffPositive", [] { return rollOffGen1 (7); }, 0},
         FieldRow{"rollOffBeyondAByte", [] { return rollOffGen1 (-1000); }, 255}),
-    [] (const auto& info)
-    {
-        std::string name = info.param.name;
-        for (auto& ch : name)
-            if (!std::isalnum (static_cast<unsigned char> (ch)))
-                ch = '_';
-        return name;
-    });
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (KNetEncoding, Field24SplitsHighByteFirstAndReadsBack)
 {

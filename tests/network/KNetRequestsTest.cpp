@@ -28,11 +28,7 @@ Bytes built (const KNetTransaction& t)
 /** Frames the built request into the transaction's send buffer, as the engine does. */
 Bytes framed (KNetTransaction& t)
 {
-    t.frame.clear ();
-    t.frame.append (t.request.getData (), t.request.length);
-    t.frame.length = t.request.length;
-    EXPECT_TRUE (KNetFrame::appendCrc (t.frame));
-    EXPECT_TRUE (KNetFrame::escape (t.frame));
+    EXPECT_TRUE (KNetFrame::frameInto (t.request, t.frame));
     return Bytes (t.frame.getData (), t.frame.getData () + t.frame.length);
 }
 
@@ -209,10 +205,10 @@ const RequestRow requestRows[] = {
     {"powerSavingDelay600",
      [] (auto& t) { setPowerSavingDelay (t, 5, 600); },
      {0x05, 0x3A, 0x01, 0x00, 0x00, 0x02, 0x58}},
-    {"powerSavingThreshold-68",
+    {"powerSavingThresholdMinus68",
      [] (auto& t) { setPowerSavingThreshold (t, 5, -68); },
      {0x05, 0x3A, 0x02, 0xFF, 0xFF, 0xFF, 0xBC}},
-    {"powerSavingThreshold-75",
+    {"powerSavingThresholdMinus75",
      [] (auto& t) { setPowerSavingThreshold (t, 5, -75); },
      {0x05, 0x3A, 0x02, 0xFF, 0xFF, 0xFF, 0xB5}},
     {"crossover85", [] (auto& t) { setCrossover (t, 5, 85); }, {0x05, 0x3B, 0x00, 0x55}},
@@ -238,10 +234,10 @@ const RequestRow requestRows[] = {
 
     // DSP parameters.
     {"levelPlus3IsCapped", [] (auto& t) { setLevelGain (t, 5, 3.0f); }, {0x05, 0x10, 0x01, 0x00, 0x7F, 0xFF, 0xFF}},
-    {"level-6", [] (auto& t) { setLevelGain (t, 5, -6.0f); }, {0x05, 0x10, 0x01, 0x00, 0x40, 0x26, 0xE6}},
-    {"level-20", [] (auto& t) { setLevelGain (t, 5, -20.0f); }, {0x05, 0x10, 0x01, 0x00, 0x0C, 0xCC, 0xCC}},
-    {"level-40", [] (auto& t) { setLevelGain (t, 5, -40.0f); }, {0x05, 0x10, 0x01, 0x00, 0x01, 0x47, 0xAE}},
-    {"level-120", [] (auto& t) { setLevelGain (t, 5, -120.0f); }, {0x05, 0x10, 0x01, 0x00, 0x00, 0x00, 0x08}},
+    {"levelMinus6", [] (auto& t) { setLevelGain (t, 5, -6.0f); }, {0x05, 0x10, 0x01, 0x00, 0x40, 0x26, 0xE6}},
+    {"levelMinus20", [] (auto& t) { setLevelGain (t, 5, -20.0f); }, {0x05, 0x10, 0x01, 0x00, 0x0C, 0xCC, 0xCC}},
+    {"levelMinus40", [] (auto& t) { setLevelGain (t, 5, -40.0f); }, {0x05, 0x10, 0x01, 0x00, 0x01, 0x47, 0xAE}},
+    {"levelMinus120", [] (auto& t) { setLevelGain (t, 5, -120.0f); }, {0x05, 0x10, 0x01, 0x00, 0x00, 0x00, 0x08}},
     {"optionalGainGen2Capped",
      [] (auto& t) { setOptionalGainGen2 (t, 5, 18.5f); },
      {0x05, 0x10, 0x01, 0x09, 0x00, 0x00, 0xB4}},
@@ -258,7 +254,7 @@ const RequestRow requestRows[] = {
      [] (auto& t) { setOptionalGainGen1 (t, 5, 12.0f); },
      {0x05, 0x10, 0x01, 0xFF, 0x00, 0x00, 0x02}},
     {"delay1ms", [] (auto& t) { setDelaySamples (t, 5, 1.0f); }, {0x05, 0x10, 0x02, 0x00, 0x00, 0x00, 0x30}},
-    {"delay2.5ms", [] (auto& t) { setDelaySamples (t, 5, 2.5f); }, {0x05, 0x10, 0x02, 0x00, 0x00, 0x00, 0x78}},
+    {"delay2_5ms", [] (auto& t) { setDelaySamples (t, 5, 2.5f); }, {0x05, 0x10, 0x02, 0x00, 0x00, 0x00, 0x78}},
     {"delay10ms", [] (auto& t) { setDelaySamples (t, 5, 10.0f); }, {0x05, 0x10, 0x02, 0x00, 0x00, 0x01, 0xE0}},
     {"delay200ms", [] (auto& t) { setDelaySamples (t, 5, 200.0f); }, {0x05, 0x10, 0x02, 0x00, 0x00, 0x25, 0x80}},
     {"initGen1Dsp", [] (auto& t) { initGen1Dsp (t, 5); }, {0x05, 0x10, 0x02, 0x81, 0x00, 0x00, 0x03}},
@@ -281,8 +277,8 @@ const RequestRow requestRows[] = {
      [] (auto& t) { setNotchGen1 (t, 5, 4, 40.0f, -10.0f, 4.5f, 48000); },
      {0x05, 0x10, 0x07, 0x04, 0x80, 0x00, 0x74, 0x00, 0xBB, 0x80, 0x14,
       0x3D, 0x13, 0x7F, 0xD9, 0xE4, 0x00, 0xAB, 0x91, 0x06, 0x2B, 0xCF}},
-    {"rollOff-24", [] (auto& t) { setRollOffGen1 (t, 5, -24); }, {0x05, 0x10, 0x08, 0x00, 0x00, 0x00, 0x0C}},
-    {"rollOff-7", [] (auto& t) { setRollOffGen1 (t, 5, -7); }, {0x05, 0x10, 0x08, 0x00, 0x00, 0x00, 0x03}},
+    {"rollOffMinus24", [] (auto& t) { setRollOffGen1 (t, 5, -24); }, {0x05, 0x10, 0x08, 0x00, 0x00, 0x00, 0x0C}},
+    {"rollOffMinus7", [] (auto& t) { setRollOffGen1 (t, 5, -7); }, {0x05, 0x10, 0x08, 0x00, 0x00, 0x00, 0x03}},
     {"readLatencyGen1", [] (auto& t) { readLatencyGen1 (t, 5); }, {0x05, 0x10, 0x82, 0x84}},
     {"readPowerSavingGen1", [] (auto& t) { readPowerSavingGen1 (t, 5); }, {0x05, 0x10, 0x82, 0x85}},
     {"readNotchSubGen1", [] (auto& t) { readNotchSubGen1 (t, 5, 3); }, {0x05, 0x10, 0x85, 0x03}},
@@ -305,14 +301,7 @@ const RequestRow requestRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (KNetRequests, Builders, ::testing::ValuesIn (requestRows),
-                          [] (const auto& info)
-                          {
-                              std::string name = info.param.name;
-                              for (auto& ch : name)
-                                  if (!std::isalnum (static_cast<unsigned char> (ch)))
-                                      ch = '_';
-                              return name;
-                          });
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Bad input: every field stays defined and in range.
@@ -464,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  [] (auto& t) { setSignalStateGen2 (t, 0x20, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0); },
                                  {0x20, 0x05, 0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xEA, 0x00, 0x01, 0x90, 0x00, 0x02,
                                   0xDA, 0x72, 0xC6, 0x7E}},
-                       FramedRow{"delay2.5ms",
+                       FramedRow{"delay2_5ms",
                                  [] (auto& t) { setDelaySamples (t, 3, 2.5f); },
                                  {0x03, 0x10, 0x02, 0x00, 0x00, 0x00, 0x78, 0x86, 0xE5, 0x7E}},
                        FramedRow{"biquadMonitorBank",
@@ -483,14 +472,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  },
                                  {0x06, 0x10, 0x11, 0x13, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7D, 0x5D, 0x49, 0x7E}}),
-    [] (const auto& info)
-    {
-        std::string name = info.param.name;
-        for (auto& ch : name)
-            if (!std::isalnum (static_cast<unsigned char> (ch)))
-                ch = '_';
-        return name;
-    });
+    [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
 // Bad input the table cannot show.
