@@ -106,6 +106,24 @@ bool escape (KNetBuffer& buffer)
     return true;
 }
 
+bool frameInto (const KNetBuffer& request, KNetBuffer& frame)
+{
+    frame.clear();
+
+    if (request.length < minimumFrameLength || request.length > request.capacity || request.length > frame.capacity)
+        return false;
+
+    // The CRC and flag bytes of the built request are not written yet; appendCrc fills them in.
+    frame.append (request.getData(), request.length);
+    frame.length = request.length;
+
+    if (appendCrc (frame) && escape (frame))
+        return true;
+
+    frame.clear();
+    return false;
+}
+
 void unescape (KNetBuffer& buffer)
 {
     const int length = std::min (buffer.length, buffer.capacity);

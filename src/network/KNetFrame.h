@@ -31,6 +31,11 @@ bool escape (KNetBuffer& buffer);
     A lone 0x7D at the very end is dropped. */
 void unescape (KNetBuffer& buffer);
 
+/** Copies the built request (address to last payload byte, `length` counting CRC and flag) into
+    `frame` and frames it there with appendCrc and escape, leaving the request as it was built.
+    Returns false, with `frame` empty, when the request is shorter than a frame or does not fit. */
+bool frameInto (const KNetBuffer& request, KNetBuffer& frame);
+
 /** Number of bytes the frame of `length` bytes grows by when stuffed. */
 int countStuffedBytes (const KNetBuffer& buffer);
 } // namespace KNetFrame

@@ -112,3 +112,22 @@ TEST (KNetBuffer, PutBeyondCapacityIsDroppedAndRemembered)
     EXPECT_FALSE (buffer.hasOverflowed());
 }
 } // namespace
+
+namespace
+{
+TEST (KNetFrame, FrameIntoFramesACopyAndRefusesWhatIsNoFrame)
+{
+    KNetTransaction t;
+    t.startRequest (0x10, 0x08);
+    t.finishRequest();
+
+    ASSERT_TRUE (KNetFrame::frameInto (t.request, t.frame));
+    EXPECT_EQ (Bytes (t.frame.getData(), t.frame.getData() + t.frame.length), (Bytes { 0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E }));
+    EXPECT_EQ (t.request.length, 5) << "the built request is left as it was";
+    EXPECT_EQ (t.request.at (2), 0x00);
+
+    t.clear();
+    EXPECT_FALSE (KNetFrame::frameInto (t.request, t.frame)) << "an empty request";
+    EXPECT_EQ (t.frame.length, 0);
+}
+} // namespace

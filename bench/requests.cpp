@@ -1,0 +1,126 @@
+// Building and framing KNet requests: nanoseconds per request and heap allocations per request.
+//   build/bench_requests --benchmark_format=json
+// The counter "allocations_per_request" must read 0: building, CRC and stuffing allocate nothing.
+
+#include "network/KNetFrame.h"
+#include "network/KNetRequests.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+std::atomic<long> allocationCount{0};
+}
+
+// Every heap allocation of the program passes through here, so the loop's share can be counted.
+// Kept out of line: GCC otherwise pairs an inlined malloc with the library's delete and warns.
+#define ORV_OUT_OF_LINE __attribute__ ((noinline))
+
+ORV_OUT_OF_LINE void* operator new (std::size_t size)
+{
+    allocationCount.fetch_add (1, std::memory_order_relaxed);
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc ();
+}
+
+ORV_OUT_OF_LINE void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+ORV_OUT_OF_LINE void operator delete (void* p) noexcept
+{
+    std::free (p);
+}
+ORV_OUT_OF_LINE void operator delete[] (void* p) noexcept
+{
+    std::free (p);
+}
+ORV_OUT_OF_LINE void operator delete (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+ORV_OUT_OF_LINE void operator delete[] (void* p, std::size_t) noexcept
+{
+    std::free (p);
+}
+
+namespace
+{
+template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&& build)
+{
+    KNetTransaction t;
+    int step = 0;
+    const long before = allocationCount.load ();
+
+    for (auto _ : state)
+    {
+        build (t, step++);
+        KNetFrame::frameInto (t.request, t.frame);
+        benchmark::DoNotOptimize (t.frame.getData ());
+        benchmark::ClobberMemory ();
+    }
+
+    const long allocations = allocationCount.load () - before;
+    state.counters["allocations_per_request"] =
+        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations ()));
+    state.counters["frame_bytes"] = t.frame.length;
+    state.SetItemsProcessed (state.iterations ());
+}
+
+void biquadRequest (benchmark::State& state)
+{
+    // A peaking section; the coefficients change a little per request so nothing is folded away.
+    runBuildAndFrame (
+        state,
+        [] (KNetTransaction& t, int step)
+        {
+            const float c[5] = {1.0203f + static_cast<float> (step & 7) * 1e-4f, -1.9704f, 0.9538f, 1.9704f, -0.9741f};
+            KNetRequests::setBiquadGen2 (t, 0x12, KNetRequests::DspSub::biquad, static_cast<uint8_t> (4 + (step & 15)),
+                                         c, true);
+        });
+}
+
+void signalStateRequest (benchmark::State& state)
+{
+    runBuildAndFrame (state,
+                      [] (KNetTransaction& t, int step)
+                      {
+                          KNetRequests::setSignalStateGen2 (t, 0x12, false, false, 0, true, false, false, false, true,
+                                                            true, 0, false, 0, 40 + (step & 63));
+                      });
+}
+
+void notchGen1Request (benchmark::State& state)
+{
+    runBuildAndFrame (
+        state, [] (KNetTransaction& t, int step)
+        { KNetRequests::setNotchGen1 (t, 0x12, 1, 100.0f + static_cast<float> (step & 255), -6.0f, 2.0f, 48000); });
+}
+/** Control: one allocation per request, to show that the counter sees allocations at all. */
+void controlWithOneAllocation (benchmark::State& state)
+{
+    runBuildAndFrame (state,
+                      [] (KNetTransaction& t, int step)
+                      {
+                          auto* copy = new uint8_t[16];
+                          copy[0] = static_cast<uint8_t> (step);
+                          benchmark::DoNotOptimize (copy);
+                          KNetRequests::requestInit (t, copy[0] & 0x7F);
+                          delete[] copy;
+                      });
+}
+} // namespace
+
+BENCHMARK (biquadRequest);
+BENCHMARK (signalStateRequest);
+BENCHMARK (notchGen1Request);
+BENCHMARK (controlWithOneAllocation);
+
+BENCHMARK_MAIN ();
