@@ -361,6 +361,11 @@ bool SetupText::readCalibrationTextLine (juce::InputStream& stream, juce::String
                           });
 }
 
+juce::String SetupText::textFromBytes (const void* data, size_t numBytes)
+{
+    return numBytes == 0 ? juce::String () : decodeText (std::string_view (static_cast<const char*> (data), numBytes));
+}
+
 bool SetupText::hasBytesLeft (juce::InputStream& stream)
 {
     return stream.getNumBytesRemaining () > 0;

@@ -46,6 +46,11 @@ bool readLine (juce::InputStream& stream, juce::String& key, juce::String& value
     Returns false (key noKey, value empty) only when the stream had nothing left to read. */
 bool readCalibrationTextLine (juce::InputStream& stream, juce::String& key, juce::String& value);
 
+/** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
+    byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on
+    trust and may read past the end of a sequence cut short). */
+juce::String textFromBytes (const void* data, size_t numBytes);
+
 /** True while the stream can tell that bytes are left. A stream that cannot tell its length
     counts as empty. */
 bool hasBytesLeft (juce::InputStream& stream);
