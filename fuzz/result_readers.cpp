@@ -27,7 +27,7 @@ void checkFinite (std::optional<float> value)
 
 void checkText (const CalibrationTextResult& result)
 {
-    for (const auto value : {result.timeOfFlightSeconds, result.levelDb, result.shelfOffsetDb, result.bassRollOff})
+    for (const auto value : {result.timeOfFlightSeconds, result.levelDb, result.shelfOffsetDb})
         checkFinite (value);
 
     for (const auto& notch : result.notches)

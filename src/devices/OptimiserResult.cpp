@@ -8,6 +8,7 @@
 namespace
 {
 constexpr const char* modelKey = "[Model]";
+constexpr const char* bassRollOffKey = "[Bass_Roll_Off]";
 
 /** The number fields of the result text. */
 enum class Field
@@ -15,7 +16,6 @@ enum class Field
     timeOfFlight,
     level,
     shelfOffset,
-    bassRollOff,
     notchFrequency,
     notchGain,
     notchQ,
@@ -36,8 +36,7 @@ const std::map<juce::String, Target>& keyTable ()
     {
         std::map<juce::String, Target> keys{{"[Time_of_Flight_s]", {Field::timeOfFlight}},
                                             {"[Level_dB]", {Field::level}},
-                                            {"[Shelf_Offset_dB]", {Field::shelfOffset}},
-                                            {"[Bass_Roll_Off]", {Field::bassRollOff}}};
+                                            {"[Shelf_Offset_dB]", {Field::shelfOffset}}};
 
         for (int i = 0; i < CalibrationTextResult::numNotches; ++i)
         {
@@ -70,8 +69,6 @@ std::optional<float>& numberField (CalibrationTextResult& result, Target target)
         return result.levelDb;
     case Field::shelfOffset:
         return result.shelfOffsetDb;
-    case Field::bassRollOff:
-        return result.bassRollOff;
     case Field::notchFrequency:
         return result.notches[static_cast<size_t> (target.index)].frequencyHz;
     case Field::notchGain:
@@ -159,6 +156,12 @@ void CalibrationTextResult::applyLine (const juce::String& key, const juce::Stri
     if (key == modelKey)
     {
         model = value;
+        return;
+    }
+
+    if (key == bassRollOffKey)
+    {
+        bassRollOff = SetupText::truncateToInt (SetupText::parseDecimal (value));
         return;
     }
 

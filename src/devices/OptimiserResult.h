@@ -13,7 +13,8 @@
     (keys compared exactly, case included). Each known key that occurs sets its field, the
     last occurrence winning; a field whose key never occurs stays empty, so that the model
     keeps its value. Numbers follow SetupText::parseDecimal: a comma is a decimal point, text
-    without a number reads as 0, single precision, always finite. Other keys are ignored.
+    without a number reads as 0, single precision, always finite; the one integer is that
+    number truncated (SetupText::truncateToInt). Other keys are ignored.
 */
 struct CalibrationTextResult
 {
@@ -53,7 +54,7 @@ struct CalibrationTextResult
     std::optional<float> timeOfFlightSeconds; // "[Time_of_Flight_s]"
     std::optional<float> levelDb;             // "[Level_dB]"
     std::optional<float> shelfOffsetDb;       // "[Shelf_Offset_dB]" (its last value)
-    std::optional<float> bassRollOff;         // "[Bass_Roll_Off]"
+    std::optional<int> bassRollOff;           // "[Bass_Roll_Off]", truncated toward zero
     std::array<Notch, numNotches> notches;    // [0] is notch 1
     std::array<Shelf, numShelves> shelves;    // [0] is shelf 1
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 
 namespace
@@ -206,15 +205,7 @@ float ResultJson::floatOf (const juce::var& value)
 
 int ResultJson::truncatedIntOf (const juce::var& value)
 {
-    const auto number = std::trunc (numberOf (value));
-
-    if (number >= static_cast<double> (INT_MAX))
-        return INT_MAX;
-
-    if (number <= static_cast<double> (INT_MIN))
-        return INT_MIN;
-
-    return static_cast<int> (number);
+    return SetupText::truncateToInt (numberOf (value));
 }
 
 std::optional<float> ResultJson::finiteFloatOf (const juce::var& value)

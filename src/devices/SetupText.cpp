@@ -440,6 +440,22 @@ int SetupText::parseLeadingInt (const juce::String& text)
     return static_cast<int> (std::min (magnitude, static_cast<long long> (INT_MAX)));
 }
 
+int SetupText::truncateToInt (double value)
+{
+    if (std::isnan (value))
+        return 0;
+
+    const auto whole = std::trunc (value);
+
+    if (whole >= static_cast<double> (INT_MAX))
+        return INT_MAX;
+
+    if (whole <= static_cast<double> (INT_MIN))
+        return INT_MIN;
+
+    return static_cast<int> (whole);
+}
+
 bool SetupText::parseFlag (const juce::String& text)
 {
     return text != "0";

@@ -82,6 +82,10 @@ float parseDecimalPointOnly (const juce::String& text);
     character ("12.7" gives 12); 0 without digits; beyond the 32-bit range the nearest limit. */
 int parseLeadingInt (const juce::String& text);
 
+/** The value truncated toward zero ("the value as an integer"); beyond the 32-bit range the
+    nearest limit, NaN 0. */
+int truncateToInt (double value);
+
 /** A flag value: true unless the text is exactly "0". */
 bool parseFlag (const juce::String& text);
 

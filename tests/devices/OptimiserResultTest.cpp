@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -31,8 +32,7 @@ std::vector<std::pair<std::string, FieldOf>> numberFields ()
     std::vector<std::pair<std::string, FieldOf>> fields{
         {"timeOfFlight", [] (const CalibrationTextResult& r) { return r.timeOfFlightSeconds; }},
         {"level", [] (const CalibrationTextResult& r) { return r.levelDb; }},
-        {"shelfOffset", [] (const CalibrationTextResult& r) { return r.shelfOffsetDb; }},
-        {"bassRollOff", [] (const CalibrationTextResult& r) { return r.bassRollOff; }}};
+        {"shelfOffset", [] (const CalibrationTextResult& r) { return r.shelfOffsetDb; }}};
 
     for (size_t i = 0; i < CalibrationTextResult::numNotches; ++i)
     {
@@ -52,10 +52,17 @@ std::vector<std::pair<std::string, FieldOf>> numberFields ()
     return fields;
 }
 
-/** The names of the number fields that hold a value. */
+/** The names of the fields that hold a value. */
 std::vector<std::string> presentFields (const CalibrationTextResult& result)
 {
     std::vector<std::string> names;
+
+    if (result.model.has_value ())
+        names.push_back ("model");
+
+    if (result.bassRollOff.has_value ())
+        names.push_back ("bassRollOff");
+
     for (const auto& [name, field] : numberFields ())
         if (field (result).has_value ())
             names.push_back (name);
@@ -85,7 +92,7 @@ TEST (CalibrationText, EveryKeySetsItsOwnField)
     EXPECT_EQ (result.timeOfFlightSeconds, 0.25f);
     EXPECT_EQ (result.levelDb, -2.5f);
     EXPECT_EQ (result.shelfOffsetDb, 1.5f);
-    EXPECT_EQ (result.bassRollOff, 3.0f);
+    EXPECT_EQ (result.bassRollOff, 3);
 
     for (int n = 1; n <= CalibrationTextResult::numNotches; ++n)
     {
@@ -166,6 +173,17 @@ TEST (CalibrationText, ModelKeepsItsText)
     EXPECT_EQ (readText ("[Model] 8351B AMM\r\n").model, juce::String ("8351B AMM"));
     EXPECT_EQ (readText ("[Model]").model, juce::String ());
     EXPECT_FALSE (readText ("[Level_dB] 1").model.has_value ());
+}
+
+TEST (CalibrationText, BassRollOffIsTruncatedSafely)
+{
+    const std::pair<const char*, int> cases[] = {{"2,9", 2},         {"-2.9", -2}, {"1e1", 10}, {"1e30", INT_MAX},
+                                                 {"-1e30", INT_MIN}, {"", 0},      {"x", 0}};
+
+    for (const auto& [value, expected] : cases)
+        EXPECT_EQ (readText (std::string ("[Bass_Roll_Off] ") + value).bassRollOff, expected) << value;
+
+    EXPECT_FALSE (readText ("[Level_dB] 1").bassRollOff.has_value ());
 }
 
 TEST (CalibrationText, LastOccurrenceOfAKeyWins)
