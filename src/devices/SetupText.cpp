@@ -361,6 +361,11 @@ bool SetupText::readCalibrationTextLine (juce::InputStream& stream, juce::String
                           });
 }
 
+juce::String SetupText::textFromBytes (const void* data, size_t numBytes)
+{
+    return numBytes == 0 ? juce::String () : decodeText (std::string_view (static_cast<const char*> (data), numBytes));
+}
+
 bool SetupText::hasBytesLeft (juce::InputStream& stream)
 {
     return stream.getNumBytesRemaining () > 0;
@@ -433,6 +438,22 @@ int SetupText::parseLeadingInt (const juce::String& text)
         return static_cast<int> (-magnitude);
 
     return static_cast<int> (std::min (magnitude, static_cast<long long> (INT_MAX)));
+}
+
+int SetupText::truncateToInt (double value)
+{
+    if (std::isnan (value))
+        return 0;
+
+    const auto whole = std::trunc (value);
+
+    if (whole >= static_cast<double> (INT_MAX))
+        return INT_MAX;
+
+    if (whole <= static_cast<double> (INT_MIN))
+        return INT_MIN;
+
+    return static_cast<int> (whole);
 }
 
 bool SetupText::parseFlag (const juce::String& text)

@@ -46,6 +46,11 @@ bool readLine (juce::InputStream& stream, juce::String& key, juce::String& value
     Returns false (key noKey, value empty) only when the stream had nothing left to read. */
 bool readCalibrationTextLine (juce::InputStream& stream, juce::String& key, juce::String& value);
 
+/** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
+    byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on
+    trust and may read past the end of a sequence cut short). */
+juce::String textFromBytes (const void* data, size_t numBytes);
+
 /** True while the stream can tell that bytes are left. A stream that cannot tell its length
     counts as empty. */
 bool hasBytesLeft (juce::InputStream& stream);
@@ -76,6 +81,10 @@ float parseDecimalPointOnly (const juce::String& text);
 /** The leading integer: optional white space, optional sign, digits up to the first other
     character ("12.7" gives 12); 0 without digits; beyond the 32-bit range the nearest limit. */
 int parseLeadingInt (const juce::String& text);
+
+/** The value truncated toward zero ("the value as an integer"); beyond the 32-bit range the
+    nearest limit, NaN 0. */
+int truncateToInt (double value);
 
 /** A flag value: true unless the text is exactly "0". */
 bool parseFlag (const juce::String& text);

@@ -1,5 +1,7 @@
 #include "devices/SetupText.h"
 
+#include "common/TestStreams.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -11,31 +13,13 @@
 
 namespace
 {
-juce::MemoryInputStream streamOf (const std::string& bytes)
-{
-    return juce::MemoryInputStream (bytes.data (), bytes.size (), true);
-}
+using TestStreams::streamOf;
+using TestStreams::UnknownLengthStream;
 
 std::string bytesOf (const juce::String& text)
 {
     return std::string (text.toRawUTF8 ());
 }
-
-/** A stream that cannot tell its length (as some network or archive streams). */
-class UnknownLengthStream : public juce::InputStream
-{
-public:
-    explicit UnknownLengthStream (const std::string& bytes) : inner (bytes.data (), bytes.size (), true) {}
-
-    juce::int64 getTotalLength () override { return -1; }
-    bool isExhausted () override { return inner.isExhausted (); }
-    int read (void* dest, int numBytes) override { return inner.read (dest, numBytes); }
-    juce::int64 getPosition () override { return inner.getPosition (); }
-    bool setPosition (juce::int64 position) override { return inner.setPosition (position); }
-
-private:
-    juce::MemoryInputStream inner;
-};
 
 //==============================================================================
 struct LineCase

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <optional>
+
+/** The JSON side of the calibration results: the room-calibration result document whose
+    per-device objects the RoomFit reader takes, and the RoomFit2 result files.
+
+    parse() is juce::JSON::parse behind a check that refuses, before parsing, the text that
+    JUCE's parser cannot take safely: it calls itself once per level of nesting (a file of
+    opening brackets would overflow the stack) and gathers integer digits and exponents in
+    fixed-size integers (a 20-digit number would overflow them). Result documents nest five
+    levels deep and hold ordinary numbers, so nothing real is refused.
+
+    The number rules of the result readers: a member is read as a number whether it holds a
+    JSON number or a string with a number in it (SetupText::parseDecimal, comma accepted);
+    a missing member, null, an object or an array read as 0; true reads as 1. The readers'
+    numbers are always finite.
+*/
+namespace ResultJson
+{
+/** A result document is a few kilobytes (a woofer-system file with every entry filled is
+    under 100 KB). A stream longer than this is refused unread rather than held in memory. */
+constexpr int64_t maxDocumentBytes = 16 * 1024 * 1024;
+
+/** Result documents nest five levels deep; deeper text is refused before parsing. */
+constexpr int maxNestingDepth = 64;
+
+/** Parses text whose top level is an object or an array, as juce::JSON::parse does (text
+    after the top-level value is not looked at). Fails, with the reason, for text that is
+    empty or not JSON, text nested deeper than maxNestingDepth, and numbers with more than 18
+    significant integer digits or more than 9 exponent digits. */
+juce::Result parse (const juce::String& text, juce::var& result);
+
+/** Reads the whole stream and parses it as above. Fails for a stream longer than
+    maxDocumentBytes (reading stops there). A UTF-8 or UTF-16 byte-order mark is taken into
+    account; other bytes that are not UTF-8 are taken as Latin-1 characters. */
+juce::Result parse (juce::InputStream& stream, juce::var& result);
+
+/** True for a JSON object (juce::var also calls an array an object). */
+bool isObject (const juce::var& value);
+
+/** A member's value by the number rules above, in double precision: NaN gives 0; an
+    infinite JSON number (1e999) stays infinite for the converters below. */
+double numberOf (const juce::var& value);
+
+/** numberOf() rounded to single precision, beyond its range the largest value of its sign. */
+float floatOf (const juce::var& value);
+
+/** numberOf() truncated toward zero, beyond the 32-bit range the nearest limit. */
+int truncatedIntOf (const juce::var& value);
+
+/** A JSON number (integer or decimal, not a string) that is finite in single precision;
+    nothing for any other value. */
+std::optional<float> finiteFloatOf (const juce::var& value);
+
+/** A string member's text; empty for every other value. */
+juce::String textOf (const juce::var& value);
+} // namespace ResultJson
