@@ -290,12 +290,18 @@ void kvnUSB::readReply (KNetBuffer& reply, int timeoutMs)
 
     reply.length = reply.position;
 
-    // A reply longer than the buffer is discarded whole, so the caller sees no acknowledge
-    // rather than a cut frame.
+    // A reply longer than the buffer, or one that stopped before its flag, is discarded whole,
+    // so the caller sees no acknowledge rather than a cut frame. (A flag that arrived first in a
+    // report was copied as data, but it still ends the frame: no stuffed byte equals 0x7E.)
     if (reply.hasOverflowed ())
     {
         log ("KNet reply discarded: " + juce::String (reply.position) + " bytes do not fit the " +
              juce::String (reply.capacity) + "-byte reply buffer");
+        reply.clear ();
+    }
+    else if (reply.length > 0 && reply.at (reply.length - 1) != KNetFrame::flag)
+    {
+        log ("KNet reply discarded: " + juce::String (reply.length) + " bytes arrived without the closing flag");
         reply.clear ();
     }
 }
