@@ -18,7 +18,7 @@ class SimMicrophone
 public:
     static constexpr int samplesPerReport = 32;
     static constexpr int sampleRate = 48000;
-    static constexpr int defaultSampleReports = 5400;
+    static constexpr int defaultSampleReports = 5399; // with the end report: the longest stream, 5,400 reports
 
     void setSine (double levelDb, double frequencyHz);
     void setSilence ();
