@@ -77,28 +77,20 @@ void kvnKNetEngine::transact (KNetTransaction& transaction)
 
     // The frame is always built from the request as it was built, so a request sent twice
     // goes out as the same frame both times.
-    auto& request = transaction.request;
-    auto& frame = transaction.frame;
-    frame.clear ();
-
-    if (request.hasOverflowed () || !KNetFrame::appendCrc (request) ||
-        !frame.append (request.getData (), request.length))
+    if (!transaction.frameRequest ())
     {
-        log ("KNet request not sent: length " + juce::String (request.length) + " does not fit a frame");
+        log ("KNet request not sent: length " + juce::String (transaction.request.length) + " does not fit a frame");
         transaction.reply.clear ();
         return;
     }
-
-    frame.length = request.length;
-    KNetFrame::escape (frame); // the frame buffer holds even a fully stuffed request
 
     if (link == nullptr || !link->isConnected ())
         return;
 
     link->transact (transaction);
 
-    const auto address = request.at (0);
-    const auto opcode = request.at (1);
+    const auto address = transaction.request.at (0);
+    const auto opcode = transaction.request.at (1);
 
     if (!(address == broadcastAddress && opcode != opDiscoveryQuery))
         KNetFrame::unescape (transaction.reply);
