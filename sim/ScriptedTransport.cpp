@@ -1,14 +1,14 @@
 #include "sim/ScriptedTransport.h"
 
+#include "network/kvnUSB.h"
+#include "sim/SimWire.h"
+
 #include <algorithm>
 
 namespace sim
 {
 namespace
 {
-constexpr uint16_t adapterVendorId = 0x1781;
-constexpr uint16_t adapterProductId = 0x0E39;
-
 class ScriptedDevice final : public HidDevice
 {
 public:
@@ -32,15 +32,10 @@ const juce::String ScriptedTransport::devicePath ("scripted:adapter");
 
 std::vector<HidDeviceInfo> ScriptedTransport::enumerate (uint16_t vendorId, uint16_t productId)
 {
-    if (!listed || vendorId != adapterVendorId || productId != adapterProductId)
+    if (!listed || vendorId != kvnUSB::adapterVendorId || productId != kvnUSB::adapterProductId)
         return {};
 
-    HidDeviceInfo info;
-    info.path = devicePath;
-    info.vendorId = vendorId;
-    info.productId = productId;
-    info.serialNumber = "SCRIPTED";
-    return {info};
+    return {SimWire::adapterListing (devicePath, "SCRIPTED")};
 }
 
 std::unique_ptr<HidDevice> ScriptedTransport::openPath (const juce::String& path)

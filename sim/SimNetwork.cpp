@@ -1,5 +1,7 @@
 #include "sim/SimNetwork.h"
 
+#include "network/kvnUSB.h"
+
 #include <algorithm>
 
 namespace sim
@@ -63,15 +65,10 @@ std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t pr
 {
     std::lock_guard<std::mutex> guard (lock);
 
-    if (!plugged || vendorId != adapterVendorId || productId != adapterProductId)
+    if (!plugged || vendorId != kvnUSB::adapterVendorId || productId != kvnUSB::adapterProductId)
         return {};
 
-    HidDeviceInfo info;
-    info.path = adapterPath;
-    info.vendorId = adapterVendorId;
-    info.productId = adapterProductId;
-    info.serialNumber = adapterSerial;
-    return {info};
+    return {SimWire::adapterListing (adapterPath, adapterSerial)};
 }
 
 std::unique_ptr<HidDevice> SimNetwork::openPath (const juce::String& path)

@@ -28,8 +28,6 @@ class SimNetwork : public HidTransport
 public:
     static const juce::String adapterPath;
     static const juce::String adapterSerial;
-    static constexpr uint16_t adapterVendorId = 0x1781;
-    static constexpr uint16_t adapterProductId = 0x0E39;
 
     struct ReceivedFrame
     {

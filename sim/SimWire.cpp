@@ -1,6 +1,7 @@
 #include "sim/SimWire.h"
 
 #include "network/KNetFrame.h"
+#include "network/kvnUSB.h"
 
 #include <algorithm>
 
@@ -89,6 +90,16 @@ std::vector<Report> toInputReports (const Bytes& framed)
     }
 
     return reports;
+}
+
+HidDeviceInfo adapterListing (const juce::String& path, const juce::String& serialNumber)
+{
+    HidDeviceInfo info;
+    info.path = path;
+    info.vendorId = kvnUSB::adapterVendorId;
+    info.productId = kvnUSB::adapterProductId;
+    info.serialNumber = serialNumber;
+    return info;
 }
 
 std::vector<Bytes> toOutputReports (const Bytes& framed)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/HidTransport.h"
 #include "sim/SimNode.h"
 
 #include <array>
@@ -26,6 +27,9 @@ bool unframe (const Bytes& received, Bytes& unframed);
 /** A frame cut into input reports: byte 0 the count (bit 7 set on the last report), then up to
     63 frame bytes, zero-filled. */
 std::vector<Report> toInputReports (const Bytes& framed);
+
+/** How a simulated adapter is listed: the adapter's vendor and product id with this path and serial. */
+HidDeviceInfo adapterListing (const juce::String& path, const juce::String& serialNumber);
 
 /** A frame cut into 65-byte output reports as the link writes them. */
 std::vector<Bytes> toOutputReports (const Bytes& framed);

@@ -58,13 +58,9 @@ TEST_F (Engine, AClosedLinkFramesButSendsNothingAndLeavesTheReply)
 TEST_F (Engine, ARequestTooLongForAFrameIsRefusedAndLogged)
 {
     KNetTransaction t;
-    t.startRequest (0x02, 0x10);
-
-    for (int i = 0; i < 252; ++i)
-        t.putByte (0x7E);
-
-    t.finishRequest ();
-    engine.transact (t);
+    Bytes built{0x02, 0x10};
+    built.insert (built.end (), 252, 0x7E); // one byte more than a 256-byte frame holds
+    send (t, built);
 
     EXPECT_EQ (network->getReportsWritten (), 0);
     EXPECT_EQ (t.reply.length, 0);
@@ -75,13 +71,9 @@ TEST_F (Engine, TheLongestRequestFullyStuffedStillGoesOut)
 {
     auto& device = addDevice (0x123456, 2);
     KNetTransaction t;
-    t.startRequest (0x02, 0x77);
-
-    for (int i = 0; i < 251; ++i)
-        t.putByte (0x7D);
-
-    t.finishRequest ();
-    engine.transact (t);
+    Bytes built{0x02, 0x77};
+    built.insert (built.end (), 251, 0x7D);
+    send (t, built);
 
     const auto frames = network->getReceivedFrames ();
     ASSERT_EQ (frames.size (), 1u);
