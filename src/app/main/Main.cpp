@@ -126,8 +126,8 @@ int main (int argc, char* argv[])
         else
         {
             std::cout << "Adapter kind: " << engine.probeAdapter () << std::endl;
-            std::cout << (engine.discoverAndRestoreVolume () ? "New nodes were addressed." : "No new node answered.")
-                      << std::endl;
+            // Only discovery: the master level is left alone, so listing the nodes never changes what they play.
+            std::cout << (engine.discoverNodes () ? "New nodes were addressed." : "No new node answered.") << std::endl;
             printNodeTable (engine);
         }
     }
