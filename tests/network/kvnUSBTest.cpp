@@ -171,6 +171,32 @@ TEST_F (ScriptedLink, AReplyLongerThanTheBufferIsDiscardedAndLogged)
     EXPECT_EQ (logs.count ("KNet reply discarded"), 1);
 }
 
+TEST_F (ScriptedLink, AReportLongerThanTheReportBufferIsReadOnlyAsFarAsItFits)
+{
+    Bytes report (300, 0x41);
+    report[0] = 0x85;
+    report[1] = 0x10;
+    report[2] = 0x09;
+    report[5] = 0x7E;
+    transport->queueReport (report);
+
+    KNetTransaction t;
+    setFrame (t, pingOf16);
+    link.transact (t);
+
+    EXPECT_EQ (replyBytes (t), (Bytes{0x10, 0x09, 0x41, 0x41, 0x7E}));
+}
+
+TEST (kvnUSBThread, StopsPromptlyWhenTheLinkIsDestroyed)
+{
+    auto transport = std::make_shared<sim::ScriptedTransport> ();
+    auto link = std::make_unique<kvnUSB> (transport, true);
+    EXPECT_TRUE (link->isThreadRunning ());
+    EXPECT_EQ (link->getThreadName (), "ORVUSB");
+    link.reset (); // wakes the thread from its 500 ms wait instead of waiting it out
+    SUCCEED ();
+}
+
 TEST_F (ScriptedLink, AnEndlessReplyStopsAfterABoundedNumberOfReports)
 {
     for (int r = 0; r < 100; ++r)
