@@ -135,12 +135,12 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 
     for (const auto& device : devices)
     {
-        if (!ids.insert (device.spec.uniqueId).second)
+        if (!ids.insert (device.entry.uniqueId).second)
             return juce::Result::fail (
-                "unique id " + juce::String::toHexString (static_cast<int> (device.spec.uniqueId)) + " is used twice");
+                "unique id " + juce::String::toHexString (static_cast<int> (device.entry.uniqueId)) + " is used twice");
 
-        if (device.spec.address != 0 && !addresses.insert (device.spec.address).second)
-            return juce::Result::fail ("address " + juce::String (device.spec.address) + " is used twice");
+        if (device.entry.address != 0 && !addresses.insert (device.entry.address).second)
+            return juce::Result::fail ("address " + juce::String (device.entry.address) + " is used twice");
     }
 
     return juce::Result::ok ();
@@ -157,22 +157,22 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
         return juce::Result::fail (where + "no \"model\"");
 
     if (known.has_value ())
-        device.spec.identity = *known;
+        device.entry.identity = *known;
     else if (!entry.hasProperty ("nodeInfo"))
         return juce::Result::fail (where + "model " + model + " is not in the catalogue and has no \"nodeInfo\"");
 
-    device.spec.identity.model = model;
-    device.spec.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.spec.identity.nodeInfoText).toString ();
-    device.spec.identity.versionsText = entry.getProperty ("versions", device.spec.identity.versionsText).toString ();
-    device.spec.identity.type = entry.getProperty ("type", device.spec.identity.type).toString ();
-    device.spec.identity.generation = entry.getProperty ("generation", device.spec.identity.generation);
+    device.entry.identity.model = model;
+    device.entry.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.entry.identity.nodeInfoText).toString ();
+    device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString ();
+    device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString ();
+    device.entry.identity.generation = entry.getProperty ("generation", device.entry.identity.generation);
 
     const auto id = readNumber (entry.getProperty ("uniqueId", {}));
 
     if (id <= 0 || id > maxUniqueId)
         return juce::Result::fail (where + "\"uniqueId\" must be a number from 1 to 0xFFFFFF");
 
-    device.spec.uniqueId = static_cast<uint32_t> (id);
+    device.entry.uniqueId = static_cast<uint32_t> (id);
 
     if (entry.hasProperty ("address"))
     {
@@ -181,7 +181,7 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
         if (address < firstDeviceAddress || address > lastDeviceAddress)
             return juce::Result::fail (where + "\"address\" must be from 2 to 124");
 
-        device.spec.address = static_cast<int> (address);
+        device.entry.address = static_cast<int> (address);
     }
 
     const auto fault = faultFromText (entry.getProperty ("fault", "").toString ());
@@ -211,7 +211,7 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork () const
 
     for (const auto& device : devices)
     {
-        auto& added = network->addDevice (SimDeviceFactory::make (device.spec));
+        auto& added = network->addDevice (SimDeviceFactory::make (device.entry));
 
         if (device.fault != ReplyFault::none)
             added.injectReplyFault (device.fault, device.faultTimes);

@@ -27,7 +27,7 @@ class Scenario
 public:
     struct Device
     {
-        SimDeviceSpec spec;
+        SimDeviceEntry entry;
         ReplyFault fault = ReplyFault::none;
         int faultTimes = 1;
     };

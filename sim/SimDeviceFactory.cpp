@@ -2,9 +2,9 @@
 
 namespace sim::SimDeviceFactory
 {
-std::unique_ptr<SimDevice> make (const SimDeviceSpec& spec)
+std::unique_ptr<SimDevice> make (const SimDeviceEntry& entry)
 {
-    // Personalities of the device models are chosen here by spec.identity.model as they are added.
-    return std::make_unique<SimDevice> (spec.uniqueId, spec.identity, spec.address);
+    // Personalities of the device models are chosen here by entry.identity.model as they are added.
+    return std::make_unique<SimDevice> (entry.uniqueId, entry.identity, entry.address);
 }
 } // namespace sim::SimDeviceFactory

@@ -7,7 +7,7 @@
 namespace sim
 {
 /** One device entry of a scenario, with its identity looked up in the catalogue. */
-struct SimDeviceSpec
+struct SimDeviceEntry
 {
     uint32_t uniqueId = 0;
     int address = 0; // 0: the device waits for discovery
@@ -18,6 +18,6 @@ struct SimDeviceSpec
     is one, else a plain SimDevice. */
 namespace SimDeviceFactory
 {
-std::unique_ptr<SimDevice> make (const SimDeviceSpec& spec);
+std::unique_ptr<SimDevice> make (const SimDeviceEntry& entry);
 }
 } // namespace sim

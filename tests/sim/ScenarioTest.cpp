@@ -31,14 +31,14 @@ TEST (Scenario, TheDemoScenarioIsDiscoveredAndIdentified)
 
     for (size_t i = 0; i < scenario.getDevices ().size (); ++i)
     {
-        const auto& spec = scenario.getDevices ()[i].spec;
+        const auto& entry = scenario.getDevices ()[i].entry;
         const int address = 2 + static_cast<int> (i);
-        EXPECT_EQ (engine.getNodeId (address), spec.uniqueId);
+        EXPECT_EQ (engine.getNodeId (address), entry.uniqueId);
 
         juce::String model, type, hardware, micro, dsp;
-        EXPECT_TRUE (engine.queryNodeInfo (spec.uniqueId, model, type, hardware, micro, dsp));
-        EXPECT_EQ (model, spec.identity.model);
-        EXPECT_EQ (type, spec.identity.type);
+        EXPECT_TRUE (engine.queryNodeInfo (entry.uniqueId, model, type, hardware, micro, dsp));
+        EXPECT_EQ (model, entry.identity.model);
+        EXPECT_EQ (type, entry.identity.type);
     }
 }
 
