@@ -3,8 +3,8 @@
 #include "platform/Sleeper.h"
 
 #include <atomic>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace sim
 {
@@ -16,15 +16,15 @@ public:
     void sleepMs (int milliseconds) override;
 
     /** Total simulated milliseconds slept so far. */
-    long long getElapsedMs() const { return elapsedMs.load(); }
+    long long getElapsedMs () const { return elapsedMs.load (); }
 
     /** Every pause, in order. */
-    std::vector<int> getPauses() const;
+    std::vector<int> getPauses () const;
 
-    void reset();
+    void reset ();
 
 private:
-    std::atomic<long long> elapsedMs { 0 };
+    std::atomic<long long> elapsedMs{0};
     mutable std::mutex lock;
     std::vector<int> pauses;
 };

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "sim/SimCatalogue.h"
+#include "sim/SimDeviceFactory.h"
+#include "sim/SimNetwork.h"
+
+#include <memory>
+
+namespace sim
+{
+/** A simulated network described in a JSON file (sim/data/scenarios/):
+
+    {
+      "adapter": { "model": "B100", "plugged": true,
+                   "microphone": { "waveform": "sine", "levelDb": -20, "frequencyHz": 1000, "reports": 5400,
+                                   "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
+      "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
+                     "nodeInfo": "...", "versions": "...",
+                     "fault": "silent", "faultTimes": 2 } ]
+    }
+
+    Only "devices" with "model" and "uniqueId" are required. A device's texts come from the
+    catalogue unless the entry gives its own. "fault" is one of "silent", "garbled", "truncated",
+    "oversized"; "faultTimes" counts the replies it spoils (-1: all). */
+class Scenario
+{
+public:
+    struct Device
+    {
+        SimDeviceEntry entry;
+        ReplyFault fault = ReplyFault::none;
+        int faultTimes = 1;
+    };
+
+    /** Reads the scenario and the catalogue beside it (in its folder or the folder above),
+        else the catalogue of the simulator's data folder. */
+    juce::Result loadFromFile (const juce::File& file);
+    juce::Result loadFromJson (const juce::String& json, const SimCatalogue& catalogue);
+
+    /** A new network holding the adapter and every device of the scenario. */
+    std::shared_ptr<SimNetwork> makeNetwork () const;
+
+    const std::vector<Device>& getDevices () const { return devices; }
+    const juce::String& getName () const { return name; }
+
+    /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
+        built from, else one found beside or above the running program. */
+    static juce::File findDataDirectory ();
+
+private:
+    juce::Result readDevice (const juce::var& entry, const SimCatalogue& catalogue, int index);
+
+    juce::String name;
+    juce::var adapterSettings;
+    std::vector<Device> devices;
+};
+} // namespace sim

@@ -1,0 +1,101 @@
+#include "sim/SimMicrophone.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim
+{
+namespace
+{
+constexpr double fullScale = 32767.0;
+constexpr uint8_t endReportStart[] = {0x3F, 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E};
+constexpr size_t endReportCountHigh = 13;
+constexpr size_t endReportCountLow = 14;
+} // namespace
+
+void SimMicrophone::setSine (double levelDb, double frequency)
+{
+    waveform = Waveform::sine;
+    amplitude = fullScale * std::pow (10.0, levelDb / 20.0);
+    frequencyHz = frequency;
+}
+
+void SimMicrophone::setSilence ()
+{
+    waveform = Waveform::silence;
+}
+
+void SimMicrophone::setCustomSamples (std::vector<int16_t> samples)
+{
+    waveform = Waveform::custom;
+    customSamples = std::move (samples);
+}
+
+void SimMicrophone::clearFaults ()
+{
+    droppedReport = -1;
+    endCountError = 0;
+    sendsEndReport = true;
+    refuseCapture = false;
+}
+
+int16_t SimMicrophone::sampleAt (int index) const
+{
+    switch (waveform)
+    {
+    case Waveform::sine:
+    {
+        const double phase = 2.0 * juce::MathConstants<double>::pi * frequencyHz * index / sampleRate;
+        const double value = std::round (amplitude * std::sin (phase));
+        return static_cast<int16_t> (std::clamp (value, -32768.0, 32767.0));
+    }
+
+    case Waveform::custom:
+        return index >= 0 && static_cast<size_t> (index) < customSamples.size ()
+                   ? customSamples[static_cast<size_t> (index)]
+                   : int16_t{0};
+
+    case Waveform::silence:
+        break;
+    }
+
+    return 0;
+}
+
+std::vector<SimWire::Report> SimMicrophone::makeStream () const
+{
+    std::vector<SimWire::Report> stream;
+    stream.reserve (static_cast<size_t> (sampleReports) + 1);
+
+    for (int r = 0; r < sampleReports; ++r)
+    {
+        if (r == droppedReport)
+            continue;
+
+        SimWire::Report report{};
+
+        for (int s = 0; s < samplesPerReport; ++s)
+        {
+            const auto value = static_cast<uint16_t> (sampleAt (r * samplesPerReport + s));
+            report[static_cast<size_t> (2 * s)] = static_cast<uint8_t> (value & 0xFF);
+            report[static_cast<size_t> (2 * s + 1)] = static_cast<uint8_t> (value >> 8);
+        }
+
+        stream.push_back (report);
+    }
+
+    if (sendsEndReport)
+        stream.push_back (endReport (sampleReports + endCountError));
+
+    return stream;
+}
+
+SimWire::Report SimMicrophone::endReport (int reportsSent)
+{
+    SimWire::Report report{};
+    std::copy (std::begin (endReportStart), std::end (endReportStart), report.begin ());
+    report[endReportCountHigh] = static_cast<uint8_t> ((reportsSent >> 8) & 0xFF);
+    report[endReportCountLow] = static_cast<uint8_t> (reportsSent & 0xFF);
+    return report;
+}
+} // namespace sim

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "sim/SimWire.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sim
+{
+/** The measurement microphone plugged into the simulated adapter: what it records during a
+    capture (a sine of a given level and frequency, silence, or samples of your own) and how the
+    adapter streams it: raw 64-byte sample reports (32 little-endian 16-bit samples), then the
+    end report 3F 05 00 00 00 00 7E with the number of sample reports at bytes 13 and 14.
+    Capture faults: a dropped report, a wrong count in the end report, a stream without end
+    report, a capture request answered without acknowledge. */
+class SimMicrophone
+{
+public:
+    static constexpr int samplesPerReport = 32;
+    static constexpr int sampleRate = 48000;
+    static constexpr int defaultSampleReports = 5399; // with the end report: the longest stream, 5,400 reports
+
+    void setSine (double levelDb, double frequencyHz);
+    void setSilence ();
+
+    /** These samples from the start of the capture, silence after them. */
+    void setCustomSamples (std::vector<int16_t> samples);
+
+    void setSampleReportCount (int count) { sampleReports = count; }
+    int getSampleReportCount () const { return sampleReports; }
+
+    /** The sample report with this index (0 = first) is not sent; -1 for none. */
+    void dropReport (int index) { droppedReport = index; }
+
+    /** Added to the report count that the end report carries. */
+    void setEndCountError (int delta) { endCountError = delta; }
+
+    /** Without the end report the stream simply stops. */
+    void setSendsEndReport (bool sends) { sendsEndReport = sends; }
+
+    /** The addressed node's answer to the capture request goes out without acknowledge. */
+    void setRefuseCapture (bool refuse) { refuseCapture = refuse; }
+    bool refusesCapture () const { return refuseCapture; }
+
+    void clearFaults ();
+
+    /** Sample n of the recording. */
+    int16_t sampleAt (int index) const;
+
+    /** The sample reports and the end report, in the order the adapter streams them. */
+    std::vector<SimWire::Report> makeStream () const;
+
+    /** The end report for a count of sample reports. */
+    static SimWire::Report endReport (int reportsSent);
+
+private:
+    enum class Waveform
+    {
+        silence,
+        sine,
+        custom
+    };
+
+    Waveform waveform = Waveform::sine;
+    double amplitude = 32767.0 * 0.1; // -20 dBFS
+    double frequencyHz = 1000.0;
+    std::vector<int16_t> customSamples;
+    int sampleReports = defaultSampleReports;
+    int droppedReport = -1;
+    int endCountError = 0;
+    bool sendsEndReport = true;
+    bool refuseCapture = false;
+};
+} // namespace sim

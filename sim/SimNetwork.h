@@ -1,0 +1,114 @@
+#pragma once
+
+#include "network/HidTransport.h"
+#include "sim/SimAdapter.h"
+#include "sim/SimDevice.h"
+#include "sim/SimWire.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace sim
+{
+/** The simulated KNet network behind the HID seam: the adapter (node 1) and any number of
+    devices, in-process.
+
+    Output reports are assembled into frames (count byte, bit 7 on the last report); each frame
+    is logged with its CRC check, unstuffed and handed by address to the adapter, to a device, or
+    to every node for a broadcast. Replies are queued as input reports (count byte, up to 63
+    frame bytes, bit 7 on the last), framed with CRC, flag and stuffing. Reads return at once:
+    a queued report, or 0 when nothing is queued, so nothing ever waits real time.
+
+    Faults: per node (SimNode::injectReplyFault), per capture (SimMicrophone), and the adapter
+    unplugged (nothing listed, open handles fail every write and read) and plugged back. */
+class SimNetwork : public HidTransport
+{
+public:
+    static const juce::String adapterPath;
+    static const juce::String adapterSerial;
+
+    struct ReceivedFrame
+    {
+        uint64_t number = 0; // frames are numbered in the order they arrived, from 1
+        Bytes bytes;         // as received: stuffed, with CRC and flag
+        Bytes request;       // unstuffed, without CRC and flag
+        bool crcOk = false;
+    };
+
+    SimNetwork ();
+    ~SimNetwork () override;
+
+    // HidTransport
+    bool init () override { return true; }
+    void exit () override {}
+    std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
+    std::unique_ptr<HidDevice> openPath (const juce::String& path) override;
+
+    SimAdapter& getAdapter () { return adapter; }
+
+    /** Adds a device; the network owns it. */
+    SimDevice& addDevice (std::unique_ptr<SimDevice> device);
+    int getNumDevices () const;
+    SimDevice& getDevice (int index);
+    SimDevice* findDevice (uint32_t uniqueId);
+    SimDevice* findDeviceAt (int address);
+
+    /** The adapter disappears: it is no longer listed, open handles fail, queued input is lost. */
+    void unplug ();
+    void plugBack ();
+    bool isPlugged () const;
+
+    /** The adapter stays listed but cannot be opened. */
+    void setOpenRefused (bool refused);
+
+    std::vector<ReceivedFrame> getReceivedFrames () const;
+    void clearReceivedFrames ();
+
+    int getReportsWritten () const;
+    int getReportsRead () const;
+    int getQueuedReports () const;
+
+    /** Reads that asked for this time-out. */
+    int countReads (int timeoutMs) const;
+
+    /** Puts an input report in the queue as if the adapter had sent it. */
+    void queueInputReport (const SimWire::Report& report);
+
+    /** Used by the open device; a handle from before an unplug fails. */
+    int writeReport (const uint8_t* report, size_t length, int handleGeneration);
+    int readReport (uint8_t* buffer, size_t capacity, int timeoutMs, int handleGeneration);
+    void dropPendingInput ();
+
+private:
+    struct Delivery
+    {
+        std::optional<Bytes> reply;
+        ReplyFault fault = ReplyFault::none;
+    };
+
+    void processFrame (const Bytes& framed);
+    Delivery dispatch (const SimRequest& request);
+    Delivery deliverToFirstAnswering (const SimRequest& request, bool onlyUnaddressed);
+    void queueReply (Bytes reply, ReplyFault fault);
+    void startCapture (Delivery& firstReply);
+    bool isLive (int handleGeneration) const;
+
+    mutable std::mutex lock;
+    SimAdapter adapter;
+    std::vector<std::unique_ptr<SimDevice>> devices;
+
+    bool plugged = true;
+    bool openRefused = false;
+    int plugGeneration = 0;
+
+    Bytes assembly;
+    std::deque<SimWire::Report> inputQueue;
+    std::vector<ReceivedFrame> receivedFrames;
+    uint64_t frameCounter = 0;
+    int reportsWritten = 0;
+    int reportsRead = 0;
+    std::map<int, int> readsByTimeout;
+};
+} // namespace sim

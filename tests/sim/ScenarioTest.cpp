@@ -1,0 +1,158 @@
+#include "sim/Scenario.h"
+#include "network/kvnKNetEngine.h"
+#include "sim/SimSleeper.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+sim::SimCatalogue loadCatalogue ()
+{
+    sim::SimCatalogue catalogue;
+    EXPECT_TRUE (catalogue.loadFromFile (sim::Scenario::findDataDirectory ().getChildFile ("catalogue.json")).wasOk ());
+    return catalogue;
+}
+
+TEST (Scenario, TheDemoScenarioIsDiscoveredAndIdentified)
+{
+    LogCapture logs;
+    sim::Scenario scenario;
+    const auto loaded =
+        scenario.loadFromFile (sim::Scenario::findDataDirectory ().getChildFile ("scenarios/demo.json"));
+    ASSERT_TRUE (loaded.wasOk ()) << loaded.getErrorMessage ();
+    ASSERT_GE (scenario.getDevices ().size (), 4u);
+
+    sim::SimSleeper sleeper;
+    kvnKNetEngine engine (scenario.makeNetwork (), sleeper, false);
+    ASSERT_TRUE (engine.getLink ().connect ());
+    EXPECT_EQ (engine.probeAdapter (), kvnKNetEngine::adapterNewer);
+    EXPECT_TRUE (engine.discoverNodes ());
+
+    for (size_t i = 0; i < scenario.getDevices ().size (); ++i)
+    {
+        const auto& entry = scenario.getDevices ()[i].entry;
+        const int address = 2 + static_cast<int> (i);
+        EXPECT_EQ (engine.getNodeId (address), entry.uniqueId);
+
+        juce::String model, type, hardware, micro, dsp;
+        EXPECT_TRUE (engine.queryNodeInfo (entry.uniqueId, model, type, hardware, micro, dsp));
+        EXPECT_EQ (model, entry.identity.model);
+        EXPECT_EQ (type, entry.identity.type);
+    }
+}
+
+TEST (Scenario, EveryCatalogueModelIdentifiesItselfAsItsOwnModel)
+{
+    const auto catalogue = loadCatalogue ();
+    ASSERT_GE (catalogue.getModels ().size (), 5);
+
+    auto network = std::make_shared<sim::SimNetwork> ();
+    uint32_t id = 0x500000;
+
+    for (const auto& model : catalogue.getModels ())
+        network->addDevice (std::make_unique<sim::SimDevice> (++id, *catalogue.find (model)));
+
+    sim::SimSleeper sleeper;
+    kvnKNetEngine engine (network, sleeper, false);
+    engine.getLink ().connect ();
+    EXPECT_TRUE (engine.discoverNodes ());
+
+    for (int i = 0; i < catalogue.getModels ().size (); ++i)
+    {
+        const auto identity = *catalogue.find (catalogue.getModels ()[i]);
+        juce::String model, type, hardware, micro, dsp;
+        ASSERT_TRUE (engine.queryNodeInfo (engine.getNodeId (2 + i), model, type, hardware, micro, dsp));
+        EXPECT_EQ (model, identity.model);
+        EXPECT_EQ (type, identity.type);
+
+        if (identity.versionsText.isNotEmpty ())
+        {
+            juce::String vModel, vType;
+            EXPECT_TRUE (engine.queryVersions (2 + i, vModel, vType, hardware, micro, dsp));
+            EXPECT_EQ (vModel, identity.model);
+            EXPECT_EQ (vType, identity.type);
+        }
+    }
+}
+
+TEST (Scenario, AdapterSettingsAndFaultsAreApplied)
+{
+    const auto json = R"({
+        "adapter": { "model": "A100", "plugged": false,
+                     "microphone": { "waveform": "silence", "reports": 1500, "dropReport": 3, "refuse": true } },
+        "devices": [ { "model": "Q201A", "uniqueId": "0x000101", "address": 5, "fault": "silent", "faultTimes": -1 },
+                     { "model": "X1", "uniqueId": 258, "nodeInfo": "X1 2 1 2 3" } ]
+    })";
+
+    sim::Scenario scenario;
+    ASSERT_TRUE (scenario.loadFromJson (json, loadCatalogue ()).wasOk ());
+    auto network = scenario.makeNetwork ();
+
+    EXPECT_FALSE (network->isPlugged ());
+    EXPECT_EQ (network->getAdapter ().getModelText (), "A100");
+    EXPECT_EQ (network->getAdapter ().getMicrophone ().getSampleReportCount (), 1500);
+    EXPECT_TRUE (network->getAdapter ().getMicrophone ().refusesCapture ());
+    EXPECT_EQ (network->getAdapter ().getMicrophone ().makeStream ().size (), 1500u)
+        << "one dropped, plus the end report";
+    ASSERT_EQ (network->getNumDevices (), 2);
+    EXPECT_EQ (network->getDevice (0).getAddress (), 5);
+    EXPECT_EQ (network->getDevice (1).getUniqueId (), 258u);
+    EXPECT_EQ (network->getDevice (1).getNodeInfoText (), "X1 2 1 2 3");
+
+    network->plugBack ();
+    sim::SimSleeper sleeper;
+    kvnKNetEngine engine (network, sleeper, false);
+    engine.getLink ().connect ();
+    engine.setNodeId (5, 0x000101);
+    EXPECT_TRUE (engine.checkPresence ()) << "the silent node is taken out";
+}
+
+struct BadScenario
+{
+    const char* name;
+    const char* json;
+    const char* error;
+};
+
+class BadScenarios : public ::testing::TestWithParam<BadScenario>
+{
+};
+
+TEST_P (BadScenarios, AreRefusedWithAClearMessage)
+{
+    sim::Scenario scenario;
+    const auto result = scenario.loadFromJson (GetParam ().json, loadCatalogue ());
+    EXPECT_TRUE (result.failed ());
+    EXPECT_TRUE (result.getErrorMessage ().contains (GetParam ().error)) << result.getErrorMessage ();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Scenario, BadScenarios,
+    ::testing::Values (
+        BadScenario{"notJson", "{ devices: [", ""}, BadScenario{"noDevices", "{}", "\"devices\""},
+        BadScenario{"noModel", R"({ "devices": [ { "uniqueId": 1 } ] })", "no \"model\""},
+        BadScenario{"unknownModel", R"({ "devices": [ { "model": "Z9", "uniqueId": 1 } ] })", "not in the catalogue"},
+        BadScenario{"idTooLarge", R"({ "devices": [ { "model": "Q201A", "uniqueId": "0x1000000" } ] })", "uniqueId"},
+        BadScenario{"idNotANumber", R"({ "devices": [ { "model": "Q201A", "uniqueId": "twelve" } ] })", "uniqueId"},
+        BadScenario{"idTwice",
+                    R"({ "devices": [ { "model": "Q201A", "uniqueId": 7 }, { "model": "Q401A", "uniqueId": 7 } ] })",
+                    "used twice"},
+        BadScenario{"addressOutOfRange", R"({ "devices": [ { "model": "Q201A", "uniqueId": 7, "address": 125 } ] })",
+                    "address"},
+        BadScenario{
+            "addressTwice",
+            R"({ "devices": [ { "model": "Q201A", "uniqueId": 7, "address": 4 }, { "model": "Q201A", "uniqueId": 8, "address": 4 } ] })",
+            "used twice"},
+        BadScenario{"unknownFault", R"({ "devices": [ { "model": "Q201A", "uniqueId": 7, "fault": "melted" } ] })",
+                    "fault"}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Scenario, AMissingFileIsAnError)
+{
+    sim::Scenario scenario;
+    const auto result = scenario.loadFromFile (juce::File ("/nonexistent/scenario.json"));
+    EXPECT_TRUE (result.failed ());
+    EXPECT_TRUE (result.getErrorMessage ().contains ("not found"));
+}
+} // namespace
