@@ -7,49 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<long> allocationCount{0};
-}
-
-// Every heap allocation of the program passes through here, so the loop's share can be counted.
-// Kept out of line: GCC otherwise pairs an inlined malloc with the library's delete and warns.
-#define ORV_OUT_OF_LINE __attribute__ ((noinline))
-
-ORV_OUT_OF_LINE void* operator new (std::size_t size)
-{
-    allocationCount.fetch_add (1, std::memory_order_relaxed);
-
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc ();
-}
-
-ORV_OUT_OF_LINE void* operator new[] (std::size_t size)
-{
-    return operator new (size);
-}
-ORV_OUT_OF_LINE void operator delete (void* p) noexcept
-{
-    std::free (p);
-}
-ORV_OUT_OF_LINE void operator delete[] (void* p) noexcept
-{
-    std::free (p);
-}
-ORV_OUT_OF_LINE void operator delete (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-ORV_OUT_OF_LINE void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
+#include "common/AllocationCounter.h"
 
 namespace
 {
@@ -57,7 +15,7 @@ template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&
 {
     KNetTransaction t;
     int step = 0;
-    const long before = allocationCount.load ();
+    const auto before = AllocationCounter::count();
 
     for (auto _ : state)
     {
@@ -67,7 +25,7 @@ template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&
         benchmark::ClobberMemory ();
     }
 
-    const long allocations = allocationCount.load () - before;
+    const auto allocations = AllocationCounter::count() - before;
     state.counters["allocations_per_request"] =
         benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations ()));
     state.counters["frame_bytes"] = t.frame.length;

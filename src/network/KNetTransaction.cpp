@@ -45,17 +45,14 @@ uint8_t KNetTransaction::readAcknowledgeByte ()
     return reply.getByte ();
 }
 
-bool KNetTransaction::frameRequest ()
+bool KNetTransaction::frameRequest()
 {
-    frame.clear ();
-
-    if (request.hasOverflowed () || !KNetFrame::appendCrc (request) ||
-        !frame.append (request.getData (), request.length))
+    // The request keeps its CRC and flag too (appendCrc is idempotent), so a retry frames it alike.
+    if (request.hasOverflowed() || !KNetFrame::appendCrc (request))
     {
-        frame.clear ();
+        frame.clear();
         return false;
     }
 
-    frame.length = request.length;
-    return KNetFrame::escape (frame); // the frame buffer holds even a fully stuffed request
+    return KNetFrame::frameInto (request, frame); // the frame buffer holds even a fully stuffed request
 }
