@@ -12,9 +12,9 @@ namespace
 constexpr int nodes = 120;
 constexpr double minimumReportsPerNode = 2.0; // query + assignment, one report each
 
-std::shared_ptr<sim::SimNetwork> makeNetwork ()
+std::shared_ptr<sim::SimNetwork> makeNetwork()
 {
-    auto network = std::make_shared<sim::SimNetwork> ();
+    auto network = std::make_shared<sim::SimNetwork>();
     sim::SimDeviceIdentity identity{"Q201A", "2", 2, "Q201A 2 0102 0104 0207", ""};
 
     for (uint32_t id = 1; id <= nodes; ++id)
@@ -32,22 +32,22 @@ void BM_Discover120Nodes (benchmark::State& state)
 
     for (auto _ : state)
     {
-        state.PauseTiming ();
-        auto network = makeNetwork ();
+        state.PauseTiming();
+        auto network = makeNetwork();
         kvnKNetEngine engine (network, sleeper, false);
-        engine.getLink ().connect ();
-        state.ResumeTiming ();
+        engine.getLink().connect();
+        state.ResumeTiming();
 
-        engine.discoverNodes ();
+        engine.discoverNodes();
 
-        state.PauseTiming ();
+        state.PauseTiming();
         addressed = 0;
 
         for (int a = kvnKNetEngine::firstDeviceAddress; a <= kvnKNetEngine::lastDeviceAddress; ++a)
             addressed += engine.getNodeId (a) != 0 ? 1 : 0;
 
-        reportsPerNode = static_cast<double> (network->getReportsWritten ()) / nodes;
-        state.ResumeTiming ();
+        reportsPerNode = static_cast<double> (network->getReportsWritten()) / nodes;
+        state.ResumeTiming();
     }
 
     state.counters["nodes_addressed"] = addressed;
@@ -60,4 +60,4 @@ void BM_Discover120Nodes (benchmark::State& state)
 // Logging one line per addressed node would measure the logger; it is left unset (debug output).
 BENCHMARK (BM_Discover120Nodes)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN ();
+BENCHMARK_MAIN();

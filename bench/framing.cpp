@@ -20,7 +20,7 @@ void buildRequest (KNetTransaction& t, int payloadBytes, uint8_t fill)
     for (int i = 0; i < payloadBytes; ++i)
         t.putByte (fill == 0 ? static_cast<uint8_t> (i * 37) : fill);
 
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 /** A request framed, its frame carried back as a reply and unstuffed, as one exchange does. */
@@ -32,26 +32,26 @@ void frameAndUnstuff (benchmark::State& state, int payloadBytes, uint8_t fill)
     uint8_t received[KNetBuffer::defaultCapacity]{};
     int receivedLength = 0;
 
-    const auto before = AllocationCounter::count ();
+    const auto before = AllocationCounter::count();
 
     for (auto _ : state)
     {
-        t.frameRequest ();
+        t.frameRequest();
         receivedLength = std::min (t.frame.length, KNetBuffer::defaultCapacity);
-        std::memcpy (received, t.frame.getData (), static_cast<size_t> (receivedLength));
+        std::memcpy (received, t.frame.getData(), static_cast<size_t> (receivedLength));
         received[receivedLength - 1] = KNetFrame::flag;
 
-        std::memcpy (t.reply.getData (), received, static_cast<size_t> (receivedLength));
+        std::memcpy (t.reply.getData(), received, static_cast<size_t> (receivedLength));
         t.reply.length = receivedLength;
         KNetFrame::unescape (t.reply);
         benchmark::DoNotOptimize (t.reply.length);
     }
 
-    const auto allocations = AllocationCounter::count () - before;
+    const auto allocations = AllocationCounter::count() - before;
     state.counters["frame_bytes"] = t.frame.length;
     state.counters["allocations_per_frame"] =
-        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations ()));
-    state.SetItemsProcessed (state.iterations ());
+        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations()));
+    state.SetItemsProcessed (state.iterations());
 }
 
 void BM_FrameTypicalRequest (benchmark::State& state)
@@ -68,16 +68,16 @@ void BM_FrameOnly (benchmark::State& state)
 {
     KNetTransaction t;
     buildRequest (t, static_cast<int> (state.range (0)), 0x7E);
-    const auto before = AllocationCounter::count ();
+    const auto before = AllocationCounter::count();
 
     for (auto _ : state)
     {
-        t.frameRequest ();
+        t.frameRequest();
         benchmark::DoNotOptimize (t.frame.length);
     }
 
     state.counters["allocations_per_frame"] = benchmark::Counter (
-        static_cast<double> (AllocationCounter::count () - before) / static_cast<double> (state.iterations ()));
+        static_cast<double> (AllocationCounter::count() - before) / static_cast<double> (state.iterations()));
 }
 } // namespace
 
@@ -85,4 +85,4 @@ BENCHMARK (BM_FrameTypicalRequest);
 BENCHMARK (BM_FrameWorstCaseAll7E);
 BENCHMARK (BM_FrameOnly)->Arg (0)->Arg (maxPayload);
 
-BENCHMARK_MAIN ();
+BENCHMARK_MAIN();

@@ -21,15 +21,15 @@ template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&
     {
         build (t, step++);
         KNetFrame::frameInto (t.request, t.frame);
-        benchmark::DoNotOptimize (t.frame.getData ());
-        benchmark::ClobberMemory ();
+        benchmark::DoNotOptimize (t.frame.getData());
+        benchmark::ClobberMemory();
     }
 
     const auto allocations = AllocationCounter::count() - before;
     state.counters["allocations_per_request"] =
-        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations ()));
+        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations()));
     state.counters["frame_bytes"] = t.frame.length;
-    state.SetItemsProcessed (state.iterations ());
+    state.SetItemsProcessed (state.iterations());
 }
 
 void biquadRequest (benchmark::State& state)
@@ -81,4 +81,4 @@ BENCHMARK (signalStateRequest);
 BENCHMARK (notchGen1Request);
 BENCHMARK (controlWithOneAllocation);
 
-BENCHMARK_MAIN ();
+BENCHMARK_MAIN();

@@ -13,7 +13,7 @@ namespace
 {
 constexpr int roomFitFilters = 16;
 
-juce::String roomFitObjectText ()
+juce::String roomFitObjectText()
 {
     juce::String text = R"({"uid": "A1B2C3", "delayrel": 0.0042, "levelcorrdb": 2.5, "filter": {"sos": [)";
 
@@ -27,7 +27,7 @@ juce::String roomFitObjectText ()
     return text + "]}}";
 }
 
-std::string roomFit2FileText ()
+std::string roomFit2FileText()
 {
     const auto filters = [] (int first, int last)
     {
@@ -48,7 +48,7 @@ std::string roomFit2FileText ()
            R"(]}, {"name": "lowallpass_trim", "filters": [)" + filters (4, 25) + "]}]}";
 }
 
-std::string optimiserText ()
+std::string optimiserText()
 {
     std::string text = "[Model] 8351B\r\n[Time_of_Flight_s] 0,0042\r\n[Level_dB] -2.5\r\n";
 
@@ -66,13 +66,13 @@ std::string optimiserText ()
 void reportResults (benchmark::State& state)
 {
     state.counters["results_per_second"] =
-        benchmark::Counter (static_cast<double> (state.iterations ()), benchmark::Counter::kIsRate);
+        benchmark::Counter (static_cast<double> (state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void readRoomFitObject (benchmark::State& state)
 {
     juce::var object;
-    ResultJson::parse (roomFitObjectText (), object);
+    ResultJson::parse (roomFitObjectText(), object);
 
     for (auto _ : state)
         benchmark::DoNotOptimize (RoomFitResult::read (object));
@@ -82,7 +82,7 @@ void readRoomFitObject (benchmark::State& state)
 
 void parseAndReadRoomFitObject (benchmark::State& state)
 {
-    const auto text = roomFitObjectText ();
+    const auto text = roomFitObjectText();
 
     for (auto _ : state)
     {
@@ -96,25 +96,25 @@ void parseAndReadRoomFitObject (benchmark::State& state)
 
 void readRoomFit2File (benchmark::State& state)
 {
-    const auto text = roomFit2FileText ();
+    const auto text = roomFit2FileText();
 
     for (auto _ : state)
     {
-        juce::MemoryInputStream stream (text.data (), text.size (), false);
+        juce::MemoryInputStream stream (text.data(), text.size(), false);
         benchmark::DoNotOptimize (RoomFit2Result::read (stream));
     }
 
-    state.counters["file_bytes"] = static_cast<double> (text.size ());
+    state.counters["file_bytes"] = static_cast<double> (text.size());
     reportResults (state);
 }
 
 void readOptimiserText (benchmark::State& state)
 {
-    const auto text = optimiserText ();
+    const auto text = optimiserText();
 
     for (auto _ : state)
     {
-        juce::MemoryInputStream stream (text.data (), text.size (), false);
+        juce::MemoryInputStream stream (text.data(), text.size(), false);
         benchmark::DoNotOptimize (CalibrationTextResult::read (stream));
     }
 
@@ -127,4 +127,4 @@ BENCHMARK (parseAndReadRoomFitObject)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readRoomFit2File)->Unit (benchmark::kMicrosecond);
 BENCHMARK (readOptimiserText)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN ();
+BENCHMARK_MAIN();

@@ -13,7 +13,7 @@ namespace
 constexpr int sectionLines = 10000;
 
 /** A model section as the setup file holds it: short keys, decimals, a few texts. */
-const std::string& sectionText ()
+const std::string& sectionText()
 {
     static const std::string text = []
     {
@@ -37,26 +37,26 @@ const std::string& sectionText ()
         }
 
         SetupText::writeLine (out, "Data_End:", {});
-        return out.toString ().toStdString ();
+        return out.toString().toStdString();
     }();
     return text;
 }
 
 void reportLines (benchmark::State& state, int64_t linesPerPass)
 {
-    state.SetItemsProcessed (state.iterations () * linesPerPass);
+    state.SetItemsProcessed (state.iterations() * linesPerPass);
     state.counters["lines_per_second"] =
-        benchmark::Counter (static_cast<double> (state.iterations () * linesPerPass), benchmark::Counter::kIsRate);
+        benchmark::Counter (static_cast<double> (state.iterations() * linesPerPass), benchmark::Counter::kIsRate);
 }
 
 void readLineOverSection (benchmark::State& state)
 {
-    const auto& text = sectionText ();
+    const auto& text = sectionText();
     int64_t lines = 0;
 
     for (auto _ : state)
     {
-        juce::MemoryInputStream stream (text.data (), text.size (), false);
+        juce::MemoryInputStream stream (text.data(), text.size(), false);
         juce::String key, value;
         lines = 0;
 
@@ -73,21 +73,21 @@ void readLineOverSection (benchmark::State& state)
 
 void plainSplitOverSection (benchmark::State& state)
 {
-    const std::string_view text = sectionText ();
+    const std::string_view text = sectionText();
     int64_t lines = 0;
 
     for (auto _ : state)
     {
         lines = 0;
 
-        for (size_t start = 0; start < text.size ();)
+        for (size_t start = 0; start < text.size();)
         {
             auto end = text.find ('\n', start);
             if (end == std::string_view::npos)
-                end = text.size ();
+                end = text.size();
 
             auto line = text.substr (start, end - start);
-            if (!line.empty () && line.back () == '\r')
+            if (!line.empty() && line.back() == '\r')
                 line.remove_suffix (1);
 
             const auto colon = line.find (':');
@@ -103,7 +103,7 @@ void plainSplitOverSection (benchmark::State& state)
 
 void juceStringArrayOverSection (benchmark::State& state)
 {
-    const auto text = juce::String (sectionText ());
+    const auto text = juce::String (sectionText());
     int64_t lines = 0;
 
     for (auto _ : state)
@@ -114,7 +114,7 @@ void juceStringArrayOverSection (benchmark::State& state)
         for (const auto& line : split)
         {
             const auto key = line.upToFirstOccurrenceOf (":", false, false);
-            const auto value = line.fromFirstOccurrenceOf (":", false, false).trimStart ();
+            const auto value = line.fromFirstOccurrenceOf (":", false, false).trimStart();
             benchmark::DoNotOptimize (key);
             benchmark::DoNotOptimize (value);
             ++lines;
@@ -129,4 +129,4 @@ BENCHMARK (readLineOverSection)->Unit (benchmark::kMillisecond);
 BENCHMARK (plainSplitOverSection)->Unit (benchmark::kMillisecond);
 BENCHMARK (juceStringArrayOverSection)->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN ();
+BENCHMARK_MAIN();

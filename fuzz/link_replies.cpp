@@ -32,28 +32,28 @@ class QuietLogger final : public juce::Logger
 
 struct Harness
 {
-    Harness ()
+    Harness()
     {
         juce::Logger::setCurrentLogger (&logger);
         transport->keepRecords = false;
-        engine.getLink ().connect ();
+        engine.getLink().connect();
         engine.setNodeId (fuzzedNodeAddress, fuzzedNodeId);
-        engine.setCaptureFilePath (captureFile.getFullPathName ());
+        engine.setCaptureFilePath (captureFile.getFullPathName());
     }
 
-    ~Harness ()
+    ~Harness()
     {
-        captureFile.deleteFile ();
-        engine.getLink ().disconnect ();
+        captureFile.deleteFile();
+        engine.getLink().disconnect();
         juce::Logger::setCurrentLogger (nullptr);
     }
 
     const juce::File captureFile =
         juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getChildFile ("orv-fuzz-capture-" + juce::String (juce::Time::currentTimeMillis ()) + ".wav");
+            .getChildFile ("orv-fuzz-capture-" + juce::String (juce::Time::currentTimeMillis()) + ".wav");
 
     QuietLogger logger;
-    std::shared_ptr<sim::ScriptedTransport> transport = std::make_shared<sim::ScriptedTransport> ();
+    std::shared_ptr<sim::ScriptedTransport> transport = std::make_shared<sim::ScriptedTransport>();
     sim::SimSleeper sleeper;
     kvnKNetEngine engine{transport, sleeper, false};
 };
@@ -68,9 +68,9 @@ void script (sim::ScriptedTransport& transport, const uint8_t* data, size_t size
         const auto header = data[p++];
 
         if (header == readError)
-            transport.queueError ();
+            transport.queueError();
         else if (header == readTimeout)
-            transport.queueTimeout ();
+            transport.queueTimeout();
         else if (header == repeatNext)
             repeat = p < size ? (data[p++] + 1) * repeatUnit : 1;
         else
@@ -91,7 +91,7 @@ void script (sim::ScriptedTransport& transport, const uint8_t* data, size_t size
 void check (bool condition)
 {
     if (!condition)
-        std::abort ();
+        std::abort();
 }
 
 void checkReply (const KNetTransaction& t)
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     auto& engine = harness.engine;
-    harness.transport->clearScript ();
+    harness.transport->clearScript();
     script (*harness.transport, data + 1, size - 1);
 
     KNetTransaction t;
@@ -117,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         t.startRequest (fuzzedNodeAddress, 0x05);
         t.putByte (0x05);
-        t.finishRequest ();
+        t.finishRequest();
         engine.transact (t);
         checkReply (t);
 
-        const int samples = engine.getCapturedSampleCount ();
+        const int samples = engine.getCapturedSampleCount();
         check (samples >= kvnUSB::preambleLength - 128 && samples <= kvnUSB::captureBufferValues);
 
         double peak = 0, average = 0;
@@ -131,13 +131,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     t.startRequest (fuzzedNodeAddress, 0x08);
-    t.finishRequest ();
+    t.finishRequest();
     engine.transact (t);
     checkReply (t);
 
     juce::String model, type, hardware, micro, dsp;
     engine.queryVersions (fuzzedNodeAddress, model, type, hardware, micro, dsp);
     engine.queryNodeInfo (fuzzedNodeId, model, type, hardware, micro, dsp);
-    check (model.length () <= KNetBuffer::defaultCapacity);
+    check (model.length() <= KNetBuffer::defaultCapacity);
     return 0;
 }

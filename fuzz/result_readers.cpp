@@ -17,12 +17,12 @@ namespace
 void check (bool condition)
 {
     if (!condition)
-        std::abort ();
+        std::abort();
 }
 
 void checkFinite (std::optional<float> value)
 {
-    check (!value.has_value () || std::isfinite (*value));
+    check (!value.has_value() || std::isfinite (*value));
 }
 
 void checkText (const CalibrationTextResult& result)
@@ -54,7 +54,7 @@ void checkRoomFit (const juce::var& value)
 void checkRoomFit2 (const RoomFit2Result& result)
 {
     check (std::isfinite (result.flatnessRating) && std::isfinite (result.correlationRating));
-    check (result.hasFilterGroups || result.placements.empty ());
+    check (result.hasFilterGroups || result.placements.empty());
 
     // Entries: BW and FW 0 to 19, ROOM 0 to 21; one placement per entry, in order.
     constexpr int lastEntry[] = {19, 19, 21};
@@ -69,9 +69,9 @@ void checkRoomFit2 (const RoomFit2Result& result)
         check (set * 100 + section.entry > previous);
         previous = set * 100 + section.entry;
 
-        check (section.sampleRate == RoomFit2Result::sampleRateHz && section.type.isEmpty ());
+        check (section.sampleRate == RoomFit2Result::sampleRateHz && section.type.isEmpty());
         check (std::isfinite (section.frequency) && std::isfinite (section.gain) && std::isfinite (section.q));
-        for (const auto coefficient : section.getCoefficients ())
+        for (const auto coefficient : section.getCoefficients())
             check (std::isfinite (coefficient));
     }
 }
@@ -98,11 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryInputStream document (data, size, false);
     juce::var parsed;
 
-    if (ResultJson::parse (document, parsed).wasOk ())
+    if (ResultJson::parse (document, parsed).wasOk())
     {
         checkRoomFit (parsed);
 
-        if (const auto* elements = parsed.getArray ())
+        if (const auto* elements = parsed.getArray())
             for (const auto& element : *elements)
                 checkRoomFit (element);
     }

@@ -12,7 +12,7 @@ namespace
 void check (bool condition)
 {
     if (!condition)
-        std::abort ();
+        std::abort();
 }
 
 void checkNumbers (const juce::String& text)
@@ -43,7 +43,7 @@ void readAllLines (const uint8_t* data, size_t size, LineReader reader)
     }
 
     check (!reader (stream, key, value));
-    check (key == SetupText::noKey && value.isEmpty ());
+    check (key == SetupText::noKey && value.isEmpty());
 }
 } // namespace
 

@@ -13,24 +13,24 @@ constexpr int lastDeviceAddress = 124;
 /** A number, or a text holding a decimal or "0x" hexadecimal number; -1 when it is neither. */
 int64_t readNumber (const juce::var& value)
 {
-    if (value.isInt () || value.isInt64 () || value.isDouble ())
+    if (value.isInt() || value.isInt64() || value.isDouble())
         return static_cast<juce::int64> (value);
 
-    const auto text = value.toString ().trim ();
+    const auto text = value.toString().trim();
 
-    if (text.startsWithIgnoreCase ("0x") && text.length () > 2 &&
+    if (text.startsWithIgnoreCase ("0x") && text.length() > 2 &&
         text.substring (2).containsOnly ("0123456789abcdefABCDEF"))
-        return text.substring (2).getHexValue64 ();
+        return text.substring (2).getHexValue64();
 
-    if (text.isNotEmpty () && text.containsOnly ("0123456789"))
-        return text.getLargeIntValue ();
+    if (text.isNotEmpty() && text.containsOnly ("0123456789"))
+        return text.getLargeIntValue();
 
     return -1;
 }
 
 std::optional<ReplyFault> faultFromText (const juce::String& text)
 {
-    if (text.isEmpty () || text == "none")
+    if (text.isEmpty() || text == "none")
         return ReplyFault::none;
     if (text == "silent")
         return ReplyFault::silent;
@@ -45,13 +45,13 @@ std::optional<ReplyFault> faultFromText (const juce::String& text)
 
 void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
 {
-    if (!settings.isObject ())
+    if (!settings.isObject())
         return;
 
-    const auto waveform = settings.getProperty ("waveform", "sine").toString ();
+    const auto waveform = settings.getProperty ("waveform", "sine").toString();
 
     if (waveform == "silence")
-        microphone.setSilence ();
+        microphone.setSilence();
     else
         microphone.setSine (settings.getProperty ("levelDb", -20.0), settings.getProperty ("frequencyHz", 1000.0));
 
@@ -63,17 +63,17 @@ void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
 }
 } // namespace
 
-juce::File Scenario::findDataDirectory ()
+juce::File Scenario::findDataDirectory()
 {
     const juce::File built (ORV_SIM_DATA_DIR);
 
-    if (built.getChildFile ("catalogue.json").existsAsFile ())
+    if (built.getChildFile ("catalogue.json").existsAsFile())
         return built;
 
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory ();
+    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
-    for (int up = 0; up < 4; ++up, folder = folder.getParentDirectory ())
-        if (folder.getChildFile ("sim/data/catalogue.json").existsAsFile ())
+    for (int up = 0; up < 4; ++up, folder = folder.getParentDirectory())
+        if (folder.getChildFile ("sim/data/catalogue.json").existsAsFile())
             return folder.getChildFile ("sim/data");
 
     return built;
@@ -81,52 +81,52 @@ juce::File Scenario::findDataDirectory ()
 
 juce::Result Scenario::loadFromFile (const juce::File& file)
 {
-    if (!file.existsAsFile ())
-        return juce::Result::fail ("Scenario file not found: " + file.getFullPathName ());
+    if (!file.existsAsFile())
+        return juce::Result::fail ("Scenario file not found: " + file.getFullPathName());
 
-    auto catalogueFile = file.getParentDirectory ().getChildFile ("catalogue.json");
+    auto catalogueFile = file.getParentDirectory().getChildFile ("catalogue.json");
 
-    if (!catalogueFile.existsAsFile ())
-        catalogueFile = file.getParentDirectory ().getParentDirectory ().getChildFile ("catalogue.json");
+    if (!catalogueFile.existsAsFile())
+        catalogueFile = file.getParentDirectory().getParentDirectory().getChildFile ("catalogue.json");
 
-    if (!catalogueFile.existsAsFile ())
-        catalogueFile = findDataDirectory ().getChildFile ("catalogue.json");
+    if (!catalogueFile.existsAsFile())
+        catalogueFile = findDataDirectory().getChildFile ("catalogue.json");
 
     SimCatalogue catalogue;
     const auto loaded = catalogue.loadFromFile (catalogueFile);
 
-    if (loaded.failed ())
+    if (loaded.failed())
         return loaded;
 
-    const auto result = loadFromJson (file.loadFileAsString (), catalogue);
-    return result.wasOk () ? result : juce::Result::fail (file.getFileName () + ": " + result.getErrorMessage ());
+    const auto result = loadFromJson (file.loadFileAsString(), catalogue);
+    return result.wasOk() ? result : juce::Result::fail (file.getFileName() + ": " + result.getErrorMessage());
 }
 
 juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogue& catalogue)
 {
-    devices.clear ();
+    devices.clear();
     juce::var root;
     const auto parsed = juce::JSON::parse (json, root);
 
-    if (parsed.failed ())
+    if (parsed.failed())
         return parsed;
 
-    if (!root.isObject ())
+    if (!root.isObject())
         return juce::Result::fail ("a scenario is a JSON object");
 
-    name = root.getProperty ("name", "").toString ();
+    name = root.getProperty ("name", "").toString();
     adapterSettings = root.getProperty ("adapter", {});
 
-    const auto* entries = root.getProperty ("devices", {}).getArray ();
+    const auto* entries = root.getProperty ("devices", {}).getArray();
 
     if (entries == nullptr)
         return juce::Result::fail ("the scenario has no \"devices\" list");
 
-    for (int i = 0; i < entries->size (); ++i)
+    for (int i = 0; i < entries->size(); ++i)
     {
         const auto result = readDevice (entries->getReference (i), catalogue, i);
 
-        if (result.failed ())
+        if (result.failed())
             return result;
     }
 
@@ -143,28 +143,28 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
             return juce::Result::fail ("address " + juce::String (device.entry.address) + " is used twice");
     }
 
-    return juce::Result::ok ();
+    return juce::Result::ok();
 }
 
 juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& catalogue, int index)
 {
     const auto where = "device " + juce::String (index + 1) + ": ";
     Device device;
-    const auto model = entry.getProperty ("model", "").toString ();
+    const auto model = entry.getProperty ("model", "").toString();
     const auto known = catalogue.find (model);
 
-    if (model.isEmpty ())
+    if (model.isEmpty())
         return juce::Result::fail (where + "no \"model\"");
 
-    if (known.has_value ())
+    if (known.has_value())
         device.entry.identity = *known;
     else if (!entry.hasProperty ("nodeInfo"))
         return juce::Result::fail (where + "model " + model + " is not in the catalogue and has no \"nodeInfo\"");
 
     device.entry.identity.model = model;
-    device.entry.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.entry.identity.nodeInfoText).toString ();
-    device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString ();
-    device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString ();
+    device.entry.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.entry.identity.nodeInfoText).toString();
+    device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString();
+    device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString();
     device.entry.identity.generation = entry.getProperty ("generation", device.entry.identity.generation);
 
     const auto id = readNumber (entry.getProperty ("uniqueId", {}));
@@ -184,29 +184,29 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
         device.entry.address = static_cast<int> (address);
     }
 
-    const auto fault = faultFromText (entry.getProperty ("fault", "").toString ());
+    const auto fault = faultFromText (entry.getProperty ("fault", "").toString());
 
-    if (!fault.has_value ())
-        return juce::Result::fail (where + "unknown \"fault\" " + entry.getProperty ("fault", "").toString ());
+    if (!fault.has_value())
+        return juce::Result::fail (where + "unknown \"fault\" " + entry.getProperty ("fault", "").toString());
 
     device.fault = *fault;
     device.faultTimes = entry.getProperty ("faultTimes", 1);
     devices.push_back (device);
-    return juce::Result::ok ();
+    return juce::Result::ok();
 }
 
-std::shared_ptr<SimNetwork> Scenario::makeNetwork () const
+std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 {
-    auto network = std::make_shared<SimNetwork> ();
-    auto& adapter = network->getAdapter ();
+    auto network = std::make_shared<SimNetwork>();
+    auto& adapter = network->getAdapter();
 
-    if (adapterSettings.isObject ())
+    if (adapterSettings.isObject())
     {
-        adapter.setModelText (adapterSettings.getProperty ("model", adapter.getModelText ()).toString ());
-        applyMicrophone (adapter.getMicrophone (), adapterSettings.getProperty ("microphone", {}));
+        adapter.setModelText (adapterSettings.getProperty ("model", adapter.getModelText()).toString());
+        applyMicrophone (adapter.getMicrophone(), adapterSettings.getProperty ("microphone", {}));
 
         if (!static_cast<bool> (adapterSettings.getProperty ("plugged", true)))
-            network->unplug ();
+            network->unplug();
     }
 
     for (const auto& device : devices)

@@ -38,14 +38,14 @@ public:
     juce::Result loadFromJson (const juce::String& json, const SimCatalogue& catalogue);
 
     /** A new network holding the adapter and every device of the scenario. */
-    std::shared_ptr<SimNetwork> makeNetwork () const;
+    std::shared_ptr<SimNetwork> makeNetwork() const;
 
-    const std::vector<Device>& getDevices () const { return devices; }
-    const juce::String& getName () const { return name; }
+    const std::vector<Device>& getDevices() const { return devices; }
+    const juce::String& getName() const { return name; }
 
     /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
         built from, else one found beside or above the running program. */
-    static juce::File findDataDirectory ();
+    static juce::File findDataDirectory();
 
 private:
     juce::Result readDevice (const juce::var& entry, const SimCatalogue& catalogue, int index);

@@ -48,23 +48,23 @@ std::unique_ptr<HidDevice> ScriptedTransport::openPath (const juce::String& path
 
 void ScriptedTransport::queueReport (Bytes report)
 {
-    script.push_back ({static_cast<int> (report.size ()), std::move (report)});
+    script.push_back ({static_cast<int> (report.size()), std::move (report)});
 }
 
-void ScriptedTransport::queueTimeout ()
+void ScriptedTransport::queueTimeout()
 {
     script.push_back ({0, {}});
 }
 
-void ScriptedTransport::queueError ()
+void ScriptedTransport::queueError()
 {
     script.push_back ({-1, {}});
 }
 
-void ScriptedTransport::clearScript ()
+void ScriptedTransport::clearScript()
 {
-    script.clear ();
-    writeResults.clear ();
+    script.clear();
+    writeResults.clear();
 }
 
 void ScriptedTransport::queueWriteResult (int result)
@@ -72,10 +72,10 @@ void ScriptedTransport::queueWriteResult (int result)
     writeResults.push_back (result);
 }
 
-void ScriptedTransport::clearRecords ()
+void ScriptedTransport::clearRecords()
 {
-    written.clear ();
-    readTimeouts.clear ();
+    written.clear();
+    readTimeouts.clear();
 }
 
 int ScriptedTransport::write (const uint8_t* report, size_t length)
@@ -83,11 +83,11 @@ int ScriptedTransport::write (const uint8_t* report, size_t length)
     if (keepRecords)
         written.emplace_back (report, report + length);
 
-    if (writeResults.empty ())
+    if (writeResults.empty())
         return static_cast<int> (length);
 
-    const int result = writeResults.front ();
-    writeResults.pop_front ();
+    const int result = writeResults.front();
+    writeResults.pop_front();
     return result;
 }
 
@@ -96,17 +96,17 @@ int ScriptedTransport::read (uint8_t* buffer, size_t capacity, int timeoutMs)
     if (keepRecords)
         readTimeouts.push_back (timeoutMs);
 
-    if (script.empty ())
+    if (script.empty())
         return 0;
 
-    auto next = std::move (script.front ());
-    script.pop_front ();
+    auto next = std::move (script.front());
+    script.pop_front();
 
     if (next.result <= 0)
         return next.result;
 
-    const auto count = std::min (capacity, next.report.size ());
-    std::copy_n (next.report.begin (), count, buffer);
+    const auto count = std::min (capacity, next.report.size());
+    std::copy_n (next.report.begin(), count, buffer);
     return static_cast<int> (count);
 }
 } // namespace sim

@@ -18,24 +18,24 @@ public:
 
     using Bytes = std::vector<uint8_t>;
 
-    bool init () override { return initSucceeds; }
-    void exit () override { ++exitCalls; }
+    bool init() override { return initSucceeds; }
+    void exit() override { ++exitCalls; }
     std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<HidDevice> openPath (const juce::String& path) override;
 
     /** The next read returns these bytes (the report as read, without report id). */
     void queueReport (Bytes report);
-    void queueTimeout ();
-    void queueError ();
-    void clearScript ();
-    size_t getScriptLength () const { return script.size (); }
+    void queueTimeout();
+    void queueError();
+    void clearScript();
+    size_t getScriptLength() const { return script.size(); }
 
     /** Results of the next writes, in order; after them every write succeeds. */
     void queueWriteResult (int result);
 
-    const std::vector<Bytes>& getWrittenReports () const { return written; }
-    const std::vector<int>& getReadTimeouts () const { return readTimeouts; }
-    void clearRecords ();
+    const std::vector<Bytes>& getWrittenReports() const { return written; }
+    const std::vector<int>& getReadTimeouts() const { return readTimeouts; }
+    void clearRecords();
 
     bool initSucceeds = true;
     bool listed = true;

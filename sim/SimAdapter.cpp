@@ -16,7 +16,7 @@ void SimAdapter::setModelText (const juce::String& modelText)
 
 SimAnswer SimAdapter::handleRequest (const SimRequest& request)
 {
-    if (request.isBroadcast ())
+    if (request.isBroadcast())
         return SimAnswer::silent ("broadcast 0x" + juce::String::toHexString (request.opcode).paddedLeft ('0', 2));
 
     if (request.opcode == opSignalState)

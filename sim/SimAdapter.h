@@ -20,10 +20,10 @@ public:
 
     /** Sets the model text (the first node-information field) and rebuilds both texts. */
     void setModelText (const juce::String& modelText);
-    const juce::String& getModelText () const { return model; }
+    const juce::String& getModelText() const { return model; }
 
-    SimMicrophone& getMicrophone () { return microphone; }
-    const SimMicrophone& getMicrophone () const { return microphone; }
+    SimMicrophone& getMicrophone() { return microphone; }
+    const SimMicrophone& getMicrophone() const { return microphone; }
 
 protected:
     SimAnswer handleRequest (const SimRequest& request) override;

@@ -17,7 +17,7 @@ public:
     juce::Result loadFromJson (const juce::String& json);
 
     std::optional<SimDeviceIdentity> find (const juce::String& model) const;
-    juce::StringArray getModels () const;
+    juce::StringArray getModels() const;
 
 private:
     std::map<juce::String, SimDeviceIdentity> models;

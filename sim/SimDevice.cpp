@@ -8,14 +8,14 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
 {
 }
 
-uint8_t SimDevice::replyAddress () const
+uint8_t SimDevice::replyAddress() const
 {
-    return hasAddress () ? static_cast<uint8_t> (getAddress ()) : unaddressed;
+    return hasAddress() ? static_cast<uint8_t> (getAddress()) : unaddressed;
 }
 
 SimAnswer SimDevice::answer (const SimRequest& request)
 {
-    if (request.isBroadcast ())
+    if (request.isBroadcast())
         return answerBroadcast (request);
 
     if (request.address == unaddressed)
@@ -30,10 +30,10 @@ SimAnswer SimDevice::answerBroadcast (const SimRequest& request)
     {
     case opDiscoveryQuery:
     {
-        if (hasAddress ())
+        if (hasAddress())
             return SimAnswer::silent ("discovery query");
 
-        const auto id = getUniqueId ();
+        const auto id = getUniqueId();
         return SimAnswer::acknowledge ("discovery query", {static_cast<uint8_t> (id >> 16),
                                                            static_cast<uint8_t> (id >> 8), static_cast<uint8_t> (id)});
     }
@@ -63,7 +63,7 @@ SimAnswer SimDevice::answerAssignment (const SimRequest& request)
     const uint32_t id = (static_cast<uint32_t> (request.payloadByte (0)) << 16) |
                         (static_cast<uint32_t> (request.payloadByte (1)) << 8) | request.payloadByte (2);
 
-    if (hasAddress () || id != getUniqueId () || request.payload.size () < 4)
+    if (hasAddress() || id != getUniqueId() || request.payload.size() < 4)
         return SimAnswer::silent ("address assignment (another node)");
 
     setAddress (request.payloadByte (3));
@@ -72,7 +72,7 @@ SimAnswer SimDevice::answerAssignment (const SimRequest& request)
 
 SimAnswer SimDevice::handleRequest (const SimRequest& request)
 {
-    if (request.opcode == opSignalState && !request.isBroadcast ())
+    if (request.opcode == opSignalState && !request.isBroadcast())
     {
         signalMode = request.payloadByte (0);
         return SimAnswer::acknowledge ("signal state");

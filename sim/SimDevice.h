@@ -36,22 +36,22 @@ public:
 
     SimDevice (uint32_t uniqueId, SimDeviceIdentity identity, int address = 0);
 
-    const SimDeviceIdentity& getIdentity () const { return identity; }
-    const juce::String& getModel () const { return identity.model; }
-    int getGeneration () const { return identity.generation; }
+    const SimDeviceIdentity& getIdentity() const { return identity; }
+    const juce::String& getModel() const { return identity.model; }
+    int getGeneration() const { return identity.generation; }
 
-    int getResetCount () const { return resetCount; }
-    int getRefreshCount () const { return refreshCount; }
-    bool hasMasterGain () const { return masterGainReceived; }
-    uint32_t getMasterGain () const { return masterGain; }
+    int getResetCount() const { return resetCount; }
+    int getRefreshCount() const { return refreshCount; }
+    bool hasMasterGain() const { return masterGainReceived; }
+    uint32_t getMasterGain() const { return masterGain; }
 
     /** The mode byte of the last signal-state request, -1 before any. */
-    int getSignalMode () const { return signalMode; }
+    int getSignalMode() const { return signalMode; }
 
 protected:
     SimAnswer answer (const SimRequest& request) override;
     SimAnswer handleRequest (const SimRequest& request) override;
-    uint8_t replyAddress () const override;
+    uint8_t replyAddress() const override;
 
 private:
     SimAnswer answerBroadcast (const SimRequest& request);

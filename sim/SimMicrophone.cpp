@@ -20,7 +20,7 @@ void SimMicrophone::setSine (double levelDb, double frequency)
     frequencyHz = frequency;
 }
 
-void SimMicrophone::setSilence ()
+void SimMicrophone::setSilence()
 {
     waveform = Waveform::silence;
 }
@@ -31,7 +31,7 @@ void SimMicrophone::setCustomSamples (std::vector<int16_t> samples)
     customSamples = std::move (samples);
 }
 
-void SimMicrophone::clearFaults ()
+void SimMicrophone::clearFaults()
 {
     droppedReport = -1;
     endCountError = 0;
@@ -51,7 +51,7 @@ int16_t SimMicrophone::sampleAt (int index) const
     }
 
     case Waveform::custom:
-        return index >= 0 && static_cast<size_t> (index) < customSamples.size ()
+        return index >= 0 && static_cast<size_t> (index) < customSamples.size()
                    ? customSamples[static_cast<size_t> (index)]
                    : int16_t{0};
 
@@ -62,7 +62,7 @@ int16_t SimMicrophone::sampleAt (int index) const
     return 0;
 }
 
-std::vector<SimWire::Report> SimMicrophone::makeStream () const
+std::vector<SimWire::Report> SimMicrophone::makeStream() const
 {
     std::vector<SimWire::Report> stream;
     stream.reserve (static_cast<size_t> (sampleReports) + 1);
@@ -93,7 +93,7 @@ std::vector<SimWire::Report> SimMicrophone::makeStream () const
 SimWire::Report SimMicrophone::endReport (int reportsSent)
 {
     SimWire::Report report{};
-    std::copy (std::begin (endReportStart), std::end (endReportStart), report.begin ());
+    std::copy (std::begin (endReportStart), std::end (endReportStart), report.begin());
     report[endReportCountHigh] = static_cast<uint8_t> ((reportsSent >> 8) & 0xFF);
     report[endReportCountLow] = static_cast<uint8_t> (reportsSent & 0xFF);
     return report;

@@ -21,13 +21,13 @@ public:
     static constexpr int defaultSampleReports = 5399; // with the end report: the longest stream, 5,400 reports
 
     void setSine (double levelDb, double frequencyHz);
-    void setSilence ();
+    void setSilence();
 
     /** These samples from the start of the capture, silence after them. */
     void setCustomSamples (std::vector<int16_t> samples);
 
     void setSampleReportCount (int count) { sampleReports = count; }
-    int getSampleReportCount () const { return sampleReports; }
+    int getSampleReportCount() const { return sampleReports; }
 
     /** The sample report with this index (0 = first) is not sent; -1 for none. */
     void dropReport (int index) { droppedReport = index; }
@@ -40,15 +40,15 @@ public:
 
     /** The addressed node's answer to the capture request goes out without acknowledge. */
     void setRefuseCapture (bool refuse) { refuseCapture = refuse; }
-    bool refusesCapture () const { return refuseCapture; }
+    bool refusesCapture() const { return refuseCapture; }
 
-    void clearFaults ();
+    void clearFaults();
 
     /** Sample n of the recording. */
     int16_t sampleAt (int index) const;
 
     /** The sample reports and the end report, in the order the adapter streams them. */
-    std::vector<SimWire::Report> makeStream () const;
+    std::vector<SimWire::Report> makeStream() const;
 
     /** The end report for a count of sample reports. */
     static SimWire::Report endReport (int reportsSent);

@@ -25,7 +25,7 @@ void log (const juce::String& line)
 
 juce::String hexBytes (const Bytes& bytes)
 {
-    return juce::String::toHexString (bytes.data (), static_cast<int> (bytes.size ()));
+    return juce::String::toHexString (bytes.data(), static_cast<int> (bytes.size()));
 }
 
 class SimHidDevice final : public HidDevice
@@ -47,7 +47,7 @@ public:
 
     int setNonBlocking (bool) override { return 0; }
 
-    void cancelPendingInput () override { network.dropPendingInput (); }
+    void cancelPendingInput() override { network.dropPendingInput(); }
 
 private:
     SimNetwork& network;
@@ -58,8 +58,8 @@ private:
 const juce::String SimNetwork::adapterPath ("sim:knet-adapter");
 const juce::String SimNetwork::adapterSerial ("SIM000001");
 
-SimNetwork::SimNetwork () = default;
-SimNetwork::~SimNetwork () = default;
+SimNetwork::SimNetwork() = default;
+SimNetwork::~SimNetwork() = default;
 
 std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t productId)
 {
@@ -78,7 +78,7 @@ std::unique_ptr<HidDevice> SimNetwork::openPath (const juce::String& path)
     if (!plugged || openRefused || path != adapterPath)
         return nullptr;
 
-    assembly.clear ();
+    assembly.clear();
     return std::make_unique<SimHidDevice> (*this, plugGeneration);
 }
 
@@ -86,13 +86,13 @@ SimDevice& SimNetwork::addDevice (std::unique_ptr<SimDevice> device)
 {
     std::lock_guard<std::mutex> guard (lock);
     devices.push_back (std::move (device));
-    return *devices.back ();
+    return *devices.back();
 }
 
-int SimNetwork::getNumDevices () const
+int SimNetwork::getNumDevices() const
 {
     std::lock_guard<std::mutex> guard (lock);
-    return static_cast<int> (devices.size ());
+    return static_cast<int> (devices.size());
 }
 
 SimDevice& SimNetwork::getDevice (int index)
@@ -106,8 +106,8 @@ SimDevice* SimNetwork::findDevice (uint32_t uniqueId)
     std::lock_guard<std::mutex> guard (lock);
 
     for (auto& device : devices)
-        if (device->getUniqueId () == uniqueId)
-            return device.get ();
+        if (device->getUniqueId() == uniqueId)
+            return device.get();
 
     return nullptr;
 }
@@ -117,28 +117,28 @@ SimDevice* SimNetwork::findDeviceAt (int address)
     std::lock_guard<std::mutex> guard (lock);
 
     for (auto& device : devices)
-        if (device->hasAddress () && device->getAddress () == address)
-            return device.get ();
+        if (device->hasAddress() && device->getAddress() == address)
+            return device.get();
 
     return nullptr;
 }
 
-void SimNetwork::unplug ()
+void SimNetwork::unplug()
 {
     std::lock_guard<std::mutex> guard (lock);
     plugged = false;
     ++plugGeneration;
-    inputQueue.clear ();
-    assembly.clear ();
+    inputQueue.clear();
+    assembly.clear();
 }
 
-void SimNetwork::plugBack ()
+void SimNetwork::plugBack()
 {
     std::lock_guard<std::mutex> guard (lock);
     plugged = true;
 }
 
-bool SimNetwork::isPlugged () const
+bool SimNetwork::isPlugged() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return plugged;
@@ -150,41 +150,41 @@ void SimNetwork::setOpenRefused (bool refused)
     openRefused = refused;
 }
 
-std::vector<SimNetwork::ReceivedFrame> SimNetwork::getReceivedFrames () const
+std::vector<SimNetwork::ReceivedFrame> SimNetwork::getReceivedFrames() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return receivedFrames;
 }
 
-void SimNetwork::clearReceivedFrames ()
+void SimNetwork::clearReceivedFrames()
 {
     std::lock_guard<std::mutex> guard (lock);
-    receivedFrames.clear ();
+    receivedFrames.clear();
 }
 
-int SimNetwork::getReportsWritten () const
+int SimNetwork::getReportsWritten() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return reportsWritten;
 }
 
-int SimNetwork::getReportsRead () const
+int SimNetwork::getReportsRead() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return reportsRead;
 }
 
-int SimNetwork::getQueuedReports () const
+int SimNetwork::getQueuedReports() const
 {
     std::lock_guard<std::mutex> guard (lock);
-    return static_cast<int> (inputQueue.size ());
+    return static_cast<int> (inputQueue.size());
 }
 
 int SimNetwork::countReads (int timeoutMs) const
 {
     std::lock_guard<std::mutex> guard (lock);
     const auto found = readsByTimeout.find (timeoutMs);
-    return found != readsByTimeout.end () ? found->second : 0;
+    return found != readsByTimeout.end() ? found->second : 0;
 }
 
 void SimNetwork::queueInputReport (const SimWire::Report& report)
@@ -193,10 +193,10 @@ void SimNetwork::queueInputReport (const SimWire::Report& report)
     inputQueue.push_back (report);
 }
 
-void SimNetwork::dropPendingInput ()
+void SimNetwork::dropPendingInput()
 {
     std::lock_guard<std::mutex> guard (lock);
-    inputQueue.clear ();
+    inputQueue.clear();
 }
 
 bool SimNetwork::isLive (int handleGeneration) const
@@ -223,22 +223,22 @@ int SimNetwork::writeReport (const uint8_t* report, size_t length, int handleGen
     if (count > SimWire::bytesPerReport)
     {
         log ("output report with count " + juce::String (static_cast<int> (count)) + " dropped its frame");
-        assembly.clear ();
+        assembly.clear();
         return static_cast<int> (length);
     }
 
-    assembly.insert (assembly.end (), report + 2, report + 2 + count);
+    assembly.insert (assembly.end(), report + 2, report + 2 + count);
 
     if ((report[1] & SimWire::lastReportBit) != 0)
     {
         const Bytes framed (std::move (assembly));
-        assembly.clear ();
+        assembly.clear();
         processFrame (framed);
     }
-    else if (assembly.size () > maxFrameBytes)
+    else if (assembly.size() > maxFrameBytes)
     {
-        log ("frame without end dropped after " + juce::String (static_cast<int> (assembly.size ())) + " bytes");
-        assembly.clear ();
+        log ("frame without end dropped after " + juce::String (static_cast<int> (assembly.size())) + " bytes");
+        assembly.clear();
     }
 
     return static_cast<int> (length);
@@ -253,15 +253,15 @@ int SimNetwork::readReport (uint8_t* buffer, size_t capacity, int timeoutMs, int
 
     ++readsByTimeout[timeoutMs];
 
-    if (inputQueue.empty ())
+    if (inputQueue.empty())
         return 0;
 
-    const auto report = inputQueue.front ();
-    inputQueue.pop_front ();
+    const auto report = inputQueue.front();
+    inputQueue.pop_front();
     ++reportsRead;
 
-    const auto count = std::min (capacity, report.size ());
-    std::copy_n (report.begin (), count, buffer);
+    const auto count = std::min (capacity, report.size());
+    std::copy_n (report.begin(), count, buffer);
     return static_cast<int> (count);
 }
 
@@ -272,13 +272,12 @@ void SimNetwork::processFrame (const Bytes& framed)
     entry.bytes = framed;
     entry.crcOk = SimWire::unframe (framed, entry.request);
 
-    if (receivedFrames.size () >= maxLoggedFrames)
-        receivedFrames.erase (receivedFrames.begin (),
-                              receivedFrames.begin () + static_cast<long> (maxLoggedFrames / 2));
+    if (receivedFrames.size() >= maxLoggedFrames)
+        receivedFrames.erase (receivedFrames.begin(), receivedFrames.begin() + static_cast<long> (maxLoggedFrames / 2));
 
     receivedFrames.push_back (entry);
 
-    if (!entry.crcOk || entry.request.size () < 2)
+    if (!entry.crcOk || entry.request.size() < 2)
     {
         log ("frame " + juce::String (static_cast<juce::int64> (entry.number)) +
              " with a bad CRC not answered: " + hexBytes (framed));
@@ -288,13 +287,13 @@ void SimNetwork::processFrame (const Bytes& framed)
     SimRequest request;
     request.address = entry.request[0];
     request.opcode = entry.request[1];
-    request.payload.assign (entry.request.begin () + 2, entry.request.end ());
+    request.payload.assign (entry.request.begin() + 2, entry.request.end());
 
     auto delivery = dispatch (request);
 
-    if (request.opcode == opSignalState && request.payloadByte (0) == measurementMode && !request.isBroadcast ())
+    if (request.opcode == opSignalState && request.payloadByte (0) == measurementMode && !request.isBroadcast())
         startCapture (delivery);
-    else if (delivery.reply.has_value ())
+    else if (delivery.reply.has_value())
         queueReply (std::move (*delivery.reply), delivery.fault);
 }
 
@@ -302,7 +301,7 @@ SimNetwork::Delivery SimNetwork::dispatch (const SimRequest& request)
 {
     Delivery delivery;
 
-    if (request.isBroadcast ())
+    if (request.isBroadcast())
     {
         // Only the discovery query is answered, by the first node that still has no address.
         if (request.opcode == SimDevice::opDiscoveryQuery)
@@ -335,14 +334,14 @@ SimNetwork::Delivery SimNetwork::deliverToFirstAnswering (const SimRequest& requ
 
     for (auto& device : devices)
     {
-        const bool addressed = onlyUnaddressed ? !device->hasAddress () : device->getAddress () == request.address;
+        const bool addressed = onlyUnaddressed ? !device->hasAddress() : device->getAddress() == request.address;
 
         if (!addressed)
             continue;
 
         delivery.reply = device->receive (request, frameCounter, delivery.fault);
 
-        if (delivery.reply.has_value ())
+        if (delivery.reply.has_value())
             break;
     }
 
@@ -352,33 +351,33 @@ SimNetwork::Delivery SimNetwork::deliverToFirstAnswering (const SimRequest& requ
 void SimNetwork::startCapture (Delivery& firstReply)
 {
     // The microphone streams only after the addressed node answered the capture request.
-    if (!firstReply.reply.has_value ())
+    if (!firstReply.reply.has_value())
         return;
 
-    auto& microphone = adapter.getMicrophone ();
+    auto& microphone = adapter.getMicrophone();
 
-    if (microphone.refusesCapture () && firstReply.reply->size () > 1)
+    if (microphone.refusesCapture() && firstReply.reply->size() > 1)
         (*firstReply.reply)[1] = 0x00;
 
     queueReply (std::move (*firstReply.reply), firstReply.fault);
 
-    for (const auto& report : microphone.makeStream ())
+    for (const auto& report : microphone.makeStream())
         inputQueue.push_back (report);
 }
 
 void SimNetwork::queueReply (Bytes reply, ReplyFault fault)
 {
     if (fault == ReplyFault::oversized)
-        reply.insert (reply.end (), oversizedPadding, paddingByte);
+        reply.insert (reply.end(), oversizedPadding, paddingByte);
 
     auto framed = SimWire::frame (reply);
 
     if (fault == ReplyFault::garbled)
-        for (size_t i = 1; i < framed.size (); ++i)
+        for (size_t i = 1; i < framed.size(); ++i)
             framed[i] ^= garbleMask;
 
     if (fault == ReplyFault::truncated)
-        framed.resize (std::max<size_t> (1, framed.size () / 2));
+        framed.resize (std::max<size_t> (1, framed.size() / 2));
 
     for (const auto& report : SimWire::toInputReports (framed))
         inputQueue.push_back (report);

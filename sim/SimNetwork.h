@@ -37,38 +37,38 @@ public:
         bool crcOk = false;
     };
 
-    SimNetwork ();
-    ~SimNetwork () override;
+    SimNetwork();
+    ~SimNetwork() override;
 
     // HidTransport
-    bool init () override { return true; }
-    void exit () override {}
+    bool init() override { return true; }
+    void exit() override {}
     std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<HidDevice> openPath (const juce::String& path) override;
 
-    SimAdapter& getAdapter () { return adapter; }
+    SimAdapter& getAdapter() { return adapter; }
 
     /** Adds a device; the network owns it. */
     SimDevice& addDevice (std::unique_ptr<SimDevice> device);
-    int getNumDevices () const;
+    int getNumDevices() const;
     SimDevice& getDevice (int index);
     SimDevice* findDevice (uint32_t uniqueId);
     SimDevice* findDeviceAt (int address);
 
     /** The adapter disappears: it is no longer listed, open handles fail, queued input is lost. */
-    void unplug ();
-    void plugBack ();
-    bool isPlugged () const;
+    void unplug();
+    void plugBack();
+    bool isPlugged() const;
 
     /** The adapter stays listed but cannot be opened. */
     void setOpenRefused (bool refused);
 
-    std::vector<ReceivedFrame> getReceivedFrames () const;
-    void clearReceivedFrames ();
+    std::vector<ReceivedFrame> getReceivedFrames() const;
+    void clearReceivedFrames();
 
-    int getReportsWritten () const;
-    int getReportsRead () const;
-    int getQueuedReports () const;
+    int getReportsWritten() const;
+    int getReportsRead() const;
+    int getQueuedReports() const;
 
     /** Reads that asked for this time-out. */
     int countReads (int timeoutMs) const;
@@ -79,7 +79,7 @@ public:
     /** Used by the open device; a handle from before an unplug fails. */
     int writeReport (const uint8_t* report, size_t length, int handleGeneration);
     int readReport (uint8_t* buffer, size_t capacity, int timeoutMs, int handleGeneration);
-    void dropPendingInput ();
+    void dropPendingInput();
 
 private:
     struct Delivery

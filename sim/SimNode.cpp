@@ -36,13 +36,13 @@ void SimNode::injectReplyFault (ReplyFault fault, int times)
     pendingFaultCount = times;
 }
 
-void SimNode::clearReplyFaults ()
+void SimNode::clearReplyFaults()
 {
     pendingFault = ReplyFault::none;
     pendingFaultCount = 0;
 }
 
-ReplyFault SimNode::takeReplyFault ()
+ReplyFault SimNode::takeReplyFault()
 {
     if (pendingFault == ReplyFault::none || pendingFaultCount == 0)
         return ReplyFault::none;
@@ -66,7 +66,7 @@ int SimNode::countRequests (uint8_t opcode) const
     return count;
 }
 
-juce::StringArray SimNode::getRequestNames () const
+juce::StringArray SimNode::getRequestNames() const
 {
     juce::StringArray names;
 
@@ -83,28 +83,28 @@ std::optional<Bytes> SimNode::receive (const SimRequest& request, uint64_t frame
 
     if (result.replies)
     {
-        fault = takeReplyFault ();
+        fault = takeReplyFault();
 
         if (fault == ReplyFault::silent)
             result.replies = false;
     }
 
-    if (requestLog.size () >= maxLoggedRequests)
-        requestLog.erase (requestLog.begin (), requestLog.begin () + static_cast<long> (maxLoggedRequests / 2));
+    if (requestLog.size() >= maxLoggedRequests)
+        requestLog.erase (requestLog.begin(), requestLog.begin() + static_cast<long> (maxLoggedRequests / 2));
 
     requestLog.push_back ({frameNumber, request, result.name, result.replies});
 
     if (!result.replies)
         return std::nullopt;
 
-    Bytes reply{replyAddress (), result.ack};
-    reply.insert (reply.end (), result.data.begin (), result.data.end ());
+    Bytes reply{replyAddress(), result.ack};
+    reply.insert (reply.end(), result.data.begin(), result.data.end());
     return reply;
 }
 
 SimAnswer SimNode::answer (const SimRequest& request)
 {
-    if (request.isBroadcast ())
+    if (request.isBroadcast())
         return handleRequest (request);
 
     switch (request.opcode)
@@ -113,13 +113,13 @@ SimAnswer SimNode::answer (const SimRequest& request)
         return SimAnswer::acknowledge ("ping");
 
     case opNodeInfo:
-        if (nodeInfoText.isEmpty ())
+        if (nodeInfoText.isEmpty())
             return SimAnswer::silent ("node information (none)");
         return SimAnswer::acknowledge ("node information", textBytes (nodeInfoText));
 
     case opVersions:
     {
-        if (versionsText.isEmpty ())
+        if (versionsText.isEmpty())
             return SimAnswer::silent ("versions (none)");
 
         // The node ends its versions text with a zero byte.
@@ -142,7 +142,7 @@ SimAnswer SimNode::handleRequest (const SimRequest& request)
 
 Bytes SimNode::textBytes (const juce::String& text)
 {
-    const auto* utf8 = text.toRawUTF8 ();
+    const auto* utf8 = text.toRawUTF8();
     return Bytes (utf8, utf8 + std::strlen (utf8));
 }
 } // namespace sim

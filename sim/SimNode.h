@@ -17,10 +17,10 @@ struct SimRequest
     uint8_t opcode = 0;
     Bytes payload;
 
-    bool isBroadcast () const { return address == 0xFF; }
+    bool isBroadcast() const { return address == 0xFF; }
 
     /** Payload byte i, 0 past the end. */
-    uint8_t payloadByte (size_t i) const { return i < payload.size () ? payload[i] : uint8_t{0}; }
+    uint8_t payloadByte (size_t i) const { return i < payload.size() ? payload[i] : uint8_t{0}; }
 };
 
 /** What a node does with one request: a decoded name for its log, and whether and what it
@@ -73,35 +73,35 @@ public:
     static constexpr int always = -1; // fault count: every reply from now on
 
     SimNode (uint32_t uniqueId, int address, juce::String nodeInfoText, juce::String versionsText);
-    virtual ~SimNode () = default;
+    virtual ~SimNode() = default;
 
     SimNode (const SimNode&) = delete;
     SimNode& operator= (const SimNode&) = delete;
 
-    uint32_t getUniqueId () const { return uniqueId; }
+    uint32_t getUniqueId() const { return uniqueId; }
 
     /** The bus address; 0 while the node has none. */
-    int getAddress () const { return address; }
+    int getAddress() const { return address; }
     void setAddress (int newAddress) { address = newAddress; }
-    bool hasAddress () const { return address != 0; }
+    bool hasAddress() const { return address != 0; }
 
     /** The node-information text (opcode 0x22): model, type, hardware, micro and DSP versions
         separated by blanks. Empty: the node does not answer that request. */
-    const juce::String& getNodeInfoText () const { return nodeInfoText; }
+    const juce::String& getNodeInfoText() const { return nodeInfoText; }
     void setNodeInfoText (const juce::String& text) { nodeInfoText = text; }
 
     /** The versions text (opcode 0x39): five ";"-separated "name-value" fields. Empty: no answer. */
-    const juce::String& getVersionsText () const { return versionsText; }
+    const juce::String& getVersionsText() const { return versionsText; }
     void setVersionsText (const juce::String& text) { versionsText = text; }
 
     /** The next `times` replies (always: every one) go wrong this way. */
     void injectReplyFault (ReplyFault fault, int times = 1);
-    void clearReplyFaults ();
+    void clearReplyFaults();
 
-    const std::vector<SimLoggedRequest>& getRequestLog () const { return requestLog; }
-    void clearRequestLog () { requestLog.clear (); }
+    const std::vector<SimLoggedRequest>& getRequestLog() const { return requestLog; }
+    void clearRequestLog() { requestLog.clear(); }
     int countRequests (uint8_t opcode) const;
-    juce::StringArray getRequestNames () const;
+    juce::StringArray getRequestNames() const;
 
     /** Handles one request; returns the reply frame ([address][ack][data]) or nothing, and the
         fault that the network must apply to it. Called by the network. */
@@ -116,12 +116,12 @@ protected:
     virtual SimAnswer handleRequest (const SimRequest& request);
 
     /** The address a reply carries in its byte 0. */
-    virtual uint8_t replyAddress () const { return static_cast<uint8_t> (address); }
+    virtual uint8_t replyAddress() const { return static_cast<uint8_t> (address); }
 
     static Bytes textBytes (const juce::String& text);
 
 private:
-    ReplyFault takeReplyFault ();
+    ReplyFault takeReplyFault();
 
     uint32_t uniqueId;
     int address;

@@ -9,16 +9,16 @@ void SimSleeper::sleepMs (int milliseconds)
     elapsedMs += milliseconds > 0 ? milliseconds : 0;
 }
 
-std::vector<int> SimSleeper::getPauses () const
+std::vector<int> SimSleeper::getPauses() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return pauses;
 }
 
-void SimSleeper::reset ()
+void SimSleeper::reset()
 {
     std::lock_guard<std::mutex> guard (lock);
-    pauses.clear ();
+    pauses.clear();
     elapsedMs = 0;
 }
 } // namespace sim

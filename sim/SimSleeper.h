@@ -16,12 +16,12 @@ public:
     void sleepMs (int milliseconds) override;
 
     /** Total simulated milliseconds slept so far. */
-    long long getElapsedMs () const { return elapsedMs.load (); }
+    long long getElapsedMs() const { return elapsedMs.load(); }
 
     /** Every pause, in order. */
-    std::vector<int> getPauses () const;
+    std::vector<int> getPauses() const;
 
-    void reset ();
+    void reset();
 
 private:
     std::atomic<long long> elapsedMs{0};

@@ -15,11 +15,11 @@ void* allocate (std::size_t size)
     if (void* memory = std::malloc (size == 0 ? 1 : size))
         return memory;
 
-    throw std::bad_alloc ();
+    throw std::bad_alloc();
 }
 } // namespace
 
-uint64_t AllocationCounter::count ()
+uint64_t AllocationCounter::count()
 {
     return allocations.load (std::memory_order_relaxed);
 }

@@ -6,5 +6,5 @@
     operator new with one that counts. */
 namespace AllocationCounter
 {
-uint64_t count ();
+uint64_t count();
 }

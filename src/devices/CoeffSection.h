@@ -19,7 +19,7 @@ struct CoeffSection
     using Coefficients = std::array<float, numCoefficients>;
 
     /** The five coefficients in wire order: b0, b1, b2, -a1, -a2. */
-    Coefficients getCoefficients () const { return {b[0], b[1], b[2], negatedA[0], negatedA[1]}; }
+    Coefficients getCoefficients() const { return {b[0], b[1], b[2], negatedA[0], negatedA[1]}; }
 
     void setCoefficients (const Coefficients& c)
     {

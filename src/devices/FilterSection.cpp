@@ -23,7 +23,7 @@ struct Coefficients
 {
     double b0, b1, b2, a0, a1, a2;
 
-    bool isFinite () const
+    bool isFinite() const
     {
         return std::isfinite (b0) && std::isfinite (b1) && std::isfinite (b2) && std::isfinite (a0) &&
                std::isfinite (a1) && std::isfinite (a2);
@@ -107,13 +107,13 @@ double squaredTerm (double x0, double x1, double x2, double phi)
 }
 } // namespace
 
-void FilterSection::setIdentity ()
+void FilterSection::setIdentity()
 {
     b0 = 1.0;
     b1 = b2 = a0 = a1 = a2 = 0.0;
 }
 
-void FilterSection::computeCoefficients ()
+void FilterSection::computeCoefficients()
 {
     // "COEFF" sections carry coefficients given directly (imported results); their gain field
     // means nothing to them, so they are never redesigned, not even to the identity.
@@ -122,7 +122,7 @@ void FilterSection::computeCoefficients ()
 
     if (gain == 0.0)
     {
-        setIdentity ();
+        setIdentity();
         return;
     }
 
@@ -138,7 +138,7 @@ void FilterSection::computeCoefficients ()
                             std::isfinite (q) && q > 0.0 && std::isfinite (sampleRate) && sampleRate > 0.0;
     if (!designable)
     {
-        setIdentity ();
+        setIdentity();
         return;
     }
 
@@ -152,9 +152,9 @@ void FilterSection::computeCoefficients ()
     const bool isFactorUsable = values.A > 0.0 && std::isfinite (values.A) && std::isfinite (values.alpha);
     const auto result = isFactorUsable ? design (values) : Coefficients{};
 
-    if (!isFactorUsable || !result.isFinite ())
+    if (!isFactorUsable || !result.isFinite())
     {
-        setIdentity ();
+        setIdentity();
         return;
     }
 

@@ -27,18 +27,18 @@ public:
     /** Coefficients given directly (imported result files): never designed here. */
     static constexpr const char* coefficients = "COEFF";
 
-    FilterSection () = default;
+    FilterSection() = default;
 
     /** Sets the six coefficients from type, frequency, gain, Q and sample rate.
         A gain of exactly 0 gives the identity section (b0 = 1, all others 0) for every type
         but "COEFF". A type text outside the designed ones keeps its coefficients. */
-    void computeCoefficients ();
+    void computeCoefficients();
 
     /** Magnitude of the section's response at the given frequency, in dB. Always finite. */
     float getMagnitudeDb (float frequencyHz) const;
 
     /** b0 = 1, every other coefficient 0: 0 dB everywhere (a zero denominator sum reads as 0 dB). */
-    void setIdentity ();
+    void setIdentity();
 
     int index = 1;               // the section's number in its list
     juce::String kind{"DEVICE"}; // who the section belongs to

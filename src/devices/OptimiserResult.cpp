@@ -30,7 +30,7 @@ struct Target
 };
 
 /** Every number key of the result text with the field it sets. */
-const std::map<juce::String, Target>& keyTable ()
+const std::map<juce::String, Target>& keyTable()
 {
     static const std::map<juce::String, Target> table = []
     {
@@ -90,7 +90,7 @@ std::optional<float>& numberField (CalibrationTextResult& result, Target target)
 void skipByteOrderMark (juce::InputStream& stream)
 {
     constexpr int markBytes = 3;
-    const auto start = stream.getPosition ();
+    const auto start = stream.getPosition();
     char bytes[markBytes] = {};
 
     if (stream.read (bytes, markBytes) != markBytes || !juce::CharPointer_UTF8::isByteOrderMark (bytes))
@@ -100,7 +100,7 @@ void skipByteOrderMark (juce::InputStream& stream)
 bool failedToOpen (juce::InputStream& stream)
 {
     const auto* file = dynamic_cast<juce::FileInputStream*> (&stream);
-    return file != nullptr && file->failedToOpen ();
+    return file != nullptr && file->failedToOpen();
 }
 
 struct RoomFitKeys
@@ -115,7 +115,7 @@ struct RoomFitKeys
     juce::Identifier q{"q"};
 };
 
-const RoomFitKeys& roomFitKeys ()
+const RoomFitKeys& roomFitKeys()
 {
     static const RoomFitKeys keys;
     return keys;
@@ -165,10 +165,10 @@ void CalibrationTextResult::applyLine (const juce::String& key, const juce::Stri
         return;
     }
 
-    const auto& table = keyTable ();
+    const auto& table = keyTable();
     const auto found = table.find (key);
 
-    if (found == table.end ())
+    if (found == table.end())
         return;
 
     const auto target = found->second;
@@ -176,14 +176,14 @@ void CalibrationTextResult::applyLine (const juce::String& key, const juce::Stri
     numberField (*this, target) = number;
 
     if (target.field == Field::level)
-        shelfOffsetsAfterLevelDb.clear ();
+        shelfOffsetsAfterLevelDb.clear();
     else if (target.field == Field::shelfOffset)
         shelfOffsetsAfterLevelDb.push_back (number);
 }
 
 double CalibrationTextResult::levelAfterShelfOffsets (double levelBefore, double levelLineAdjustDb) const
 {
-    auto level = levelDb.has_value () ? static_cast<double> (*levelDb) + levelLineAdjustDb : levelBefore;
+    auto level = levelDb.has_value() ? static_cast<double> (*levelDb) + levelLineAdjustDb : levelBefore;
 
     for (const auto offset : shelfOffsetsAfterLevelDb)
         level -= static_cast<double> (offset);
@@ -200,7 +200,7 @@ RoomFitResult RoomFitResult::read (const juce::var& object)
         return {};
     }
 
-    const auto& keys = roomFitKeys ();
+    const auto& keys = roomFitKeys();
     RoomFitResult result;
     result.isReadable = true;
     result.delaySeconds = ResultJson::floatOf (object.getProperty (keys.delay, {}));
@@ -212,9 +212,9 @@ RoomFitResult RoomFitResult::read (const juce::var& object)
 
     const auto sos = filter.getProperty (keys.sos, {});
 
-    if (const auto* elements = sos.getArray ())
+    if (const auto* elements = sos.getArray())
     {
-        result.filters.reserve (static_cast<size_t> (elements->size ()));
+        result.filters.reserve (static_cast<size_t> (elements->size()));
 
         for (const auto& element : *elements)
             result.filters.push_back ({ResultJson::textOf (element.getProperty (keys.type, {})),

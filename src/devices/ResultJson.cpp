@@ -62,7 +62,7 @@ bool skipNumber (CharPointer& p, juce::juce_wchar first)
     {
         // The parser skips blanks after a minus sign and then takes any character as the
         // first digit: only a real digit is let through.
-        while (p.isWhitespace ())
+        while (p.isWhitespace())
             ++p;
 
         first = next (p);
@@ -98,7 +98,7 @@ bool skipNumber (CharPointer& p, juce::juce_wchar first)
     would stop with an error, what follows does not matter. */
 juce::Result checkParserCanTake (const juce::String& text)
 {
-    auto p = text.getCharPointer ();
+    auto p = text.getCharPointer();
     int depth = 0;
 
     for (auto c = next (p); c != 0; c = next (p))
@@ -117,13 +117,13 @@ juce::Result checkParserCanTake (const juce::String& text)
             return juce::Result::fail ("a number that is malformed or has too many digits");
     }
 
-    return juce::Result::ok ();
+    return juce::Result::ok();
 }
 
 juce::String textOfBytes (const juce::MemoryBlock& bytes)
 {
-    const auto* data = static_cast<const char*> (bytes.getData ());
-    auto size = bytes.getSize ();
+    const auto* data = static_cast<const char*> (bytes.getData());
+    auto size = bytes.getSize();
 
     if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian (data) ||
                       juce::CharPointer_UTF16::isByteOrderMarkLittleEndian (data)))
@@ -142,34 +142,34 @@ juce::String textOfBytes (const juce::MemoryBlock& bytes)
 //==============================================================================
 juce::Result ResultJson::parse (const juce::String& text, juce::var& result)
 {
-    result = juce::var ();
+    result = juce::var();
 
     const auto check = checkParserCanTake (text);
-    if (check.failed ())
+    if (check.failed())
         return check;
 
     juce::var parsed;
     const auto parsedResult = juce::JSON::parse (text, parsed);
 
-    if (parsedResult.failed ())
+    if (parsedResult.failed())
         return parsedResult;
 
     // Text of white space alone parses as nothing.
-    if (!parsed.isObject ())
+    if (!parsed.isObject())
         return juce::Result::fail ("no JSON object or array");
 
     result = parsed;
-    return juce::Result::ok ();
+    return juce::Result::ok();
 }
 
 juce::Result ResultJson::parse (juce::InputStream& stream, juce::var& result)
 {
-    result = juce::var ();
+    result = juce::var();
 
     juce::MemoryBlock bytes;
     stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maxDocumentBytes + 1));
 
-    if (static_cast<int64_t> (bytes.getSize ()) > maxDocumentBytes)
+    if (static_cast<int64_t> (bytes.getSize()) > maxDocumentBytes)
         return juce::Result::fail ("longer than " + juce::String (maxDocumentBytes) + " bytes");
 
     return parse (textOfBytes (bytes), result);
@@ -177,22 +177,22 @@ juce::Result ResultJson::parse (juce::InputStream& stream, juce::var& result)
 
 bool ResultJson::isObject (const juce::var& value)
 {
-    return value.getDynamicObject () != nullptr;
+    return value.getDynamicObject() != nullptr;
 }
 
 double ResultJson::numberOf (const juce::var& value)
 {
-    if (value.isInt () || value.isInt64 () || value.isBool ())
+    if (value.isInt() || value.isInt64() || value.isBool())
         return static_cast<double> (value);
 
-    if (value.isDouble ())
+    if (value.isDouble())
     {
         const auto number = static_cast<double> (value);
         return std::isnan (number) ? 0.0 : number;
     }
 
-    if (value.isString ())
-        return SetupText::parseDecimal (value.toString ());
+    if (value.isString())
+        return SetupText::parseDecimal (value.toString());
 
     return 0.0;
 }
@@ -210,7 +210,7 @@ int ResultJson::truncatedIntOf (const juce::var& value)
 
 std::optional<float> ResultJson::finiteFloatOf (const juce::var& value)
 {
-    if (!(value.isInt () || value.isInt64 () || value.isDouble ()))
+    if (!(value.isInt() || value.isInt64() || value.isDouble()))
         return std::nullopt;
 
     const auto number = static_cast<double> (value);
@@ -223,5 +223,5 @@ std::optional<float> ResultJson::finiteFloatOf (const juce::var& value)
 
 juce::String ResultJson::textOf (const juce::var& value)
 {
-    return value.isString () ? value.toString () : juce::String ();
+    return value.isString() ? value.toString() : juce::String();
 }

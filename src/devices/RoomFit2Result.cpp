@@ -53,7 +53,7 @@ struct Keys
     juce::Identifier coefficients{"coeffs"};
 };
 
-const Keys& keys ()
+const Keys& keys()
 {
     static const Keys k;
     return k;
@@ -64,9 +64,9 @@ const Keys& keys ()
     filter nobody designed). */
 std::optional<CoeffSection::Coefficients> coefficientsOf (const juce::var& value)
 {
-    const auto* list = value.getArray ();
+    const auto* list = value.getArray();
 
-    if (list == nullptr || list->size () != CoeffSection::numCoefficients)
+    if (list == nullptr || list->size() != CoeffSection::numCoefficients)
         return std::nullopt;
 
     CoeffSection::Coefficients coefficients{};
@@ -74,7 +74,7 @@ std::optional<CoeffSection::Coefficients> coefficientsOf (const juce::var& value
     for (int i = 0; i < CoeffSection::numCoefficients; ++i)
     {
         const auto number = ResultJson::finiteFloatOf (list->getReference (i));
-        if (!number.has_value ())
+        if (!number.has_value())
             return std::nullopt;
 
         coefficients[static_cast<size_t> (i)] = *number;
@@ -88,11 +88,11 @@ using PlacedSections = std::array<std::array<std::optional<CoeffSection>, CoeffF
 
 void place (const PlacementRule& rule, const juce::var& filter, PlacedSections& placed)
 {
-    const auto& k = keys ();
+    const auto& k = keys();
     const auto coefficients = coefficientsOf (filter.getProperty (k.coefficients, {}));
     const auto index = ResultJson::truncatedIntOf (filter.getProperty (k.index, {}));
 
-    if (!coefficients.has_value () || index < rule.firstIndex || index > rule.lastIndex)
+    if (!coefficients.has_value() || index < rule.firstIndex || index > rule.lastIndex)
         return;
 
     CoeffSection section;
@@ -108,14 +108,14 @@ void place (const PlacementRule& rule, const juce::var& filter, PlacedSections& 
 
 void placeGroup (const juce::var& group, PlacedSections& placed)
 {
-    const auto* rule = placementRuleFor (ResultJson::textOf (group.getProperty (keys ().name, {})));
+    const auto* rule = placementRuleFor (ResultJson::textOf (group.getProperty (keys().name, {})));
     if (rule == nullptr)
         return;
 
     // "filters" is an array of filters, or a single filter written without the array.
-    const auto filters = group.getProperty (keys ().filters, {});
+    const auto filters = group.getProperty (keys().filters, {});
 
-    if (const auto* list = filters.getArray ())
+    if (const auto* list = filters.getArray())
         for (const auto& filter : *list)
             place (*rule, filter, placed);
     else
@@ -128,15 +128,15 @@ RoomFit2Result RoomFit2Result::read (juce::InputStream& stream)
     juce::var root;
     const auto parsed = ResultJson::parse (stream, root);
 
-    if (parsed.failed ())
+    if (parsed.failed())
     {
-        juce::Logger::writeToLog ("RoomFit2 result: not JSON (" + parsed.getErrorMessage () + "); nothing imported");
+        juce::Logger::writeToLog ("RoomFit2 result: not JSON (" + parsed.getErrorMessage() + "); nothing imported");
         return {};
     }
 
     // "targetuid" and "cal_mode" name the device and the kind of calibration; the caller has
     // already chosen the file for the device, so neither is read.
-    const auto& k = keys ();
+    const auto& k = keys();
     RoomFit2Result result;
     result.isReadable = true;
     result.crossoverHz = ResultJson::truncatedIntOf (root.getProperty (k.crossover, {}));
@@ -144,7 +144,7 @@ RoomFit2Result RoomFit2Result::read (juce::InputStream& stream)
     result.correlationRating = ResultJson::floatOf (root.getProperty (k.correlation, {}));
 
     const auto groups = root.getProperty (k.filterGroups, {});
-    const auto* groupList = groups.getArray ();
+    const auto* groupList = groups.getArray();
     result.hasFilterGroups = groupList != nullptr;
 
     if (groupList == nullptr)
@@ -155,9 +155,9 @@ RoomFit2Result RoomFit2Result::read (juce::InputStream& stream)
     for (const auto& group : *groupList)
         placeGroup (group, placed);
 
-    for (size_t set = 0; set < placed.size (); ++set)
+    for (size_t set = 0; set < placed.size(); ++set)
         for (const auto& section : placed[set])
-            if (section.has_value ())
+            if (section.has_value())
                 result.placements.push_back ({static_cast<Set> (set), *section});
 
     return result;

@@ -38,7 +38,7 @@ bool isDigit (char c)
 std::string_view trimStart (std::string_view text)
 {
     size_t start = 0;
-    while (start < text.size () && isWhiteSpace (text[start]))
+    while (start < text.size() && isWhiteSpace (text[start]))
         ++start;
     return text.substr (start);
 }
@@ -75,7 +75,7 @@ size_t validSequenceLength (std::string_view bytes)
     else
         return 0;
 
-    if (bytes.size () < length || at (1) < secondMin || at (1) > secondMax)
+    if (bytes.size() < length || at (1) < secondMin || at (1) > secondMax)
         return 0;
 
     for (size_t i = 2; i < length; ++i)
@@ -94,14 +94,14 @@ juce::String decodeText (std::string_view bytes)
     std::string repaired;
     bool isRepaired = false;
 
-    for (size_t i = 0; i < bytes.size ();)
+    for (size_t i = 0; i < bytes.size();)
     {
         const auto length = validSequenceLength (bytes.substr (i));
 
         if (length == 0)
         {
             if (!isRepaired)
-                repaired.assign (bytes.data (), i);
+                repaired.assign (bytes.data(), i);
 
             isRepaired = true;
             const auto byte = static_cast<unsigned char> (bytes[i]);
@@ -112,18 +112,18 @@ juce::String decodeText (std::string_view bytes)
         }
 
         if (isRepaired)
-            repaired.append (bytes.data () + i, length);
+            repaired.append (bytes.data() + i, length);
 
         i += length;
     }
 
     const std::string_view text = isRepaired ? std::string_view (repaired) : bytes;
-    return text.empty () ? juce::String () : juce::String::fromUTF8 (text.data (), static_cast<int> (text.size ()));
+    return text.empty() ? juce::String() : juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
 std::string_view textBytes (const juce::String& text)
 {
-    return std::string_view (text.toRawUTF8 ());
+    return std::string_view (text.toRawUTF8());
 }
 
 //==============================================================================
@@ -131,7 +131,7 @@ std::string_view textBytes (const juce::String& text)
     False when the stream had nothing left. */
 bool readRawLine (juce::InputStream& stream, std::string& line)
 {
-    line.clear ();
+    line.clear();
     char c = 0;
 
     if (stream.read (&c, 1) != 1)
@@ -148,7 +148,7 @@ bool readRawLine (juce::InputStream& stream, std::string& line)
         {
             // CR LF is one line ending, a lone CR another. A stream that cannot seek back loses
             // the byte after a lone CR; setup files and result texts are files or memory.
-            const auto afterCr = stream.getPosition ();
+            const auto afterCr = stream.getPosition();
             char next = 0;
             if (stream.read (&next, 1) == 1 && next != '\n')
                 stream.setPosition (afterCr);
@@ -157,7 +157,7 @@ bool readRawLine (juce::InputStream& stream, std::string& line)
 
         if (c != 0)
         {
-            if (line.size () < static_cast<size_t> (SetupText::maxLineBytes))
+            if (line.size() < static_cast<size_t> (SetupText::maxLineBytes))
                 line.push_back (c);
             else
                 isCut = true;
@@ -177,7 +177,7 @@ bool readRawLine (juce::InputStream& stream, std::string& line)
 std::string withoutTabs (std::string_view text)
 {
     std::string result;
-    result.reserve (text.size ());
+    result.reserve (text.size());
 
     for (auto c : text)
         if (c != '\t')
@@ -235,16 +235,16 @@ struct DecimalScan
 bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
 {
     size_t i = 0;
-    while (i < text.size () && isWhiteSpace (text[i]))
+    while (i < text.size() && isWhiteSpace (text[i]))
         ++i;
 
-    if (i < text.size () && (text[i] == '+' || text[i] == '-'))
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         scan.isNegative = text[i++] == '-';
 
     long long digitsBeforePoint = 0, digitIndex = 0, firstNonZeroIndex = -1;
     bool hasPoint = false;
 
-    for (; i < text.size (); ++i)
+    for (; i < text.size(); ++i)
     {
         const char c = text[i];
 
@@ -271,7 +271,7 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
     if (digitIndex == 0)
         return false;
 
-    if (i + 1 < text.size () && (text[i] == 'e' || text[i] == 'E'))
+    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E'))
     {
         size_t j = i + 1;
         bool exponentNegative = false;
@@ -279,10 +279,10 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
         if (text[j] == '+' || text[j] == '-')
             exponentNegative = text[j++] == '-';
 
-        if (j < text.size () && isDigit (text[j]))
+        if (j < text.size() && isDigit (text[j]))
         {
             long long exponent = 0;
-            for (; j < text.size () && isDigit (text[j]); ++j)
+            for (; j < text.size() && isDigit (text[j]); ++j)
                 exponent = std::min (exponentCap, exponent * 10 + (text[j] - '0'));
 
             scan.exponent = exponentNegative ? -exponent : exponent;
@@ -307,9 +307,9 @@ float toSinglePrecision (const DecimalScan& scan)
 
     const auto text = scan.mantissa + "e" + std::to_string (scan.exponent);
     double magnitude = 0.0;
-    const auto result = std::from_chars (text.data (), text.data () + text.size (), magnitude);
+    const auto result = std::from_chars (text.data(), text.data() + text.size(), magnitude);
 
-    if (result.ec != std::errc ())
+    if (result.ec != std::errc())
         return 0.0f;
 
     if (magnitude > FLT_MAX)
@@ -328,8 +328,8 @@ float parseDecimalWith (const juce::String& text, char pointAlso)
 //==============================================================================
 bool SetupText::writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
 {
-    stream.write (key.toRawUTF8 (), key.getNumBytesAsUTF8 ());
-    stream.write (value.toRawUTF8 (), value.getNumBytesAsUTF8 ());
+    stream.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
+    stream.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
     stream.write ("\r\n", 2);
     return true;
 }
@@ -348,7 +348,7 @@ bool SetupText::readCalibrationTextLine (juce::InputStream& stream, juce::String
                               // blanks is inside one and does not split.
                               bool isQuoted = false;
 
-                              for (size_t i = 0; i < text.size (); ++i)
+                              for (size_t i = 0; i < text.size(); ++i)
                               {
                                   if (text[i] == ']' && !isQuoted)
                                       return i;
@@ -363,12 +363,12 @@ bool SetupText::readCalibrationTextLine (juce::InputStream& stream, juce::String
 
 juce::String SetupText::textFromBytes (const void* data, size_t numBytes)
 {
-    return numBytes == 0 ? juce::String () : decodeText (std::string_view (static_cast<const char*> (data), numBytes));
+    return numBytes == 0 ? juce::String() : decodeText (std::string_view (static_cast<const char*> (data), numBytes));
 }
 
 bool SetupText::hasBytesLeft (juce::InputStream& stream)
 {
-    return stream.getNumBytesRemaining () > 0;
+    return stream.getNumBytesRemaining() > 0;
 }
 
 bool SetupText::readSection (juce::InputStream& stream, const LineHandler& handleLine, const juce::String& endKey)
@@ -420,18 +420,18 @@ int SetupText::parseLeadingInt (const juce::String& text)
 {
     const auto bytes = textBytes (text);
     size_t i = 0;
-    while (i < bytes.size () && isWhiteSpace (bytes[i]))
+    while (i < bytes.size() && isWhiteSpace (bytes[i]))
         ++i;
 
     bool isNegative = false;
-    if (i < bytes.size () && (bytes[i] == '+' || bytes[i] == '-'))
+    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
         isNegative = bytes[i++] == '-';
 
     // Gathered one past INT_MAX at most, so that INT_MIN is still reached.
     constexpr long long limit = static_cast<long long> (INT_MAX) + 1;
     long long magnitude = 0;
 
-    for (; i < bytes.size () && isDigit (bytes[i]); ++i)
+    for (; i < bytes.size() && isDigit (bytes[i]); ++i)
         magnitude = std::min (limit, magnitude * 10 + (bytes[i] - '0'));
 
     if (isNegative)

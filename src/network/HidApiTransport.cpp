@@ -9,7 +9,7 @@ class HidApiDevice final : public HidDevice
 public:
     explicit HidApiDevice (hid_device* handleToUse) : handle (handleToUse) {}
 
-    ~HidApiDevice () override { hid_close (handle); }
+    ~HidApiDevice() override { hid_close (handle); }
 
     int write (const uint8_t* report, size_t length) override { return hid_write (handle, report, length); }
 
@@ -21,23 +21,23 @@ public:
     int setNonBlocking (bool nonBlocking) override { return hid_set_nonblocking (handle, nonBlocking ? 1 : 0); }
 
     // hidapi on Linux keeps no overlapped read to cancel; closing the handle drops what is pending.
-    void cancelPendingInput () override {}
+    void cancelPendingInput() override {}
 
 private:
     hid_device* handle;
 };
 } // namespace
 
-bool HidApiTransport::init ()
+bool HidApiTransport::init()
 {
     // hid_init does nothing when the library is already initialised, so calling it before every
     // search is cheap and covers a library that was released after a failure.
-    return hid_init () == 0;
+    return hid_init() == 0;
 }
 
-void HidApiTransport::exit ()
+void HidApiTransport::exit()
 {
-    hid_exit ();
+    hid_exit();
 }
 
 std::vector<HidDeviceInfo> HidApiTransport::enumerate (uint16_t vendorId, uint16_t productId)
@@ -64,7 +64,7 @@ std::vector<HidDeviceInfo> HidApiTransport::enumerate (uint16_t vendorId, uint16
 
 std::unique_ptr<HidDevice> HidApiTransport::openPath (const juce::String& path)
 {
-    if (auto* handle = hid_open_path (path.toRawUTF8 ()))
+    if (auto* handle = hid_open_path (path.toRawUTF8()))
         return std::make_unique<HidApiDevice> (handle);
 
     return nullptr;

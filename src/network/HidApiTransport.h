@@ -6,11 +6,11 @@
 class HidApiTransport final : public HidTransport
 {
 public:
-    HidApiTransport () = default;
-    ~HidApiTransport () override = default;
+    HidApiTransport() = default;
+    ~HidApiTransport() override = default;
 
-    bool init () override;
-    void exit () override;
+    bool init() override;
+    void exit() override;
     std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<HidDevice> openPath (const juce::String& path) override;
 };

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 KNetBuffer::KNetBuffer (int capacityInBytes)
-    : capacity (std::max (capacityInBytes, 1)),
-      data (static_cast<size_t> (capacity), 0)
+    : capacity (std::max (capacityInBytes, 1)), data (static_cast<size_t> (capacity), 0)
 {
 }
 
 void KNetBuffer::clear()
 {
-    std::fill (data.begin(), data.end() - 1, uint8_t { 0 });
+    std::fill (data.begin(), data.end() - 1, uint8_t{0});
     length = 0;
     status = 0;
     position = 0;
@@ -36,7 +35,7 @@ uint8_t KNetBuffer::getByte()
 
 uint8_t KNetBuffer::at (int offset) const
 {
-    return (offset >= 0 && offset < capacity) ? data[static_cast<size_t> (offset)] : uint8_t { 0 };
+    return (offset >= 0 && offset < capacity) ? data[static_cast<size_t> (offset)] : uint8_t{0};
 }
 
 bool KNetBuffer::append (const uint8_t* bytes, int count)
@@ -44,5 +43,5 @@ bool KNetBuffer::append (const uint8_t* bytes, int count)
     for (int i = 0; i < count; ++i)
         putByte (bytes[i]);
 
-    return ! overflowed;
+    return !overflowed;
 }

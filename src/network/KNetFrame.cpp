@@ -14,7 +14,7 @@ constexpr int minimumFrameLength = 5; // address, opcode, CRC high, CRC low, fla
 
 constexpr std::array<uint16_t, 256> makeCrcTable()
 {
-    std::array<uint16_t, 256> table {};
+    std::array<uint16_t, 256> table{};
 
     for (int i = 0; i < 256; ++i)
     {
@@ -31,7 +31,10 @@ constexpr std::array<uint16_t, 256> makeCrcTable()
 
 constexpr auto crcTable = makeCrcTable();
 
-bool needsEscape (uint8_t byte) { return byte == flag || byte == escapeByte; }
+bool needsEscape (uint8_t byte)
+{
+    return byte == flag || byte == escapeByte;
+}
 } // namespace
 
 uint16_t crc16 (const uint8_t* bytes, int count)

@@ -88,7 +88,7 @@ void fixedRequest (KNetTransaction& t, int address, uint8_t opcode, std::initial
     for (auto byte : payload)
         t.putByte (byte);
 
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void putBool (KNetTransaction& t, bool flag)
@@ -112,7 +112,7 @@ void powerSavingRequest (KNetTransaction& t, int address, uint8_t selector, int 
     start (t, address, Opcode::powerSaving);
     t.putByte (selector);
     putField32 (t, powerSavingValue (value));
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 /** 10 sub selector + three-byte field: the common shape of the gain, delay and crossover requests. */
@@ -122,7 +122,7 @@ void dspFieldRequest (KNetTransaction& t, int address, uint8_t sub, uint8_t sele
     t.putByte (sub);
     t.putByte (selector);
     putField24 (t, field);
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 /** The tone form of the first-generation signal states: mode 0, level, sine field. */
@@ -136,7 +136,7 @@ void toneSignalState (KNetTransaction& t, int address, uint8_t layoutByte, uint8
     t.putByte (flags);
     putField24 (t, level);
     putField24 (t, static_cast<uint32_t> (sineField (sineHz, scale)));
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 /** The mode form of the subwoofer and TK layouts: mode, 40 00 flags, Q23 gain of min(L, 0). */
@@ -148,7 +148,7 @@ void modeSignalState (KNetTransaction& t, int address, uint8_t mode, uint8_t fla
     t.putByte (0x00);
     t.putByte (flags);
     putField24 (t, static_cast<uint32_t> (gainQ23 (levelDb)));
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void putNotchHead (KNetTransaction& t, int address, uint8_t sub, int index, const NotchGeometry& g, float gainDb)
@@ -222,7 +222,7 @@ void setSignalStateGen2 (KNetTransaction& t, int address, bool noise, bool pinkN
     putField24 (t, level);
     putField24 (t, sineTone ? static_cast<uint32_t> (frequency24 (sineHz)) : gen2IdleFrequency);
     putField24 (t, gen2Trailer);
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void setSignalStateGen1 (KNetTransaction& t, int address, bool noise, bool pinkNoise, int, bool sineTone,
@@ -352,7 +352,7 @@ bool writeFlashBlock (KNetTransaction& t, int address, int a, int b, int c, cons
 {
     if (n < 0 || n > maxFlashBlockBytes || (data == nullptr && n > 0))
     {
-        t.clear ();
+        t.clear();
         juce::Logger::writeToLog ("KNet: flash block of " + juce::String (n) + " bytes refused (at most " +
                                   juce::String (maxFlashBlockBytes) + " fit)");
         return false;
@@ -364,7 +364,7 @@ bool writeFlashBlock (KNetTransaction& t, int address, int a, int b, int c, cons
     t.putByte (toByte (b));
     t.putByte (toByte (c));
     t.request.append (data, n);
-    t.finishRequest ();
+    t.finishRequest();
     return true;
 }
 
@@ -386,7 +386,7 @@ bool writeStoredText (KNetTransaction& t, int address, const char* text, int n)
         t.putByte (static_cast<uint8_t> (text[i]));
 
     t.putByte (0x00);
-    t.finishRequest ();
+    t.finishRequest();
     return count == n;
 }
 
@@ -419,7 +419,7 @@ void setBassManagementBypassTk (KNetTransaction& t, int address, bool flag)
 {
     start (t, address, Opcode::bassManagementBypassTk);
     putBool (t, flag);
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void setPowerSavingDelay (KNetTransaction& t, int address, int value)
@@ -467,7 +467,7 @@ void setAesRouting8 (KNetTransaction& t, int address, int selector, int type, in
     t.putByte (toByte (type));
     putField32 (t, {0, 0, 0, 0});
     putField32 (t, (type >= 2 && type <= 4) ? routingValue (value) : Field32{0, 0, 0, 0});
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void setBassExtensionXo (KNetTransaction& t, int address, int hz)
@@ -475,7 +475,7 @@ void setBassExtensionXo (KNetTransaction& t, int address, int hz)
     start (t, address, Opcode::bassExtensionXo);
     t.putByte (0x00);
     putField24 (t, static_cast<uint32_t> (frequency24 (hz)));
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 //==============================================================================
@@ -525,7 +525,7 @@ void setNotchSubGen1 (KNetTransaction& t, int address, int index, float frequenc
 {
     const auto g = notchGeometryGen1 (frequency, q, sampleRate);
     putNotchHead (t, address, DspSub::notchSubGen1, index, g, gainDb);
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void setNotchGen1 (KNetTransaction& t, int address, int index, float frequency, float gainDb, float q, int sampleRate)
@@ -534,7 +534,7 @@ void setNotchGen1 (KNetTransaction& t, int address, int index, float frequency, 
     putNotchHead (t, address, DspSub::notchGen1, index, g, gainDb);
     putField24 (t, coefficientQ23 (g.s));
     putField24 (t, coefficientQ23 (g.u));
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 void setRollOffGen1 (KNetTransaction& t, int address, int value)
@@ -580,12 +580,12 @@ void setBiquadGen2 (KNetTransaction& t, int address, uint8_t sub, uint8_t filter
     if (trailingZero)
         t.putByte (0x00);
 
-    t.finishRequest ();
+    t.finishRequest();
 }
 
 bool parseNotchReplySubGen1 (const KNetTransaction& t, float& frequency, float& gainDb, int& sampleRate)
 {
-    if (!t.isAcknowledged ())
+    if (!t.isAcknowledged())
         return false;
 
     const auto& reply = t.reply;

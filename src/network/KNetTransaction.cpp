@@ -8,41 +8,41 @@ constexpr uint8_t acknowledgeByte = 0x09;
 constexpr int frameOverhead = 3; // CRC high, CRC low, flag
 } // namespace
 
-KNetTransaction::KNetTransaction ()
+KNetTransaction::KNetTransaction()
     : request (KNetBuffer::defaultCapacity), reply (KNetBuffer::defaultCapacity), frame (frameCapacity)
 {
 }
 
-KNetTransaction::~KNetTransaction () = default;
+KNetTransaction::~KNetTransaction() = default;
 
-void KNetTransaction::clear ()
+void KNetTransaction::clear()
 {
-    request.clear ();
-    reply.clear ();
-    frame.clear ();
+    request.clear();
+    reply.clear();
+    frame.clear();
 }
 
 void KNetTransaction::startRequest (uint8_t address, uint8_t opcode)
 {
-    clear ();
+    clear();
     request.putByte (address);
     request.putByte (opcode);
 }
 
-void KNetTransaction::finishRequest ()
+void KNetTransaction::finishRequest()
 {
     request.length = request.position + frameOverhead;
 }
 
-bool KNetTransaction::isAcknowledged () const
+bool KNetTransaction::isAcknowledged() const
 {
     return reply.length > 1 && reply.at (1) == acknowledgeByte;
 }
 
-uint8_t KNetTransaction::readAcknowledgeByte ()
+uint8_t KNetTransaction::readAcknowledgeByte()
 {
     reply.position = 1;
-    return reply.getByte ();
+    return reply.getByte();
 }
 
 bool KNetTransaction::frameRequest()

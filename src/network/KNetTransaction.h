@@ -17,14 +17,14 @@ public:
     /** Room for the worst case: every byte after the opcode stuffed into two. */
     static constexpr int frameCapacity = 2 * KNetBuffer::defaultCapacity + 2;
 
-    KNetTransaction ();
-    ~KNetTransaction ();
+    KNetTransaction();
+    ~KNetTransaction();
 
     KNetTransaction (const KNetTransaction&) = delete;
     KNetTransaction& operator= (const KNetTransaction&) = delete;
 
     /** Clears request, reply and the send buffer. Every request builder calls it first. */
-    void clear ();
+    void clear();
 
     /** clear(), then address and opcode into bytes 0 and 1 (position 2). */
     void startRequest (uint8_t address, uint8_t opcode);
@@ -33,19 +33,19 @@ public:
     void putByte (uint8_t byte) { request.putByte (byte); }
 
     /** Sets the request length to payload + 5 (the CRC and the flag are counted). */
-    void finishRequest ();
+    void finishRequest();
 
     /** Frames the request into `frame`: the CRC and the flag are written into the request
         (which changes nothing a second time), its bytes copied and then stuffed. The request stays
         as it was built, so framing it again gives the same frame. False, with `frame` empty,
         when the request's length does not make a frame. */
-    bool frameRequest ();
+    bool frameRequest();
 
     /** True when reply byte 1, the acknowledge byte, is 0x09. */
-    bool isAcknowledged () const;
+    bool isAcknowledged() const;
 
     /** Reply byte 1 as a setter reads it: position 1, one byte. */
-    uint8_t readAcknowledgeByte ();
+    uint8_t readAcknowledgeByte();
 
     KNetBuffer request;
     KNetBuffer reply;

@@ -23,13 +23,13 @@ void log (const juce::String& line)
 
 juce::String idText (uint32_t uniqueId)
 {
-    return "0x" + juce::String::toHexString (static_cast<int> (uniqueId)).paddedLeft ('0', 6).toUpperCase ();
+    return "0x" + juce::String::toHexString (static_cast<int> (uniqueId)).paddedLeft ('0', 6).toUpperCase();
 }
 
 void buildRequest (KNetTransaction& transaction, uint8_t address, uint8_t opcode)
 {
     transaction.startRequest (address, opcode);
-    transaction.finishRequest ();
+    transaction.finishRequest();
 }
 
 /** One node-information field: up to 8 characters, ending early at a blank or a point (consumed,
@@ -56,7 +56,7 @@ juce::String readInfoField (const KNetBuffer& reply, int& position, int dataEnd)
 juce::String versionsValue (const juce::String& token)
 {
     const auto parts = juce::StringArray::fromTokens (token, "-", "");
-    return parts.size () > 1 ? parts[1] : juce::String ();
+    return parts.size() > 1 ? parts[1] : juce::String();
 }
 } // namespace
 
@@ -65,10 +65,10 @@ kvnKNetEngine::kvnKNetEngine (std::shared_ptr<HidTransport> transport, Sleeper& 
 {
 }
 
-kvnKNetEngine::~kvnKNetEngine ()
+kvnKNetEngine::~kvnKNetEngine()
 {
     std::lock_guard<std::mutex> network (networkLock);
-    link.reset ();
+    link.reset();
 }
 
 void kvnKNetEngine::transact (KNetTransaction& transaction)
@@ -77,14 +77,14 @@ void kvnKNetEngine::transact (KNetTransaction& transaction)
 
     // The frame is always built from the request as it was built, so a request sent twice
     // goes out as the same frame both times.
-    if (!transaction.frameRequest ())
+    if (!transaction.frameRequest())
     {
         log ("KNet request not sent: length " + juce::String (transaction.request.length) + " does not fit a frame");
-        transaction.reply.clear ();
+        transaction.reply.clear();
         return;
     }
 
-    if (link == nullptr || !link->isConnected ())
+    if (link == nullptr || !link->isConnected())
         return;
 
     link->transact (transaction);
@@ -96,7 +96,7 @@ void kvnKNetEngine::transact (KNetTransaction& transaction)
         KNetFrame::unescape (transaction.reply);
 }
 
-bool kvnKNetEngine::discoverNodes ()
+bool kvnKNetEngine::discoverNodes()
 {
     // Discovery has no natural end while a node keeps answering: it is bounded by the number
     // of queries per call, by the free addresses, and by unacknowledged assignments in a row.
@@ -123,7 +123,7 @@ bool kvnKNetEngine::discoverNodes ()
             return added;
         }
 
-        const int address = nextFreeAddress ();
+        const int address = nextFreeAddress();
 
         if (address == 0)
         {
@@ -136,7 +136,7 @@ bool kvnKNetEngine::discoverNodes ()
         transaction.putByte (static_cast<uint8_t> (id >> 8));
         transaction.putByte (static_cast<uint8_t> (id));
         transaction.putByte (static_cast<uint8_t> (address));
-        transaction.finishRequest ();
+        transaction.finishRequest();
         transact (transaction);
 
         if (transaction.reply.at (1) == acknowledged)
@@ -157,14 +157,14 @@ bool kvnKNetEngine::discoverNodes ()
     return added;
 }
 
-bool kvnKNetEngine::discoverAndRestoreVolume ()
+bool kvnKNetEngine::discoverAndRestoreVolume()
 {
-    const bool added = discoverNodes ();
-    setMasterVolume (masterLevelDb.load ());
+    const bool added = discoverNodes();
+    setMasterVolume (masterLevelDb.load());
     return added;
 }
 
-int kvnKNetEngine::nextFreeAddress ()
+int kvnKNetEngine::nextFreeAddress()
 {
     constexpr int looks = 125; // every device address once, whatever the cursor
     constexpr int wrapAt = lastDeviceAddress + 1;
@@ -195,7 +195,7 @@ bool kvnKNetEngine::sendPing (KNetTransaction& transaction)
     return transaction.reply.at (1) == acknowledged;
 }
 
-bool kvnKNetEngine::checkPresence ()
+bool kvnKNetEngine::checkPresence()
 {
     KNetTransaction transaction;
     bool cleared = false;
@@ -218,11 +218,11 @@ bool kvnKNetEngine::checkPresence ()
     return cleared;
 }
 
-void kvnKNetEngine::resetNetwork ()
+void kvnKNetEngine::resetNetwork()
 {
     lastAddress = 0;
-    broadcastReset ();
-    broadcastReset ();
+    broadcastReset();
+    broadcastReset();
     nodeTable.fill (0);
 }
 
@@ -233,12 +233,12 @@ void kvnKNetEngine::sendBroadcast (uint8_t opcode)
     transact (transaction);
 }
 
-void kvnKNetEngine::broadcastReset ()
+void kvnKNetEngine::broadcastReset()
 {
     sendBroadcast (opReset);
 }
 
-void kvnKNetEngine::broadcastRefresh ()
+void kvnKNetEngine::broadcastRefresh()
 {
     sendBroadcast (opRefresh);
 }
@@ -269,14 +269,14 @@ void kvnKNetEngine::setMasterVolume (float levelDb)
     transaction.putByte (static_cast<uint8_t> (gain >> 16));
     transaction.putByte (static_cast<uint8_t> (gain >> 8));
     transaction.putByte (static_cast<uint8_t> (gain));
-    transaction.finishRequest ();
+    transaction.finishRequest();
     transact (transaction);
 }
 
-int kvnKNetEngine::probeAdapter ()
+int kvnKNetEngine::probeAdapter()
 {
     // The kind is an atomic, which stands in for the network lock around its updates.
-    if (!isLinkOpen ())
+    if (!isLinkOpen())
     {
         adapterKind = adapterNone;
         return adapterNone;
@@ -298,7 +298,7 @@ int kvnKNetEngine::probeAdapter ()
         return adapterNone;
     }
 
-    const int known = adapterKind.load ();
+    const int known = adapterKind.load();
 
     if (known == adapterOlder || known == adapterNewer)
         return known;
@@ -375,7 +375,7 @@ bool kvnKNetEngine::queryVersions (int address, juce::String& model, juce::Strin
 
     const auto tokens = juce::StringArray::fromTokens (text, ";", "");
 
-    if (tokens.size () < versionsFields)
+    if (tokens.size() < versionsFields)
         return false;
 
     type = versionsValue (tokens[0]);
@@ -391,9 +391,9 @@ void kvnKNetEngine::getCaptureLevel (double& peakDb, double& averageDb) const
     link->getCaptureLevel (peakDb, averageDb);
 }
 
-int kvnKNetEngine::getCapturedSampleCount () const
+int kvnKNetEngine::getCapturedSampleCount() const
 {
-    return link->getCapturedSampleCount ();
+    return link->getCapturedSampleCount();
 }
 
 void kvnKNetEngine::setCaptureFilePath (const juce::String& path)

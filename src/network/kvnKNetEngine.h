@@ -55,11 +55,11 @@ public:
     /** ... and it stops after this many address assignments in a row went unacknowledged. */
     static constexpr int maxFailedAssignmentsInARow = 3;
 
-    kvnKNetEngine (std::shared_ptr<HidTransport> transport, Sleeper& sleeper = Sleeper::system (),
+    kvnKNetEngine (std::shared_ptr<HidTransport> transport, Sleeper& sleeper = Sleeper::system(),
                    bool startLinkThread = true);
-    ~kvnKNetEngine () override;
+    ~kvnKNetEngine() override;
 
-    void timerCallback () override {}
+    void timerCallback() override {}
 
     /** Frames the request, sends it and reads the reply, under the network lock. The caller
         reads the reply (acknowledge byte 1 = 0x09). With the link closed nothing is sent and the
@@ -68,22 +68,22 @@ public:
 
     /** Gives every unaddressed node that answers the discovery query an address. True when at
         least one assignment was acknowledged. */
-    bool discoverNodes ();
+    bool discoverNodes();
 
     /** discoverNodes(), then the stored master level is broadcast again. */
-    bool discoverAndRestoreVolume ();
+    bool discoverAndRestoreVolume();
 
     /** The next free address (2 to 124) in rotation from the cursor, or 0; moves the cursor. */
-    int nextFreeAddress ();
+    int nextFreeAddress();
 
     /** Pings every known node (twice before giving up); true when an entry was cleared. */
-    bool checkPresence ();
+    bool checkPresence();
 
     /** Forgets every node and makes the network forget its addresses (reset broadcast twice). */
-    void resetNetwork ();
+    void resetNetwork();
 
-    void broadcastReset ();
-    void broadcastRefresh ();
+    void broadcastReset();
+    void broadcastRefresh();
 
     /** Stores the level and broadcasts it as a 24-bit linear gain (clamped to 0 dB; NaN is silence). */
     void setMasterVolume (float levelDb);
@@ -92,7 +92,7 @@ public:
     static uint32_t masterGainFor (float levelDb);
 
     /** Pings the adapter (up to four times) and returns its kind (0, 4 or 5). */
-    int probeAdapter ();
+    int probeAdapter();
 
     /** Node information of the node with this unique id: five texts. False when no address holds
         the id or the reply is short or not acknowledged; the outputs are then unchanged. */
@@ -105,7 +105,7 @@ public:
                         juce::String& microVersion, juce::String& dspVersion);
 
     void getCaptureLevel (double& peakDb, double& averageDb) const;
-    int getCapturedSampleCount () const;
+    int getCapturedSampleCount() const;
     void setCaptureFilePath (const juce::String& path);
 
     /** Node table: the unique id at an address, 0 for none and outside 0..255. */
@@ -114,17 +114,17 @@ public:
     void clearNodeId (int address);
 
     /** The stored master level (dB); set stores only, setMasterVolume also broadcasts. */
-    float getMasterLevel () const { return masterLevelDb.load (); }
+    float getMasterLevel() const { return masterLevelDb.load(); }
     void setMasterLevel (float levelDb) { masterLevelDb = levelDb; }
 
-    int getAdapterKind () const { return adapterKind.load (); }
-    int getLastAddress () const { return lastAddress; }
-    int getNextAddressCursor () const { return nextAddressCursor; }
+    int getAdapterKind() const { return adapterKind.load(); }
+    int getLastAddress() const { return lastAddress; }
+    int getNextAddressCursor() const { return nextAddressCursor; }
 
-    bool isLinkOpen () const { return link != nullptr && link->isConnected (); }
+    bool isLinkOpen() const { return link != nullptr && link->isConnected(); }
 
-    kvnUSB& getLink () { return *link; }
-    Sleeper& getSleeper () { return sleeper; }
+    kvnUSB& getLink() { return *link; }
+    Sleeper& getSleeper() { return sleeper; }
 
 private:
     void sendBroadcast (uint8_t opcode);

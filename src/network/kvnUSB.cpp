@@ -58,7 +58,7 @@ juce::File fileFromPath (const juce::String& path)
     if (juce::File::isAbsolutePath (path))
         return juce::File (path);
 
-    return juce::File::getCurrentWorkingDirectory ().getChildFile (path);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 } // namespace
 
@@ -69,50 +69,50 @@ kvnUSB::kvnUSB (std::shared_ptr<HidTransport> transportToUse, bool startOpeningT
     : juce::Thread ("ORVUSB"), transport (std::move (transportToUse)),
       captureBuffer (static_cast<size_t> (captureBufferValues), 0)
 {
-    std::fill (captureBuffer.begin () + pulseStart, captureBuffer.begin () + pulseEnd, pulseValue);
+    std::fill (captureBuffer.begin() + pulseStart, captureBuffer.begin() + pulseEnd, pulseValue);
 
     if (startOpeningThread)
-        startThread ();
+        startThread();
 }
 
-kvnUSB::~kvnUSB ()
+kvnUSB::~kvnUSB()
 {
     // The thread takes no transfer lock, so it is stopped first; then a running transfer is
     // waited for before the adapter is closed.
     stopThread (1000);
     std::lock_guard<std::mutex> transfer (transferLock);
-    disconnectLocked ();
+    disconnectLocked();
 }
 
-void kvnUSB::run ()
+void kvnUSB::run()
 {
-    while (!threadShouldExit ())
+    while (!threadShouldExit())
     {
         wait (retryIntervalMs);
 
-        if (threadShouldExit ())
+        if (threadShouldExit())
             break;
 
-        if (!connected.load ())
-            connect ();
+        if (!connected.load())
+            connect();
     }
 }
 
-juce::String kvnUSB::getStatusText () const
+juce::String kvnUSB::getStatusText() const
 {
     std::lock_guard<std::mutex> open (openLock);
     return statusText;
 }
 
-bool kvnUSB::connect ()
+bool kvnUSB::connect()
 {
     std::lock_guard<std::mutex> open (openLock);
     // Held too, so that a caller who reconnects an open link never swaps the device under a transfer.
     std::lock_guard<std::mutex> transfer (transferLock);
-    return connectLocked ();
+    return connectLocked();
 }
 
-bool kvnUSB::connectLocked ()
+bool kvnUSB::connectLocked()
 {
     const bool alreadyReported = statusText == statusNotOpened;
 
@@ -120,12 +120,12 @@ bool kvnUSB::connectLocked ()
         log ("Trying to open USB connection.");
 
     connected = false;
-    device.reset ();
+    device.reset();
 
-    if (transport == nullptr || !transport->init ())
+    if (transport == nullptr || !transport->init())
     {
         if (transport != nullptr)
-            transport->exit ();
+            transport->exit();
     }
     else
     {
@@ -136,7 +136,7 @@ bool kvnUSB::connectLocked ()
                 log ("USB Device Found\n  type: " + hex4 (info.vendorId) + " " + hex4 (info.productId) +
                      "\n  path: " + info.path + "\n  serial_number: " + info.serialNumber);
 
-            if (info.path.isEmpty ())
+            if (info.path.isEmpty())
                 continue;
 
             // The first listed adapter with a path is the one used; when it cannot be opened the
@@ -159,37 +159,37 @@ bool kvnUSB::connectLocked ()
         }
     }
 
-    if (!connected.load () && statusText != statusNotOpened)
+    if (!connected.load() && statusText != statusNotOpened)
     {
         statusText = statusNotOpened;
         log (statusText + "- will continue trying in the background.");
     }
 
-    return connected.load ();
+    return connected.load();
 }
 
-void kvnUSB::disconnect ()
+void kvnUSB::disconnect()
 {
     std::lock_guard<std::mutex> transfer (transferLock);
-    disconnectLocked ();
+    disconnectLocked();
 }
 
-void kvnUSB::disconnectLocked ()
+void kvnUSB::disconnectLocked()
 {
     if (device == nullptr)
         return;
 
-    if (connected.load ())
+    if (connected.load())
         log ("Closing USB connection.");
 
-    device->cancelPendingInput ();
-    device.reset ();
+    device->cancelPendingInput();
+    device.reset();
     connected = false;
 }
 
 void kvnUSB::transact (KNetTransaction& transaction)
 {
-    if (!connected.load ())
+    if (!connected.load())
         return;
 
     std::lock_guard<std::mutex> transfer (transferLock);
@@ -202,7 +202,7 @@ void kvnUSB::writeAndRead (KNetTransaction& transaction)
     const auto address = frame.at (0);
     const auto opcode = frame.at (1);
     const bool replyExpected = !(address == broadcastAddress && opcode != discoveryOpcode);
-    const bool captureMode = connected.load () && opcode == signalStateOpcode && frame.at (2) == measurementMode;
+    const bool captureMode = connected.load() && opcode == signalStateOpcode && frame.at (2) == measurementMode;
 
     if (captureMode)
     {
@@ -211,9 +211,9 @@ void kvnUSB::writeAndRead (KNetTransaction& transaction)
         sampleIndex = preambleLength;
     }
 
-    transaction.reply.clear ();
+    transaction.reply.clear();
 
-    if (!connected.load () || device == nullptr)
+    if (!connected.load() || device == nullptr)
         return;
 
     if (frame.length <= 0 || frame.length > frame.capacity)
@@ -239,13 +239,13 @@ int kvnUSB::sendFrame (const KNetBuffer& frame)
 {
     auto writeReport = [this] (const uint8_t* bytes, int count, bool last)
     {
-        std::fill_n (outputReport.begin (), reportLength, uint8_t{0});
+        std::fill_n (outputReport.begin(), reportLength, uint8_t{0});
         outputReport[1] = static_cast<uint8_t> (last ? (lastReportBit | count) : frameBytesPerReport);
-        std::memcpy (outputReport.data () + 2, bytes, static_cast<size_t> (count));
-        return device->write (outputReport.data (), static_cast<size_t> (reportLength));
+        std::memcpy (outputReport.data() + 2, bytes, static_cast<size_t> (count));
+        return device->write (outputReport.data(), static_cast<size_t> (reportLength));
     };
 
-    const uint8_t* bytes = frame.getData ();
+    const uint8_t* bytes = frame.getData();
     int remaining = frame.length;
 
     while (remaining > frameBytesPerReport)
@@ -266,7 +266,7 @@ int kvnUSB::sendFrame (const KNetBuffer& frame)
     if (result < 0)
     {
         std::cout << "Second < waiting..." << std::endl << "Second Unable to write()" << std::endl;
-        disconnectLocked ();
+        disconnectLocked();
     }
     else if (result == 0)
     {
@@ -278,11 +278,11 @@ int kvnUSB::sendFrame (const KNetBuffer& frame)
 
 void kvnUSB::readReply (KNetBuffer& reply, int timeoutMs)
 {
-    reply.clear ();
+    reply.clear();
 
     for (int reports = 0; reports < maxReportsPerReply; ++reports)
     {
-        const int bytesRead = device->readTimeout (inputReport.data (), inputReport.size (), timeoutMs);
+        const int bytesRead = device->readTimeout (inputReport.data(), inputReport.size(), timeoutMs);
 
         if (bytesRead <= 0 || copyReplyReport (reply, bytesRead))
             break;
@@ -293,16 +293,16 @@ void kvnUSB::readReply (KNetBuffer& reply, int timeoutMs)
     // A reply longer than the buffer, or one that stopped before its flag, is discarded whole,
     // so the caller sees no acknowledge rather than a cut frame. (A flag that arrived first in a
     // report was copied as data, but it still ends the frame: no stuffed byte equals 0x7E.)
-    if (reply.hasOverflowed ())
+    if (reply.hasOverflowed())
     {
         log ("KNet reply discarded: " + juce::String (reply.position) + " bytes do not fit the " +
              juce::String (reply.capacity) + "-byte reply buffer");
-        reply.clear ();
+        reply.clear();
     }
     else if (reply.length > 0 && reply.at (reply.length - 1) != KNetFrame::flag)
     {
         log ("KNet reply discarded: " + juce::String (reply.length) + " bytes arrived without the closing flag");
-        reply.clear ();
+        reply.clear();
     }
 }
 
@@ -333,7 +333,7 @@ kvnUSB::StreamRead kvnUSB::readStreamReport (int& bytesRead, bool anyArrived)
 
     for (int timeouts = 0; timeouts < maxTimeouts; ++timeouts)
     {
-        const int result = device->readTimeout (inputReport.data (), inputReport.size (), timeoutMs);
+        const int result = device->readTimeout (inputReport.data(), inputReport.size(), timeoutMs);
 
         if (result > 0)
         {
@@ -369,16 +369,16 @@ void kvnUSB::readCapture (KNetTransaction& transaction)
         const int dataReports = ++dataReportsReceived;
 
         if (dataReports > earliestEndReport && bytesRead >= endReportCountLow + 1 &&
-            std::memcmp (inputReport.data (), endReportPattern, sizeof (endReportPattern)) == 0)
+            std::memcmp (inputReport.data(), endReportPattern, sizeof (endReportPattern)) == 0)
         {
-            finishCapture ();
+            finishCapture();
             return;
         }
 
         if (!storeSamples (bytesRead))
         {
             failCapture ("the stream is longer than the capture buffer");
-            drainCapture ();
+            drainCapture();
             return;
         }
     }
@@ -399,7 +399,7 @@ bool kvnUSB::readCaptureFirstReport (KNetBuffer& reply)
     if (bytesRead < 3 || inputReport[2] != acknowledgeByte)
     {
         failCapture ("the capture request was not acknowledged");
-        drainCapture ();
+        drainCapture();
         return false;
     }
 
@@ -417,10 +417,10 @@ bool kvnUSB::readCaptureFirstReport (KNetBuffer& reply)
     return true;
 }
 
-void kvnUSB::drainCapture ()
+void kvnUSB::drainCapture()
 {
     for (int reports = 0; reports < captureDrainReports; ++reports)
-        if (device->readTimeout (inputReport.data (), inputReport.size (), captureTimeoutMs) <= 0)
+        if (device->readTimeout (inputReport.data(), inputReport.size(), captureTimeoutMs) <= 0)
             break;
 }
 
@@ -435,7 +435,7 @@ void kvnUSB::failCapture (const juce::String& why)
 bool kvnUSB::storeSamples (int bytesRead)
 {
     const int samples = std::min (bytesRead, sampleReportBytes) / 2;
-    int index = sampleIndex.load ();
+    int index = sampleIndex.load();
 
     if (index + samples * channelCount > captureBufferValues)
         return false;
@@ -453,12 +453,12 @@ bool kvnUSB::storeSamples (int bytesRead)
     return true;
 }
 
-void kvnUSB::finishCapture ()
+void kvnUSB::finishCapture()
 {
     const int reportsSent = (inputReport[endReportCountHigh] << 8) | inputReport[endReportCountLow];
-    const int dataReports = dataReportsReceived.load () - 1; // the end report itself is not counted
+    const int dataReports = dataReportsReceived.load() - 1; // the end report itself is not counted
 
-    writeWavFile ();
+    writeWavFile();
 
     if (reportsSent != dataReports)
     {
@@ -468,16 +468,16 @@ void kvnUSB::finishCapture ()
     }
 }
 
-void kvnUSB::writeWavFile ()
+void kvnUSB::writeWavFile()
 {
-    const int samples = std::max (0, sampleIndex.load () - droppedTailValues);
+    const int samples = std::max (0, sampleIndex.load() - droppedTailValues);
     sampleIndex = samples;
 
     const int frames = samples / channelCount;
     const auto dataBytes = static_cast<uint32_t> (frames * channelCount * 2);
-    const auto path = getCaptureFilePath ();
+    const auto path = getCaptureFilePath();
 
-    if (path.isEmpty ())
+    if (path.isEmpty())
     {
         log ("Capture not written: no capture file path is set");
         return;
@@ -486,14 +486,14 @@ void kvnUSB::writeWavFile ()
     const auto file = fileFromPath (path);
     juce::FileOutputStream out (file);
 
-    if (out.failedToOpen ())
+    if (out.failedToOpen())
     {
-        log ("Capture not written: cannot open " + file.getFullPathName ());
+        log ("Capture not written: cannot open " + file.getFullPathName());
         return;
     }
 
     out.setPosition (0);
-    out.truncate ();
+    out.truncate();
 
     out.write ("RIFF", 4);
     out.writeInt (static_cast<int> (36 + dataBytes));
@@ -510,16 +510,16 @@ void kvnUSB::writeWavFile ()
     out.writeInt (static_cast<int> (dataBytes));
 
 #if JUCE_LITTLE_ENDIAN
-    out.write (captureBuffer.data (), dataBytes);
+    out.write (captureBuffer.data(), dataBytes);
 #else
     for (int i = 0; i < frames * channelCount; ++i)
         out.writeShort (captureBuffer[static_cast<size_t> (i)]);
 #endif
 
-    out.flush ();
+    out.flush();
 
-    if (out.getStatus ().failed ())
-        log ("Capture file incomplete: " + out.getStatus ().getErrorMessage ());
+    if (out.getStatus().failed())
+        log ("Capture file incomplete: " + out.getStatus().getErrorMessage());
 }
 
 void kvnUSB::setCaptureFilePath (const juce::String& path)
@@ -528,7 +528,7 @@ void kvnUSB::setCaptureFilePath (const juce::String& path)
     captureFilePath = path;
 }
 
-juce::String kvnUSB::getCaptureFilePath () const
+juce::String kvnUSB::getCaptureFilePath() const
 {
     std::lock_guard<std::mutex> guard (pathLock);
     return captureFilePath;
@@ -536,7 +536,7 @@ juce::String kvnUSB::getCaptureFilePath () const
 
 void kvnUSB::getCaptureLevel (double& peakDb, double& averageDb) const
 {
-    const int frames = sampleIndex.load () / channelCount;
+    const int frames = sampleIndex.load() / channelCount;
 
     peakDb = floorDb;
     averageDb = floorDb;

@@ -50,21 +50,21 @@ public:
     /** Makes the link; the adapter is not opened here. With startThread the thread's first
         opening attempt comes 500 ms later; without it, callers (tests) call connect() themselves. */
     explicit kvnUSB (std::shared_ptr<HidTransport> transport, bool startOpeningThread = true);
-    ~kvnUSB () override;
+    ~kvnUSB() override;
 
     /** Until asked to exit: wait 500 ms, then open the adapter when it is not connected. */
-    void run () override;
+    void run() override;
 
     /** Searches for the adapter and opens the first one listed; returns the connected flag. */
-    bool connect ();
+    bool connect();
 
     /** Closes the adapter when it is open. */
-    void disconnect ();
+    void disconnect();
 
-    bool isConnected () const noexcept { return connected.load (); }
+    bool isConnected() const noexcept { return connected.load(); }
 
     /** The last connection status: empty, statusReady or statusNotOpened. */
-    juce::String getStatusText () const;
+    juce::String getStatusText() const;
 
     /** Sends the framed request (transaction.frame) and reads the reply or the capture.
         When not connected nothing happens and the reply stays untouched. */
@@ -72,20 +72,20 @@ public:
 
     /** Where the next capture's WAV file is written. */
     void setCaptureFilePath (const juce::String& path);
-    juce::String getCaptureFilePath () const;
+    juce::String getCaptureFilePath() const;
 
     /** The sample index after the last capture: values stored, both channels counted.
         Callers take more than 200,000 as a capture that succeeded. */
-    int getCapturedSampleCount () const noexcept { return sampleIndex.load (); }
+    int getCapturedSampleCount() const noexcept { return sampleIndex.load(); }
 
     /** Peak and average (RMS) level of the last capture in dBFS, both -120 at the floor. */
     void getCaptureLevel (double& peakDb, double& averageDb) const;
 
     /** Data reports (the end report included) received by the last capture. */
-    int getCaptureDataReports () const noexcept { return dataReportsReceived.load (); }
+    int getCaptureDataReports() const noexcept { return dataReportsReceived.load(); }
 
     /** The capture buffer: preamble first, then the left-channel samples interleaved with 0. */
-    const std::vector<int16_t>& getCaptureBuffer () const noexcept { return captureBuffer; }
+    const std::vector<int16_t>& getCaptureBuffer() const noexcept { return captureBuffer; }
 
 private:
     enum class StreamRead
@@ -95,8 +95,8 @@ private:
         failed  // the device reported an error
     };
 
-    bool connectLocked ();
-    void disconnectLocked ();
+    bool connectLocked();
+    void disconnectLocked();
     void writeAndRead (KNetTransaction& transaction);
     int sendFrame (const KNetBuffer& frame);
     void readReply (KNetBuffer& reply, int timeoutMs);
@@ -104,11 +104,11 @@ private:
     void readCapture (KNetTransaction& transaction);
     bool readCaptureFirstReport (KNetBuffer& reply);
     StreamRead readStreamReport (int& bytesRead, bool anyArrived);
-    void drainCapture ();
+    void drainCapture();
     void failCapture (const juce::String& why);
     bool storeSamples (int bytesRead);
-    void finishCapture ();
-    void writeWavFile ();
+    void finishCapture();
+    void writeWavFile();
 
     std::shared_ptr<HidTransport> transport;
 

@@ -10,19 +10,19 @@ namespace TestStreams
 {
 inline juce::MemoryInputStream streamOf (const std::string& bytes)
 {
-    return juce::MemoryInputStream (bytes.data (), bytes.size (), true);
+    return juce::MemoryInputStream (bytes.data(), bytes.size(), true);
 }
 
 /** A stream that cannot tell its length (as some network or archive streams). */
 class UnknownLengthStream : public juce::InputStream
 {
 public:
-    explicit UnknownLengthStream (const std::string& bytes) : inner (bytes.data (), bytes.size (), true) {}
+    explicit UnknownLengthStream (const std::string& bytes) : inner (bytes.data(), bytes.size(), true) {}
 
-    juce::int64 getTotalLength () override { return -1; }
-    bool isExhausted () override { return inner.isExhausted (); }
+    juce::int64 getTotalLength() override { return -1; }
+    bool isExhausted() override { return inner.isExhausted(); }
     int read (void* dest, int numBytes) override { return inner.read (dest, numBytes); }
-    juce::int64 getPosition () override { return inner.getPosition (); }
+    juce::int64 getPosition() override { return inner.getPosition(); }
     bool setPosition (juce::int64 position) override { return inner.setPosition (position); }
 
 private:
@@ -35,14 +35,14 @@ class FailingStream : public juce::InputStream
 {
 public:
     FailingStream (const std::string& bytesBeforeFailure, juce::int64 missingBytes)
-        : inner (bytesBeforeFailure.data (), bytesBeforeFailure.size (), true), missing (missingBytes)
+        : inner (bytesBeforeFailure.data(), bytesBeforeFailure.size(), true), missing (missingBytes)
     {
     }
 
-    juce::int64 getTotalLength () override { return inner.getTotalLength () + missing; }
-    bool isExhausted () override { return false; }
+    juce::int64 getTotalLength() override { return inner.getTotalLength() + missing; }
+    bool isExhausted() override { return false; }
     int read (void* dest, int numBytes) override { return inner.read (dest, numBytes); }
-    juce::int64 getPosition () override { return inner.getPosition (); }
+    juce::int64 getPosition() override { return inner.getPosition(); }
     bool setPosition (juce::int64 position) override { return inner.setPosition (position); }
 
 private:

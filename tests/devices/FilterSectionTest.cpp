@@ -10,8 +10,8 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN ();
-constexpr double inf = std::numeric_limits<double>::infinity ();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 /** The cookbook forms straight from the formulas, in double precision, not normalised. */
 struct Biquad
@@ -55,7 +55,7 @@ FilterSection makeSection (const char* type, double frequency, double gain, doub
     section.gain = gain;
     section.q = q;
     section.sampleRate = sampleRate;
-    section.computeCoefficients ();
+    section.computeCoefficients();
     return section;
 }
 
@@ -90,7 +90,7 @@ class CookbookDesigns : public ::testing::TestWithParam<Design>
 
 TEST_P (CookbookDesigns, MatchTheTextbookCoefficientsAndResponse)
 {
-    const auto& d = GetParam ();
+    const auto& d = GetParam();
     const auto section = makeSection (d.type, d.frequency, d.gain, d.q, d.sampleRate);
     const auto reference = cookbook (d.type, d.frequency, d.gain, d.q, d.sampleRate);
 
@@ -143,7 +143,7 @@ TEST (FilterSection, FreshSectionComputesToTheIdentityAndReadsZeroDb)
     EXPECT_EQ (s.sampleRate, 96000.0);
     EXPECT_EQ (s.flag, 1);
 
-    s.computeCoefficients ();
+    s.computeCoefficients();
     expectIdentity (s);
     EXPECT_EQ (s.getMagnitudeDb (1000.0f), 0.0f);
 }
@@ -187,14 +187,14 @@ TEST (FilterSection, OtherTypesKeepTheirCoefficientsUnlessTheGainIsZero)
     s.gain = -4;
     s.b0 = 0.5, s.b1 = 0.25, s.b2 = 0.125, s.a0 = 1, s.a1 = -0.5, s.a2 = 0.2;
     auto kept = s;
-    kept.computeCoefficients ();
+    kept.computeCoefficients();
     EXPECT_EQ (kept.b0, 0.5);
     EXPECT_EQ (kept.b2, 0.125);
     EXPECT_EQ (kept.a1, -0.5);
     EXPECT_EQ (kept.a2, 0.2);
 
     s.gain = 0;
-    s.computeCoefficients ();
+    s.computeCoefficients();
     expectIdentity (s);
 }
 
@@ -206,7 +206,7 @@ TEST (FilterSection, CoefficientSectionsAreNeverRedesigned)
         s.type = "COEFF";
         s.gain = gain;
         s.b0 = 0.9, s.b1 = -1.7, s.b2 = 0.8, s.a0 = 1, s.a1 = -1.75, s.a2 = 0.77;
-        s.computeCoefficients ();
+        s.computeCoefficients();
         EXPECT_EQ (s.b0, 0.9) << gain;
         EXPECT_EQ (s.b1, -1.7) << gain;
         EXPECT_EQ (s.a2, 0.77) << gain;
@@ -229,7 +229,7 @@ class BadDesignInputs : public ::testing::TestWithParam<BadInput>
 
 TEST_P (BadDesignInputs, GiveFiniteCoefficientsAndMagnitudes)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
 
     for (const char* type : {"NOTCH", "LOWSHELF", "HISHELF", "LOWPASS", "HIPASS"})
     {
@@ -241,7 +241,7 @@ TEST_P (BadDesignInputs, GiveFiniteCoefficientsAndMagnitudes)
             expectIdentity (s);
 
         for (float f : {0.0f, 20.0f, 1000.0f, 24000.0f, 48000.0f, 1.0e30f, -50.0f,
-                        std::numeric_limits<float>::infinity (), std::numeric_limits<float>::quiet_NaN ()})
+                        std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
             EXPECT_TRUE (std::isfinite (s.getMagnitudeDb (f))) << "at " << f;
     }
 }

@@ -27,7 +27,7 @@ using FieldOf = std::function<std::optional<float> (const CalibrationTextResult&
 
 /** Every number field of a result, each with its own name, so that a test can say which one
     holds a value and that no other does. */
-std::vector<std::pair<std::string, FieldOf>> numberFields ()
+std::vector<std::pair<std::string, FieldOf>> numberFields()
 {
     std::vector<std::pair<std::string, FieldOf>> fields{
         {"timeOfFlight", [] (const CalibrationTextResult& r) { return r.timeOfFlightSeconds; }},
@@ -57,14 +57,14 @@ std::vector<std::string> presentFields (const CalibrationTextResult& result)
 {
     std::vector<std::string> names;
 
-    if (result.model.has_value ())
+    if (result.model.has_value())
         names.push_back ("model");
 
-    if (result.bassRollOff.has_value ())
+    if (result.bassRollOff.has_value())
         names.push_back ("bassRollOff");
 
-    for (const auto& [name, field] : numberFields ())
-        if (field (result).has_value ())
+    for (const auto& [name, field] : numberFields())
+        if (field (result).has_value())
             names.push_back (name);
     return names;
 }
@@ -125,20 +125,20 @@ class CalibrationTextLines : public ::testing::TestWithParam<LineCase>
 
 TEST_P (CalibrationTextLines, SetOnlyTheirField)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     const auto result = readText (c.line);
 
     ASSERT_TRUE (result.isReadable);
 
     if (c.field == nullptr)
     {
-        EXPECT_TRUE (presentFields (result).empty ());
+        EXPECT_TRUE (presentFields (result).empty());
         return;
     }
 
     EXPECT_EQ (presentFields (result), std::vector<std::string> ({c.field}));
 
-    for (const auto& [name, field] : numberFields ())
+    for (const auto& [name, field] : numberFields())
     {
         if (name == c.field)
         {
@@ -171,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (CalibrationText, ModelKeepsItsText)
 {
     EXPECT_EQ (readText ("[Model] 8351B AMM\r\n").model, juce::String ("8351B AMM"));
-    EXPECT_EQ (readText ("[Model]").model, juce::String ());
-    EXPECT_FALSE (readText ("[Level_dB] 1").model.has_value ());
+    EXPECT_EQ (readText ("[Model]").model, juce::String());
+    EXPECT_FALSE (readText ("[Level_dB] 1").model.has_value());
 }
 
 TEST (CalibrationText, BassRollOffIsTruncatedSafely)
@@ -183,7 +183,7 @@ TEST (CalibrationText, BassRollOffIsTruncatedSafely)
     for (const auto& [value, expected] : cases)
         EXPECT_EQ (readText (std::string ("[Bass_Roll_Off] ") + value).bassRollOff, expected) << value;
 
-    EXPECT_FALSE (readText ("[Level_dB] 1").bassRollOff.has_value ());
+    EXPECT_FALSE (readText ("[Level_dB] 1").bassRollOff.has_value());
 }
 
 TEST (CalibrationText, LastOccurrenceOfAKeyWins)
@@ -210,7 +210,7 @@ class CalibrationTextShelfOffsets : public ::testing::TestWithParam<ShelfOffsetC
 
 TEST_P (CalibrationTextShelfOffsets, CountInTheOrderOfTheLines)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     EXPECT_DOUBLE_EQ (readText (c.text).levelAfterShelfOffsets (10.0, c.levelLineAdjustDb), c.expected);
 }
 
@@ -238,9 +238,9 @@ TEST (CalibrationText, OddStreamsReadWhatTheyHold)
     const auto withByteOrderMark = readText ("\xEF\xBB\xBF[Level_dB] -2\r\n");
 
     EXPECT_TRUE (empty.isReadable);
-    EXPECT_TRUE (presentFields (empty).empty ());
+    EXPECT_TRUE (presentFields (empty).empty());
     EXPECT_TRUE (garbage.isReadable);
-    EXPECT_TRUE (presentFields (garbage).empty ());
+    EXPECT_TRUE (presentFields (garbage).empty());
     EXPECT_EQ (presentFields (truncated), std::vector<std::string> ({"level"}));
     EXPECT_EQ (presentFields (crOnly), (std::vector<std::string>{"level", "notch1Q"}));
     EXPECT_EQ (withByteOrderMark.levelDb, -2.0f);
@@ -268,7 +268,7 @@ TEST (CalibrationText, StreamThatCannotBeReadGivesNothing)
     {
         const auto result = CalibrationTextResult::read (*stream);
         EXPECT_FALSE (result.isReadable);
-        EXPECT_TRUE (presentFields (result).empty ()) << "a fragment read before the failure is not used";
+        EXPECT_TRUE (presentFields (result).empty()) << "a fragment read before the failure is not used";
         EXPECT_DOUBLE_EQ (result.levelAfterShelfOffsets (4.0), 4.0);
     }
 }
@@ -277,7 +277,7 @@ TEST (CalibrationText, StreamThatCannotBeReadGivesNothing)
 RoomFitResult readRoomFit (const juce::String& json)
 {
     juce::var object;
-    EXPECT_TRUE (ResultJson::parse (json, object).wasOk ()) << json;
+    EXPECT_TRUE (ResultJson::parse (json, object).wasOk()) << json;
     return RoomFitResult::read (object);
 }
 
@@ -295,9 +295,9 @@ TEST (RoomFitResult, ReadsDelayLevelAndEveryFilterInOrder)
     EXPECT_EQ (result.delaySeconds, 0.0042f);
     EXPECT_EQ (result.levelCorrectionDb, 3.0f);
 
-    ASSERT_EQ (result.filters.size (), 5u);
+    ASSERT_EQ (result.filters.size(), 5u);
     const char* types[] = {"NOTCH", "HPS", "PEQ", "notch", "LPS"};
-    for (size_t i = 0; i < result.filters.size (); ++i)
+    for (size_t i = 0; i < result.filters.size(); ++i)
         EXPECT_EQ (result.filters[i].type, juce::String (types[i])) << "types are kept as written";
 
     EXPECT_EQ (result.filters[0].frequencyHz, 120.5f);
@@ -315,7 +315,7 @@ TEST (RoomFitResult, MissingMembersReadAsZero)
     EXPECT_TRUE (result.isReadable);
     EXPECT_EQ (result.delaySeconds, 0.0f);
     EXPECT_EQ (result.levelCorrectionDb, 0.0f);
-    EXPECT_TRUE (result.filters.empty ());
+    EXPECT_TRUE (result.filters.empty());
 }
 
 TEST (RoomFitResult, FilterListOfTheWrongShapeIsEmpty)
@@ -327,7 +327,7 @@ TEST (RoomFitResult, FilterListOfTheWrongShapeIsEmpty)
         const auto result = readRoomFit (juce::String (R"({"levelcorrdb": 2, )") + filter + "}");
         EXPECT_TRUE (result.isReadable) << filter;
         EXPECT_EQ (result.levelCorrectionDb, 2.0f) << filter;
-        EXPECT_TRUE (result.filters.empty ()) << filter;
+        EXPECT_TRUE (result.filters.empty()) << filter;
     }
 }
 
@@ -337,9 +337,9 @@ TEST (RoomFitResult, ElementsThatAreNotFiltersKeepTheirPlace)
     const auto result = readRoomFit (R"({"filter": {"sos": [5, "NOTCH", null, {"type": 7, "fc": 100},
                                                             {"type": "NOTCH", "fc": [1], "g": {"a": 1}}]}})");
 
-    ASSERT_EQ (result.filters.size (), 5u);
-    EXPECT_TRUE (result.filters[0].type.isEmpty ());
-    EXPECT_TRUE (result.filters[1].type.isEmpty ()) << "a string element is not a filter";
+    ASSERT_EQ (result.filters.size(), 5u);
+    EXPECT_TRUE (result.filters[0].type.isEmpty());
+    EXPECT_TRUE (result.filters[1].type.isEmpty()) << "a string element is not a filter";
     EXPECT_EQ (result.filters[3].frequencyHz, 100.0f);
     EXPECT_EQ (result.filters[4].type, juce::String ("NOTCH"));
     EXPECT_EQ (result.filters[4].frequencyHz, 0.0f);
@@ -351,21 +351,21 @@ TEST (RoomFitResult, ValueThatIsNotAnObjectIsNotRead)
     juce::Array<juce::var> list;
     list.add (juce::var (1));
 
-    for (const auto& value : {juce::var (), juce::var (5), juce::var ("{}"), juce::var (list)})
+    for (const auto& value : {juce::var(), juce::var (5), juce::var ("{}"), juce::var (list)})
     {
         const auto result = RoomFitResult::read (value);
-        EXPECT_FALSE (result.isReadable) << value.toString ();
-        EXPECT_TRUE (result.filters.empty ());
+        EXPECT_FALSE (result.isReadable) << value.toString();
+        EXPECT_TRUE (result.filters.empty());
     }
 }
 
 TEST (RoomFitResult, NumbersFromAnyVarAreFinite)
 {
     // Values that a parser never gives but a caller building the object might.
-    auto* object = new juce::DynamicObject ();
+    auto* object = new juce::DynamicObject();
     const juce::var holder (object);
-    object->setProperty ("delayrel", std::numeric_limits<double>::quiet_NaN ());
-    object->setProperty ("levelcorrdb", -std::numeric_limits<double>::infinity ());
+    object->setProperty ("delayrel", std::numeric_limits<double>::quiet_NaN());
+    object->setProperty ("levelcorrdb", -std::numeric_limits<double>::infinity());
 
     const auto result = RoomFitResult::read (holder);
 

@@ -40,13 +40,13 @@ class ResultJsonParse : public ::testing::TestWithParam<ParseCase>
 
 TEST_P (ResultJsonParse, AcceptsWhatTheParserTakesSafely)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     juce::var result (42);
     const auto parsed =
-        ResultJson::parse (juce::String::fromUTF8 (c.text.data (), static_cast<int> (c.text.size ())), result);
+        ResultJson::parse (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size())), result);
 
-    EXPECT_EQ (parsed.wasOk (), c.accepted) << parsed.getErrorMessage ();
-    EXPECT_EQ (result.isObject (), c.accepted) << "an object or array exactly when accepted";
+    EXPECT_EQ (parsed.wasOk(), c.accepted) << parsed.getErrorMessage();
+    EXPECT_EQ (result.isObject(), c.accepted) << "an object or array exactly when accepted";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -78,10 +78,10 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (ResultJson, NumbersOfTheTextAreKept)
 {
     juce::var result;
-    ASSERT_TRUE (ResultJson::parse (R"([999999999999999999, -1e999, -0.0, 62.7])", result).wasOk ());
+    ASSERT_TRUE (ResultJson::parse (R"([999999999999999999, -1e999, -0.0, 62.7])", result).wasOk());
 
     EXPECT_EQ (static_cast<juce::int64> (result[0]), 999999999999999999LL);
-    EXPECT_EQ (static_cast<double> (result[1]), -std::numeric_limits<double>::infinity ());
+    EXPECT_EQ (static_cast<double> (result[1]), -std::numeric_limits<double>::infinity());
     EXPECT_TRUE (std::signbit (static_cast<double> (result[2])));
     EXPECT_EQ (static_cast<double> (result[3]), 62.7);
 }
@@ -100,8 +100,8 @@ TEST (ResultJson, StreamsInAnyEncodingAreRead)
         auto stream = TestStreams::streamOf (bytes);
         juce::var result;
 
-        ASSERT_TRUE (ResultJson::parse (stream, result).wasOk ());
-        EXPECT_EQ (result["name"].toString (), juce::String (juce::CharPointer_UTF8 ("caf\xC3\xA9")));
+        ASSERT_TRUE (ResultJson::parse (stream, result).wasOk());
+        EXPECT_EQ (result["name"].toString(), juce::String (juce::CharPointer_UTF8 ("caf\xC3\xA9")));
     }
 }
 
@@ -110,19 +110,19 @@ TEST (ResultJson, OverlongStreamIsRefusedUnread)
     // 50 MB of white space before a valid object.
     std::string bytes (50 * 1024 * 1024, ' ');
     bytes += "{}";
-    juce::MemoryInputStream stream (bytes.data (), bytes.size (), false);
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
     juce::var result;
 
-    EXPECT_TRUE (ResultJson::parse (stream, result).failed ());
-    EXPECT_TRUE (result.isVoid ());
-    EXPECT_LE (stream.getPosition (), ResultJson::maxDocumentBytes + 1);
+    EXPECT_TRUE (ResultJson::parse (stream, result).failed());
+    EXPECT_TRUE (result.isVoid());
+    EXPECT_LE (stream.getPosition(), ResultJson::maxDocumentBytes + 1);
 }
 
 //==============================================================================
 TEST (ResultJson, NumberRules)
 {
-    const auto inf = std::numeric_limits<double>::infinity ();
-    const auto nan = std::numeric_limits<double>::quiet_NaN ();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
 
     struct Case
     {
@@ -148,9 +148,9 @@ TEST (ResultJson, NumberRules)
         {juce::var ("nan"), 0.0f, 0, std::nullopt},
         {juce::var (""), 0.0f, 0, std::nullopt},
         {juce::var (true), 1.0f, 1, std::nullopt},
-        {juce::var (), 0.0f, 0, std::nullopt},
+        {juce::var(), 0.0f, 0, std::nullopt},
         {juce::var (juce::Array<juce::var>{juce::var (3)}), 0.0f, 0, std::nullopt},
-        {juce::var (new juce::DynamicObject ()), 0.0f, 0, std::nullopt},
+        {juce::var (new juce::DynamicObject()), 0.0f, 0, std::nullopt},
     };
 
     for (size_t i = 0; i < std::size (cases); ++i)
@@ -165,7 +165,7 @@ TEST (ResultJson, NumberRules)
 TEST (ResultJson, TextOfAStringOnly)
 {
     EXPECT_EQ (ResultJson::textOf ("NOTCH"), juce::String ("NOTCH"));
-    EXPECT_EQ (ResultJson::textOf (5), juce::String ());
-    EXPECT_EQ (ResultJson::textOf (juce::var ()), juce::String ());
+    EXPECT_EQ (ResultJson::textOf (5), juce::String());
+    EXPECT_EQ (ResultJson::textOf (juce::var()), juce::String());
 }
 } // namespace

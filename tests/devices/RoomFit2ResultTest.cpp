@@ -56,7 +56,7 @@ TEST (RoomFit2Result, CrossoverAndRatings)
     EXPECT_EQ (result.flatnessRating, 81.5f);
     EXPECT_EQ (result.correlationRating, 0.0f);
     EXPECT_FALSE (result.hasFilterGroups);
-    EXPECT_TRUE (result.placements.empty ());
+    EXPECT_TRUE (result.placements.empty());
 }
 
 TEST (RoomFit2Result, CrossoverIsTruncatedSafely)
@@ -114,19 +114,19 @@ class RoomFit2Placement : public ::testing::TestWithParam<PlacementCase>
 
 TEST_P (RoomFit2Placement, ByGroupNameAndIndex)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     const auto result = readFile (fileWithGroup (c.groupName, "[" + filter (c.index) + "]"));
 
     ASSERT_TRUE (result.isReadable);
     EXPECT_TRUE (result.hasFilterGroups);
 
-    if (!c.set.has_value ())
+    if (!c.set.has_value())
     {
-        EXPECT_TRUE (result.placements.empty ());
+        EXPECT_TRUE (result.placements.empty());
         return;
     }
 
-    ASSERT_EQ (result.placements.size (), 1u);
+    ASSERT_EQ (result.placements.size(), 1u);
     EXPECT_STREQ (setName (result.placements[0].set), setName (*c.set));
     EXPECT_EQ (result.placements[0].section.entry, c.entry);
 }
@@ -164,7 +164,7 @@ TEST (RoomFit2Result, SectionCarriesTheFilter)
     const auto result = readFile (fileWithGroup (
         "room_trim", R"([{"fx": 63.5, "db": -4.5, "q": 3.25, "ndx": 6, "coeffs": [0.99, -1.98, 0.98, 1.97, -0.96]}])"));
 
-    ASSERT_EQ (result.placements.size (), 1u);
+    ASSERT_EQ (result.placements.size(), 1u);
     const auto& section = result.placements[0].section;
 
     EXPECT_EQ (section.entry, 2);
@@ -172,15 +172,15 @@ TEST (RoomFit2Result, SectionCarriesTheFilter)
     EXPECT_EQ (section.frequency, 63.5f);
     EXPECT_EQ (section.gain, -4.5f);
     EXPECT_EQ (section.q, 3.25f);
-    EXPECT_TRUE (section.type.isEmpty ());
-    EXPECT_EQ (section.getCoefficients (), (CoeffSection::Coefficients{0.99f, -1.98f, 0.98f, 1.97f, -0.96f}));
+    EXPECT_TRUE (section.type.isEmpty());
+    EXPECT_EQ (section.getCoefficients(), (CoeffSection::Coefficients{0.99f, -1.98f, 0.98f, 1.97f, -0.96f}));
 }
 
 TEST (RoomFit2Result, NegativeZeroCoefficientsKeepTheirSign)
 {
     const auto result = readFile (fileWithGroup ("bs_trim", filter ("0", "[1, 0, 0, -0.0, -0.0]")));
 
-    ASSERT_EQ (result.placements.size (), 1u);
+    ASSERT_EQ (result.placements.size(), 1u);
     EXPECT_TRUE (std::signbit (result.placements[0].section.negatedA[0]));
     EXPECT_TRUE (std::signbit (result.placements[0].section.negatedA[1]));
 }
@@ -206,19 +206,19 @@ TEST (RoomFit2Result, FilterWithoutFiveFiniteCoefficientsIsSkipped)
     {
         const auto result =
             readFile (fileWithGroup ("md_trim", "[" + filter ("3", coeffs) + ", " + filter ("4") + "]"));
-        ASSERT_EQ (result.placements.size (), 1u) << coeffs;
+        ASSERT_EQ (result.placements.size(), 1u) << coeffs;
         EXPECT_EQ (result.placements[0].section.entry, 4) << "the rest of the file is still read";
     }
 
     const auto missing = readFile (fileWithGroup ("md_trim", R"([{"fx": 100, "ndx": 3}])"));
-    EXPECT_TRUE (missing.placements.empty ());
+    EXPECT_TRUE (missing.placements.empty());
 }
 
 TEST (RoomFit2Result, SingleFilterObjectFillsOneEntry)
 {
     const auto result = readFile (fileWithGroup ("bs_trim", filter ("12")));
 
-    ASSERT_EQ (result.placements.size (), 1u);
+    ASSERT_EQ (result.placements.size(), 1u);
     EXPECT_EQ (result.placements[0].section.entry, 12);
 }
 
@@ -230,7 +230,7 @@ TEST (RoomFit2Result, LaterFilterForAnEntryWins)
         {"name": "lowallpass_trim", "filters": {"fx": 3, "ndx": 5, "coeffs": [1, 0, 0, 0, 0]}},
         {"name": "room_trim", "filters": {"fx": 4, "ndx": 5, "coeffs": [1, 0, 0, 0]}}]})");
 
-    ASSERT_EQ (result.placements.size (), 1u);
+    ASSERT_EQ (result.placements.size(), 1u);
     EXPECT_EQ (result.placements[0].section.frequency, 3.0f) << "a skipped filter replaces nothing";
 }
 
@@ -259,7 +259,7 @@ TEST (RoomFit2Result, PartsOfTheWrongShapeAreSkipped)
         {"name": "bs_trim"}, {"name": "bs_trim", "filters": [7, "x", null, [1, 0, 0, 0, 0]]},
         {"name": "bs_trim", "filters": [{"ndx": 1, "coeffs": [1, 0, 0, 0, 0]}]}]})");
     EXPECT_TRUE (mixed.hasFilterGroups);
-    ASSERT_EQ (mixed.placements.size (), 1u);
+    ASSERT_EQ (mixed.placements.size(), 1u);
     EXPECT_EQ (mixed.placements[0].section.entry, 1);
 }
 
@@ -284,9 +284,9 @@ TEST (RoomFit2Result, FullFileFillsEverySet)
 
     EXPECT_EQ (result.crossoverHz, 85);
     EXPECT_EQ (result.correlationRating, 77.25f);
-    ASSERT_EQ (result.placements.size (), 20u + 20u + 22u);
+    ASSERT_EQ (result.placements.size(), 20u + 20u + 22u);
 
-    const auto& lastRoom = result.placements.back ();
+    const auto& lastRoom = result.placements.back();
     EXPECT_STREQ (setName (lastRoom.set), "ROOM");
     EXPECT_EQ (lastRoom.section.entry, 21);
     EXPECT_EQ (lastRoom.section.b[0], 0.5f) << "the all-pass group came last";

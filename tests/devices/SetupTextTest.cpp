@@ -18,7 +18,7 @@ using TestStreams::UnknownLengthStream;
 
 std::string bytesOf (const juce::String& text)
 {
-    return std::string (text.toRawUTF8 ());
+    return std::string (text.toRawUTF8());
 }
 
 //==============================================================================
@@ -47,7 +47,7 @@ void expectSplit (LineReader reader, const LineCase& c)
 
 TEST_P (SetupLines, SplitAtTheFirstColon)
 {
-    expectSplit (&SetupText::readLine, GetParam ());
+    expectSplit (&SetupText::readLine, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -81,7 +81,7 @@ TEST (SetupText, LineEndingsAreLfCrLfOrLoneCr)
 
     EXPECT_EQ (keys, (std::vector<std::string>{"a=1", "b=2", "c=3", "d=4"}));
     EXPECT_EQ (key, " ") << "nothing left: the key of no line";
-    EXPECT_TRUE (value.isEmpty ());
+    EXPECT_TRUE (value.isEmpty());
 }
 
 TEST (SetupText, VeryLongLineIsReadWhole)
@@ -91,7 +91,7 @@ TEST (SetupText, VeryLongLineIsReadWhole)
     juce::String key, value;
 
     ASSERT_TRUE (SetupText::readLine (stream, key, value));
-    EXPECT_EQ (value.length (), static_cast<int> (longValue.size ()));
+    EXPECT_EQ (value.length(), static_cast<int> (longValue.size()));
     ASSERT_TRUE (SetupText::readLine (stream, key, value));
     EXPECT_EQ (key, "Next");
 }
@@ -104,7 +104,7 @@ TEST (SetupText, LineBeyondTheLimitIsCutAndTheNextLineStillRead)
 
     ASSERT_TRUE (SetupText::readLine (stream, key, value));
     EXPECT_EQ (key, "K");
-    EXPECT_EQ (value.length (), SetupText::maxLineBytes - 2);
+    EXPECT_EQ (value.length(), SetupText::maxLineBytes - 2);
     ASSERT_TRUE (SetupText::readLine (stream, key, value));
     EXPECT_EQ (key, "Next");
     EXPECT_EQ (value, "1");
@@ -128,7 +128,7 @@ TEST (SetupText, AnyBytesAreReadToTheEnd)
             ASSERT_TRUE (reader (stream, key, value));
             EXPECT_FALSE (key.containsChar ('\t'));
             EXPECT_FALSE (value.containsChar ('\n'));
-            ASSERT_LT (++lines, static_cast<int> (bytes.size ()));
+            ASSERT_LT (++lines, static_cast<int> (bytes.size()));
         }
     }
 }
@@ -140,7 +140,7 @@ class CalibrationLines : public ::testing::TestWithParam<LineCase>
 
 TEST_P (CalibrationLines, SplitAtTheFirstUnquotedClosingBracket)
 {
-    expectSplit (&SetupText::readCalibrationTextLine, GetParam ());
+    expectSplit (&SetupText::readCalibrationTextLine, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P (SetupText, CalibrationLines,
@@ -163,7 +163,7 @@ TEST (SetupText, WriteLineWritesKeyValueAndCrLf)
     EXPECT_TRUE (SetupText::writeLine (out, "Serial:", "123"));
     EXPECT_TRUE (SetupText::writeLine (out, "Data_End:", ""));
     EXPECT_TRUE (SetupText::writeLine (out, "Group_Name:", juce::String::fromUTF8 ("B\xC3\xBCro")));
-    EXPECT_EQ (out.toString (), juce::String::fromUTF8 ("Serial:123\r\nData_End:\r\nGroup_Name:B\xC3\xBCro\r\n"));
+    EXPECT_EQ (out.toString(), juce::String::fromUTF8 ("Serial:123\r\nData_End:\r\nGroup_Name:B\xC3\xBCro\r\n"));
 }
 
 TEST (SetupText, ReadSectionHandsOverEveryLineUpToTheEndKey)
@@ -201,7 +201,7 @@ TEST (SetupText, StreamOfUnknownLengthCountsAsEmpty)
 {
     UnknownLengthStream stream ("Serial:12\r\nData_End:\r\n");
     EXPECT_FALSE (SetupText::hasBytesLeft (stream));
-    EXPECT_FALSE (SetupText::readSection (stream, [] (auto&, auto&) { FAIL (); }));
+    EXPECT_FALSE (SetupText::readSection (stream, [] (auto&, auto&) { FAIL(); }));
 }
 
 TEST (SetupText, WrittenDecimalsReadBack)
@@ -212,7 +212,7 @@ TEST (SetupText, WrittenDecimalsReadBack)
     SetupText::writeLine (out, "Time-of-flight_Compensation:", SetupText::formatDecimal (4.2));
     SetupText::writeLine (out, "Data_End:", {});
 
-    juce::MemoryInputStream in (out.getData (), out.getDataSize (), false);
+    juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
     std::vector<double> values;
     EXPECT_TRUE (SetupText::readSection (in, [&] (auto&, const juce::String& v)
                                          { values.push_back (SetupText::parseDecimal (v)); }));
@@ -239,9 +239,9 @@ TEST (SetupText, FormatDecimalWritesTheGeneralFormWithSixDigits)
                  {2.0 / 3.0, "0.666667"},
                  {0.0001, "0.0001"},
                  {-0.1f, "-0.1"},
-                 {std::numeric_limits<double>::quiet_NaN (), "0"},
-                 {std::numeric_limits<double>::infinity (), "3.40282e+38"},
-                 {-std::numeric_limits<double>::infinity (), "-3.40282e+38"}};
+                 {std::numeric_limits<double>::quiet_NaN(), "0"},
+                 {std::numeric_limits<double>::infinity(), "3.40282e+38"},
+                 {-std::numeric_limits<double>::infinity(), "-3.40282e+38"}};
 
     for (const auto& c : cases)
     {

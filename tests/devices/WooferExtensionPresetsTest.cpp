@@ -27,9 +27,9 @@ bool sameBits (double a, double b)
 {
     for (int i = 0; i < Presets::numValues; ++i)
         if (!sameBits (row[i], expected[static_cast<size_t> (i)]))
-            return ::testing::AssertionFailure ()
+            return ::testing::AssertionFailure()
                    << "value " << i << " is " << row[i] << ", expected " << expected[static_cast<size_t> (i)];
-    return ::testing::AssertionSuccess ();
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult isUnity (const Presets::Row& row)
@@ -88,7 +88,7 @@ TEST (WooferExtensionPresets, ReferenceRowsAreHeldExactly)
 {
     for (const auto& ref : referenceRows)
     {
-        SCOPED_TRACE (::testing::Message () << (ref.bank == Bank::BW ? "BW" : "FW") << ref.mode << " row " << ref.row);
+        SCOPED_TRACE (::testing::Message() << (ref.bank == Bank::BW ? "BW" : "FW") << ref.mode << " row " << ref.row);
         EXPECT_TRUE (rowIs (Presets::row (ref.bank, ref.mode, ref.row), ref.values));
     }
 }
@@ -114,8 +114,8 @@ std::ostream& operator<< (std::ostream& os, const TableCase& c)
 class PresetTable : public ::testing::TestWithParam<TableCase>
 {
 protected:
-    const Presets::Table& table = Presets::table (GetParam ().bank, GetParam ().mode);
-    bool isBw = GetParam ().bank == Bank::BW;
+    const Presets::Table& table = Presets::table (GetParam().bank, GetParam().mode);
+    bool isBw = GetParam().bank == Bank::BW;
 };
 
 TEST_P (PresetTable, SecondCrossoverPairRepeatsTheFirst)
@@ -126,7 +126,7 @@ TEST_P (PresetTable, SecondCrossoverPairRepeatsTheFirst)
 
 TEST_P (PresetTable, UnityRowsHaveNegativeZeroFeedback)
 {
-    for (auto r : GetParam ().unityRows)
+    for (auto r : GetParam().unityRows)
         EXPECT_TRUE (isUnity (table[r])) << "row " << r;
 }
 
@@ -142,7 +142,7 @@ TEST_P (PresetTable, PeakingRowsShareTheirPolesWithTheirZeros)
 
 TEST_P (PresetTable, CrossoverIsAnEighthOrderLinkwitzRiley)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     for (int r = 6; r <= 13; ++r)
     {
         const auto& s = table[r];
@@ -176,7 +176,7 @@ TEST_P (PresetTable, AllPassRowsHaveMirroredCoefficients)
         }
     }
 
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     const auto& s = table[c.scaledAllPassRow];
     EXPECT_NEAR (s[0] / s[2], -s[4], 2 * storedRounding);
     EXPECT_NEAR (s[1] / s[2], -s[3], 2 * storedRounding);

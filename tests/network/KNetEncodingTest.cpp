@@ -12,10 +12,10 @@ namespace
 {
 using namespace KNetEncoding;
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN ();
-constexpr double inf = std::numeric_limits<double>::infinity ();
-constexpr float nanF = std::numeric_limits<float>::quiet_NaN ();
-constexpr float infF = std::numeric_limits<float>::infinity ();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr float nanF = std::numeric_limits<float>::quiet_NaN();
+constexpr float infF = std::numeric_limits<float>::infinity();
 
 int64_t packed (const Field32& f)
 {
@@ -35,7 +35,7 @@ int64_t packed (LfeBytes bytes)
 struct FieldRow
 {
     const char* name;
-    std::function<int64_t ()> encode;
+    std::function<int64_t()> encode;
     int64_t expected;
 };
 
@@ -50,7 +50,7 @@ class Fields : public ::testing::TestWithParam<FieldRow>
 
 TEST_P (Fields, EncodeAsTheDevicesReadThem)
 {
-    EXPECT_EQ (GetParam ().encode (), GetParam ().expected);
+    EXPECT_EQ (GetParam().encode(), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P (
         FieldRow{"delayNegative", [] { return delaySamples (-1.0f); }, 0},
         FieldRow{"delayNaN", [] { return delaySamples (nanF); }, 0},
         FieldRow{"delayInfinity", [] { return delaySamples (infF); }, 0xFFFFFF},
-        FieldRow{"delayMaxFloat", [] { return delaySamples (std::numeric_limits<float>::max ()); }, 0xFFFFFF},
+        FieldRow{"delayMaxFloat", [] { return delaySamples (std::numeric_limits<float>::max()); }, 0xFFFFFF},
 
         // Sine-tone field.
         FieldRow{"sine40Hz", [] { return sineField (40, SineScale::powerOfTwo); }, 0x002AE4},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P (
         FieldRow{"optionalGainGen2", [] { return optionalGainGen2 (6.05f); }, 60},
         FieldRow{"optionalGainGen2Capped", [] { return optionalGainGen2 (18.5f); }, 180},
         FieldRow{"optionalGainGen2Negative", [] { return optionalGainGen2 (-1.0f); }, 0},
-        FieldRow{"optionalGainGen2MaxFloat", [] { return optionalGainGen2 (std::numeric_limits<float>::max ()); }, 180},
+        FieldRow{"optionalGainGen2MaxFloat", [] { return optionalGainGen2 (std::numeric_limits<float>::max()); }, 180},
         FieldRow{"optionalGainGen2NaN", [] { return optionalGainGen2 (nanF); }, 0},
         FieldRow{"optionalGainGen1Six", [] { return optionalGainGen1 (6.0f); }, 1},
         FieldRow{"optionalGainGen1Eighteen", [] { return optionalGainGen1 (18.0f); }, 3},

@@ -38,7 +38,9 @@ struct WorkedFrame
     Bytes sent;
 };
 
-class WorkedFrames : public ::testing::TestWithParam<WorkedFrame> {};
+class WorkedFrames : public ::testing::TestWithParam<WorkedFrame>
+{
+};
 
 TEST_P (WorkedFrames, FramesAsSentAndUnstuffsBack)
 {
@@ -53,18 +55,19 @@ TEST_P (WorkedFrames, FramesAsSentAndUnstuffsBack)
 
 INSTANTIATE_TEST_SUITE_P (
     KNetFrame, WorkedFrames,
-    ::testing::Values (
-        WorkedFrame { "adapterPing", { 0x01, 0x08 }, { 0x01, 0x08, 0x4D, 0xC6, 0x7E } },
-        WorkedFrame { "pingOf16StuffsCrcHigh", { 0x10, 0x08 }, { 0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E } },
-        WorkedFrame { "discoveryQuery", { 0xFF, 0xFE }, { 0xFF, 0xFE, 0xF2, 0xD1, 0x7E } },
-        WorkedFrame { "resetBroadcast", { 0xFF, 0x03 }, { 0xFF, 0x03, 0xCC, 0x63, 0x7E } },
-        WorkedFrame { "masterLevel0dB", { 0xFF, 0x1F, 0x7F, 0xFF, 0xFF }, { 0xFF, 0x1F, 0x7F, 0xFF, 0xFF, 0x83, 0x2F, 0x7E } }),
+    ::testing::Values (WorkedFrame{"adapterPing", {0x01, 0x08}, {0x01, 0x08, 0x4D, 0xC6, 0x7E}},
+                       WorkedFrame{"pingOf16StuffsCrcHigh", {0x10, 0x08}, {0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E}},
+                       WorkedFrame{"discoveryQuery", {0xFF, 0xFE}, {0xFF, 0xFE, 0xF2, 0xD1, 0x7E}},
+                       WorkedFrame{"resetBroadcast", {0xFF, 0x03}, {0xFF, 0x03, 0xCC, 0x63, 0x7E}},
+                       WorkedFrame{"masterLevel0dB",
+                                   {0xFF, 0x1F, 0x7F, 0xFF, 0xFF},
+                                   {0xFF, 0x1F, 0x7F, 0xFF, 0xFF, 0x83, 0x2F, 0x7E}}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (KNetFrame, StuffsPayloadButNeverAddressOrOpcode)
 {
     // 0x7E as address would be unusual, but the codec must leave bytes 0 and 1 alone.
-    const auto sent = frameOf ({ 0x7E, 0x7D, 0x7E, 0x7D, 0x01 });
+    const auto sent = frameOf ({0x7E, 0x7D, 0x7E, 0x7D, 0x01});
     ASSERT_GE (sent.size(), 2u);
     EXPECT_EQ (sent[0], 0x7E);
     EXPECT_EQ (sent[1], 0x7D);
@@ -78,12 +81,12 @@ TEST (KNetFrame, StuffsPayloadButNeverAddressOrOpcode)
 
 TEST (KNetFrame, UnescapeRestoresEscapedBytesAndShortensTheReply)
 {
-    EXPECT_EQ (unescaped ({ 0x01, 0x09, 0x7D, 0x5D, 0x7D, 0x5E, 0x12, 0x34, 0x7E }),
-               (Bytes { 0x01, 0x09, 0x7D, 0x7E, 0x12, 0x34, 0x7E }));
+    EXPECT_EQ (unescaped ({0x01, 0x09, 0x7D, 0x5D, 0x7D, 0x5E, 0x12, 0x34, 0x7E}),
+               (Bytes{0x01, 0x09, 0x7D, 0x7E, 0x12, 0x34, 0x7E}));
     // A restored 0x7D is not examined again.
-    EXPECT_EQ (unescaped ({ 0x01, 0x09, 0x7D, 0x5D, 0x5D, 0x7E }), (Bytes { 0x01, 0x09, 0x7D, 0x5D, 0x7E }));
+    EXPECT_EQ (unescaped ({0x01, 0x09, 0x7D, 0x5D, 0x5D, 0x7E}), (Bytes{0x01, 0x09, 0x7D, 0x5D, 0x7E}));
     // A lone escape at the end is dropped.
-    EXPECT_EQ (unescaped ({ 0x01, 0x09, 0x7D }), (Bytes { 0x01, 0x09 }));
+    EXPECT_EQ (unescaped ({0x01, 0x09, 0x7D}), (Bytes{0x01, 0x09}));
 }
 
 TEST (KNetFrame, RefusesAFrameThatWouldOverflowItsBuffer)
@@ -122,7 +125,8 @@ TEST (KNetFrame, FrameIntoFramesACopyAndRefusesWhatIsNoFrame)
     t.finishRequest();
 
     ASSERT_TRUE (KNetFrame::frameInto (t.request, t.frame));
-    EXPECT_EQ (Bytes (t.frame.getData(), t.frame.getData() + t.frame.length), (Bytes { 0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E }));
+    EXPECT_EQ (Bytes (t.frame.getData(), t.frame.getData() + t.frame.length),
+               (Bytes{0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E}));
     EXPECT_EQ (t.request.length, 5) << "the built request is left as it was";
     EXPECT_EQ (t.request.at (2), 0x00);
 

@@ -17,19 +17,19 @@ using Bytes = std::vector<uint8_t>;
 using Build = std::function<void (KNetTransaction&)>;
 using namespace KNetRequests;
 
-constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
-constexpr float inf = std::numeric_limits<float>::infinity ();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float inf = std::numeric_limits<float>::infinity();
 
 Bytes built (const KNetTransaction& t)
 {
-    return Bytes (t.request.getData (), t.request.getData () + t.request.position);
+    return Bytes (t.request.getData(), t.request.getData() + t.request.position);
 }
 
 /** Frames the built request into the transaction's send buffer, as the engine does. */
 Bytes framed (KNetTransaction& t)
 {
     EXPECT_TRUE (KNetFrame::frameInto (t.request, t.frame));
-    return Bytes (t.frame.getData (), t.frame.getData () + t.frame.length);
+    return Bytes (t.frame.getData(), t.frame.getData() + t.frame.length);
 }
 
 struct RequestRow
@@ -50,21 +50,21 @@ class Builders : public ::testing::TestWithParam<RequestRow>
 
 TEST_P (Builders, WritesTheRequestAndItsLength)
 {
-    const auto& row = GetParam ();
+    const auto& row = GetParam();
     KNetTransaction t;
     t.reply.putByte (0x42); // a builder starts from a cleared transaction
     row.build (t);
 
     EXPECT_EQ (built (t), row.expected);
-    EXPECT_EQ (t.request.length, static_cast<int> (row.expected.size ()) + 3);
-    EXPECT_FALSE (t.request.hasOverflowed ());
+    EXPECT_EQ (t.request.length, static_cast<int> (row.expected.size()) + 3);
+    EXPECT_FALSE (t.request.hasOverflowed());
     EXPECT_EQ (t.reply.position, 0);
 }
 
 // Two builds of the same request with a non-zero default: a dirty buffer must not show through.
 TEST_P (Builders, BuildsTheSameBytesIntoAReusedTransaction)
 {
-    const auto& row = GetParam ();
+    const auto& row = GetParam();
     KNetTransaction t;
     for (int i = 0; i < KNetBuffer::defaultCapacity; ++i)
         t.request.putByte (0xEE);
@@ -428,7 +428,7 @@ class FramedBuilders : public ::testing::TestWithParam<FramedRow>
 
 TEST_P (FramedBuilders, FrameAsSentAndTheBuiltRequestStaysAsItWas)
 {
-    const auto& row = GetParam ();
+    const auto& row = GetParam();
     KNetTransaction t;
     row.build (t);
     const auto before = built (t);
@@ -513,17 +513,17 @@ TEST (KNetRequests, AFlashBlockThatDoesNotFitIsRefused)
     std::vector<uint8_t> data (KNetBuffer::defaultCapacity + 100, 0x7E);
     KNetTransaction t;
 
-    EXPECT_TRUE (writeFlashBlock (t, 5, 1, 2, 3, data.data (), maxFlashBlockBytes));
+    EXPECT_TRUE (writeFlashBlock (t, 5, 1, 2, 3, data.data(), maxFlashBlockBytes));
     EXPECT_EQ (t.request.length, KNetBuffer::defaultCapacity);
-    EXPECT_FALSE (t.request.hasOverflowed ());
-    EXPECT_GE (framed (t).size (), static_cast<size_t> (KNetBuffer::defaultCapacity + maxFlashBlockBytes))
+    EXPECT_FALSE (t.request.hasOverflowed());
+    EXPECT_GE (framed (t).size(), static_cast<size_t> (KNetBuffer::defaultCapacity + maxFlashBlockBytes))
         << "every stuffed byte fits the send buffer";
 
-    for (int n : {maxFlashBlockBytes + 1, static_cast<int> (data.size ()), -1})
+    for (int n : {maxFlashBlockBytes + 1, static_cast<int> (data.size()), -1})
     {
-        EXPECT_FALSE (writeFlashBlock (t, 5, 1, 2, 3, data.data (), n)) << n;
+        EXPECT_FALSE (writeFlashBlock (t, 5, 1, 2, 3, data.data(), n)) << n;
         EXPECT_EQ (t.request.length, 0) << "an empty request is never framed";
-        EXPECT_FALSE (t.request.hasOverflowed ());
+        EXPECT_FALSE (t.request.hasOverflowed());
         EXPECT_FALSE (KNetFrame::appendCrc (t.request));
     }
 
@@ -536,16 +536,16 @@ TEST (KNetRequests, AStoredTextThatDoesNotFitIsCut)
     const std::string text (1000, 'x');
     KNetTransaction t;
 
-    EXPECT_TRUE (writeStoredText (t, 5, text.data (), maxStoredTextBytes));
+    EXPECT_TRUE (writeStoredText (t, 5, text.data(), maxStoredTextBytes));
     EXPECT_EQ (t.request.length, KNetBuffer::defaultCapacity);
 
-    EXPECT_FALSE (writeStoredText (t, 5, text.data (), static_cast<int> (text.size ())));
+    EXPECT_FALSE (writeStoredText (t, 5, text.data(), static_cast<int> (text.size())));
     EXPECT_EQ (t.request.length, KNetBuffer::defaultCapacity);
-    EXPECT_FALSE (t.request.hasOverflowed ());
+    EXPECT_FALSE (t.request.hasOverflowed());
     EXPECT_EQ (t.request.at (4 + maxStoredTextBytes - 1), 'x');
     EXPECT_EQ (t.request.at (4 + maxStoredTextBytes), 0x00) << "the text is still closed by its zero";
 
-    EXPECT_TRUE (writeStoredText (t, 5, text.data (), -4));
+    EXPECT_TRUE (writeStoredText (t, 5, text.data(), -4));
     EXPECT_EQ (t.request.length, 8);
 }
 
@@ -557,7 +557,7 @@ class NotchReply : public ::testing::Test
 protected:
     void reply (std::initializer_list<uint8_t> bytes)
     {
-        t.reply.clear ();
+        t.reply.clear();
         for (auto b : bytes)
             t.reply.putByte (b);
         t.reply.length = t.reply.position;
@@ -617,7 +617,7 @@ TEST_F (NotchReply, ExtremeFieldsGiveFiniteValues)
                               Bytes{0x7F, 0xFF, 0xFF, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}})
     {
         reply ({0x05, 0x09});
-        t.reply.append (bytes.data (), static_cast<int> (bytes.size ()));
+        t.reply.append (bytes.data(), static_cast<int> (bytes.size()));
         t.reply.putByte (0x00);
         t.reply.putByte (0x00);
         t.reply.putByte (0x7E);

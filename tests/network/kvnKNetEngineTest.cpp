@@ -14,8 +14,8 @@ protected:
     {
         int count = 0;
 
-        for (const auto& frame : network->getReceivedFrames ())
-            if (frame.request.size () >= 2 && frame.request[0] == address && frame.request[1] == opcode)
+        for (const auto& frame : network->getReceivedFrames())
+            if (frame.request.size() >= 2 && frame.request[0] == address && frame.request[1] == opcode)
                 ++count;
 
         return count;
@@ -30,8 +30,8 @@ TEST_F (Engine, ARetriedRequestGoesOutAsTheSameFrame)
     send (t, {0x10, 0x08});
     engine.transact (t);
 
-    const auto frames = network->getReceivedFrames ();
-    ASSERT_EQ (frames.size (), 2u);
+    const auto frames = network->getReceivedFrames();
+    ASSERT_EQ (frames.size(), 2u);
     EXPECT_EQ (frames[0].bytes, (Bytes{0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E}));
     EXPECT_EQ (frames[1].bytes, frames[0].bytes);
     EXPECT_TRUE (frames[1].crcOk);
@@ -40,17 +40,17 @@ TEST_F (Engine, ARetriedRequestGoesOutAsTheSameFrame)
 
 TEST_F (Engine, AClosedLinkFramesButSendsNothingAndLeavesTheReply)
 {
-    engine.getLink ().disconnect ();
+    engine.getLink().disconnect();
     KNetTransaction t;
     t.startRequest (0x01, 0x08);
-    t.finishRequest ();
+    t.finishRequest();
     t.reply.putByte (0x01);
     t.reply.putByte (0x09);
     t.reply.length = 2;
 
     engine.transact (t);
 
-    EXPECT_EQ (network->getReportsWritten (), 0);
+    EXPECT_EQ (network->getReportsWritten(), 0);
     EXPECT_EQ (t.frame.length, 5);
     EXPECT_EQ (t.reply.at (1), 0x09);
 }
@@ -59,10 +59,10 @@ TEST_F (Engine, ARequestTooLongForAFrameIsRefusedAndLogged)
 {
     KNetTransaction t;
     Bytes built{0x02, 0x10};
-    built.insert (built.end (), 252, 0x7E); // one byte more than a 256-byte frame holds
+    built.insert (built.end(), 252, 0x7E); // one byte more than a 256-byte frame holds
     send (t, built);
 
-    EXPECT_EQ (network->getReportsWritten (), 0);
+    EXPECT_EQ (network->getReportsWritten(), 0);
     EXPECT_EQ (t.reply.length, 0);
     EXPECT_EQ (logs.count ("KNet request not sent"), 1);
 }
@@ -72,13 +72,13 @@ TEST_F (Engine, TheLongestRequestFullyStuffedStillGoesOut)
     auto& device = addDevice (0x123456, 2);
     KNetTransaction t;
     Bytes built{0x02, 0x77};
-    built.insert (built.end (), 251, 0x7D);
+    built.insert (built.end(), 251, 0x7D);
     send (t, built);
 
-    const auto frames = network->getReceivedFrames ();
-    ASSERT_EQ (frames.size (), 1u);
+    const auto frames = network->getReceivedFrames();
+    ASSERT_EQ (frames.size(), 1u);
     EXPECT_TRUE (frames[0].crcOk);
-    EXPECT_EQ (frames[0].request.size (), 253u);
+    EXPECT_EQ (frames[0].request.size(), 253u);
     EXPECT_EQ (device.countRequests (0x77), 1);
 }
 
@@ -100,21 +100,21 @@ TEST_F (Engine, DiscoveryAddressesNodesInTurnAndContinuesAfterAReset)
     for (uint32_t id : {0x000101u, 0x000102u, 0x000103u})
         addDevice (id);
 
-    EXPECT_TRUE (engine.discoverNodes ());
+    EXPECT_TRUE (engine.discoverNodes());
     EXPECT_EQ (engine.getNodeId (2), 0x000101u);
     EXPECT_EQ (engine.getNodeId (3), 0x000102u);
     EXPECT_EQ (engine.getNodeId (4), 0x000103u);
-    EXPECT_EQ (network->findDevice (0x000103)->getAddress (), 4);
+    EXPECT_EQ (network->findDevice (0x000103)->getAddress(), 4);
     EXPECT_EQ (framesWith (0xFF, 0xFE), 4) << "one query per node and the one nobody answers";
-    EXPECT_FALSE (engine.discoverNodes ()) << "nothing new";
+    EXPECT_FALSE (engine.discoverNodes()) << "nothing new";
 
-    engine.resetNetwork ();
+    engine.resetNetwork();
     EXPECT_EQ (engine.getNodeId (2), 0u);
-    EXPECT_EQ (engine.getLastAddress (), 0);
+    EXPECT_EQ (engine.getLastAddress(), 0);
     EXPECT_EQ (framesWith (0xFF, 0x03), 2) << "reset broadcast twice";
-    EXPECT_FALSE (network->findDevice (0x000101)->hasAddress ());
+    EXPECT_FALSE (network->findDevice (0x000101)->hasAddress());
 
-    EXPECT_TRUE (engine.discoverNodes ());
+    EXPECT_TRUE (engine.discoverNodes());
     EXPECT_EQ (engine.getNodeId (5), 0x000101u);
     EXPECT_EQ (engine.getNodeId (6), 0x000102u);
     EXPECT_EQ (engine.getNodeId (7), 0x000103u);
@@ -125,36 +125,36 @@ TEST_F (Engine, DiscoveryWrapsFrom124To2)
     for (uint32_t id : {0x000201u, 0x000202u, 0x000203u})
         addDevice (id);
 
-    while (engine.getNextAddressCursor () != 123)
-        engine.nextFreeAddress ();
+    while (engine.getNextAddressCursor() != 123)
+        engine.nextFreeAddress();
 
-    EXPECT_TRUE (engine.discoverNodes ());
+    EXPECT_TRUE (engine.discoverNodes());
     EXPECT_EQ (engine.getNodeId (123), 0x000201u);
     EXPECT_EQ (engine.getNodeId (124), 0x000202u);
     EXPECT_EQ (engine.getNodeId (2), 0x000203u);
-    EXPECT_EQ (engine.getNextAddressCursor (), 3);
+    EXPECT_EQ (engine.getNextAddressCursor(), 3);
 }
 
 TEST_F (Engine, FreeAddressSearchSkipsTakenEntriesAndReturns0WhenFull)
 {
     engine.setNodeId (2, 1);
     engine.setNodeId (3, 1);
-    EXPECT_EQ (engine.nextFreeAddress (), 4);
+    EXPECT_EQ (engine.nextFreeAddress(), 4);
 
     for (int a = 2; a <= 124; ++a)
         engine.setNodeId (a, 1);
 
-    EXPECT_EQ (engine.nextFreeAddress (), 0);
-    EXPECT_EQ (engine.getLastAddress (), 0);
+    EXPECT_EQ (engine.nextFreeAddress(), 0);
+    EXPECT_EQ (engine.getLastAddress(), 0);
 }
 
 TEST_F (Engine, AnEmptyNetworkSendsOneQueryAndTheMasterLevelAgain)
 {
     engine.setMasterLevel (-20.0f);
-    EXPECT_FALSE (engine.discoverAndRestoreVolume ());
+    EXPECT_FALSE (engine.discoverAndRestoreVolume());
     EXPECT_EQ (framesWith (0xFF, 0xFE), 1);
     EXPECT_EQ (framesWith (0xFF, 0x1F), 1);
-    EXPECT_EQ (lastFrameBytes ()[2], 0x0C) << "-20 dB is 0C CC CC";
+    EXPECT_EQ (lastFrameBytes()[2], 0x0C) << "-20 dB is 0C CC CC";
 }
 
 TEST_F (Engine, DiscoveryStopsWhenNoAddressIsFree)
@@ -164,7 +164,7 @@ TEST_F (Engine, DiscoveryStopsWhenNoAddressIsFree)
     for (int a = 2; a <= 124; ++a)
         engine.setNodeId (a, 0x999);
 
-    EXPECT_FALSE (engine.discoverNodes ());
+    EXPECT_FALSE (engine.discoverNodes());
     EXPECT_EQ (framesWith (0xFF, 0xFE), 1);
     EXPECT_EQ (framesWith (0xF0, 0x02), 0);
     EXPECT_EQ (logs.count ("no free address"), 1);
@@ -190,7 +190,7 @@ TEST_F (Engine, DiscoveryStopsWhenANodeNeverAcknowledgesItsAddress)
 {
     network->addDevice (std::make_unique<DeafToAssignment> (0x000401, sim::SimDeviceIdentity{}));
 
-    EXPECT_FALSE (engine.discoverNodes ());
+    EXPECT_FALSE (engine.discoverNodes());
     EXPECT_EQ (framesWith (0xFF, 0xFE), kvnKNetEngine::maxFailedAssignmentsInARow);
     EXPECT_EQ (logs.count ("does not acknowledge its address"), 1);
 }
@@ -220,7 +220,7 @@ TEST_F (Engine, ANodeWhoseAssignmentFailedOnceGetsTheNextAddress)
 
     network->addDevice (std::make_unique<OneDeafAssignment> (0x000502, sim::SimDeviceIdentity{}));
 
-    EXPECT_TRUE (engine.discoverNodes ());
+    EXPECT_TRUE (engine.discoverNodes());
     EXPECT_EQ (engine.getNodeId (2), 0x000501u);
     EXPECT_EQ (engine.getNodeId (3), 0u) << "the unacknowledged address stays free";
     EXPECT_EQ (engine.getNodeId (4), 0x000502u);
@@ -238,22 +238,22 @@ TEST_F (Engine, PresenceCheckKeepsANodeThatAnswersTheSecondPing)
     late.injectReplyFault (sim::ReplyFault::silent, 1);
     gone.injectReplyFault (sim::ReplyFault::silent, sim::SimNode::always);
 
-    EXPECT_TRUE (engine.checkPresence ());
+    EXPECT_TRUE (engine.checkPresence());
     EXPECT_EQ (engine.getNodeId (2), 0x000601u);
     EXPECT_EQ (engine.getNodeId (3), 0u);
     EXPECT_EQ (engine.getNodeId (4), 0u);
     EXPECT_EQ (late.countRequests (0x08), 2);
     EXPECT_EQ (gone.countRequests (0x08), 2);
 
-    gone.clearReplyFaults ();
-    EXPECT_FALSE (engine.checkPresence ());
+    gone.clearReplyFaults();
+    EXPECT_FALSE (engine.checkPresence());
 }
 
 TEST_F (Engine, PresenceCheckOnAClosedLinkClearsEveryEntry)
 {
     engine.setNodeId (10, 0x1);
-    engine.getLink ().disconnect ();
-    EXPECT_TRUE (engine.checkPresence ());
+    engine.getLink().disconnect();
+    EXPECT_TRUE (engine.checkPresence());
     EXPECT_EQ (engine.getNodeId (10), 0u);
 }
 
@@ -273,13 +273,13 @@ class MasterLevel : public Engine, public ::testing::WithParamInterface<LevelCas
 TEST_P (MasterLevel, IsBroadcastAsA24BitGain)
 {
     auto& device = addDevice (0x000701, 2);
-    engine.setMasterVolume (GetParam ().levelDb);
+    engine.setMasterVolume (GetParam().levelDb);
 
-    const auto sent = network->getReceivedFrames ().back ().request;
-    EXPECT_EQ (sent, (Bytes{0xFF, 0x1F, GetParam ().gainBytes[0], GetParam ().gainBytes[1], GetParam ().gainBytes[2]}));
-    EXPECT_EQ (device.getMasterGain (), (uint32_t (GetParam ().gainBytes[0]) << 16) | (GetParam ().gainBytes[1] << 8) |
-                                            GetParam ().gainBytes[2]);
-    EXPECT_EQ (network->getQueuedReports (), 0) << "no reply to a broadcast";
+    const auto sent = network->getReceivedFrames().back().request;
+    EXPECT_EQ (sent, (Bytes{0xFF, 0x1F, GetParam().gainBytes[0], GetParam().gainBytes[1], GetParam().gainBytes[2]}));
+    EXPECT_EQ (device.getMasterGain(),
+               (uint32_t (GetParam().gainBytes[0]) << 16) | (GetParam().gainBytes[1] << 8) | GetParam().gainBytes[2]);
+    EXPECT_EQ (network->getQueuedReports(), 0) << "no reply to a broadcast";
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -288,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P (
                        LevelCase{"minus120", -120.0f, {0x00, 0x00, 0x08}},
                        LevelCase{"minus150", -150.0f, {0x00, 0x00, 0x00}},
                        LevelCase{"aboveFullScaleIsClamped", 6.0f, {0x7F, 0xFF, 0xFF}},
-                       LevelCase{"infinityIsClamped", std::numeric_limits<float>::infinity (), {0x7F, 0xFF, 0xFF}},
-                       LevelCase{"nanIsSilence", std::numeric_limits<float>::quiet_NaN (), {0x00, 0x00, 0x00}}),
+                       LevelCase{"infinityIsClamped", std::numeric_limits<float>::infinity(), {0x7F, 0xFF, 0xFF}},
+                       LevelCase{"nanIsSilence", std::numeric_limits<float>::quiet_NaN(), {0x00, 0x00, 0x00}}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 // --- adapter probe -----------------------------------------------------------------------------
@@ -309,13 +309,13 @@ class AdapterProbe : public Engine, public ::testing::WithParamInterface<ProbeCa
 
 TEST_P (AdapterProbe, PingsUpToFourTimesAndTellsTheKindByTheModelText)
 {
-    auto& adapter = network->getAdapter ();
-    adapter.setModelText (GetParam ().model);
-    adapter.injectReplyFault (sim::ReplyFault::silent, GetParam ().silentPings);
+    auto& adapter = network->getAdapter();
+    adapter.setModelText (GetParam().model);
+    adapter.injectReplyFault (sim::ReplyFault::silent, GetParam().silentPings);
 
-    EXPECT_EQ (engine.probeAdapter (), GetParam ().kind);
-    EXPECT_EQ (adapter.countRequests (0x08), GetParam ().pings);
-    EXPECT_EQ (engine.getAdapterKind (), GetParam ().kind);
+    EXPECT_EQ (engine.probeAdapter(), GetParam().kind);
+    EXPECT_EQ (adapter.countRequests (0x08), GetParam().pings);
+    EXPECT_EQ (engine.getAdapterKind(), GetParam().kind);
 }
 
 INSTANTIATE_TEST_SUITE_P (kvnKNetEngine, AdapterProbe,
@@ -326,13 +326,13 @@ INSTANTIATE_TEST_SUITE_P (kvnKNetEngine, AdapterProbe,
 
 TEST_F (Engine, ProbeKeepsTheKnownKindWithoutAskingAgain)
 {
-    EXPECT_EQ (engine.probeAdapter (), 5);
-    network->getAdapter ().setModelText ("A200");
-    EXPECT_EQ (engine.probeAdapter (), 5);
-    EXPECT_EQ (network->getAdapter ().countRequests (0x22), 1);
+    EXPECT_EQ (engine.probeAdapter(), 5);
+    network->getAdapter().setModelText ("A200");
+    EXPECT_EQ (engine.probeAdapter(), 5);
+    EXPECT_EQ (network->getAdapter().countRequests (0x22), 1);
 
-    engine.getLink ().disconnect ();
-    EXPECT_EQ (engine.probeAdapter (), 0);
+    engine.getLink().disconnect();
+    EXPECT_EQ (engine.probeAdapter(), 0);
 }
 
 // --- node information and versions ------------------------------------------------------------
@@ -352,12 +352,12 @@ class NodeInfo : public Engine, public ::testing::WithParamInterface<InfoCase>
 TEST_P (NodeInfo, ReadsFiveFieldsOfUpToEightCharacters)
 {
     auto& device = addDevice (0x000801, 9);
-    device.setNodeInfoText (GetParam ().text);
+    device.setNodeInfoText (GetParam().text);
     engine.setNodeId (9, 0x000801);
 
     juce::String fields[5] = {"u", "u", "u", "u", "u"};
-    EXPECT_EQ (engine.queryNodeInfo (0x000801, fields[0], fields[1], fields[2], fields[3], fields[4]), GetParam ().ok);
-    EXPECT_EQ (juce::StringArray (fields, 5), GetParam ().fields);
+    EXPECT_EQ (engine.queryNodeInfo (0x000801, fields[0], fields[1], fields[2], fields[3], fields[4]), GetParam().ok);
+    EXPECT_EQ (juce::StringArray (fields, 5), GetParam().fields);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -400,11 +400,11 @@ class Versions : public Engine, public ::testing::WithParamInterface<VersionsCas
 TEST_P (Versions, SplitsFiveDashedFields)
 {
     auto& device = addDevice (0x000A01, 11);
-    device.setVersionsText (GetParam ().text);
+    device.setVersionsText (GetParam().text);
 
     juce::String fields[5] = {"u", "u", "u", "u", "u"};
-    EXPECT_EQ (engine.queryVersions (11, fields[0], fields[1], fields[2], fields[3], fields[4]), GetParam ().ok);
-    EXPECT_EQ (juce::StringArray (fields, 5), GetParam ().fields);
+    EXPECT_EQ (engine.queryVersions (11, fields[0], fields[1], fields[2], fields[3], fields[4]), GetParam().ok);
+    EXPECT_EQ (juce::StringArray (fields, 5), GetParam().fields);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -435,21 +435,21 @@ class SpoiledReplies : public Engine, public ::testing::WithParamInterface<Fault
 TEST_P (SpoiledReplies, AreNotAcknowledgedAndTheNextReplyIsFine)
 {
     auto& device = addDevice (0x000B01, 2);
-    device.injectReplyFault (GetParam ().fault, 1);
+    device.injectReplyFault (GetParam().fault, 1);
 
     KNetTransaction t;
     send (t, {0x02, 0x08});
-    EXPECT_FALSE (t.isAcknowledged ());
+    EXPECT_FALSE (t.isAcknowledged());
     EXPECT_EQ (t.reply.length, 0);
 
-    if (GetParam ().fault != sim::ReplyFault::silent)
+    if (GetParam().fault != sim::ReplyFault::silent)
     {
         EXPECT_EQ (logs.count ("KNet reply discarded"), 1);
     }
 
     send (t, {0x02, 0x08});
-    EXPECT_TRUE (t.isAcknowledged ());
-    EXPECT_EQ (network->getQueuedReports (), 0) << "nothing left over for the next exchange";
+    EXPECT_TRUE (t.isAcknowledged());
+    EXPECT_EQ (network->getQueuedReports(), 0) << "nothing left over for the next exchange";
 }
 
 INSTANTIATE_TEST_SUITE_P (kvnKNetEngine, SpoiledReplies,

@@ -17,23 +17,23 @@ using Bytes = std::vector<uint8_t>;
 class ScriptedLink : public ::testing::Test
 {
 protected:
-    ScriptedLink () : transport (std::make_shared<sim::ScriptedTransport> ()), link (transport, false)
+    ScriptedLink() : transport (std::make_shared<sim::ScriptedTransport>()), link (transport, false)
     {
-        link.connect ();
-        transport->clearRecords ();
+        link.connect();
+        transport->clearRecords();
     }
 
     /** Puts already framed bytes into the transaction's frame, as the engine does. */
     static void setFrame (KNetTransaction& t, const Bytes& framed)
     {
-        t.clear ();
-        t.frame.append (framed.data (), static_cast<int> (framed.size ()));
-        t.frame.length = static_cast<int> (framed.size ());
+        t.clear();
+        t.frame.append (framed.data(), static_cast<int> (framed.size()));
+        t.frame.length = static_cast<int> (framed.size());
     }
 
     static Bytes replyBytes (const KNetTransaction& t)
     {
-        return Bytes (t.reply.getData (), t.reply.getData () + t.reply.length);
+        return Bytes (t.reply.getData(), t.reply.getData() + t.reply.length);
     }
 
     /** One input report: count byte, then the bytes, zero-filled to 64. */
@@ -41,7 +41,7 @@ protected:
     {
         Bytes report (64, 0);
         report[0] = count;
-        std::copy (bytes.begin (), bytes.end (), report.begin () + 1);
+        std::copy (bytes.begin(), bytes.end(), report.begin() + 1);
         return report;
     }
 
@@ -64,9 +64,9 @@ class ReportSplitting : public ScriptedLink, public ::testing::WithParamInterfac
 
 TEST_P (ReportSplitting, CutsTheFrameInto65ByteReports)
 {
-    const auto& c = GetParam ();
+    const auto& c = GetParam();
     Bytes framed (static_cast<size_t> (c.frameLength));
-    std::iota (framed.begin (), framed.end (), uint8_t{1});
+    std::iota (framed.begin(), framed.end(), uint8_t{1});
     framed[0] = 0xFF; // a broadcast, so that nothing is read
     framed[1] = 0x03;
 
@@ -74,26 +74,25 @@ TEST_P (ReportSplitting, CutsTheFrameInto65ByteReports)
     setFrame (t, framed);
     link.transact (t);
 
-    const auto& reports = transport->getWrittenReports ();
-    ASSERT_EQ (reports.size (), c.countBytes.size ());
+    const auto& reports = transport->getWrittenReports();
+    ASSERT_EQ (reports.size(), c.countBytes.size());
 
     Bytes carried;
 
-    for (size_t r = 0; r < reports.size (); ++r)
+    for (size_t r = 0; r < reports.size(); ++r)
     {
-        ASSERT_EQ (reports[r].size (), 65u);
+        ASSERT_EQ (reports[r].size(), 65u);
         EXPECT_EQ (reports[r][0], 0x00) << "report id";
         EXPECT_EQ (reports[r][1], c.countBytes[r]);
         const int count = reports[r][1] & 0x7F;
-        carried.insert (carried.end (), reports[r].begin () + 2, reports[r].begin () + 2 + count);
-        EXPECT_TRUE (
-            std::all_of (reports[r].begin () + 2 + count, reports[r].end (), [] (uint8_t b) { return b == 0; }))
+        carried.insert (carried.end(), reports[r].begin() + 2, reports[r].begin() + 2 + count);
+        EXPECT_TRUE (std::all_of (reports[r].begin() + 2 + count, reports[r].end(), [] (uint8_t b) { return b == 0; }))
             << "zero fill after the frame bytes";
     }
 
     EXPECT_EQ (carried, framed);
     EXPECT_EQ (t.request.status, 65) << "the last write's result";
-    EXPECT_TRUE (transport->getReadTimeouts ().empty ()) << "a broadcast is not answered";
+    EXPECT_TRUE (transport->getReadTimeouts().empty()) << "a broadcast is not answered";
 }
 
 INSTANTIATE_TEST_SUITE_P (kvnUSB, ReportSplitting,
@@ -118,10 +117,10 @@ class ReplyReading : public ScriptedLink, public ::testing::WithParamInterface<R
 
 TEST_P (ReplyReading, AssemblesTheReplyFromInputReports)
 {
-    for (const auto& report : GetParam ().reports)
+    for (const auto& report : GetParam().reports)
     {
-        if (report.empty ())
-            transport->queueTimeout ();
+        if (report.empty())
+            transport->queueTimeout();
         else
             transport->queueReport (report);
     }
@@ -130,7 +129,7 @@ TEST_P (ReplyReading, AssemblesTheReplyFromInputReports)
     setFrame (t, pingOf16);
     link.transact (t);
 
-    EXPECT_EQ (replyBytes (t), GetParam ().expected);
+    EXPECT_EQ (replyBytes (t), GetParam().expected);
     EXPECT_EQ (t.reply.position, t.reply.length);
     EXPECT_EQ (t.reply.at (t.reply.length), 0) << "the bytes after the reply are zero";
 }
@@ -167,7 +166,7 @@ TEST_F (ScriptedLink, AReplyLongerThanTheBufferIsDiscardedAndLogged)
 
     EXPECT_EQ (t.reply.length, 0);
     EXPECT_EQ (t.reply.at (1), 0) << "the caller sees no acknowledge";
-    EXPECT_EQ (transport->getScriptLength (), 0u) << "the whole reply was read off the adapter";
+    EXPECT_EQ (transport->getScriptLength(), 0u) << "the whole reply was read off the adapter";
     EXPECT_EQ (logs.count ("KNet reply discarded"), 1);
 }
 
@@ -189,12 +188,12 @@ TEST_F (ScriptedLink, AReportLongerThanTheReportBufferIsReadOnlyAsFarAsItFits)
 
 TEST (kvnUSBThread, StopsPromptlyWhenTheLinkIsDestroyed)
 {
-    auto transport = std::make_shared<sim::ScriptedTransport> ();
+    auto transport = std::make_shared<sim::ScriptedTransport>();
     auto link = std::make_unique<kvnUSB> (transport, true);
-    EXPECT_TRUE (link->isThreadRunning ());
-    EXPECT_EQ (link->getThreadName (), "ORVUSB");
-    link.reset (); // wakes the thread from its 500 ms wait instead of waiting it out
-    SUCCEED ();
+    EXPECT_TRUE (link->isThreadRunning());
+    EXPECT_EQ (link->getThreadName(), "ORVUSB");
+    link.reset(); // wakes the thread from its 500 ms wait instead of waiting it out
+    SUCCEED();
 }
 
 TEST_F (ScriptedLink, AnEndlessReplyStopsAfterABoundedNumberOfReports)
@@ -207,7 +206,7 @@ TEST_F (ScriptedLink, AnEndlessReplyStopsAfterABoundedNumberOfReports)
     link.transact (t);
 
     EXPECT_EQ (t.reply.length, 0);
-    EXPECT_LT (transport->getReadTimeouts ().size (), 100u);
+    EXPECT_LT (transport->getReadTimeouts().size(), 100u);
 }
 
 struct TimeoutCase
@@ -223,9 +222,9 @@ class ReadTimeouts : public ScriptedLink, public ::testing::WithParamInterface<T
 TEST_P (ReadTimeouts, WaitPerReportAsTheRequestNeeds)
 {
     KNetTransaction t;
-    setFrame (t, GetParam ().framed);
+    setFrame (t, GetParam().framed);
     link.transact (t);
-    EXPECT_EQ (transport->getReadTimeouts (), GetParam ().timeouts);
+    EXPECT_EQ (transport->getReadTimeouts(), GetParam().timeouts);
 }
 
 INSTANTIATE_TEST_SUITE_P (kvnUSB, ReadTimeouts,
@@ -243,13 +242,13 @@ TEST_F (ScriptedLink, AFailedFullReportIsReportedAndSendingGoesOn)
 
     KNetTransaction t;
     setFrame (t, Bytes (70, 0x10));
-    testing::internal::CaptureStdout ();
+    testing::internal::CaptureStdout();
     link.transact (t);
-    const auto out = testing::internal::GetCapturedStdout ();
+    const auto out = testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ (transport->getWrittenReports ().size (), 2u);
+    EXPECT_EQ (transport->getWrittenReports().size(), 2u);
     EXPECT_NE (out.find ("Unable to write()"), std::string::npos);
-    EXPECT_TRUE (link.isConnected ());
+    EXPECT_TRUE (link.isConnected());
     EXPECT_EQ (t.reply.at (1), 0x09);
 }
 
@@ -260,20 +259,20 @@ TEST_F (ScriptedLink, AFailedLastReportClosesTheLinkAndReadsNothing)
 
     KNetTransaction t;
     setFrame (t, pingOf16);
-    testing::internal::CaptureStdout ();
+    testing::internal::CaptureStdout();
     link.transact (t);
-    const auto out = testing::internal::GetCapturedStdout ();
+    const auto out = testing::internal::GetCapturedStdout();
 
-    EXPECT_FALSE (link.isConnected ());
+    EXPECT_FALSE (link.isConnected());
     EXPECT_EQ (t.request.status, -1);
-    EXPECT_TRUE (transport->getReadTimeouts ().empty ());
+    EXPECT_TRUE (transport->getReadTimeouts().empty());
     EXPECT_NE (out.find ("Second Unable to write()"), std::string::npos);
     EXPECT_EQ (logs.count ("Closing USB connection."), 1);
 }
 
 TEST_F (ScriptedLink, AClosedLinkLeavesTheReplyUntouched)
 {
-    link.disconnect ();
+    link.disconnect();
     KNetTransaction t;
     setFrame (t, pingOf16);
     t.reply.putByte (0x42);
@@ -281,7 +280,7 @@ TEST_F (ScriptedLink, AClosedLinkLeavesTheReplyUntouched)
 
     link.transact (t);
 
-    EXPECT_TRUE (transport->getWrittenReports ().empty ());
+    EXPECT_TRUE (transport->getWrittenReports().empty());
     EXPECT_EQ (t.reply.length, 1);
     EXPECT_EQ (t.reply.at (0), 0x42);
 }
@@ -291,11 +290,11 @@ TEST_F (ScriptedLink, AClosedLinkLeavesTheReplyUntouched)
 TEST (kvnUSBConnect, OpensTheFirstListedAdapterAndLogsItsStatus)
 {
     LogCapture logs;
-    auto transport = std::make_shared<sim::ScriptedTransport> ();
+    auto transport = std::make_shared<sim::ScriptedTransport>();
     kvnUSB link (transport, false);
 
-    EXPECT_TRUE (link.connect ());
-    EXPECT_EQ (link.getStatusText (), kvnUSB::statusReady);
+    EXPECT_TRUE (link.connect());
+    EXPECT_EQ (link.getStatusText(), kvnUSB::statusReady);
     EXPECT_EQ (logs.count ("Trying to open USB connection."), 1);
     EXPECT_EQ (logs.count ("USB Device Found\n  type: 1781 0e39\n  path: scripted:adapter\n  serial_number: SCRIPTED"),
                1);
@@ -317,21 +316,21 @@ class MissingAdapter : public ::testing::TestWithParam<MissingCase>
 TEST_P (MissingAdapter, StaysClosedAndSaysSoOncePerLoss)
 {
     LogCapture logs;
-    auto transport = std::make_shared<sim::ScriptedTransport> ();
-    transport->initSucceeds = GetParam ().initSucceeds;
-    transport->listed = GetParam ().listed;
-    transport->openable = GetParam ().openable;
+    auto transport = std::make_shared<sim::ScriptedTransport>();
+    transport->initSucceeds = GetParam().initSucceeds;
+    transport->listed = GetParam().listed;
+    transport->openable = GetParam().openable;
     kvnUSB link (transport, false);
 
     for (int attempt = 0; attempt < 5; ++attempt)
-        EXPECT_FALSE (link.connect ());
+        EXPECT_FALSE (link.connect());
 
-    EXPECT_EQ (link.getStatusText (), kvnUSB::statusNotOpened);
+    EXPECT_EQ (link.getStatusText(), kvnUSB::statusNotOpened);
     EXPECT_EQ (logs.count ("USB connection could not be opened- will continue trying in the background."), 1);
     EXPECT_EQ (logs.count ("Trying to open USB connection."), 1);
-    EXPECT_LE (logs.getLines ().size (), 4) << logs.getLines ().joinIntoString ("|");
+    EXPECT_LE (logs.getLines().size(), 4) << logs.getLines().joinIntoString ("|");
 
-    if (!GetParam ().initSucceeds)
+    if (!GetParam().initSucceeds)
     {
         EXPECT_EQ (transport->exitCalls, 5);
     }
@@ -346,27 +345,27 @@ INSTANTIATE_TEST_SUITE_P (kvnUSB, MissingAdapter,
 TEST (kvnUSBConnect, ReconnectsAfterUnplugWithOneLogLinePerLoss)
 {
     LogCapture logs;
-    auto network = std::make_shared<sim::SimNetwork> ();
+    auto network = std::make_shared<sim::SimNetwork>();
     kvnUSB link (network, false);
-    ASSERT_TRUE (link.connect ());
+    ASSERT_TRUE (link.connect());
 
     for (int loss = 1; loss <= 2; ++loss)
     {
-        network->unplug ();
+        network->unplug();
 
         KNetTransaction t;
-        t.frame.append (pingOf16.data (), static_cast<int> (pingOf16.size ()));
-        t.frame.length = static_cast<int> (pingOf16.size ());
-        testing::internal::CaptureStdout ();
+        t.frame.append (pingOf16.data(), static_cast<int> (pingOf16.size()));
+        t.frame.length = static_cast<int> (pingOf16.size());
+        testing::internal::CaptureStdout();
         link.transact (t);
-        testing::internal::GetCapturedStdout ();
-        EXPECT_FALSE (link.isConnected ());
+        testing::internal::GetCapturedStdout();
+        EXPECT_FALSE (link.isConnected());
 
         for (int attempt = 0; attempt < 4; ++attempt)
-            EXPECT_FALSE (link.connect ());
+            EXPECT_FALSE (link.connect());
 
-        network->plugBack ();
-        EXPECT_TRUE (link.connect ());
+        network->plugBack();
+        EXPECT_TRUE (link.connect());
         EXPECT_EQ (logs.count ("could not be opened"), loss);
         EXPECT_EQ (logs.count ("Closing USB connection."), loss);
         EXPECT_EQ (logs.count ("USB connection ready"), loss + 1);
@@ -380,7 +379,7 @@ class ScriptedCapture : public ScriptedLink
 protected:
     const Bytes captureRequest{0x10, 0x05, 0x05, 0x00, 0x00, 0x7E}; // CRC bytes do not matter here
 
-    void queueAcknowledge () { transport->queueReport (inputReport (0x85, {0x10, 0x09, 0x12, 0x34, 0x7E})); }
+    void queueAcknowledge() { transport->queueReport (inputReport (0x85, {0x10, 0x09, 0x12, 0x34, 0x7E})); }
 
     void queueSampleReports (int count, int16_t value)
     {
@@ -399,10 +398,10 @@ protected:
     void queueEndReport (int count)
     {
         const auto end = sim::SimMicrophone::endReport (count);
-        transport->queueReport (Bytes (end.begin (), end.end ()));
+        transport->queueReport (Bytes (end.begin(), end.end()));
     }
 
-    void capture ()
+    void capture()
     {
         KNetTransaction t;
         setFrame (t, captureRequest);
@@ -416,34 +415,34 @@ protected:
 
 TEST_F (ScriptedCapture, AnEndPatternAmongTheFirst1300ReportsIsStoredAsSamples)
 {
-    link.setCaptureFilePath (wav.getFile ().getFullPathName ());
-    queueAcknowledge ();
+    link.setCaptureFilePath (wav.getFile().getFullPathName());
+    queueAcknowledge();
     queueSampleReports (10, 100);
     queueEndReport (10); // too early: samples
     queueSampleReports (1300, 100);
     queueEndReport (1311);
 
-    capture ();
+    capture();
 
     EXPECT_EQ (reply, (Bytes{0x10, 0x09, 0x12, 0x34, 0x7E}));
-    EXPECT_EQ (link.getCaptureDataReports (), 1312);
-    EXPECT_EQ (link.getCapturedSampleCount (), kvnUSB::preambleLength + 1311 * 64 - 128);
-    EXPECT_EQ (link.getCaptureBuffer ()[kvnUSB::preambleLength + 10 * 64], 0x053F) << "3F 05 read as a sample";
-    EXPECT_TRUE (wav.getFile ().existsAsFile ());
+    EXPECT_EQ (link.getCaptureDataReports(), 1312);
+    EXPECT_EQ (link.getCapturedSampleCount(), kvnUSB::preambleLength + 1311 * 64 - 128);
+    EXPECT_EQ (link.getCaptureBuffer()[kvnUSB::preambleLength + 10 * 64], 0x053F) << "3F 05 read as a sample";
+    EXPECT_TRUE (wav.getFile().existsAsFile());
 }
 
 TEST_F (ScriptedCapture, FirstReportWithoutAcknowledgeDrainsTheStreamAndWritesNothing)
 {
-    link.setCaptureFilePath (wav.getFile ().getFullPathName ());
+    link.setCaptureFilePath (wav.getFile().getFullPathName());
     transport->queueReport (inputReport (0x85, {0x10, 0x00, 0x12, 0x34, 0x7E}));
     queueSampleReports (2000, 5);
     queueEndReport (2000);
 
-    capture ();
+    capture();
 
-    EXPECT_EQ (link.getCapturedSampleCount (), kvnUSB::preambleLength);
-    EXPECT_EQ (transport->getScriptLength (), 0u) << "the stream was drained";
-    EXPECT_FALSE (wav.getFile ().existsAsFile ());
+    EXPECT_EQ (link.getCapturedSampleCount(), kvnUSB::preambleLength);
+    EXPECT_EQ (transport->getScriptLength(), 0u) << "the stream was drained";
+    EXPECT_FALSE (wav.getFile().existsAsFile());
     EXPECT_EQ (logs.count ("Capture failed"), 1);
 }
 
@@ -460,17 +459,17 @@ class BrokenCaptures : public ScriptedCapture, public ::testing::WithParamInterf
 
 TEST_P (BrokenCaptures, EndAsFailedWithoutFile)
 {
-    link.setCaptureFilePath (wav.getFile ().getFullPathName ());
-    queueAcknowledge ();
-    queueSampleReports (GetParam ().reportsBeforeTrouble, 1000);
+    link.setCaptureFilePath (wav.getFile().getFullPathName());
+    queueAcknowledge();
+    queueSampleReports (GetParam().reportsBeforeTrouble, 1000);
 
-    if (GetParam ().readError)
-        transport->queueError ();
+    if (GetParam().readError)
+        transport->queueError();
 
-    capture ();
+    capture();
 
-    EXPECT_EQ (link.getCapturedSampleCount (), kvnUSB::preambleLength);
-    EXPECT_FALSE (wav.getFile ().existsAsFile ());
+    EXPECT_EQ (link.getCapturedSampleCount(), kvnUSB::preambleLength);
+    EXPECT_FALSE (wav.getFile().existsAsFile());
     EXPECT_EQ (logs.count ("Capture failed"), 1);
 
     double peak = 0, average = 0;
@@ -487,24 +486,24 @@ INSTANTIATE_TEST_SUITE_P (kvnUSB, BrokenCaptures,
 
 TEST_F (ScriptedCapture, AGivingUpCaptureWaitsABoundedNumberOfTimeOuts)
 {
-    queueAcknowledge ();
+    queueAcknowledge();
     queueSampleReports (5, 1);
-    capture ();
+    capture();
 
-    const auto& timeouts = transport->getReadTimeouts ();
-    ASSERT_FALSE (timeouts.empty ());
-    EXPECT_EQ (timeouts.front (), 40) << "while nothing has arrived";
-    EXPECT_EQ (timeouts.back (), 20);
-    EXPECT_EQ (std::count (timeouts.begin (), timeouts.end (), 20), 5 + 150) << "3 s of 20 ms time-outs";
+    const auto& timeouts = transport->getReadTimeouts();
+    ASSERT_FALSE (timeouts.empty());
+    EXPECT_EQ (timeouts.front(), 40) << "while nothing has arrived";
+    EXPECT_EQ (timeouts.back(), 20);
+    EXPECT_EQ (std::count (timeouts.begin(), timeouts.end(), 20), 5 + 150) << "3 s of 20 ms time-outs";
 }
 
 TEST (kvnUSBCapture, LevelIsAtTheFloorBeforeAnyCapture)
 {
-    kvnUSB link (std::make_shared<sim::ScriptedTransport> (), false);
+    kvnUSB link (std::make_shared<sim::ScriptedTransport>(), false);
     double peak = 0, average = 0;
     link.getCaptureLevel (peak, average);
     EXPECT_EQ (peak, -120.0);
     EXPECT_EQ (average, -120.0);
-    EXPECT_EQ (link.getCapturedSampleCount (), kvnUSB::preambleLength);
+    EXPECT_EQ (link.getCapturedSampleCount(), kvnUSB::preambleLength);
 }
 } // namespace

@@ -7,10 +7,10 @@
 
 namespace
 {
-sim::SimCatalogue loadCatalogue ()
+sim::SimCatalogue loadCatalogue()
 {
     sim::SimCatalogue catalogue;
-    EXPECT_TRUE (catalogue.loadFromFile (sim::Scenario::findDataDirectory ().getChildFile ("catalogue.json")).wasOk ());
+    EXPECT_TRUE (catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json")).wasOk());
     return catalogue;
 }
 
@@ -18,20 +18,19 @@ TEST (Scenario, TheDemoScenarioIsDiscoveredAndIdentified)
 {
     LogCapture logs;
     sim::Scenario scenario;
-    const auto loaded =
-        scenario.loadFromFile (sim::Scenario::findDataDirectory ().getChildFile ("scenarios/demo.json"));
-    ASSERT_TRUE (loaded.wasOk ()) << loaded.getErrorMessage ();
-    ASSERT_GE (scenario.getDevices ().size (), 4u);
+    const auto loaded = scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json"));
+    ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    ASSERT_GE (scenario.getDevices().size(), 4u);
 
     sim::SimSleeper sleeper;
-    kvnKNetEngine engine (scenario.makeNetwork (), sleeper, false);
-    ASSERT_TRUE (engine.getLink ().connect ());
-    EXPECT_EQ (engine.probeAdapter (), kvnKNetEngine::adapterNewer);
-    EXPECT_TRUE (engine.discoverNodes ());
+    kvnKNetEngine engine (scenario.makeNetwork(), sleeper, false);
+    ASSERT_TRUE (engine.getLink().connect());
+    EXPECT_EQ (engine.probeAdapter(), kvnKNetEngine::adapterNewer);
+    EXPECT_TRUE (engine.discoverNodes());
 
-    for (size_t i = 0; i < scenario.getDevices ().size (); ++i)
+    for (size_t i = 0; i < scenario.getDevices().size(); ++i)
     {
-        const auto& entry = scenario.getDevices ()[i].entry;
+        const auto& entry = scenario.getDevices()[i].entry;
         const int address = 2 + static_cast<int> (i);
         EXPECT_EQ (engine.getNodeId (address), entry.uniqueId);
 
@@ -44,29 +43,29 @@ TEST (Scenario, TheDemoScenarioIsDiscoveredAndIdentified)
 
 TEST (Scenario, EveryCatalogueModelIdentifiesItselfAsItsOwnModel)
 {
-    const auto catalogue = loadCatalogue ();
-    ASSERT_GE (catalogue.getModels ().size (), 5);
+    const auto catalogue = loadCatalogue();
+    ASSERT_GE (catalogue.getModels().size(), 5);
 
-    auto network = std::make_shared<sim::SimNetwork> ();
+    auto network = std::make_shared<sim::SimNetwork>();
     uint32_t id = 0x500000;
 
-    for (const auto& model : catalogue.getModels ())
+    for (const auto& model : catalogue.getModels())
         network->addDevice (std::make_unique<sim::SimDevice> (++id, *catalogue.find (model)));
 
     sim::SimSleeper sleeper;
     kvnKNetEngine engine (network, sleeper, false);
-    engine.getLink ().connect ();
-    EXPECT_TRUE (engine.discoverNodes ());
+    engine.getLink().connect();
+    EXPECT_TRUE (engine.discoverNodes());
 
-    for (int i = 0; i < catalogue.getModels ().size (); ++i)
+    for (int i = 0; i < catalogue.getModels().size(); ++i)
     {
-        const auto identity = *catalogue.find (catalogue.getModels ()[i]);
+        const auto identity = *catalogue.find (catalogue.getModels()[i]);
         juce::String model, type, hardware, micro, dsp;
         ASSERT_TRUE (engine.queryNodeInfo (engine.getNodeId (2 + i), model, type, hardware, micro, dsp));
         EXPECT_EQ (model, identity.model);
         EXPECT_EQ (type, identity.type);
 
-        if (identity.versionsText.isNotEmpty ())
+        if (identity.versionsText.isNotEmpty())
         {
             juce::String vModel, vType;
             EXPECT_TRUE (engine.queryVersions (2 + i, vModel, vType, hardware, micro, dsp));
@@ -86,26 +85,25 @@ TEST (Scenario, AdapterSettingsAndFaultsAreApplied)
     })";
 
     sim::Scenario scenario;
-    ASSERT_TRUE (scenario.loadFromJson (json, loadCatalogue ()).wasOk ());
-    auto network = scenario.makeNetwork ();
+    ASSERT_TRUE (scenario.loadFromJson (json, loadCatalogue()).wasOk());
+    auto network = scenario.makeNetwork();
 
-    EXPECT_FALSE (network->isPlugged ());
-    EXPECT_EQ (network->getAdapter ().getModelText (), "A100");
-    EXPECT_EQ (network->getAdapter ().getMicrophone ().getSampleReportCount (), 1500);
-    EXPECT_TRUE (network->getAdapter ().getMicrophone ().refusesCapture ());
-    EXPECT_EQ (network->getAdapter ().getMicrophone ().makeStream ().size (), 1500u)
-        << "one dropped, plus the end report";
-    ASSERT_EQ (network->getNumDevices (), 2);
-    EXPECT_EQ (network->getDevice (0).getAddress (), 5);
-    EXPECT_EQ (network->getDevice (1).getUniqueId (), 258u);
-    EXPECT_EQ (network->getDevice (1).getNodeInfoText (), "X1 2 1 2 3");
+    EXPECT_FALSE (network->isPlugged());
+    EXPECT_EQ (network->getAdapter().getModelText(), "A100");
+    EXPECT_EQ (network->getAdapter().getMicrophone().getSampleReportCount(), 1500);
+    EXPECT_TRUE (network->getAdapter().getMicrophone().refusesCapture());
+    EXPECT_EQ (network->getAdapter().getMicrophone().makeStream().size(), 1500u) << "one dropped, plus the end report";
+    ASSERT_EQ (network->getNumDevices(), 2);
+    EXPECT_EQ (network->getDevice (0).getAddress(), 5);
+    EXPECT_EQ (network->getDevice (1).getUniqueId(), 258u);
+    EXPECT_EQ (network->getDevice (1).getNodeInfoText(), "X1 2 1 2 3");
 
-    network->plugBack ();
+    network->plugBack();
     sim::SimSleeper sleeper;
     kvnKNetEngine engine (network, sleeper, false);
-    engine.getLink ().connect ();
+    engine.getLink().connect();
     engine.setNodeId (5, 0x000101);
-    EXPECT_TRUE (engine.checkPresence ()) << "the silent node is taken out";
+    EXPECT_TRUE (engine.checkPresence()) << "the silent node is taken out";
 }
 
 struct BadScenario
@@ -122,9 +120,9 @@ class BadScenarios : public ::testing::TestWithParam<BadScenario>
 TEST_P (BadScenarios, AreRefusedWithAClearMessage)
 {
     sim::Scenario scenario;
-    const auto result = scenario.loadFromJson (GetParam ().json, loadCatalogue ());
-    EXPECT_TRUE (result.failed ());
-    EXPECT_TRUE (result.getErrorMessage ().contains (GetParam ().error)) << result.getErrorMessage ();
+    const auto result = scenario.loadFromJson (GetParam().json, loadCatalogue());
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains (GetParam().error)) << result.getErrorMessage();
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -152,7 +150,7 @@ TEST (Scenario, AMissingFileIsAnError)
 {
     sim::Scenario scenario;
     const auto result = scenario.loadFromFile (juce::File ("/nonexistent/scenario.json"));
-    EXPECT_TRUE (result.failed ());
-    EXPECT_TRUE (result.getErrorMessage ().contains ("not found"));
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("not found"));
 }
 } // namespace

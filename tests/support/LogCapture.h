@@ -8,8 +8,8 @@
 class LogCapture final : public juce::Logger
 {
 public:
-    LogCapture () : previous (juce::Logger::getCurrentLogger ()) { juce::Logger::setCurrentLogger (this); }
-    ~LogCapture () override { juce::Logger::setCurrentLogger (previous); }
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
 
     /** Lines that contain the fragment. */
     int count (const juce::String& fragment) const
@@ -24,7 +24,7 @@ public:
         return found;
     }
 
-    juce::StringArray getLines () const
+    juce::StringArray getLines() const
     {
         std::lock_guard<std::mutex> guard (lock);
         return lines;

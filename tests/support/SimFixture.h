@@ -15,9 +15,9 @@ class SimFixture : public ::testing::Test
 protected:
     using Bytes = std::vector<uint8_t>;
 
-    SimFixture () : network (std::make_shared<sim::SimNetwork> ()), engine (network, sleeper, false)
+    SimFixture() : network (std::make_shared<sim::SimNetwork>()), engine (network, sleeper, false)
     {
-        engine.getLink ().connect ();
+        engine.getLink().connect();
     }
 
     /** Adds a device without address, with a two-way monitor's texts. */
@@ -37,17 +37,17 @@ protected:
     {
         transaction.startRequest (built.at (0), built.at (1));
 
-        for (size_t i = 2; i < built.size (); ++i)
+        for (size_t i = 2; i < built.size(); ++i)
             transaction.putByte (built[i]);
 
-        transaction.finishRequest ();
+        transaction.finishRequest();
         engine.transact (transaction);
     }
 
-    Bytes lastFrameBytes () const
+    Bytes lastFrameBytes() const
     {
-        const auto frames = network->getReceivedFrames ();
-        return frames.empty () ? Bytes () : frames.back ().bytes;
+        const auto frames = network->getReceivedFrames();
+        return frames.empty() ? Bytes() : frames.back().bytes;
     }
 
     LogCapture logs;

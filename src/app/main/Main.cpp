@@ -18,7 +18,7 @@ class ConsoleLogger final : public juce::Logger
     void logMessage (const juce::String& message) override { std::cout << "  log: " << message << std::endl; }
 };
 
-void printUsage ()
+void printUsage()
 {
     std::cout << "usage: orv4                     use the adapter on USB\n"
                  "       orv4 --sim [scenario]    use a simulated network (default: the demo scenario)\n";
@@ -49,10 +49,11 @@ void printNodeTable (kvnKNetEngine& engine)
         // Second-generation nodes also report their versions; they are preferred where given.
         engine.queryVersions (address, model, type, hardware, micro, dsp);
 
-        std::cout
-            << column (juce::String (address), 9)
-            << column ("0x" + juce::String::toHexString (static_cast<int> (id)).paddedLeft ('0', 6).toUpperCase (), 11)
-            << column (model, 8) << column (type, 6) << column (hardware, 10) << column (micro, 10) << dsp << std::endl;
+        std::cout << column (juce::String (address), 9)
+                  << column ("0x" + juce::String::toHexString (static_cast<int> (id)).paddedLeft ('0', 6).toUpperCase(),
+                             11)
+                  << column (model, 8) << column (type, 6) << column (hardware, 10) << column (micro, 10) << dsp
+                  << std::endl;
         ++nodes;
     }
 
@@ -64,25 +65,25 @@ std::shared_ptr<HidTransport> makeTransport (const juce::StringArray& args, bool
     simulated = args.contains ("--sim");
 
     if (!simulated)
-        return std::make_shared<HidApiTransport> ();
+        return std::make_shared<HidApiTransport>();
 
     const int index = args.indexOf ("--sim");
-    const auto scenarioFile = index + 1 < args.size ()
-                                  ? juce::File::getCurrentWorkingDirectory ().getChildFile (args[index + 1])
-                                  : sim::Scenario::findDataDirectory ().getChildFile ("scenarios/demo.json");
+    const auto scenarioFile = index + 1 < args.size()
+                                  ? juce::File::getCurrentWorkingDirectory().getChildFile (args[index + 1])
+                                  : sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json");
 
     sim::Scenario scenario;
     const auto loaded = scenario.loadFromFile (scenarioFile);
 
-    if (loaded.failed ())
+    if (loaded.failed())
     {
-        std::cerr << "Cannot load the scenario: " << loaded.getErrorMessage () << std::endl;
+        std::cerr << "Cannot load the scenario: " << loaded.getErrorMessage() << std::endl;
         return nullptr;
     }
 
-    std::cout << "Simulated network: " << scenarioFile.getFullPathName () << " (" << scenario.getDevices ().size ()
+    std::cout << "Simulated network: " << scenarioFile.getFullPathName() << " (" << scenario.getDevices().size()
               << " devices)" << std::endl;
-    return scenario.makeNetwork ();
+    return scenario.makeNetwork();
 }
 } // namespace
 
@@ -95,7 +96,7 @@ int main (int argc, char* argv[])
 
     if (args.contains ("--help") || args.contains ("-h"))
     {
-        printUsage ();
+        printUsage();
         return 0;
     }
 
@@ -116,18 +117,18 @@ int main (int argc, char* argv[])
         }
 
         // The link's own thread keeps retrying the real adapter; here one attempt is made at once.
-        kvnKNetEngine engine (transport, Sleeper::system (), !simulated);
+        kvnKNetEngine engine (transport, Sleeper::system(), !simulated);
 
-        if (!engine.getLink ().connect ())
+        if (!engine.getLink().connect())
         {
             std::cout << "No KNet adapter found." << std::endl;
             status = 1;
         }
         else
         {
-            std::cout << "Adapter kind: " << engine.probeAdapter () << std::endl;
+            std::cout << "Adapter kind: " << engine.probeAdapter() << std::endl;
             // Only discovery: the master level is left alone, so listing the nodes never changes what they play.
-            std::cout << (engine.discoverNodes () ? "New nodes were addressed." : "No new node answered.") << std::endl;
+            std::cout << (engine.discoverNodes() ? "New nodes were addressed." : "No new node answered.") << std::endl;
             printNodeTable (engine);
         }
     }
