@@ -1,9 +1,18 @@
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 file(GLOB_RECURSE ORV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
 add_executable(orv_tests ${ORV_TEST_SOURCES})
 target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(orv_tests PRIVATE orv_core orv_sim GTest::gtest GTest::gmock orv_warnings)
 target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-gtest_discover_tests(orv_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+
+# The whole suite runs in one process in a second or two; one process per test would spend most of
+# its time starting up. Four shards keep the cores busy; a failing shard prints its gtest output.
+set(ORV_TEST_SHARDS 4)
+math(EXPR lastShard "${ORV_TEST_SHARDS} - 1")
+foreach(shard RANGE ${lastShard})
+    add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_brief=1)
+    set_tests_properties(unit_tests_${shard} PROPERTIES
+        TIMEOUT 600
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+endforeach()
