@@ -39,7 +39,6 @@ struct AnnouncementCounter final : juce::ChangeListener
 class AdapterNode : public SimFixture
 {
 protected:
-    static constexpr int olderSoftware = 2710;
     static constexpr int newerSoftware = 3100;
 
     AdapterNode()
@@ -101,6 +100,11 @@ struct StateCase
     int holdAnnounced;
     int remoteAnnounced;
 };
+
+void PrintTo (const StateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class HoldAndRemoteEvents : public AdapterNode, public ::testing::WithParamInterface<StateCase>
 {
@@ -182,6 +186,11 @@ struct RotationCase
     int muteToggle;
 };
 
+void PrintTo (const RotationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Rotations : public AdapterNode, public ::testing::WithParamInterface<RotationCase>
 {
 };
@@ -260,6 +269,11 @@ struct StepRun
     bool up;
     std::vector<int> steps; // the steps of consecutive polls, one volume event each
 };
+
+void PrintTo (const StepRun& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class VolumeSteps : public AdapterNode, public ::testing::WithParamInterface<StepRun>
 {
@@ -398,6 +412,11 @@ struct BadReply
     int lengthDelta = 0; // added to the length the reply claims
     bool logged = true;
 };
+
+void PrintTo (const BadReply& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MalformedReplies : public AdapterNode, public ::testing::WithParamInterface<BadReply>
 {
@@ -798,6 +817,11 @@ struct StartCase
     int runCalls;
     const char* preparedName;
 };
+
+void PrintTo (const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FirmwareStart : public AdapterFirmware, public ::testing::WithParamInterface<StartCase>
 {
