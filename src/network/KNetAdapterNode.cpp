@@ -209,19 +209,21 @@ bool KNetAdapterNode::pollEvents (const KNetBuffer& reply)
         return false;
 
     bool rotationSeen = false;
+    bool endedEarly = false;
 
-    for (int i = 0; i < events.count; ++i)
+    for (int i = 0; i < events.count && !endedEarly; ++i)
     {
         const auto& event = events.events[static_cast<size_t> (i)];
 
         // Older software ends a reply with this code: no further events, no step computation.
-        if (olderCodes && event.code == eventRotation && event.value == codeEndOfEvents)
-            return events.unknownCount == 0;
+        endedEarly = olderCodes && event.code == eventRotation && event.value == codeEndOfEvents;
 
-        applyEvent (event, olderCodes, rotationSeen);
+        if (!endedEarly)
+            applyEvent (event, olderCodes, rotationSeen);
     }
 
-    computeVolumeSteps (rotationSeen);
+    if (!endedEarly)
+        computeVolumeSteps (rotationSeen);
 
     if (events.unknownCount > 0)
     {

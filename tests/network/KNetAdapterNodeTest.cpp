@@ -250,6 +250,9 @@ TEST_F (AdapterNode, OlderEndCodeStopsTheReplyWithoutStepComputation)
 
     EXPECT_EQ (node.getHoldCounter(), 0) << "nothing after the end code is read";
     EXPECT_EQ (node.takeVolumeSteps(), 2) << "the first poll's step plus one, not recomputed";
+
+    EXPECT_FALSE (poll (join ({{0x50}, rotation (0x800000), {0x51}})));
+    EXPECT_EQ (logs.count ("1 unknown event byte(s), first 0x50"), 1) << "only what comes before the end is read";
 }
 
 TEST_F (AdapterNode, TheEndCodeMeansNothingToNewerSoftware)
