@@ -203,6 +203,10 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
     if (adapterSettings.isObject())
     {
         adapter.setModelText (adapterSettings.getProperty ("model", adapter.getModelText()).toString());
+        adapter.setSoftwareVersion (adapterSettings.getProperty ("softwareVersion", adapter.getSoftwareVersion()));
+        adapter.setNameText (adapterSettings.getProperty ("nameText", adapter.getNameText()).toString());
+        adapter.setMicrophoneSerial (
+            adapterSettings.getProperty ("microphoneSerial", adapter.getMicrophoneSerial()).toString());
         applyMicrophone (adapter.getMicrophone(), adapterSettings.getProperty ("microphone", {}));
 
         if (!static_cast<bool> (adapterSettings.getProperty ("plugged", true)))

@@ -11,7 +11,8 @@ namespace sim
 /** A simulated network described in a JSON file (sim/data/scenarios/):
 
     {
-      "adapter": { "model": "B100", "plugged": true,
+      "adapter": { "model": "B100", "plugged": true, "softwareVersion": 3100, "nameText": "Control Room",
+                   "microphoneSerial": "123456",
                    "microphone": { "waveform": "sine", "levelDb": -20, "frequencyHz": 1000, "reports": 5400,
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,

@@ -2,6 +2,38 @@
 
 namespace sim
 {
+namespace
+{
+constexpr uint8_t eventPotentiometerPlugged = '0';
+constexpr uint8_t eventPotentiometerUnplugged = '1';
+constexpr uint8_t eventMicrophonePlugged = '2';
+constexpr uint8_t eventMicrophoneUnplugged = '3';
+constexpr uint8_t eventRotation = 0xDC;
+constexpr uint8_t eventMicrophoneLevel = 0xDD;
+constexpr uint8_t eventMicrophonePeak = 0xDE;
+constexpr uint8_t eventKnobLevel = 0xDF;
+
+constexpr uint8_t nameTextRead = 0x01;
+constexpr uint8_t serialRead = 0x82;
+constexpr uint8_t serialWrite = 0x02;
+constexpr size_t serialLength = 6;
+constexpr uint8_t gainParameter = 0x01;
+constexpr uint8_t outputGainChannel = 0x05;
+constexpr size_t outputGainPayload = 5; // 01 05 g2 g1 g0
+
+Bytes valueEvent (uint8_t code, int32_t value)
+{
+    const auto v = static_cast<uint32_t> (value);
+    return {code, static_cast<uint8_t> (v >> 24), static_cast<uint8_t> (v >> 16), static_cast<uint8_t> (v >> 8),
+            static_cast<uint8_t> (v)};
+}
+
+juce::String hexOpcode (uint8_t opcode)
+{
+    return "0x" + juce::String::toHexString (opcode).paddedLeft ('0', 2);
+}
+} // namespace
+
 SimAdapter::SimAdapter (const juce::String& modelText) : SimNode (defaultUniqueId, busAddress, {}, {})
 {
     setModelText (modelText);
@@ -9,19 +41,269 @@ SimAdapter::SimAdapter (const juce::String& modelText) : SimNode (defaultUniqueI
 
 void SimAdapter::setModelText (const juce::String& modelText)
 {
-    model = modelText;
-    setNodeInfoText (model + " 5 0001 0271 0271");
-    setVersionsText ("TYPE-5;MODEL-" + model + ";MCU-2.7.1;HW-hw0_1_x;SW-2710");
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        model = modelText;
+    }
+
+    rebuildTexts();
+}
+
+juce::String SimAdapter::getModelText() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return model;
+}
+
+void SimAdapter::setSoftwareVersion (int versionNumber)
+{
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        softwareVersion = versionNumber;
+    }
+
+    rebuildTexts();
+}
+
+int SimAdapter::getSoftwareVersion() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return softwareVersion;
+}
+
+void SimAdapter::rebuildTexts()
+{
+    juce::String modelText;
+    int version = 0;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        modelText = model;
+        version = softwareVersion;
+    }
+
+    // The micro software version has three parts, so the last field is the software version number.
+    setNodeInfoText (modelText + " 5 0001 0271 0271");
+    setVersionsText ("TYPE-5;MODEL-" + modelText + ";MCU-2.7.1;HW-hw0_1_x;SW-" + juce::String (version));
+}
+
+//==============================================================================
+Bytes SimAdapter::potentiometerEvent (bool plugged)
+{
+    return {plugged ? eventPotentiometerPlugged : eventPotentiometerUnplugged};
+}
+
+Bytes SimAdapter::microphoneEvent (bool plugged)
+{
+    return {plugged ? eventMicrophonePlugged : eventMicrophoneUnplugged};
+}
+
+Bytes SimAdapter::rotationEvent (int32_t code)
+{
+    return valueEvent (eventRotation, code);
+}
+
+Bytes SimAdapter::microphoneLevelEvent (int32_t raw)
+{
+    return valueEvent (eventMicrophoneLevel, raw);
+}
+
+Bytes SimAdapter::microphonePeakEvent (int32_t raw)
+{
+    return valueEvent (eventMicrophonePeak, raw);
+}
+
+Bytes SimAdapter::knobLevelEvent (int32_t tenthsDb)
+{
+    return valueEvent (eventKnobLevel, tenthsDb);
+}
+
+Bytes SimAdapter::volumeEvent (bool up) const
+{
+    if (sendsNewerCodes())
+        return rotationEvent (up ? newerVolumeUp : newerVolumeDown);
+
+    return rotationEvent (up ? olderUp : olderDown);
+}
+
+Bytes SimAdapter::groupEvent (bool up) const
+{
+    return sendsNewerCodes() ? rotationEvent (up ? newerGroupUp : newerGroupDown) : Bytes();
+}
+
+Bytes SimAdapter::muteToggleEvent() const
+{
+    return sendsNewerCodes() ? rotationEvent (newerMuteToggle) : Bytes();
+}
+
+void SimAdapter::queuePingEvents (const Bytes& events)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    pingEvents.push_back (events);
+}
+
+int SimAdapter::getQueuedPingCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return static_cast<int> (pingEvents.size());
+}
+
+void SimAdapter::clearQueuedEvents()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    pingEvents.clear();
+}
+
+//==============================================================================
+void SimAdapter::setNameText (const juce::String& text)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    nameText = text;
+}
+
+juce::String SimAdapter::getNameText() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return nameText;
+}
+
+void SimAdapter::setMicrophoneSerial (const juce::String& serial)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    microphoneSerial = serial;
+}
+
+juce::String SimAdapter::getMicrophoneSerial() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return microphoneSerial;
+}
+
+int64_t SimAdapter::getOutputGainField() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return outputGainField;
+}
+
+int SimAdapter::getMuteAllValue() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return muteAllValue;
+}
+
+int SimAdapter::getCommitCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return commitCount;
+}
+
+//==============================================================================
+SimAnswer SimAdapter::answer (const SimRequest& request)
+{
+    if (!request.isBroadcast() && request.opcode == opPing)
+        return answerPing();
+
+    return SimNode::answer (request);
+}
+
+SimAnswer SimAdapter::answerPing()
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    if (pingEvents.empty())
+        return SimAnswer::acknowledge ("ping");
+
+    auto events = std::move (pingEvents.front());
+    pingEvents.pop_front();
+    const auto name = "ping with " + juce::String (static_cast<int> (events.size())) + " event bytes";
+    return SimAnswer::acknowledge (name, std::move (events));
 }
 
 SimAnswer SimAdapter::handleRequest (const SimRequest& request)
 {
     if (request.isBroadcast())
-        return SimAnswer::silent ("broadcast 0x" + juce::String::toHexString (request.opcode).paddedLeft ('0', 2));
+        return SimAnswer::silent ("broadcast " + hexOpcode (request.opcode));
 
-    if (request.opcode == opSignalState)
+    switch (request.opcode)
+    {
+    case opSignalState:
         return SimAnswer::acknowledge ("signal state");
 
-    return SimNode::handleRequest (request);
+    case opNameText:
+        return answerNameText (request);
+
+    case opMicrophoneSerial:
+        return answerSerial (request);
+
+    case opDspParameter:
+        return answerOutputGain (request);
+
+    case opMuteAll:
+    {
+        if (request.payload.size() != 1)
+            return refuse ("mute all (malformed)");
+
+        std::lock_guard<std::mutex> guard (lock);
+        muteAllValue = request.payload[0];
+        return SimAnswer::acknowledge ("mute all " + juce::String (muteAllValue));
+    }
+
+    case opCommit:
+    {
+        if (request.payload != Bytes{0x00})
+            return refuse ("commit (malformed)");
+
+        std::lock_guard<std::mutex> guard (lock);
+        ++commitCount;
+        return SimAnswer::acknowledge ("commit");
+    }
+
+    default:
+        return SimNode::handleRequest (request);
+    }
+}
+
+SimAnswer SimAdapter::answerNameText (const SimRequest& request)
+{
+    if (request.payload != Bytes{nameTextRead})
+        return refuse ("name text (malformed)");
+
+    return SimAnswer::acknowledge ("name text", textBytes (getNameText()));
+}
+
+SimAnswer SimAdapter::answerSerial (const SimRequest& request)
+{
+    if (request.payload == Bytes{serialRead})
+        return SimAnswer::acknowledge ("microphone serial read", textBytes (getMicrophoneSerial()));
+
+    if (request.payloadByte (0) != serialWrite || request.payload.size() != 1 + serialLength)
+        return refuse ("microphone serial (malformed)");
+
+    juce::String serial;
+
+    for (size_t i = 1; i <= serialLength; ++i)
+        serial += juce::String::charToString (static_cast<juce::juce_wchar> (request.payload[i]));
+
+    setMicrophoneSerial (serial);
+    return SimAnswer::acknowledge ("microphone serial write " + serial);
+}
+
+SimAnswer SimAdapter::answerOutputGain (const SimRequest& request)
+{
+    if (request.payload.size() != outputGainPayload || request.payload[0] != gainParameter ||
+        request.payload[1] != outputGainChannel)
+        return refuse ("DSP parameter (not the output gain)");
+
+    std::lock_guard<std::mutex> guard (lock);
+    outputGainField =
+        (static_cast<int64_t> (request.payload[2]) << 16) | (request.payload[3] << 8) | request.payload[4];
+    return SimAnswer::acknowledge ("output gain");
+}
+
+SimAnswer SimAdapter::refuse (const juce::String& name)
+{
+    auto refused = SimAnswer::acknowledge (name);
+    refused.ack = notAcknowledged;
+    return refused;
 }
 } // namespace sim

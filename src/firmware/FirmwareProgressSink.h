@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where a firmware update reports how far it got: the progress window implements it.
+
+    Both calls come from the thread that runs the update (the window's worker), so an
+    implementation that shows them on screen hands them to the message thread itself.
+*/
+class FirmwareProgressSink
+{
+public:
+    virtual ~FirmwareProgressSink() = default;
+
+    /** Progress of the running update, 0.0 to 1.0. */
+    virtual void showProgress (double progress) = 0;
+
+    /** The step the update is at ("Initializing...", ...). */
+    virtual void showStatus (const juce::String& message) = 0;
+};
