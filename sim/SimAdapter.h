@@ -3,6 +3,8 @@
 #include "sim/SimMicrophone.h"
 #include "sim/SimNode.h"
 
+#include <functional>
+
 namespace sim
 {
 /** The USB adapter as node 1 of the simulated network: answers ping, node information and
@@ -25,11 +27,18 @@ public:
     SimMicrophone& getMicrophone() { return microphone; }
     const SimMicrophone& getMicrophone() const { return microphone; }
 
+    /** Where the adapter puts the requests it unwraps from a paired signal routing (the network
+        delivers them to the addressed devices). */
+    void setBusSink (std::function<void (const SimRequest&)> sink) { busSink = std::move (sink); }
+
 protected:
     SimAnswer handleRequest (const SimRequest& request) override;
 
 private:
+    SimAnswer answerPairRouting (const SimRequest& request);
+
     juce::String model;
     SimMicrophone microphone;
+    std::function<void (const SimRequest&)> busSink;
 };
 } // namespace sim
