@@ -15,7 +15,11 @@ constexpr double minimumReportsPerNode = 2.0; // query + assignment, one report 
 std::shared_ptr<sim::SimNetwork> makeNetwork()
 {
     auto network = std::make_shared<sim::SimNetwork>();
-    sim::SimDeviceIdentity identity{"Q201A", "2", 2, "Q201A 2 0102 0104 0207", ""};
+    sim::SimDeviceIdentity identity;
+    identity.model = "Q201A";
+    identity.type = "2";
+    identity.generation = 2;
+    identity.nodeInfoText = "Q201A 2 0102 0104 0207";
 
     for (uint32_t id = 1; id <= nodes; ++id)
         network->addDevice (std::make_unique<sim::SimDevice> (0x100000 + id, identity));

@@ -166,6 +166,12 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString();
     device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString();
     device.entry.identity.generation = entry.getProperty ("generation", device.entry.identity.generation);
+    device.entry.identity.personality = entry.getProperty ("personality", device.entry.identity.personality).toString();
+    device.entry.identity.barcode = entry.getProperty ("barcode", device.entry.identity.barcode).toString();
+    device.storedSwitchOn = entry.getProperty ("storedSwitchOn", false);
+
+    if (!SimDeviceFactory::isKnownPersonality (device.entry.identity.personality))
+        return juce::Result::fail (where + "unknown \"personality\" " + device.entry.identity.personality);
 
     const auto id = readNumber (entry.getProperty ("uniqueId", {}));
 
@@ -219,6 +225,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         if (device.fault != ReplyFault::none)
             added.injectReplyFault (device.fault, device.faultTimes);
+
+        if (device.storedSwitchOn)
+            added.getStatus().setStoredSwitchOn (true);
     }
 
     return network;

@@ -16,13 +16,13 @@ namespace sim
                    "microphone": { "waveform": "sine", "levelDb": -20, "frequencyHz": 1000, "reports": 5400,
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
-                     "nodeInfo": "...", "versions": "...",
+                     "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
                      "fault": "silent", "faultTimes": 2 } ]
     }
 
-    Only "devices" with "model" and "uniqueId" are required. A device's texts come from the
-    catalogue unless the entry gives its own. "fault" is one of "silent", "garbled", "truncated",
-    "oversized"; "faultTimes" counts the replies it spoils (-1: all). */
+    Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
+    barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
+   "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all). */
 class Scenario
 {
 public:
@@ -31,6 +31,7 @@ public:
         SimDeviceEntry entry;
         ReplyFault fault = ReplyFault::none;
         int faultTimes = 1;
+        bool storedSwitchOn = false;
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),

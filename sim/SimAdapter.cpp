@@ -1,5 +1,7 @@
 #include "sim/SimAdapter.h"
 
+#include "sim/SimPairRouting.h"
+
 namespace sim
 {
 namespace
@@ -259,6 +261,9 @@ SimAnswer SimAdapter::handleRequest (const SimRequest& request)
     }
 
     default:
+        if (SimPairRouting::matches (request))
+            return answerPairRouting (request);
+
         return SimNode::handleRequest (request);
     }
 }
@@ -305,5 +310,42 @@ SimAnswer SimAdapter::refuse (const juce::String& name)
     auto refused = SimAnswer::acknowledge (name);
     refused.ack = notAcknowledged;
     return refused;
+}
+
+SimAnswer SimAdapter::answerPairRouting (const SimRequest& request)
+{
+    static constexpr const char* name = "pairSignalRouting";
+    const auto unwrapped = SimPairRouting::unwrap (request);
+
+    if (!unwrapped.wellFormed)
+    {
+        juce::Logger::writeToLog ("Simulated adapter: paired signal routing ignored: " + unwrapped.error);
+        auto ignored = SimAnswer::silent (name);
+        ignored.known = false;
+        return ignored;
+    }
+
+    auto answer = SimAnswer::acknowledge (name);
+    juce::StringArray addresses;
+
+    for (const auto& part : unwrapped.parts)
+    {
+        if (!part.crcOk)
+        {
+            juce::Logger::writeToLog ("Simulated adapter: paired signal routing part for address " +
+                                      juce::String (part.request.address) + " has a bad CRC; not sent");
+            answer.ack = 0x00;
+            continue;
+        }
+
+        addresses.add (juce::String (part.request.address));
+
+        if (busSink)
+            busSink (part.request);
+    }
+
+    answer.fields.set ("parts", static_cast<int> (unwrapped.parts.size()));
+    answer.fields.set ("addresses", addresses.joinIntoString (" "));
+    return answer;
 }
 } // namespace sim

@@ -4,6 +4,7 @@
 #include "sim/SimNode.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace sim
@@ -105,6 +106,9 @@ public:
     /** The value byte of the last mute-all request, -1 before any. */
     int getMuteAllValue() const;
     int getCommitCount() const;
+    /** Where the adapter puts the requests it unwraps from a paired signal routing (the network
+        delivers them to the addressed devices). */
+    void setBusSink (std::function<void (const SimRequest&)> sink) { busSink = std::move (sink); }
 
 protected:
     SimAnswer answer (const SimRequest& request) override;
@@ -120,6 +124,8 @@ private:
     static SimAnswer refuse (const juce::String& name);
 
     mutable std::mutex lock; // tests script the adapter while the link may talk to it
+    SimAnswer answerPairRouting (const SimRequest& request);
+
     juce::String model;
     int softwareVersion = defaultSoftwareVersion;
     SimMicrophone microphone;
@@ -129,5 +135,6 @@ private:
     int64_t outputGainField = -1;
     int muteAllValue = -1;
     int commitCount = 0;
+    std::function<void (const SimRequest&)> busSink;
 };
 } // namespace sim

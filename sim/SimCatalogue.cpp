@@ -1,7 +1,52 @@
 #include "sim/SimCatalogue.h"
 
+#include "sim/SimDeviceFactory.h"
+
 namespace sim
 {
+namespace
+{
+constexpr int statusBytes = 8; // status bytes 0 to 7
+} // namespace
+
+juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::var& entry, SimDeviceIdentity& identity)
+{
+    if (!entry.isObject())
+        return juce::Result::fail ("model " + model + ": its entry is not an object");
+
+    identity.model = model;
+    identity.type = entry.getProperty ("type", "").toString();
+    identity.generation = static_cast<int> (entry.getProperty ("generation", 0));
+    identity.nodeInfoText = entry.getProperty ("nodeInfo", "").toString();
+    identity.versionsText = entry.getProperty ("versions", "").toString();
+    identity.personality = entry.getProperty ("personality", "").toString();
+    identity.filterRate = static_cast<int> (entry.getProperty ("filterRate", 0));
+    identity.notches = static_cast<int> (entry.getProperty ("notches", 0));
+    identity.revised = static_cast<bool> (entry.getProperty ("revised", false));
+    identity.inputs = static_cast<int> (entry.getProperty ("inputs", 0));
+    identity.optionalGain = static_cast<bool> (entry.getProperty ("optionalGain", false));
+    identity.barcode = entry.getProperty ("barcode", "").toString();
+    identity.modelClass = entry.getProperty ("class", "").toString();
+
+    if (!SimDeviceFactory::isKnownPersonality (identity.personality))
+        return juce::Result::fail ("model " + model + ": unknown personality \"" + identity.personality + "\"");
+
+    const auto storedSwitch = entry.getProperty ("storedSwitch", {});
+
+    if (storedSwitch.isObject())
+    {
+        const int byte = storedSwitch.getProperty ("byte", -1);
+        const int mask = storedSwitch.getProperty ("mask", 0);
+
+        if (byte < 0 || byte >= statusBytes || mask <= 0 || mask > 0xFF)
+            return juce::Result::fail ("model " + model + ": \"storedSwitch\" needs a byte 0 to 7 and a mask 1 to 255");
+
+        identity.storedSwitch = {byte, static_cast<uint8_t> (mask)};
+    }
+
+    return juce::Result::ok();
+}
+
 juce::Result SimCatalogue::loadFromFile (const juce::File& file)
 {
     if (!file.existsAsFile())
@@ -32,11 +77,14 @@ juce::Result SimCatalogue::loadFromJson (const juce::String& json)
     for (const auto& entry : entries->getProperties())
     {
         SimDeviceIdentity identity;
-        identity.model = entry.name.toString();
-        identity.type = entry.value.getProperty ("type", "").toString();
-        identity.generation = static_cast<int> (entry.value.getProperty ("generation", 0));
-        identity.nodeInfoText = entry.value.getProperty ("nodeInfo", "").toString();
-        identity.versionsText = entry.value.getProperty ("versions", "").toString();
+        const auto result = readIdentity (entry.name.toString(), entry.value, identity);
+
+        if (result.failed())
+        {
+            models.clear();
+            return result;
+        }
+
         models[identity.model] = identity;
     }
 

@@ -7,8 +7,12 @@
 
 namespace sim
 {
-/** The device models the simulator knows: model number -> node-information text, versions
-    text, type and generation (sim/data/catalogue.json). */
+/** The device models the simulator knows (sim/data/catalogue.json): model number -> type,
+    generation, personality (the protocol family, see SimDeviceFactory) with its details
+    ("filterRate", "notches", "revised", "inputs"), node-information and versions texts, the
+    stored-settings switch bit ("storedSwitch": {"byte", "mask"}, absent for models without a
+    switch), "optionalGain", the model "class" the application makes for it and an optional
+    "barcode". */
 class SimCatalogue
 {
 public:
@@ -20,6 +24,8 @@ public:
     juce::StringArray getModels() const;
 
 private:
+    static juce::Result readIdentity (const juce::String& model, const juce::var& entry, SimDeviceIdentity& identity);
+
     std::map<juce::String, SimDeviceIdentity> models;
 };
 } // namespace sim

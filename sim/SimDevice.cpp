@@ -2,10 +2,17 @@
 
 namespace sim
 {
+namespace
+{
+constexpr int defaultFilterRate = 48000; // the rate every device runs at unless its model says otherwise
+} // namespace
+
 SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int address)
     : SimNode (uniqueId, address, identityToUse.nodeInfoText, identityToUse.versionsText),
       identity (std::move (identityToUse))
 {
+    sampleRate = identity.filterRate > 0 ? identity.filterRate : defaultFilterRate;
+    status.setStoredSwitchBit (identity.storedSwitch);
 }
 
 uint8_t SimDevice::replyAddress() const
@@ -21,7 +28,63 @@ SimAnswer SimDevice::answer (const SimRequest& request)
     if (request.address == unaddressed)
         return request.opcode == opAssignAddress ? answerAssignment (request) : handleRequest (request);
 
-    return SimNode::answer (request);
+    const auto decoded = RequestDecoder::decode (request);
+    const auto scripted = faults.take (decoded.name);
+
+    if (scripted.has_value() && scripted->fault == RequestFault::deviceGone)
+    {
+        gone = true;
+        auto lost = SimAnswer::silent (decoded.name + " (device gone)");
+        lost.fields = decoded.fields;
+        return lost;
+    }
+
+    if (scripted.has_value() && scripted->fault == RequestFault::notAcknowledged)
+    {
+        auto refused = SimAnswer::acknowledge (decoded.name);
+        refused.ack = notAcknowledgedByte;
+        refused.fields = decoded.fields;
+        return refused;
+    }
+
+    auto result = answerAddressed (request, decoded);
+
+    if (scripted.has_value())
+        applyScripted (result, *scripted);
+
+    return result;
+}
+
+SimAnswer SimDevice::answerAddressed (const SimRequest& request, const DecodedRequest& decoded)
+{
+    if (request.opcode == opPing && request.payload.empty())
+        return SimAnswer::acknowledge ("ping", pingData());
+
+    if (request.opcode == opNodeInfo || request.opcode == opVersions)
+        return SimNode::answer (request);
+
+    auto result = handleDecoded (request, decoded);
+
+    if (result.known && result.fields.isEmpty())
+        result.fields = decoded.fields;
+
+    return result;
+}
+
+void SimDevice::applyScripted (SimAnswer& result, const SimRequestFaults::Scripted& scripted)
+{
+    if (!scripted.fault.has_value())
+    {
+        result.replies = true;
+        result.ack = scripted.ack;
+        result.data = scripted.data;
+        return;
+    }
+
+    if (*scripted.fault == RequestFault::noReply)
+        result.replies = false;
+    else if (*scripted.fault == RequestFault::shortReply)
+        result.data.resize (result.data.size() / 2);
 }
 
 SimAnswer SimDevice::answerBroadcast (const SimRequest& request)
@@ -54,7 +117,12 @@ SimAnswer SimDevice::answerBroadcast (const SimRequest& request)
         return SimAnswer::silent ("master level");
 
     default:
-        return handleRequest (request);
+    {
+        // Nothing answers a broadcast; the device only takes it.
+        auto result = handleDecoded (request, RequestDecoder::decode (request));
+        result.replies = false;
+        return result;
+    }
     }
 }
 
@@ -70,14 +138,83 @@ SimAnswer SimDevice::answerAssignment (const SimRequest& request)
     return SimAnswer::acknowledge ("address assignment");
 }
 
+SimAnswer SimDevice::handleDecoded (const SimRequest& request, const DecodedRequest&)
+{
+    return handleRequest (request);
+}
+
 SimAnswer SimDevice::handleRequest (const SimRequest& request)
 {
     if (request.opcode == opSignalState && !request.isBroadcast())
     {
-        signalMode = request.payloadByte (0);
-        return SimAnswer::acknowledge ("signal state");
+        const auto decoded = RequestDecoder::decode (request);
+        takeTransient (decoded);
+        signalMode = request.payloadByte (0); // the bare device takes any layout
+        return SimAnswer::acknowledge ("setSignalState");
     }
 
     return SimNode::handleRequest (request);
+}
+
+void SimDevice::takeTransient (const DecodedRequest& decoded)
+{
+    if (decoded.parameter == "signalState")
+    {
+        signalState = decoded.fields;
+        signalMode = decoded["mode"];
+    }
+    else if (decoded.parameter == "indication")
+    {
+        indicationFlags = decoded["flags"];
+        indicationHistory.push_back (indicationFlags);
+    }
+}
+
+juce::var SimDevice::getValue (const juce::String& key, const juce::Identifier& field, const juce::var& fallback) const
+{
+    return parameters.get (key, field, fallback);
+}
+
+juce::var SimDevice::getStoredValue (const juce::String& key, const juce::Identifier& field,
+                                     const juce::var& fallback) const
+{
+    return parameters.getStored (key, field, fallback);
+}
+
+juce::String SimDevice::getBarcode() const
+{
+    if (identity.barcode.isNotEmpty())
+        return identity.barcode;
+
+    return identity.model + "-" + juce::String::toHexString (static_cast<int> (getUniqueId())).toUpperCase();
+}
+
+void SimDevice::failRequests (const juce::String& requestName, RequestFault fault, int times)
+{
+    if (times != 0)
+        faults.add ({requestName, fault, acknowledged, {}, times});
+}
+
+void SimDevice::scriptReply (const juce::String& requestName, Bytes data, uint8_t ack, int times)
+{
+    if (times != 0)
+        faults.add ({requestName, std::nullopt, ack, std::move (data), times});
+}
+
+void SimDevice::comeBack()
+{
+    gone = false;
+    powerCycle (false);
+}
+
+void SimDevice::powerCycle (bool keepAddress)
+{
+    parameters.restoreStored();
+    signalMode = -1;
+    signalState.clear();
+    indicationFlags = -1;
+
+    if (!keepAddress)
+        setAddress (0);
 }
 } // namespace sim

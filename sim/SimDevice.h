@@ -1,6 +1,10 @@
 #pragma once
 
+#include "sim/RequestDecoder.h"
+#include "sim/SimDeviceStatus.h"
 #include "sim/SimNode.h"
+#include "sim/SimParameters.h"
+#include "sim/SimRequestFaults.h"
 
 namespace sim
 {
@@ -12,6 +16,18 @@ struct SimDeviceIdentity
     int generation = 0;        // 1 or 2
     juce::String nodeInfoText; // answer to opcode 0x22
     juce::String versionsText; // answer to opcode 0x39
+
+    /** The protocol family the device speaks (see SimDeviceFactory): "gen2", "wooferExtension",
+        "gen1", "gen1Subwoofer", "tkSubwoofer", "interface"; empty for a bare device. */
+    juce::String personality;
+    int filterRate = 0;           // second generation: the rate of the filter bank (48000, 96000, 12000)
+    int notches = 0;              // first-generation monitors: 4 or 6
+    bool revised = false;         // first-generation three-way of the revised kind (power saving, gain codes)
+    int inputs = 0;               // digital interfaces: 4 or 8
+    StoredSwitchBit storedSwitch; // the status bit of the stored-settings switch (mask 0: none)
+    bool optionalGain = false;    // the model offers the optional gain
+    juce::String barcode;         // the unit's name text (opcode 0x19); empty: model and unique id
+    juce::String modelClass;      // the device model class the application makes for it ("TwowayGen2" ...)
 };
 
 /** A device of the simulated network. It starts without an address (unless the scenario gives
@@ -20,9 +36,16 @@ struct SimDeviceIdentity
     (reset: it forgets its address; refresh; master level). It also takes the signal-state
     request, so a capture can be started on it.
 
-    Personalities (one subclass per device model) override handleRequest() to decode and store
-    every request of their model and answer reads; they call SimDevice::handleRequest() for the
-    requests they do not know, which logs them as unknown and does not acknowledge. */
+    Every addressed request is decoded (RequestDecoder) before it is handled, so that faults can be
+    scripted by request name and the log carries the decoded fields. A bare SimDevice knows only
+    the signal state; the personalities (SimPersonality and its families) know every request of
+    their family, keep what they are sent in getParameters(), answer reads and apply store,
+    factory reset and power cycles. Unknown requests are logged and not acknowledged.
+
+    Tests find a device through SimNetwork (findDevice by unique id, findDeviceAt by address,
+    findDeviceByModel), read its log (SimNode::getRequestLog, findRequests, countRequests), its
+    parameters (getValue, getStoredValue, getParameters), script it (getStatus, setSampleRate,
+    setLatencyMicroseconds, setBarcode) and inject faults (failRequests, scriptReply, disappear). */
 class SimDevice : public SimNode
 {
 public:
@@ -33,6 +56,7 @@ public:
     static constexpr uint8_t opMasterLevel = 0x1F;
     static constexpr uint8_t opDiscoveryQuery = 0xFE;
     static constexpr uint8_t unaddressed = 0xF0;
+    static constexpr uint8_t notAcknowledgedByte = 0x00;
 
     SimDevice (uint32_t uniqueId, SimDeviceIdentity identity, int address = 0);
 
@@ -48,14 +72,93 @@ public:
     /** The mode byte of the last signal-state request, -1 before any. */
     int getSignalMode() const { return signalMode; }
 
+    /** The decoded fields of the last signal state (empty before any). */
+    const juce::NamedValueSet& getSignalState() const { return signalState; }
+
+    //==============================================================================
+    // What the device keeps
+
+    SimParameters& getParameters() { return parameters; }
+    const SimParameters& getParameters() const { return parameters; }
+
+    /** A field of a live parameter ("level", "levelDb"), or `fallback`. */
+    juce::var getValue (const juce::String& key, const juce::Identifier& field, const juce::var& fallback = {}) const;
+
+    /** The same field as the device's memory holds it (what a power cycle brings back). */
+    juce::var getStoredValue (const juce::String& key, const juce::Identifier& field,
+                              const juce::var& fallback = {}) const;
+
+    /** The indication flags of the last 0x2B request (bit 0 sound off, bits 1 to 3 the lights);
+        -1 before any. */
+    int getIndicationFlags() const { return indicationFlags; }
+    const std::vector<int>& getIndicationHistory() const { return indicationHistory; }
+
+    //==============================================================================
+    // What the device reports
+
+    SimDeviceStatus& getStatus() { return status; }
+    const SimDeviceStatus& getStatus() const { return status; }
+
+    /** The name text (opcode 0x19): the unit's barcode. */
+    juce::String getBarcode() const;
+    void setBarcode (const juce::String& text) { identity.barcode = text; }
+
+    /** The sample rate that the filter read-backs report; 0 or absurd rates for bad-input tests. */
+    int getSampleRate() const { return sampleRate; }
+    void setSampleRate (int rate) { sampleRate = rate; }
+
+    /** The latency a first-generation device reports, in microseconds. */
+    int getLatencyMicroseconds() const { return latencyMicroseconds; }
+    void setLatencyMicroseconds (int us) { latencyMicroseconds = us; }
+
+    //==============================================================================
+    // Faults and life cycle
+
+    /** The next `times` requests of this name (SimRequestFaults::anyRequest for any) go wrong
+        this way; SimNode::always for every one from now on. */
+    void failRequests (const juce::String& requestName, RequestFault fault, int times = 1);
+
+    /** The next `times` requests of this name are answered with these data bytes and this
+        acknowledge byte instead of the device's own answer (the request is still taken). */
+    void scriptReply (const juce::String& requestName, Bytes data, uint8_t ack = acknowledged, int times = 1);
+
+    void clearRequestFaults() { faults.clear(); }
+
+    /** The device leaves the bus at once: no answers and no log until it comes back. */
+    void disappear() { gone = true; }
+    bool isGone() const { return gone; }
+
+    /** Back on the bus after being gone: as after a power cycle, without address. */
+    void comeBack();
+
+    /** Off and on again: the stored settings become live, the signal state and indication are
+        reset, and the address is forgotten (the node waits for discovery) unless kept. */
+    void powerCycle (bool keepAddress = false);
+
 protected:
     SimAnswer answer (const SimRequest& request) override;
     SimAnswer handleRequest (const SimRequest& request) override;
     uint8_t replyAddress() const override;
+    bool isOnBus() const override { return !gone; }
+
+    /** Handles an addressed request (or a broadcast that the engine does not own) after it was
+        decoded. The bare device passes it to handleRequest(); the personalities override this. */
+    virtual SimAnswer handleDecoded (const SimRequest& request, const DecodedRequest& decoded);
+
+    /** What this device appends to its ping reply (status records); nothing for a bare device. */
+    virtual Bytes pingData() { return {}; }
+
+    /** Takes a signal state or an indication. */
+    void takeTransient (const DecodedRequest& decoded);
+
+    SimParameters parameters;
+    SimDeviceStatus status;
 
 private:
     SimAnswer answerBroadcast (const SimRequest& request);
     SimAnswer answerAssignment (const SimRequest& request);
+    SimAnswer answerAddressed (const SimRequest& request, const DecodedRequest& decoded);
+    static void applyScripted (SimAnswer& result, const SimRequestFaults::Scripted& scripted);
 
     SimDeviceIdentity identity;
     int resetCount = 0;
@@ -63,5 +166,13 @@ private:
     bool masterGainReceived = false;
     uint32_t masterGain = 0;
     int signalMode = -1;
+    juce::NamedValueSet signalState;
+    int indicationFlags = -1;
+    std::vector<int> indicationHistory;
+
+    int sampleRate = 48000;
+    int latencyMicroseconds = 15210;
+    SimRequestFaults faults;
+    bool gone = false;
 };
 } // namespace sim

@@ -14,10 +14,15 @@ struct SimDeviceEntry
     SimDeviceIdentity identity;
 };
 
-/** Makes the simulated device for a scenario entry: the personality of its model where there
-    is one, else a plain SimDevice. */
+/** Makes the simulated device for a scenario entry, by the personality its catalogue entry names:
+    "gen2" and "wooferExtension" -> SimGen2Device, "gen1" -> SimGen1Device, "gen1Subwoofer" and
+    "tkSubwoofer" -> SimSubwooferGen1Device, "interface" -> SimInterfaceDevice; none (or one this
+    simulator does not know, which is logged) -> a bare SimDevice. */
 namespace SimDeviceFactory
 {
 std::unique_ptr<SimDevice> make (const SimDeviceEntry& entry);
-}
+
+/** Whether a catalogue may name this personality (empty: a bare device). */
+bool isKnownPersonality (const juce::String& personality);
+} // namespace SimDeviceFactory
 } // namespace sim

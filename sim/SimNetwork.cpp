@@ -58,7 +58,11 @@ private:
 const juce::String SimNetwork::adapterPath ("sim:knet-adapter");
 const juce::String SimNetwork::adapterSerial ("SIM000001");
 
-SimNetwork::SimNetwork() = default;
+SimNetwork::SimNetwork()
+{
+    // Called while a frame is processed, under the lock.
+    adapter.setBusSink ([this] (const SimRequest& request) { deliverFromAdapter (request); });
+}
 SimNetwork::~SimNetwork() = default;
 
 std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t productId)
@@ -118,6 +122,17 @@ SimDevice* SimNetwork::findDeviceAt (int address)
 
     for (auto& device : devices)
         if (device->hasAddress() && device->getAddress() == address)
+            return device.get();
+
+    return nullptr;
+}
+
+SimDevice* SimNetwork::findDeviceByModel (const juce::String& model, int n)
+{
+    std::lock_guard<std::mutex> guard (lock);
+
+    for (auto& device : devices)
+        if (device->getModel() == model && n-- == 0)
             return device.get();
 
     return nullptr;
@@ -346,6 +361,22 @@ SimNetwork::Delivery SimNetwork::deliverToFirstAnswering (const SimRequest& requ
     }
 
     return delivery;
+}
+
+void SimNetwork::deliverFromAdapter (const SimRequest& request)
+{
+    // The adapter puts the request on the bus; the device's answer goes nowhere.
+    if (request.isBroadcast())
+    {
+        ReplyFault ignored = ReplyFault::none;
+
+        for (auto& device : devices)
+            device->receive (request, frameCounter, ignored);
+
+        return;
+    }
+
+    deliverToFirstAnswering (request, false);
 }
 
 void SimNetwork::startCapture (Delivery& firstReply)

@@ -55,6 +55,9 @@ public:
     SimDevice* findDevice (uint32_t uniqueId);
     SimDevice* findDeviceAt (int address);
 
+    /** The n-th device (0 = first added) of this model number; nullptr when there is none. */
+    SimDevice* findDeviceByModel (const juce::String& model, int n = 0);
+
     /** The adapter disappears: it is no longer listed, open handles fail, queued input is lost. */
     void unplug();
     void plugBack();
@@ -90,6 +93,7 @@ private:
 
     void processFrame (const Bytes& framed);
     Delivery dispatch (const SimRequest& request);
+    void deliverFromAdapter (const SimRequest& request);
     Delivery deliverToFirstAnswering (const SimRequest& request, bool onlyUnaddressed);
     void queueReply (Bytes reply, ReplyFault fault);
     void startCapture (Delivery& firstReply);

@@ -1,5 +1,6 @@
 #include "sim/SimNode.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sim
@@ -66,6 +67,46 @@ int SimNode::countRequests (uint8_t opcode) const
     return count;
 }
 
+int SimNode::countRequests (const juce::String& name) const
+{
+    int count = 0;
+
+    for (const auto& entry : requestLog)
+        if (entry.name == name)
+            ++count;
+
+    return count;
+}
+
+std::vector<SimLoggedRequest> SimNode::findRequests (const juce::String& name) const
+{
+    std::vector<SimLoggedRequest> found;
+
+    for (const auto& entry : requestLog)
+        if (entry.name == name)
+            found.push_back (entry);
+
+    return found;
+}
+
+const SimLoggedRequest* SimNode::findLastRequest (const juce::String& name) const
+{
+    for (auto entry = requestLog.rbegin(); entry != requestLog.rend(); ++entry)
+        if (entry->name == name)
+            return &*entry;
+
+    return nullptr;
+}
+
+Bytes SimLoggedRequest::bytes() const
+{
+    Bytes built (request.payload.size() + 2);
+    built[0] = request.address;
+    built[1] = request.opcode;
+    std::copy (request.payload.begin(), request.payload.end(), built.begin() + 2);
+    return built;
+}
+
 juce::StringArray SimNode::getRequestNames() const
 {
     juce::StringArray names;
@@ -78,8 +119,12 @@ juce::StringArray SimNode::getRequestNames() const
 
 std::optional<Bytes> SimNode::receive (const SimRequest& request, uint64_t frameNumber, ReplyFault& fault)
 {
-    auto result = answer (request);
     fault = ReplyFault::none;
+
+    if (!isOnBus())
+        return std::nullopt;
+
+    auto result = answer (request);
 
     if (result.replies)
     {
@@ -92,7 +137,8 @@ std::optional<Bytes> SimNode::receive (const SimRequest& request, uint64_t frame
     if (requestLog.size() >= maxLoggedRequests)
         requestLog.erase (requestLog.begin(), requestLog.begin() + static_cast<long> (maxLoggedRequests / 2));
 
-    requestLog.push_back ({frameNumber, request, result.name, result.replies});
+    requestLog.push_back ({frameNumber, request, result.name, result.replies,
+                           result.replies && result.ack == acknowledged, result.known, result.fields});
 
     if (!result.replies)
         return std::nullopt;
@@ -137,7 +183,9 @@ SimAnswer SimNode::handleRequest (const SimRequest& request)
 {
     const auto name = "unknown 0x" + juce::String::toHexString (request.opcode).paddedLeft ('0', 2);
     juce::Logger::writeToLog ("Simulated node " + juce::String (address) + ": " + name + " request ignored");
-    return SimAnswer::silent (name);
+    auto ignored = SimAnswer::silent (name);
+    ignored.known = false;
+    return ignored;
 }
 
 Bytes SimNode::textBytes (const juce::String& text)

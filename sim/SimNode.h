@@ -31,6 +31,8 @@ struct SimAnswer
     bool replies = false;
     uint8_t ack = 0x09;
     Bytes data;
+    juce::NamedValueSet fields; ///< the request's values in physical units, for the log
+    bool known = true;          ///< false: the node did not know the request
 
     static SimAnswer acknowledge (const juce::String& name, Bytes data = {});
     static SimAnswer silent (const juce::String& name);
@@ -53,6 +55,12 @@ struct SimLoggedRequest
     SimRequest request;
     juce::String name;
     bool replied = false;
+    bool acknowledged = false;  // replied with 0x09
+    bool known = true;          // false: logged as unknown (no reply)
+    juce::NamedValueSet fields; // the decoded values (see DecodedRequest)
+
+    /** The request as built: address, opcode, payload (without CRC and flag). */
+    Bytes bytes() const;
 };
 
 /** A node of the simulated KNet network: unique id, bus address, identification texts, a log of
@@ -101,7 +109,14 @@ public:
     const std::vector<SimLoggedRequest>& getRequestLog() const { return requestLog; }
     void clearRequestLog() { requestLog.clear(); }
     int countRequests (uint8_t opcode) const;
+    int countRequests (const juce::String& name) const;
     juce::StringArray getRequestNames() const;
+
+    /** The logged requests of this name, oldest first. */
+    std::vector<SimLoggedRequest> findRequests (const juce::String& name) const;
+
+    /** The latest logged request of this name; nullptr when there is none. */
+    const SimLoggedRequest* findLastRequest (const juce::String& name) const;
 
     /** Handles one request; returns the reply frame ([address][ack][data]) or nothing, and the
         fault that the network must apply to it. Called by the network. */
@@ -117,6 +132,9 @@ protected:
 
     /** The address a reply carries in its byte 0. */
     virtual uint8_t replyAddress() const { return static_cast<uint8_t> (address); }
+
+    /** False while the node is off the bus: it neither logs nor answers what it would receive. */
+    virtual bool isOnBus() const { return true; }
 
     static Bytes textBytes (const juce::String& text);
 

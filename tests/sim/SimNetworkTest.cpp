@@ -148,7 +148,7 @@ TEST_F (SimNetworkTest, PersonalitiesHandleTheirOwnRequestsThroughTheHook)
     EXPECT_TRUE (t.isAcknowledged()) << "the signal state is still the base's";
     send (t, {0x03, 0x66});
     EXPECT_FALSE (t.isAcknowledged());
-    EXPECT_EQ (device.getRequestNames(), juce::StringArray ({"set gain 42", "signal state", "unknown 0x66"}));
+    EXPECT_EQ (device.getRequestNames(), juce::StringArray ({"set gain 42", "setSignalState", "unknown 0x66"}));
 }
 
 TEST_F (SimNetworkTest, DevicesKeepWhatTheBroadcastsToldThem)

@@ -1,0 +1,86 @@
+#include "sim/SimDeviceStatus.h"
+
+#include <algorithm>
+
+namespace sim
+{
+void SimDeviceStatus::setClipped (bool nowClipped)
+{
+    if (clipped && !nowClipped)
+        clipEndPending = true;
+
+    clipped = nowClipped;
+}
+
+void SimDeviceStatus::setLevelRecord (uint8_t record, int value)
+{
+    if (record < recordFirstLevel || record > recordLastLevel)
+    {
+        juce::Logger::writeToLog ("Simulated device: status record 0x" + juce::String::toHexString (record) +
+                                  " is no level record; ignored");
+        return;
+    }
+
+    levels[record] = std::clamp (value, -128, 127);
+}
+
+void SimDeviceStatus::queueRecords (const Bytes& records)
+{
+    queued.insert (queued.end(), records.begin(), records.end());
+}
+
+Bytes SimDeviceStatus::takePingRecords()
+{
+    Bytes records;
+
+    if (clipped)
+        records.push_back (recordClipOn);
+    else if (clipEndPending)
+        records.push_back (recordClipOff);
+
+    clipEndPending = false;
+
+    if (protection)
+        records.push_back (recordProtectionOn);
+
+    for (const auto& level : levels)
+    {
+        records.push_back (level.first);
+        records.push_back (static_cast<uint8_t> (level.second));
+    }
+
+    if (statusWord.has_value())
+    {
+        records.push_back (recordStatusWord);
+        records.push_back (static_cast<uint8_t> (*statusWord));
+    }
+
+    records.insert (records.end(), queued.begin(), queued.end());
+    queued.clear();
+    return records;
+}
+
+std::array<uint8_t, 8> SimDeviceStatus::getStatusBytes() const
+{
+    auto bytes = statusBytes;
+
+    if (storedSwitchOn && hasStoredSwitch())
+        bytes[static_cast<size_t> (storedSwitchBit.byte)] |= storedSwitchBit.mask;
+
+    return bytes;
+}
+
+void SimDeviceStatus::setStatusByte (int index, uint8_t value)
+{
+    if (index >= 0 && index < static_cast<int> (statusBytes.size()))
+        statusBytes[static_cast<size_t> (index)] = value;
+}
+
+void SimDeviceStatus::setStoredSwitchOn (bool on)
+{
+    if (on && !hasStoredSwitch())
+        juce::Logger::writeToLog ("Simulated device: this model has no stored-settings switch");
+
+    storedSwitchOn = on && hasStoredSwitch();
+}
+} // namespace sim
