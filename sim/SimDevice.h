@@ -48,6 +48,11 @@ public:
     /** The mode byte of the last signal-state request, -1 before any. */
     int getSignalMode() const { return signalMode; }
 
+    /** Acknowledges (with no data) every request to its address that it does not know itself,
+        logged as "unchecked 0x.." with the opcode: for tests of request senders on a device whose
+        model is not simulated. Off by default. */
+    void setAcknowledgeAll (bool shouldAcknowledge) { acknowledgeAll = shouldAcknowledge; }
+
 protected:
     SimAnswer answer (const SimRequest& request) override;
     SimAnswer handleRequest (const SimRequest& request) override;
@@ -63,5 +68,6 @@ private:
     bool masterGainReceived = false;
     uint32_t masterGain = 0;
     int signalMode = -1;
+    bool acknowledgeAll = false;
 };
 } // namespace sim
