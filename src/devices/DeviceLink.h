@@ -56,8 +56,7 @@ public:
     /** Online: clears the transaction, lets `build (transaction, address)` write the request,
         sends it and returns whether the reply was acknowledged (reply byte 1 is 0x09, read the way
         a setter reads it). Offline: sends nothing and returns false. */
-    template <typename Build>
-    bool transact (Build&& build)
+    template <typename Build> bool transact (Build&& build)
     {
         if (!isOnline())
             return false;
@@ -70,8 +69,7 @@ public:
 
     /** As transact() for the requests whose reply the caller does not look at: true when the
         request was sent (the device was online), whatever came back. */
-    template <typename Build>
-    bool send (Build&& build)
+    template <typename Build> bool send (Build&& build)
     {
         if (!isOnline())
             return false;

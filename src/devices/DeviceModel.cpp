@@ -33,15 +33,9 @@ DeviceModel::DeviceModel()
 }
 
 DeviceModel::DeviceModel (const DeviceModel& other, bool copyCalibration)
-    : link (other.link, true),
-      groupOn (other.groupOn),
-      calibrationGroupId (other.calibrationGroupId),
-      subwooferGroupId (other.subwooferGroupId),
-      inputChannel (other.inputChannel),
-      inputSelect (other.inputSelect),
-      rateFlatness (noRating),
-      rateCorrelated (noRating),
-      groupDelayCompensation (other.groupDelayCompensation)
+    : link (other.link, true), groupOn (other.groupOn), calibrationGroupId (other.calibrationGroupId),
+      subwooferGroupId (other.subwooferGroupId), inputChannel (other.inputChannel), inputSelect (other.inputSelect),
+      rateFlatness (noRating), rateCorrelated (noRating), groupDelayCompensation (other.groupDelayCompensation)
 {
     if (copyCalibration)
     {
@@ -79,8 +73,8 @@ SetupSectionTable DeviceModel::makeBaseSetupTable()
     table.withoutClosingBlankLine();
     addCommonKeys (table, {CommonKey::level, CommonKey::calibrationLevel, CommonKey::delay, CommonKey::videoDelay,
                            CommonKey::groupSensitivity, CommonKey::groupDelayCompensation,
-                           CommonKey::calibrationGroupId, CommonKey::subwooferGroupId,
-                           CommonKey::calibrationStatusFlag, CommonKey::input, CommonKey::groupOn});
+                           CommonKey::calibrationGroupId, CommonKey::subwooferGroupId, CommonKey::calibrationStatusFlag,
+                           CommonKey::input, CommonKey::groupOn});
     return table;
 }
 

@@ -21,6 +21,5 @@ const char* sectionType (FilterKind kind);
 
 /** A section for the frequency-response graph, its coefficients computed. Shelves are drawn with
     Q 0.5 (the cookbook shelf of slope 1), notches with their own Q. */
-FilterSection makeGraphSection (FilterKind kind, int index, double frequency, double gain, double q,
-                                double sampleRate);
+FilterSection makeGraphSection (FilterKind kind, int index, double frequency, double gain, double q, double sampleRate);
 } // namespace FilterKinds

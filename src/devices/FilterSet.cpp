@@ -129,7 +129,8 @@ void FilterSet::addBlock (SetupSectionTable& table, const char* key, FilterKind 
             return SetupField::decimal (filter.gain);
         if (isNotch && line == 2)
             return SetupField::decimal (filter.q);
-        return resetsRate ? SetupField::integerResetOnRead (filter.sampleRate) : SetupField::integer (filter.sampleRate);
+        return resetsRate ? SetupField::integerResetOnRead (filter.sampleRate)
+                          : SetupField::integer (filter.sampleRate);
     };
 
     table.addBlock (std::move (block));

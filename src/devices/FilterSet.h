@@ -32,8 +32,8 @@ public:
     /** How the setup file's "SR:" line of a notch is read. */
     enum class NotchRateLine
     {
-        read,         ///< as the notch's sample rate
-        resetOnRead   ///< not used: the rate becomes 0 and is learnt from the device again
+        read,       ///< as the notch's sample rate
+        resetOnRead ///< not used: the rate becomes 0 and is learnt from the device again
     };
 
     FilterSet (int numShelves, int numNotches, float notchFrequency);

@@ -12,12 +12,12 @@ namespace
 using Kind = FilterKind;
 namespace Dsp = KNetRequests::DspSub;
 
-constexpr uint8_t shelfSub = 0x06;                   // the first-generation shelf request
-constexpr int lowShelfFirstSelector = 0x01;          // low shelf i is 1 + i
-constexpr int highShelfFirstSelector = 0x81;         // high shelf i is 0x81 + i
-constexpr int monitorNotchFirstSelector = 0x01;      // notch i is 1 + i
-constexpr int tkChannelsPerNotch = 16;               // TK channel byte: 16 x notch number + output index
-constexpr int rateReplyFirstByte = 5;                // reply bytes 5 to 7: the rate, high byte first
+constexpr uint8_t shelfSub = 0x06;              // the first-generation shelf request
+constexpr int lowShelfFirstSelector = 0x01;     // low shelf i is 1 + i
+constexpr int highShelfFirstSelector = 0x81;    // high shelf i is 0x81 + i
+constexpr int monitorNotchFirstSelector = 0x01; // notch i is 1 + i
+constexpr int tkChannelsPerNotch = 16;          // TK channel byte: 16 x notch number + output index
+constexpr int rateReplyFirstByte = 5;           // reply bytes 5 to 7: the rate, high byte first
 constexpr int rateReplyLastByte = 7;
 
 // The shelf coefficient's limits, as the devices take them.

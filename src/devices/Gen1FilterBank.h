@@ -46,13 +46,13 @@ public:
         int numShelves = 2; ///< low shelves, and as many high shelves
         int numNotches = 4;
         float notchFrequency = 1000.0f;
-        float notchMaxGainDb = 0.0f;   ///< cut only in most classes
-        bool notchQLimited = true;     ///< Q kept to 0.1 .. 30 through the caller's reference
+        float notchMaxGainDb = 0.0f; ///< cut only in most classes
+        bool notchQLimited = true;   ///< Q kept to 0.1 .. 30 through the caller's reference
         NotchForm notchForm = NotchForm::monitor;
         bool lowShelfReadEveryCall = false; ///< a low shelf's rate is read at every getter call while online
         NotchRateLine notchRateLine = NotchRateLine::read;
-        int graphShelfSampleRate = 0;       ///< the rate the graph draws shelves at; 0: each one's own
-        int graphNotchSampleRate = 48000;   ///< the same for notches
+        int graphShelfSampleRate = 0;     ///< the rate the graph draws shelves at; 0: each one's own
+        int graphNotchSampleRate = 48000; ///< the same for notches
     };
 
     /** The highest gains of shelves 1 and 2; there is no lower limit. */

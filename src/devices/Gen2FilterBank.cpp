@@ -128,9 +128,9 @@ void Gen2FilterBank::readRateBack (DeviceLink& link, Filter& filter, int number,
         if (!link.transact (query) || !link.replyHolds (rateReplyLastByte))
             break;
 
-        const auto rate = KNetEncoding::fromField24 (link.replyByte (rateReplyFirstByte),
-                                                     link.replyByte (rateReplyFirstByte + 1),
-                                                     link.replyByte (rateReplyFirstByte + 2));
+        const auto rate =
+            KNetEncoding::fromField24 (link.replyByte (rateReplyFirstByte), link.replyByte (rateReplyFirstByte + 1),
+                                       link.replyByte (rateReplyFirstByte + 2));
 
         if (rate == 0 || rate > maxPlausibleSampleRate)
             juce::Logger::writeToLog ("Filter " + juce::String (number) + ": the device reported a sample rate of " +

@@ -56,8 +56,8 @@ public:
 
     struct Layout
     {
-        int sampleRate = 48000;         ///< the rate the coefficients are computed for
-        int numShelves = 2;             ///< low shelves, and as many high shelves
+        int sampleRate = 48000; ///< the rate the coefficients are computed for
+        int numShelves = 2;     ///< low shelves, and as many high shelves
         int numNotches = 16;
         int firstNotchFilterNumber = 4; ///< wire filter number of notch 0
         ShelfSlope highShelfSlope = ShelfSlope::plain;
@@ -122,7 +122,8 @@ public:
 
     /** The wire coefficients of a graph section ("LOWSHELF", "HISHELF" or "NOTCH"); nothing for
         any other type. Low shelves take the widened slope, high shelves `highShelfSlope`. */
-    static std::optional<Coefficients> computeWireCoefficients (const FilterSection& section, ShelfSlope highShelfSlope);
+    static std::optional<Coefficients> computeWireCoefficients (const FilterSection& section,
+                                                                ShelfSlope highShelfSlope);
 
     /** [addr] 0x10 0x0E n [coefficients] 0x00. */
     static void buildFilterRequest (KNetTransaction& t, int address, int filterNumber, const Coefficients& c);

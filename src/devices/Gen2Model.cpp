@@ -14,17 +14,17 @@ constexpr Row bytes (uint8_t m, uint8_t b, uint8_t c)
     return std::array<uint8_t, 3>{m, b, c};
 }
 
-constexpr uint8_t opInputSelect = 0x40;  // [addr] 0x40 0x00 m b c
+constexpr uint8_t opInputSelect = 0x40; // [addr] 0x40 0x00 m b c
 constexpr uint8_t inputSelectMain = 0x00;
-constexpr uint8_t opStatus = 0x55;       // [addr] 0x55 0x84: the status read
+constexpr uint8_t opStatus = 0x55; // [addr] 0x55 0x84: the status read
 constexpr uint8_t statusRead = 0x84;
-constexpr int statusFirstByte = 2;       // reply bytes 2 to 9: status bytes 0 to 7
-constexpr int statusLevelByte = 13;      // reply byte 13: the level in tenths of a dB below 0
+constexpr int statusFirstByte = 2;  // reply bytes 2 to 9: status bytes 0 to 7
+constexpr int statusLevelByte = 13; // reply byte 13: the level in tenths of a dB below 0
 constexpr double statusLevelStepDb = 10.0;
-constexpr uint8_t storeSub = 0x33;       // [addr] 0x15 0x33 0x00: store the settings
+constexpr uint8_t storeSub = 0x33;        // [addr] 0x15 0x33 0x00: store the settings
 constexpr uint8_t factoryResetSub = 0x34; // [addr] 0x15 0x34 0xFF: clear the stored settings
 constexpr uint8_t factoryResetValue = 0xFF;
-constexpr uint8_t ledSub = 0x06;         // [addr] 0x3A 0x06 (1 or 0)
+constexpr uint8_t ledSub = 0x06;           // [addr] 0x3A 0x06 (1 or 0)
 constexpr uint8_t gainStartupLevel = 0x05; // [addr] 0x10 0x01 0x05 g: the start-up level
 constexpr int referenceNoiseVariant = 6;
 constexpr int thresholdHighDbu = -75, thresholdMediumDbu = -68, thresholdLowDbu = -61;

@@ -43,8 +43,8 @@ public:
         bool flatSendsZeroDelay = true; ///< while flat, setDelay sends 0 (else ms + video delay)
         int defaultCrossoverHz = 85;
         std::array<std::optional<StatusBit>, 2> storedSwitch; ///< any of these set: the switch is on
-        bool storesAfterStartupLevel = false; ///< setStartupLevel also sends the store request
-        const InputSelectTable* inputSelect = nullptr; ///< null: the class sends its own
+        bool storesAfterStartupLevel = false;                 ///< setStartupLevel also sends the store request
+        const InputSelectTable* inputSelect = nullptr;        ///< null: the class sends its own
     };
 
     /** The monitors' input table (both two-way and three-way, which differ only in precedence). */

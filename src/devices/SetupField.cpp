@@ -66,7 +66,7 @@ juce::String SetupField::write() const
         return customWriter != nullptr ? customWriter() : juce::String();
 
     return std::visit (
-        [this] (auto* field) -> juce::String
+        [] (auto* field) -> juce::String
         {
             using Field = std::remove_pointer_t<decltype (field)>;
 

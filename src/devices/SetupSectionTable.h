@@ -40,11 +40,11 @@ public:
 
     struct Block
     {
-        juce::String key;                 // the number line's key, without colon: "Notch"
-        juce::StringArray lineKeys;       // the keys written for the element's lines: "Frequency", "Gain" ...
-        int firstWritten = 1;             // the element numbers written, first ...
-        int lastWritten = 0;              // ... and last
-        int lastAccepted = 0;             // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
+        juce::String key;                  // the number line's key, without colon: "Notch"
+        juce::StringArray lineKeys;        // the keys written for the element's lines: "Frequency", "Gain" ...
+        int firstWritten = 1;              // the element numbers written, first ...
+        int lastWritten = 0;               // ... and last
+        int lastAccepted = 0;              // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
         juce::String requiredLineKey = {}; // when set, a consumed line with another key stores nothing
 
         /** The field of line `line` (0-based) of element `index` (the number minus 1). */

@@ -152,10 +152,10 @@ struct LineCase
 TEST (DeviceModelSection, TheLineReaderSplitsAtTheFirstColon)
 {
     const LineCase cases[] = {
-        {"Name: a:b", "Name", "a:b"},             // later colons stay in the value
-        {"\t Name:\t value", "Name", "value"},    // white space before the key and after the colon goes
-        {"Na\tme :v", "Name ", "v"},              // tabs leave the key, a blank before the colon stays
-        {"no colon here", " ", ""},               // a key no reader knows
+        {"Name: a:b", "Name", "a:b"},          // later colons stay in the value
+        {"\t Name:\t value", "Name", "value"}, // white space before the key and after the colon goes
+        {"Na\tme :v", "Name ", "v"},           // tabs leave the key, a blank before the colon stays
+        {"no colon here", " ", ""},            // a key no reader knows
         {"Serial:", "Serial", ""},
     };
 
@@ -231,7 +231,8 @@ TEST (DeviceModelStatics, PhaseBecomesDelay)
     const Case cases[] = {{90, 100, 2.5}, {-90, 100, 7.5}, {0, 100, 0.0}, {90, 49, 0.0}, {180, 50, 10.0}};
 
     for (const auto& c : cases)
-        EXPECT_NEAR (DeviceModel::phaseToDelayMs (c.degrees, c.frequency), c.ms, 1e-6) << c.degrees << " " << c.frequency;
+        EXPECT_NEAR (DeviceModel::phaseToDelayMs (c.degrees, c.frequency), c.ms, 1e-6)
+            << c.degrees << " " << c.frequency;
 
     EXPECT_DOUBLE_EQ (DeviceModel::parseDecimal ("-3,5"), -3.5);
     EXPECT_DOUBLE_EQ (DeviceModel::parseDecimal ("1e999"), 3.4028234663852886e38);

@@ -1,7 +1,7 @@
 #include "devices/Gen1FilterBank.h"
+#include "common/TestStreams.h"
 #include "devices/DeviceLink.h"
 #include "devices/SetupSectionTable.h"
-#include "common/TestStreams.h"
 #include "network/KNetRequests.h"
 #include "support/ModelFixture.h"
 
@@ -16,7 +16,11 @@ using Bytes = std::vector<uint8_t>;
 /** The reply of a rate read: bytes 2 to 4 anything, 5 to 7 the rate. */
 Bytes rateReply (uint32_t rate)
 {
-    return {0x00, 0x00, 0x00, static_cast<uint8_t> (rate >> 16), static_cast<uint8_t> (rate >> 8),
+    return {0x00,
+            0x00,
+            0x00,
+            static_cast<uint8_t> (rate >> 16),
+            static_cast<uint8_t> (rate >> 8),
             static_cast<uint8_t> (rate)};
 }
 
@@ -88,7 +92,7 @@ TEST_F (Gen1FilterBankOnline, NothingIsSentUntilTheDeviceToldItsRate)
 
 TEST_F (Gen1FilterBankOnline, AReportedRateIsTakenAndUsed)
 {
-    device->answer (0x10, 0x86, rateReply (48000));
+    device->script (0x10, 0x86, rateReply (48000));
     Gen1FilterBank bank (twoWayLayout());
 
     float f = 100.0f, g = -6.0f;
@@ -113,7 +117,7 @@ TEST_F (Gen1FilterBankOnline, AReportedRateIsTakenAndUsed)
 
 TEST_F (Gen1FilterBankOnline, AThreeWayReadsALowShelfOnlyWhileItsRateIsUnknown)
 {
-    device->answer (0x10, 0x86, rateReply (44100));
+    device->script (0x10, 0x86, rateReply (44100));
     Gen1FilterBank::Layout layout;
     Gen1FilterBank bank (layout);
 
@@ -131,7 +135,7 @@ TEST_F (Gen1FilterBankOnline, AnAbsurdRateIsNotBelieved)
 {
     for (const uint32_t rate : {0u, 1000001u, 0xFFFFFFu})
     {
-        device->answer (0x10, 0x87, rateReply (rate));
+        device->script (0x10, 0x87, rateReply (rate));
         Gen1FilterBank bank (twoWayLayout());
         float f = 0.0f, g = 0.0f, q = 0.0f;
         bank.getNotch (link, 2, f, g, q);
@@ -143,8 +147,8 @@ TEST_F (Gen1FilterBankOnline, AnAbsurdRateIsNotBelieved)
 
 TEST_F (Gen1FilterBankOnline, LimitsOfTheMonitorsApplyThroughTheCallersValues)
 {
-    device->answer (0x10, 0x87, rateReply (48000));
-    device->answer (0x10, 0x86, rateReply (48000));
+    device->script (0x10, 0x87, rateReply (48000));
+    device->script (0x10, 0x86, rateReply (48000));
     Gen1FilterBank bank (twoWayLayout());
 
     float f = 1000.0f, g = 4.0f, q = 0.0f;
@@ -186,17 +190,14 @@ TEST_F (Gen1FilterBankOnline, TheThreeNotchFormsAddressTheirNotchesEachTheirOwnW
         uint8_t readSub;
         int selector;
     };
-    const Case cases[] = {{Form::monitor, 0, 3, 0x87, 4},
-                          {Form::tkOutput, 3, 0, 0x8D, 0x12},
-                          {Form::tkOutput, 3, 1, 0x8D, 0x22},
-                          {Form::tkOutput, 8, 0, 0x8D, 0x17},
-                          {Form::tkOutput, 8, 1, 0x8D, 0x27},
-                          {Form::tkOutput, 0, 1, 0x8D, 31}};
+    const Case cases[] = {{Form::monitor, 0, 3, 0x87, 4},     {Form::tkOutput, 3, 0, 0x8D, 0x12},
+                          {Form::tkOutput, 3, 1, 0x8D, 0x22}, {Form::tkOutput, 8, 0, 0x8D, 0x17},
+                          {Form::tkOutput, 8, 1, 0x8D, 0x27}, {Form::tkOutput, 0, 1, 0x8D, 31}};
 
     for (const auto& c : cases)
     {
         clearLogs();
-        device->answer (0x10, c.readSub, rateReply (48000));
+        device->script (0x10, c.readSub, rateReply (48000));
         Gen1FilterBank bank (notchOnlyLayout (c.form, 4));
         bank.setTkOutput (c.tkOutput);
         EXPECT_EQ (bank.selector (Kind::notch, c.index), c.selector);
@@ -206,23 +207,22 @@ TEST_F (Gen1FilterBankOnline, TheThreeNotchFormsAddressTheirNotchesEachTheirOwnW
         const auto requests = received();
         ASSERT_EQ (requests.size(), 2u);
         EXPECT_EQ (requests[0], (Bytes{deviceAddress, 0x10, c.readSub, static_cast<uint8_t> (c.selector)}));
-        EXPECT_EQ (requests[1], built (
-                                    [&] (KNetTransaction& t)
-                                    {
-                                        if (c.form == Form::monitor)
-                                            KNetRequests::setNotchGen1 (t, deviceAddress, c.selector, 250.0f, 0.0f,
-                                                                        2.0f, 48000);
-                                        else
-                                            KNetRequests::setNotchTk (t, deviceAddress, c.selector, 250.0f, 3.0f, 2.0f,
-                                                                      48000);
-                                    }));
+        EXPECT_EQ (requests[1],
+                   built (
+                       [&] (KNetTransaction& t)
+                       {
+                           if (c.form == Form::monitor)
+                               KNetRequests::setNotchGen1 (t, deviceAddress, c.selector, 250.0f, 0.0f, 2.0f, 48000);
+                           else
+                               KNetRequests::setNotchTk (t, deviceAddress, c.selector, 250.0f, 3.0f, 2.0f, 48000);
+                       }));
     }
 }
 
 TEST_F (Gen1FilterBankOnline, ASubwooferNotchLearnsItsRateFromTheNotchReply)
 {
     // c, rate 48000, half-gain: the reply of a notch read.
-    device->answer (0x10, 0x85, {0x40, 0x00, 0x00, 0x00, 0xBB, 0x80, 0x3F, 0xFF, 0xFF});
+    device->script (0x10, 0x85, {0x40, 0x00, 0x00, 0x00, 0xBB, 0x80, 0x3F, 0xFF, 0xFF});
     Gen1FilterBank bank (notchOnlyLayout (Form::subwoofer, 4));
 
     float f = 40.0f, g = 3.0f, q = -2.0f;
@@ -233,8 +233,9 @@ TEST_F (Gen1FilterBankOnline, ASubwooferNotchLearnsItsRateFromTheNotchReply)
     const auto requests = received();
     ASSERT_EQ (requests.size(), 2u);
     EXPECT_EQ (requests[0], (Bytes{deviceAddress, 0x10, 0x85, 0x02}));
-    EXPECT_EQ (requests[1], built ([] (KNetTransaction& t)
-                                   { KNetRequests::setNotchSubGen1 (t, deviceAddress, 2, 40.0f, 0.0f, -2.0f, 48000); }));
+    EXPECT_EQ (requests[1],
+               built ([] (KNetTransaction& t)
+                      { KNetRequests::setNotchSubGen1 (t, deviceAddress, 2, 40.0f, 0.0f, -2.0f, 48000); }));
 }
 
 TEST (Gen1FilterBankState, TheNotchRateLineIsReadOrResetAsTheLayoutSays)

@@ -1,7 +1,7 @@
 #include "devices/Gen2FilterBank.h"
+#include "common/TestStreams.h"
 #include "devices/DeviceLink.h"
 #include "devices/SetupSectionTable.h"
-#include "common/TestStreams.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +57,8 @@ double wireMagnitudeDb (const Coefficients& c, double f, double fs)
 {
     const auto z1 = std::polar (1.0, -2.0 * pi * f / fs);
     const auto z2 = z1 * z1;
-    const auto h = (double (c[0]) + double (c[1]) * z1 + double (c[2]) * z2) /
-                   (1.0 - double (c[3]) * z1 - double (c[4]) * z2);
+    const auto h =
+        (double (c[0]) + double (c[1]) * z1 + double (c[2]) * z2) / (1.0 - double (c[3]) * z1 - double (c[4]) * z2);
     return 20.0 * std::log10 (std::abs (h));
 }
 
@@ -71,10 +71,14 @@ struct DesignCase
 };
 
 const DesignCase designCases[] = {
-    {Kind::notch, 1000.0f, 6.0f, 1.0f, 48000, Slope::plain},     {Kind::notch, 63.5f, -12.5f, 4.3f, 48000, Slope::plain},
-    {Kind::notch, 100.0f, 3.0f, 1.0f, 12000, Slope::plain},      {Kind::notch, 15000.0f, -30.0f, 30.0f, 96000, Slope::plain},
-    {Kind::lowShelf, 100.0f, -6.0f, 1.0f, 48000, Slope::plain},  {Kind::lowShelf, 250.0f, 3.0f, 1.0f, 96000, Slope::plain},
-    {Kind::highShelf, 6000.0f, 2.0f, 1.0f, 48000, Slope::plain}, {Kind::highShelf, 6000.0f, 2.0f, 1.0f, 96000, Slope::widened},
+    {Kind::notch, 1000.0f, 6.0f, 1.0f, 48000, Slope::plain},
+    {Kind::notch, 63.5f, -12.5f, 4.3f, 48000, Slope::plain},
+    {Kind::notch, 100.0f, 3.0f, 1.0f, 12000, Slope::plain},
+    {Kind::notch, 15000.0f, -30.0f, 30.0f, 96000, Slope::plain},
+    {Kind::lowShelf, 100.0f, -6.0f, 1.0f, 48000, Slope::plain},
+    {Kind::lowShelf, 250.0f, 3.0f, 1.0f, 96000, Slope::plain},
+    {Kind::highShelf, 6000.0f, 2.0f, 1.0f, 48000, Slope::plain},
+    {Kind::highShelf, 6000.0f, 2.0f, 1.0f, 96000, Slope::widened},
     {Kind::highShelf, 3000.0f, -9.0f, 1.0f, 48000, Slope::plain},
 };
 
@@ -82,8 +86,8 @@ TEST (Gen2FilterBankDesign, WireCoefficientsMatchADoublePrecisionDesign)
 {
     for (const auto& d : designCases)
     {
-        const auto wire = Gen2FilterBank::computeWireCoefficients (d.kind, d.frequency, d.gain, d.q, d.sampleRate,
-                                                                   d.highSlope);
+        const auto wire =
+            Gen2FilterBank::computeWireCoefficients (d.kind, d.frequency, d.gain, d.q, d.sampleRate, d.highSlope);
         const auto reference = referenceDesign (d.kind, d.frequency, d.gain, d.q, d.sampleRate, d.highSlope);
 
         for (size_t i = 0; i < 5; ++i)
@@ -94,10 +98,10 @@ TEST (Gen2FilterBankDesign, WireCoefficientsMatchADoublePrecisionDesign)
 
 TEST (Gen2FilterBankDesign, TheThreeWaySlopeDiffersFromTheTwoWayOne)
 {
-    const auto plain = Gen2FilterBank::computeWireCoefficients (Kind::highShelf, 6000.0f, 2.0f, 1.0f, 96000,
-                                                                Slope::plain);
-    const auto widened = Gen2FilterBank::computeWireCoefficients (Kind::highShelf, 6000.0f, 2.0f, 1.0f, 96000,
-                                                                  Slope::widened);
+    const auto plain =
+        Gen2FilterBank::computeWireCoefficients (Kind::highShelf, 6000.0f, 2.0f, 1.0f, 96000, Slope::plain);
+    const auto widened =
+        Gen2FilterBank::computeWireCoefficients (Kind::highShelf, 6000.0f, 2.0f, 1.0f, 96000, Slope::widened);
     EXPECT_NE (plain, widened);
 }
 
@@ -319,7 +323,7 @@ TEST_F (Gen2FilterBankOnline, OfflineTheValueIsStoredAndNothingIsSent)
 TEST_F (Gen2FilterBankOnline, AnUnknownRateIsHandledAsTheLayoutSays)
 {
     using Policy = Gen2FilterBank::RateReadBack;
-    device->answer (0x10, 0x8E, {0x00, 0x00, 0x00, 0x01, 0x77, 0x00}); // bytes 5 to 7: 96000
+    device->script (0x10, 0x8E, {0x00, 0x00, 0x00, 0x01, 0x77, 0x00}); // bytes 5 to 7: 96000
 
     struct Case
     {
@@ -366,12 +370,12 @@ TEST_F (Gen2FilterBankOnline, AnUnknownRateIsHandledAsTheLayoutSays)
 
 TEST_F (Gen2FilterBankOnline, AnAbsurdOrShortRateReplyIsNotTaken)
 {
-    const std::vector<Bytes> replies = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 0 Hz
-                                        {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF},  // 16.7 MHz
-                                        {0x00, 0x00, 0x00, 0x00, 0xBB}};       // cut short
+    const std::vector<Bytes> replies = {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, // 0 Hz
+                                        {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF}, // 16.7 MHz
+                                        {0x00, 0x00, 0x00, 0x00, 0xBB}};      // cut short
     for (const auto& reply : replies)
     {
-        device->answer (0x10, 0x8E, reply);
+        device->script (0x10, 0x8E, reply);
         Gen2FilterBank bank (twoWayLayout());
         bank.resetToDefaults (0);
         float f = 0.0f, g = 0.0f;

@@ -16,7 +16,7 @@ public:
     using SimDevice::SimDevice;
 
     /** Requests with this opcode and first payload byte are acknowledged with these data bytes. */
-    void answer (uint8_t opcode, uint8_t firstByte, std::vector<uint8_t> data) { answers[{opcode, firstByte}] = data; }
+    void script (uint8_t opcode, uint8_t firstByte, std::vector<uint8_t> data) { answers[{opcode, firstByte}] = data; }
 
     /** Requests with this opcode and first payload byte get a reply that is not an acknowledgement. */
     void refuse (uint8_t opcode, uint8_t firstByte) { refusals.insert ({opcode, firstByte}); }
@@ -88,8 +88,7 @@ protected:
     }
 
     /** The request as a builder writes it, from address to the last payload byte. */
-    template <typename Build>
-    static Bytes built (Build&& build)
+    template <typename Build> static Bytes built (Build&& build)
     {
         KNetTransaction t;
         build (t);

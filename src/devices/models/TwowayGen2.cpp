@@ -96,9 +96,9 @@ SetupSectionTable TwowayGen2::makeSectionTable()
     auto table = makeSetupTable();
     addCommonKeys (table, {CommonKey::groupOn, CommonKey::level, CommonKey::calibrationLevel});
     table.add ("Optional_Gain", SetupField::integer (optionalGain));
-    addCommonKeys (table, {CommonKey::delay, CommonKey::videoDelay, CommonKey::groupSensitivity,
-                           CommonKey::calibrationGroupId, CommonKey::calibrationStatusFlag, CommonKey::input,
-                           CommonKey::input1Channel});
+    addCommonKeys (table,
+                   {CommonKey::delay, CommonKey::videoDelay, CommonKey::groupSensitivity, CommonKey::calibrationGroupId,
+                    CommonKey::calibrationStatusFlag, CommonKey::input, CommonKey::input1Channel});
     table.add ("CrossoverFrequency(Hz)", SetupField::integer (crossover));
     getFilterBank().addSetupBlocks (table, FilterSet::NotchRateLine::read);
     return table;

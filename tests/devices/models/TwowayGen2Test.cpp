@@ -123,10 +123,14 @@ TEST_F (TwowayGen2Test, FiltersAreClampedStoredAndSentAsTheDeviceExpects)
         int filterNumber;
     };
     const Case cases[] = {
-        {Kind::notch, 0, 1000.0f, 8.0f, 1.0f, 6.0f, 1.0f, 4},        {Kind::notch, 5, 500.0f, -3.0f, 0.0f, -3.0f, 0.1f, 9},
-        {Kind::notch, 15, 500.0f, -3.0f, 45.0f, -3.0f, 30.0f, 19},   {Kind::notch, 1, 2000.0f, -30.0f, 2.0f, -30.0f, 2.0f, 5},
-        {Kind::lowShelf, 1, 120.0f, 2.0f, 1.0f, 0.0f, 1.0f, 1},      {Kind::lowShelf, 0, 120.0f, 5.0f, 1.0f, 3.0f, 1.0f, 0},
-        {Kind::highShelf, 0, 5000.0f, 4.0f, 1.0f, 3.0f, 1.0f, 2},    {Kind::highShelf, 1, 5000.0f, -12.0f, 1.0f, -12.0f, 1.0f, 3},
+        {Kind::notch, 0, 1000.0f, 8.0f, 1.0f, 6.0f, 1.0f, 4},
+        {Kind::notch, 5, 500.0f, -3.0f, 0.0f, -3.0f, 0.1f, 9},
+        {Kind::notch, 15, 500.0f, -3.0f, 45.0f, -3.0f, 30.0f, 19},
+        {Kind::notch, 1, 2000.0f, -30.0f, 2.0f, -30.0f, 2.0f, 5},
+        {Kind::lowShelf, 1, 120.0f, 2.0f, 1.0f, 0.0f, 1.0f, 1},
+        {Kind::lowShelf, 0, 120.0f, 5.0f, 1.0f, 3.0f, 1.0f, 0},
+        {Kind::highShelf, 0, 5000.0f, 4.0f, 1.0f, 3.0f, 1.0f, 2},
+        {Kind::highShelf, 1, 5000.0f, -12.0f, 1.0f, -12.0f, 1.0f, 3},
     };
 
     for (const auto& c : cases)
@@ -151,8 +155,8 @@ TEST_F (TwowayGen2Test, FiltersAreClampedStoredAndSentAsTheDeviceExpects)
 
         EXPECT_FLOAT_EQ (g, c.sentGain) << "through the caller's value";
         EXPECT_FLOAT_EQ (storedG, c.sentGain);
-        EXPECT_EQ (received(), (std::vector<Bytes>{filterRequest (c.filterNumber, c.kind, c.frequency, c.sentGain,
-                                                                  c.sentQ)}))
+        EXPECT_EQ (received(),
+                   (std::vector<Bytes>{filterRequest (c.filterNumber, c.kind, c.frequency, c.sentGain, c.sentQ)}))
             << static_cast<int> (c.kind) << " " << c.index;
     }
 }
@@ -329,7 +333,7 @@ TEST_F (TwowayGen2Test, TheStatusGivesItsBytesTheLevelAndTheStoredSwitch)
     };
     for (const auto& c : {Case{0x80, 0x00, true}, Case{0x00, 0x01, true}, Case{0x7F, 0xFE, false}})
     {
-        device->answer (0x55, 0x84, {c.byte0, 1, 2, c.byte3, 4, 5, 6, 7, 0xAA, 0xBB, 0xCC, 0xFF});
+        device->script (0x55, 0x84, {c.byte0, 1, 2, c.byte3, 4, 5, 6, 7, 0xAA, 0xBB, 0xCC, 0xFF});
         DeviceModel::StatusBytes status{};
         double levelDb = 1.0;
         EXPECT_TRUE (model.readStatus (status, levelDb));
@@ -349,7 +353,7 @@ TEST_F (TwowayGen2Test, TheStatusGivesItsBytesTheLevelAndTheStoredSwitch)
 
 TEST_F (TwowayGen2Test, AStatusReplyCutShortIsNotRead)
 {
-    device->answer (0x55, 0x84, {0x80, 1, 2});
+    device->script (0x55, 0x84, {0x80, 1, 2});
     DeviceModel::StatusBytes status{};
     double levelDb = 1.0;
     EXPECT_FALSE (model.readStatus (status, levelDb));
@@ -485,11 +489,12 @@ TEST_F (TwowayGen2Test, PreparingAMeasurementLeavesTheDeviceInTheMeasurementStat
                built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 1); }));
     EXPECT_EQ (requests[requests.size() - 2][0], 0xFF) << "the master level broadcast";
     EXPECT_EQ (requests[requests.size() - 2][1], 0x1F);
-    EXPECT_EQ (requests.back(), built ([] (KNetTransaction& t)
-                                       {
-                                           KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true,
-                                                                             false, false, false, false, 0, false, 0, 0);
-                                       }));
+    EXPECT_EQ (requests.back(), built (
+                                    [] (KNetTransaction& t)
+                                    {
+                                        KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false,
+                                                                          false, false, false, 0, false, 0, 0);
+                                    }));
     EXPECT_EQ (device->getSignalMode(), 5);
     EXPECT_FLOAT_EQ (engine.getMasterLevel(), -20.0f);
     int hz = 0;
@@ -507,16 +512,18 @@ TEST_F (TwowayGen2Test, NoiseIsPlayedWithTheOptionalGainNeutralised)
     const auto requests = received();
     ASSERT_EQ (requests.size(), 3u);
     EXPECT_EQ (requests[0], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
-    EXPECT_EQ (requests[1], built ([] (KNetTransaction& t)
-                                   {
-                                       KNetRequests::setSignalStateGen2 (t, addr, true, false, 0, false, false, false,
-                                                                         true, false, false, 0, false, 0, 0);
-                                   }));
-    EXPECT_EQ (requests[2], built ([] (KNetTransaction& t)
-                                   {
-                                       KNetRequests::setSignalStateGen2 (t, addr, false, true, 0, false, false, false,
-                                                                         false, false, false, 0, false, 6, 0);
-                                   }));
+    EXPECT_EQ (requests[1], built (
+                                [] (KNetTransaction& t)
+                                {
+                                    KNetRequests::setSignalStateGen2 (t, addr, true, false, 0, false, false, false,
+                                                                      true, false, false, 0, false, 0, 0);
+                                }));
+    EXPECT_EQ (requests[2], built (
+                                [] (KNetTransaction& t)
+                                {
+                                    KNetRequests::setSignalStateGen2 (t, addr, false, true, 0, false, false, false,
+                                                                      false, false, false, 0, false, 6, 0);
+                                }));
     float optionalGain = 0.0f;
     model.getOptionalGain (optionalGain);
     EXPECT_FLOAT_EQ (optionalGain, 12.0f);
@@ -527,7 +534,7 @@ TEST_F (TwowayGen2Test, AnUnknownShelfRateIsReadFromTheDeviceAndAnUnknownNotchRa
     auto stream = TestStreams::streamOf ("LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
                                          "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n");
     ASSERT_TRUE (model.readSetupSection (stream));
-    device->answer (0x10, 0x8E, {0x00, 0x00, 0x00, 0x00, 0xBB, 0x80});
+    device->script (0x10, 0x8E, {0x00, 0x00, 0x00, 0x00, 0xBB, 0x80});
 
     float f = 0.0f, g = 0.0f, q = 0.0f;
     model.getLowShelf (1, f, g);
