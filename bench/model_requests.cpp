@@ -6,14 +6,13 @@
 //   time per call, requests the network received and HID reports written per call.
 
 #include "devices/models/TwowayGen2.h"
-#include "network/KNetFrame.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimSleeper.h"
 
 #include <benchmark/benchmark.h>
 
-#include "common/AllocationCounter.h"
+#include "common/BuildAndFrame.h"
 
 namespace
 {
@@ -22,27 +21,17 @@ constexpr int deviceAddress = 7;
 
 void filterRequestFromSection (benchmark::State& state)
 {
-    KNetTransaction t;
     FilterSection section = FilterKinds::makeGraphSection (FilterKind::notch, 0, 1000.0, -6.0, 2.0, 48000.0);
-    int step = 0;
-    const auto before = AllocationCounter::count();
 
-    for (auto _ : state)
-    {
-        // The section changes a little per request so that nothing is folded away.
-        section.frequency = 1000.0 + (step & 255);
-        const auto coefficients = Gen2FilterBank::computeWireCoefficients (section, Gen2FilterBank::ShelfSlope::plain);
-        Gen2FilterBank::buildFilterRequest (t, deviceAddress, 4 + (step++ & 15), *coefficients);
-        KNetFrame::frameInto (t.request, t.frame);
-        benchmark::DoNotOptimize (t.frame.getData());
-        benchmark::ClobberMemory();
-    }
-
-    const auto allocations = AllocationCounter::count() - before;
-    state.counters["allocations_per_request"] =
-        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations()));
-    state.counters["frame_bytes"] = t.frame.length;
-    state.SetItemsProcessed (state.iterations());
+    runBuildAndFrame (state,
+                      [&section] (KNetTransaction& t, int step)
+                      {
+                          // The section changes a little per request so that nothing is folded away.
+                          section.frequency = 1000.0 + (step & 255);
+                          const auto coefficients =
+                              Gen2FilterBank::computeWireCoefficients (section, Gen2FilterBank::ShelfSlope::plain);
+                          Gen2FilterBank::buildFilterRequest (t, deviceAddress, 4 + (step & 15), *coefficients);
+                      });
 }
 
 void sendAllSettingsTwowayGen2 (benchmark::State& state)

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 class kvnKNetEngine;
 
@@ -58,13 +59,7 @@ public:
         a setter reads it). Offline: sends nothing and returns false. */
     template <typename Build> bool transact (Build&& build)
     {
-        if (!isOnline())
-            return false;
-
-        transaction.clear();
-        build (transaction, address);
-        sendBuilt();
-        return transaction.readAcknowledgeByte() == acknowledge;
+        return send (std::forward<Build> (build)) && transaction.readAcknowledgeByte() == acknowledge;
     }
 
     /** As transact() for the requests whose reply the caller does not look at: true when the

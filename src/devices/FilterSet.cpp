@@ -43,6 +43,29 @@ std::optional<FilterSet::Filter> FilterSet::getFilter (FilterKind kind, int inde
     return filters[static_cast<size_t> (index)];
 }
 
+float FilterSet::limitFrequency (float frequency, float defaultFrequency)
+{
+    return ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultFrequency}.apply (frequency);
+}
+
+float FilterSet::limitGain (float gain, float maxGainDb)
+{
+    return ValueLimits{-ValueLimits::unlimited, maxGainDb, 0.0}.apply (gain);
+}
+
+void FilterSet::limitAndStoreShelf (Filter& filter, FilterKind kind, float& frequency, float& gain, float maxGainDb,
+                                    bool noStore)
+{
+    frequency = limitFrequency (frequency, kind == FilterKind::lowShelf ? defaultLowShelfHz : defaultHighShelfHz);
+    gain = limitGain (gain, maxGainDb);
+
+    if (!noStore)
+    {
+        filter.frequency = frequency;
+        filter.gain = gain;
+    }
+}
+
 void FilterSet::resetToDefaults (int sampleRate)
 {
     for (auto& f : lowShelves)
@@ -53,6 +76,67 @@ void FilterSet::resetToDefaults (int sampleRate)
 
     for (auto& f : notches)
         f = {notchFrequency, 0.0f, defaultQ, sampleRate};
+}
+
+void FilterSet::getShelf (DeviceLink& link, FilterKind kind, int index, float& frequency, float& gain)
+{
+    if (auto* filter = findShelf (kind, index))
+    {
+        learnRate (link, kind, index, *filter);
+        frequency = filter->frequency;
+        gain = filter->gain;
+    }
+}
+
+void FilterSet::getNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q)
+{
+    if (auto* filter = find (FilterKind::notch, index))
+    {
+        learnRate (link, FilterKind::notch, index, *filter);
+        frequency = filter->frequency;
+        gain = filter->gain;
+        q = filter->q;
+    }
+}
+
+bool FilterSet::sendStoredOrNeutral (DeviceLink& link, FilterKind kind, int index, bool noStore, bool neutral)
+{
+    auto filter = getFilter (kind, index);
+
+    if (!filter.has_value())
+        return false;
+
+    if (neutral)
+        filter->gain = 0.0f;
+
+    if (kind == FilterKind::notch)
+        return setNotch (link, index, filter->frequency, filter->gain, filter->q, noStore);
+
+    return setShelf (link, kind, index, filter->frequency, filter->gain, noStore);
+}
+
+bool FilterSet::resend (DeviceLink& link, FilterKind kind, int index, bool noStore)
+{
+    return sendStoredOrNeutral (link, kind, index, noStore, false);
+}
+
+bool FilterSet::sendNeutral (DeviceLink& link, FilterKind kind, int index, bool noStore)
+{
+    return sendStoredOrNeutral (link, kind, index, noStore, true);
+}
+
+void FilterSet::sendStored (DeviceLink& link)
+{
+    for (auto kind : FilterKinds::all)
+        for (int i = 0; i < count (kind); ++i)
+            resend (link, kind, i, false);
+}
+
+void FilterSet::sendNeutral (DeviceLink& link)
+{
+    for (auto kind : FilterKinds::all)
+        for (int i = 0; i < count (kind); ++i)
+            sendNeutral (link, kind, i, true);
 }
 
 void FilterSet::copyFiltersFrom (const FilterSet& source)

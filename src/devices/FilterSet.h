@@ -1,18 +1,22 @@
 #pragma once
 
 #include "devices/FilterKind.h"
+#include "devices/ValueLimits.h"
 
 #include <optional>
 #include <vector>
 
+class DeviceLink;
 class SetupSectionTable;
 
 /** The stored shelves and notches of a device model: as many low shelves as high shelves, and
     the notches, each with frequency, gain, Q and the sample rate it is computed at. It knows the
-    defaults, the backup copy, the list for the graph and the positional blocks of the setup file;
-    the filter banks of the two generations add what their devices need on the wire.
+    defaults, the backup copy, the list for the graph, the positional blocks of the setup file and
+    the sequences that send every filter; the filter banks of the two generations give the getters
+    and setters of single filters, with what their devices need on the wire.
 
-    An index outside a kind's range finds nothing.
+    An index outside a kind's range finds nothing: setters return false, getters leave their
+    outputs as they were.
 */
 class FilterSet
 {
@@ -37,6 +41,40 @@ public:
     };
 
     FilterSet (int numShelves, int numNotches, float notchFrequency);
+    virtual ~FilterSet() = default;
+
+    FilterSet (const FilterSet&) = default;
+    FilterSet& operator= (const FilterSet&) = default;
+
+    //==============================================================================
+    /** getLowShelf / getHighShelf of a model: the stored frequency and gain, after the bank dealt
+        with the filter's sample rate (learnRate). */
+    void getShelf (DeviceLink& link, FilterKind kind, int index, float& frequency, float& gain);
+
+    /** getNotch of a model: the stored frequency, gain and Q, after learnRate. */
+    void getNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q);
+
+    /** setLowShelf / setHighShelf of a model: limits through the references, stored unless
+        noStore, sent while online. True when the request was sent (its reply is not read). */
+    virtual bool setShelf (DeviceLink& link, FilterKind kind, int index, float& frequency, float& gain,
+                           bool noStore) = 0;
+
+    /** setNotch of a model. */
+    virtual bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore) = 0;
+
+    /** One filter sent again with its stored values, through its setter. */
+    bool resend (DeviceLink& link, FilterKind kind, int index, bool noStore);
+
+    /** One filter with gain 0 and its stored frequency (and Q), stored unless noStore. */
+    bool sendNeutral (DeviceLink& link, FilterKind kind, int index, bool noStore);
+
+    /** Every filter with its stored values, stored again (low shelves, high shelves, notches). */
+    void sendStored (DeviceLink& link);
+
+    /** Every filter with gain 0 and the stored frequencies and Qs, not stored: the flat state. */
+    void sendNeutral (DeviceLink& link);
+
+    //==============================================================================
 
     int count (FilterKind kind) const;
 
@@ -66,11 +104,28 @@ public:
     float getNotchDefaultFrequency() const { return notchFrequency; }
 
 protected:
+    /** What a getter does first about the filter's sample rate (ask the device for it ...). */
+    virtual void learnRate (DeviceLink& link, FilterKind kind, int index, Filter& filter) = 0;
+
+    /** A frequency that is not a number becomes the default; an infinite one the nearest finite value. */
+    static float limitFrequency (float frequency, float defaultFrequency);
+
+    /** A gain above maxGainDb becomes maxGainDb (there is no lower limit); one that is not a number, 0. */
+    static float limitGain (float gain, float maxGainDb);
+
+    /** A shelf's frequency and gain limited through the references, then stored unless noStore. */
+    static void limitAndStoreShelf (Filter& filter, FilterKind kind, float& frequency, float& gain, float maxGainDb,
+                                    bool noStore);
+
     Filter* find (FilterKind kind, int index);
+
+    /** A shelf of that kind and index (nothing for a notch kind or an index outside). */
+    Filter* findShelf (FilterKind kind, int index) { return kind == FilterKind::notch ? nullptr : find (kind, index); }
     std::vector<Filter>& filtersOf (FilterKind kind);
     const std::vector<Filter>& filtersOf (FilterKind kind) const;
 
 private:
+    bool sendStoredOrNeutral (DeviceLink& link, FilterKind kind, int index, bool noStore, bool neutral);
     void addBlock (SetupSectionTable& table, const char* key, FilterKind kind, NotchRateLine notchRateLine);
 
     float notchFrequency;

@@ -27,16 +27,6 @@ constexpr double minShelfAngle = 0.0001;
 constexpr double shelfCoefficientAtMaxAngle = -0.9999999;
 constexpr double shelfCoefficientAtMinAngle = 0.9999999;
 
-ValueLimits frequencyLimits (float defaultFrequency)
-{
-    return {-ValueLimits::unlimited, ValueLimits::unlimited, defaultFrequency};
-}
-
-ValueLimits gainLimits (float maxGainDb)
-{
-    return {-ValueLimits::unlimited, maxGainDb, 0.0};
-}
-
 /** A rate the bank may send: one the device reported (a setup file may hold anything). */
 bool isKnown (int rate)
 {
@@ -131,41 +121,18 @@ void Gen1FilterBank::askForRate (DeviceLink& link, Kind kind, int index, Filter&
               sel);
 }
 
-void Gen1FilterBank::getShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain)
+void Gen1FilterBank::learnRate (DeviceLink& link, Kind kind, int index, Filter& filter)
 {
-    auto* filter = kind == Kind::notch ? nullptr : find (kind, index);
-
-    if (filter == nullptr)
-        return;
-
     const bool readsAlways = kind == Kind::lowShelf && layout.lowShelfReadEveryCall;
 
-    if ((!isKnown (filter->sampleRate) || readsAlways) && link.isOnline())
-        askForRate (link, kind, index, *filter);
-
-    frequency = filter->frequency;
-    gain = filter->gain;
-}
-
-void Gen1FilterBank::getNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q)
-{
-    auto* filter = find (Kind::notch, index);
-
-    if (filter == nullptr)
-        return;
-
-    if (!isKnown (filter->sampleRate) && link.isOnline())
-        askForRate (link, Kind::notch, index, *filter);
-
-    frequency = filter->frequency;
-    gain = filter->gain;
-    q = filter->q;
+    if ((!isKnown (filter.sampleRate) || readsAlways) && link.isOnline())
+        askForRate (link, kind, index, filter);
 }
 
 //==============================================================================
 bool Gen1FilterBank::setShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain, bool noStore)
 {
-    auto* filter = kind == Kind::notch ? nullptr : find (kind, index);
+    auto* filter = findShelf (kind, index);
 
     if (filter == nullptr)
         return false;
@@ -179,15 +146,7 @@ bool Gen1FilterBank::setShelf (DeviceLink& link, Kind kind, int index, float& fr
         getShelf (link, kind, index, readFrequency, readGain);
 
     const auto& maxGains = kind == Kind::lowShelf ? lowShelfMaxGainDb : highShelfMaxGainDb;
-    frequency = frequencyLimits (kind == Kind::lowShelf ? defaultLowShelfHz : defaultHighShelfHz).apply (frequency);
-    gain = gainLimits (maxGains[index == 0 ? 0 : 1]).apply (gain);
-
-    if (!noStore)
-    {
-        filter->frequency = frequency;
-        filter->gain = gain;
-    }
-
+    limitAndStoreShelf (*filter, kind, frequency, gain, maxGains[index == 0 ? 0 : 1], noStore);
     return sendFilter (link, kind, index, frequency, gain, defaultQ);
 }
 
@@ -204,8 +163,8 @@ bool Gen1FilterBank::setNotch (DeviceLink& link, int index, float& frequency, fl
         getNotch (link, index, f, g, readQ);
     }
 
-    frequency = frequencyLimits (layout.notchFrequency).apply (frequency);
-    gain = gainLimits (layout.notchMaxGainDb).apply (gain);
+    frequency = limitFrequency (frequency, layout.notchFrequency);
+    gain = limitGain (gain, layout.notchMaxGainDb);
 
     if (std::isnan (q))
         q = defaultQ;
@@ -244,39 +203,6 @@ bool Gen1FilterBank::sendFilter (DeviceLink& link, Kind kind, int index, float f
             else
                 KNetRequests::setNotchGen1 (t, address, sel, frequency, gain, q, rate);
         });
-}
-
-void Gen1FilterBank::sendStored (DeviceLink& link)
-{
-    for (auto kind : FilterKinds::all)
-    {
-        for (int i = 0; i < count (kind); ++i)
-        {
-            auto f = *getFilter (kind, i);
-
-            if (kind == Kind::notch)
-                setNotch (link, i, f.frequency, f.gain, f.q, false);
-            else
-                setShelf (link, kind, i, f.frequency, f.gain, false);
-        }
-    }
-}
-
-void Gen1FilterBank::sendNeutral (DeviceLink& link)
-{
-    for (auto kind : FilterKinds::all)
-    {
-        for (int i = 0; i < count (kind); ++i)
-        {
-            auto f = *getFilter (kind, i);
-            f.gain = 0.0f;
-
-            if (kind == Kind::notch)
-                setNotch (link, i, f.frequency, f.gain, f.q, true);
-            else
-                setShelf (link, kind, i, f.frequency, f.gain, true);
-        }
-    }
 }
 
 //==============================================================================

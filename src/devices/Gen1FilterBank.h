@@ -77,29 +77,15 @@ public:
     int selector (Kind kind, int index) const;
 
     //==============================================================================
-    /** getLowShelf / getHighShelf: while online, asks the device for the shelf's rate when it is
-        0 (low shelves of a layout with lowShelfReadEveryCall: at every call); then the stored
-        frequency and gain. */
-    void getShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain);
+    /** setLowShelf / setHighShelf: first the getter when the rate is not known (and once more for
+        the low shelves of a lowShelfReadEveryCall layout); then the gain clamped through the
+        reference (NaN 0, a NaN frequency the default), stored unless noStore, and sent when online
+        and the rate is known. The reply is not read: true when the request was sent. */
+    bool setShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain, bool noStore) override;
 
-    /** getNotch: while online, asks for the notch's rate when it is 0; then the stored values. */
-    void getNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q);
-
-    /** setLowShelf / setHighShelf: first the getter when the rate is 0 (and once more for the low
-        shelves of a lowShelfReadEveryCall layout); then the gain clamped through the reference,
-        stored unless noStore, and sent when online and the rate is known. The reply is not read:
-        true when the request was sent. */
-    bool setShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain, bool noStore);
-
-    /** setNotch: the getter when the rate is 0; the layout's limits through the references;
-        stored unless noStore; sent when online and the rate is known. */
-    bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore);
-
-    /** Every filter with its stored values, stored again (low shelves, high shelves, notches). */
-    void sendStored (DeviceLink& link);
-
-    /** Every filter with gain 0 and the stored frequencies and Qs, not stored: the flat state. */
-    void sendNeutral (DeviceLink& link);
+    /** setNotch: the getter when the rate is not known; the layout's limits through the
+        references (a NaN Q is 1); stored unless noStore; sent when online and the rate is known. */
+    bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore) override;
 
     /** The list for the graph at the layout's rates. */
     std::vector<FilterSection> getActiveFilters() const
@@ -113,6 +99,11 @@ public:
         below w = 0.0001; A = Q23 of a, G = half-gain of g, S = Q23 of sqrt (1 - a^2). */
     static void buildShelfRequest (KNetTransaction& t, int address, int selector, float frequency, float gainDb,
                                    int sampleRate);
+
+protected:
+    /** While online: asks the device for the rate when it is not known (for the low shelves of a
+        lowShelfReadEveryCall layout: at every call). */
+    void learnRate (DeviceLink& link, Kind kind, int index, Filter& filter) override;
 
 private:
     void askForRate (DeviceLink& link, Kind kind, int index, Filter& filter);

@@ -63,15 +63,6 @@ Gen2FilterBank::Coefficients highShelfCoefficients (double A, double s, double c
                    ((A + 1.0) - (A - 1.0) * c - beta) / a0);
 }
 
-ValueLimits frequencyLimits (float defaultFrequency)
-{
-    return {-ValueLimits::unlimited, ValueLimits::unlimited, defaultFrequency};
-}
-
-ValueLimits gainLimits (float maxGainDb)
-{
-    return {-ValueLimits::unlimited, maxGainDb, 0.0};
-}
 } // namespace
 
 //==============================================================================
@@ -97,11 +88,14 @@ int Gen2FilterBank::filterNumber (Kind kind, int index) const
 }
 
 //==============================================================================
-void Gen2FilterBank::readRateBack (DeviceLink& link, Filter& filter, int number, RateReadBack policy) const
+void Gen2FilterBank::learnRate (DeviceLink& link, Kind kind, int index, Filter& filter)
 {
     // Every getter checks the online state first: a device that is gone loses its address here.
     if (!link.isOnline() || filter.sampleRate != 0)
         return;
+
+    const int number = filterNumber (kind, index);
+    const auto policy = kind == Kind::notch ? layout.notchReadBack : layout.shelfReadBack;
 
     const auto query = [number] (KNetTransaction& t, int address) { buildRateQuery (t, address, number); };
 
@@ -142,48 +136,15 @@ void Gen2FilterBank::readRateBack (DeviceLink& link, Filter& filter, int number,
     }
 }
 
-void Gen2FilterBank::getShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain)
-{
-    auto* filter = kind == Kind::notch ? nullptr : find (kind, index);
-
-    if (filter == nullptr)
-        return;
-
-    readRateBack (link, *filter, filterNumber (kind, index), layout.shelfReadBack);
-    frequency = filter->frequency;
-    gain = filter->gain;
-}
-
-void Gen2FilterBank::getNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q)
-{
-    auto* filter = find (Kind::notch, index);
-
-    if (filter == nullptr)
-        return;
-
-    readRateBack (link, *filter, filterNumber (Kind::notch, index), layout.notchReadBack);
-    frequency = filter->frequency;
-    gain = filter->gain;
-    q = filter->q;
-}
-
 //==============================================================================
 bool Gen2FilterBank::setShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain, bool noStore)
 {
-    auto* filter = kind == Kind::notch ? nullptr : find (kind, index);
+    auto* filter = findShelf (kind, index);
 
     if (filter == nullptr)
         return false;
 
-    frequency = frequencyLimits (kind == Kind::lowShelf ? defaultLowShelfHz : defaultHighShelfHz).apply (frequency);
-    gain = gainLimits (shelfMaxGainDb[index == 0 ? 0 : 1]).apply (gain);
-
-    if (!noStore)
-    {
-        filter->frequency = frequency;
-        filter->gain = gain;
-    }
-
+    limitAndStoreShelf (*filter, kind, frequency, gain, shelfMaxGainDb[index == 0 ? 0 : 1], noStore);
     filter->sampleRate = layout.sampleRate;
     return send (link, kind, index, frequency, gain, defaultQ);
 }
@@ -191,8 +152,8 @@ bool Gen2FilterBank::setShelf (DeviceLink& link, Kind kind, int index, float& fr
 void Gen2FilterBank::limitNotch (const NotchLimits& limits, float defaultFrequency, float& frequency, float& gain,
                                  float& q, float& usedQ)
 {
-    frequency = frequencyLimits (defaultFrequency).apply (frequency);
-    gain = gainLimits (limits.maxGainDb).apply (gain);
+    frequency = limitFrequency (frequency, defaultFrequency);
+    gain = limitGain (gain, limits.maxGainDb);
 
     // A Q that is not a number is the default; one of 0 or below has no filter and becomes the
     // layout's value.
@@ -237,44 +198,6 @@ bool Gen2FilterBank::sendFilter (DeviceLink& link, int number, Kind kind, float 
 
     const auto coefficients = computeWireCoefficients (kind, frequency, gain, q, sampleRate, highShelfSlope);
     return link.send ([&] (KNetTransaction& t, int address) { buildFilterRequest (t, address, number, coefficients); });
-}
-
-void Gen2FilterBank::sendStored (DeviceLink& link)
-{
-    for (auto kind : FilterKinds::all)
-    {
-        for (int i = 0; i < count (kind); ++i)
-        {
-            auto f = *getFilter (kind, i);
-
-            if (kind == Kind::notch)
-                setNotch (link, i, f.frequency, f.gain, f.q, false);
-            else
-                setShelf (link, kind, i, f.frequency, f.gain, false);
-        }
-    }
-}
-
-void Gen2FilterBank::sendNeutral (DeviceLink& link)
-{
-    for (auto kind : FilterKinds::all)
-        for (int i = 0; i < count (kind); ++i)
-            sendNeutral (link, kind, i, true);
-}
-
-bool Gen2FilterBank::sendNeutral (DeviceLink& link, Kind kind, int index, bool noStore)
-{
-    auto filter = getFilter (kind, index);
-
-    if (!filter.has_value())
-        return false;
-
-    filter->gain = 0.0f;
-
-    if (kind == Kind::notch)
-        return setNotch (link, index, filter->frequency, filter->gain, filter->q, noStore);
-
-    return setShelf (link, kind, index, filter->frequency, filter->gain, noStore);
 }
 
 //==============================================================================

@@ -86,30 +86,14 @@ public:
     int filterNumber (Kind kind, int index) const;
 
     //==============================================================================
-    /** getLowShelf / getHighShelf: deals with an unknown rate as the layout says, then gives the
-        stored frequency and gain. */
-    void getShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain);
-
-    /** getNotch: deals with an unknown rate as the layout says, then gives the stored values. */
-    void getNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q);
-
     /** setLowShelf / setHighShelf: clamps the gain through the reference (shelf 1 at most +3 dB,
         shelf 2 at most 0 dB; NaN is 0, a NaN frequency the default), stores unless noStore,
         writes the bank's rate into the filter and, online, sends the filter. The reply is not
         read: true when the request was sent. */
-    bool setShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain, bool noStore);
+    bool setShelf (DeviceLink& link, Kind kind, int index, float& frequency, float& gain, bool noStore) override;
 
     /** setNotch: the same with the layout's notch limits. */
-    bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore);
-
-    /** Every filter with its stored values, stored again (low shelves, high shelves, notches). */
-    void sendStored (DeviceLink& link);
-
-    /** Every filter with gain 0 and the stored frequencies and Qs, not stored: the flat state. */
-    void sendNeutral (DeviceLink& link);
-
-    /** One filter with gain 0 and its stored frequency (and Q), stored unless noStore. */
-    bool sendNeutral (DeviceLink& link, Kind kind, int index, bool noStore);
+    bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore) override;
 
     /** The list for the graph, each section at its filter's stored sample rate. */
     std::vector<FilterSection> getActiveFilters() const { return makeGraphSections (0, 0); }
@@ -140,8 +124,11 @@ public:
     static void limitNotch (const NotchLimits& limits, float defaultFrequency, float& frequency, float& gain, float& q,
                             float& usedQ);
 
+protected:
+    /** While online and the rate is 0: what the layout's RateReadBack of the kind says. */
+    void learnRate (DeviceLink& link, Kind kind, int index, Filter& filter) override;
+
 private:
-    void readRateBack (DeviceLink& link, Filter& filter, int number, RateReadBack policy) const;
     bool send (DeviceLink& link, Kind kind, int index, float frequency, float gain, float q) const;
 
     Layout layout;

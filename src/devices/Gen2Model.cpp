@@ -36,8 +36,7 @@ const Gen2Model::InputSelectTable Gen2Model::monitorInputSelect{
     {bytes (0x03, 0x00, 0x00), bytes (0x03, 0x02, 0x01), bytes (0x03, 0x02, 0x02), bytes (0x03, 0x02, 0x03),
      bytes (0x03, 0x02, 0x00), std::nullopt, std::nullopt, std::nullopt},
     {bytes (0x04, 0x00, 0x00), bytes (0x04, 0x00, 0x01), bytes (0x04, 0x00, 0x02), bytes (0x04, 0x00, 0x03),
-     bytes (0x01, 0x02, 0x00), bytes (0x04, 0x02, 0x01), bytes (0x04, 0x02, 0x02), bytes (0x04, 0x02, 0x03)},
-    false};
+     bytes (0x01, 0x02, 0x00), bytes (0x04, 0x02, 0x01), bytes (0x04, 0x02, 0x02), bytes (0x04, 0x02, 0x03)}};
 
 Gen2Model::Gen2Model (const Description& descriptionToUse)
     : description (descriptionToUse), filterBank (descriptionToUse.filters)
@@ -66,7 +65,7 @@ bool Gen2Model::setInputSelect (int mask, bool modeA, bool modeB, bool send, boo
         return false;
 
     const auto& table = *description.inputSelect;
-    const bool useModeA = modeA && (table.modeAPrecedes || !modeB);
+    const bool useModeA = modeA && (description.inputModeAPrecedes || !modeB);
     const bool useModeB = modeB && !useModeA;
     const auto& row = (useModeA ? table.modeA : (useModeB ? table.modeB : table.neither))[static_cast<size_t> (mask)];
 

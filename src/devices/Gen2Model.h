@@ -25,7 +25,6 @@ public:
         std::array<Bytes, 8> neither; ///< both flags off
         std::array<Bytes, 8> modeA;   ///< modeA set
         std::array<Bytes, 8> modeB;   ///< modeB set
-        bool modeAPrecedes = false;   ///< with both flags set the modeA column applies (else modeB)
     };
 
     /** A status bit that shows the device's stored-settings switch: status byte and mask. */
@@ -45,9 +44,10 @@ public:
         std::array<std::optional<StatusBit>, 2> storedSwitch; ///< any of these set: the switch is on
         bool storesAfterStartupLevel = false;                 ///< setStartupLevel also sends the store request
         const InputSelectTable* inputSelect = nullptr;        ///< null: the class sends its own
+        bool inputModeAPrecedes = false; ///< with both flags set the modeA column applies (else modeB)
     };
 
-    /** The monitors' input table (both two-way and three-way, which differ only in precedence). */
+    /** The monitors' input table (two-way and three-way alike; they differ only in precedence). */
     static const InputSelectTable monitorInputSelect;
 
     /** The devices' latency. */

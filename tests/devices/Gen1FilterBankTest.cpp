@@ -50,12 +50,7 @@ Gen1FilterBank::Layout notchOnlyLayout (Form form, int notches)
 class Gen1FilterBankOnline : public ModelFixture
 {
 protected:
-    Gen1FilterBankOnline()
-    {
-        link.setEngine (&engine);
-        link.setSerial (deviceId);
-        link.setAddress (deviceAddress);
-    }
+    Gen1FilterBankOnline() { connect (link); }
 
     DeviceLink link;
 };

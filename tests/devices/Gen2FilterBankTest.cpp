@@ -155,12 +155,7 @@ Gen2FilterBank::Layout subwooferLayout()
 class Gen2FilterBankOnline : public ModelFixture
 {
 protected:
-    Gen2FilterBankOnline()
-    {
-        link.setEngine (&engine);
-        link.setSerial (deviceId);
-        link.setAddress (deviceAddress);
-    }
+    Gen2FilterBankOnline() { connect (link); }
 
     /** The coefficients of the last filter request the device received. */
     Coefficients lastCoefficients()

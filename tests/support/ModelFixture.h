@@ -72,6 +72,14 @@ protected:
         model.setAddress (deviceAddress);
     }
 
+    /** The same for a link of a filter bank's test. */
+    void connect (DeviceLink& link)
+    {
+        link.setEngine (&engine);
+        link.setSerial (deviceId);
+        link.setAddress (deviceAddress);
+    }
+
     /** Every request the device received: address, opcode, payload. */
     std::vector<Bytes> received() const
     {

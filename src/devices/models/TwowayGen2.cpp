@@ -41,7 +41,8 @@ Gen2Model::Description twowayDescription()
     d.defaultCrossoverHz = 85;
     d.storedSwitch = {Gen2Model::StatusBit{0, 0x80}, Gen2Model::StatusBit{3, 0x01}};
     d.storesAfterStartupLevel = false;
-    d.inputSelect = &Gen2Model::monitorInputSelect; // modeB precedes modeA
+    d.inputSelect = &Gen2Model::monitorInputSelect;
+    d.inputModeAPrecedes = false; // with both flags set, the modeB column
     return d;
 }
 
