@@ -166,6 +166,11 @@ bool Gen2Model::setLevel (double dB, bool noStore)
     return link.send ([sent] (KNetTransaction& t, int address) { KNetRequests::setLevelGain (t, address, sent); });
 }
 
+void Gen2Model::setCalibrationLevel (double dB)
+{
+    calibrationLevel = ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, noCalibrationLevel}.finite (dB);
+}
+
 bool Gen2Model::setDelay (double ms, bool noStore)
 {
     const ValueLimits range{0.0, description.maxDelayMs, 0.0};

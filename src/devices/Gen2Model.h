@@ -72,7 +72,7 @@ public:
                         bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
     double getLevel() override { return level; }
-    void setCalibrationLevel (double dB) override { calibrationLevel = dB; }
+    void setCalibrationLevel (double dB) override;
     double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setDelay (double ms, bool noStore) override;
     double getDelay() override { return delay; }

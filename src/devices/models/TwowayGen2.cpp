@@ -16,7 +16,7 @@ constexpr double listSampleRate = 48000.0;
 // With calibration, a copy takes over the base's sections and the four shelves of its source.
 constexpr int copiedListSections = DeviceModel::numDefaultFilters + 4;
 
-Gen2FilterBank::Layout twowayFilters()
+constexpr Gen2FilterBank::Layout twowayFilters()
 {
     Gen2FilterBank::Layout layout;
     layout.sampleRate = 48000;
@@ -31,7 +31,7 @@ Gen2FilterBank::Layout twowayFilters()
     return layout;
 }
 
-Gen2Model::Description twowayDescription()
+constexpr Gen2Model::Description twowayDescription()
 {
     Gen2Model::Description d;
     d.className = "TwowayGen2";
@@ -45,6 +45,9 @@ Gen2Model::Description twowayDescription()
     d.inputModeAPrecedes = false; // with both flags set, the modeB column
     return d;
 }
+
+// Computed at compile time, so that the description is there before any model is made.
+constexpr auto twowayFacts = twowayDescription();
 
 FilterSection listSection (const char* type, int id, double frequency)
 {
@@ -60,7 +63,7 @@ FilterSection listSection (const char* type, int id, double frequency)
 }
 } // namespace
 
-const Gen2Model::Description TwowayGen2::description = twowayDescription();
+const Gen2Model::Description TwowayGen2::description = twowayFacts;
 
 TwowayGen2::TwowayGen2() : Gen2Model (description)
 {
