@@ -16,8 +16,8 @@ class kvnKNetEngine;
     id at that address. The first check that finds another id (or none) there drops the address
     to 0, and the device stays offline until its owner gives it an address again.
 
-    Copying is not allowed: a copied model gets a link of its own (see the copy constructor
-    below), with a new transaction and no address.
+    Copying is not allowed: a copied model gets a link of its own to the same device, with a new
+    transaction and no address.
 */
 class DeviceLink
 {
@@ -30,8 +30,8 @@ public:
 
     DeviceLink() = default;
 
-    /** A link for a copy of a model: the same engine and unique id, a new transaction, no address. */
-    DeviceLink (const DeviceLink& source, bool) : engine (source.engine), serial (source.serial) {}
+    /** A link to a device by its engine and unique id, without an address yet (a copied model's). */
+    DeviceLink (kvnKNetEngine* engineToUse, int64_t uniqueId) : engine (engineToUse), serial (uniqueId) {}
 
     DeviceLink (const DeviceLink&) = delete;
     DeviceLink& operator= (const DeviceLink&) = delete;

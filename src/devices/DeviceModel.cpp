@@ -33,9 +33,10 @@ DeviceModel::DeviceModel()
 }
 
 DeviceModel::DeviceModel (const DeviceModel& other, bool copyCalibration)
-    : link (other.link, true), groupOn (other.groupOn), calibrationGroupId (other.calibrationGroupId),
-      subwooferGroupId (other.subwooferGroupId), inputChannel (other.inputChannel), inputSelect (other.inputSelect),
-      rateFlatness (noRating), rateCorrelated (noRating), groupDelayCompensation (other.groupDelayCompensation)
+    : link (other.getEngine(), other.getSerialNumber()), groupOn (other.groupOn),
+      calibrationGroupId (other.calibrationGroupId), subwooferGroupId (other.subwooferGroupId),
+      inputChannel (other.inputChannel), inputSelect (other.inputSelect), rateFlatness (noRating),
+      rateCorrelated (noRating), groupDelayCompensation (other.groupDelayCompensation)
 {
     if (copyCalibration)
     {

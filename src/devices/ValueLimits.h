@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cmath>
 
 /** The rule by which device models keep values that come from callers, result files and setup
     files inside what they can store, send and write back: a value that is not a number takes a
@@ -19,7 +20,7 @@ struct ValueLimits
     /** The value clamped into lowest .. highest; NaN gives ifNotANumber. */
     double apply (double value) const
     {
-        if (value != value)
+        if (std::isnan (value))
             return ifNotANumber;
 
         return value < lowest ? lowest : (value > highest ? highest : value);
@@ -32,7 +33,7 @@ struct ValueLimits
         sends unclamped and clamps only where it stores or sends them). */
     double finite (double value) const
     {
-        if (value != value)
+        if (std::isnan (value))
             return ifNotANumber;
 
         if (value > unlimited)
