@@ -2,36 +2,14 @@
 //   build/bench_requests --benchmark_format=json
 // The counter "allocations_per_request" must read 0: building, CRC and stuffing allocate nothing.
 
-#include "network/KNetFrame.h"
 #include "network/KNetRequests.h"
 
 #include <benchmark/benchmark.h>
 
-#include "common/AllocationCounter.h"
+#include "common/BuildAndFrame.h"
 
 namespace
 {
-template <typename Build> void runBuildAndFrame (benchmark::State& state, Build&& build)
-{
-    KNetTransaction t;
-    int step = 0;
-    const auto before = AllocationCounter::count();
-
-    for (auto _ : state)
-    {
-        build (t, step++);
-        KNetFrame::frameInto (t.request, t.frame);
-        benchmark::DoNotOptimize (t.frame.getData());
-        benchmark::ClobberMemory();
-    }
-
-    const auto allocations = AllocationCounter::count() - before;
-    state.counters["allocations_per_request"] =
-        benchmark::Counter (static_cast<double> (allocations) / static_cast<double> (state.iterations()));
-    state.counters["frame_bytes"] = t.frame.length;
-    state.SetItemsProcessed (state.iterations());
-}
-
 void biquadRequest (benchmark::State& state)
 {
     // A peaking section; the coefficients change a little per request so nothing is folded away.

@@ -153,6 +153,9 @@ SimAnswer SimDevice::handleRequest (const SimRequest& request)
         return SimAnswer::acknowledge ("setSignalState");
     }
 
+    if (acknowledgeAll && !request.isBroadcast())
+        return SimAnswer::acknowledge ("unchecked 0x" + juce::String::toHexString (request.opcode).paddedLeft ('0', 2));
+
     return SimNode::handleRequest (request);
 }
 

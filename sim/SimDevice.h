@@ -135,6 +135,11 @@ public:
         reset, and the address is forgotten (the node waits for discovery) unless kept. */
     void powerCycle (bool keepAddress = false);
 
+    /** Acknowledges (with no data) every request to its address that it does not know itself,
+        logged as "unchecked 0x.." with the opcode: for tests of request senders on a device whose
+        model is not simulated. Off by default. */
+    void setAcknowledgeAll (bool shouldAcknowledge) { acknowledgeAll = shouldAcknowledge; }
+
 protected:
     SimAnswer answer (const SimRequest& request) override;
     SimAnswer handleRequest (const SimRequest& request) override;
@@ -174,5 +179,6 @@ private:
     int latencyMicroseconds = 15210;
     SimRequestFaults faults;
     bool gone = false;
+    bool acknowledgeAll = false;
 };
 } // namespace sim

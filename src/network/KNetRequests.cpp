@@ -162,6 +162,17 @@ void putNotchHead (KNetTransaction& t, int address, uint8_t sub, int index, cons
     putField24 (t, coefficientQ23 (g.r));
 }
 
+/** The notch head followed by s and u, the form of the monitors' and the TK outputs' notches. */
+void putFullNotch (KNetTransaction& t, int address, uint8_t sub, int selector, float frequency, float gainDb, float q,
+                   int sampleRate)
+{
+    const auto g = notchGeometryGen1 (frequency, q, sampleRate);
+    putNotchHead (t, address, sub, selector, g, gainDb);
+    putField24 (t, coefficientQ23 (g.s));
+    putField24 (t, coefficientQ23 (g.u));
+    t.finishRequest();
+}
+
 bool allFinite (const float* values, int count)
 {
     return std::all_of (values, values + count, [] (float v) { return std::isfinite (v); });
@@ -530,11 +541,12 @@ void setNotchSubGen1 (KNetTransaction& t, int address, int index, float frequenc
 
 void setNotchGen1 (KNetTransaction& t, int address, int index, float frequency, float gainDb, float q, int sampleRate)
 {
-    const auto g = notchGeometryGen1 (frequency, q, sampleRate);
-    putNotchHead (t, address, DspSub::notchGen1, index, g, gainDb);
-    putField24 (t, coefficientQ23 (g.s));
-    putField24 (t, coefficientQ23 (g.u));
-    t.finishRequest();
+    putFullNotch (t, address, DspSub::notchGen1, index, frequency, gainDb, q, sampleRate);
+}
+
+void setNotchTk (KNetTransaction& t, int address, int channel, float frequency, float gainDb, float q, int sampleRate)
+{
+    putFullNotch (t, address, DspSub::notchTk, channel, frequency, gainDb, q, sampleRate);
 }
 
 void setRollOffGen1 (KNetTransaction& t, int address, int value)

@@ -44,6 +44,7 @@ constexpr uint8_t delay = 0x02;
 constexpr uint8_t crossover = 0x03;
 constexpr uint8_t notchSubGen1 = 0x05;
 constexpr uint8_t notchGen1 = 0x07;
+constexpr uint8_t notchTk = 0x0D; ///< a TK subwoofer's monitor output notch
 constexpr uint8_t rollOff = 0x08;
 constexpr uint8_t biquad = 0x0E;       ///< second-generation filter bank, trailing zero byte
 constexpr uint8_t biquadBankBw = 0x11; ///< woofer extension's first coefficient bank, no trailing zero
@@ -147,6 +148,10 @@ void setNotchSubGen1 (KNetTransaction& t, int address, int index, float frequenc
 
 /** 07 index + c, sample rate, half-gain, r, s, u: length 25. */
 void setNotchGen1 (KNetTransaction& t, int address, int index, float frequency, float gainDb, float q, int sampleRate);
+
+/** 0D channel, then the six fields of setNotchGen1 (c, sample rate, half-gain, r, s, u): length 25.
+    The TK subwoofer's notch of one monitor output; channel = 16 x notch number + output index. */
+void setNotchTk (KNetTransaction& t, int address, int channel, float frequency, float gainDb, float q, int sampleRate);
 
 void setRollOffGen1 (KNetTransaction& t, int address, int value);
 void readLatencyGen1 (KNetTransaction& t, int address);

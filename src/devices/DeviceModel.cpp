@@ -1,0 +1,340 @@
+#include "devices/DeviceModel.h"
+
+#include "devices/SetupText.h"
+
+namespace
+{
+// The base filter list: section p at 100 p Hz, -10 dB, Q 10, 48 kHz.
+constexpr double defaultFilterSpacingHz = 100.0;
+constexpr double defaultFilterGainDb = -10.0;
+constexpr double defaultFilterQ = 10.0;
+constexpr double defaultFilterSampleRate = 48000.0;
+
+// What the copy constructor gives the ratings of the last room calibration: none.
+constexpr float noRating = -1.0f;
+} // namespace
+
+DeviceModel::DeviceModel()
+{
+    filters.reserve (numDefaultFilters);
+
+    for (int p = 0; p < numDefaultFilters; ++p)
+    {
+        FilterSection section;
+        section.index = p;
+        section.type = FilterSection::notch;
+        section.frequency = defaultFilterSpacingHz * p;
+        section.gain = defaultFilterGainDb;
+        section.q = defaultFilterQ;
+        section.sampleRate = defaultFilterSampleRate;
+        section.computeCoefficients();
+        filters.push_back (section);
+    }
+}
+
+DeviceModel::DeviceModel (const DeviceModel& other, bool copyCalibration)
+    : link (other.getEngine(), other.getSerialNumber()), groupOn (other.groupOn),
+      calibrationGroupId (other.calibrationGroupId), subwooferGroupId (other.subwooferGroupId),
+      inputChannel (other.inputChannel), inputSelect (other.inputSelect), rateFlatness (noRating),
+      rateCorrelated (noRating), groupDelayCompensation (other.groupDelayCompensation)
+{
+    if (copyCalibration)
+    {
+        level = other.level;
+        calibrationLevel = other.calibrationLevel;
+        delay = other.delay;
+        videoDelay = other.videoDelay;
+        groupSensitivity = other.groupSensitivity;
+        calibrationStatusFlag = other.calibrationStatusFlag;
+    }
+}
+
+DeviceModel::~DeviceModel() = default;
+
+//==============================================================================
+bool DeviceModel::writeSetupLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
+{
+    return SetupText::writeLine (stream, key, value);
+}
+
+bool DeviceModel::readSetupLine (juce::InputStream& stream, juce::String& key, juce::String& value)
+{
+    // False only when the stream had nothing left to read.
+    return SetupText::readLine (stream, key, value);
+}
+
+SetupSectionTable DeviceModel::makeSetupTable()
+{
+    return SetupSectionTable (className, link.serialField());
+}
+
+SetupSectionTable DeviceModel::makeBaseSetupTable()
+{
+    auto table = makeSetupTable();
+    table.withoutClosingBlankLine();
+    addCommonKeys (table, {CommonKey::level, CommonKey::calibrationLevel, CommonKey::delay, CommonKey::videoDelay,
+                           CommonKey::groupSensitivity, CommonKey::groupDelayCompensation,
+                           CommonKey::calibrationGroupId, CommonKey::subwooferGroupId, CommonKey::calibrationStatusFlag,
+                           CommonKey::input, CommonKey::groupOn});
+    return table;
+}
+
+bool DeviceModel::writeSetupSection (juce::OutputStream& stream)
+{
+    return makeBaseSetupTable().write (stream);
+}
+
+bool DeviceModel::readSetupSection (juce::InputStream& stream)
+{
+    return makeBaseSetupTable().read (stream);
+}
+
+void DeviceModel::addCommonKeys (SetupSectionTable& table, std::initializer_list<CommonKey> keys)
+{
+    const auto inputChannelKey = [this] (CommonKey key)
+    {
+        const int input = static_cast<int> (key) - static_cast<int> (CommonKey::input1Channel);
+        return std::make_pair ("Input" + juce::String (input + 1) + "_AES_EBUChannel",
+                               SetupField::integer (inputChannel[static_cast<size_t> (input)]));
+    };
+
+    for (auto key : keys)
+    {
+        switch (key)
+        {
+        case CommonKey::groupOn:
+            table.add ("Group_ON", SetupField::flag (groupOn));
+            break;
+        case CommonKey::level:
+            table.add ("Level_Sensitivity", SetupField::decimal (level));
+            break;
+        case CommonKey::calibrationLevel:
+            table.add ("Calibration_Level", SetupField::decimal (calibrationLevel));
+            break;
+        case CommonKey::delay:
+            table.add ("Time-of-flight_Compensation", SetupField::decimal (delay));
+            break;
+        case CommonKey::videoDelay:
+            table.add ("Video_Delay", SetupField::wholeNumber (videoDelay));
+            break;
+        case CommonKey::groupSensitivity:
+            table.add ("Group_Sensitivity", SetupField::pointDecimal (groupSensitivity));
+            break;
+        case CommonKey::groupDelayCompensation:
+            table.add ("GroupDelayCompensation", SetupField::integer (groupDelayCompensation));
+            break;
+        case CommonKey::calibrationGroupId:
+            table.add ("CalibrationGroupID", SetupField::integer (calibrationGroupId));
+            break;
+        case CommonKey::subwooferGroupId:
+            table.add ("SubwooferGroupID", SetupField::integer (subwooferGroupId));
+            break;
+        case CommonKey::calibrationStatusFlag:
+            table.add ("CalibrationStatusFlag", SetupField::integer (calibrationStatusFlag));
+            break;
+        case CommonKey::input:
+            table.add ("Input", SetupField::integer (inputSelect));
+            break;
+        case CommonKey::input1Channel:
+        case CommonKey::input2Channel:
+        case CommonKey::input3Channel:
+        case CommonKey::input4Channel:
+        case CommonKey::input5Channel:
+        case CommonKey::input6Channel:
+        case CommonKey::input7Channel:
+        case CommonKey::input8Channel:
+        {
+            auto [text, field] = inputChannelKey (key);
+            table.add (text, std::move (field));
+            break;
+        }
+        case CommonKey::rateFlatness:
+            table.add ("RateFlatness", SetupField::decimal (rateFlatness));
+            break;
+        case CommonKey::rateCorrelated:
+            table.add ("RateCorrelated", SetupField::decimal (rateCorrelated));
+            break;
+        case CommonKey::bassExtensionXo:
+            table.add ("BassExtensionXO(Hz)", SetupField::integer (bassExtensionXo));
+            break;
+        case CommonKey::bassExtensionMode:
+            table.add ("BassExtensionMode", SetupField::integer (bassExtensionMode));
+            break;
+        }
+    }
+}
+
+juce::String DeviceModel::getSerialText()
+{
+    return juce::String (getSerialNumber());
+}
+
+//==============================================================================
+// Base bodies of the operations that most classes do not replace: nothing is stored or sent.
+
+bool DeviceModel::prepareWooferSystemMeasurement (float, int, bool, bool, bool, bool, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getPassThrough (bool&)
+{
+    return false;
+}
+
+bool DeviceModel::setPassThrough (bool, bool)
+{
+    return false;
+}
+
+bool DeviceModel::setRollOff (int, bool)
+{
+    return false;
+}
+
+int DeviceModel::getRollOff (int&)
+{
+    return 0;
+}
+
+void DeviceModel::getBassExtension (int& mode, int& crossoverHz)
+{
+    mode = 0;
+    crossoverHz = 0;
+}
+
+bool DeviceModel::setBassExtensionMode (int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::setBassExtensionCrossover (int, bool)
+{
+    return false;
+}
+
+void DeviceModel::getPhase (int&) {}
+
+bool DeviceModel::setPhase (int, bool)
+{
+    return false;
+}
+
+juce::String DeviceModel::getPhaseCalibratedWith()
+{
+    return {};
+}
+
+void DeviceModel::setPhaseCalibratedWith (const juce::String&) {}
+
+void DeviceModel::getLfeRouting (int&, int&, int&, int&, int&) {}
+
+bool DeviceModel::setLfeRouting (int, int, bool, bool, int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::setGroupDelayCompensation (int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getGroupDelayCompensation (int&)
+{
+    return false;
+}
+
+bool DeviceModel::setPolarityInverted (bool, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getPolarityInverted (bool&)
+{
+    return false;
+}
+
+void DeviceModel::setTkOutput (int) {}
+
+int DeviceModel::getTkOutput()
+{
+    return 0;
+}
+
+bool DeviceModel::setMultiChannelAes (int, bool)
+{
+    return false;
+}
+
+bool DeviceModel::getMultiChannelAes (int&)
+{
+    return false;
+}
+
+bool DeviceModel::setReferenceNoise (bool)
+{
+    return false;
+}
+
+bool DeviceModel::setCalibrationRatings (float, float)
+{
+    return false;
+}
+
+bool DeviceModel::getCalibrationRatings (float&, float&)
+{
+    return false;
+}
+
+std::vector<FilterSection> DeviceModel::getActiveFilters()
+{
+    return {};
+}
+
+//==============================================================================
+void DeviceModel::setInputChannels (int ch1, int ch2, int ch3, int ch4)
+{
+    inputChannel[0] = ch1;
+    inputChannel[1] = ch2;
+    inputChannel[2] = ch3;
+    inputChannel[3] = ch4;
+}
+
+int DeviceModel::getInputChannel (int input) const
+{
+    return input >= 1 && input <= numInputChannels ? inputChannel[static_cast<size_t> (input - 1)] : 0;
+}
+
+bool DeviceModel::setFilter (FilterSection section)
+{
+    // The editor gives back sections it took from this list or from getActiveFilters(); a position
+    // outside the list has no section to replace, so it is dropped like a section for an empty list.
+    if (section.index < 0 || section.index >= static_cast<int> (filters.size()))
+        return false;
+
+    section.computeCoefficients();
+    filters[static_cast<size_t> (section.index)] = section;
+    return true;
+}
+
+double DeviceModel::calibrationLevelOrZero() const
+{
+    return calibrationLevel == noCalibrationLevel ? 0.0 : calibrationLevel;
+}
+
+//==============================================================================
+double DeviceModel::parseDecimal (const juce::String& text)
+{
+    return SetupText::parseDecimal (text);
+}
+
+double DeviceModel::phaseToDelayMs (int degrees, int frequencyHz)
+{
+    return SetupText::phaseToDelayMs (degrees, frequencyHz);
+}
+
+bool DeviceModel::readCalibrationTextLine (juce::InputStream& stream, juce::String& key, juce::String& value)
+{
+    // False only when the stream had nothing left to read.
+    return SetupText::readCalibrationTextLine (stream, key, value);
+}

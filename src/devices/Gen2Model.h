@@ -1,0 +1,142 @@
+#pragma once
+
+#include "devices/DeviceModel.h"
+#include "devices/Gen2FilterBank.h"
+
+#include <array>
+#include <optional>
+
+/** What the second-generation models (two-way and three-way monitors, subwoofer, woofer extension)
+    share: their requests and encodings (level, delay, optional gain, crossover, status, store,
+    factory reset, LED, start-up level, power saving, signal state, input selection) and the
+    filter bank, told by a per-class Description. A concrete class gives its Description and
+    writes only its own sequences: sendAllSettings, setFlat, prepareForMeasurement, its setup
+    section and its result imports, and whatever operation it does differently.
+*/
+class Gen2Model : public DeviceModel
+{
+public:
+    /** The input selection [addr] 0x40 0x00 m b c by mask (0 to 7) and the two mode flags;
+        nothing marks a mask that sends no request. */
+    struct InputSelectTable
+    {
+        using Bytes = std::optional<std::array<uint8_t, 3>>;
+
+        std::array<Bytes, 8> neither; ///< both flags off
+        std::array<Bytes, 8> modeA;   ///< modeA set
+        std::array<Bytes, 8> modeB;   ///< modeB set
+    };
+
+    /** A status bit that shows the device's stored-settings switch: status byte and mask. */
+    struct StatusBit
+    {
+        int byte = 0;
+        int mask = 0;
+    };
+
+    struct Description
+    {
+        const char* className = "";
+        Gen2FilterBank::Layout filters;
+        double maxDelayMs = 200.0;      ///< delays are kept to 0 .. this
+        bool flatSendsZeroDelay = true; ///< while flat, setDelay sends 0 (else ms + video delay)
+        int defaultCrossoverHz = 85;
+        std::array<std::optional<StatusBit>, 2> storedSwitch; ///< any of these set: the switch is on
+        bool storesAfterStartupLevel = false;                 ///< setStartupLevel also sends the store request
+        const InputSelectTable* inputSelect = nullptr;        ///< null: the class sends its own
+        bool inputModeAPrecedes = false; ///< with both flags set the modeA column applies (else modeB)
+    };
+
+    /** The monitors' input table (two-way and three-way alike; they differ only in precedence). */
+    static const InputSelectTable monitorInputSelect;
+
+    /** The devices' latency. */
+    static constexpr double latencySeconds = 0.01521;
+
+    explicit Gen2Model (const Description& description);
+
+    /** The base copy; the filters with copyCalibration (else the defaults); the crossover always;
+        the optional gain 0. */
+    Gen2Model (const Gen2Model& other, bool copyCalibration);
+
+    //==============================================================================
+    void applyDefaultRouting() override {}
+    bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
+    int getInputSelect() override { return inputSelect; }
+    int getAesChannel (int input) override;
+    bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
+    bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
+    void backupSettings() override;
+    void restoreSettings() override;
+    bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
+                        bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant, int sineHz) override;
+    bool setLevel (double dB, bool noStore) override;
+    double getLevel() override { return level; }
+    void setCalibrationLevel (double dB) override;
+    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
+    bool setDelay (double ms, bool noStore) override;
+    double getDelay() override { return delay; }
+    bool readStatus (StatusBytes& status, double& levelDb) override;
+    bool isStoredSwitchOn() override;
+    void getLowShelf (int index, float& frequency, float& gain) override;
+    bool setLowShelf (int index, float& frequency, float& gain, bool noStore) override;
+    void getHighShelf (int index, float& frequency, float& gain) override;
+    bool setHighShelf (int index, float& frequency, float& gain, bool noStore) override;
+    void getNotch (int index, float& frequency, float& gain, float& q) override;
+    bool setNotch (int index, float& frequency, float& gain, float& q, bool noStore) override;
+    int getDelayHeadroom() override;
+    bool setVideoDelay (int ms, bool noStore) override;
+    int getVideoDelay() override;
+    int getCrossover (int& hz) override;
+    bool setCrossover (int hz, bool noStore) override;
+    bool getLatency (double& seconds) override;
+    bool storeSettingsWithLevelOffset (int ignored, float offsetDb) override;
+    bool storeSettings() override;
+    bool factoryReset() override;
+    bool initializeNode() override { return true; }
+    bool setPowerSaving (int delayMinutes, int sensitivity) override;
+    bool getPowerSaving (int&, int&) override { return false; }
+    bool setLedDisabled (bool disabled) override;
+    bool getLedDisabled() override { return false; }
+    bool setStartupLevel (double dB) override;
+    bool setOptionalGain (float dB, bool noStore) override;
+    bool getOptionalGain (float& dB) override;
+    bool setReferenceNoise (bool on) override;
+    std::vector<FilterSection> getActiveFilters() override { return filterBank.getActiveFilters(); }
+
+    /** The power-saving thresholds (dBu) of sensitivity 0 (high), 1 (medium) and 2 or more (low). */
+    static int powerSavingThreshold (int sensitivity);
+
+protected:
+    const Description& getDescription() const { return description; }
+    Gen2FilterBank& getFilterBank() { return filterBank; }
+
+    /** [addr] 0x17 0x01 while online; the reply is not read. */
+    void sendInit();
+
+    /** [addr] 0x3D 0x00 0x00 (bass-management bypass off) while online. */
+    void sendBassManagementBypassOff();
+
+    /** The full-band crossover ([addr] 0x3B 0x00 0x01), not stored; the reply is not read. */
+    void sendFullBandCrossover();
+
+    /** setTestSignal with only the measurement state set. */
+    bool sendMeasurementState();
+
+    /** The store request [addr] 0x15 0x33 0x00; true when acknowledged. */
+    bool sendStoreRequest();
+
+    /** The parts of backupSettings / restoreSettings every class makes. */
+    void backupCommon();
+    void restoreCommon();
+
+    int optionalGain = 0;
+    int crossover = 0;
+
+private:
+    const Description& description;
+    Gen2FilterBank filterBank;
+    int optionalGainBackup = 0;
+    int crossoverBackup = 0;
+    bool hasBackup = false;
+};

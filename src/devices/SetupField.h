@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <functional>
+#include <variant>
+
+/** One value of a device model's setup section, bound to the model's field: the text it is
+    written as and the rule by which a value text is read back into the field.
+
+    Writing: decimals as SetupText::formatDecimal writes them (up to six significant digits),
+    integers in decimal, flags as "1" or "0", texts as they are. Reading: the rules of the setup
+    file (SetupText), any text giving a defined value.
+*/
+class SetupField
+{
+public:
+    /** Written as a decimal, read with the comma rule (SetupText::parseDecimal). */
+    static SetupField decimal (double& field);
+    static SetupField decimal (float& field);
+
+    /** Written as a decimal, read with a point only: a comma ends the number ("Group_Sensitivity"). */
+    static SetupField pointDecimal (float& field);
+
+    /** Written as a decimal, read as its leading integer ("Video_Delay": whole milliseconds). */
+    static SetupField wholeNumber (double& field);
+
+    /** Written and read as an integer (the leading integer of the value: "12.7" reads 12). */
+    static SetupField integer (int& field);
+
+    /** Written as an integer, read with the comma rule and truncated toward zero. */
+    static SetupField integerFromDecimal (int& field);
+
+    /** Written as an integer; reading sets the field to 0, whatever the value (a sample rate that
+        the model learns from the device again). */
+    static SetupField integerResetOnRead (int& field);
+
+    /** The serial: written as an integer, read as a 32-bit leading integer widened to 64 bits. */
+    static SetupField serial (int64_t& field);
+
+    /** Written as "1" or "0"; read as true unless the value is exactly "0". */
+    static SetupField flag (bool& field);
+
+    /** Written and read as the text itself. */
+    static SetupField text (juce::String& field);
+
+    /** Anything else: the writer gives the value text, the reader takes it. */
+    static SetupField custom (std::function<juce::String()> writer, std::function<void (const juce::String&)> reader);
+
+    juce::String write() const;
+    void read (const juce::String& value) const;
+
+private:
+    enum class Format
+    {
+        decimal,
+        pointDecimal,
+        wholeNumber,
+        integer,
+        integerFromDecimal,
+        integerResetOnRead,
+        serial,
+        flag,
+        text,
+        custom
+    };
+
+    using Target = std::variant<double*, float*, int*, int64_t*, bool*, juce::String*>;
+
+    SetupField (Format formatToUse, Target targetToUse) : format (formatToUse), target (targetToUse) {}
+
+    Format format;
+    Target target;
+    std::function<juce::String()> customWriter;
+    std::function<void (const juce::String&)> customReader;
+};

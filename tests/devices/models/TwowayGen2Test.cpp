@@ -1,0 +1,716 @@
+#include "devices/models/TwowayGen2.h"
+#include "common/TestStreams.h"
+#include "network/KNetRequests.h"
+#include "support/ModelFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+using Kind = FilterKind;
+using Slope = Gen2FilterBank::ShelfSlope;
+
+constexpr uint8_t addr = 7;
+
+class TwowayGen2Test : public ModelFixture
+{
+protected:
+    TwowayGen2Test()
+    {
+        static_assert (addr == deviceAddress, "the requests below are built for the fixture's device");
+        connect (model);
+    }
+
+    static Bytes filterRequest (int number, Kind kind, float frequency, float gain, float q)
+    {
+        const auto c = Gen2FilterBank::computeWireCoefficients (kind, frequency, gain, q, 48000, Slope::plain);
+        return built ([&] (KNetTransaction& t)
+                      { KNetRequests::setBiquadGen2 (t, addr, 0x0E, static_cast<uint8_t> (number), c.data(), true); });
+    }
+
+    static Bytes delayRequest (float ms)
+    {
+        return built ([ms] (KNetTransaction& t) { KNetRequests::setDelaySamples (t, addr, ms); });
+    }
+
+    static Bytes levelRequest (float dB)
+    {
+        return built ([dB] (KNetTransaction& t) { KNetRequests::setLevelGain (t, addr, dB); });
+    }
+
+    std::string writtenSection()
+    {
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (model.writeSetupSection (out));
+        return out.toString().toStdString();
+    }
+
+    /** Sets a value of every kind, so that a copy or a file shows what it carries. */
+    void setEveryValue()
+    {
+        model.setLevel (-4.5, false);
+        model.setCalibrationLevel (-1.25);
+        model.setDelay (12.5, false);
+        model.setVideoDelay (20, false);
+        model.setOptionalGain (6.0f, false);
+        model.setCrossover (100, false);
+        model.setGroupSensitivity (-3.0f);
+        model.setCalibrationGroupId (2);
+        model.setCalibrationStatusFlag (3);
+        model.setInputSelect (1, false, false, false, false);
+        model.setAesChannels (2, 0, 0, 0, false, false);
+        model.setGroupOn (false);
+
+        float f = 80.0f, g = 2.0f;
+        model.setLowShelf (0, f, g, false);
+        f = 7000.0f, g = -1.5f;
+        model.setHighShelf (1, f, g, false);
+
+        for (int i = 0; i < 16; ++i)
+        {
+            float nf = 100.0f + 50.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
+            model.setNotch (i, nf, ng, nq, false);
+        }
+    }
+
+    TwowayGen2 model;
+};
+
+//==============================================================================
+TEST_F (TwowayGen2Test, StartsWithTheDefaultsOfItsClass)
+{
+    TwowayGen2 fresh;
+    EXPECT_EQ (fresh.getClassName(), "TwowayGen2");
+    int hz = 0;
+    EXPECT_EQ (fresh.getCrossover (hz), 85);
+    EXPECT_EQ (fresh.getInputSelect(), 4);
+    EXPECT_DOUBLE_EQ (fresh.getCalibrationLevel(), 0.0) << "-999 reads as 0";
+
+    float f = 0.0f, g = 1.0f, q = 0.0f;
+    fresh.getNotch (15, f, g, q);
+    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
+    fresh.getLowShelf (1, f, g);
+    EXPECT_FLOAT_EQ (f, 100.0f);
+    fresh.getHighShelf (0, f, g);
+    EXPECT_FLOAT_EQ (f, 6000.0f);
+
+    const auto list = fresh.getFilters();
+    ASSERT_EQ (list.size(), 40u) << "the base's twenty, then the class's own";
+    EXPECT_EQ (list[20].type, "LPS");
+    EXPECT_EQ (list[20].index, 1);
+    EXPECT_EQ (list[23].type, "HPS");
+    EXPECT_DOUBLE_EQ (list[23].frequency, 6000.0);
+    EXPECT_EQ (list[39].type, "NOTCH");
+    EXPECT_EQ (list[39].index, 16);
+    EXPECT_DOUBLE_EQ (list[39].frequency, 1600.0);
+    EXPECT_DOUBLE_EQ (list[39].b0, 1.0) << "gain 0: the identity";
+}
+
+TEST_F (TwowayGen2Test, FiltersAreClampedStoredAndSentAsTheDeviceExpects)
+{
+    struct Case
+    {
+        Kind kind;
+        int index;
+        float frequency, gain, q;
+        float sentGain, sentQ;
+        int filterNumber;
+    };
+    const Case cases[] = {
+        {Kind::notch, 0, 1000.0f, 8.0f, 1.0f, 6.0f, 1.0f, 4},
+        {Kind::notch, 5, 500.0f, -3.0f, 0.0f, -3.0f, 0.1f, 9},
+        {Kind::notch, 15, 500.0f, -3.0f, 45.0f, -3.0f, 30.0f, 19},
+        {Kind::notch, 1, 2000.0f, -30.0f, 2.0f, -30.0f, 2.0f, 5},
+        {Kind::lowShelf, 1, 120.0f, 2.0f, 1.0f, 0.0f, 1.0f, 1},
+        {Kind::lowShelf, 0, 120.0f, 5.0f, 1.0f, 3.0f, 1.0f, 0},
+        {Kind::highShelf, 0, 5000.0f, 4.0f, 1.0f, 3.0f, 1.0f, 2},
+        {Kind::highShelf, 1, 5000.0f, -12.0f, 1.0f, -12.0f, 1.0f, 3},
+    };
+
+    for (const auto& c : cases)
+    {
+        clearLogs();
+        float f = c.frequency, g = c.gain, q = c.q;
+        float storedF = 0.0f, storedG = 0.0f, storedQ = 0.0f;
+
+        if (c.kind == Kind::notch)
+        {
+            EXPECT_TRUE (model.setNotch (c.index, f, g, q, false));
+            model.getNotch (c.index, storedF, storedG, storedQ);
+            EXPECT_FLOAT_EQ (storedQ, c.sentQ);
+        }
+        else
+        {
+            EXPECT_TRUE (c.kind == Kind::lowShelf ? model.setLowShelf (c.index, f, g, false)
+                                                  : model.setHighShelf (c.index, f, g, false));
+            c.kind == Kind::lowShelf ? model.getLowShelf (c.index, storedF, storedG)
+                                     : model.getHighShelf (c.index, storedF, storedG);
+        }
+
+        EXPECT_FLOAT_EQ (g, c.sentGain) << "through the caller's value";
+        EXPECT_FLOAT_EQ (storedG, c.sentGain);
+        EXPECT_EQ (received(),
+                   (std::vector<Bytes>{filterRequest (c.filterNumber, c.kind, c.frequency, c.sentGain, c.sentQ)}))
+            << static_cast<int> (c.kind) << " " << c.index;
+    }
+}
+
+TEST_F (TwowayGen2Test, ZeroGainAndLowShelfFrequenciesSendTheIdentity)
+{
+    const Bytes identityBytes{0x00, 0x00, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+
+    float f = 8.0f, g = -6.0f;
+    model.setLowShelf (0, f, g, false);
+    float q = 1.0f, notchGain = 0.0f, notchFrequency = 700.0f;
+    model.setNotch (3, notchFrequency, notchGain, q, false);
+
+    const auto requests = received();
+    ASSERT_EQ (requests.size(), 2u);
+
+    for (const auto& request : requests)
+    {
+        EXPECT_EQ (request.size(), 25u) << "address to the closing zero";
+        EXPECT_EQ (Bytes (request.begin() + 4, request.end()), identityBytes);
+    }
+
+    float storedF = 0.0f, storedG = 0.0f;
+    model.getLowShelf (0, storedF, storedG);
+    EXPECT_FLOAT_EQ (storedG, -6.0f) << "stored with its gain";
+}
+
+TEST_F (TwowayGen2Test, TheDelayIsStoredClampedAndSentWithTheVideoDelay)
+{
+    struct Case
+    {
+        double videoMs, ms;
+        bool flat;
+        double stored;
+        float sent;
+    };
+    const Case cases[] = {{10.0, 250.0, false, 200.0, 200.0f},
+                          {10.0, -5.0, false, 0.0, 5.0f},
+                          {0.0, -5.0, false, 0.0, 0.0f},
+                          {10.0, 20.0, true, 20.0, 0.0f},
+                          {195.0, 10.0, false, 10.0, 200.0f},
+                          {0.0, std::numeric_limits<double>::quiet_NaN(), false, 0.0, 0.0f},
+                          {0.0, std::numeric_limits<double>::infinity(), false, 200.0, 200.0f}};
+
+    for (const auto& c : cases)
+    {
+        TwowayGen2 m;
+        connect (m);
+        m.setVideoDelay (static_cast<int> (c.videoMs), true);
+        m.setVideoDelay (static_cast<int> (c.videoMs), false);
+
+        if (c.flat)
+            m.setFlat (true);
+
+        clearLogs();
+        EXPECT_TRUE (m.setDelay (c.ms, false));
+        EXPECT_DOUBLE_EQ (m.getDelay(), c.stored) << c.ms;
+        EXPECT_EQ (received().back(), delayRequest (c.sent)) << c.ms;
+    }
+
+    EXPECT_EQ (delayRequest (200.0f), (Bytes{addr, 0x10, 0x02, 0x00, 0x00, 0x25, 0x80})) << "9600 samples";
+}
+
+TEST_F (TwowayGen2Test, TheVideoDelayReSendsTheStoredDelay)
+{
+    model.setDelay (30.5, false);
+    clearLogs();
+    EXPECT_TRUE (model.setVideoDelay (15, false));
+    EXPECT_EQ (received(), (std::vector<Bytes>{delayRequest (45.5f)}));
+    EXPECT_EQ (model.getVideoDelay(), 15);
+    EXPECT_EQ (model.getDelayHeadroom(), 169) << "200 minus 30.5, truncated";
+}
+
+TEST_F (TwowayGen2Test, TheLevelIsSentWithTheGroupSensitivityUnlessFlat)
+{
+    struct Case
+    {
+        float sensitivity;
+        double dB;
+        bool flat;
+        float sent;
+    };
+    const Case cases[] = {{-2.0f, -5.0, false, -7.0f}, {-2.0f, -5.0, true, -5.0f}, {-2.0f, 3.0, false, 1.0f}};
+
+    for (const auto& c : cases)
+    {
+        TwowayGen2 m;
+        connect (m);
+        m.setGroupSensitivity (c.sensitivity);
+
+        if (c.flat)
+            m.setFlat (true);
+
+        clearLogs();
+        m.setLevel (c.dB, false);
+        EXPECT_DOUBLE_EQ (m.getLevel(), c.dB);
+        EXPECT_EQ (received().back(), levelRequest (c.sent));
+    }
+
+    EXPECT_EQ (levelRequest (1.0f), (Bytes{addr, 0x10, 0x01, 0x00, 0x7F, 0xFF, 0xFF})) << "capped at 0 dB";
+}
+
+TEST_F (TwowayGen2Test, InputSelectionFollowsTheTable)
+{
+    using Row = std::optional<Bytes>;
+    const Row none;
+    // Columns: neither flag, modeA only, modeB set (modeA ignored).
+    const std::array<std::array<Row, 3>, 8> table{{
+        {Bytes{0x00, 0x00, 0x00}, Bytes{0x03, 0x00, 0x00}, Bytes{0x04, 0x00, 0x00}},
+        {Bytes{0x02, 0x00, 0x01}, Bytes{0x03, 0x02, 0x01}, Bytes{0x04, 0x00, 0x01}},
+        {Bytes{0x02, 0x00, 0x02}, Bytes{0x03, 0x02, 0x02}, Bytes{0x04, 0x00, 0x02}},
+        {Bytes{0x02, 0x00, 0x03}, Bytes{0x03, 0x02, 0x03}, Bytes{0x04, 0x00, 0x03}},
+        {Bytes{0x01, 0x02, 0x00}, Bytes{0x03, 0x02, 0x00}, Bytes{0x01, 0x02, 0x00}},
+        {none, none, Bytes{0x04, 0x02, 0x01}},
+        {none, none, Bytes{0x04, 0x02, 0x02}},
+        {none, none, Bytes{0x04, 0x02, 0x03}},
+    }};
+
+    for (int mask = 0; mask < 8; ++mask)
+    {
+        for (const auto& [modeA, modeB] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
+        {
+            clearLogs();
+            model.setInputSelect (mask, modeA, modeB, true, false);
+            EXPECT_EQ (model.getInputSelect(), mask);
+
+            const auto& row = table[static_cast<size_t> (mask)][modeB ? 2u : (modeA ? 1u : 0u)];
+            std::vector<Bytes> expected;
+
+            if (row.has_value())
+                expected.push_back ({addr, 0x40, 0x00, (*row)[0], (*row)[1], (*row)[2]});
+
+            EXPECT_EQ (received(), expected) << "mask " << mask << " modeA " << modeA << " modeB " << modeB;
+        }
+    }
+
+    clearLogs();
+    model.setInputSelect (1, false, false, false, true);
+    model.setInputSelect (9, false, true, true, false);
+    EXPECT_EQ (model.getInputSelect(), 9);
+    EXPECT_TRUE (received().empty()) << "send off, and a mask beyond the table";
+}
+
+TEST_F (TwowayGen2Test, PowerSavingSendsTheThresholdOnlyAfterTheDelayWasTaken)
+{
+    struct Case
+    {
+        int sensitivity, threshold;
+    };
+    for (const auto& c : {Case{0, -75}, Case{1, -68}, Case{2, -61}, Case{7, -61}, Case{-1, -61}})
+    {
+        clearLogs();
+        EXPECT_TRUE (model.setPowerSaving (30, c.sensitivity));
+        EXPECT_EQ (received(), (std::vector<Bytes>{
+                                   built ([] (KNetTransaction& t) { KNetRequests::setPowerSavingDelay (t, addr, 30); }),
+                                   built ([&] (KNetTransaction& t)
+                                          { KNetRequests::setPowerSavingThreshold (t, addr, c.threshold); })}));
+    }
+
+    device->refuse (0x3A, 0x01);
+    clearLogs();
+    EXPECT_FALSE (model.setPowerSaving (30, 0));
+    EXPECT_EQ (received().size(), 1u);
+    int delayMinutes = 5, sensitivity = 5;
+    EXPECT_FALSE (model.getPowerSaving (delayMinutes, sensitivity));
+}
+
+TEST_F (TwowayGen2Test, TheStatusGivesItsBytesTheLevelAndTheStoredSwitch)
+{
+    struct Case
+    {
+        uint8_t byte0, byte3;
+        bool storedSwitch;
+    };
+    for (const auto& c : {Case{0x80, 0x00, true}, Case{0x00, 0x01, true}, Case{0x7F, 0xFE, false}})
+    {
+        device->script (0x55, 0x84, {c.byte0, 1, 2, c.byte3, 4, 5, 6, 7, 0xAA, 0xBB, 0xCC, 0xFF});
+        DeviceModel::StatusBytes status{};
+        double levelDb = 1.0;
+        EXPECT_TRUE (model.readStatus (status, levelDb));
+        EXPECT_EQ (status, (DeviceModel::StatusBytes{c.byte0, 1, 2, c.byte3, 4, 5, 6, 7}));
+        EXPECT_DOUBLE_EQ (levelDb, -25.5);
+        EXPECT_EQ (model.isStoredSwitchOn(), c.storedSwitch);
+    }
+
+    device->refuse (0x55, 0x84);
+    DeviceModel::StatusBytes status{9, 9, 9, 9, 9, 9, 9, 9};
+    double levelDb = 1.0;
+    EXPECT_FALSE (model.readStatus (status, levelDb));
+    EXPECT_EQ (status[0], 9) << "outputs unchanged";
+    EXPECT_DOUBLE_EQ (levelDb, 1.0);
+    EXPECT_FALSE (model.isStoredSwitchOn());
+}
+
+TEST_F (TwowayGen2Test, AStatusReplyCutShortIsNotRead)
+{
+    device->script (0x55, 0x84, {0x80, 1, 2});
+    DeviceModel::StatusBytes status{};
+    double levelDb = 1.0;
+    EXPECT_FALSE (model.readStatus (status, levelDb));
+    EXPECT_EQ (status[0], 0);
+    EXPECT_EQ (logs.count ("status reply too short"), 1);
+}
+
+TEST_F (TwowayGen2Test, StoringResettingLightAndStartUpLevelSendTheirRequests)
+{
+    EXPECT_TRUE (model.storeSettings());
+    EXPECT_TRUE (model.factoryReset());
+    EXPECT_TRUE (model.setLedDisabled (true));
+    EXPECT_TRUE (model.setLedDisabled (false));
+    EXPECT_TRUE (model.setStartupLevel (2.0));
+    EXPECT_TRUE (model.setStartupLevel (-6.0));
+    EXPECT_FALSE (model.getLedDisabled());
+    EXPECT_TRUE (model.initializeNode());
+
+    const std::vector<Bytes> expected{{addr, 0x15, 0x33, 0x00},
+                                      {addr, 0x15, 0x34, 0xFF},
+                                      {addr, 0x3A, 0x06, 0x01},
+                                      {addr, 0x3A, 0x06, 0x00},
+                                      {addr, 0x10, 0x01, 0x05, 0x7F, 0xFF, 0xFF},
+                                      {addr, 0x10, 0x01, 0x05, 0x40, 0x26, 0xE6}};
+    EXPECT_EQ (received(), expected);
+
+    double seconds = 0.0;
+    EXPECT_TRUE (model.getLatency (seconds));
+    EXPECT_DOUBLE_EQ (seconds, 0.01521);
+}
+
+TEST_F (TwowayGen2Test, StoringWithAnOffsetSendsTheLevelUnstoredThenStores)
+{
+    model.setLevel (-3.0, false);
+    clearLogs();
+    EXPECT_TRUE (model.storeSettingsWithLevelOffset (0, -2.5f));
+    EXPECT_EQ (received(), (std::vector<Bytes>{levelRequest (-5.5f), {addr, 0x15, 0x33, 0x00}}));
+    EXPECT_DOUBLE_EQ (model.getLevel(), -3.0);
+}
+
+TEST_F (TwowayGen2Test, AnOfflineModelStoresButSendsNothing)
+{
+    model.setAddress (0);
+    float f = 300.0f, g = -4.0f, q = 2.0f;
+
+    EXPECT_FALSE (model.setNotch (2, f, g, q, false));
+    EXPECT_FALSE (model.setLevel (-8.0, false));
+    EXPECT_FALSE (model.setCrossover (60, false));
+    EXPECT_FALSE (model.storeSettings());
+    EXPECT_FALSE (model.setTestSignal (true, false, 0, false, false, false, false, false, false, 0, 0));
+    EXPECT_FALSE (model.prepareForMeasurement (-20.0f, 0, true, true));
+    EXPECT_FALSE (model.isFlat()) << "nothing happens before the online check";
+    EXPECT_DOUBLE_EQ (model.getLevel(), -8.0);
+
+    EXPECT_FALSE (model.sendAllSettings());
+    const auto frames = network->getReceivedFrames();
+    ASSERT_EQ (frames.size(), 1u) << "only the refresh broadcast";
+    EXPECT_EQ (frames[0].request, (Bytes{0xFF, 0x04}));
+}
+
+TEST_F (TwowayGen2Test, SendAllSettingsSendsEveryStoredValueInItsOrder)
+{
+    setEveryValue();
+    model.setFlat (true);
+    clearLogs();
+
+    model.sendAllSettings();
+    EXPECT_FALSE (model.isFlat());
+
+    std::vector<Bytes> expected{{addr, 0x17, 0x01}, {0xFF, 0x04}, delayRequest (32.5f), levelRequest (-7.5f)};
+    expected.push_back (built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 6.0f); }));
+    expected.push_back (filterRequest (0, Kind::lowShelf, 80.0f, 2.0f, 1.0f));
+    expected.push_back (filterRequest (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f));
+    expected.push_back (filterRequest (2, Kind::highShelf, 6000.0f, 0.0f, 1.0f));
+    expected.push_back (filterRequest (3, Kind::highShelf, 7000.0f, -1.5f, 1.0f));
+
+    for (int i = 0; i < 16; ++i)
+        expected.push_back (filterRequest (4 + i, Kind::notch, 100.0f + 50.0f * i, -1.0f - i, 0.5f + 0.25f * i));
+
+    expected.push_back (built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 100); }));
+    expected.push_back ({addr, 0x3D, 0x00, 0x00});
+
+    const auto requests = received();
+    ASSERT_EQ (requests.size(), 27u);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (requests[i], expected[i]) << "request " << i;
+
+    EXPECT_EQ (device->getRefreshCount(), 1);
+}
+
+TEST_F (TwowayGen2Test, FlatSendsNeutralSettingsWithoutStoringThem)
+{
+    setEveryValue();
+    clearLogs();
+    model.setFlat (true);
+
+    auto requests = received();
+    ASSERT_EQ (requests.size(), 23u);
+    EXPECT_EQ (requests[0], delayRequest (0.0f));
+    EXPECT_EQ (requests[1], levelRequest (0.0f));
+    EXPECT_EQ (requests[2], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
+    EXPECT_EQ (requests[3], filterRequest (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
+    EXPECT_EQ (requests[22], filterRequest (19, Kind::notch, 850.0f, 0.0f, 4.25f));
+
+    EXPECT_DOUBLE_EQ (model.getLevel(), -4.5);
+    EXPECT_DOUBLE_EQ (model.getDelay(), 12.5);
+    float f = 0.0f, g = 0.0f, q = 0.0f;
+    model.getNotch (15, f, g, q);
+    EXPECT_FLOAT_EQ (g, -16.0f);
+    float optionalGain = 0.0f;
+    EXPECT_FALSE (model.getOptionalGain (optionalGain));
+    EXPECT_FLOAT_EQ (optionalGain, 6.0f);
+
+    clearLogs();
+    model.setFlat (false);
+    requests = received();
+    ASSERT_EQ (requests.size(), 21u) << "the delay and the twenty neutral filters";
+    EXPECT_EQ (requests[0], delayRequest (20.0f)) << "the video delay alone";
+}
+
+TEST_F (TwowayGen2Test, PreparingAMeasurementLeavesTheDeviceInTheMeasurementState)
+{
+    model.setCrossover (90, false);
+    clearLogs();
+
+    EXPECT_TRUE (model.prepareForMeasurement (-20.0f, 0, true, true));
+    EXPECT_TRUE (model.isFlat());
+
+    const auto requests = received();
+    ASSERT_GE (requests.size(), 4u);
+    EXPECT_EQ (requests[requests.size() - 3],
+               built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 1); }));
+    EXPECT_EQ (requests[requests.size() - 2][0], 0xFF) << "the master level broadcast";
+    EXPECT_EQ (requests[requests.size() - 2][1], 0x1F);
+    EXPECT_EQ (requests.back(), built (
+                                    [] (KNetTransaction& t)
+                                    {
+                                        KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false,
+                                                                          false, false, false, 0, false, 0, 0);
+                                    }));
+    EXPECT_EQ (device->getSignalMode(), 5);
+    EXPECT_FLOAT_EQ (engine.getMasterLevel(), -20.0f);
+    int hz = 0;
+    EXPECT_EQ (model.getCrossover (hz), 90) << "the full band is not stored";
+}
+
+TEST_F (TwowayGen2Test, NoiseIsPlayedWithTheOptionalGainNeutralised)
+{
+    model.setOptionalGain (12.0f, false);
+    clearLogs();
+
+    EXPECT_TRUE (model.setTestSignal (true, false, 0, false, false, false, true, false, false, 0, 0));
+    EXPECT_TRUE (model.setReferenceNoise (true));
+
+    const auto requests = received();
+    ASSERT_EQ (requests.size(), 3u);
+    EXPECT_EQ (requests[0], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
+    EXPECT_EQ (requests[1], built (
+                                [] (KNetTransaction& t)
+                                {
+                                    KNetRequests::setSignalStateGen2 (t, addr, true, false, 0, false, false, false,
+                                                                      true, false, false, 0, false, 0, 0);
+                                }));
+    EXPECT_EQ (requests[2], built (
+                                [] (KNetTransaction& t)
+                                {
+                                    KNetRequests::setSignalStateGen2 (t, addr, false, true, 0, false, false, false,
+                                                                      false, false, false, 0, false, 6, 0);
+                                }));
+    float optionalGain = 0.0f;
+    model.getOptionalGain (optionalGain);
+    EXPECT_FLOAT_EQ (optionalGain, 12.0f);
+}
+
+TEST_F (TwowayGen2Test, AnUnknownShelfRateIsReadFromTheDeviceAndAnUnknownNotchRateAssumed)
+{
+    auto stream = TestStreams::streamOf ("LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
+                                         "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n");
+    ASSERT_TRUE (model.readSetupSection (stream));
+    device->script (0x10, 0x8E, {0x00, 0x00, 0x00, 0x00, 0xBB, 0x80});
+
+    float f = 0.0f, g = 0.0f, q = 0.0f;
+    model.getLowShelf (1, f, g);
+    model.getLowShelf (1, f, g);
+    model.getNotch (2, f, g, q);
+    model.getNotch (2, f, g, q);
+    EXPECT_FLOAT_EQ (f, 90.0f);
+
+    EXPECT_EQ (received(), (std::vector<Bytes>{{addr, 0x10, 0x8E, 0x01}, {addr, 0x10, 0x8E, 0x06}}));
+    const auto sections = model.getActiveFilters();
+    EXPECT_DOUBLE_EQ (sections[1].sampleRate, 48000.0);
+    EXPECT_DOUBLE_EQ (sections[6].sampleRate, 48000.0);
+}
+
+TEST_F (TwowayGen2Test, TheSetupSectionListsItsKeysInOrder)
+{
+    setEveryValue();
+    model.setSerialNumber (1193046);
+    const auto text = writtenSection();
+
+    juce::StringArray lines;
+    lines.addTokens (juce::String (text).replace ("\r\n", "\n"), "\n", "");
+    ASSERT_EQ (lines.size(), 114) << "113 lines and the nothing after the last CR LF";
+    EXPECT_EQ (lines[113], "");
+    EXPECT_EQ (lines.joinIntoString ("|").upToFirstOccurrenceOf ("|LP_Shelve", false, false),
+               "Class:TwowayGen2|----------------------------------------------|Serial:1193046|Group_ON:0|"
+               "Level_Sensitivity:-4.5|Calibration_Level:-1.25|Optional_Gain:6|"
+               "Time-of-flight_Compensation:12.5|Video_Delay:20|Group_Sensitivity:-3|CalibrationGroupID:2|"
+               "CalibrationStatusFlag:3|Input:1|Input1_AES_EBUChannel:2|CrossoverFrequency(Hz):100");
+    EXPECT_EQ (lines[15], "LP_Shelve:1");
+    EXPECT_EQ (lines[16], "Frequency:80");
+    EXPECT_EQ (lines[18], "SR:48000");
+    EXPECT_EQ (lines[23], "HP_Shelve:1");
+    EXPECT_EQ (lines[31], "Notch:1");
+    EXPECT_EQ (lines[34], "Q_Value:0.5");
+    EXPECT_EQ (lines[106], "Notch:16");
+    EXPECT_EQ (lines[111], "Data_End:");
+    EXPECT_EQ (lines[112], " ");
+    EXPECT_FALSE (juce::String (text).contains ("SubwooferGroupID"));
+    EXPECT_FALSE (juce::String (text).contains ("GroupDelayCompensation"));
+}
+
+TEST_F (TwowayGen2Test, TheSetupSectionReadsBackIntoAFreshModel)
+{
+    setEveryValue();
+    model.setSerialNumber (1193046);
+    const auto text = writtenSection();
+
+    TwowayGen2 copy;
+    auto stream = TestStreams::streamOf (text);
+    EXPECT_TRUE (copy.readSetupSection (stream));
+    juce::MemoryOutputStream out;
+    copy.writeSetupSection (out);
+    EXPECT_EQ (out.toString().toStdString(), text);
+    EXPECT_EQ (copy.getSerialNumber(), 1193046);
+    EXPECT_FALSE (copy.isGroupOn());
+    EXPECT_EQ (copy.getAesChannel (3), 2);
+}
+
+TEST_F (TwowayGen2Test, APositionalBlockWithANumberOutOfRangeChangesNothing)
+{
+    const auto before = writtenSection();
+    auto stream = TestStreams::streamOf ("LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                         "HP_Shelve:0\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                         "Notch:17\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                         "Data_End:\r\n");
+    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_EQ (writtenSection(), before);
+}
+
+TEST_F (TwowayGen2Test, CopiesTakeFiltersOnlyWithCalibrationAndNeverTheOptionalGain)
+{
+    setEveryValue();
+
+    for (const bool withCalibration : {true, false})
+    {
+        TwowayGen2 copy (model, withCalibration);
+        EXPECT_EQ (copy.getClassName(), "TwowayGen2");
+        EXPECT_EQ (copy.getAddress(), 0);
+        int hz = 0;
+        EXPECT_EQ (copy.getCrossover (hz), 100) << "the crossover is always copied";
+        float optionalGain = 1.0f;
+        copy.getOptionalGain (optionalGain);
+        EXPECT_FLOAT_EQ (optionalGain, 0.0f);
+
+        float f = 0.0f, g = 0.0f, q = 0.0f;
+        copy.getNotch (4, f, g, q);
+        EXPECT_FLOAT_EQ (g, withCalibration ? -5.0f : 0.0f);
+        copy.getLowShelf (0, f, g);
+        EXPECT_FLOAT_EQ (f, withCalibration ? 80.0f : 100.0f);
+        EXPECT_DOUBLE_EQ (copy.getLevel(), withCalibration ? -4.5 : 0.0);
+
+        const auto list = copy.getFilters();
+        ASSERT_EQ (list.size(), withCalibration ? 24u : 20u);
+        EXPECT_EQ (list[withCalibration ? 20 : 0].type, "LPS");
+    }
+}
+
+TEST_F (TwowayGen2Test, RestoreBringsBackTheBackupAndNothingBeforeOne)
+{
+    model.restoreSettings();
+    EXPECT_DOUBLE_EQ (model.getLevel(), 0.0);
+
+    setEveryValue();
+    model.backupSettings();
+    model.setLevel (-20.0, false);
+    model.setDelay (99.0, false);
+    model.setOptionalGain (18.0f, false);
+    model.setCrossover (1, false);
+    float f = 50.0f, g = -20.0f, q = 9.0f;
+    model.setNotch (0, f, g, q, false);
+    clearLogs();
+
+    model.restoreSettings();
+    EXPECT_TRUE (received().empty()) << "nothing is sent";
+    EXPECT_DOUBLE_EQ (model.getLevel(), -4.5);
+    EXPECT_DOUBLE_EQ (model.getDelay(), 12.5);
+    int hz = 0;
+    EXPECT_EQ (model.getCrossover (hz), 100);
+    model.getNotch (0, f, g, q);
+    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (100.0f, -1.0f, 0.5f));
+}
+
+TEST_F (TwowayGen2Test, ValuesThatAreNotFiniteAreStoredAsDefinedValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    model.setLevel (inf, false);
+    model.setDelay (nan, false);
+    model.setOptionalGain (static_cast<float> (nan), false);
+    float f = static_cast<float> (nan), g = static_cast<float> (-inf), q = static_cast<float> (nan);
+    model.setNotch (0, f, g, q, false);
+
+    EXPECT_DOUBLE_EQ (model.getLevel(), FLT_MAX);
+    EXPECT_DOUBLE_EQ (model.getDelay(), 0.0);
+    float optionalGain = 1.0f;
+    model.getOptionalGain (optionalGain);
+    EXPECT_FLOAT_EQ (optionalGain, 0.0f);
+
+    const auto text = juce::String (writtenSection());
+    EXPECT_FALSE (text.containsIgnoreCase ("nan"));
+    EXPECT_FALSE (text.containsIgnoreCase ("inf"));
+
+    TwowayGen2 copy;
+    auto stream = TestStreams::streamOf (text.toStdString());
+    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (std::isfinite (copy.getLevel()));
+}
+
+TEST_F (TwowayGen2Test, TheGraphListsTheTwentyFilters)
+{
+    setEveryValue();
+    const auto sections = model.getActiveFilters();
+    ASSERT_EQ (sections.size(), 20u);
+    EXPECT_EQ (sections[0].type, "LOWSHELF");
+    EXPECT_DOUBLE_EQ (sections[0].q, 0.5);
+    EXPECT_EQ (sections[3].type, "HISHELF");
+    EXPECT_EQ (sections[19].type, "NOTCH");
+    EXPECT_EQ (sections[19].index, 19);
+    EXPECT_NEAR (sections[19].getMagnitudeDb (850.0f), -16.0f, 0.01f);
+}
+
+TEST_F (TwowayGen2Test, OperationsItDoesNotHaveKeepTheBaseBodies)
+{
+    int mode = 3, hz = 3;
+    model.getBassExtension (mode, hz);
+    EXPECT_EQ (std::make_pair (mode, hz), std::make_pair (0, 0));
+    EXPECT_FALSE (model.setPhase (90, false));
+    EXPECT_FALSE (model.setGroupDelayCompensation (1, false));
+    EXPECT_FALSE (model.setMultiChannelAes (1, false));
+    EXPECT_FALSE (model.prepareWooferSystemMeasurement (-20.0f, 0, true, true, false, false, false));
+    EXPECT_FALSE (model.setAesChannels8 (1, 2, 3, 4, 5, 6, 7, 8, true, false));
+    EXPECT_EQ (model.getPhaseCalibratedWith(), "");
+    EXPECT_EQ (model.getTkOutput(), 0);
+    EXPECT_FALSE (model.importCalibrationText (*std::make_unique<juce::MemoryInputStream> (nullptr, 0, false)));
+    EXPECT_TRUE (received().empty());
+}
+} // namespace
