@@ -1,64 +1,30 @@
 #include "devices/DeviceModel.h"
 #include "common/TestStreams.h"
+#include "devices/InertModel.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-/** The base alone: every operation a class must give does the least it can, and the crossover
-    follows the setter convention with a request of its own. */
-class ProbeModel final : public DeviceModel
+/** The base alone: every operation a class must give does the least it can (InertModel), the
+    level, delay and calibration level read their fields, and the crossover follows the setter
+    convention with a request of its own. */
+class ProbeModel final : public InertModel
 {
 public:
     ProbeModel() { className = "ProbeModel"; }
-    ProbeModel (const ProbeModel& other, bool copyCalibration) : DeviceModel (other, copyCalibration) {}
+    ProbeModel (const ProbeModel& other, bool copyCalibration) : InertModel (other, copyCalibration) {}
 
-    void applyDefaultRouting() override {}
-    bool setInputSelect (int, bool, bool, bool, bool) override { return false; }
     int getInputSelect() override { return inputSelect; }
-    bool prepareForMeasurement (float, int, bool, bool) override { return false; }
     int getAesChannel (int input) override { return getInputChannel (input); }
-    bool setAesChannels (int, int, int, int, bool, bool) override { return false; }
-    bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
-    void backupSettings() override {}
-    void restoreSettings() override {}
-    bool sendAllSettings() override { return false; }
     void setFlat (bool shouldBeFlat) override { flat = shouldBeFlat; }
-    bool setTestSignal (bool, bool, int, bool, bool, bool, bool, bool, bool, int, int) override { return false; }
     bool setLevel (double dB, bool) override { return level = dB, false; }
     double getLevel() override { return level; }
     void setCalibrationLevel (double dB) override { calibrationLevel = dB; }
     double getCalibrationLevel() override { return calibrationLevelOrZero(); }
-    bool setDelay (double, bool) override { return false; }
     double getDelay() override { return delay; }
-    bool readStatus (StatusBytes&, double&) override { return false; }
-    bool isStoredSwitchOn() override { return false; }
-    void getLowShelf (int, float&, float&) override {}
-    bool setLowShelf (int, float&, float&, bool) override { return false; }
-    void getHighShelf (int, float&, float&) override {}
-    bool setHighShelf (int, float&, float&, bool) override { return false; }
-    void getNotch (int, float&, float&, float&) override {}
-    bool setNotch (int, float&, float&, float&, bool) override { return false; }
-    int getDelayHeadroom() override { return 0; }
-    bool setVideoDelay (int, bool) override { return false; }
-    int getVideoDelay() override { return 0; }
     int getCrossover (int& hz) override { return hz = crossover; }
-    bool importCalibrationText (juce::InputStream&) override { return false; }
-    bool importRoomFit2Result (juce::InputStream&) override { return false; }
-    bool importRoomFitResult (const juce::var&) override { return false; }
-    bool getLatency (double&) override { return false; }
-    bool storeSettingsWithLevelOffset (int, float) override { return false; }
-    bool storeSettings() override { return false; }
-    bool factoryReset() override { return false; }
-    bool initializeNode() override { return false; }
-    bool setPowerSaving (int, int) override { return false; }
-    bool getPowerSaving (int&, int&) override { return false; }
-    bool setLedDisabled (bool) override { return false; }
-    bool getLedDisabled() override { return false; }
-    bool setStartupLevel (double) override { return false; }
-    bool setOptionalGain (float, bool) override { return false; }
-    bool getOptionalGain (float&) override { return false; }
 
     bool setCrossover (int hz, bool noStore) override
     {

@@ -1,0 +1,33 @@
+#include "devices/models/UnKnowDevice.h"
+
+namespace
+{
+constexpr const char* unknownClassName = "UnKnowDevice";
+} // namespace
+
+UnKnowDevice::UnKnowDevice()
+{
+    className = unknownClassName;
+}
+
+UnKnowDevice::UnKnowDevice (const UnKnowDevice& other, bool copyCalibration) : InertModel (other, copyCalibration)
+{
+    className = unknownClassName;
+}
+
+SetupSectionTable UnKnowDevice::makeSectionTable()
+{
+    auto table = makeSetupTable();
+    addCommonKeys (table, {CommonKey::groupOn});
+    return table;
+}
+
+bool UnKnowDevice::writeSetupSection (juce::OutputStream& stream)
+{
+    return makeSectionTable().write (stream);
+}
+
+bool UnKnowDevice::readSetupSection (juce::InputStream& stream)
+{
+    return makeSectionTable().read (stream);
+}
