@@ -2,6 +2,7 @@
 #include "common/TestStreams.h"
 #include "devices/models/TwowayGen2.h"
 #include "network/KNetRequests.h"
+#include "support/Gen2MonitorTesting.h"
 #include "support/SimDevicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,54 +21,14 @@ using Slope = Gen2FilterBank::ShelfSlope;
 constexpr int address = 5;
 constexpr uint8_t addr = static_cast<uint8_t> (address);
 
-/** The request as a builder writes it, from address to the last payload byte. */
-template <typename Build> Bytes built (Build&& build)
-{
-    KNetTransaction t;
-    build (t);
-    return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
-}
+using Gen2MonitorTesting::built;
 
-Bytes filterRequest (int number, Kind kind, float frequency, float gain, float q)
-{
-    const auto c = Gen2FilterBank::computeWireCoefficients (kind, frequency, gain, q, 96000, Slope::widened);
-    return built ([&] (KNetTransaction& t)
-                  { KNetRequests::setBiquadGen2 (t, addr, 0x0E, static_cast<uint8_t> (number), c.data(), true); });
-}
-
-Bytes delayRequest (float ms)
-{
-    return built ([ms] (KNetTransaction& t) { KNetRequests::setDelaySamples (t, addr, ms); });
-}
-
-Bytes levelRequest (float dB)
-{
-    return built ([dB] (KNetTransaction& t) { KNetRequests::setLevelGain (t, addr, dB); });
-}
-
-Bytes optionalGainRequest (float dB)
-{
-    return built ([dB] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, dB); });
-}
-
-Bytes crossoverRequest (int hz)
-{
-    return built ([hz] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, hz); });
-}
+// The three-way monitor's filters: 96 kHz, the high shelves with the widened slope.
+const Gen2MonitorTesting::Requests wire{addr, 96000, Slope::widened};
 
 Bytes bassExtensionRequest (int hz)
 {
     return built ([hz] (KNetTransaction& t) { KNetRequests::setBassExtensionXo (t, addr, hz); });
-}
-
-Bytes measurementStateRequest()
-{
-    return built (
-        [] (KNetTransaction& t)
-        {
-            KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false, false, false, false, 0,
-                                              false, 0, 0);
-        });
 }
 
 const Bytes initRequest{addr, 0x17, 0x01};
@@ -179,51 +140,30 @@ protected:
         model.setNotch (index, frequency, gain, q, false);
     }
 
-    /** Sets a value of every kind, so that a copy, a resend or a file shows what it carries. */
+    /** Every value the monitors share, and the three-way monitor's own: compensation off,
+        bass-extension crossover 60 Hz, ratings 81.5 and 64.25, partner "1193047". */
     void setEveryValue()
     {
-        model.setLevel (-4.5, false);
-        model.setCalibrationLevel (-1.25);
-        model.setDelay (12.5, false);
-        model.setVideoDelay (20, false);
-        model.setOptionalGain (6.0f, false);
-        model.setCrossover (100, false);
-        model.setGroupSensitivity (-3.0f);
+        Gen2MonitorTesting::setEveryCommonValue (model);
         model.setGroupDelayCompensation (1, false);
         model.setBassExtensionCrossover (60, false);
         model.setPhaseCalibratedWith ("1193047");
-        model.setCalibrationGroupId (2);
-        model.setCalibrationStatusFlag (3);
-        model.setInputSelect (1, false, false, false, false);
-        model.setAesChannels (2, 0, 0, 0, false, false);
-        model.setGroupOn (false);
-        auto xo = jsonStream (R"({"XO_to_main": 60, "RateFlatness": 81.5, "RateCorrelated": 64.25})");
-        model.importRoomFit2Result (*xo);
-
-        float f = 80.0f, g = 2.0f;
-        model.setLowShelf (0, f, g, false);
-        f = 7000.0f, g = -1.5f;
-        model.setHighShelf (1, f, g, false);
-
-        for (int i = 0; i < 16; ++i)
-        {
-            float nf = 100.0f + 50.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
-            model.setNotch (i, nf, ng, nq, false);
-        }
+        auto result = jsonStream (R"({"XO_to_main": 60, "RateFlatness": 81.5, "RateCorrelated": 64.25})");
+        model.importRoomFit2Result (*result);
     }
 
-    /** The twenty filters as setEveryValue leaves them, sent with their stored values. */
-    static std::vector<Bytes> everyStoredFilter()
+    static std::vector<Bytes> everyStoredFilter() { return Gen2MonitorTesting::everyStoredFilter (wire); }
+
+    /** The requests received since the last call, each checked as taken by the device. */
+    Gen2MonitorTesting::TakeReceived takeReceived()
     {
-        std::vector<Bytes> requests{filterRequest (0, Kind::lowShelf, 80.0f, 2.0f, 1.0f),
-                                    filterRequest (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f),
-                                    filterRequest (2, Kind::highShelf, 6000.0f, 0.0f, 1.0f),
-                                    filterRequest (3, Kind::highShelf, 7000.0f, -1.5f, 1.0f)};
-
-        for (int i = 0; i < 16; ++i)
-            requests.push_back (filterRequest (4 + i, Kind::notch, 100.0f + 50.0f * i, -1.0f - i, 0.5f + 0.25f * i));
-
-        return requests;
+        return [this]
+        {
+            auto taken = received();
+            expectAllTaken();
+            clearLogs();
+            return taken;
+        };
     }
 
     sim::SimDevice& device;
@@ -290,51 +230,10 @@ TEST_F (ThreewayGen2Test, TheThirdCoefficientGroupStartsWithFourIdentitySections
 //==============================================================================
 TEST_F (ThreewayGen2Test, FiltersAreClampedStoredAndSentFor96kHz)
 {
-    struct Case
-    {
-        Kind kind;
-        int index;
-        float frequency, gain, q;
-        float sentGain, sentQ;
-        int filterNumber;
-    };
-    const Case cases[] = {
-        {Kind::notch, 15, 500.0f, 8.0f, 0.0f, 6.0f, 0.1f, 19},
-        {Kind::notch, 0, 1000.0f, -3.0f, 45.0f, -3.0f, 30.0f, 4},
-        {Kind::notch, 5, 2000.0f, -30.0f, 2.0f, -30.0f, 2.0f, 9},
-        {Kind::lowShelf, 1, 120.0f, 2.0f, 1.0f, 0.0f, 1.0f, 1},
-        {Kind::lowShelf, 0, 120.0f, 5.0f, 1.0f, 3.0f, 1.0f, 0},
-        {Kind::highShelf, 0, 6000.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2},
-        {Kind::highShelf, 1, 5000.0f, 4.0f, 1.0f, 0.0f, 1.0f, 3},
-    };
-
-    for (const auto& c : cases)
-    {
-        clearLogs();
-        float f = c.frequency, g = c.gain, q = c.q;
-        float storedF = 0.0f, storedG = 0.0f, storedQ = 0.0f;
-
-        if (c.kind == Kind::notch)
-        {
-            EXPECT_TRUE (model.setNotch (c.index, f, g, q, false));
-            model.getNotch (c.index, storedF, storedG, storedQ);
-            EXPECT_FLOAT_EQ (storedQ, c.sentQ);
-        }
-        else
-        {
-            EXPECT_TRUE (c.kind == Kind::lowShelf ? model.setLowShelf (c.index, f, g, false)
-                                                  : model.setHighShelf (c.index, f, g, false));
-            c.kind == Kind::lowShelf ? model.getLowShelf (c.index, storedF, storedG)
-                                     : model.getHighShelf (c.index, storedF, storedG);
-        }
-
-        EXPECT_FLOAT_EQ (g, c.sentGain) << "through the caller's value";
-        EXPECT_FLOAT_EQ (storedG, c.sentGain);
-        EXPECT_EQ (received(),
-                   (std::vector<Bytes>{filterRequest (c.filterNumber, c.kind, c.frequency, c.sentGain, c.sentQ)}))
-            << static_cast<int> (c.kind) << " " << c.index;
-        expectAllTaken();
-    }
+    auto cases = Gen2MonitorTesting::sharedFilterCases();
+    cases.push_back ({Kind::notch, 15, 500.0f, 8.0f, 0.0f, 6.0f, 0.1f, 19});
+    cases.push_back ({Kind::highShelf, 0, 6000.0f, 2.0f, 1.0f, 2.0f, 1.0f, 2});
+    Gen2MonitorTesting::expectFilterCases (model, cases, wire, takeReceived());
 }
 
 TEST_F (ThreewayGen2Test, TheHighShelfTakesTheWidenedSlopeAt96kHz)
@@ -356,7 +255,7 @@ TEST_F (ThreewayGen2Test, TheHighShelfTakesTheWidenedSlopeAt96kHz)
     twoway.setHighShelf (0, f, g, false);
     const auto twowayRequest = received();
     ASSERT_EQ (twowayRequest.size(), 1u);
-    EXPECT_NE (twowayRequest[0], filterRequest (2, Kind::highShelf, 6000.0f, 2.0f, 1.0f));
+    EXPECT_NE (twowayRequest[0], wire.filter (2, Kind::highShelf, 6000.0f, 2.0f, 1.0f));
 }
 
 TEST_F (ThreewayGen2Test, ANotchIndexBeyondTheBankChangesNothing)
@@ -411,7 +310,7 @@ TEST_F (ThreewayGen2Test, TheDelayIsKeptTo100MsWithItsHeadroom)
         EXPECT_TRUE (m.setDelay (c.ms, false));
         EXPECT_DOUBLE_EQ (m.getDelay(), c.stored) << c.ms;
         EXPECT_EQ (m.getDelayHeadroom(), c.headroom) << c.ms;
-        EXPECT_EQ (received(), (std::vector<Bytes>{delayRequest (c.sent)})) << c.ms;
+        EXPECT_EQ (received(), (std::vector<Bytes>{wire.delay (c.sent)})) << c.ms;
         EXPECT_NEAR (static_cast<double> (device.getValue ("delay", "delayMs")), c.sent, 0.03);
     }
 }
@@ -477,38 +376,7 @@ TEST_F (ThreewayGen2Test, TheBassExtensionCrossoverIsStoredSentAndReported)
 
 TEST_F (ThreewayGen2Test, InputSelectionFollowsTheTableWithModeAFirst)
 {
-    using Row = std::optional<Bytes>;
-    const Row none;
-    // Columns: neither flag, modeA (modeB ignored), modeB only.
-    const std::array<std::array<Row, 3>, 8> table{{
-        {Bytes{0x00, 0x00, 0x00}, Bytes{0x03, 0x00, 0x00}, Bytes{0x04, 0x00, 0x00}},
-        {Bytes{0x02, 0x00, 0x01}, Bytes{0x03, 0x02, 0x01}, Bytes{0x04, 0x00, 0x01}},
-        {Bytes{0x02, 0x00, 0x02}, Bytes{0x03, 0x02, 0x02}, Bytes{0x04, 0x00, 0x02}},
-        {Bytes{0x02, 0x00, 0x03}, Bytes{0x03, 0x02, 0x03}, Bytes{0x04, 0x00, 0x03}},
-        {Bytes{0x01, 0x02, 0x00}, Bytes{0x03, 0x02, 0x00}, Bytes{0x01, 0x02, 0x00}},
-        {none, none, Bytes{0x04, 0x02, 0x01}},
-        {none, none, Bytes{0x04, 0x02, 0x02}},
-        {none, none, Bytes{0x04, 0x02, 0x03}},
-    }};
-
-    for (int mask = 0; mask < 8; ++mask)
-    {
-        for (const auto& [modeA, modeB] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
-        {
-            clearLogs();
-            model.setInputSelect (mask, modeA, modeB, true, false);
-            EXPECT_EQ (model.getInputSelect(), mask);
-
-            const auto& row = table[static_cast<size_t> (mask)][modeA ? 1u : (modeB ? 2u : 0u)];
-            std::vector<Bytes> expected;
-
-            if (row.has_value())
-                expected.push_back ({addr, 0x40, 0x00, (*row)[0], (*row)[1], (*row)[2]});
-
-            EXPECT_EQ (received(), expected) << "mask " << mask << " modeA " << modeA << " modeB " << modeB;
-            expectAllTaken();
-        }
-    }
+    Gen2MonitorTesting::expectInputSelectTable (model, addr, true, takeReceived());
 }
 
 //==============================================================================
@@ -521,11 +389,11 @@ TEST_F (ThreewayGen2Test, SendAllSettingsSendsTwentyEightRequestsInItsOrder)
     EXPECT_TRUE (model.sendAllSettings());
     EXPECT_FALSE (model.isFlat());
 
-    std::vector<Bytes> expected{initRequest, delayRequest (32.5f), levelRequest (-7.5f), optionalGainRequest (6.0f),
+    std::vector<Bytes> expected{initRequest, wire.delay (32.5f), wire.level (-7.5f), wire.optionalGain (6.0f),
                                 groupDelayRequest (1)};
     for (const auto& filter : everyStoredFilter())
         expected.push_back (filter);
-    expected.push_back (crossoverRequest (100));
+    expected.push_back (wire.crossover (100));
     expected.push_back (bassExtensionRequest (60));
     expected.push_back (bypassOffRequest);
 
@@ -576,12 +444,12 @@ TEST_F (ThreewayGen2Test, FlatSendsNeutralSettingsAfterAPauseWithoutStoringThem)
 
     auto requests = received();
     ASSERT_EQ (requests.size(), 24u);
-    EXPECT_EQ (requests[0], delayRequest (0.0f));
+    EXPECT_EQ (requests[0], wire.delay (0.0f));
     EXPECT_EQ (requests[1], groupDelayRequest (1)) << "the stored mode again";
-    EXPECT_EQ (requests[2], levelRequest (0.0f));
-    EXPECT_EQ (requests[3], optionalGainRequest (0.0f));
-    EXPECT_EQ (requests[4], filterRequest (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
-    EXPECT_EQ (requests[23], filterRequest (19, Kind::notch, 850.0f, 0.0f, 4.25f));
+    EXPECT_EQ (requests[2], wire.level (0.0f));
+    EXPECT_EQ (requests[3], wire.optionalGain (0.0f));
+    EXPECT_EQ (requests[4], wire.filter (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
+    EXPECT_EQ (requests[23], wire.filter (19, Kind::notch, 850.0f, 0.0f, 4.25f));
     EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{50}));
     expectAllTaken();
 
@@ -598,9 +466,9 @@ TEST_F (ThreewayGen2Test, FlatSendsNeutralSettingsAfterAPauseWithoutStoringThem)
     model.setFlat (false);
     requests = received();
     ASSERT_EQ (requests.size(), 22u) << "delay, compensation and the twenty neutral filters";
-    EXPECT_EQ (requests[0], delayRequest (20.0f)) << "the video delay alone";
+    EXPECT_EQ (requests[0], wire.delay (20.0f)) << "the video delay alone";
     EXPECT_EQ (requests[1], groupDelayRequest (1));
-    EXPECT_EQ (requests[2], filterRequest (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
+    EXPECT_EQ (requests[2], wire.filter (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
     EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{50}));
 }
 
@@ -612,17 +480,17 @@ TEST_F (ThreewayGen2Test, PreparingAMeasurementResendsAndSwitchesSomeFiltersOff)
     EXPECT_TRUE (model.prepareForMeasurement (-20.0f, 0, false, false));
     EXPECT_FALSE (model.isFlat());
 
-    std::vector<Bytes> expected{initRequest, delayRequest (32.5f), levelRequest (-7.5f), optionalGainRequest (6.0f),
+    std::vector<Bytes> expected{initRequest, wire.delay (32.5f), wire.level (-7.5f), wire.optionalGain (6.0f),
                                 groupDelayRequest (1)};
     for (const auto& filter : everyStoredFilter())
         expected.push_back (filter);
-    expected.insert (expected.end(), {crossoverRequest (100), bassExtensionRequest (60), bypassOffRequest,
-                                      optionalGainRequest (0.0f), filterRequest (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f),
-                                      filterRequest (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f),
-                                      filterRequest (2, Kind::highShelf, 6000.0f, 0.0f, 1.0f)});
+    expected.insert (expected.end(), {wire.crossover (100), bassExtensionRequest (60), bypassOffRequest,
+                                      wire.optionalGain (0.0f), wire.filter (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f),
+                                      wire.filter (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f),
+                                      wire.filter (2, Kind::highShelf, 6000.0f, 0.0f, 1.0f)});
     for (int i = 12; i < 16; ++i)
-        expected.push_back (filterRequest (4 + i, Kind::notch, 100.0f + 50.0f * i, 0.0f, 0.5f + 0.25f * i));
-    expected.push_back (measurementStateRequest());
+        expected.push_back (wire.filter (4 + i, Kind::notch, 100.0f + 50.0f * i, 0.0f, 0.5f + 0.25f * i));
+    expected.push_back (wire.measurementState());
 
     EXPECT_EQ (received(), expected);
     expectAllTaken();
@@ -655,10 +523,10 @@ TEST_F (ThreewayGen2Test, AFlatFullBandMeasurementSendsBothFullBandRequests)
 
     const auto requests = received();
     ASSERT_EQ (requests.size(), 27u) << "24 of the flat state, the two full-band requests, the signal state";
-    EXPECT_EQ (requests[0], delayRequest (0.0f));
+    EXPECT_EQ (requests[0], wire.delay (0.0f));
     EXPECT_EQ (requests[24], (Bytes{addr, 0x3B, 0x00, 0x01}));
     EXPECT_EQ (requests[25], (Bytes{addr, 0x4B, 0x00, 0x00, 0x00, 0x01}));
-    EXPECT_EQ (requests[26], measurementStateRequest());
+    EXPECT_EQ (requests[26], wire.measurementState());
     expectAllTaken();
 
     int hz = 0, mode = 0;
@@ -960,9 +828,9 @@ TEST_F (ThreewayGen2Test, TheOptimiserTextMapsAsForTheTwoWayMonitor)
     model.setAddress (address);
     clearLogs();
     model.sendAllSettings();
-    EXPECT_EQ (received()[5], filterRequest (0, Kind::lowShelf, 80.0f, -2.0f, 1.0f));
-    EXPECT_EQ (received()[6], filterRequest (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f));
-    EXPECT_EQ (received()[9], filterRequest (4, Kind::notch, 120.0f, 6.0f, 0.1f));
+    EXPECT_EQ (received()[5], wire.filter (0, Kind::lowShelf, 80.0f, -2.0f, 1.0f));
+    EXPECT_EQ (received()[6], wire.filter (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f));
+    EXPECT_EQ (received()[9], wire.filter (4, Kind::notch, 120.0f, 6.0f, 0.1f));
 }
 
 TEST_F (ThreewayGen2Test, AnOptimiserTextThatCannotBeReadChangesNothing)
@@ -1160,7 +1028,7 @@ TEST_F (ThreewayGen2Test, StoringAndTheStatusWorkAsOnTheTwoWayMonitor)
     model.setLevel (-3.0, false);
     clearLogs();
     EXPECT_TRUE (model.storeSettingsWithLevelOffset (0, -2.5f));
-    EXPECT_EQ (received(), (std::vector<Bytes>{levelRequest (-5.5f), {addr, 0x15, 0x33, 0x00}}));
+    EXPECT_EQ (received(), (std::vector<Bytes>{wire.level (-5.5f), {addr, 0x15, 0x33, 0x00}}));
     EXPECT_TRUE (model.factoryReset());
     expectAllTaken();
 }
