@@ -39,7 +39,7 @@ constexpr Gen2FilterBank::Layout threewayFilters()
     Gen2FilterBank::Layout layout;
     layout.sampleRate = 96000;
     layout.numShelves = 2;
-    layout.numNotches = numNotches;
+    layout.numNotches = numNotches; // an index outside 0 .. 15, negative ones included, changes nothing
     layout.firstNotchFilterNumber = 4;
     layout.highShelfSlope = Gen2FilterBank::ShelfSlope::widened; // the low shelves' slope term
     layout.notchLimits = {6.0f, 30.0f, 0.1f, true};              // at most +6 dB; Q 0.1 to 30
@@ -80,6 +80,8 @@ ThreewayGen2::ThreewayGen2() : Gen2Model (description)
 ThreewayGen2::ThreewayGen2 (const ThreewayGen2& other, bool copyCalibration)
     : Gen2Model (other, copyCalibration), phaseCalibratedWith (other.phaseCalibratedWith)
 {
+    // The mode is not used by this class (it starts at the base's 0); it travels with the
+    // crossover in either kind of copy.
     bassExtensionXo = other.bassExtensionXo;
     bassExtensionMode = other.bassExtensionMode;
     rateFlatness = copyCalibration ? other.rateFlatness : noRating;
