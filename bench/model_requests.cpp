@@ -2,9 +2,11 @@
 //   build/bench_model_requests --benchmark_format=json
 // filterRequestFromSection: a graph section turned into a second-generation filter request and
 //   framed; ns per request, and "allocations_per_request", which must read 0.
-// sendAllSettingsTwowayGen2: one two-way monitor resends everything against the simulated network;
-//   time per call, requests the network received and HID reports written per call.
+// sendAllSettingsTwowayGen2, sendAllSettingsThreewayGen2: one two-way (27 requests) or three-way
+//   monitor (28 requests) resends everything against the simulated network; time per call, requests
+//   the network received and HID reports written per call.
 
+#include "devices/models/ThreewayGen2.h"
 #include "devices/models/TwowayGen2.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/Scenario.h"
@@ -37,25 +39,25 @@ void filterRequestFromSection (benchmark::State& state)
                       });
 }
 
-void sendAllSettingsTwowayGen2 (benchmark::State& state)
+template <typename Model> void sendAllSettingsOf (benchmark::State& state, const char* modelNumber)
 {
     juce::Logger::setCurrentLogger (nullptr);
     sim::SimSleeper sleeper;
     auto network = std::make_shared<sim::SimNetwork>();
-    // A Q201A as the catalogue describes it, with its second-generation personality.
+    // The model as the catalogue describes it, with its second-generation personality.
     sim::SimCatalogue catalogue;
     catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
     sim::SimDeviceEntry entry;
     entry.uniqueId = deviceId;
     entry.address = deviceAddress;
-    entry.identity = catalogue.find ("Q201A").value_or (sim::SimDeviceIdentity{});
+    entry.identity = catalogue.find (modelNumber).value_or (sim::SimDeviceIdentity{});
     auto& device = network->addDevice (sim::SimDeviceFactory::make (entry));
 
     kvnKNetEngine engine (network, sleeper, false);
     engine.getLink().connect();
     engine.setNodeId (deviceAddress, deviceId);
 
-    TwowayGen2 model;
+    Model model;
     model.setEngine (&engine);
     model.setSerialNumber (deviceId);
     model.setAddress (deviceAddress);
@@ -87,9 +89,20 @@ void sendAllSettingsTwowayGen2 (benchmark::State& state)
     state.counters["hid_reports_per_call"] = (network->getReportsWritten() - reportsBefore) / calls;
     state.SetItemsProcessed (state.iterations());
 }
+
+void sendAllSettingsTwowayGen2 (benchmark::State& state)
+{
+    sendAllSettingsOf<TwowayGen2> (state, "Q201A");
+}
+
+void sendAllSettingsThreewayGen2 (benchmark::State& state)
+{
+    sendAllSettingsOf<ThreewayGen2> (state, "Q207B");
+}
 } // namespace
 
 BENCHMARK (filterRequestFromSection);
 BENCHMARK (sendAllSettingsTwowayGen2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (sendAllSettingsThreewayGen2)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to a model's setup-section reader: nothing may crash, read out of bounds or
-// hang; what the model holds afterwards writes as a section that reads back to the same text, and
-// every value it sends or draws is finite.
+// Feeds arbitrary bytes to the setup-section readers of the second-generation monitors: nothing may
+// crash, read out of bounds or hang; what the model holds afterwards writes as a section that reads
+// back to the same text, and every value it sends or draws is finite.
+#include "devices/models/ThreewayGen2.h"
 #include "devices/models/TwowayGen2.h"
 
 #include <cmath>
@@ -35,11 +36,10 @@ void checkFilters (DeviceModel& model)
         check (wire.has_value());
     }
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+template <typename Model> void readAndWriteBack (const uint8_t* data, size_t size)
 {
-    TwowayGen2 model;
+    Model model;
     juce::MemoryInputStream in (data, size, false);
     model.readSetupSection (in);
     check (std::isfinite (model.getLevel()) && std::isfinite (model.getDelay()));
@@ -49,14 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // One write normalises the values to their written form (six significant digits, leading
     // integers); from then on writing and reading change nothing.
     const auto first = writeSection (model);
-    TwowayGen2 once;
+    Model once;
     juce::MemoryInputStream firstIn (first, false);
     check (once.readSetupSection (firstIn));
 
     const auto second = writeSection (once);
-    TwowayGen2 twice;
+    Model twice;
     juce::MemoryInputStream secondIn (second, false);
     check (twice.readSetupSection (secondIn));
     check (writeSection (twice) == second);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    readAndWriteBack<TwowayGen2> (data, size);
+    readAndWriteBack<ThreewayGen2> (data, size);
     return 0;
 }

@@ -43,6 +43,20 @@ std::optional<FilterSet::Filter> FilterSet::getFilter (FilterKind kind, int inde
     return filters[static_cast<size_t> (index)];
 }
 
+bool FilterSet::storeValues (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                             std::optional<float> q)
+{
+    auto* filter = find (kind, index);
+
+    if (filter == nullptr)
+        return false;
+
+    filter->frequency = frequency.value_or (filter->frequency);
+    filter->gain = gain.value_or (filter->gain);
+    filter->q = q.value_or (filter->q);
+    return true;
+}
+
 float FilterSet::limitFrequency (float frequency, float defaultFrequency)
 {
     return ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultFrequency}.apply (frequency);

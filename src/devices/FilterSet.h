@@ -81,6 +81,12 @@ public:
     /** The stored filter, or nothing for an index outside the kind's range. */
     std::optional<Filter> getFilter (FilterKind kind, int index) const;
 
+    /** Stores values into one filter as they stand, without limits and without sending (what a
+        calibration result gives; the setters limit the values when they are sent). An empty value
+        keeps the stored one; the sample rate stays. False for an index outside the kind's range. */
+    bool storeValues (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                      std::optional<float> q = std::nullopt);
+
     /** Every filter at its default values, with this sample rate. */
     void resetToDefaults (int sampleRate);
 

@@ -1,5 +1,6 @@
 #include "devices/Gen2Model.h"
 
+#include "devices/OptimiserResult.h"
 #include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
 #include "network/KNetEncoding.h"
@@ -28,6 +29,22 @@ constexpr uint8_t ledSub = 0x06;           // [addr] 0x3A 0x06 (1 or 0)
 constexpr uint8_t gainStartupLevel = 0x05; // [addr] 0x10 0x01 0x05 g: the start-up level
 constexpr int referenceNoiseVariant = 6;
 constexpr int thresholdHighDbu = -75, thresholdMediumDbu = -68, thresholdLowDbu = -61;
+
+// The result files give delays in seconds; the models keep milliseconds.
+constexpr double millisecondsPerSecond = 1000.0;
+
+// The monitors take notches 1 to 6 of the optimiser text; shelves 1 and 2 of the text are their
+// high shelves, 3 and 4 their low shelves.
+constexpr int monitorTextNotches = 6;
+constexpr std::array<std::pair<FilterKind, int>, CalibrationTextResult::numShelves> monitorTextShelves{
+    {{FilterKind::highShelf, 0}, {FilterKind::highShelf, 1}, {FilterKind::lowShelf, 0}, {FilterKind::lowShelf, 1}}};
+
+// The shelf that the first "HPS" and the first "LPS" of a RoomFit object give: shelf 2 of its kind.
+constexpr int roomFitShelfIndex = 1;
+
+// "CalibrationStatusFlag" after an import of the optimiser text and of a RoomFit object.
+constexpr int calibratedByText = 1;
+constexpr int calibratedByRoomFit = 3;
 } // namespace
 
 const Gen2Model::InputSelectTable Gen2Model::monitorInputSelect{
@@ -364,6 +381,94 @@ bool Gen2Model::getOptionalGain (float& dB)
 {
     dB = static_cast<float> (optionalGain);
     return false;
+}
+
+//==============================================================================
+bool Gen2Model::importMonitorCalibrationText (juce::InputStream& stream)
+{
+    const auto result = CalibrationTextResult::read (stream);
+
+    if (!result.isReadable)
+        return false;
+
+    if (result.timeOfFlightSeconds.has_value())
+        delay = static_cast<double> (*result.timeOfFlightSeconds) * millisecondsPerSecond;
+
+    if (result.levelDb.has_value())
+        level = static_cast<double> (*result.levelDb);
+
+    for (int i = 0; i < monitorTextNotches; ++i)
+    {
+        const auto& notch = result.notches[static_cast<size_t> (i)];
+        filterBank.storeValues (FilterKind::notch, i, notch.frequencyHz, notch.gainDb, notch.q);
+    }
+
+    for (size_t i = 0; i < monitorTextShelves.size(); ++i)
+    {
+        const auto [kind, index] = monitorTextShelves[i];
+        filterBank.storeValues (kind, index, result.shelves[i].frequencyHz, result.shelves[i].gainDb);
+    }
+
+    for (int i = monitorTextNotches; i < filterBank.count (FilterKind::notch); ++i)
+        filterBank.storeValues (FilterKind::notch, i, std::nullopt, 0.0f);
+
+    calibrationStatusFlag = calibratedByText;
+    return true;
+}
+
+bool Gen2Model::importMonitorRoomFitResult (const juce::var& object)
+{
+    const auto result = RoomFitResult::read (object);
+
+    if (!result.isReadable)
+        return false;
+
+    delay = static_cast<double> (result.delaySeconds) * millisecondsPerSecond;
+    level = -static_cast<double> (result.levelCorrectionDb);
+
+    for (auto kind : {FilterKind::lowShelf, FilterKind::highShelf})
+        for (int i = 0; i < filterBank.count (kind); ++i)
+            filterBank.storeValues (kind, i, std::nullopt, 0.0f);
+
+    const int numNotches = filterBank.count (FilterKind::notch);
+    int notchesTaken = 0;
+    bool highShelfTaken = false, lowShelfTaken = false;
+
+    const auto takeShelf = [this] (FilterKind kind, bool& taken, const RoomFitResult::Filter& filter)
+    {
+        if (!taken)
+            filterBank.storeValues (kind, roomFitShelfIndex, filter.frequencyHz, filter.gainDb);
+
+        taken = true;
+    };
+
+    for (const auto& filter : result.filters)
+    {
+        if (filter.type == RoomFitResult::highShelfType)
+            takeShelf (FilterKind::highShelf, highShelfTaken, filter);
+        else if (filter.type == RoomFitResult::lowShelfType)
+            takeShelf (FilterKind::lowShelf, lowShelfTaken, filter);
+        else if (filter.type == RoomFitResult::notchType && notchesTaken < numNotches)
+        {
+            filterBank.storeValues (FilterKind::notch, notchesTaken, filter.frequencyHz, filter.gainDb, filter.q);
+
+            // A boosting notch always sits in the first place: it swaps with the notch there.
+            if (filter.gainDb > 0.0f && notchesTaken > 0)
+            {
+                const auto first = *filterBank.getFilter (FilterKind::notch, 0);
+                filterBank.storeValues (FilterKind::notch, notchesTaken, first.frequency, first.gain, first.q);
+                filterBank.storeValues (FilterKind::notch, 0, filter.frequencyHz, filter.gainDb, filter.q);
+            }
+
+            ++notchesTaken;
+        }
+    }
+
+    for (int i = notchesTaken; i < numNotches; ++i)
+        filterBank.storeValues (FilterKind::notch, i, std::nullopt, 0.0f);
+
+    calibrationStatusFlag = calibratedByRoomFit;
+    return true;
 }
 
 //==============================================================================

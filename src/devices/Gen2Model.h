@@ -126,6 +126,25 @@ protected:
     /** The store request [addr] 0x15 0x33 0x00; true when acknowledged. */
     bool sendStoreRequest();
 
+    /** The optimiser result mappings that the two-way and three-way monitors share. Only the
+        model's values change; nothing is sent, and the setters limit the values when they are sent.
+
+        Text: "[Time_of_Flight_s]" x 1000 is the delay (ms), "[Level_dB]" the level, notches 1 to 6
+        take their frequency, gain and Q, shelves 1 and 2 are the high shelves and shelves 3 and 4
+        the low shelves; a key that is missing keeps the model's value. Then the gains of notches 7
+        on become 0 and the calibration status 1.
+
+        RoomFit object: "delayrel" x 1000 is the delay, minus "levelcorrdb" the level; every shelf
+        gain becomes 0; the "NOTCH" filters fill the notches in list order (those beyond the bank are
+        ignored), a boosting one after the first place swapping with the notch in the first place;
+        the first "HPS" and the first "LPS" give high shelf 2 and low shelf 2; the notches not
+        filled get gain 0, and the calibration status becomes 3.
+
+        True when the result was read and applied; false, changing nothing, when the stream or the
+        object could not be read (the reader logged why). */
+    bool importMonitorCalibrationText (juce::InputStream& stream);
+    bool importMonitorRoomFitResult (const juce::var& object);
+
     /** The parts of backupSettings / restoreSettings every class makes. */
     void backupCommon();
     void restoreCommon();

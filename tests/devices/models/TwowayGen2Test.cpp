@@ -1,6 +1,7 @@
 #include "devices/models/TwowayGen2.h"
 #include "common/TestStreams.h"
 #include "network/KNetRequests.h"
+#include "support/Gen2MonitorTesting.h"
 #include "support/ModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -29,19 +30,21 @@ protected:
 
     static Bytes filterRequest (int number, Kind kind, float frequency, float gain, float q)
     {
-        const auto c = Gen2FilterBank::computeWireCoefficients (kind, frequency, gain, q, 48000, Slope::plain);
-        return built ([&] (KNetTransaction& t)
-                      { KNetRequests::setBiquadGen2 (t, addr, 0x0E, static_cast<uint8_t> (number), c.data(), true); });
+        return requests.filter (number, kind, frequency, gain, q);
     }
 
-    static Bytes delayRequest (float ms)
-    {
-        return built ([ms] (KNetTransaction& t) { KNetRequests::setDelaySamples (t, addr, ms); });
-    }
+    static Bytes delayRequest (float ms) { return requests.delay (ms); }
+    static Bytes levelRequest (float dB) { return requests.level (dB); }
 
-    static Bytes levelRequest (float dB)
+    /** The requests received since the last call. */
+    Gen2MonitorTesting::TakeReceived takeReceived()
     {
-        return built ([dB] (KNetTransaction& t) { KNetRequests::setLevelGain (t, addr, dB); });
+        return [this]
+        {
+            auto taken = received();
+            clearLogs();
+            return taken;
+        };
     }
 
     std::string writtenSection()
@@ -51,33 +54,10 @@ protected:
         return out.toString().toStdString();
     }
 
-    /** Sets a value of every kind, so that a copy or a file shows what it carries. */
-    void setEveryValue()
-    {
-        model.setLevel (-4.5, false);
-        model.setCalibrationLevel (-1.25);
-        model.setDelay (12.5, false);
-        model.setVideoDelay (20, false);
-        model.setOptionalGain (6.0f, false);
-        model.setCrossover (100, false);
-        model.setGroupSensitivity (-3.0f);
-        model.setCalibrationGroupId (2);
-        model.setCalibrationStatusFlag (3);
-        model.setInputSelect (1, false, false, false, false);
-        model.setAesChannels (2, 0, 0, 0, false, false);
-        model.setGroupOn (false);
+    void setEveryValue() { Gen2MonitorTesting::setEveryCommonValue (model); }
 
-        float f = 80.0f, g = 2.0f;
-        model.setLowShelf (0, f, g, false);
-        f = 7000.0f, g = -1.5f;
-        model.setHighShelf (1, f, g, false);
-
-        for (int i = 0; i < 16; ++i)
-        {
-            float nf = 100.0f + 50.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
-            model.setNotch (i, nf, ng, nq, false);
-        }
-    }
+    // The two-way monitor's filters: 48 kHz, the high shelves with the plain slope.
+    static inline const Gen2MonitorTesting::Requests requests{addr, 48000, Slope::plain};
 
     TwowayGen2 model;
 };
@@ -114,51 +94,7 @@ TEST_F (TwowayGen2Test, StartsWithTheDefaultsOfItsClass)
 
 TEST_F (TwowayGen2Test, FiltersAreClampedStoredAndSentAsTheDeviceExpects)
 {
-    struct Case
-    {
-        Kind kind;
-        int index;
-        float frequency, gain, q;
-        float sentGain, sentQ;
-        int filterNumber;
-    };
-    const Case cases[] = {
-        {Kind::notch, 0, 1000.0f, 8.0f, 1.0f, 6.0f, 1.0f, 4},
-        {Kind::notch, 5, 500.0f, -3.0f, 0.0f, -3.0f, 0.1f, 9},
-        {Kind::notch, 15, 500.0f, -3.0f, 45.0f, -3.0f, 30.0f, 19},
-        {Kind::notch, 1, 2000.0f, -30.0f, 2.0f, -30.0f, 2.0f, 5},
-        {Kind::lowShelf, 1, 120.0f, 2.0f, 1.0f, 0.0f, 1.0f, 1},
-        {Kind::lowShelf, 0, 120.0f, 5.0f, 1.0f, 3.0f, 1.0f, 0},
-        {Kind::highShelf, 0, 5000.0f, 4.0f, 1.0f, 3.0f, 1.0f, 2},
-        {Kind::highShelf, 1, 5000.0f, -12.0f, 1.0f, -12.0f, 1.0f, 3},
-    };
-
-    for (const auto& c : cases)
-    {
-        clearLogs();
-        float f = c.frequency, g = c.gain, q = c.q;
-        float storedF = 0.0f, storedG = 0.0f, storedQ = 0.0f;
-
-        if (c.kind == Kind::notch)
-        {
-            EXPECT_TRUE (model.setNotch (c.index, f, g, q, false));
-            model.getNotch (c.index, storedF, storedG, storedQ);
-            EXPECT_FLOAT_EQ (storedQ, c.sentQ);
-        }
-        else
-        {
-            EXPECT_TRUE (c.kind == Kind::lowShelf ? model.setLowShelf (c.index, f, g, false)
-                                                  : model.setHighShelf (c.index, f, g, false));
-            c.kind == Kind::lowShelf ? model.getLowShelf (c.index, storedF, storedG)
-                                     : model.getHighShelf (c.index, storedF, storedG);
-        }
-
-        EXPECT_FLOAT_EQ (g, c.sentGain) << "through the caller's value";
-        EXPECT_FLOAT_EQ (storedG, c.sentGain);
-        EXPECT_EQ (received(),
-                   (std::vector<Bytes>{filterRequest (c.filterNumber, c.kind, c.frequency, c.sentGain, c.sentQ)}))
-            << static_cast<int> (c.kind) << " " << c.index;
-    }
+    Gen2MonitorTesting::expectFilterCases (model, Gen2MonitorTesting::sharedFilterCases(), requests, takeReceived());
 }
 
 TEST_F (TwowayGen2Test, ZeroGainAndLowShelfFrequenciesSendTheIdentity)
@@ -261,37 +197,7 @@ TEST_F (TwowayGen2Test, TheLevelIsSentWithTheGroupSensitivityUnlessFlat)
 
 TEST_F (TwowayGen2Test, InputSelectionFollowsTheTable)
 {
-    using Row = std::optional<Bytes>;
-    const Row none;
-    // Columns: neither flag, modeA only, modeB set (modeA ignored).
-    const std::array<std::array<Row, 3>, 8> table{{
-        {Bytes{0x00, 0x00, 0x00}, Bytes{0x03, 0x00, 0x00}, Bytes{0x04, 0x00, 0x00}},
-        {Bytes{0x02, 0x00, 0x01}, Bytes{0x03, 0x02, 0x01}, Bytes{0x04, 0x00, 0x01}},
-        {Bytes{0x02, 0x00, 0x02}, Bytes{0x03, 0x02, 0x02}, Bytes{0x04, 0x00, 0x02}},
-        {Bytes{0x02, 0x00, 0x03}, Bytes{0x03, 0x02, 0x03}, Bytes{0x04, 0x00, 0x03}},
-        {Bytes{0x01, 0x02, 0x00}, Bytes{0x03, 0x02, 0x00}, Bytes{0x01, 0x02, 0x00}},
-        {none, none, Bytes{0x04, 0x02, 0x01}},
-        {none, none, Bytes{0x04, 0x02, 0x02}},
-        {none, none, Bytes{0x04, 0x02, 0x03}},
-    }};
-
-    for (int mask = 0; mask < 8; ++mask)
-    {
-        for (const auto& [modeA, modeB] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}})
-        {
-            clearLogs();
-            model.setInputSelect (mask, modeA, modeB, true, false);
-            EXPECT_EQ (model.getInputSelect(), mask);
-
-            const auto& row = table[static_cast<size_t> (mask)][modeB ? 2u : (modeA ? 1u : 0u)];
-            std::vector<Bytes> expected;
-
-            if (row.has_value())
-                expected.push_back ({addr, 0x40, 0x00, (*row)[0], (*row)[1], (*row)[2]});
-
-            EXPECT_EQ (received(), expected) << "mask " << mask << " modeA " << modeA << " modeB " << modeB;
-        }
-    }
+    Gen2MonitorTesting::expectInputSelectTable (model, addr, false, takeReceived());
 
     clearLogs();
     model.setInputSelect (1, false, false, false, true);
@@ -425,13 +331,8 @@ TEST_F (TwowayGen2Test, SendAllSettingsSendsEveryStoredValueInItsOrder)
 
     std::vector<Bytes> expected{{addr, 0x17, 0x01}, {0xFF, 0x04}, delayRequest (32.5f), levelRequest (-7.5f)};
     expected.push_back (built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 6.0f); }));
-    expected.push_back (filterRequest (0, Kind::lowShelf, 80.0f, 2.0f, 1.0f));
-    expected.push_back (filterRequest (1, Kind::lowShelf, 100.0f, 0.0f, 1.0f));
-    expected.push_back (filterRequest (2, Kind::highShelf, 6000.0f, 0.0f, 1.0f));
-    expected.push_back (filterRequest (3, Kind::highShelf, 7000.0f, -1.5f, 1.0f));
-
-    for (int i = 0; i < 16; ++i)
-        expected.push_back (filterRequest (4 + i, Kind::notch, 100.0f + 50.0f * i, -1.0f - i, 0.5f + 0.25f * i));
+    for (const auto& filter : Gen2MonitorTesting::everyStoredFilter (requests))
+        expected.push_back (filter);
 
     expected.push_back (built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 100); }));
     expected.push_back ({addr, 0x3D, 0x00, 0x00});
