@@ -114,13 +114,13 @@ void Gen2Model::backupCommon()
     optionalGainBackup = optionalGain;
     crossoverBackup = crossover;
     filterBank.backup();
-    hasBackup = true;
+    backupTaken = true;
 }
 
 void Gen2Model::restoreCommon()
 {
     // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
+    if (!backupTaken)
         return;
 
     level = levelBackup;
@@ -152,6 +152,14 @@ bool Gen2Model::setTestSignal (bool noise, bool pinkNoise, int reserved, bool si
     if (noise)
         setOptionalGain (0.0f, true);
 
+    return sendSignalState (noise, pinkNoise, reserved, sineTone, measurementMode, muteAll, muteWoofer, muteMiddle,
+                            muteTweeter, noiseVariant, sineHz);
+}
+
+bool Gen2Model::sendSignalState (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode,
+                                 bool muteAll, bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant,
+                                 int sineHz)
+{
     return link.transact (
         [&] (KNetTransaction& t, int address)
         {

@@ -123,6 +123,11 @@ protected:
     /** setTestSignal with only the measurement state set. */
     bool sendMeasurementState();
 
+    /** The signal-state request alone (the two extra flags 0), without what setTestSignal does
+        first; true when acknowledged, false offline. */
+    bool sendSignalState (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
+                          bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant, int sineHz);
+
     /** The store request [addr] 0x15 0x33 0x00; true when acknowledged. */
     bool sendStoreRequest();
 
@@ -149,6 +154,9 @@ protected:
     void backupCommon();
     void restoreCommon();
 
+    /** True once backupSettings() ran. */
+    bool hasBackup() const { return backupTaken; }
+
     int optionalGain = 0;
     int crossover = 0;
 
@@ -157,5 +165,5 @@ private:
     Gen2FilterBank filterBank;
     int optionalGainBackup = 0;
     int crossoverBackup = 0;
-    bool hasBackup = false;
+    bool backupTaken = false;
 };

@@ -411,6 +411,17 @@ double SetupText::parseDecimal (const juce::String& text)
     return parseDecimalWith (text, ',');
 }
 
+std::optional<double> SetupText::parseNumber (const juce::String& text)
+{
+    DecimalScan scan;
+
+    if (!scanDecimal (textBytes (text), ',', scan))
+        return std::nullopt;
+
+    const auto value = toSinglePrecision (scan);
+    return value == 0.0f && scan.isNegative ? -0.0 : static_cast<double> (value);
+}
+
 float SetupText::parseDecimalPointOnly (const juce::String& text)
 {
     return parseDecimalWith (text, 0);

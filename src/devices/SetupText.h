@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <optional>
 
 /** The text rules shared by the sections of the setup file (device records, groups, device
     models) and by the optimiser result text.
@@ -74,6 +75,11 @@ juce::String formatDecimal (double value);
     a number beyond the single-precision range gives the largest value of its sign
     (±3.40282e+38), one too small for it gives 0. Always finite. */
 double parseDecimal (const juce::String& text);
+
+/** As parseDecimal(), for a value that must be a number: nothing when the text does not begin
+    with one (after white space: "", "abc", "nan", ";"); a zero keeps its sign ("-0.000" gives
+    negative zero, so that a negative zero written out reads back bit for bit). */
+std::optional<double> parseNumber (const juce::String& text);
 
 /** As parseDecimal(), but a comma ends the number ("-1,5" gives -1). Always finite. */
 float parseDecimalPointOnly (const juce::String& text);

@@ -306,6 +306,25 @@ TEST (SetupText, ParseDecimalPointOnlyStopsAtAComma)
     EXPECT_EQ (SetupText::parseDecimalPointOnly ("nan"), 0.0f);
 }
 
+TEST (SetupText, ParseNumberSaysWhenThereIsNoneAndKeepsTheSignOfZero)
+{
+    for (const char* text : {"", "abc", "nan", "inf", ";", " - 1", ".", "e5"})
+        EXPECT_FALSE (SetupText::parseNumber (text).has_value()) << '"' << text << '"';
+
+    EXPECT_EQ (SetupText::parseNumber (" 0,5; 2"), 0.5);
+    EXPECT_EQ (SetupText::parseNumber ("1e999"), FLT_MAX);
+    EXPECT_EQ (SetupText::parseNumber ("-.25x"), -0.25);
+
+    for (const char* text : {"-0.000000000000000", "-0", "-1e-60"})
+    {
+        const auto zero = SetupText::parseNumber (text);
+        ASSERT_TRUE (zero.has_value()) << text;
+        EXPECT_TRUE (*zero == 0.0 && std::signbit (*zero)) << text;
+    }
+
+    EXPECT_FALSE (std::signbit (*SetupText::parseNumber ("0.000")));
+}
+
 TEST (SetupText, ParseLeadingIntTakesSignAndDigits)
 {
     const struct
