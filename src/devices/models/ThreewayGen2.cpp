@@ -296,6 +296,6 @@ bool ThreewayGen2::importRoomFit2Result (juce::InputStream& stream)
         rateCorrelated = result.correlationRating;
     }
 
-    // Both readers of these files answer false whatever they read; their callers do not use it.
-    return false;
+    // As every import: true when the file was read and applied, false (model unchanged) when not.
+    return result.isReadable;
 }

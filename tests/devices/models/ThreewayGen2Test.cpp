@@ -715,7 +715,7 @@ TEST_F (ThreewayGen2Test, TheMainResultGivesTheCrossoverAndTheRatingsOnly)
         connect (m);
         clearLogs();
         auto stream = jsonStream (c.json);
-        EXPECT_FALSE (m.importRoomFit2Result (*stream)) << "the readers always answer false";
+        EXPECT_TRUE (m.importRoomFit2Result (*stream)) << "read and applied";
         int mode = 0, hz = 0;
         m.getBassExtension (mode, hz);
         EXPECT_EQ (hz, c.crossover) << c.json;
@@ -736,7 +736,7 @@ TEST_F (ThreewayGen2Test, TheMainResultFillsNoCoefficientGroupOrFilter)
                                           {"fx": 60, "db": -3, "q": 2, "ndx": 20, "coeffs": [0.5, 0.1, 0.1, 0.1, 0.1]}]},
         {"name": "bs_trim", "filters": {"fx": 50, "db": -3, "q": 2, "ndx": 0, "coeffs": [0.5, 0.1, 0.1, 0.1, 0.1]}},
         {"name": "lowallpass_trim", "filters": [{"ndx": 25, "coeffs": [0.5, 0.1, 0.1, 0.1, 0.1]}]}]})");
-    EXPECT_FALSE (model.importRoomFit2Result (*stream));
+    EXPECT_TRUE (model.importRoomFit2Result (*stream));
 
     const auto after = juce::String (writtenSection());
     const auto expected = before.replace ("BassExtensionXO(Hz):60", "BassExtensionXO(Hz):70")
