@@ -2,26 +2,15 @@
 // hang; what the model holds afterwards writes as a section that reads back to the same text, and
 // every value it sends or draws is finite.
 #include "devices/models/TwowayGen2.h"
+#include "fuzz/common/FuzzChecks.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace
 {
-void check (bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-juce::MemoryBlock writeSection (DeviceModel& model)
-{
-    juce::MemoryOutputStream out;
-    check (model.writeSetupSection (out));
-    return out.getMemoryBlock();
-}
+using FuzzChecks::check;
 
 void checkFilters (DeviceModel& model)
 {
@@ -45,18 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     check (std::isfinite (model.getLevel()) && std::isfinite (model.getDelay()));
     checkFilters (model);
     model.sendAllSettings(); // offline and without an engine: nothing to send, nothing to break
-
-    // One write normalises the values to their written form (six significant digits, leading
-    // integers); from then on writing and reading change nothing.
-    const auto first = writeSection (model);
-    TwowayGen2 once;
-    juce::MemoryInputStream firstIn (first, false);
-    check (once.readSetupSection (firstIn));
-
-    const auto second = writeSection (once);
-    TwowayGen2 twice;
-    juce::MemoryInputStream secondIn (second, false);
-    check (twice.readSetupSection (secondIn));
-    check (writeSection (twice) == second);
+    FuzzChecks::checkSectionRoundTrip (model);
     return 0;
 }

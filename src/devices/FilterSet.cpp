@@ -66,6 +66,40 @@ void FilterSet::limitAndStoreShelf (Filter& filter, FilterKind kind, float& freq
     }
 }
 
+bool FilterSet::storeImported (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                               std::optional<float> q)
+{
+    auto* filter = find (kind, index);
+
+    if (filter == nullptr)
+        return false;
+
+    if (frequency.has_value())
+        filter->frequency = limitFrequency (*frequency, defaultFrequency (kind));
+
+    if (gain.has_value())
+        filter->gain = limitGain (*gain, static_cast<float> (ValueLimits::unlimited));
+
+    if (q.has_value())
+        filter->q = ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultQ}.apply (*q);
+
+    return true;
+}
+
+void FilterSet::clearGainsFrom (FilterKind kind, int firstIndex)
+{
+    for (int i = std::max (0, firstIndex); i < count (kind); ++i)
+        filtersOf (kind)[static_cast<size_t> (i)].gain = 0.0f;
+}
+
+float FilterSet::defaultFrequency (FilterKind kind) const
+{
+    if (kind == FilterKind::notch)
+        return notchFrequency;
+
+    return kind == FilterKind::lowShelf ? defaultLowShelfHz : defaultHighShelfHz;
+}
+
 void FilterSet::resetToDefaults (int sampleRate)
 {
     for (auto& f : lowShelves)

@@ -128,12 +128,8 @@ bool Gen2Model::setTestSignal (bool noise, bool pinkNoise, int reserved, bool si
                                bool muteAll, bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant,
                                int sineHz)
 {
-    if (!isOnline())
+    if (!beginTestSignal (noise))
         return false;
-
-    // Noise is played with the optional gain neutralised.
-    if (noise)
-        setOptionalGain (0.0f, true);
 
     return link.transact (
         [&] (KNetTransaction& t, int address)
@@ -142,6 +138,32 @@ bool Gen2Model::setTestSignal (bool noise, bool pinkNoise, int reserved, bool si
                                               muteAll, muteWoofer, muteMiddle, muteTweeter, 0, false, noiseVariant,
                                               sineHz);
         });
+}
+
+bool Gen2Model::beginTestSignal (bool noise)
+{
+    if (!isOnline())
+        return false;
+
+    // Noise is played with the optional gain neutralised.
+    if (noise)
+        setOptionalGain (0.0f, true);
+
+    return true;
+}
+
+void Gen2Model::setFlat (bool shouldBeFlat)
+{
+    flat = shouldBeFlat;
+    setDelay (0.0, true);
+
+    if (flat)
+    {
+        setLevel (0.0, true);
+        setOptionalGain (0.0f, true);
+    }
+
+    filterBank.sendNeutral (link);
 }
 
 bool Gen2Model::sendMeasurementState()

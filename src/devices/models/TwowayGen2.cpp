@@ -1,10 +1,14 @@
 #include "devices/models/TwowayGen2.h"
 
+#include "devices/ResultMapping.h"
 #include "network/kvnKNetEngine.h"
 
 namespace
 {
 constexpr int numNotches = 16;
+
+// The optimiser result text's notches 1 to 6 are taken; the gains of the others are set to 0.
+constexpr int textNotches = 6;
 
 // The sections the class appends to the base filter list: two "LPS" and two "HPS" sections and
 // sixteen notches at 100 Hz steps, all at 0 dB, Q 1, 48 kHz.
@@ -137,20 +141,6 @@ bool TwowayGen2::sendAllSettings()
     return crossoverTaken;
 }
 
-void TwowayGen2::setFlat (bool shouldBeFlat)
-{
-    flat = shouldBeFlat;
-    setDelay (0.0, true);
-
-    if (flat)
-    {
-        setLevel (0.0, true);
-        setOptionalGain (0.0f, true);
-    }
-
-    getFilterBank().sendNeutral (link);
-}
-
 bool TwowayGen2::prepareForMeasurement (float masterLevelDb, int, bool shouldBeFlat, bool fullBand)
 {
     if (!isOnline())
@@ -168,14 +158,39 @@ bool TwowayGen2::prepareForMeasurement (float masterLevelDb, int, bool shouldBeF
 }
 
 //==============================================================================
-bool TwowayGen2::importCalibrationText (juce::InputStream&)
+bool TwowayGen2::importCalibrationText (juce::InputStream& stream)
 {
-    // The optimiser result mapping comes with the result readers (the calibration import).
-    return false;
+    const auto result = CalibrationTextResult::read (stream);
+
+    if (!result.isReadable)
+        return false;
+
+    if (result.timeOfFlightSeconds.has_value())
+        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
+
+    if (result.levelDb.has_value())
+        level = *result.levelDb;
+
+    auto& bank = getFilterBank();
+    ResultMapping::storeTextNotches (bank, result, textNotches);
+    ResultMapping::storeTextShelves (bank, result);
+    bank.clearGainsFrom (FilterKind::notch, textNotches);
+    calibrationStatusFlag = ResultMapping::calibratedFromText;
+    return true;
 }
 
-bool TwowayGen2::importRoomFitResult (const juce::var&)
+bool TwowayGen2::importRoomFitResult (const juce::var& object)
 {
-    // The optimiser result mapping comes with the result readers (the calibration import).
-    return false;
+    const auto result = RoomFitResult::read (object);
+
+    if (!result.isReadable)
+        return false;
+
+    ResultMapping::storeRoomFitDelayAndLevel (result, delay, level);
+
+    auto& bank = getFilterBank();
+    ResultMapping::storeRoomFitShelves (bank, result.filters);
+    bank.clearGainsFrom (FilterKind::notch, ResultMapping::storeNotchesBoostFirst (bank, result.filters));
+    calibrationStatusFlag = ResultMapping::calibratedFromRoomFit;
+    return true;
 }
