@@ -80,7 +80,7 @@ bool FilterSet::storeImported (FilterKind kind, int index, std::optional<float> 
     if (gain.has_value())
         filter->gain = limitGain (*gain, static_cast<float> (ValueLimits::unlimited));
 
-    if (q.has_value())
+    if (q.has_value() && kind == FilterKind::notch)
         filter->q = ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultQ}.apply (*q);
 
     return true;

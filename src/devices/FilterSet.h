@@ -82,10 +82,11 @@ public:
     std::optional<Filter> getFilter (FilterKind kind, int index) const;
 
     /** Stores what a calibration result gives, as it comes: the setters' limits apply when the
-        filter is sent. A value not given (nothing) stays, and so does the sample rate. A value that
-        is not finite is taken as a setter takes it (NaN frequency the default, NaN gain 0, NaN Q 1,
-        an infinity the largest finite value of its sign). False, changing nothing, for an index
-        outside the kind's range. */
+        filter is sent. A value not given (nothing) stays, and so does the sample rate; a Q is
+        taken for notches only (shelves have none of their own). A value that is not finite is
+        taken as a setter takes it (NaN frequency the default, NaN gain 0, NaN Q 1, an infinity
+        the largest finite value of its sign). False, changing nothing, for an index outside the
+        kind's range. */
     bool storeImported (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
                         std::optional<float> q = std::nullopt);
 

@@ -802,7 +802,8 @@ TEST_F (TwowayGen2Import, TextLinesThatSayNothingChangeNothing)
                           {"[level_db] -3\r\n[Unknown] 1\r\n", -4.5},
                           {"[Level_dB] -1\n[Level_dB] -6\n", -6.0},
                           {"", -4.5},
-                          {"\xEF\xBB\xBF[Level_dB] -1", -1.0}};
+                          {"\xEF\xBB\xBF[Level_dB] -1", -1.0},
+                          {"[Level_dB] -1\r\n[Notch_6_Gain", -1.0}};
 
     for (const auto& c : cases)
     {
