@@ -7,26 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/ResultTexts.h"
+
 #include <string>
 
 namespace
 {
-constexpr int roomFitFilters = 16;
-
-juce::String roomFitObjectText()
-{
-    juce::String text = R"({"uid": "A1B2C3", "delayrel": 0.0042, "levelcorrdb": 2.5, "filter": {"sos": [)";
-
-    for (int i = 0; i < roomFitFilters; ++i)
-    {
-        const char* type = i == 0 ? "LPS" : (i == 1 ? "HPS" : "NOTCH");
-        text << (i > 0 ? ", " : "") << R"({"type": ")" << type << R"(", "fc": )" << 40.0 + 37.5 * i << R"(, "g": )"
-             << -6.0 + 0.75 * i << R"(, "q": )" << 1.0 + 0.25 * i << "}";
-    }
-
-    return text + "]}}";
-}
-
 std::string roomFit2FileText()
 {
     const auto filters = [] (int first, int last)
@@ -48,21 +34,6 @@ std::string roomFit2FileText()
            R"(]}, {"name": "lowallpass_trim", "filters": [)" + filters (4, 25) + "]}]}";
 }
 
-std::string optimiserText()
-{
-    std::string text = "[Model] 8351B\r\n[Time_of_Flight_s] 0,0042\r\n[Level_dB] -2.5\r\n";
-
-    for (int n = 1; n <= 12; ++n)
-        text += "[Notch_" + std::to_string (n) + "_Frequency_Hz] 125.5\r\n[Notch_" + std::to_string (n) +
-                "_Gain_dB] -3.25\r\n[Notch_" + std::to_string (n) + "_Q] 4.5\r\n";
-
-    for (int n = 1; n <= 4; ++n)
-        text += "[Shelf_" + std::to_string (n) + "_Frequency_Hz] 6000\r\n[Shelf_" + std::to_string (n) +
-                "_Gain_dB] -1.5\r\n";
-
-    return text;
-}
-
 void reportResults (benchmark::State& state)
 {
     state.counters["results_per_second"] =
@@ -72,7 +43,7 @@ void reportResults (benchmark::State& state)
 void readRoomFitObject (benchmark::State& state)
 {
     juce::var object;
-    ResultJson::parse (roomFitObjectText(), object);
+    ResultJson::parse (ResultTexts::roomFitObjectText(), object);
 
     for (auto _ : state)
         benchmark::DoNotOptimize (RoomFitResult::read (object));
@@ -82,7 +53,7 @@ void readRoomFitObject (benchmark::State& state)
 
 void parseAndReadRoomFitObject (benchmark::State& state)
 {
-    const auto text = roomFitObjectText();
+    const auto text = ResultTexts::roomFitObjectText();
 
     for (auto _ : state)
     {
@@ -110,7 +81,7 @@ void readRoomFit2File (benchmark::State& state)
 
 void readOptimiserText (benchmark::State& state)
 {
-    const auto text = optimiserText();
+    const auto text = ResultTexts::optimiserText();
 
     for (auto _ : state)
     {

@@ -3,7 +3,7 @@
 // back to the same text, and every value it sends or draws is finite.
 #include "devices/models/ThreewayGen2.h"
 #include "devices/models/TwowayGen2.h"
-#include "fuzz/common/ModelSectionChecks.h"
+#include "fuzz/common/FuzzChecks.h"
 
 #include <cstdint>
 
@@ -14,14 +14,15 @@ template <typename Model> void readAndWriteBack (const uint8_t* data, size_t siz
     Model model;
     juce::MemoryInputStream in (data, size, false);
     model.readSetupSection (in);
-    ModelSectionChecks::checkValuesAndFilters (model);
+    FuzzChecks::checkValuesAndFilters (model);
     model.sendAllSettings(); // offline and without an engine: nothing to send, nothing to break
-    ModelSectionChecks::checkRoundTrip (model);
+    FuzzChecks::checkSectionRoundTrip (model);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    FuzzChecks::silenceLog();
     readAndWriteBack<TwowayGen2> (data, size);
     readAndWriteBack<ThreewayGen2> (data, size);
     return 0;

@@ -6,19 +6,15 @@
 #include "devices/OptimiserResult.h"
 #include "devices/ResultJson.h"
 #include "devices/RoomFit2Result.h"
+#include "fuzz/common/FuzzChecks.h"
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 namespace
 {
-void check (bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using FuzzChecks::check;
 
 void checkFinite (std::optional<float> value)
 {
@@ -75,18 +71,11 @@ void checkRoomFit2 (const RoomFit2Result& result)
             check (std::isfinite (coefficient));
     }
 }
-
-class SilentLogger : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The readers log every file they refuse; the fuzzer would spend its time printing.
-    static SilentLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    FuzzChecks::silenceLog();
     return 0;
 }
 

@@ -3,14 +3,14 @@
 // read out of bounds or hang; every stored coefficient and notch value is finite; and what the model
 // holds afterwards writes as a section that reads back to the same text.
 #include "devices/models/WooferExtensionGen2.h"
-#include "fuzz/common/ModelSectionChecks.h"
+#include "fuzz/common/FuzzChecks.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace
 {
-using ModelSectionChecks::check;
+using FuzzChecks::check;
 using Set = WooferExtensionGen2::Set;
 
 void checkSets (const WooferExtensionGen2& model)
@@ -49,10 +49,10 @@ void readCoefficientLine (const uint8_t* data, size_t size)
     // What was taken is written with 15 decimals; that text reads back to the same text.
     model.setSerialNumber (1);
     WooferExtensionGen2 again;
-    const auto written = ModelSectionChecks::writeSection (model);
+    const auto written = FuzzChecks::writeSection (model);
     juce::MemoryInputStream writtenIn (written, false);
     check (again.readSetupSection (writtenIn));
-    check (ModelSectionChecks::writeSection (again) == written);
+    check (FuzzChecks::writeSection (again) == written);
 }
 } // namespace
 
@@ -64,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryInputStream in (data, size, false);
     model.readSetupSection (in);
     checkSets (model);
-    ModelSectionChecks::checkValuesAndFilters (model);
+    FuzzChecks::checkValuesAndFilters (model);
     model.sendAllSettings(); // without an engine: nothing to send, nothing to break
 
     // Without a serial only the frame is written: give it one, so that every key takes part.
     if (model.getSerialNumber() <= 0)
         model.setSerialNumber (1);
 
-    ModelSectionChecks::checkRoundTrip (model);
+    FuzzChecks::checkSectionRoundTrip (model);
     return 0;
 }

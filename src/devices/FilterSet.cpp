@@ -43,20 +43,6 @@ std::optional<FilterSet::Filter> FilterSet::getFilter (FilterKind kind, int inde
     return filters[static_cast<size_t> (index)];
 }
 
-bool FilterSet::storeValues (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
-                             std::optional<float> q)
-{
-    auto* filter = find (kind, index);
-
-    if (filter == nullptr)
-        return false;
-
-    filter->frequency = frequency.value_or (filter->frequency);
-    filter->gain = gain.value_or (filter->gain);
-    filter->q = q.value_or (filter->q);
-    return true;
-}
-
 float FilterSet::limitFrequency (float frequency, float defaultFrequency)
 {
     return ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultFrequency}.apply (frequency);
@@ -78,6 +64,40 @@ void FilterSet::limitAndStoreShelf (Filter& filter, FilterKind kind, float& freq
         filter.frequency = frequency;
         filter.gain = gain;
     }
+}
+
+bool FilterSet::storeImported (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                               std::optional<float> q)
+{
+    auto* filter = find (kind, index);
+
+    if (filter == nullptr)
+        return false;
+
+    if (frequency.has_value())
+        filter->frequency = limitFrequency (*frequency, defaultFrequency (kind));
+
+    if (gain.has_value())
+        filter->gain = limitGain (*gain, static_cast<float> (ValueLimits::unlimited));
+
+    if (q.has_value() && kind == FilterKind::notch)
+        filter->q = ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultQ}.apply (*q);
+
+    return true;
+}
+
+void FilterSet::clearGainsFrom (FilterKind kind, int firstIndex)
+{
+    for (int i = std::max (0, firstIndex); i < count (kind); ++i)
+        filtersOf (kind)[static_cast<size_t> (i)].gain = 0.0f;
+}
+
+float FilterSet::defaultFrequency (FilterKind kind) const
+{
+    if (kind == FilterKind::notch)
+        return notchFrequency;
+
+    return kind == FilterKind::lowShelf ? defaultLowShelfHz : defaultHighShelfHz;
 }
 
 void FilterSet::resetToDefaults (int sampleRate)

@@ -81,11 +81,18 @@ public:
     /** The stored filter, or nothing for an index outside the kind's range. */
     std::optional<Filter> getFilter (FilterKind kind, int index) const;
 
-    /** Stores values into one filter as they stand, without limits and without sending (what a
-        calibration result gives; the setters limit the values when they are sent). An empty value
-        keeps the stored one; the sample rate stays. False for an index outside the kind's range. */
-    bool storeValues (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
-                      std::optional<float> q = std::nullopt);
+    /** Stores what a calibration result gives, as it comes: the setters' limits apply when the
+        filter is sent. A value not given (nothing) stays, and so does the sample rate; a Q is
+        taken for notches only (shelves have none of their own). A value that is not finite is
+        taken as a setter takes it (NaN frequency the default, NaN gain 0, NaN Q 1, an infinity
+        the largest finite value of its sign). False, changing nothing, for an index outside the
+        kind's range. */
+    bool storeImported (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                        std::optional<float> q = std::nullopt);
+
+    /** Sets the gain of every filter of the kind from firstIndex on to 0 (the filters are then
+        off; frequencies and Qs stay). */
+    void clearGainsFrom (FilterKind kind, int firstIndex);
 
     /** Every filter at its default values, with this sample rate. */
     void resetToDefaults (int sampleRate);
@@ -131,6 +138,7 @@ protected:
     const std::vector<Filter>& filtersOf (FilterKind kind) const;
 
 private:
+    float defaultFrequency (FilterKind kind) const;
     bool sendStoredOrNeutral (DeviceLink& link, FilterKind kind, int index, bool noStore, bool neutral);
     void addBlock (SetupSectionTable& table, const char* key, FilterKind kind, NotchRateLine notchRateLine);
 

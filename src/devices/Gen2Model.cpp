@@ -1,6 +1,7 @@
 #include "devices/Gen2Model.h"
 
 #include "devices/OptimiserResult.h"
+#include "devices/ResultMapping.h"
 #include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
 #include "network/KNetEncoding.h"
@@ -30,21 +31,8 @@ constexpr uint8_t gainStartupLevel = 0x05; // [addr] 0x10 0x01 0x05 g: the start
 constexpr int referenceNoiseVariant = 6;
 constexpr int thresholdHighDbu = -75, thresholdMediumDbu = -68, thresholdLowDbu = -61;
 
-// The result files give delays in seconds; the models keep milliseconds.
-constexpr double millisecondsPerSecond = 1000.0;
-
-// The monitors take notches 1 to 6 of the optimiser text; shelves 1 and 2 of the text are their
-// high shelves, 3 and 4 their low shelves.
+// The monitors take notches 1 to 6 of the optimiser text (the rest of their notches are cleared).
 constexpr int monitorTextNotches = 6;
-constexpr std::array<std::pair<FilterKind, int>, CalibrationTextResult::numShelves> monitorTextShelves{
-    {{FilterKind::highShelf, 0}, {FilterKind::highShelf, 1}, {FilterKind::lowShelf, 0}, {FilterKind::lowShelf, 1}}};
-
-// The shelf that the first "HPS" and the first "LPS" of a RoomFit object give: shelf 2 of its kind.
-constexpr int roomFitShelfIndex = 1;
-
-// "CalibrationStatusFlag" after an import of the optimiser text and of a RoomFit object.
-constexpr int calibratedByText = 1;
-constexpr int calibratedByRoomFit = 3;
 } // namespace
 
 const Gen2Model::InputSelectTable Gen2Model::monitorInputSelect{
@@ -145,12 +133,8 @@ bool Gen2Model::setTestSignal (bool noise, bool pinkNoise, int reserved, bool si
                                bool muteAll, bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant,
                                int sineHz)
 {
-    if (!isOnline())
+    if (!beginTestSignal (noise))
         return false;
-
-    // Noise is played with the optional gain neutralised.
-    if (noise)
-        setOptionalGain (0.0f, true);
 
     return sendSignalState (noise, pinkNoise, reserved, sineTone, measurementMode, muteAll, muteWoofer, muteMiddle,
                             muteTweeter, noiseVariant, sineHz);
@@ -167,6 +151,32 @@ bool Gen2Model::sendSignalState (bool noise, bool pinkNoise, int reserved, bool 
                                               muteAll, muteWoofer, muteMiddle, muteTweeter, 0, false, noiseVariant,
                                               sineHz);
         });
+}
+
+bool Gen2Model::beginTestSignal (bool noise)
+{
+    if (!isOnline())
+        return false;
+
+    // Noise is played with the optional gain neutralised.
+    if (noise)
+        setOptionalGain (0.0f, true);
+
+    return true;
+}
+
+void Gen2Model::setFlat (bool shouldBeFlat)
+{
+    flat = shouldBeFlat;
+    setDelay (0.0, true);
+
+    if (flat)
+    {
+        setLevel (0.0, true);
+        setOptionalGain (0.0f, true);
+    }
+
+    filterBank.sendNeutral (link);
 }
 
 bool Gen2Model::sendMeasurementState()
@@ -400,27 +410,15 @@ bool Gen2Model::importMonitorCalibrationText (juce::InputStream& stream)
         return false;
 
     if (result.timeOfFlightSeconds.has_value())
-        delay = static_cast<double> (*result.timeOfFlightSeconds) * millisecondsPerSecond;
+        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
 
     if (result.levelDb.has_value())
-        level = static_cast<double> (*result.levelDb);
+        level = *result.levelDb;
 
-    for (int i = 0; i < monitorTextNotches; ++i)
-    {
-        const auto& notch = result.notches[static_cast<size_t> (i)];
-        filterBank.storeValues (FilterKind::notch, i, notch.frequencyHz, notch.gainDb, notch.q);
-    }
-
-    for (size_t i = 0; i < monitorTextShelves.size(); ++i)
-    {
-        const auto [kind, index] = monitorTextShelves[i];
-        filterBank.storeValues (kind, index, result.shelves[i].frequencyHz, result.shelves[i].gainDb);
-    }
-
-    for (int i = monitorTextNotches; i < filterBank.count (FilterKind::notch); ++i)
-        filterBank.storeValues (FilterKind::notch, i, std::nullopt, 0.0f);
-
-    calibrationStatusFlag = calibratedByText;
+    ResultMapping::storeTextNotches (filterBank, result, monitorTextNotches);
+    ResultMapping::storeTextShelves (filterBank, result);
+    filterBank.clearGainsFrom (FilterKind::notch, monitorTextNotches);
+    calibrationStatusFlag = ResultMapping::calibratedFromText;
     return true;
 }
 
@@ -431,51 +429,10 @@ bool Gen2Model::importMonitorRoomFitResult (const juce::var& object)
     if (!result.isReadable)
         return false;
 
-    delay = static_cast<double> (result.delaySeconds) * millisecondsPerSecond;
-    level = -static_cast<double> (result.levelCorrectionDb);
-
-    for (auto kind : {FilterKind::lowShelf, FilterKind::highShelf})
-        for (int i = 0; i < filterBank.count (kind); ++i)
-            filterBank.storeValues (kind, i, std::nullopt, 0.0f);
-
-    const int numNotches = filterBank.count (FilterKind::notch);
-    int notchesTaken = 0;
-    bool highShelfTaken = false, lowShelfTaken = false;
-
-    const auto takeShelf = [this] (FilterKind kind, bool& taken, const RoomFitResult::Filter& filter)
-    {
-        if (!taken)
-            filterBank.storeValues (kind, roomFitShelfIndex, filter.frequencyHz, filter.gainDb);
-
-        taken = true;
-    };
-
-    for (const auto& filter : result.filters)
-    {
-        if (filter.type == RoomFitResult::highShelfType)
-            takeShelf (FilterKind::highShelf, highShelfTaken, filter);
-        else if (filter.type == RoomFitResult::lowShelfType)
-            takeShelf (FilterKind::lowShelf, lowShelfTaken, filter);
-        else if (filter.type == RoomFitResult::notchType && notchesTaken < numNotches)
-        {
-            filterBank.storeValues (FilterKind::notch, notchesTaken, filter.frequencyHz, filter.gainDb, filter.q);
-
-            // A boosting notch always sits in the first place: it swaps with the notch there.
-            if (filter.gainDb > 0.0f && notchesTaken > 0)
-            {
-                const auto first = *filterBank.getFilter (FilterKind::notch, 0);
-                filterBank.storeValues (FilterKind::notch, notchesTaken, first.frequency, first.gain, first.q);
-                filterBank.storeValues (FilterKind::notch, 0, filter.frequencyHz, filter.gainDb, filter.q);
-            }
-
-            ++notchesTaken;
-        }
-    }
-
-    for (int i = notchesTaken; i < numNotches; ++i)
-        filterBank.storeValues (FilterKind::notch, i, std::nullopt, 0.0f);
-
-    calibrationStatusFlag = calibratedByRoomFit;
+    ResultMapping::storeRoomFitDelayAndLevel (result, delay, level);
+    ResultMapping::storeRoomFitShelves (filterBank, result.filters);
+    filterBank.clearGainsFrom (FilterKind::notch, ResultMapping::storeNotchesBoostFirst (filterBank, result.filters));
+    calibrationStatusFlag = ResultMapping::calibratedFromRoomFit;
     return true;
 }
 

@@ -10,8 +10,8 @@
     share: their requests and encodings (level, delay, optional gain, crossover, status, store,
     factory reset, LED, start-up level, power saving, signal state, input selection) and the
     filter bank, told by a per-class Description. A concrete class gives its Description and
-    writes only its own sequences: sendAllSettings, setFlat, prepareForMeasurement, its setup
-    section and its result imports, and whatever operation it does differently.
+    writes only its own sequences: sendAllSettings, prepareForMeasurement, its setup section and
+    its result imports, and whatever operation it does differently.
 */
 class Gen2Model : public DeviceModel
 {
@@ -68,6 +68,12 @@ public:
     bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
     void backupSettings() override;
     void restoreSettings() override;
+
+    /** Stores the flag and sends the flat state unstored: the delay for 0 ms (setDelay says what
+        reaches the device), while flat also level and optional gain 0, then every filter with
+        gain 0 (the stored frequencies and Qs). Leaving it resends no stored value. */
+    void setFlat (bool flat) override;
+
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                         bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
@@ -119,6 +125,10 @@ protected:
 
     /** The full-band crossover ([addr] 0x3B 0x00 0x01), not stored; the reply is not read. */
     void sendFullBandCrossover();
+
+    /** What every signal state does first: false while offline; with noise, the optional gain
+        is neutralised (sent as 0, not stored). True when the signal state may be sent. */
+    bool beginTestSignal (bool noise);
 
     /** setTestSignal with only the measurement state set. */
     bool sendMeasurementState();

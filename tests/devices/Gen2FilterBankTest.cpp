@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -471,5 +472,37 @@ TEST (Gen2FilterBankState, TheSetupBlocksCarryEveryFilter)
     EXPECT_TRUE (copyTable.read (in));
     EXPECT_FLOAT_EQ (copy.getFilter (Kind::notch, 19)->gain, -7.25f);
     EXPECT_EQ (copy.getFilter (Kind::notch, 0)->sampleRate, 12000);
+}
+
+TEST (Gen2FilterBankState, ImportedValuesAreStoredAsTheyComeButNeverAsNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Gen2FilterBank bank (twoWayLayout());
+    bank.resetToDefaults (0);
+
+    EXPECT_TRUE (bank.storeImported (Kind::notch, 2, 63.5f, 9.0f, -4.0f));
+    EXPECT_TRUE (bank.storeImported (Kind::notch, 3, std::nullopt, -3.0f));
+    EXPECT_TRUE (bank.storeImported (Kind::highShelf, 1, nan, inf, 7.0f));
+    EXPECT_FALSE (bank.storeImported (Kind::notch, 16, 1.0f, 1.0f, 1.0f));
+    EXPECT_FALSE (bank.storeImported (Kind::lowShelf, -1, 1.0f, 1.0f));
+
+    const auto notch = *bank.getFilter (Kind::notch, 2);
+    EXPECT_EQ (std::make_tuple (notch.frequency, notch.gain, notch.q, notch.sampleRate),
+               std::make_tuple (63.5f, 9.0f, -4.0f, 0))
+        << "no limits, and the rate stays";
+    EXPECT_FLOAT_EQ (bank.getFilter (Kind::notch, 3)->frequency, 1000.0f) << "a value not given stays";
+    const auto shelf = *bank.getFilter (Kind::highShelf, 1);
+    EXPECT_FLOAT_EQ (shelf.frequency, 6000.0f) << "NaN: the default";
+    EXPECT_FLOAT_EQ (shelf.gain, FLT_MAX);
+    EXPECT_FLOAT_EQ (shelf.q, 1.0f) << "a shelf's Q is not an imported value";
+
+    bank.clearGainsFrom (Kind::notch, 3);
+    EXPECT_FLOAT_EQ (bank.getFilter (Kind::notch, 2)->gain, 9.0f);
+    EXPECT_FLOAT_EQ (bank.getFilter (Kind::notch, 3)->gain, 0.0f);
+    EXPECT_FLOAT_EQ (bank.getFilter (Kind::notch, 3)->frequency, 1000.0f);
+    bank.clearGainsFrom (Kind::notch, 99);
+    bank.clearGainsFrom (Kind::highShelf, -5);
+    EXPECT_FLOAT_EQ (bank.getFilter (Kind::highShelf, 1)->gain, 0.0f);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceModel.h"
+#include "support/BuiltRequests.h"
 #include "support/SimFixture.h"
 
 #include <map>
@@ -96,12 +97,7 @@ protected:
     }
 
     /** The request as a builder writes it, from address to the last payload byte. */
-    template <typename Build> static Bytes built (Build&& build)
-    {
-        KNetTransaction t;
-        build (t);
-        return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
-    }
+    template <typename Build> static Bytes built (Build&& build) { return BuiltRequests::built (build); }
 
     void clearLogs()
     {

@@ -137,20 +137,6 @@ bool TwowayGen2::sendAllSettings()
     return crossoverTaken;
 }
 
-void TwowayGen2::setFlat (bool shouldBeFlat)
-{
-    flat = shouldBeFlat;
-    setDelay (0.0, true);
-
-    if (flat)
-    {
-        setLevel (0.0, true);
-        setOptionalGain (0.0f, true);
-    }
-
-    getFilterBank().sendNeutral (link);
-}
-
 bool TwowayGen2::prepareForMeasurement (float masterLevelDb, int, bool shouldBeFlat, bool fullBand)
 {
     if (!isOnline())
@@ -168,14 +154,12 @@ bool TwowayGen2::prepareForMeasurement (float masterLevelDb, int, bool shouldBeF
 }
 
 //==============================================================================
-bool TwowayGen2::importCalibrationText (juce::InputStream&)
+bool TwowayGen2::importCalibrationText (juce::InputStream& stream)
 {
-    // The optimiser result mapping comes with the result readers (the calibration import).
-    return false;
+    return importMonitorCalibrationText (stream);
 }
 
-bool TwowayGen2::importRoomFitResult (const juce::var&)
+bool TwowayGen2::importRoomFitResult (const juce::var& object)
 {
-    // The optimiser result mapping comes with the result readers (the calibration import).
-    return false;
+    return importMonitorRoomFitResult (object);
 }

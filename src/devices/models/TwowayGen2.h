@@ -19,7 +19,6 @@ public:
     bool readSetupSection (juce::InputStream& stream) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     bool sendAllSettings() override;
-    void setFlat (bool flat) override;
     bool importCalibrationText (juce::InputStream& stream) override;
     bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;

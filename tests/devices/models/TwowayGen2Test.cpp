@@ -3,6 +3,7 @@
 #include "network/KNetRequests.h"
 #include "support/Gen2MonitorTesting.h"
 #include "support/ModelFixture.h"
+#include "support/ModelImports.h"
 
 #include <gtest/gtest.h>
 
@@ -611,7 +612,194 @@ TEST_F (TwowayGen2Test, OperationsItDoesNotHaveKeepTheBaseBodies)
     EXPECT_FALSE (model.setAesChannels8 (1, 2, 3, 4, 5, 6, 7, 8, true, false));
     EXPECT_EQ (model.getPhaseCalibratedWith(), "");
     EXPECT_EQ (model.getTkOutput(), 0);
-    EXPECT_FALSE (model.importCalibrationText (*std::make_unique<juce::MemoryInputStream> (nullptr, 0, false)));
+    EXPECT_FALSE (model.importRoomFit2Result (*std::make_unique<juce::MemoryInputStream> (nullptr, 0, false)));
     EXPECT_TRUE (received().empty());
+}
+
+//==============================================================================
+class TwowayGen2Import : public TwowayGen2Test
+{
+protected:
+    bool importText (const std::string& text) { return ModelImports::importText (model, text); }
+    bool importJson (const juce::String& json) { return ModelImports::importJson (model, json); }
+
+    /** Known values everywhere (notch i at -1 - i dB), the status flag at none. */
+    void fill()
+    {
+        setEveryValue();
+        float f = 110.0f, g = -2.0f;
+        model.setLowShelf (1, f, g, false);
+        f = 6500.0f, g = 1.0f;
+        model.setHighShelf (0, f, g, false);
+        model.setCalibrationStatusFlag (-1);
+        clearLogs();
+    }
+
+    std::tuple<float, float, float> notch (int index)
+    {
+        float f = -1.0f, g = -1.0f, q = -1.0f;
+        model.getNotch (index, f, g, q);
+        return {f, g, q};
+    }
+
+    std::pair<float, float> shelf (Kind kind, int index)
+    {
+        float f = -1.0f, g = -1.0f;
+        kind == Kind::lowShelf ? model.getLowShelf (index, f, g) : model.getHighShelf (index, f, g);
+        return {f, g};
+    }
+
+    static juce::String sos (std::initializer_list<std::tuple<const char*, double, double, double>> filters)
+    {
+        juce::String text = R"({"delayrel": 0.002, "levelcorrdb": 3, "filter": {"sos": [)";
+        bool first = true;
+
+        for (const auto& [type, fc, g, q] : filters)
+        {
+            text << (first ? "" : ", ") << R"({"type": ")" << type << R"(", "fc": )" << fc << R"(, "g": )" << g
+                 << R"(, "q": )" << q << "}";
+            first = false;
+        }
+
+        return text + "]}}";
+    }
+};
+
+TEST_F (TwowayGen2Import, TheTextSetsDelayLevelSixNotchesAndTheFourShelves)
+{
+    fill();
+    EXPECT_TRUE (importText ("[Model] 8351B\r\n[Time_of_Flight_s] 0,0042\r\n\t[Level_dB] -2.5\r\n"
+                             "[Shelf_Offset_dB] 4\r\n"
+                             "[Notch_1_Frequency_Hz] 63,5\r\n[Notch_1_Gain_dB] 8\r\n[Notch_1_Q] 45\r\n"
+                             "[Notch_6_Gain_dB] -7\r\n[Notch_7_Gain_dB] -4\r\n[Notch_7_Frequency_Hz] 99\r\n"
+                             "[Shelf_1_Frequency_Hz] 5000\r\n[Shelf_1_Gain_dB] 5\r\n[Shelf_2_Gain_dB] -1\r\n"
+                             "[Shelf_3_Frequency_Hz] 80\r\n[Shelf_3_Gain_dB] -3\r\n"
+                             "[Shelf_4_Frequency_Hz] 120\r\n[Shelf_4_Gain_dB] 2\r\n"));
+
+    EXPECT_NEAR (model.getDelay(), 4.2, 1e-6) << "a comma is a decimal point";
+    EXPECT_DOUBLE_EQ (model.getLevel(), -2.5) << "the shelf offset is not the monitor's";
+    EXPECT_EQ (model.getCalibrationStatusFlag(), 1);
+    EXPECT_EQ (notch (0), std::make_tuple (63.5f, 8.0f, 45.0f)) << "stored as read, not limited";
+    EXPECT_EQ (notch (5), std::make_tuple (350.0f, -7.0f, 1.75f));
+    EXPECT_EQ (notch (6), std::make_tuple (400.0f, 0.0f, 2.0f)) << "notch 7 is not taken, and its gain is 0";
+    EXPECT_EQ (std::get<1> (notch (15)), 0.0f);
+    EXPECT_EQ (shelf (Kind::highShelf, 0), std::make_pair (5000.0f, 5.0f));
+    EXPECT_EQ (shelf (Kind::highShelf, 1), std::make_pair (7000.0f, -1.0f));
+    EXPECT_EQ (shelf (Kind::lowShelf, 0), std::make_pair (80.0f, -3.0f));
+    EXPECT_EQ (shelf (Kind::lowShelf, 1), std::make_pair (120.0f, 2.0f));
+    EXPECT_TRUE (received().empty()) << "an import sends nothing";
+
+    // The setters limit what is sent: +6 dB and Q 30 for the notch, +3 dB and 0 dB for the shelves.
+    model.sendAllSettings();
+    const auto requests = received();
+    ASSERT_EQ (requests.size(), 27u);
+    EXPECT_EQ (requests[5], filterRequest (0, Kind::lowShelf, 80.0f, -3.0f, 1.0f));
+    EXPECT_EQ (requests[6], filterRequest (1, Kind::lowShelf, 120.0f, 0.0f, 1.0f));
+    EXPECT_EQ (requests[7], filterRequest (2, Kind::highShelf, 5000.0f, 3.0f, 1.0f));
+    EXPECT_EQ (requests[9], filterRequest (4, Kind::notch, 63.5f, 6.0f, 30.0f));
+}
+
+TEST_F (TwowayGen2Import, TextLinesThatSayNothingChangeNothing)
+{
+    struct Case
+    {
+        const char* text;
+        double level;
+    };
+    const Case cases[] = {{"[Level_dB]\r\n", 0.0},
+                          {"[Level_dB ] -3\r\n", -4.5},
+                          {"[Level_dB] abc\r\n", 0.0},
+                          {"[level_db] -3\r\n[Unknown] 1\r\n", -4.5},
+                          {"[Level_dB] -1\n[Level_dB] -6\n", -6.0},
+                          {"", -4.5},
+                          {"\xEF\xBB\xBF[Level_dB] -1", -1.0},
+                          {"[Level_dB] -1\r\n[Notch_6_Gain", -1.0}};
+
+    for (const auto& c : cases)
+    {
+        fill();
+        EXPECT_TRUE (importText (c.text)) << c.text;
+        EXPECT_DOUBLE_EQ (model.getLevel(), c.level) << c.text;
+        EXPECT_DOUBLE_EQ (model.getDelay(), 12.5);
+        EXPECT_EQ (std::get<1> (notch (5)), -6.0f);
+        EXPECT_EQ (std::get<1> (notch (6)), 0.0f) << "the closing steps run for any text";
+        EXPECT_EQ (model.getCalibrationStatusFlag(), 1);
+    }
+
+    fill();
+    const auto before = writtenSection();
+    TestStreams::FailingStream failing ("[Level_dB] -1\r\n", 50);
+    EXPECT_FALSE (model.importCalibrationText (failing));
+    EXPECT_EQ (writtenSection(), before) << "a stream that fails part-way changes nothing";
+}
+
+TEST_F (TwowayGen2Import, RoomFitPutsTheBoostingNotchFirstAndTheFirstShelvesSecond)
+{
+    struct Case
+    {
+        juce::String json;
+        std::vector<std::tuple<float, float, float>> notches; // notches 1, 2, ...; the rest have gain 0
+        std::pair<float, float> lowShelf2, highShelf2;
+    };
+    const Case cases[] = {
+        {sos ({{"NOTCH", 100, -3, 1}, {"NOTCH", 200, 2, 2}, {"NOTCH", 300, -5, 3}}),
+         {{200.0f, 2.0f, 2.0f}, {100.0f, -3.0f, 1.0f}, {300.0f, -5.0f, 3.0f}},
+         {110.0f, 0.0f},
+         {7000.0f, 0.0f}},
+        {sos ({{"NOTCH", 100, 1, 1}, {"NOTCH", 200, -2, 2}, {"NOTCH", 300, 4, 3}, {"NOTCH", 400, 5, 4}}),
+         {{400.0f, 5.0f, 4.0f}, {200.0f, -2.0f, 2.0f}, {100.0f, 1.0f, 1.0f}, {300.0f, 4.0f, 3.0f}},
+         {110.0f, 0.0f},
+         {7000.0f, 0.0f}},
+        {sos ({{"LPS", 60, -4, 9}, {"HPS", 8000, -1, 9}, {"LPS", 70, -6, 9}, {"HPS", 9000, -2, 9}, {"lps", 1, 1, 1}}),
+         {},
+         {60.0f, -4.0f},
+         {8000.0f, -1.0f}},
+        {"{}", {}, {110.0f, 0.0f}, {7000.0f, 0.0f}},
+    };
+
+    for (const auto& c : cases)
+    {
+        fill();
+        EXPECT_TRUE (importJson (c.json)) << c.json;
+
+        for (size_t i = 0; i < 16; ++i)
+        {
+            if (i < c.notches.size())
+                EXPECT_EQ (notch (static_cast<int> (i)), c.notches[i]) << c.json << " notch " << i;
+            else
+                EXPECT_EQ (std::get<1> (notch (static_cast<int> (i))), 0.0f) << c.json << " notch " << i;
+        }
+
+        EXPECT_EQ (shelf (Kind::lowShelf, 1), c.lowShelf2) << c.json;
+        EXPECT_EQ (shelf (Kind::highShelf, 1), c.highShelf2) << c.json;
+        EXPECT_EQ (shelf (Kind::lowShelf, 0), std::make_pair (80.0f, 0.0f)) << "shelf 1 of each kind is off";
+        EXPECT_EQ (shelf (Kind::highShelf, 0), std::make_pair (6500.0f, 0.0f));
+        EXPECT_EQ (model.getCalibrationStatusFlag(), 3);
+    }
+
+    EXPECT_NEAR (model.getDelay(), 0.0, 1e-9) << "a missing member is 0";
+    fill();
+    importJson (sos ({}));
+    EXPECT_NEAR (model.getDelay(), 2.0, 1e-6);
+    EXPECT_DOUBLE_EQ (model.getLevel(), -3.0);
+    EXPECT_EQ (std::get<0> (notch (3)), 250.0f) << "frequencies stay when a gain is set to 0";
+    EXPECT_TRUE (received().empty());
+}
+
+TEST_F (TwowayGen2Import, RoomFitTakesSixteenNotchesAndRefusesWhatIsNoObject)
+{
+    fill();
+    juce::String many = R"({"filter": {"sos": [)";
+    for (int i = 0; i < 20; ++i)
+        many << (i > 0 ? "," : "") << R"({"type": "NOTCH", "fc": ")" << 100 + i << R"(", "g": -1, "q": "2,5"})";
+    EXPECT_TRUE (importJson (many + "]}}"));
+    EXPECT_EQ (notch (15), std::make_tuple (115.0f, -1.0f, 2.5f)) << "the first sixteen; strings hold numbers too";
+
+    const auto before = writtenSection();
+    for (const auto& value : {juce::var(), juce::var ("{}"), juce::var (1), juce::var (juce::Array<juce::var>{})})
+    {
+        EXPECT_FALSE (model.importRoomFitResult (value));
+        EXPECT_EQ (writtenSection(), before);
+    }
 }
 } // namespace

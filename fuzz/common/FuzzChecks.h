@@ -3,17 +3,31 @@
 #include "devices/DeviceModel.h"
 #include "devices/Gen2FilterBank.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <cstdlib>
 
-/** The checks the fuzz targets of the model sections share: a failed check aborts, which
-    libFuzzer reports as a crash. */
-namespace ModelSectionChecks
+/** What the fuzz targets of the readers and models share. */
+namespace FuzzChecks
 {
+/** A broken expectation stops the run at once, so that libFuzzer keeps the input. */
 inline void check (bool condition)
 {
     if (!condition)
         std::abort();
+}
+
+/** Readers log every file they refuse; the fuzzer would spend its time printing. */
+inline void silenceLog()
+{
+    struct SilentLogger : juce::Logger
+    {
+        void logMessage (const juce::String&) override {}
+    };
+
+    static SilentLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
 }
 
 inline juce::MemoryBlock writeSection (DeviceModel& model)
@@ -40,9 +54,9 @@ inline void checkValuesAndFilters (DeviceModel& model)
     }
 }
 
-/** One write normalises the values to their written form (six significant digits, leading
+/** One write normalises a model's values to their written form (six significant digits, leading
     integers, fifteen decimals); from then on writing and reading change nothing. */
-template <typename Model> void checkRoundTrip (Model& model)
+template <typename Model> void checkSectionRoundTrip (Model& model)
 {
     const auto first = writeSection (model);
     Model once;
@@ -55,4 +69,4 @@ template <typename Model> void checkRoundTrip (Model& model)
     check (twice.readSetupSection (secondIn));
     check (writeSection (twice) == second);
 }
-} // namespace ModelSectionChecks
+} // namespace FuzzChecks

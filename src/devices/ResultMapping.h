@@ -1,0 +1,48 @@
+#pragma once
+
+#include "devices/FilterSet.h"
+#include "devices/OptimiserResult.h"
+
+#include <vector>
+
+/** The small pieces from which the model classes build their mappings of a calibration result
+    (CalibrationTextResult, RoomFitResult) onto their stored values. An import only stores; the
+    values are stored as the result gives them and limited by the setters when they are sent.
+*/
+namespace ResultMapping
+{
+/** "CalibrationStatusFlag" after an optimiser result text, and after a RoomFit result. */
+constexpr int calibratedFromText = 1;
+constexpr int calibratedFromRoomFit = 3;
+
+/** A result's delay in seconds as the model's delay in milliseconds. */
+double delayMs (float seconds);
+
+/** A RoomFit result's delay ("delayrel" in seconds, as ms) and level (the negated "levelcorrdb",
+    plus levelAdjustDb) into the model's fields. */
+void storeRoomFitDelayAndLevel (const RoomFitResult& result, double& delay, double& level, double levelAdjustDb = 0.0);
+
+/** The text's notches 1 to count into the set's notches 0 to count - 1 (only the values the
+    text holds; count is limited to the notches of the text and of the set). */
+void storeTextNotches (FilterSet& filters, const CalibrationTextResult& result, int count);
+
+/** The text's four shelves of the monitors: shelves 1 and 2 are high shelves 1 and 2, shelves 3
+    and 4 low shelves 1 and 2. */
+void storeTextShelves (FilterSet& filters, const CalibrationTextResult& result);
+
+/** The monitors' RoomFit shelves: every shelf off (gain 0, frequency kept); then the first "HPS"
+    filter gives frequency and gain of high shelf 2 and the first "LPS" filter those of low
+    shelf 2; later ones are ignored. */
+void storeRoomFitShelves (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list);
+
+/** The "NOTCH" filters of the list, in order, into notches 0, 1, ... while there are notches
+    left, except that a boosting notch (gain above 0) found after the first place swaps with the
+    notch then in the first place, so that the last boosting notch of the list ends up first.
+    Returns the number of notches set. */
+int storeNotchesBoostFirst (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list);
+
+/** Filter i of the list sets notch i when it is a "NOTCH" (a filter of another type leaves
+    notch i as it was); filters beyond the set's notches are ignored. Returns the number of
+    notch places the list covered (its length, at most the set's notches). */
+int storeNotchesByPosition (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list);
+} // namespace ResultMapping
