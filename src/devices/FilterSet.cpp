@@ -66,6 +66,20 @@ void FilterSet::limitAndStoreShelf (Filter& filter, FilterKind kind, float& freq
     }
 }
 
+bool FilterSet::storeValues (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                             std::optional<float> q)
+{
+    auto* filter = find (kind, index);
+
+    if (filter == nullptr)
+        return false;
+
+    filter->frequency = frequency.value_or (filter->frequency);
+    filter->gain = gain.value_or (filter->gain);
+    filter->q = q.value_or (filter->q);
+    return true;
+}
+
 void FilterSet::resetToDefaults (int sampleRate)
 {
     for (auto& f : lowShelves)

@@ -81,6 +81,11 @@ public:
     /** The stored filter, or nothing for an index outside the kind's range. */
     std::optional<Filter> getFilter (FilterKind kind, int index) const;
 
+    /** Stores the values given (those of a result import) as they are: no limits, nothing sent,
+        the sample rate kept. False, changing nothing, for an index outside the kind's range. */
+    bool storeValues (FilterKind kind, int index, std::optional<float> frequency, std::optional<float> gain,
+                      std::optional<float> q = std::nullopt);
+
     /** Every filter at its default values, with this sample rate. */
     void resetToDefaults (int sampleRate);
 
