@@ -1,6 +1,8 @@
 #include "devices/DeviceModel.h"
 
 #include "devices/SetupText.h"
+#include "devices/ValueLimits.h"
+#include "network/KNetRequests.h"
 
 namespace
 {
@@ -320,6 +322,42 @@ bool DeviceModel::setFilter (FilterSection section)
 double DeviceModel::calibrationLevelOrZero() const
 {
     return calibrationLevel == noCalibrationLevel ? 0.0 : calibrationLevel;
+}
+
+void DeviceModel::storeCalibrationLevel (double dB)
+{
+    calibrationLevel = ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, noCalibrationLevel}.finite (dB);
+}
+
+bool DeviceModel::storeAndSendLevel (double dB, bool noStore)
+{
+    dB = ValueLimits{}.finite (dB);
+
+    if (!noStore)
+        level = dB;
+
+    // The request caps the level at 0 dB.
+    const auto sent = static_cast<float> (flat ? dB : groupSensitivity + dB);
+    return link.send ([sent] (KNetTransaction& t, int address) { KNetRequests::setLevelGain (t, address, sent); });
+}
+
+bool DeviceModel::storeAndSendDelay (double ms, bool noStore, double maxDelayMs, bool flatSendsZero)
+{
+    const ValueLimits range{0.0, maxDelayMs, 0.0};
+    ms = range.finite (ms);
+
+    if (!noStore)
+        delay = range.apply (ms);
+
+    const double wanted = flat && flatSendsZero ? 0.0 : ms + videoDelay;
+    const auto sent = static_cast<float> (range.apply (wanted));
+    return link.transact ([sent] (KNetTransaction& t, int address)
+                          { KNetRequests::setDelaySamples (t, address, sent); });
+}
+
+int DeviceModel::delayHeadroom (double maxDelayMs) const
+{
+    return SetupText::truncateToInt (maxDelayMs - delay);
 }
 
 //==============================================================================

@@ -238,6 +238,23 @@ protected:
     /** The calibration level as the getters give it: 0 while there is none. */
     double calibrationLevelOrZero() const;
 
+    /** setCalibrationLevel of the classes that keep one: NaN is none, an infinity the nearest
+        finite value. */
+    void storeCalibrationLevel (double dB);
+
+    /** setLevel of the classes whose device adds nothing of its own: stored unless noStore (NaN 0,
+        an infinity the nearest finite value); sent while online as dB when flat, else group
+        sensitivity + dB (the request caps it at 0 dB). True when sent; the reply is not read. */
+    bool storeAndSendLevel (double dB, bool noStore);
+
+    /** setDelay of those classes: stored unless noStore within 0 .. maxDelayMs; sent while online
+        as the argument (not the clamped value) plus the video delay, clamped as a whole (0 while
+        flat when flatSendsZero). True when acknowledged. */
+    bool storeAndSendDelay (double ms, bool noStore, double maxDelayMs, bool flatSendsZero);
+
+    /** getDelayHeadroom: maxDelayMs minus the stored delay, truncated. */
+    int delayHeadroom (double maxDelayMs) const;
+
     /** Waits on the calling thread through the engine's sleeper. */
     void pause (int milliseconds) { link.pause (milliseconds); }
 

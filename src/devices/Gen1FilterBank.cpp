@@ -184,12 +184,18 @@ bool Gen1FilterBank::setNotch (DeviceLink& link, int index, float& frequency, fl
 bool Gen1FilterBank::sendFilter (DeviceLink& link, Kind kind, int index, float frequency, float gain, float q)
 {
     const int rate = getFilter (kind, index)->sampleRate;
+    const int sel = selector (kind, index);
 
-    // Without the device's rate the request would carry a wrong one: the filter waits for it.
-    if (!isKnown (rate) || !link.isOnline())
+    if (!link.isOnline())
         return false;
 
-    const int sel = selector (kind, index);
+    // Without the device's rate the request would carry a wrong one: the filter waits for it.
+    if (!isKnown (rate))
+    {
+        juce::Logger::writeToLog ("Filter 0x" + juce::String::toHexString (sel) +
+                                  ": the device's sample rate is not known; stored, not sent");
+        return false;
+    }
 
     return link.send (
         [&] (KNetTransaction& t, int address)

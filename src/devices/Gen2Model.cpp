@@ -3,7 +3,6 @@
 #include "devices/OptimiserResult.h"
 #include "devices/ResultMapping.h"
 #include "devices/SetupText.h"
-#include "devices/ValueLimits.h"
 #include "network/KNetEncoding.h"
 #include "network/KNetRequests.h"
 
@@ -191,34 +190,17 @@ bool Gen2Model::setReferenceNoise (bool on)
 
 bool Gen2Model::setLevel (double dB, bool noStore)
 {
-    dB = ValueLimits{}.finite (dB);
-
-    if (!noStore)
-        level = dB;
-
-    // The request caps the level at 0 dB.
-    const auto sent = static_cast<float> (flat ? dB : groupSensitivity + dB);
-    return link.send ([sent] (KNetTransaction& t, int address) { KNetRequests::setLevelGain (t, address, sent); });
+    return storeAndSendLevel (dB, noStore);
 }
 
 void Gen2Model::setCalibrationLevel (double dB)
 {
-    calibrationLevel = ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, noCalibrationLevel}.finite (dB);
+    storeCalibrationLevel (dB);
 }
 
 bool Gen2Model::setDelay (double ms, bool noStore)
 {
-    const ValueLimits range{0.0, description.maxDelayMs, 0.0};
-    ms = range.finite (ms);
-
-    if (!noStore)
-        delay = range.apply (ms);
-
-    // The argument (not the clamped value) plus the video delay, clamped as a whole.
-    const double wanted = flat && description.flatSendsZeroDelay ? 0.0 : ms + videoDelay;
-    const auto sent = static_cast<float> (range.apply (wanted));
-    return link.transact ([sent] (KNetTransaction& t, int address)
-                          { KNetRequests::setDelaySamples (t, address, sent); });
+    return storeAndSendDelay (ms, noStore, description.maxDelayMs, description.flatSendsZeroDelay);
 }
 
 bool Gen2Model::readStatus (StatusBytes& status, double& levelDb)
@@ -288,7 +270,7 @@ bool Gen2Model::setNotch (int index, float& frequency, float& gain, float& q, bo
 //==============================================================================
 int Gen2Model::getDelayHeadroom()
 {
-    return SetupText::truncateToInt (description.maxDelayMs - delay);
+    return delayHeadroom (description.maxDelayMs);
 }
 
 bool Gen2Model::setVideoDelay (int ms, bool noStore)

@@ -14,7 +14,7 @@ const juce::StringArray supportedModels{
     "Q603A", "Q603AC", "Q604A", "Q605A", "Q606A", "Q607A", "Q607AC", "Q607CF", "Q607DF", "Q608A", "Q502A", "RAZ503I",
     "Q504A", "Q505A",  "Q401A", "Q402A", "Q403A", "Q404A", "Q405A",  "Q406A",  "Q302A",  "Q303A", "Q305A", "Q201A",
     "Q202A", "Q204A",  "Q206A", "Q207A", "Q210A", "Q901A", "Q901B",  "Q601C",  "R603A",  "Q602A", "Q609A", "Q209A",
-    "Q203A", "Q205A",  "Q207B", "Q208A", "R602A", "R601A", "Q701B",  "Q701R",  "Q701"};
+    "Q203A", "Q205A",  "Q207B", "Q208A", "R602A", "R601A", "Q701B",  "Q701R",  "Q701",   "Q304A"};
 
 const std::set<juce::String> storedSwitchModels{"Q607CF", "Q607DF", "Q502A", "RAZ503I", "Q504A", "Q505A", "Q402A",
                                                 "Q403A",  "Q404A",  "Q405A", "Q302A",   "Q303A", "Q305A", "Q204A",
@@ -86,7 +86,7 @@ TEST_F (SimCatalogueTest, EachClassGetsItsTypeAndPersonality)
     }
 
     EXPECT_EQ (modelsPerClass.size(), std::size (rows));
-    EXPECT_EQ (modelsPerClass["ThreewayGen1_1"], 10);
+    EXPECT_EQ (modelsPerClass["ThreewayGen1_1"], 11);
     EXPECT_EQ (modelsPerClass["TwowayGen2"], 13);
 }
 

@@ -1,0 +1,141 @@
+#include "common/TestStreams.h"
+#include "devices/models/ThreewayGen1.h"
+#include "devices/models/ThreewayGen1_1.h"
+#include "devices/models/TwowayGen1.h"
+#include "support/SimDevicesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+/** The first-generation monitor classes by the class name the catalogue gives their models. */
+std::unique_ptr<Gen1MonitorModel> makeModel (const juce::String& className)
+{
+    if (className == "TwowayGen1")
+        return std::make_unique<TwowayGen1>();
+    if (className == "ThreewayGen1")
+        return std::make_unique<ThreewayGen1>();
+    if (className == "ThreewayGen1_1")
+        return std::make_unique<ThreewayGen1_1>();
+    return nullptr;
+}
+
+/** Every operation that may send, with arguments that would send something. */
+void exerciseEverything (Gen1MonitorModel& m)
+{
+    float f = 200.0f, g = -3.0f, q = 2.0f;
+    m.setLowShelf (1, f, g, false);
+    m.setHighShelf (0, f, g, false);
+    m.setNotch (3, f, g, q, false);
+    m.getLowShelf (0, f, g);
+    m.getHighShelf (1, f, g);
+    m.getNotch (2, f, g, q);
+    m.setLevel (-3.0, false);
+    m.setDelay (5.0, false);
+    m.setVideoDelay (2, false);
+    m.setCrossover (60, false);
+    m.setInputSelect (0, false, false, true, false);
+    m.setInputSelect (4, false, false, true, false);
+    m.setTestSignal (true, false, 0, false, false, false, false, false, false, 0, 0);
+    m.setTestSignal (false, false, 0, true, false, false, false, false, false, 0, 1000);
+    m.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
+    m.setReferenceNoise (true);
+    m.setReferenceNoise (false);
+    m.setStartupLevel (-10.0);
+    m.setOptionalGain (6.0f, false);
+    m.setPowerSaving (20, 1);
+    int delayMinutes = 0, code = 0;
+    m.getPowerSaving (delayMinutes, code);
+    DeviceModel::StatusBytes status{};
+    double levelDb = 0.0, seconds = 0.0;
+    m.readStatus (status, levelDb);
+    m.isStoredSwitchOn();
+    m.getLatency (seconds);
+    m.initializeNode();
+    m.setFlat (true);
+    m.prepareForMeasurement (-20.0f, 0, true, true);
+    m.sendAllSettings();
+    m.storeSettingsWithLevelOffset (0, -1.0f);
+    m.storeSettings();
+    m.factoryReset();
+}
+
+class Gen1MonitorModels : public SimDevicesFixture
+{
+protected:
+    /** The catalogue's model numbers of the first-generation monitor classes. */
+    std::vector<std::pair<juce::String, juce::String>> monitorModels()
+    {
+        std::vector<std::pair<juce::String, juce::String>> found;
+
+        for (const auto& number : catalogue().getModels())
+        {
+            const auto identity = catalogue().find (number);
+
+            if (identity.has_value() && makeModel (identity->modelClass) != nullptr)
+                found.emplace_back (number, identity->modelClass);
+        }
+
+        return found;
+    }
+};
+
+TEST_F (Gen1MonitorModels, EveryModelNumberTalksToItsSimulatedDeviceWithoutAnUnknownRequest)
+{
+    const auto models = monitorModels();
+    ASSERT_EQ (models.size(), 15u) << "two two-way, two three-way and eleven revised three-way model numbers";
+    int address = 2;
+
+    for (const auto& [number, className] : models)
+    {
+        auto& device = addModel (number, address);
+        auto model = makeModel (className);
+        model->setEngine (&engine);
+        model->setSerialNumber (uniqueIdFor (address));
+        model->setAddress (address);
+
+        exerciseEverything (*model);
+        EXPECT_EQ (logs.count ("unknown"), 0) << number << " (" << className << ")";
+        EXPECT_GT (device.countRequests ("setShelfGen1"), 0) << number;
+        EXPECT_GT (device.countRequests ("storeSettingsGen1"), 0) << number;
+        ++address;
+    }
+}
+
+TEST_F (Gen1MonitorModels, AnOfflineModelSendsNothingAndItsClassNameIsWrittenAndReadBack)
+{
+    for (const auto* className : {"TwowayGen1", "ThreewayGen1", "ThreewayGen1_1"})
+    {
+        for (const int address : {0, 9})
+        {
+            // Address 0, or an address where the engine knows another device.
+            auto model = makeModel (className);
+            model->setEngine (&engine);
+            model->setSerialNumber (0x123456);
+            model->setAddress (address);
+            engine.setNodeId (9, 0x654321);
+            network->clearReceivedFrames();
+
+            exerciseEverything (*model);
+            EXPECT_TRUE (network->getReceivedFrames().empty()) << className << " at " << address;
+            EXPECT_EQ (model->getAddress(), 0);
+            EXPECT_DOUBLE_EQ (model->getLevel(), -3.0) << "stored all the same";
+
+            juce::MemoryOutputStream out;
+            model->writeSetupSection (out);
+            EXPECT_TRUE (out.toString().startsWith (juce::String ("Class:") + className + "\r\n"));
+
+            auto fresh = makeModel (className);
+            auto in = TestStreams::streamOf (out.toString().toStdString());
+            EXPECT_TRUE (fresh->readSetupSection (in));
+            EXPECT_EQ (fresh->getClassName(), className);
+            juce::MemoryOutputStream again;
+            fresh->writeSetupSection (again);
+            EXPECT_EQ (again.toString(), out.toString()) << className;
+        }
+    }
+}
+} // namespace
