@@ -43,6 +43,19 @@ std::optional<FilterSet::Filter> FilterSet::getFilter (FilterKind kind, int inde
     return filters[static_cast<size_t> (index)];
 }
 
+bool FilterSet::setStoredValues (FilterKind kind, int index, float frequency, float gain, float q)
+{
+    auto* filter = find (kind, index);
+
+    if (filter == nullptr)
+        return false;
+
+    filter->frequency = frequency;
+    filter->gain = gain;
+    filter->q = q;
+    return true;
+}
+
 float FilterSet::limitFrequency (float frequency, float defaultFrequency)
 {
     return ValueLimits{-ValueLimits::unlimited, ValueLimits::unlimited, defaultFrequency}.apply (frequency);

@@ -81,6 +81,10 @@ public:
     /** The stored filter, or nothing for an index outside the kind's range. */
     std::optional<Filter> getFilter (FilterKind kind, int index) const;
 
+    /** Stores one filter's values as a result import gives them: nothing is limited or sent, the
+        filter keeps its sample rate. False, changing nothing, for an index outside the range. */
+    bool setStoredValues (FilterKind kind, int index, float frequency, float gain, float q);
+
     /** Every filter at its default values, with this sample rate. */
     void resetToDefaults (int sampleRate);
 
