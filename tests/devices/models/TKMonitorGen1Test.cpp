@@ -443,6 +443,25 @@ TEST_F (TKMonitorGen1Test, ChannelsOfOneSubwooferShareItsAddressAndItsOnlineStat
     EXPECT_EQ (model.getAddress(), 0) << "another device at the subwoofer's address";
 }
 
+TEST_F (TKMonitorGen1Test, AChannelWhoseSubwooferIsOfflineStoresButSendsNothing)
+{
+    engine.clearNodeId (addr);
+    float f = 300.0f, g = -4.0f, q = 2.0f;
+
+    EXPECT_FALSE (model.setLevel (-5.0, false));
+    EXPECT_FALSE (model.setDelay (7.0, false));
+    EXPECT_FALSE (model.setNotch (0, f, g, q, false));
+    EXPECT_FALSE (model.setTestSignal (false, true, 0, false, false, false, false, false, false, 0, 0));
+    EXPECT_FALSE (model.prepareForMeasurement (-20.0f, 0, true, false));
+    EXPECT_FALSE (model.sendAllSettings());
+    model.setFlat (true);
+
+    EXPECT_TRUE (network->getReceivedFrames().empty());
+    EXPECT_DOUBLE_EQ (model.getLevel(), -5.0);
+    EXPECT_DOUBLE_EQ (model.getDelay(), 7.0);
+    EXPECT_EQ (logs.count ("is not one of the subwoofer's outputs"), 0) << "output 3 is one";
+}
+
 TEST_F (TKMonitorGen1Test, InputAndChannelAreStoredOnly)
 {
     EXPECT_FALSE (model.setAesChannels (2, 1, 1, 1, true, true));
