@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -283,6 +285,9 @@ TEST_P (SubwooferTwins, NotchesWaitForTheRateTheDeviceReports)
 
 TEST_P (SubwooferTwins, ANotchIsStoredButNotSentWhileTheRateIsNotBelievable)
 {
+    const auto rateLogLines = [this]
+    { return logs.count ("not taken") + logs.count ("too short") + logs.count ("did not report"); };
+
     struct Case
     {
         const char* what;
@@ -291,7 +296,7 @@ TEST_P (SubwooferTwins, ANotchIsStoredButNotSentWhileTheRateIsNotBelievable)
     };
     const Case cases[] = {
         {"refused", [] (sim::SimDevice& d) { d.failRequests ("readNotchSubGen1", sim::RequestFault::notAcknowledged); },
-         0},
+         1},
         {"short", [] (sim::SimDevice& d) { d.failRequests ("readNotchSubGen1", sim::RequestFault::shortReply); }, 1},
         {"rate 0", [] (sim::SimDevice& d) { d.setSampleRate (0); }, 1},
         {"2 MHz", [] (sim::SimDevice& d) { d.setSampleRate (2000000); }, 1},
@@ -303,12 +308,12 @@ TEST_P (SubwooferTwins, ANotchIsStoredButNotSentWhileTheRateIsNotBelievable)
         connect (*fresh);
         c.script (*device);
         clearLogs();
-        const int logsBefore = logs.count ("not taken") + logs.count ("too short");
+        const int logsBefore = rateLogLines();
 
         float f = 50.0f, g = -3.0f, q = 1.0f;
         fresh->setNotch (0, f, g, q, false);
         EXPECT_EQ (device->countRequests ("setNotchSubGen1"), 0) << c.what;
-        EXPECT_EQ (logs.count ("not taken") + logs.count ("too short") - logsBefore, c.logLines) << c.what;
+        EXPECT_EQ (rateLogLines() - logsBefore, c.logLines) << c.what;
 
         float storedF = 0.0f, storedG = 0.0f, storedQ = 0.0f;
         device->clearRequestFaults();

@@ -266,6 +266,8 @@ TEST_F (TKMonitorGen1Test, ANotchIsStoredButNotSentBeforeTheSubwooferReportsItsR
     other.setNotch (0, f, g, q, false);
     EXPECT_EQ (device->countRequests ("setTkNotch"), 0) << "a short reply and a rate of 0 are not taken";
     EXPECT_EQ (device->countRequests ("readTkNotch"), 2);
+    EXPECT_EQ (logs.count ("did not report its sample rate"), 2) << "the refused read-back and the short one";
+    EXPECT_EQ (logs.count ("sample rate of 0 Hz"), 1);
 
     EXPECT_FALSE (model.setNotch (2, f, g, q, false)) << "there is no third notch";
 }
