@@ -26,6 +26,10 @@ constexpr int testChannelType = 3;     // a pair routed to the test source
 constexpr int lfeChannel7Type = 2;     // input 4's pair while the LFE is on channel 7 ...
 constexpr int lfeChannel8Type = 1;     // ... or on channel 8
 constexpr int testInputMask = 3;       // every input to the test source
+constexpr int lfeChannel7 = 7;         // the LFE channels the settings dialog offers
+constexpr int lfeChannel8 = 8;
+constexpr uint8_t tkOutputsOnSub = 0x09; // [addr] 0x10 0x09 00 00 00 FF: the TK outputs switched on
+constexpr uint8_t tkOutputsOnValue = 0xFF;
 
 // Waits of the device's flash and start-up handling.
 constexpr int startupLevelSettleMs = 100;
@@ -206,7 +210,7 @@ bool SubwooferGen1::sendAllSettings()
     {
         // The TK subwoofer's outputs are switched on once it took the start-up request.
         if (link.transact ([] (KNetTransaction& t, int a) { KNetRequests::requestInit (t, a); }))
-            link.sendBytes (Op::dspParameter, {0x09, 0x00, 0x00, 0x00, 0xFF});
+            link.sendBytes (Op::dspParameter, {tkOutputsOnSub, 0x00, 0x00, 0x00, tkOutputsOnValue});
     }
     else
     {
@@ -293,12 +297,13 @@ bool SubwooferGen1::setTestSignal (bool noise, bool pinkNoise, int reserved, boo
     {
         // Every input from the test source; input 4's pair keeps the LFE channel apart.
         link.send ([] (KNetTransaction& t, int a) { KNetRequests::setBassManagementBypassTk (t, a, false); });
-        const int lfePairType =
-            lfeChannel == 7 ? lfeChannel7Type : (lfeChannel == 8 ? lfeChannel8Type : testChannelType);
+        const int lfePairType = lfeChannel == lfeChannel7
+                                    ? lfeChannel7Type
+                                    : (lfeChannel == lfeChannel8 ? lfeChannel8Type : testChannelType);
         sendChannelPairs (testChannelType, testChannelType, testChannelType, lfePairType);
         sendInputMask (testInputMask, testInputMask, testInputMask, testInputMask);
 
-        const bool hasLfe = lfeChannel == 7 || lfeChannel == 8;
+        const bool hasLfe = lfeChannel == lfeChannel7 || lfeChannel == lfeChannel8;
         testSignalLevelOffset =
             noise ? 0.0f : (muteAll ? mutedLevelOffsetDb : (hasLfe ? testLevelOffsetLfeDb : testLevelOffsetDb));
         setLevel (level, true);

@@ -237,7 +237,7 @@ bool TKMonitorGen1::prepareForMeasurement (float masterLevelDb, int, bool should
     if (shouldBeFlat)
         setFlat (true);
 
-    // The output waits as long as the subwoofer's own path takes; not stored.
+    // The output's delay while measuring (730 samples at 48 kHz); not stored.
     const auto samples = field (static_cast<uint32_t> (measurementDelaySamples));
 
     if (!link.transactBytes (Op::dspParameter, {tkDelaySub, outputIndex(), samples[0], samples[1], samples[2]}))

@@ -22,7 +22,7 @@ public:
     static constexpr int numNotches = 2;
     static constexpr double maxDelayMs = 41.0;          // the output's delay line
     static constexpr double minLevelDb = -120.0;        // the lowest level an output is sent
-    static constexpr int measurementDelaySamples = 730; // 15.208 ms: the subwoofer's own latency
+    static constexpr int measurementDelaySamples = 730; // 15.208 ms while a measurement runs
     static constexpr float measurementMasterMuteDb = -130.0f;
     static constexpr int measurementToneHz = 80;
     static constexpr int measurementToneLevelDb = -120;
