@@ -33,6 +33,13 @@ bool isKnown (int rate)
     return rate > 0 && static_cast<uint32_t> (rate) <= Gen1FilterBank::maxPlausibleSampleRate;
 }
 
+/** A read-back that was refused, or too short to hold the rate: the filter waits for another. */
+void logNoRate (int selectorByte)
+{
+    juce::Logger::writeToLog ("Filter 0x" + juce::String::toHexString (selectorByte) +
+                              ": the device did not report its sample rate; the filter is not sent");
+}
+
 void putRateQuery (KNetTransaction& t, int address, uint8_t sub, int selectorByte)
 {
     t.startRequest (static_cast<uint8_t> (address), KNetRequests::Opcode::dspParameter);
@@ -95,7 +102,10 @@ void Gen1FilterBank::askForRate (DeviceLink& link, Kind kind, int index, Filter&
     if (kind == Kind::notch && layout.notchForm == NotchForm::subwoofer)
     {
         if (!link.transact ([sel] (KNetTransaction& t, int a) { KNetRequests::readNotchSubGen1 (t, a, sel); }))
+        {
+            logNoRate (sel);
             return;
+        }
 
         float frequency = 0.0f, gain = 0.0f;
         int rate = 0;
@@ -113,7 +123,10 @@ void Gen1FilterBank::askForRate (DeviceLink& link, Kind kind, int index, Filter&
 
     if (!link.transact ([sub, sel] (KNetTransaction& t, int a) { putRateQuery (t, a, sub, sel); }) ||
         !link.replyHolds (rateReplyLastByte))
+    {
+        logNoRate (sel);
         return;
+    }
 
     takeRate (filter,
               KNetEncoding::fromField24 (link.replyByte (rateReplyFirstByte), link.replyByte (rateReplyFirstByte + 1),

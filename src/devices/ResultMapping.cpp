@@ -10,6 +10,13 @@ void storeNotch (FilterSet& filters, int index, const RoomFitResult::Filter& fil
 {
     filters.storeImported (FilterKind::notch, index, filter.frequencyHz, filter.gainDb, filter.q);
 }
+
+void logLeftOut (const juce::String& modelName, int count)
+{
+    if (count > 0)
+        juce::Logger::writeToLog (modelName + ": " + juce::String (count) +
+                                  " notches of the calibration result left out (the model has no place for them)");
+}
 } // namespace
 
 double ResultMapping::delayMs (float seconds)
@@ -105,13 +112,48 @@ int ResultMapping::storeNotchesBoostFirst (FilterSet& filters, const std::vector
     return taken;
 }
 
-int ResultMapping::storeNotchesByPosition (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list)
+int ResultMapping::storeNotchesByPosition (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list,
+                                           const juce::String& modelName)
 {
-    const int covered = std::min (static_cast<int> (list.size()), filters.count (FilterKind::notch));
+    const int places = filters.count (FilterKind::notch);
+    const int covered = std::min (static_cast<int> (list.size()), places);
+    int leftOut = 0;
 
-    for (int i = 0; i < covered; ++i)
-        if (list[static_cast<size_t> (i)].type == RoomFitResult::notchType)
-            storeNotch (filters, i, list[static_cast<size_t> (i)]);
+    for (int i = 0; i < static_cast<int> (list.size()); ++i)
+    {
+        const auto& filter = list[static_cast<size_t> (i)];
+
+        if (filter.type != RoomFitResult::notchType)
+            continue;
+
+        if (i < places)
+            storeNotch (filters, i, filter);
+        else
+            ++leftOut;
+    }
+
+    if (modelName.isNotEmpty())
+        logLeftOut (modelName, leftOut);
 
     return covered;
+}
+
+int ResultMapping::storeTextNotchesPlaced (FilterSet& filters, const CalibrationTextResult& result,
+                                           const NotchPlacement& placement, const juce::String& modelName)
+{
+    int leftOut = 0;
+
+    for (int n = 0; n < CalibrationTextResult::numNotches; ++n)
+    {
+        const auto& notch = result.notches[static_cast<size_t> (n)];
+
+        if (!notch.frequencyHz.has_value() && !notch.gainDb.has_value() && !notch.q.has_value())
+            continue;
+
+        if (!filters.storeImported (FilterKind::notch, placement (n), notch.frequencyHz, notch.gainDb, notch.q))
+            ++leftOut;
+    }
+
+    logLeftOut (modelName, leftOut);
+    return leftOut;
 }

@@ -3,6 +3,7 @@
 #include "devices/FilterSet.h"
 #include "devices/OptimiserResult.h"
 
+#include <functional>
 #include <vector>
 
 /** The small pieces from which the model classes build their mappings of a calibration result
@@ -26,6 +27,15 @@ void storeRoomFitDelayAndLevel (const RoomFitResult& result, double& delay, doub
     text holds; count is limited to the notches of the text and of the set). */
 void storeTextNotches (FilterSet& filters, const CalibrationTextResult& result, int count);
 
+/** Which notch of the model a notch of the result text (0 for "[Notch_1_..]") goes to, or -1 for none. */
+using NotchPlacement = std::function<int (int resultNotch)>;
+
+/** The text's notch keys, each notch to the model notch that placement names (a field whose key
+    is missing leaves the model's value). Result notches with at least one key but no place are
+    left out with a log line naming the model; their count is returned. */
+int storeTextNotchesPlaced (FilterSet& filters, const CalibrationTextResult& result, const NotchPlacement& placement,
+                            const juce::String& modelName);
+
 /** The text's four shelves of the monitors: shelves 1 and 2 are high shelves 1 and 2, shelves 3
     and 4 low shelves 1 and 2. */
 void storeTextShelves (FilterSet& filters, const CalibrationTextResult& result);
@@ -43,6 +53,8 @@ int storeNotchesBoostFirst (FilterSet& filters, const std::vector<RoomFitResult:
 
 /** Filter i of the list sets notch i when it is a "NOTCH" (a filter of another type leaves
     notch i as it was); filters beyond the set's notches are ignored. Returns the number of
-    notch places the list covered (its length, at most the set's notches). */
-int storeNotchesByPosition (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list);
+    notch places the list covered (its length, at most the set's notches). With a model name,
+    "NOTCH" entries beyond the set's notches are logged as left out. */
+int storeNotchesByPosition (FilterSet& filters, const std::vector<RoomFitResult::Filter>& list,
+                            const juce::String& modelName = {});
 } // namespace ResultMapping
