@@ -471,15 +471,13 @@ bool KNetDevice::applyUnitFixups()
 
     // A longer text is cut: the record keeps its first 99 bytes. Control characters (line breaks
     // included) never reach the record, so the barcode cannot break a line of the setup file.
-    const auto taken = static_cast<size_t> (std::min (textBytes, maxNameTextBytes));
-    auto text = SetupText::textFromBytes (reply.getData() + firstDataByte, taken);
-    juce::String printable;
+    std::string printable;
 
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-        if (*p >= 0x20 && *p != 0x7F)
-            printable += juce::String::charToString (*p);
+    for (int p = firstDataByte; p < firstDataByte + std::min (textBytes, maxNameTextBytes); ++p)
+        if (const auto byte = reply.at (p); byte >= 0x20 && byte != 0x7F)
+            printable.push_back (static_cast<char> (byte));
 
-    barcode = printable.trim();
+    barcode = SetupText::textFromBytes (printable.data(), printable.size()).trim();
 
     const bool listed =
         std::any_of (unitLists.corrected.begin(), unitLists.corrected.end(),

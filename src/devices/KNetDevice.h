@@ -273,6 +273,9 @@ public:
     juce::String getUniqueIdText() const { return uniqueIdText; }
     juce::String getStoredUniqueId() const { return storedUniqueId; }
     int getAddress() const { return address; }
+
+    /** The address field itself, which a second-generation firmware update follows. */
+    const int& getAddressField() const { return address; }
     int getStatusWord() const { return statusWord.load(); }
     bool isOnline() const { return online.load(); }
     void setOnline (bool isNowOnline) { online = isNowOnline; }
