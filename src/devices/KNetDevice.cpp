@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <limits>
 
 namespace
 {
@@ -247,6 +248,9 @@ struct StatusValues
 
     int& statusWord() { return records.back(); }
 
+    /** A count one higher; it stays at its largest value rather than wrapping. */
+    static int countedOnce (int count) { return count < std::numeric_limits<int>::max() ? count + 1 : count; }
+
     /** Reads the records between the acknowledge and the CRC; false when one runs into the CRC. */
     bool readRecords (const KNetBuffer& reply, int dataEnd)
     {
@@ -274,14 +278,14 @@ struct StatusValues
             else if (record == KNetDevice::recordClipOn)
             {
                 clipped = true;
-                ++clipCount;
+                clipCount = countedOnce (clipCount);
             }
             else if (record == KNetDevice::recordClipOff)
                 clipped = false;
             else if (record == KNetDevice::recordProtectionOn)
             {
                 protectionOn = true;
-                ++protectionCount;
+                protectionCount = countedOnce (protectionCount);
             }
             else
                 ++unknownBytes;

@@ -826,22 +826,27 @@ TEST_F (DeviceRecord, TkOutputsShowTheirIndicationAsTheirLevel)
 {
     auto& tkDevice = addModel ("Q201A", at); // acknowledges the level requests of the probe model
     device = &tkDevice;
-    auto& record = newRecord();
-    record.initAsTkMonitor (uniqueIdFor (at));
-    record.setAddress (at);
-    auto& model = attach (record, "TKMonitorGen1");
-    model.setLevel (-6.0, false);
-    tkDevice.clearRequestLog();
 
-    record.sendIndicatorState (false, true, true, false);
-    record.sendIndicatorState (true, false, false, false);
+    auto& channel = newRecord();
+    channel.initAsTkMonitor (uniqueIdFor (at));
+    auto& subwoofer = fromSection ("Model:RAZ503I\r\nType:1\r\n");
 
-    const auto levels = tkDevice.findRequests ("setLevelGain");
-    ASSERT_EQ (levels.size(), 2u);
-    EXPECT_NEAR (static_cast<double> (levels[0].fields["levelDb"]), -120.0, 0.5);
-    EXPECT_NEAR (static_cast<double> (levels[1].fields["levelDb"]), -6.0, 0.01);
-    EXPECT_EQ (model.getLevel(), -6.0) << "sent without storing";
-    EXPECT_TRUE (tkDevice.getIndicationHistory().empty());
+    for (auto* record : {&channel, &subwoofer})
+    {
+        auto& model = attach (*record, "TKMonitorGen1");
+        model.setLevel (-6.0, false);
+        tkDevice.clearRequestLog();
+
+        record->sendIndicatorState (false, true, true, false);
+        record->sendIndicatorState (true, false, false, false);
+
+        const auto levels = tkDevice.findRequests ("setLevelGain");
+        ASSERT_EQ (levels.size(), 2u) << record->getModelName();
+        EXPECT_NEAR (static_cast<double> (levels[0].fields["levelDb"]), -120.0, 0.5);
+        EXPECT_NEAR (static_cast<double> (levels[1].fields["levelDb"]), -6.0, 0.01);
+        EXPECT_EQ (model.getLevel(), -6.0) << "sent without storing";
+        EXPECT_TRUE (tkDevice.getIndicationHistory().empty());
+    }
 }
 
 TEST_F (DeviceRecord, NoIndicationWithoutAnOnlineModel)
