@@ -5,6 +5,7 @@
 // buffer). The rest are the reply bytes from the address on. The node's pending values are taken
 // after every reply, as the controller does on every cycle.
 
+#include "fuzz/common/ReplyLength.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/SimNetwork.h"
@@ -58,20 +59,6 @@ void check (bool condition)
         std::abort();
 }
 
-int claimedLength (int received, uint8_t mode)
-{
-    switch ((mode >> 1) & 3)
-    {
-    case 1:
-        return received - lengthSlack;
-    case 2:
-        return received + lengthSlack;
-    case 3:
-        return KNetBuffer::defaultCapacity + received;
-    default:
-        return received;
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -86,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     KNetBuffer reply;
     const auto received = static_cast<int> (std::min<size_t> (size - 1, KNetBuffer::defaultCapacity));
     reply.append (data + 1, received);
-    reply.length = claimedLength (received, data[0]);
+    reply.length = ReplyLength::claimed (received, static_cast<uint8_t> (data[0] >> 1), lengthSlack);
 
     node.pollEvents (reply);
 

@@ -9,6 +9,7 @@
 
 #include "devices/KNetDevice.h"
 #include "devices/models/TwowayGen2.h"
+#include "fuzz/common/ReplyLength.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimSleeper.h"
@@ -119,27 +120,12 @@ bool isPrintable (const juce::String& text)
     return true;
 }
 
-int claimedLength (int received, uint8_t mode)
-{
-    switch ((mode >> 2) & 3)
-    {
-    case 1:
-        return received - lengthSlack;
-    case 2:
-        return received + lengthSlack;
-    case 3:
-        return KNetBuffer::defaultCapacity + received;
-    default:
-        return received;
-    }
-}
-
 void readStatus (KNetDevice& record, const uint8_t* data, size_t size, uint8_t mode)
 {
     KNetBuffer reply;
     const auto received = static_cast<int> (std::min<size_t> (size, KNetBuffer::defaultCapacity));
     reply.append (data, received);
-    reply.length = claimedLength (received, mode);
+    reply.length = ReplyLength::claimed (received, static_cast<uint8_t> (mode >> 2), lengthSlack);
 
     record.parseStatusReply (reply);
 

@@ -386,66 +386,78 @@ bool KNetDevice::identify()
     return identified;
 }
 
+/** The five identity texts a node reports. */
+struct KNetDevice::NodeIdentity
+{
+    juce::String model, type, hardware, micro, dsp;
+
+    /** Printable ASCII only: anything else is a garbled reply. */
+    bool isReadable() const
+    {
+        return model.isNotEmpty() && areReadableFields ({&model, &type, &hardware, &micro, &dsp});
+    }
+};
+
+void KNetDevice::takeIdentity (const NodeIdentity& identity)
+{
+    modelName = identity.model;
+    type = identity.type;
+    hardwareVersion = identity.hardware;
+    microVersion = identity.micro;
+    dspVersion = identity.dsp;
+}
+
 bool KNetDevice::identifyByNodeInformation()
 {
-    juce::String newModel, newType, newHardware, newMicro, newDsp;
+    NodeIdentity read;
 
-    if (engine == nullptr || !engine->queryNodeInfo (uniqueId(), newModel, newType, newHardware, newMicro, newDsp))
+    if (engine == nullptr ||
+        !engine->queryNodeInfo (uniqueId(), read.model, read.type, read.hardware, read.micro, read.dsp))
     {
         juce::Logger::writeToLog ("Device " + juce::String (serial) + ": no node information");
         return false;
     }
 
-    // A reply that runs out before its type, or carries bytes no identity text has, is garbled.
-    if (newModel.isEmpty() || newType.isEmpty() ||
-        !areReadableFields ({&newModel, &newType, &newHardware, &newMicro, &newDsp}))
+    // A reply that runs out before its type is cut short.
+    if (!read.isReadable() || read.type.isEmpty())
     {
         juce::Logger::writeToLog ("Device " + juce::String (serial) + ": node information cannot be read");
         return false;
     }
 
-    modelName = newModel;
-    type = newType;
-    hardwareVersion = newHardware;
-    microVersion = newMicro;
-    dspVersion = newDsp;
+    takeIdentity (read);
     return true;
 }
 
 bool KNetDevice::identifyByVersions()
 {
-    juce::String newModel, newType, newHardware, newMicro, newDsp;
+    NodeIdentity read;
     int fields = 0;
 
     if (engine == nullptr || address <= 0 ||
-        !engine->queryVersions (address, newModel, newType, newHardware, newMicro, newDsp, &fields))
+        !engine->queryVersions (address, read.model, read.type, read.hardware, read.micro, read.dsp, &fields))
     {
         juce::Logger::writeToLog ("Device " + juce::String (serial) + ": no versions at address " +
                                   juce::String (address));
         return false;
     }
 
-    if (fields != versionsFieldCount || newModel.isEmpty() ||
-        !areReadableFields ({&newModel, &newType, &newHardware, &newMicro, &newDsp}))
+    if (fields != versionsFieldCount || !read.isReadable())
     {
         juce::Logger::writeToLog ("Device " + juce::String (serial) + ": versions reply of " + juce::String (fields) +
                                   " fields cannot be read");
         return false;
     }
 
-    if (const auto fixedType = DeviceModelTables::typeFromVersionsIdentification (newModel); fixedType.isNotEmpty())
-        newType = fixedType;
+    if (const auto fixedType = DeviceModelTables::typeFromVersionsIdentification (read.model); fixedType.isNotEmpty())
+        read.type = fixedType;
 
-    const auto microParts = juce::StringArray::fromTokens (newMicro.trimStart(), ".", "");
+    const auto microParts = juce::StringArray::fromTokens (read.micro.trimStart(), ".", "");
 
     if (microParts.size() > microVersionDspPart)
-        newDsp = microParts[microVersionDspPart];
+        read.dsp = microParts[microVersionDspPart];
 
-    modelName = newModel;
-    type = newType;
-    hardwareVersion = newHardware;
-    microVersion = newMicro;
-    dspVersion = newDsp;
+    takeIdentity (read);
     return true;
 }
 
@@ -786,9 +798,9 @@ void KNetDevice::applyGroupMembership (int groupInputType)
     updateImageName();
 }
 
-bool KNetDevice::silence()
+void KNetDevice::silence()
 {
-    return model->setTestSignal (false, false, 0, false, false, true, false, false, false, 0, 0);
+    model->setTestSignal (false, false, 0, false, false, true, false, false, false, 0, 0);
 }
 
 void KNetDevice::getPlacementLabel (int newRing, int newIndex, int newLayer, bool keepGroupMembership)

@@ -295,6 +295,7 @@ public:
 
 private:
     struct SectionKey;
+    struct NodeIdentity;
 
     uint32_t uniqueId() const { return static_cast<uint32_t> (serial); } // the node table holds the low 32 bits
     bool holdsSerialAt (int busAddress) const;
@@ -302,10 +303,11 @@ private:
     bool ping();
     bool identifyByNodeInformation();
     bool identifyByVersions();
+    void takeIdentity (const NodeIdentity& identity);
     void rebuildVersionText();
     void sendCorrectiveRequests();
     std::vector<SectionKey> sectionKeys();
-    bool silence();
+    void silence(); // the signal state with only mute-all set
     juce::String firmwareBarcodeText() const;
     FirmwareUpdaterGen1* gen1UpdaterForClass();
     FirmwareUpdaterGen2* gen2UpdaterForClass();
