@@ -6,10 +6,8 @@
 // after every reply, as the controller does on every cycle.
 
 #include "fuzz/common/ReplyLength.h"
+#include "fuzz/common/SimHarness.h"
 #include "network/KNetAdapterNode.h"
-#include "network/kvnKNetEngine.h"
-#include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -21,34 +19,17 @@ constexpr int newerSoftware = 3100;
 constexpr int lengthSlack = 8;
 constexpr int maxStepsPerReply = KNetBuffer::defaultCapacity; // one per event at most, plus one poll's 20
 
-class QuietLogger final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 /** Two nodes refreshed against a simulated adapter, one for each software generation. */
-struct Harness
+struct Harness : SimHarness
 {
     Harness()
     {
-        juce::Logger::setCurrentLogger (&logger);
-        engine.getLink().connect();
         network->getAdapter().setSoftwareVersion (olderSoftware);
         olderNode.refresh (true);
         network->getAdapter().setSoftwareVersion (newerSoftware);
         newerNode.refresh (true);
     }
 
-    ~Harness()
-    {
-        engine.getLink().disconnect();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    QuietLogger logger;
-    std::shared_ptr<sim::SimNetwork> network = std::make_shared<sim::SimNetwork>();
-    sim::SimSleeper sleeper;
-    kvnKNetEngine engine{network, sleeper, false};
     KNetAdapterNode olderNode{&engine};
     KNetAdapterNode newerNode{&engine};
 };

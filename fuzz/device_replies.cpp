@@ -10,9 +10,7 @@
 #include "devices/KNetDevice.h"
 #include "devices/models/TwowayGen2.h"
 #include "fuzz/common/ReplyLength.h"
-#include "network/kvnKNetEngine.h"
-#include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "fuzz/common/SimHarness.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,11 +22,6 @@ constexpr int deviceAddress = 5;
 constexpr uint32_t deviceId = 0x10A005;
 constexpr int lengthSlack = 4;
 constexpr size_t maxReplyData = 240; // the reply frame must fit the link's 256-byte buffer
-
-class QuietLogger final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
 
 /** A model of any class name (the record decides by it). */
 class NamedModel final : public TwowayGen2
@@ -55,13 +48,10 @@ struct Identity
     }
 };
 
-struct Harness
+struct Harness : SimHarness
 {
     Harness()
     {
-        juce::Logger::setCurrentLogger (&logger);
-        engine.getLink().connect();
-
         sim::SimDeviceIdentity identity;
         identity.model = "Q201A";
         identity.type = "2";
@@ -89,16 +79,6 @@ struct Harness
         firstGeneration.setModel (&firstGenerationModel);
     }
 
-    ~Harness()
-    {
-        engine.getLink().disconnect();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    QuietLogger logger;
-    std::shared_ptr<sim::SimNetwork> network = std::make_shared<sim::SimNetwork>();
-    sim::SimSleeper sleeper;
-    kvnKNetEngine engine{network, sleeper, false};
     sim::SimDevice* device = nullptr;
     NamedModel secondGenerationModel{"TwowayGen2"};
     NamedModel firstGenerationModel{"TwowayGen1"};
