@@ -5,10 +5,9 @@
 // buffer). The rest are the reply bytes from the address on. The node's pending values are taken
 // after every reply, as the controller does on every cycle.
 
+#include "fuzz/common/ReplyLength.h"
+#include "fuzz/common/SimHarness.h"
 #include "network/KNetAdapterNode.h"
-#include "network/kvnKNetEngine.h"
-#include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,34 +19,17 @@ constexpr int newerSoftware = 3100;
 constexpr int lengthSlack = 8;
 constexpr int maxStepsPerReply = KNetBuffer::defaultCapacity; // one per event at most, plus one poll's 20
 
-class QuietLogger final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
-
 /** Two nodes refreshed against a simulated adapter, one for each software generation. */
-struct Harness
+struct Harness : SimHarness
 {
     Harness()
     {
-        juce::Logger::setCurrentLogger (&logger);
-        engine.getLink().connect();
         network->getAdapter().setSoftwareVersion (olderSoftware);
         olderNode.refresh (true);
         network->getAdapter().setSoftwareVersion (newerSoftware);
         newerNode.refresh (true);
     }
 
-    ~Harness()
-    {
-        engine.getLink().disconnect();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    QuietLogger logger;
-    std::shared_ptr<sim::SimNetwork> network = std::make_shared<sim::SimNetwork>();
-    sim::SimSleeper sleeper;
-    kvnKNetEngine engine{network, sleeper, false};
     KNetAdapterNode olderNode{&engine};
     KNetAdapterNode newerNode{&engine};
 };
@@ -58,20 +40,6 @@ void check (bool condition)
         std::abort();
 }
 
-int claimedLength (int received, uint8_t mode)
-{
-    switch ((mode >> 1) & 3)
-    {
-    case 1:
-        return received - lengthSlack;
-    case 2:
-        return received + lengthSlack;
-    case 3:
-        return KNetBuffer::defaultCapacity + received;
-    default:
-        return received;
-    }
-}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -86,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     KNetBuffer reply;
     const auto received = static_cast<int> (std::min<size_t> (size - 1, KNetBuffer::defaultCapacity));
     reply.append (data + 1, received);
-    reply.length = claimedLength (received, data[0]);
+    reply.length = ReplyLength::claimed (received, static_cast<uint8_t> (data[0] >> 1), lengthSlack);
 
     node.pollEvents (reply);
 

@@ -352,8 +352,11 @@ bool kvnKNetEngine::queryNodeInfo (uint32_t uniqueId, juce::String& model, juce:
 }
 
 bool kvnKNetEngine::queryVersions (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
-                                   juce::String& microVersion, juce::String& dspVersion)
+                                   juce::String& microVersion, juce::String& dspVersion, int* fieldCount)
 {
+    if (fieldCount != nullptr)
+        *fieldCount = 0;
+
     if (address < 0 || address >= nodeTableSize)
         return false;
 
@@ -374,6 +377,9 @@ bool kvnKNetEngine::queryVersions (int address, juce::String& model, juce::Strin
             text += juce::String::charToString (static_cast<juce::juce_wchar> (c));
 
     const auto tokens = juce::StringArray::fromTokens (text, ";", "");
+
+    if (fieldCount != nullptr)
+        *fieldCount = text.isEmpty() ? 0 : tokens.size() - (text.endsWithChar (';') ? 1 : 0);
 
     if (tokens.size() < versionsFields)
         return false;

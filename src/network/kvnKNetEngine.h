@@ -100,9 +100,10 @@ public:
                         juce::String& microVersion, juce::String& dspVersion);
 
     /** The versions reply of the node at an address. False on no acknowledge or fewer than five
-        fields; the outputs are then unchanged. */
+        fields; the outputs are then unchanged. When fieldCount is given it receives the number of
+        ";"-separated fields the text held (a ";" that ends the text starts none), also on failure. */
     bool queryVersions (int address, juce::String& model, juce::String& type, juce::String& hardwareVersion,
-                        juce::String& microVersion, juce::String& dspVersion);
+                        juce::String& microVersion, juce::String& dspVersion, int* fieldCount = nullptr);
 
     void getCaptureLevel (double& peakDb, double& averageDb) const;
     int getCapturedSampleCount() const;

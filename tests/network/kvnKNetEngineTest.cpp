@@ -420,6 +420,30 @@ INSTANTIATE_TEST_SUITE_P (
         VersionsCase{"noAnswer", "", false, {"u", "u", "u", "u", "u"}}),
     [] (const auto& info) { return std::string (info.param.name); });
 
+TEST_F (Engine, VersionsTellHowManyFieldsTheTextHeld)
+{
+    auto& device = addDevice (0x000A01, 11);
+    juce::String a, b, c, d, e;
+    int count = -1;
+
+    const std::pair<const char*, int> cases[]{{"T-2;M-Q;U-1;H-2;D-3", 5},
+                                              {"T-2;M-Q;U-1;H-2;D-3;", 5}, // a closing ";" starts no field
+                                              {"T-2;M-Q;U-1;H-2;D-3;X-4", 6},
+                                              {"T-2;M-Q;U-1;H-2;D-3;;", 6},
+                                              {"T-2;M-Q", 2}};
+
+    for (const auto& [text, fields] : cases)
+    {
+        device.setVersionsText (text);
+        engine.queryVersions (11, a, b, c, d, e, &count);
+        EXPECT_EQ (count, fields) << text;
+    }
+
+    device.setVersionsText ({});
+    engine.queryVersions (11, a, b, c, d, e, &count);
+    EXPECT_EQ (count, 0) << "no answer";
+}
+
 // --- faults on the wire --------------------------------------------------------------------------
 
 struct FaultCase
