@@ -210,6 +210,11 @@ bool SpeakerGroup::addModelForDevice (const KNetDevice& device)
     auto& model = *members.back();
     model.setEngine (engine);
 
+    // A TK channel's model takes its output from the channel record, which has it from its making;
+    // without one its requests would stay unsent (every other class ignores the call).
+    if (device.isTkMonitor())
+        model.setTkOutput (device.getTkOutput());
+
     // Without an address the model is offline: these only store.
     model.setSerialNumber (device.getSerialNumber());
     model.setDelay (0.0, false);

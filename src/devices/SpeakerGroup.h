@@ -66,8 +66,9 @@ public:
 
     /** The model factory: appends a model of the class the device's model number names (with the
         class's first digital channels and group-on flag), with the engine, the device's unique id
-        as serial, delay 0, level 0 and the group's group-delay compensation. The model has no
-        address (it only stores until the owner gives it one). Always true. */
+        as serial, delay 0, level 0 and the group's group-delay compensation; a TK channel's model
+        also gets the record's output. The model has no address (it only stores until the owner
+        gives it one). Always true. */
     bool addModelForDevice (const KNetDevice& device);
 
     int getNumMembers() const { return static_cast<int> (members.size()); }

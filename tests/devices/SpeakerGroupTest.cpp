@@ -183,6 +183,19 @@ TEST_F (SpeakerGroupTest, TheFactoryMakesEachMemberFromItsDevicesModelNumber)
     EXPECT_TRUE (network->getReceivedFrames().empty()) << "a new member only stores";
 }
 
+TEST_F (SpeakerGroupTest, ATkChannelsMemberTakesItsOutputFromTheRecord)
+{
+    auto& record = recordFor ("TK Monitor", 0x503007, 2);
+    record.setTkOutput (6);
+    auto& channel = addMemberFor (record, group);
+    EXPECT_EQ (channel.getTkOutput(), 6);
+    EXPECT_EQ (channel.getSerialText(), juce::String (0x503007) + "_TK_3B");
+    EXPECT_EQ (logs.count ("nothing sent"), 0) << "its first values are stored for output 6";
+
+    auto& monitor = addMemberFor (recordFor ("Q201A", 0x10A001), group);
+    EXPECT_EQ (monitor.getTkOutput(), 0);
+}
+
 TEST_F (SpeakerGroupTest, TheSubwooferRowsRouteBothChannelsToEveryInput)
 {
     auto& gen1 = addMemberFor (recordFor ("Q502A", 1), group);
