@@ -1,6 +1,7 @@
 #include "common/TestStreams.h"
 #include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
+#include "support/GroupSettings.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -190,89 +191,6 @@ void setMemberValues (DeviceModel& m, int n)
     m.setCalibrationRatings (0.75f, 0.5f);
 }
 
-/** Every group field other than its default that is set through a store-only accessor (and the
-    shelves and crossover, which the members take as well). */
-void fillGroup (SpeakerGroup& group)
-{
-    group.setName ("Studio A:2");
-    group.setDescription ("after the new desk, 5.1");
-    group.setCalibrationTexts ("not written", "Calibrated");
-    group.setMicrophoneSerial ("123456");
-    group.setVolumePreset (1, -12.5f);
-    group.setVolumePreset (2, -33.25f);
-    group.setMute (true);
-    group.setDim (true);
-    group.setSubwooferBypass (true);
-    group.setReferenceLevelActive (true);
-    group.setRoomFitCloud (false);
-    group.setLoudness (-20, 79, -31.5f);
-    group.setCrossoverMode (100, true);
-    group.setCrossoverMode (100, false);
-    group.setBassExtensionRange (2, 120, 300);
-    group.setRoomProfile (7, -1);
-    group.setSymmetricalEQ (0);
-    group.setInputMode (1);
-
-    FilterSection low, high;
-    group.getShelves (low, high);
-    low.frequency = 80.0;
-    low.gain = 2.5;
-    low.sampleRate = 48000.0;
-    high.frequency = 9000.0;
-    high.gain = -3.5;
-    group.applyShelves (low, high);
-    group.setProfilePreset (3);
-}
-
-/** Every group field as "name=value" lines. */
-juce::String groupFields (const SpeakerGroup& g)
-{
-    juce::StringArray f;
-    const auto add = [&f] (const char* name, auto value) { f.add (juce::String (name) + "=" + juce::String (value)); };
-    juce::String text, status;
-    g.getCalibrationTexts (text, status);
-    int a = 0, b = 0, c = 0;
-    bool flag = false;
-    float x = 0.0f;
-
-    add ("name", g.getName());
-    add ("description", g.getDescription());
-    add ("status", status);
-    add ("microphone", g.getMicrophoneSerial());
-    add ("preset1", g.getVolumePreset (1));
-    add ("preset2", g.getVolumePreset (2));
-    add ("mute", g.isMute() ? 1 : 0);
-    add ("dim", g.isDim() ? 1 : 0);
-    add ("bypass", g.isSubwooferBypass() ? 1 : 0);
-    add ("referenceLevel", g.isReferenceLevelActive() ? 1 : 0);
-    add ("cloud", g.isRoomFitCloud() ? 1 : 0);
-    g.getLoudness (a, b, x);
-    add ("loudness", juce::String (a) + "/" + juce::String (b) + "/" + juce::String (x));
-    g.getCrossoverMode (a, flag);
-    add ("crossover", juce::String (a) + (flag ? " global" : " own"));
-    g.getBassExtensionRange (a, b, c);
-    add ("bassExtension", juce::String (a) + "/" + juce::String (b) + "/" + juce::String (c));
-    g.getRoomProfile (a, b);
-    add ("roomProfile", juce::String (a) + "/" + juce::String (b));
-    add ("preset", g.getProfilePreset());
-    add ("symmetricalEQ", g.getSymmetricalEQ());
-    add ("inputMode", g.getInputMode());
-    add ("videoDelay", g.getVideoDelay());
-    add ("sensitivity", g.getSensitivity());
-    g.getGroupDelayCompensation (a);
-    add ("groupDelayCompensation", a);
-
-    FilterSection low, high;
-    g.getShelves (low, high);
-
-    for (const auto* s : {&low, &high})
-        add ("shelf", s->type + "/" + juce::String (s->frequency) + "/" + juce::String (s->gain) + "/" +
-                          juce::String (s->q) + "/" + juce::String (s->sampleRate));
-
-    add ("members", g.getNumMembers());
-    return f.joinIntoString ("\n");
-}
-
 /** The lines in which two field lists differ, for a readable failure. */
 std::string differingLines (const juce::String& actual, const juce::String& expected)
 {
@@ -312,7 +230,7 @@ TEST_F (GroupSection, AFreshGroupReadsBackToItsDefaults)
 {
     SpeakerGroup fresh;
     ASSERT_TRUE (read (freshSection));
-    EXPECT_EQ (groupFields (group), groupFields (fresh));
+    EXPECT_EQ (GroupSettings::fieldsOf (group), GroupSettings::fieldsOf (fresh));
     int mode = 0;
     group.getGroupDelayCompensation (mode);
     EXPECT_EQ (mode, 2);
@@ -606,7 +524,7 @@ protected:
         auto in = TestStreams::streamOf (groupSection (pushedValues, std::to_string (n), models));
         ASSERT_TRUE (g.readSetupSection (in));
         ASSERT_EQ (g.getNumMembers(), n);
-        fillGroup (g);
+        GroupSettings::setEveryStoredField (g);
     }
 };
 
@@ -617,7 +535,9 @@ TEST_F (GroupRoundTrip, AGroupWithOneMemberOfEveryClassReadsBackFieldByField)
     auto again = SpeakerGroup::readFrom (in, nullptr);
     ASSERT_NE (again, nullptr);
 
-    EXPECT_EQ (groupFields (*again), groupFields (group)); // the calibration text is not among them: it is not written
+    // The calibration text is the only field that is not written.
+    EXPECT_EQ (GroupSettings::without (GroupSettings::fieldsOf (*again), "calibrationText"),
+               GroupSettings::without (GroupSettings::fieldsOf (group), "calibrationText"));
 
     ASSERT_EQ (again->getNumMembers(), group.getNumMembers());
 

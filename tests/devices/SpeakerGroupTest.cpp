@@ -3,6 +3,7 @@
 #include "network/KNetFrame.h"
 #include "network/KNetRequests.h"
 #include "support/GroupFixture.h"
+#include "support/GroupSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,21 @@ protected:
 
     /** Names of the requests the device at the address received. */
     juce::StringArray requestNames (int address) { return deviceAt (address).getRequestNames(); }
+
+    struct InAndOut
+    {
+        DeviceModel& inGroup;
+        DeviceModel& outOfGroup;
+    };
+
+    /** Online members: a two-way monitor in the group at address 5 and one of this model outside it at 6. */
+    InAndOut inAndOutOfGroup (const char* modelOutside)
+    {
+        auto& inGroup = onlineMember ("Q201A", 5);
+        auto& outOfGroup = onlineMember (modelOutside, 6);
+        outOfGroup.setGroupOn (false);
+        return {inGroup, outOfGroup};
+    }
 
     static FilterSection shelf (const char* type, double frequency, double gain)
     {
@@ -215,52 +231,19 @@ class GroupCopy : public SpeakerGroupTest
 protected:
     GroupCopy()
     {
-        group.setName ("Studio A");
-        group.setDescription ("after the new desk");
-        group.setCalibrationTexts ("calibrated on Monday", "Calibrated");
-        group.setMicrophoneSerial ("123456");
-        group.setVolumePreset (1, -20.0f);
-        group.setVolumePreset (2, -25.0f);
-        group.setMute (true);
-        group.setDim (true);
-        group.setSubwooferBypass (true);
-        group.setCrossoverMode (100, true);
-        group.setCrossoverMode (100, false);
-        group.setBassExtensionRange (2, 120, 300);
-        group.setGroupDelayCompensation (1);
-        group.setVideoDelay (12);
-        group.setInputMode (1);
-        group.setRoomFitCloud (false);
-        group.setReferenceLevelActive (true);
-        group.setLoudness (-18, 79, -31.5f);
-        group.setSymmetricalEQ (0);
-        group.setRoomProfile (3, -1);
-        group.applyProfilePreset (2);
-
-        auto& monitor = addMemberFor (recordFor ("Q201A", 7), group);
-        monitor.setLevel (-6.0, false);
+        GroupSettings::setEveryStoredField (group);
+        addMemberFor (recordFor ("Q201A", 7), group).setLevel (-6.0, false);
         addMemberFor (recordFor ("Q502A", 8), group).setGroupOn (false);
         addMemberFor (recordFor ("Q999Z", 9), group);
+        group.setVideoDelay (12);
+        group.setGroupDelayCompensation (1);
         group.setSensitivity (-4.5f);
     }
 
-    static void expectAlwaysCopied (SpeakerGroup& copy)
+    /** Each member by its own class, with what every copy takes. */
+    static void expectMembersCopied (SpeakerGroup& copy)
     {
-        EXPECT_FLOAT_EQ (copy.getVolumePreset (1), -20.0f);
-        EXPECT_FLOAT_EQ (copy.getVolumePreset (2), -25.0f);
-        int hz = 0, mode = 0, minHz = 0, maxHz = 0;
-        bool global = true;
-        copy.getCrossoverMode (hz, global);
-        EXPECT_EQ (std::make_tuple (hz, global), std::make_tuple (100, false));
-        copy.getBassExtensionRange (mode, minHz, maxHz);
-        EXPECT_EQ (std::make_tuple (mode, minHz, maxHz), std::make_tuple (2, 120, 300));
-        EXPECT_EQ (copy.getMicrophoneSerial(), "123456");
-        EXPECT_EQ (copy.getInputMode(), 1);
-        EXPECT_FALSE (copy.isRoomFitCloud());
-        EXPECT_EQ (copy.getSymmetricalEQ(), 0);
-        EXPECT_FLOAT_EQ (copy.getSensitivity(), 0.0f) << "never copied";
         EXPECT_EQ (copy.getEngine(), nullptr) << "the owner sets it";
-
         ASSERT_EQ (copy.getNumMembers(), 3);
         EXPECT_EQ (copy.getMember (0)->getClassName(), "TwowayGen2");
         EXPECT_EQ (copy.getMember (1)->getClassName(), "SubwooferGen1");
@@ -273,60 +256,35 @@ protected:
 TEST_F (GroupCopy, ANewGroupFromThisOneKeepsItsPresetsAndCrossoverButNoCalibration)
 {
     SpeakerGroup copy (group, false);
-    expectAlwaysCopied (copy);
+    expectMembersCopied (copy);
 
-    EXPECT_EQ (copy.getVideoDelay(), 0);
-    int mode = 0, signal = 0, target = 0, midRange = 0, strength = 0;
-    copy.getGroupDelayCompensation (mode);
-    EXPECT_EQ (mode, 2);
-    EXPECT_EQ (copy.getName(), "Group");
-    EXPECT_EQ (copy.getDescription(), "-");
-    juce::String text, status;
-    copy.getCalibrationTexts (text, status);
-    EXPECT_EQ (std::make_tuple (text, status), std::make_tuple (juce::String ("Not calibrated!"), "Not calibrated!"));
-    EXPECT_FALSE (copy.isMute() || copy.isDim() || copy.isSubwooferBypass() || copy.isReferenceLevelActive());
-    EXPECT_EQ (copy.getProfilePreset(), 0);
-    copy.getRoomProfile (midRange, strength);
-    EXPECT_EQ (std::make_tuple (midRange, strength), std::make_tuple (0, 0));
-    float calibrated = 0.0f;
-    copy.getLoudness (signal, target, calibrated);
-    EXPECT_EQ (std::make_tuple (signal, target, calibrated), std::make_tuple (-23, 73, -120.0f));
-
-    FilterSection low, high;
-    copy.getShelves (low, high);
-    EXPECT_EQ (std::make_tuple (low.type, low.frequency, low.gain, low.q),
-               std::make_tuple (juce::String ("LOWSHELF"), 100.0, 0.0, 0.5));
-    EXPECT_EQ (std::make_tuple (high.type, high.frequency, high.gain, high.q),
-               std::make_tuple (juce::String ("HISHELF"), 1000.0, 0.0, 0.5));
+    // Only presets, crossover, bass-extension range, microphone, input, cloud flag and symmetrical
+    // EQ come along; everything else is as in a new group.
+    SpeakerGroup expected;
+    expected.setVolumePreset (1, -12.5f);
+    expected.setVolumePreset (2, -33.25f);
+    expected.setCrossoverMode (100, true);
+    expected.setCrossoverMode (100, false);
+    expected.setBassExtensionRange (2, 120, 300);
+    expected.setMicrophoneSerial ("123456");
+    expected.setInputMode (1);
+    expected.setRoomFitCloud (false);
+    expected.setSymmetricalEQ (0);
+    EXPECT_EQ (GroupSettings::without (GroupSettings::fieldsOf (copy), "members"),
+               GroupSettings::without (GroupSettings::fieldsOf (expected), "members"));
 
     EXPECT_DOUBLE_EQ (copy.getMember (0)->getLevel(), 0.0) << "members copied without calibration";
+    EXPECT_FLOAT_EQ (copy.getMember (0)->getGroupSensitivity(), 0.0f);
 }
 
 TEST_F (GroupCopy, ADuplicateKeepsItsCalibrationButNotItsSensitivity)
 {
     SpeakerGroup copy (group, true);
-    expectAlwaysCopied (copy);
+    expectMembersCopied (copy);
 
-    EXPECT_EQ (copy.getVideoDelay(), 12);
-    int mode = 0, signal = 0, target = 0, midRange = 0, strength = 0;
-    copy.getGroupDelayCompensation (mode);
-    EXPECT_EQ (mode, 1);
-    EXPECT_EQ (copy.getName(), "Studio A");
-    EXPECT_EQ (copy.getDescription(), "after the new desk");
-    juce::String text, status;
-    copy.getCalibrationTexts (text, status);
-    EXPECT_EQ (std::make_tuple (text, status), std::make_tuple (juce::String ("calibrated on Monday"), "Calibrated"));
-    EXPECT_TRUE (copy.isMute() && copy.isDim() && copy.isSubwooferBypass() && copy.isReferenceLevelActive());
-    EXPECT_EQ (copy.getProfilePreset(), 2);
-    copy.getRoomProfile (midRange, strength);
-    EXPECT_EQ (std::make_tuple (midRange, strength), std::make_tuple (3, -1));
-    float calibrated = 0.0f;
-    copy.getLoudness (signal, target, calibrated);
-    EXPECT_EQ (std::make_tuple (signal, target, calibrated), std::make_tuple (-18, 79, -31.5f));
-
-    FilterSection low, high;
-    copy.getShelves (low, high);
-    EXPECT_EQ (std::make_tuple (high.frequency, high.gain), std::make_tuple (6000.0, -4.0));
+    EXPECT_FLOAT_EQ (copy.getSensitivity(), 0.0f);
+    EXPECT_EQ (GroupSettings::without (GroupSettings::fieldsOf (copy), "sensitivity"),
+               GroupSettings::without (GroupSettings::fieldsOf (group), "sensitivity"));
 
     EXPECT_DOUBLE_EQ (copy.getMember (0)->getLevel(), -6.0);
     EXPECT_FLOAT_EQ (copy.getMember (0)->getGroupSensitivity(), -4.5f) << "the members keep theirs";
@@ -356,9 +314,7 @@ TEST_F (SpeakerGroupTest, TheBassExtensionRangeKeepsItsEndsFiftyHertzApart)
 
 TEST_F (SpeakerGroupTest, AProfilePresetSetsTheShelvesAndSendsThemToTheMembersInTheGroup)
 {
-    auto& inGroup = onlineMember ("Q201A", 5);
-    auto& outOfGroup = onlineMember ("Q201A", 6);
-    outOfGroup.setGroupOn (false);
+    auto [inGroup, outOfGroup] = inAndOutOfGroup ("Q201A");
     group.applyShelves (shelf ("LOWSHELF", 150.0, 3.0), shelf ("HISHELF", 2000.0, 2.0));
     clearLogs();
 
@@ -492,9 +448,7 @@ TEST_F (SpeakerGroupTest, AGlobalCrossoverReachesEveryMemberThatHasOne)
 
 TEST_F (SpeakerGroupTest, SensitivityVideoDelayAndCompensationReachEveryMember)
 {
-    auto& inGroup = onlineMember ("Q201A", 5);
-    auto& outOfGroup = onlineMember ("Q207B", 6);
-    outOfGroup.setGroupOn (false);
+    auto [inGroup, outOfGroup] = inAndOutOfGroup ("Q207B");
     inGroup.setLevel (-10.0, false);
     clearLogs();
 
@@ -523,9 +477,7 @@ TEST_F (SpeakerGroupTest, SensitivityVideoDelayAndCompensationReachEveryMember)
 
 TEST_F (SpeakerGroupTest, TheTonalBalanceDialogsCancelRestoresTheMembersInTheGroup)
 {
-    auto& inGroup = onlineMember ("Q201A", 5);
-    auto& outOfGroup = onlineMember ("Q201A", 6);
-    outOfGroup.setGroupOn (false);
+    auto [inGroup, outOfGroup] = inAndOutOfGroup ("Q201A");
     inGroup.setLevel (-3.0, false);
     outOfGroup.setLevel (-3.0, false);
 

@@ -61,13 +61,6 @@ protected:
         network->getAdapter().clearRequestLog();
     }
 
-    static std::string sectionOf (SpeakerGroup& g)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (g.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
     std::vector<std::unique_ptr<KNetDevice>> records;
     SpeakerGroup group;
 };
