@@ -65,5 +65,5 @@ public:
 
 protected:
     InertModel() = default;
-    InertModel (const InertModel& other, bool copyCalibration) : DeviceModel (other, copyCalibration) {}
+    InertModel (const DeviceModel& other, bool copyCalibration) : DeviceModel (other, copyCalibration) {}
 };

@@ -98,10 +98,9 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
 {
     juce::String key, value;
 
-    while (SetupText::hasBytesLeft (stream))
+    // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
+    while (SetupText::hasBytesLeft (stream) && SetupText::readLine (stream, key, value))
     {
-        SetupText::readLine (stream, key, value);
-
         if (key == SetupText::sectionEndKey)
             return true;
 
@@ -142,7 +141,8 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, const Block& block
 
     for (int line = 0; line < block.lineKeys.size() && SetupText::hasBytesLeft (stream); ++line)
     {
-        SetupText::readLine (stream, key, value);
+        if (!SetupText::readLine (stream, key, value))
+            break;
 
         if (key == SetupText::sectionEndKey)
             return false;

@@ -329,7 +329,19 @@ float parseDecimalWith (const juce::String& text, char pointAlso)
 bool SetupText::writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
 {
     stream.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
-    stream.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
+
+    // A line break inside a value (a description typed over two lines) would start a line of its
+    // own, which a reader takes as a key: it is written as a blank.
+    if (value.containsAnyOf ("\r\n"))
+    {
+        const auto oneLine = value.replaceCharacters ("\r\n", "  ");
+        stream.write (oneLine.toRawUTF8(), oneLine.getNumBytesAsUTF8());
+    }
+    else
+    {
+        stream.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
+    }
+
     stream.write ("\r\n", 2);
     return true;
 }
@@ -375,10 +387,9 @@ bool SetupText::readSection (juce::InputStream& stream, const LineHandler& handl
 {
     juce::String key, value;
 
-    while (hasBytesLeft (stream))
+    // A stream that still claims bytes but delivers none (a failed file) ends the loop as well.
+    while (hasBytesLeft (stream) && readLine (stream, key, value))
     {
-        readLine (stream, key, value);
-
         if (key == endKey)
             return true;
 

@@ -30,7 +30,8 @@ constexpr const char* sectionEndKey = "Data_End";
 constexpr int maxLineBytes = 1 << 20;
 
 /** Writes the UTF-8 bytes of key, then those of value, then CR LF. The colon belongs to the key
-    ("Serial:"). Returns true whatever the stream reports. */
+    ("Serial:"). A CR or LF inside the value is written as a blank, so that a value is always one
+    line. Returns true whatever the stream reports. */
 bool writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
 
 /** Reads the next line and splits it at its first colon: key = the text before it with every

@@ -204,6 +204,22 @@ TEST (SetupText, StreamOfUnknownLengthCountsAsEmpty)
     EXPECT_FALSE (SetupText::readSection (stream, [] (auto&, auto&) { FAIL(); }));
 }
 
+TEST (SetupText, AStreamThatStopsDeliveringEndsTheSection)
+{
+    // It still claims bytes it never gives: the reader must not wait for them.
+    TestStreams::FailingStream failing ("Serial:12\r\n", 1000);
+    int lines = 0;
+    EXPECT_FALSE (SetupText::readSection (failing, [&] (auto&, auto&) { ++lines; }));
+    EXPECT_EQ (lines, 1);
+}
+
+TEST (SetupText, AValueIsAlwaysWrittenAsOneLine)
+{
+    juce::MemoryOutputStream out;
+    SetupText::writeLine (out, "Calibration_Description:", "first\r\nData_End:\rthird\nfourth");
+    EXPECT_EQ (out.toString(), "Calibration_Description:first  Data_End: third fourth\r\n");
+}
+
 TEST (SetupText, WrittenDecimalsReadBack)
 {
     juce::MemoryOutputStream out;

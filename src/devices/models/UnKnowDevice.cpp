@@ -10,7 +10,7 @@ UnKnowDevice::UnKnowDevice()
     className = unknownClassName;
 }
 
-UnKnowDevice::UnKnowDevice (const UnKnowDevice& other, bool copyCalibration) : InertModel (other, copyCalibration)
+UnKnowDevice::UnKnowDevice (const DeviceModel& other, bool copyCalibration) : InertModel (other, copyCalibration)
 {
     className = unknownClassName;
 }

@@ -14,7 +14,9 @@ class UnKnowDevice : public InertModel
 {
 public:
     UnKnowDevice();
-    UnKnowDevice (const UnKnowDevice& other, bool copyCalibration);
+    /** Copies what every model has (the base fields); a group also copies a member whose class
+        name it does not know this way. */
+    UnKnowDevice (const DeviceModel& other, bool copyCalibration);
 
     bool writeSetupSection (juce::OutputStream& stream) override;
     bool readSetupSection (juce::InputStream& stream) override;

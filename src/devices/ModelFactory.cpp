@@ -1,0 +1,209 @@
+#include "devices/ModelFactory.h"
+
+#include "devices/models/AesEbuDev.h"
+#include "devices/models/AesEbuDevGen2.h"
+#include "devices/models/SubwooferGen1.h"
+#include "devices/models/SubwooferGen2.h"
+#include "devices/models/TKMonitorGen1.h"
+#include "devices/models/TKSubwooferGen1.h"
+#include "devices/models/ThreewayGen1.h"
+#include "devices/models/ThreewayGen1_1.h"
+#include "devices/models/ThreewayGen2.h"
+#include "devices/models/TwowayGen1.h"
+#include "devices/models/TwowayGen2.h"
+#include "devices/models/UnKnowDevice.h"
+#include "devices/models/WooferExtensionGen2.h"
+
+#include <array>
+#include <string_view>
+
+namespace
+{
+//==============================================================================
+// The class table: each class's name, default constructor and copy constructor.
+
+using Make = std::unique_ptr<DeviceModel> (*)();
+using Copy = std::unique_ptr<DeviceModel> (*) (const DeviceModel&, bool);
+
+template <typename Model> std::unique_ptr<DeviceModel> make()
+{
+    return std::make_unique<Model>();
+}
+
+/** The class's own copy, or nothing when the object is not of that class after all. */
+template <typename Model> std::unique_ptr<DeviceModel> copy (const DeviceModel& source, bool copyCalibration)
+{
+    if (const auto* typed = dynamic_cast<const Model*> (&source))
+        return std::make_unique<Model> (*typed, copyCalibration);
+
+    return nullptr;
+}
+
+struct ClassRow
+{
+    const char* name;
+    Make make;
+    Copy copy;
+};
+
+template <typename Model> constexpr ClassRow row (const char* name)
+{
+    return {name, &make<Model>, &copy<Model>};
+}
+
+constexpr const char* unknownClassName = "UnKnowDevice";
+
+const ClassRow classRows[]{
+    row<TwowayGen1> ("TwowayGen1"),         row<ThreewayGen1> ("ThreewayGen1"),
+    row<ThreewayGen1_1> ("ThreewayGen1_1"), row<TwowayGen2> ("TwowayGen2"),
+    row<ThreewayGen2> ("ThreewayGen2"),     row<TKMonitorGen1> ("TKMonitorGen1"),
+    row<SubwooferGen1> ("SubwooferGen1"),   row<TKSubwooferGen1> ("TKSubwooferGen1"),
+    row<SubwooferGen2> ("SubwooferGen2"),   row<AesEbuDev> ("AesEbuDev"),
+    row<AesEbuDevGen2> ("AesEbuDevGen2"),   row<WooferExtensionGen2> ("WooferExtensionGen2"),
+    row<UnKnowDevice> (unknownClassName),
+};
+
+const ClassRow& unknownRow()
+{
+    return classRows[std::size (classRows) - 1];
+}
+
+template <typename Matches> const ClassRow& findClass (Matches matches)
+{
+    for (const auto& entry : classRows)
+        if (matches (entry.name))
+            return entry;
+
+    return unknownRow();
+}
+
+//==============================================================================
+// The model-number table: which class a device's model number makes, with its first routing.
+
+/** The first digital channels a new model gets (setAesChannels), or none. */
+enum class Routing
+{
+    none,              // no routing call
+    deviceChannel,     // (the device's tkChannelInput, 0, 0, 0)
+    firstChannelZero,  // (0, 0, 0, 0)
+    subwooferAll,      // (3, 3, 3, 3): both digital channels on every input
+    subwooferFirstOnly // (3, 0, 0, 0)
+};
+
+// Both digital channels (A = 1, B = 2) at once.
+constexpr int bothDigitalChannels = 3;
+
+// The longest list of model numbers one class has.
+constexpr size_t maxModelNumbersPerRow = 12;
+
+struct ModelRow
+{
+    std::array<std::string_view, maxModelNumbersPerRow> modelNumbers; // unused places stay empty
+    const char* className;
+    Routing routing;
+    bool groupOn;
+};
+
+// Compared in this order, exactly; the first row listing the number wins.
+const ModelRow modelRows[]{
+    {{"Q302A", "Q303A"}, "TwowayGen1", Routing::deviceChannel, true},
+    {{"Q305A", "Q607CF"}, "ThreewayGen1", Routing::deviceChannel, true},
+    {{"Q207A", "Q607A", "Q606A", "Q607AC", "Q607DF", "Q304A", "Q605A", "Q603A", "Q603AC", "Q604A", "Q608A"},
+     "ThreewayGen1_1",
+     Routing::deviceChannel,
+     true},
+    {{"Q201A"}, "TwowayGen2", Routing::firstChannelZero, true},
+    {{"Q202A", "Q204A", "Q206A", "Q210A", "Q601C", "Q602A", "Q609A", "Q209A", "R603A", "Q701B", "Q701R", "Q701"},
+     "TwowayGen2",
+     Routing::deviceChannel,
+     true},
+    {{"Q203A", "Q205A", "Q207B", "Q208A"}, "ThreewayGen2", Routing::deviceChannel, true},
+    {{"Q502A", "Q504A", "Q505A"}, "SubwooferGen1", Routing::subwooferAll, true},
+    {{"RAZ503I"}, "TKSubwooferGen1", Routing::subwooferAll, true},
+    {{"TK Monitor"}, "TKMonitorGen1", Routing::none, true},
+    {{"Q401A", "Q402A", "Q403A", "Q404A", "Q405A", "Q406A"}, "SubwooferGen2", Routing::subwooferFirstOnly, true},
+    {{"Q901A"}, "AesEbuDev", Routing::none, true},
+    {{"Q901B"}, "AesEbuDevGen2", Routing::none, true},
+    {{"R602A", "R601A"}, "WooferExtensionGen2", Routing::deviceChannel, true},
+};
+
+// Any other model number: the fallback, outside the group.
+const ModelRow unknownModelRow{{}, unknownClassName, Routing::none, false};
+
+const ModelRow& findModelRow (const juce::String& modelNumber)
+{
+    const std::string_view number (modelNumber.toRawUTF8());
+
+    for (const auto& entry : modelRows)
+        for (const auto listed : entry.modelNumbers)
+            if (!listed.empty() && listed == number)
+                return entry;
+
+    return unknownModelRow;
+}
+
+void applyRouting (DeviceModel& model, Routing routing, int tkChannelInput)
+{
+    constexpr bool send = true, noStore = false;
+    constexpr int b = bothDigitalChannels;
+
+    switch (routing)
+    {
+    case Routing::none:
+        break;
+    case Routing::deviceChannel:
+        model.setAesChannels (tkChannelInput, 0, 0, 0, send, noStore);
+        break;
+    case Routing::firstChannelZero:
+        model.setAesChannels (0, 0, 0, 0, send, noStore);
+        break;
+    case Routing::subwooferAll:
+        model.setAesChannels (b, b, b, b, send, noStore);
+        break;
+    case Routing::subwooferFirstOnly:
+        model.setAesChannels (b, 0, 0, 0, send, noStore);
+        break;
+    }
+}
+} // namespace
+
+//==============================================================================
+std::unique_ptr<DeviceModel> ModelFactory::makeForModelNumber (const juce::String& modelNumber, int tkChannelInput)
+{
+    const auto& entry = findModelRow (modelNumber);
+    auto model = findClass ([&entry] (const char* name) { return juce::String (name) == entry.className; }).make();
+    applyRouting (*model, entry.routing, tkChannelInput);
+    model->setGroupOn (entry.groupOn);
+    return model;
+}
+
+juce::String ModelFactory::classNameForModelNumber (const juce::String& modelNumber)
+{
+    return findModelRow (modelNumber).className;
+}
+
+std::unique_ptr<DeviceModel> ModelFactory::makeByClassName (const juce::String& className)
+{
+    return findClass ([&className] (const char* name) { return className.equalsIgnoreCase (name); }).make();
+}
+
+std::unique_ptr<DeviceModel> ModelFactory::copyByClassName (const DeviceModel& source, bool copyCalibration)
+{
+    const auto name = source.getClassName();
+    const auto& entry = findClass ([&name] (const char* listed) { return name == listed; });
+
+    if (auto copied = entry.copy (source, copyCalibration))
+        return copied;
+
+    return std::make_unique<UnKnowDevice> (source, copyCalibration);
+}
+
+juce::StringArray ModelFactory::getClassNames()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : classRows)
+        names.add (entry.name);
+
+    return names;
+}
