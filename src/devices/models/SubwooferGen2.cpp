@@ -133,6 +133,9 @@ std::optional<Routing> findRouting (int mask, bool modeA, int lfeChannel)
     return lfeChannel == SubwooferGen2::lfeOnChannelB ? row->lfeOnB : row->other;
 }
 
+/** The flags byte of the noise frame: 0x80 with the mute bits. The bits are combined, not
+    added: "mute all" (0x1C) already holds the three driver bits, so together with one of them it
+    stays 0x9C, as the generation's own signal-state request builds it. */
 uint8_t muteFlags (bool muteAll, bool muteWoofer, bool muteMiddle, bool muteTweeter)
 {
     uint8_t flags = flagActive;

@@ -402,10 +402,7 @@ bool WooferExtensionGen2::sendAllSettings()
     flat = false;
     sendInit();
     setDelay (delay, false);
-
-    // The pause lets the device take the delay; a device that is not there needs no wait.
-    if (isOnline())
-        pause (delaySettleMs);
+    pause (delaySettleMs); // the device needs this long to take the delay before the next request
 
     setOptionalGain (static_cast<float> (optionalGain), false);
     setAesChannels (inputChannel[0], inputChannel[1], inputChannel[2], inputChannel[3], true, false);

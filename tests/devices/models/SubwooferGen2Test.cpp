@@ -512,6 +512,7 @@ TEST_F (SubwooferGen2Test, TestSignalsUseTheSubwoofersOwnNoiseFrame)
         {true, 7, false, false, true, false, 0x04, 0x88, 0x00, 0x00, 0x07},
         {true, 300, false, false, false, true, 0x04, 0x84, 0x00, 0x00, 0x2C},
         {true, -2, true, false, false, false, 0x04, 0x9C, 0xFF, 0xFF, 0xFE},
+        {false, 0, true, true, false, true, 0x08, 0x9C, 0x00, 0x00, 0x16}, // "mute all" holds the driver bits
     };
 
     model.setOptionalGain (6.0f, false);

@@ -617,7 +617,8 @@ TEST_F (WooferExtensionGen2Test, AnOfflineModelSendsNothingAtAll)
     EXPECT_FALSE (model.isFlat()) << "nothing happens before the online check";
     EXPECT_FALSE (model.storeSettings());
     EXPECT_TRUE (network->getReceivedFrames().empty());
-    EXPECT_EQ (sleeper.getElapsedMs(), 0) << "the pause needs an online device only through its engine";
+    EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{40}))
+        << "sendAllSettings pauses after its delay in any case; the preparations stop before their pause";
 }
 
 TEST_F (WooferExtensionGen2Test, FlatSendsTheShelvesAndFirstNotchesNeutralWithoutStoring)
