@@ -295,6 +295,8 @@ private:
     std::atomic<int32_t> microphonePeak{0};
     std::atomic<int32_t> microphoneLevel{0};
     std::atomic<int32_t> levelKnobValue{levelKnobOff};
+    // The adapter's two further level words (reset to -1400 by a "1" event and when going offline)
+    // are not kept: nothing in the program reads them.
     std::atomic<int> pendingVolumeSteps{0};
     std::atomic<int> pendingMuteToggle{0};
     std::atomic<int> pendingGroupStep{0};

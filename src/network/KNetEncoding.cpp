@@ -208,7 +208,8 @@ uint8_t optionalGainGen1 (float dB)
 
 uint8_t rollOffGen1 (int v)
 {
-    // A positive value would come out negative and wrap to a steep roll-off; it is sent as 0.
+    // The byte is not wrapped: a positive value (which would come out negative and wrap to a steep
+    // roll-off) is sent as 0, and one below -511 as 255.
     const int64_t attenuation = -(static_cast<int64_t> (v) / 2);
     return static_cast<uint8_t> (std::clamp<int64_t> (attenuation, 0, 255));
 }

@@ -152,9 +152,9 @@ void unescape (KNetBuffer& buffer)
         data[write++] = byte;
     }
 
-    // Bytes beyond the reply's length are zero.
+    // Bytes beyond the reply's length are zero. The position stays where the link left it, at the
+    // number of bytes received: readers set it before they read.
     std::memset (data + write, 0, static_cast<size_t> (length - write));
     buffer.length = write;
-    buffer.position = write;
 }
 } // namespace KNetFrame

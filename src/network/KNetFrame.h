@@ -28,7 +28,7 @@ bool appendCrc (KNetBuffer& buffer);
 bool escape (KNetBuffer& buffer);
 
 /** Reverses the stuffing from offset 2 on, in place, and updates `length`.
-    A lone 0x7D at the very end is dropped. */
+    A lone 0x7D at the very end is dropped. The position is left as it was. */
 void unescape (KNetBuffer& buffer);
 
 /** Copies the built request (address to last payload byte, `length` counting CRC and flag) into

@@ -220,6 +220,8 @@ bool kvnKNetEngine::checkPresence()
 
 void kvnKNetEngine::resetNetwork()
 {
+    // No discovery counter is kept: nothing would ever advance it, so the reset it could trigger
+    // in discovery never happens. Discovery is bounded by its own limits instead.
     lastAddress = 0;
     broadcastReset();
     broadcastReset();

@@ -131,17 +131,25 @@ bool kvnUSB::connectLocked()
     {
         for (const auto& info : transport->enumerate (adapterVendorId, adapterProductId))
         {
-            // While the adapter stays unopenable these lines are written once per loss, not every 500 ms.
-            if (!alreadyReported)
-                log ("USB Device Found\n  type: " + hex4 (info.vendorId) + " " + hex4 (info.productId) +
-                     "\n  path: " + info.path + "\n  serial_number: " + info.serialNumber);
+            const auto foundLine = "USB Device Found\n  type: " + hex4 (info.vendorId) + " " + hex4 (info.productId) +
+                                   "\n  path: " + info.path + "\n  serial_number: " + info.serialNumber;
 
             if (info.path.isEmpty())
+            {
+                if (!alreadyReported)
+                    log (foundLine);
+
                 continue;
+            }
 
             // The first listed adapter with a path is the one used; when it cannot be opened the
             // link stays closed and the thread tries again at its next attempt.
             auto opened = transport->openPath (info.path);
+
+            // The adapter that is opened is always logged, also when it comes back after a loss. One
+            // that is listed but stays unusable is logged once per loss, not every 500 ms.
+            if (opened != nullptr || !alreadyReported)
+                log (foundLine);
 
             if (opened == nullptr)
             {

@@ -89,6 +89,19 @@ TEST (KNetFrame, UnescapeRestoresEscapedBytesAndShortensTheReply)
     EXPECT_EQ (unescaped ({0x01, 0x09, 0x7D}), (Bytes{0x01, 0x09}));
 }
 
+TEST (KNetFrame, UnescapeLeavesThePositionAtTheBytesReceived)
+{
+    const Bytes received{0x01, 0x09, 0x7D, 0x5D, 0x12, 0x7E};
+    KNetBuffer reply;
+    reply.append (received.data(), static_cast<int> (received.size()));
+    reply.length = reply.position;
+
+    KNetFrame::unescape (reply);
+    EXPECT_EQ (reply.length, 5);
+    EXPECT_EQ (reply.position, 6);
+    EXPECT_EQ (reply.at (5), 0) << "bytes from the length on are zero";
+}
+
 TEST (KNetFrame, RefusesAFrameThatWouldOverflowItsBuffer)
 {
     KNetBuffer buffer;

@@ -369,6 +369,9 @@ TEST (kvnUSBConnect, ReconnectsAfterUnplugWithOneLogLinePerLoss)
         EXPECT_EQ (logs.count ("could not be opened"), loss);
         EXPECT_EQ (logs.count ("Closing USB connection."), loss);
         EXPECT_EQ (logs.count ("USB connection ready"), loss + 1);
+        EXPECT_EQ (logs.count ("USB Device Found\n  type: 1781 0e39\n  path: sim:knet-adapter"), loss + 1)
+            << "the adapter found again is logged before the link is ready";
+        EXPECT_EQ (logs.count ("Trying to open USB connection."), loss + 1) << "once per loss, not per attempt";
     }
 }
 
