@@ -11,17 +11,22 @@ FirmwareUpdaterGen1::~FirmwareUpdaterGen1() = default;
 
 uint8_t FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& versionText, juce::String& statusText)
 {
+    // A node without a version text is taken as up to date: nothing is offered for it.
+    if (versionText.isEmpty())
+    {
+        statusText = FirmwareStatus::upToDateText;
+        return FirmwareStatus::upToDate;
+    }
+
     juce::String name;
 
-    // The table lookup comes first: an empty version text has no row, so it is not taken as up to
-    // date (which would offer to redo an update for a node we could not identify).
     if (!findImageName (versionText, name))
     {
         statusText = FirmwareStatus::upToDateText;
         return FirmwareStatus::noImage;
     }
 
-    if (versionText.isEmpty() || name.contains (versionText.replaceCharacter (' ', '_')))
+    if (name.contains (versionText.replaceCharacter (' ', '_')))
     {
         statusText = FirmwareStatus::upToDateText;
         return FirmwareStatus::upToDate;

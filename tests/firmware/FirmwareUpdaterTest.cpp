@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, Gen1Status,
                                              Gen1Case{"emptyTextWithARow", "_Q302A_2_0008_0300_0300_bin", false, "", 0,
                                                       "Up-to-date"},
                                              Gen1Case{"noRow", "", true, "Q207A 3 0013 0300 0300", 0xFF, "Up-to-date"},
-                                             Gen1Case{"emptyTextWithoutRow", "", true, "", 0xFF, "Up-to-date"}),
+                                             Gen1Case{"emptyTextWithoutRow", "", true, "", 0, "Up-to-date"}),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (FirmwareUpdaterGen1, WithoutEmbeddedImagesNothingIsOfferedOrPrepared)
