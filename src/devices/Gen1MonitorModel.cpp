@@ -85,6 +85,9 @@ SetupSectionTable Gen1MonitorModel::makeSectionTable()
                    {CommonKey::delay, CommonKey::videoDelay, CommonKey::groupSensitivity, CommonKey::calibrationGroupId,
                     CommonKey::calibrationStatusFlag, CommonKey::input, CommonKey::input1Channel});
     table.add ("CrossoverFrequency(Hz)", SetupField::integer (crossover));
+
+    // A "LP_Shelve:" or "HP_Shelve:" number other than 1 or 2, or a "Notch:" number outside the
+    // monitor's notches, consumes its lines and stores nothing.
     filterBank.addSetupBlocks (table, description.filters.notchRateLine);
     return table;
 }
