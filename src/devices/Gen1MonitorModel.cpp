@@ -575,6 +575,8 @@ bool Gen1MonitorModel::setPowerSaving (int delayMinutes, int sensitivity)
         return false;
     }
 
+    // The delay travels in one byte: a longer one is held at the longest rather than wrapped round
+    // to a short one.
     const int sentDelay = delayMinutes >= 0 ? std::min (delayMinutes, maxPowerSavingDelay) : currentDelay;
     const int sentCode = sensitivity >= 0 ? powerSavingCode (sensitivity) : currentCode;
 
