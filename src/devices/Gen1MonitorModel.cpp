@@ -85,6 +85,9 @@ SetupSectionTable Gen1MonitorModel::makeSectionTable()
                    {CommonKey::delay, CommonKey::videoDelay, CommonKey::groupSensitivity, CommonKey::calibrationGroupId,
                     CommonKey::calibrationStatusFlag, CommonKey::input, CommonKey::input1Channel});
     table.add ("CrossoverFrequency(Hz)", SetupField::integer (crossover));
+
+    // A "LP_Shelve:" or "HP_Shelve:" number other than 1 or 2, or a "Notch:" number outside the
+    // monitor's notches, consumes its lines and stores nothing.
     filterBank.addSetupBlocks (table, description.filters.notchRateLine);
     return table;
 }
@@ -572,6 +575,8 @@ bool Gen1MonitorModel::setPowerSaving (int delayMinutes, int sensitivity)
         return false;
     }
 
+    // The delay travels in one byte: a longer one is held at the longest rather than wrapped round
+    // to a short one.
     const int sentDelay = delayMinutes >= 0 ? std::min (delayMinutes, maxPowerSavingDelay) : currentDelay;
     const int sentCode = sensitivity >= 0 ? powerSavingCode (sensitivity) : currentCode;
 

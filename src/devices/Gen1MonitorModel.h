@@ -73,6 +73,9 @@ public:
     int getVideoDelay() override;
     int getCrossover (int& hz) override;
     bool setCrossover (int hz, bool noStore) override;
+    /** The result imports store without sending. They are true when the result was read and
+        applied, false (changing nothing) when the stream or object could not be read, so that a
+        result that could not be read is told apart from one that was taken. */
     bool importCalibrationText (juce::InputStream& stream) override;
     bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;

@@ -645,9 +645,11 @@ bool SubwooferGen1::importRoomFitResult (const juce::var& object)
     if (!result.isReadable)
         return false;
 
-    // Kept to the delay line, as the setter keeps it.
-    delay = delayRange.apply (static_cast<double> (result.delaySeconds) * 1000.0);
-    level = -static_cast<double> (result.levelCorrectionDb) + roomFitLevelOffsetDb;
+    // The delay is stored as the result gives it: setDelay keeps it to the delay line when it is
+    // sent, and sends a negative one as a reduction of the phase and video delays.
+    ResultMapping::storeRoomFitDelayAndLevel (result, delay, level, roomFitLevelOffsetDb);
+
+    // Filter k sets notch k + 1; a list longer than the four notches is left out (and logged).
     ResultMapping::storeNotchesByPosition (filterBank, result.filters, className);
     calibrationStatusFlag = roomFitFlag;
     return true;

@@ -114,6 +114,8 @@ public:
     void getLfeRouting (int& lfeChannel, int& crossoverHz, int& plus10dB, int& redirect, int& redirectChannel) override;
     bool setLfeRouting (int lfeChannel, int crossoverHz, bool plus10dB, bool redirect, int redirectChannel,
                         bool noStore) override;
+    /** The result imports store without sending; true when the result was read and applied,
+        false (changing nothing) when it could not be read. */
     bool importCalibrationText (juce::InputStream& stream) override;
     bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;

@@ -330,8 +330,9 @@ bool TKMonitorGen1::getLatency (double& seconds)
 
 bool TKMonitorGen1::storeSettingsWithLevelOffset (int, float offsetDb)
 {
-    // The subwoofer stores its outputs with its own settings: only the level goes out.
-    if (!isOnline())
+    // The subwoofer stores its outputs with its own settings: only the level goes out. A channel
+    // without one of the subwoofer's outputs sends nothing and says so.
+    if (!canSend())
         return false;
 
     setLevel (level + offsetDb, true);
@@ -346,8 +347,9 @@ bool TKMonitorGen1::importCalibrationText (juce::InputStream& stream)
     if (!result.isReadable)
         return false;
 
+    // Stored as the result gives it; setDelay keeps it to the delay line when it is sent.
     if (result.timeOfFlightSeconds.has_value())
-        delay = delayRange.apply (static_cast<double> (*result.timeOfFlightSeconds) * 1000.0);
+        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
 
     if (result.levelDb.has_value())
         level = *result.levelDb;
@@ -366,8 +368,7 @@ bool TKMonitorGen1::importRoomFitResult (const juce::var& object)
     if (!result.isReadable)
         return false;
 
-    delay = delayRange.apply (static_cast<double> (result.delaySeconds) * 1000.0);
-    level = -static_cast<double> (result.levelCorrectionDb);
+    ResultMapping::storeRoomFitDelayAndLevel (result, delay, level);
 
     // An "sos" list longer than the two notches: the rest is left out (and logged).
     ResultMapping::storeNotchesByPosition (filterBank, result.filters, className);

@@ -72,6 +72,8 @@ public:
     int getVideoDelay() override;
     int getCrossover (int&) override { return 0; }
     bool setCrossover (int, bool) override { return false; }
+    /** The result imports store without sending; true when the result was read and applied,
+        false (changing nothing) when it could not be read. */
     bool importCalibrationText (juce::InputStream& stream) override;
     bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;

@@ -1126,6 +1126,21 @@ TEST_P (SubwooferTwins, TheRoomFitResultPlacesNotchesByPosition)
     EXPECT_EQ (logs.count ("1 notches of the calibration result left out"), 1);
 }
 
+TEST_P (SubwooferTwins, ARoomFitDelayIsStoredAsGivenAndLimitedOnlyWhenSent)
+{
+    model->setVideoDelay (10, false);
+    EXPECT_TRUE (model->importRoomFitResult (juce::JSON::parse (R"({"delayrel": -0.004, "levelcorrdb": 0})")));
+    EXPECT_NEAR (model->getDelay(), -4.0, 1e-4) << "the result's delay as it stands";
+    EXPECT_DOUBLE_EQ (model->getLevel(), -3.0);
+
+    // The next send keeps the stored delay to its line and sends the relative delay with the
+    // video delay: 10 - 4 ms.
+    clearLogs();
+    model->setDelay (model->getDelay(), false);
+    EXPECT_DOUBLE_EQ (model->getDelay(), 0.0);
+    EXPECT_EQ (received(), (std::vector<Bytes>{delayRequest (6.0f)}));
+}
+
 TEST_P (SubwooferTwins, ARoomFitObjectOfTheWrongShapeIsReadAsFarAsItGoes)
 {
     model->setLevel (-1.0, false);
@@ -1147,6 +1162,6 @@ TEST_P (SubwooferTwins, ARoomFitObjectOfTheWrongShapeIsReadAsFarAsItGoes)
     EXPECT_EQ (model->getCalibrationStatusFlag(), 3);
 
     EXPECT_TRUE (model->importRoomFitResult (juce::JSON::parse (R"({"delayrel": 5})")));
-    EXPECT_DOUBLE_EQ (model->getDelay(), 200.0) << "kept to the delay line";
+    EXPECT_DOUBLE_EQ (model->getDelay(), 5000.0) << "stored as it stands; the setter limits it when sent";
 }
 } // namespace

@@ -289,6 +289,7 @@ TEST_F (TKMonitorGen1Test, AnOutputTheSubwooferDoesNotHaveSendsNothing)
         EXPECT_FALSE (channel.setReferenceNoise (true));
         EXPECT_FALSE (channel.prepareForMeasurement (-20.0f, 0, true, false));
         EXPECT_FALSE (channel.sendAllSettings());
+        EXPECT_FALSE (channel.storeSettingsWithLevelOffset (0, -2.0f)) << "its level cannot go out";
         channel.setFlat (false);
 
         EXPECT_TRUE (received().empty()) << "output " << output;
@@ -628,7 +629,7 @@ TEST_F (TKMonitorGen1Test, TheOptimiserTextSetsNotchTwoFromTheThirdNotch)
                                          "[Model] TK\r\n[Time_of_Flight_s] 0.5\r\n");
     EXPECT_TRUE (model.importCalibrationText (stream));
     EXPECT_TRUE (received().empty()) << "nothing is sent";
-    EXPECT_DOUBLE_EQ (model.getDelay(), 41.0) << "the last time of flight, kept to the delay line";
+    EXPECT_DOUBLE_EQ (model.getDelay(), 500.0) << "the last time of flight, as it stands";
     EXPECT_DOUBLE_EQ (model.getLevel(), -2.5) << "the shelf offset changes nothing";
     float f = 0.0f, g = 0.0f, q = 0.0f;
     model.getNotch (0, f, g, q);
@@ -665,5 +666,25 @@ TEST_F (TKMonitorGen1Test, TheRoomFitResultFillsTwoNotchesByPosition)
     EXPECT_TRUE (model.importRoomFitResult (juce::JSON::parse (R"({"filter": 7})")));
     EXPECT_DOUBLE_EQ (model.getDelay(), 0.0);
     EXPECT_DOUBLE_EQ (model.getLevel(), 0.0);
+}
+TEST_F (TKMonitorGen1Test, ImportedDelaysAreStoredAsGivenAndLimitedOnlyWhenSent)
+{
+    model.setVideoDelay (10, false);
+    EXPECT_TRUE (model.importRoomFitResult (juce::JSON::parse (R"({"delayrel": -0.004})")));
+    EXPECT_NEAR (model.getDelay(), -4.0, 1e-4) << "the result's delay as it stands";
+
+    clearLogs();
+    model.sendAllSettings();
+    EXPECT_DOUBLE_EQ (model.getDelay(), 0.0) << "kept to the delay line once it is sent";
+    ASSERT_FALSE (received().empty());
+    EXPECT_EQ (received().front(), delayRequest (3, 6 * 48)) << "10 - 4 ms";
+
+    auto stream = TestStreams::streamOf ("[Time_of_Flight_s] 0.06\r\n");
+    EXPECT_TRUE (model.importCalibrationText (stream));
+    EXPECT_NEAR (model.getDelay(), 60.0, 1e-4);
+    clearLogs();
+    model.setVideoDelay (0, false);
+    EXPECT_DOUBLE_EQ (model.getDelay(), 41.0);
+    EXPECT_EQ (received(), (std::vector<Bytes>{delayRequest (3, 41 * 48)}));
 }
 } // namespace
