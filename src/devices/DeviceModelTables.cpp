@@ -25,8 +25,11 @@ struct PictureRule
     const char* key;
 };
 
-// The order matters: the first rule that applies wins. A woofer extension's number decides before
-// the catch-all of a type, so an R601A that reports another type still shows as a woofer system.
+// The order matters: the first rule that applies wins. The woofer-extension rule ("4", or any
+// other type with a number containing R602 or R601) is tested before the catch-alls of types "1",
+// "2" and "3": read in table order those would win for such a number, while a woofer extension
+// whose type is not "4" is to still show as a woofer system. The rule is placed so that this holds
+// whatever type the device reported.
 constexpr PictureRule pictureRules[]{
     {"9", Match::equalsIgnoringCase, {"Q901A"}, "DQ901"},
     {"9", Match::equalsIgnoringCase, {"Q901B"}, "DQ901B"},

@@ -12,7 +12,9 @@ constexpr double twoPiSingle = 6.2831854820251465;
 constexpr float piSingle = 3.1415927f;
 
 // At and above half the sample rate the cookbook forms degenerate (poles and zeros on the unit
-// circle, a 0/0 magnitude). A section asked for such a frequency is designed just below it.
+// circle, a 0/0 magnitude). A section asked for such a frequency is designed just below it; every
+// frequency below half the rate is designed as asked.
+constexpr double halfRateRatio = 0.5;
 constexpr double maxFrequencyRatio = 0.499;
 
 // Floor of the squared terms of the magnitude formula (-300 dB): a response zero reads as a
@@ -142,7 +144,7 @@ void FilterSection::computeCoefficients()
         return;
     }
 
-    const double designFrequency = std::min (frequency, maxFrequencyRatio * sampleRate);
+    const double designFrequency = frequency >= halfRateRatio * sampleRate ? maxFrequencyRatio * sampleRate : frequency;
     const double w0 = designFrequency * twoPiSingle / sampleRate;
     const double s = std::sin (w0);
     const DesignValues values{std::sqrt (std::pow (10.0, gain / 20.0)), std::cos (w0), s, s / (2.0 * q)};

@@ -317,5 +317,7 @@ bool SpeakerGroup::readSetupLine (juce::InputStream& stream, juce::String& key, 
 
 float SpeakerGroup::parseDecimal (const juce::String& text)
 {
+    // "inf" and "nan" texts read as 0, and numbers beyond the float range as its largest value: a
+    // preset level or loudness value is always a finite number that writes and reads back alike.
     return static_cast<float> (SetupText::parseDecimal (text));
 }

@@ -277,6 +277,18 @@ TEST (FilterSection, FrequencyAtOrAboveHalfTheRateIsDesignedJustBelowIt)
     EXPECT_LT (below.getMagnitudeDb (1000.0f), -60.0f);
 }
 
+TEST (FilterSection, FrequencyJustBelowHalfTheRateIsDesignedAsAsked)
+{
+    // Only a frequency at or above half the rate is moved; 23990 Hz at 48 kHz keeps its own w0.
+    constexpr double f = 23990.0, q = 0.7071, rate = 48000.0;
+    const auto s = makeSection ("HIPASS", f, 1, q, rate);
+    const double w0 = f * 6.2831854820251465 / rate;
+    const double c = std::cos (w0), d = 1.0 + std::sin (w0) / (2.0 * q);
+    EXPECT_DOUBLE_EQ (s.b1, -(1.0 + c) / d);
+    EXPECT_DOUBLE_EQ (s.a1, -2.0 * c / d);
+    EXPECT_NE (s.a1, makeSection ("HIPASS", 0.499 * rate, 1, q, rate).a1);
+}
+
 TEST (FilterSection, MagnitudeOfAResponseZeroIsADeepFiniteCut)
 {
     // A low-pass has its zeros at half the sample rate.
