@@ -13,12 +13,17 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint8_t addr = 9;
 
 /** An eight-input interface on the simulated network: a Q901B at address 9. */
-class AesEbuDevGen2Test : public SimModelFixture
+class AesEbuDevGen2Test : public SimModelFixture<AesEbuDevGen2>
 {
 protected:
-    AesEbuDevGen2Test() : device (addModel ("Q901B", addr)) { connectAt (model, addr); }
+    AesEbuDevGen2Test() : SimModelFixture ("Q901B", addr) {}
 
-    std::vector<Bytes> received() const { return SimModelFixture::received (device); }
+    /** Every request the device received, broadcasts included; each was known and acknowledged. */
+    std::vector<Bytes> received() const
+    {
+        expectAllTaken (Logged::all);
+        return SimModelFixture::received();
+    }
 
     static Bytes routing8 (uint8_t selector, uint8_t type, int32_t mask)
     {
@@ -28,9 +33,6 @@ protected:
     }
 
     static Bytes clearing (uint8_t selector) { return {addr, 0x44, selector, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
-
-    sim::SimDevice& device;
-    AesEbuDevGen2 model;
 };
 
 TEST_F (AesEbuDevGen2Test, StartsWithInput8BAsTheLfeChannel)
@@ -65,7 +67,7 @@ TEST_F (AesEbuDevGen2Test, TheSixteenBitMaskTravelsInTheRoutingForm)
     {
         model.setInputSelect (c.inputSelect, false, false, false, false);
         model.setLfeRouting (c.lfeChannel, 120, false, false, 0, false);
-        device.clearRequestLog();
+        clearLogs();
 
         EXPECT_TRUE (model.setAesChannels8 (c.ch[0], c.ch[1], c.ch[2], c.ch[3], c.ch[4], c.ch[5], c.ch[6], c.ch[7],
                                             true, false));
@@ -98,7 +100,7 @@ TEST_F (AesEbuDevGen2Test, SendAllSettingsSendsTheEightStoredChannelsThenTheLfeR
 {
     model.setAesChannels8 (1, 0, 0, 0, 0, 0, 0, 2, false, false);
     model.setLfeRouting (16, 120, false, false, 0, false);
-    device.clearRequestLog();
+    clearLogs();
 
     EXPECT_TRUE (model.sendAllSettings());
     EXPECT_EQ (device.getRequestNames(),
@@ -144,16 +146,14 @@ TEST_F (AesEbuDevGen2Test, TheSetupSectionHoldsEightChannelLinesAndReadsBack)
                      " \r\n");
 
     AesEbuDevGen2 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
     EXPECT_EQ (copy.getAesChannel (8), 2);
     EXPECT_EQ (copy.getSerialNumber(), 31337);
 
     // The four-input interface reads the same section and keeps only its four inputs.
     AesEbuDev four;
-    auto again = TestStreams::streamOf (text);
-    EXPECT_TRUE (four.readSetupSection (again));
+    EXPECT_TRUE (ModelTesting::readSection (four, text));
     EXPECT_EQ (four.getAesChannel (3), 3);
     EXPECT_EQ (four.getInputChannel (5), 0);
     EXPECT_FALSE (juce::String (writtenSection (four)).contains ("Input5"));
