@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 /** What the tests of the device models do with a simulated device and a model: put the model
@@ -127,6 +128,19 @@ void expectDelayStored (DeviceModel& model, int videoMs, bool flat, double ms, d
     clearLogs();
     EXPECT_TRUE (model.setDelay (ms, false));
     EXPECT_DOUBLE_EQ (model.getDelay(), stored) << ms;
+}
+
+/** A fresh monitor's filters as every monitor class starts: the notch at 1000 Hz, 0 dB, Q 1, low
+    shelf 2 at 100 Hz and high shelf 1 at 6000 Hz. */
+inline void expectDefaultFilters (DeviceModel& fresh, int notch)
+{
+    float f = 0.0f, g = 1.0f, q = 0.0f;
+    fresh.getNotch (notch, f, g, q);
+    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
+    fresh.getLowShelf (1, f, g);
+    EXPECT_FLOAT_EQ (f, 100.0f);
+    fresh.getHighShelf (0, f, g);
+    EXPECT_FLOAT_EQ (f, 6000.0f);
 }
 
 //==============================================================================

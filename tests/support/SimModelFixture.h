@@ -29,6 +29,13 @@ protected:
     /** The bytes of the requests the device received, oldest first (address, opcode, payload). */
     std::vector<Bytes> received (Logged which = Logged::all) const { return ModelTesting::received (device, which); }
 
+    /** received(), each request (broadcasts included) checked as known to the device and acknowledged. */
+    std::vector<Bytes> receivedAndTaken() const
+    {
+        expectAllTaken (Logged::all);
+        return received();
+    }
+
     /** Every request of this kind the device received was known to it and acknowledged. */
     void expectAllTaken (Logged which = Logged::addressed) const { ModelTesting::expectAllTaken (device, which); }
 

@@ -18,18 +18,9 @@ class AesEbuDevGen2Test : public SimModelFixture<AesEbuDevGen2>
 protected:
     AesEbuDevGen2Test() : SimModelFixture ("Q901B", addr) {}
 
-    /** Every request the device received, broadcasts included; each was known and acknowledged. */
-    std::vector<Bytes> received() const
-    {
-        expectAllTaken (Logged::all);
-        return SimModelFixture::received();
-    }
-
     static Bytes routing8 (uint8_t selector, uint8_t type, int32_t mask)
     {
-        KNetTransaction t;
-        KNetRequests::setAesRouting8 (t, addr, selector, type, mask);
-        return withoutTail (t);
+        return built ([=] (KNetTransaction& t) { KNetRequests::setAesRouting8 (t, addr, selector, type, mask); });
     }
 
     static Bytes clearing (uint8_t selector) { return {addr, 0x44, selector, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
@@ -71,7 +62,7 @@ TEST_F (AesEbuDevGen2Test, TheSixteenBitMaskTravelsInTheRoutingForm)
 
         EXPECT_TRUE (model.setAesChannels8 (c.ch[0], c.ch[1], c.ch[2], c.ch[3], c.ch[4], c.ch[5], c.ch[6], c.ch[7],
                                             true, false));
-        const auto requests = received();
+        const auto requests = receivedAndTaken();
         ASSERT_EQ (requests.size(), 2u);
         EXPECT_EQ (requests[0], c.first) << "LFE " << c.lfeChannel;
         EXPECT_EQ (requests[1], c.second) << "LFE " << c.lfeChannel;
@@ -92,7 +83,7 @@ TEST_F (AesEbuDevGen2Test, TheFourInputFormDoesNothingAndClearingUsesTheRoutingF
     EXPECT_TRUE (device.getRequestLog().empty());
 
     EXPECT_TRUE (model.setInputSelect (0, false, false, true, false));
-    EXPECT_EQ (received(), (std::vector<Bytes>{clearing (0), clearing (1)}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{clearing (0), clearing (1)}));
     EXPECT_EQ (device.getRequestNames(), (juce::StringArray{"setAesRouting8", "setAesRouting8"}));
 }
 
@@ -105,7 +96,7 @@ TEST_F (AesEbuDevGen2Test, SendAllSettingsSendsTheEightStoredChannelsThenTheLfeR
     EXPECT_TRUE (model.sendAllSettings());
     EXPECT_EQ (device.getRequestNames(),
                (juce::StringArray{"setAesRouting8", "setAesRouting8", "setLfeChannel", "setLfeCrossover120"}));
-    const auto requests = received();
+    const auto requests = receivedAndTaken();
     ASSERT_EQ (requests.size(), 4u);
     EXPECT_EQ (requests[0], routing8 (0, 2, 0x0001));
     EXPECT_EQ (requests[1], routing8 (1, 2, 0x8000));

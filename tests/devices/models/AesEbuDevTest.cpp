@@ -17,18 +17,9 @@ class AesEbuDevTest : public SimModelFixture<AesEbuDev>
 protected:
     AesEbuDevTest() : SimModelFixture ("Q901A", addr) {}
 
-    /** Every request the device received, broadcasts included; each was known and acknowledged. */
-    std::vector<Bytes> received() const
-    {
-        expectAllTaken (Logged::all);
-        return SimModelFixture::received();
-    }
-
     static Bytes lfeChannelRequest (int channel, bool plus10, bool redirect)
     {
-        KNetTransaction t;
-        KNetRequests::setLfeChannel (t, addr, channel, plus10, redirect);
-        return withoutTail (t);
+        return built ([=] (KNetTransaction& t) { KNetRequests::setLfeChannel (t, addr, channel, plus10, redirect); });
     }
 
     static Bytes lfeCrossoverRequest() { return {addr, 0x10, 0x03, 0x04, 0x00, 0x00, 0x78}; }
@@ -85,7 +76,7 @@ TEST_P (AesEbuDevRouting, SendsTheSelectedChannelsAndTheLfeChannelApart)
     clearLogs();
 
     EXPECT_TRUE (model.setAesChannels (c.ch[0], c.ch[1], c.ch[2], c.ch[3], true, false));
-    EXPECT_EQ (received(), (std::vector<Bytes>{c.first, c.second}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{c.first, c.second}));
 
     const auto* last = device.findLastRequest ("setInputRouting");
     ASSERT_NE (last, nullptr);
@@ -134,7 +125,7 @@ TEST_F (AesEbuDevTest, TheMaskIsAlwaysBuiltFromTheStoredChannels)
     clearLogs();
 
     model.setAesChannels (3, 3, 3, 3, true, true);
-    EXPECT_EQ (received(), (std::vector<Bytes>{routing (0, 0x39), routing (1, 0x00)}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{routing (0, 0x39), routing (1, 0x00)}));
     EXPECT_EQ (model.getAesChannel (1), 1) << "noStore kept the channels";
     EXPECT_EQ (static_cast<int> (device.getValue ("inputRouting 0", "c")), 0x39);
 }
@@ -164,7 +155,7 @@ TEST_F (AesEbuDevTest, SetInputSelectStoresAndClearsOnlyForTheAnalogInputOrNone)
         EXPECT_EQ (model.setInputSelect (c.mask, c.modeA, c.modeB, c.send, c.noStore), c.clears) << "mask " << c.mask;
         EXPECT_EQ (model.getInputSelect(), c.stored) << "mask " << c.mask;
         const auto expected = c.clears ? std::vector<Bytes>{clearing (0), clearing (1)} : std::vector<Bytes>{};
-        EXPECT_EQ (received(), expected) << "mask " << c.mask;
+        EXPECT_EQ (receivedAndTaken(), expected) << "mask " << c.mask;
     }
 }
 
@@ -176,8 +167,8 @@ TEST_F (AesEbuDevTest, LfeRoutingIsStoredEvenWithNoStoreAndSentWithTheFixedCross
     model.getLfeRouting (lfe, crossover, plus10, redirect, redirectChannel);
     EXPECT_EQ (std::make_tuple (lfe, crossover, plus10, redirect, redirectChannel), std::make_tuple (5, 120, 1, 0, 9))
         << "the crossover passed is not used";
-    EXPECT_EQ (received(), (std::vector<Bytes>{lfeChannelRequest (5, true, false), lfeCrossoverRequest()}));
-    EXPECT_EQ (received()[0], (Bytes{addr, 0x11, 0x02, 0x05}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{lfeChannelRequest (5, true, false), lfeCrossoverRequest()}));
+    EXPECT_EQ (receivedAndTaken()[0], (Bytes{addr, 0x11, 0x02, 0x05}));
     EXPECT_EQ (static_cast<int> (device.getValue ("lfeChannel", "channel")), 5);
     EXPECT_EQ (static_cast<int> (device.getValue ("lfeCrossover", "hz")), 120);
 }
@@ -189,8 +180,8 @@ TEST_F (AesEbuDevTest, SendAllSettingsSendsTheRoutingThenTheLfeRouting)
     clearLogs();
 
     EXPECT_TRUE (model.sendAllSettings());
-    EXPECT_EQ (received(), (std::vector<Bytes>{routing (0, 0x83), routing (1, 0x04), lfeChannelRequest (3, false, true),
-                                               lfeCrossoverRequest()}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{routing (0, 0x83), routing (1, 0x04),
+                                                       lfeChannelRequest (3, false, true), lfeCrossoverRequest()}));
     EXPECT_EQ (device.getRequestNames(),
                (juce::StringArray{"setInputRouting", "setInputRouting", "setLfeChannel", "setLfeCrossover120"}));
 }
@@ -237,7 +228,7 @@ TEST_F (AesEbuDevTest, TheTestSignalIsTheSecondGenerationSignalState)
     KNetTransaction t;
     KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false, false, false, false, 0, false, 3,
                                       0);
-    EXPECT_EQ (received(), (std::vector<Bytes>{withoutTail (t)}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{withoutTail (t)}));
     EXPECT_EQ (device.getSignalMode(), 5);
 }
 

@@ -130,13 +130,7 @@ TEST_F (ThreewayGen2Test, StartsWithTheDefaultsOfItsClass)
     EXPECT_EQ (sectionValue (fresh, "RateFlatness"), "0");
     EXPECT_EQ (sectionValue (fresh, "RateCorrelated"), "0");
 
-    float f = 0.0f, g = 1.0f, q = 0.0f;
-    fresh.getNotch (15, f, g, q);
-    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
-    fresh.getLowShelf (1, f, g);
-    EXPECT_FLOAT_EQ (f, 100.0f);
-    fresh.getHighShelf (0, f, g);
-    EXPECT_FLOAT_EQ (f, 6000.0f);
+    ModelTesting::expectDefaultFilters (fresh, 15);
 
     const auto sections = fresh.getActiveFilters();
     ASSERT_EQ (sections.size(), 20u);

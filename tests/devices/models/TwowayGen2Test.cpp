@@ -66,13 +66,7 @@ TEST_F (TwowayGen2Test, StartsWithTheDefaultsOfItsClass)
     EXPECT_EQ (fresh.getInputSelect(), 4);
     EXPECT_DOUBLE_EQ (fresh.getCalibrationLevel(), 0.0) << "-999 reads as 0";
 
-    float f = 0.0f, g = 1.0f, q = 0.0f;
-    fresh.getNotch (15, f, g, q);
-    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
-    fresh.getLowShelf (1, f, g);
-    EXPECT_FLOAT_EQ (f, 100.0f);
-    fresh.getHighShelf (0, f, g);
-    EXPECT_FLOAT_EQ (f, 6000.0f);
+    ModelTesting::expectDefaultFilters (fresh, 15);
 
     const auto list = fresh.getFilters();
     ASSERT_EQ (list.size(), 40u) << "the base's twenty, then the class's own";
