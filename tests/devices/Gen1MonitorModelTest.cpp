@@ -1,4 +1,3 @@
-#include "common/TestStreams.h"
 #include "devices/models/ThreewayGen1.h"
 #include "devices/models/ThreewayGen1_1.h"
 #include "devices/models/TwowayGen1.h"

@@ -1,5 +1,4 @@
 #include "devices/models/AesEbuDevGen2.h"
-#include "common/TestStreams.h"
 #include "devices/models/AesEbuDev.h"
 #include "network/KNetRequests.h"
 #include "support/SimModelFixture.h"
