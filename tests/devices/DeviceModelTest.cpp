@@ -2,6 +2,7 @@
 #include "common/TestStreams.h"
 #include "devices/InertModel.h"
 #include "support/ModelFixture.h"
+#include "support/ModelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +62,7 @@ public:
     int crossover = 85;
 };
 
-std::string writtenSection (DeviceModel& model)
-{
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (model.writeSetupSection (out));
-    return out.toString().toStdString();
-}
+using ModelTesting::writtenSection;
 
 //==============================================================================
 TEST (DeviceModelSection, TheBaseWritesExactlyItsFifteenLines)
@@ -103,8 +99,7 @@ TEST (DeviceModelSection, TheBaseReadsWhatItWroteInAnyOrder)
     std::swap (lines.getReference (3), lines.getReference (11)); // a shuffled section
 
     ProbeModel copy;
-    auto stream = TestStreams::streamOf (lines.joinIntoString ("\r\n").toStdString() + "\r\n");
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, lines.joinIntoString ("\r\n").toStdString() + "\r\n"));
     EXPECT_EQ (writtenSection (copy), text);
 }
 
@@ -157,17 +152,16 @@ TEST (DeviceModelSection, TheCalibrationLineReaderKeepsTheBracketsOfTheKey)
 TEST (DeviceModelSection, CommonKeysFollowTheirOwnNumberRules)
 {
     ProbeModel model;
-    auto stream = TestStreams::streamOf ("Level_Sensitivity:-3,5\r\n"
-                                         "Group_Sensitivity:-3,5\r\n"
-                                         "Video_Delay:12.9\r\n"
-                                         "Calibration_Level:-999\r\n"
-                                         "Time-of-flight_Compensation:abc\r\n"
-                                         "Group_ON:no\r\n"
-                                         "Serial:42.9\r\n"
-                                         "Unknown_Key:5\r\n"
-                                         "Data_End:\r\n"
-                                         "Level_Sensitivity:7\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (model, "Level_Sensitivity:-3,5\r\n"
+                                                   "Group_Sensitivity:-3,5\r\n"
+                                                   "Video_Delay:12.9\r\n"
+                                                   "Calibration_Level:-999\r\n"
+                                                   "Time-of-flight_Compensation:abc\r\n"
+                                                   "Group_ON:no\r\n"
+                                                   "Serial:42.9\r\n"
+                                                   "Unknown_Key:5\r\n"
+                                                   "Data_End:\r\n"
+                                                   "Level_Sensitivity:7\r\n"));
     EXPECT_DOUBLE_EQ (model.getLevel(), -3.5);
     EXPECT_FLOAT_EQ (model.getGroupSensitivity(), -3.0f);
     EXPECT_DOUBLE_EQ (model.getVideoDelayField(), 12.0);
@@ -181,8 +175,7 @@ TEST (DeviceModelSection, CommonKeysFollowTheirOwnNumberRules)
 TEST (DeviceModelSection, ASectionWithoutDataEndReadsWhatItHasAndReturnsFalse)
 {
     ProbeModel model;
-    auto stream = TestStreams::streamOf ("Level_Sensitivity:-6\r\nGroup_ON:0");
-    EXPECT_FALSE (model.readSetupSection (stream));
+    EXPECT_FALSE (ModelTesting::readSection (model, "Level_Sensitivity:-6\r\nGroup_ON:0"));
     EXPECT_DOUBLE_EQ (model.getLevel(), -6.0);
     EXPECT_FALSE (model.isGroupOn());
 }

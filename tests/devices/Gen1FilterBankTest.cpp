@@ -59,7 +59,7 @@ TEST (Gen1FilterBankRequests, TheShelfRequestCarriesTheFirstOrderTerms)
 {
     KNetTransaction t;
     Gen1FilterBank::buildShelfRequest (t, 0x07, 0x01, 100.0f, -6.0f, 48000);
-    EXPECT_EQ (Bytes (t.request.getData(), t.request.getData() + t.request.length - 3),
+    EXPECT_EQ (BuiltRequests::withoutTail (t),
                (Bytes{0x07, 0x10, 0x06, 0x01, 0x81, 0xAA, 0x28, 0x00, 0xBB, 0x80, 0x20, 0x13, 0x73, 0x14, 0x93, 0x7E}));
 
     Gen1FilterBank::buildShelfRequest (t, 0x07, 0x82, 6000.0f, 0.0f, 48000);

@@ -1,7 +1,7 @@
-#include "common/TestStreams.h"
 #include "devices/models/ThreewayGen1.h"
 #include "devices/models/ThreewayGen1_1.h"
 #include "devices/models/TwowayGen1.h"
+#include "support/ModelTesting.h"
 #include "support/SimDevicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -93,9 +93,7 @@ TEST_F (Gen1MonitorModels, EveryModelNumberTalksToItsSimulatedDeviceWithoutAnUnk
     {
         auto& device = addModel (number, address);
         auto model = makeModel (className);
-        model->setEngine (&engine);
-        model->setSerialNumber (uniqueIdFor (address));
-        model->setAddress (address);
+        ModelTesting::putOnline (*model, engine, uniqueIdFor (address), address);
 
         exerciseEverything (*model);
         EXPECT_EQ (logs.count ("unknown"), 0) << number << " (" << className << ")";
@@ -113,9 +111,7 @@ TEST_F (Gen1MonitorModels, AnOfflineModelSendsNothingAndItsClassNameIsWrittenAnd
         {
             // Address 0, or an address where the engine knows another device.
             auto model = makeModel (className);
-            model->setEngine (&engine);
-            model->setSerialNumber (0x123456);
-            model->setAddress (address);
+            ModelTesting::putOnline (*model, engine, 0x123456, address);
             engine.setNodeId (9, 0x654321);
             network->clearReceivedFrames();
 
@@ -124,17 +120,13 @@ TEST_F (Gen1MonitorModels, AnOfflineModelSendsNothingAndItsClassNameIsWrittenAnd
             EXPECT_EQ (model->getAddress(), 0);
             EXPECT_DOUBLE_EQ (model->getLevel(), -3.0) << "stored all the same";
 
-            juce::MemoryOutputStream out;
-            model->writeSetupSection (out);
-            EXPECT_TRUE (out.toString().startsWith (juce::String ("Class:") + className + "\r\n"));
+            const auto text = ModelTesting::writtenSection (*model);
+            EXPECT_TRUE (juce::String (text).startsWith (juce::String ("Class:") + className + "\r\n"));
 
             auto fresh = makeModel (className);
-            auto in = TestStreams::streamOf (out.toString().toStdString());
-            EXPECT_TRUE (fresh->readSetupSection (in));
+            EXPECT_TRUE (ModelTesting::readSection (*fresh, text));
             EXPECT_EQ (fresh->getClassName(), className);
-            juce::MemoryOutputStream again;
-            fresh->writeSetupSection (again);
-            EXPECT_EQ (again.toString(), out.toString()) << className;
+            EXPECT_EQ (ModelTesting::writtenSection (*fresh), text) << className;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "devices/KNetDevice.h"
 #include "common/TestStreams.h"
 #include "devices/models/TwowayGen2.h"
+#include "support/ModelTesting.h"
 #include "support/SimDevicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -190,9 +191,7 @@ protected:
     {
         models.push_back (std::make_unique<ProbeModel> (className));
         auto& model = *models.back();
-        model.setEngine (&engine);
-        model.setSerialNumber (uniqueIdFor (address));
-        model.setAddress (address);
+        ModelTesting::putOnline (model, engine, uniqueIdFor (address), address);
         record.setModel (&model);
         return model;
     }
@@ -1506,9 +1505,7 @@ TEST_F (DeviceRecord, NodesFoundOnTheNetworkAreIdentifiedSupervisedAndShown)
         const bool secondGeneration = simulated->getGeneration() == 2;
         models.push_back (std::make_unique<ProbeModel> (secondGeneration ? "TwowayGen2" : "TwowayGen1"));
         auto& model = *models.back();
-        model.setEngine (&engine);
-        model.setSerialNumber (id);
-        model.setAddress (address);
+        ModelTesting::putOnline (model, engine, id, address);
         record.setModel (&model);
 
         EXPECT_TRUE (record.checkOnline());

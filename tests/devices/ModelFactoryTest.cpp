@@ -2,6 +2,7 @@
 #include "common/TestStreams.h"
 #include "devices/DeviceModelTables.h"
 #include "devices/models/TwowayGen2.h"
+#include "support/ModelTesting.h"
 #include "support/SimDevicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,6 @@ const juce::StringArray everyClass{"TwowayGen1",    "ThreewayGen1",  "ThreewayGe
                                    "ThreewayGen2",  "TKMonitorGen1", "SubwooferGen1",  "TKSubwooferGen1",
                                    "SubwooferGen2", "AesEbuDev",     "AesEbuDevGen2",  "WooferExtensionGen2",
                                    "UnKnowDevice"};
-
-std::string sectionOf (DeviceModel& model)
-{
-    juce::MemoryOutputStream out;
-    EXPECT_TRUE (model.writeSetupSection (out));
-    return out.toString().toStdString();
-}
 
 TEST (ModelFactory, KnowsEveryClassOnce)
 {
@@ -224,9 +218,7 @@ TEST_F (EveryModelClass, AnOfflineModelSendsNothing)
         withoutAddress->setSerialNumber (uniqueIdFor (at));
 
         auto atAnotherDevicesAddress = ModelFactory::makeByClassName (name);
-        atAnotherDevicesAddress->setEngine (&engine);
-        atAnotherDevicesAddress->setSerialNumber (0x123456);
-        atAnotherDevicesAddress->setAddress (at);
+        ModelTesting::putOnline (*atAnotherDevicesAddress, engine, 0x123456, at);
         atAnotherDevicesAddress->setTkOutput (3);
 
         network->clearReceivedFrames();
@@ -252,7 +244,7 @@ TEST_F (EveryModelClass, TheSectionNamesTheClassAndReadsBackToTheSameText)
         auto model = ModelFactory::makeByClassName (name);
         model->setSerialNumber (uniqueIdFor (at));
         model->setGroupOn (false);
-        const auto written = sectionOf (*model);
+        const auto written = ModelTesting::writtenSection (*model);
         ASSERT_EQ (written.rfind ("Class:" + name.toStdString() + "\r\n", 0), 0u) << written;
 
         auto again = ModelFactory::makeByClassName (name);
@@ -260,7 +252,7 @@ TEST_F (EveryModelClass, TheSectionNamesTheClassAndReadsBackToTheSameText)
         EXPECT_TRUE (again->readSetupSection (in)) << name;
         EXPECT_EQ (again->getSerialNumber(), uniqueIdFor (at)) << name;
         EXPECT_FALSE (again->isGroupOn()) << name;
-        EXPECT_EQ (sectionOf (*again), written) << name;
+        EXPECT_EQ (ModelTesting::writtenSection (*again), written) << name;
     }
 }
 } // namespace

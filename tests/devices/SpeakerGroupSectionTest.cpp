@@ -3,6 +3,7 @@
 #include "devices/SpeakerGroup.h"
 #include "support/GroupSettings.h"
 #include "support/LogCapture.h"
+#include "support/ModelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -514,9 +515,7 @@ protected:
         {
             auto model = ModelFactory::makeByClassName (name);
             setMemberValues (*model, n++);
-            juce::MemoryOutputStream out;
-            model->writeSetupSection (out);
-            models += out.toString().toStdString();
+            models += ModelTesting::writtenSection (*model);
         }
 
         // The values a group hands to every member are read, as a setup file brings them.

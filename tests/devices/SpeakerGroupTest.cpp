@@ -2,6 +2,7 @@
 #include "devices/ModelFactory.h"
 #include "network/KNetFrame.h"
 #include "network/KNetRequests.h"
+#include "support/BuiltRequests.h"
 #include "support/GroupFixture.h"
 #include "support/GroupSettings.h"
 
@@ -569,8 +570,7 @@ TEST_F (SpeakerGroupTest, AFirstGenerationSubwooferSendsItsOwnToneAndForwardsThe
     KNetTransaction expected;
     KNetRequests::setSignalStateSubGen1 (expected, 5, false, false, 0, true, false, false, false, true, true, 46.0f,
                                          85);
-    const Bytes subPart =
-        withCrc (Bytes (expected.request.getData(), expected.request.getData() + expected.request.length - 3));
+    const Bytes subPart = withCrc (BuiltRequests::withoutTail (expected));
     EXPECT_EQ (lastAdapterRequest(), pairRouting (subPart, lowToneAt85 (7)));
 
     const auto states = deviceAt (5).findRequests ("setSignalState");

@@ -12,11 +12,17 @@ namespace BuiltRequests
 {
 using Bytes = std::vector<uint8_t>;
 
+/** A built request as a device logs it: without the places of CRC and flag. */
+inline Bytes withoutTail (const KNetTransaction& t)
+{
+    return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
+}
+
 template <typename Build> Bytes built (Build&& build)
 {
     KNetTransaction t;
     build (t);
-    return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3); // without CRC and flag
+    return withoutTail (t);
 }
 
 /** A second-generation filter request [addr] 0x10 0x0E n [coefficients] 0x00. */

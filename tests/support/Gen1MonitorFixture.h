@@ -2,85 +2,51 @@
 
 #include "devices/Gen1FilterBank.h"
 #include "network/KNetRequests.h"
-#include "support/SimDevicesFixture.h"
+#include "support/BuiltRequests.h"
+#include "support/SimModelFixture.h"
 
 #include <vector>
 
 /** A first-generation monitor model online at address 5, in front of the simulated device of
     a catalogue model number (its personality answers the read-backs with its sample rate,
     48 kHz unless the test sets another). The requests are compared with what builders write. */
-template <typename Model> class Gen1MonitorFixture : public SimDevicesFixture
+template <typename Model> class Gen1MonitorFixture : public SimModelFixture<Model>
 {
 protected:
+    using Bytes = std::vector<uint8_t>;
+
     static constexpr uint8_t addr = 5;
     static constexpr int rate = 48000;
 
-    explicit Gen1MonitorFixture (const char* modelNumber) : device (addModel (modelNumber, addr)) { connect (model); }
-
-    void connect (DeviceModel& m)
-    {
-        m.setEngine (&engine);
-        m.setSerialNumber (uniqueIdFor (addr));
-        m.setAddress (addr);
-    }
-
-    /** Every request the device saw, broadcasts included: address, opcode, payload. */
-    std::vector<Bytes> received() const
-    {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device.getRequestLog())
-            requests.push_back (entry.bytes());
-
-        return requests;
-    }
-
-    void clearLogs()
-    {
-        device.clearRequestLog();
-        network->clearReceivedFrames();
-        sleeper.reset();
-    }
-
-    template <typename Build> static Bytes built (Build&& build)
-    {
-        KNetTransaction t;
-        build (t);
-        return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
-    }
+    explicit Gen1MonitorFixture (const char* modelNumber) : SimModelFixture<Model> (modelNumber, addr) {}
 
     //==============================================================================
     static Bytes shelfFrame (int selector, float frequency, float gain, int sampleRate = rate)
     {
-        return built ([&] (KNetTransaction& t)
-                      { Gen1FilterBank::buildShelfRequest (t, addr, selector, frequency, gain, sampleRate); });
+        return BuiltRequests::built (
+            [&] (KNetTransaction& t)
+            { Gen1FilterBank::buildShelfRequest (t, addr, selector, frequency, gain, sampleRate); });
     }
 
     static Bytes notchFrame (int index, float frequency, float gain, float q, int sampleRate = rate)
     {
-        return built ([&] (KNetTransaction& t)
-                      { KNetRequests::setNotchGen1 (t, addr, index + 1, frequency, gain, q, sampleRate); });
+        return BuiltRequests::built (
+            [&] (KNetTransaction& t)
+            { KNetRequests::setNotchGen1 (t, addr, index + 1, frequency, gain, q, sampleRate); });
     }
 
-    static Bytes delayFrame (float ms)
-    {
-        return built ([ms] (KNetTransaction& t) { KNetRequests::setDelaySamples (t, addr, ms); });
-    }
-
-    static Bytes levelFrame (float dB)
-    {
-        return built ([dB] (KNetTransaction& t) { KNetRequests::setLevelGain (t, addr, dB); });
-    }
+    static Bytes delayFrame (float ms) { return BuiltRequests::delay (addr, ms); }
+    static Bytes levelFrame (float dB) { return BuiltRequests::level (addr, dB); }
 
     static Bytes crossoverFrame (int hz)
     {
-        return built ([hz] (KNetTransaction& t) { KNetRequests::setCrossoverGen1 (t, addr, hz); });
+        return BuiltRequests::built ([hz] (KNetTransaction& t) { KNetRequests::setCrossoverGen1 (t, addr, hz); });
     }
 
     static Bytes signalFrame (bool noise, bool pinkNoise, bool sineTone, bool measurement, bool muteAll,
                               bool muteWoofer, bool muteMiddle, bool muteTweeter, int sineHz = 0)
     {
-        return built (
+        return BuiltRequests::built (
             [&] (KNetTransaction& t)
             {
                 KNetRequests::setSignalStateGen1 (t, addr, noise, pinkNoise, 0, sineTone, measurement, muteAll,
@@ -105,7 +71,4 @@ protected:
     static inline const Bytes normalSignal{addr, 0x05, 0x00, 0x00, 0x00, 0x00};
     static inline const Bytes latencyRead{addr, 0x10, 0x82, 0x84};
     static inline const Bytes bypassOff{addr, 0x3D, 0x00, 0x00};
-
-    sim::SimDevice& device;
-    Model model;
 };

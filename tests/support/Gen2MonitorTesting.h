@@ -3,6 +3,8 @@
 #include "devices/DeviceModel.h"
 #include "devices/Gen2FilterBank.h"
 #include "network/KNetRequests.h"
+#include "support/BuiltRequests.h"
+#include "support/ModelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +23,7 @@ using Bytes = std::vector<uint8_t>;
 /** The requests a test's device received since the last call (the log is cleared). */
 using TakeReceived = std::function<std::vector<Bytes>()>;
 
-/** The request as a builder writes it, from address to the last payload byte. */
-template <typename Build> Bytes built (Build&& build)
-{
-    KNetTransaction t;
-    build (t);
-    return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
-}
+using BuiltRequests::built;
 
 /** The requests of a monitor at one address, its filters computed at its rate with its high-shelf slope. */
 struct Requests
@@ -201,16 +197,8 @@ inline void setEveryCommonValue (DeviceModel& model)
     model.setAesChannels (2, 0, 0, 0, false, false);
     model.setGroupOn (false);
 
-    float f = 80.0f, g = 2.0f;
-    model.setLowShelf (0, f, g, false);
-    f = 7000.0f, g = -1.5f;
-    model.setHighShelf (1, f, g, false);
-
-    for (int i = 0; i < 16; ++i)
-    {
-        float nf = 100.0f + 50.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
-        model.setNotch (i, nf, ng, nq, false);
-    }
+    ModelTesting::setShelves (model, 2.0f);
+    ModelTesting::setNotchRamp (model, 16);
 }
 
 /** The twenty filter requests of a resend after setEveryCommonValue: shelves, then notches. */

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceModel.h"
 #include "support/BuiltRequests.h"
+#include "support/ModelTesting.h"
 #include "support/SimFixture.h"
 
 #include <map>
@@ -66,12 +67,7 @@ protected:
     }
 
     /** Gives the model the engine, the device's unique id and its address: it is online. */
-    void connect (DeviceModel& model)
-    {
-        model.setEngine (&engine);
-        model.setSerialNumber (deviceId);
-        model.setAddress (deviceAddress);
-    }
+    void connect (DeviceModel& model) { ModelTesting::putOnline (model, engine, deviceId, deviceAddress); }
 
     /** The same for a link of a filter bank's test. */
     void connect (DeviceLink& link)
@@ -82,28 +78,14 @@ protected:
     }
 
     /** Every request the device received: address, opcode, payload. */
-    std::vector<Bytes> received() const
-    {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device->getRequestLog())
-        {
-            Bytes bytes{entry.request.address, entry.request.opcode};
-            bytes.insert (bytes.end(), entry.request.payload.begin(), entry.request.payload.end());
-            requests.push_back (bytes);
-        }
-
-        return requests;
-    }
+    std::vector<Bytes> received() const { return ModelTesting::received (*device); }
 
     /** The request as a builder writes it, from address to the last payload byte. */
     template <typename Build> static Bytes built (Build&& build) { return BuiltRequests::built (build); }
 
-    void clearLogs()
-    {
-        device->clearRequestLog();
-        network->clearReceivedFrames();
-    }
+    void clearLogs() { ModelTesting::clearLogs (*device, *network, sleeper); }
+
+    static std::string writtenSection (DeviceModel& model) { return ModelTesting::writtenSection (model); }
 
     ScriptedSimDevice* device = nullptr;
 };

@@ -1,50 +1,62 @@
 #pragma once
 
 #include "devices/DeviceModel.h"
+#include "support/BuiltRequests.h"
+#include "support/ModelTesting.h"
 #include "support/SimDevicesFixture.h"
 
-/** One catalogue model on the simulated network with a device model pointed at it: the device
-    personality decides what is known and acknowledged, so a wrong byte fails the test. */
-class SimModelFixture : public SimDevicesFixture
+#include <string>
+#include <vector>
+
+/** One catalogue model on the simulated network at an address, and a device model of the class
+    online for it: the device personality decides what is known and acknowledged, so a wrong byte
+    fails the test. The helpers are those of ModelTesting, bound to this device. */
+template <typename Model> class SimModelFixture : public SimDevicesFixture
 {
 protected:
     using Bytes = std::vector<uint8_t>;
+    using Logged = ModelTesting::Logged;
 
-    /** Gives the model the engine, the unique id addModel gave the device at this address, and
-        the address: it is online. */
-    void connectAt (DeviceModel& model, int address)
+    SimModelFixture (const char* modelNumber, int address)
+        : modelAddress (address), device (addModel (modelNumber, address))
     {
-        model.setEngine (&engine);
-        model.setSerialNumber (uniqueIdFor (address));
-        model.setAddress (address);
+        connect (model);
     }
 
-    /** The bytes of every request the device received, oldest first (address, opcode, payload);
-        each must have been known to the device and acknowledged. */
-    static std::vector<Bytes> received (const sim::SimDevice& device)
+    /** Gives a model the engine, the device's unique id and its address: it is online. */
+    void connect (DeviceModel& m) { ModelTesting::putOnline (m, engine, uniqueIdFor (modelAddress), modelAddress); }
+
+    /** The bytes of the requests the device received, oldest first (address, opcode, payload). */
+    std::vector<Bytes> received (Logged which = Logged::all) const { return ModelTesting::received (device, which); }
+
+    /** received(), each request (broadcasts included) checked as known to the device and acknowledged. */
+    std::vector<Bytes> receivedAndTaken() const
     {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device.getRequestLog())
-        {
-            EXPECT_TRUE (entry.known) << entry.name;
-            EXPECT_TRUE (entry.acknowledged) << entry.name;
-            requests.push_back (entry.bytes());
-        }
-
-        return requests;
+        expectAllTaken (Logged::all);
+        return received();
     }
 
-    /** A built request as a device logs it: without the places of CRC and flag. */
-    static Bytes withoutTail (const KNetTransaction& t)
+    /** Every request of this kind the device received was known to it and acknowledged. */
+    void expectAllTaken (Logged which = Logged::addressed) const { ModelTesting::expectAllTaken (device, which); }
+
+    void clearLogs() { ModelTesting::clearLogs (device, *network, sleeper); }
+
+    std::string writtenSection() { return ModelTesting::writtenSection (model); }
+    static std::string writtenSection (DeviceModel& m) { return ModelTesting::writtenSection (m); }
+
+    /** The request as a builder writes it, from address to the last payload byte. */
+    template <typename Build> static Bytes built (Build&& build) { return BuiltRequests::built (build); }
+    static Bytes withoutTail (const KNetTransaction& t) { return BuiltRequests::withoutTail (t); }
+
+    /** A delay case on a fresh model: put online, with this video delay (and flat if asked) and
+        the logs cleared, it takes the delay and stores what the case expects. */
+    void expectDelayStored (DeviceModel& m, int videoMs, bool flat, double ms, double stored)
     {
-        return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
+        connect (m);
+        ModelTesting::expectDelayStored (m, videoMs, flat, ms, stored, [this] { clearLogs(); });
     }
 
-    static std::string writtenSection (DeviceModel& model)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (model.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
+    const int modelAddress;
+    sim::SimDevice& device;
+    Model model;
 };

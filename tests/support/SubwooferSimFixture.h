@@ -1,6 +1,8 @@
 #pragma once
 
 #include "devices/DeviceModel.h"
+#include "support/BuiltRequests.h"
+#include "support/ModelTesting.h"
 #include "support/SimDevicesFixture.h"
 
 #include <utility>
@@ -21,40 +23,22 @@ protected:
         return *device;
     }
 
-    void connect (DeviceModel& model)
-    {
-        model.setEngine (&engine);
-        model.setSerialNumber (uniqueIdFor (address));
-        model.setAddress (address);
-    }
+    void connect (DeviceModel& model) { ModelTesting::putOnline (model, engine, uniqueIdFor (address), address); }
 
     /** Every request the device received, broadcasts included: address, opcode, payload. */
-    std::vector<Bytes> received() const
-    {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device->getRequestLog())
-            requests.push_back (entry.bytes());
-
-        return requests;
-    }
+    std::vector<Bytes> received() const { return ModelTesting::received (*device); }
 
     /** The names the device's decoder gave them, in order. */
     juce::StringArray receivedNames() const { return device->getRequestNames(); }
 
-    void clearLogs()
-    {
-        device->clearRequestLog();
-        network->clearReceivedFrames();
-        sleeper.reset();
-    }
+    void clearLogs() { ModelTesting::clearLogs (*device, *network, sleeper); }
+
+    static std::string writtenSection (DeviceModel& model) { return ModelTesting::writtenSection (model); }
 
     /** The request as a builder writes it at the fixture's address (address to last payload byte). */
     template <typename Build> static Bytes built (Build&& build)
     {
-        KNetTransaction t;
-        build (t, address);
-        return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
+        return BuiltRequests::built ([&] (KNetTransaction& t) { build (t, address); });
     }
 
     /** The requests a device refused (not known, or a field out of its range). */

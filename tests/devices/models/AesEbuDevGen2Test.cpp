@@ -1,5 +1,4 @@
 #include "devices/models/AesEbuDevGen2.h"
-#include "common/TestStreams.h"
 #include "devices/models/AesEbuDev.h"
 #include "network/KNetRequests.h"
 #include "support/SimModelFixture.h"
@@ -13,24 +12,17 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint8_t addr = 9;
 
 /** An eight-input interface on the simulated network: a Q901B at address 9. */
-class AesEbuDevGen2Test : public SimModelFixture
+class AesEbuDevGen2Test : public SimModelFixture<AesEbuDevGen2>
 {
 protected:
-    AesEbuDevGen2Test() : device (addModel ("Q901B", addr)) { connectAt (model, addr); }
-
-    std::vector<Bytes> received() const { return SimModelFixture::received (device); }
+    AesEbuDevGen2Test() : SimModelFixture ("Q901B", addr) {}
 
     static Bytes routing8 (uint8_t selector, uint8_t type, int32_t mask)
     {
-        KNetTransaction t;
-        KNetRequests::setAesRouting8 (t, addr, selector, type, mask);
-        return withoutTail (t);
+        return built ([=] (KNetTransaction& t) { KNetRequests::setAesRouting8 (t, addr, selector, type, mask); });
     }
 
     static Bytes clearing (uint8_t selector) { return {addr, 0x44, selector, 0, 0, 0, 0, 0, 0, 0, 0, 0}; }
-
-    sim::SimDevice& device;
-    AesEbuDevGen2 model;
 };
 
 TEST_F (AesEbuDevGen2Test, StartsWithInput8BAsTheLfeChannel)
@@ -65,11 +57,11 @@ TEST_F (AesEbuDevGen2Test, TheSixteenBitMaskTravelsInTheRoutingForm)
     {
         model.setInputSelect (c.inputSelect, false, false, false, false);
         model.setLfeRouting (c.lfeChannel, 120, false, false, 0, false);
-        device.clearRequestLog();
+        clearLogs();
 
         EXPECT_TRUE (model.setAesChannels8 (c.ch[0], c.ch[1], c.ch[2], c.ch[3], c.ch[4], c.ch[5], c.ch[6], c.ch[7],
                                             true, false));
-        const auto requests = received();
+        const auto requests = receivedAndTaken();
         ASSERT_EQ (requests.size(), 2u);
         EXPECT_EQ (requests[0], c.first) << "LFE " << c.lfeChannel;
         EXPECT_EQ (requests[1], c.second) << "LFE " << c.lfeChannel;
@@ -90,7 +82,7 @@ TEST_F (AesEbuDevGen2Test, TheFourInputFormDoesNothingAndClearingUsesTheRoutingF
     EXPECT_TRUE (device.getRequestLog().empty());
 
     EXPECT_TRUE (model.setInputSelect (0, false, false, true, false));
-    EXPECT_EQ (received(), (std::vector<Bytes>{clearing (0), clearing (1)}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{clearing (0), clearing (1)}));
     EXPECT_EQ (device.getRequestNames(), (juce::StringArray{"setAesRouting8", "setAesRouting8"}));
 }
 
@@ -98,12 +90,12 @@ TEST_F (AesEbuDevGen2Test, SendAllSettingsSendsTheEightStoredChannelsThenTheLfeR
 {
     model.setAesChannels8 (1, 0, 0, 0, 0, 0, 0, 2, false, false);
     model.setLfeRouting (16, 120, false, false, 0, false);
-    device.clearRequestLog();
+    clearLogs();
 
     EXPECT_TRUE (model.sendAllSettings());
     EXPECT_EQ (device.getRequestNames(),
                (juce::StringArray{"setAesRouting8", "setAesRouting8", "setLfeChannel", "setLfeCrossover120"}));
-    const auto requests = received();
+    const auto requests = receivedAndTaken();
     ASSERT_EQ (requests.size(), 4u);
     EXPECT_EQ (requests[0], routing8 (0, 2, 0x0001));
     EXPECT_EQ (requests[1], routing8 (1, 2, 0x8000));
@@ -144,16 +136,14 @@ TEST_F (AesEbuDevGen2Test, TheSetupSectionHoldsEightChannelLinesAndReadsBack)
                      " \r\n");
 
     AesEbuDevGen2 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
     EXPECT_EQ (copy.getAesChannel (8), 2);
     EXPECT_EQ (copy.getSerialNumber(), 31337);
 
     // The four-input interface reads the same section and keeps only its four inputs.
     AesEbuDev four;
-    auto again = TestStreams::streamOf (text);
-    EXPECT_TRUE (four.readSetupSection (again));
+    EXPECT_TRUE (ModelTesting::readSection (four, text));
     EXPECT_EQ (four.getAesChannel (3), 3);
     EXPECT_EQ (four.getInputChannel (5), 0);
     EXPECT_FALSE (juce::String (writtenSection (four)).contains ("Input5"));

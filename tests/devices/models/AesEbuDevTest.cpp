@@ -12,27 +12,20 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint8_t addr = 5;
 
 /** A four-input interface on the simulated network: a Q901A at address 5. */
-class AesEbuDevTest : public SimModelFixture
+class AesEbuDevTest : public SimModelFixture<AesEbuDev>
 {
 protected:
-    AesEbuDevTest() : device (addModel ("Q901A", addr)) { connectAt (model, addr); }
-
-    std::vector<Bytes> received() const { return SimModelFixture::received (device); }
+    AesEbuDevTest() : SimModelFixture ("Q901A", addr) {}
 
     static Bytes lfeChannelRequest (int channel, bool plus10, bool redirect)
     {
-        KNetTransaction t;
-        KNetRequests::setLfeChannel (t, addr, channel, plus10, redirect);
-        return withoutTail (t);
+        return built ([=] (KNetTransaction& t) { KNetRequests::setLfeChannel (t, addr, channel, plus10, redirect); });
     }
 
     static Bytes lfeCrossoverRequest() { return {addr, 0x10, 0x03, 0x04, 0x00, 0x00, 0x78}; }
 
     static Bytes routing (uint8_t selector, uint8_t mask) { return {addr, 0x40, selector, 0x02, 0x00, mask}; }
     static Bytes clearing (uint8_t selector) { return {addr, 0x40, selector, 0x00, 0x00, 0x00}; }
-
-    sim::SimDevice& device;
-    AesEbuDev model;
 };
 
 //==============================================================================
@@ -80,10 +73,10 @@ TEST_P (AesEbuDevRouting, SendsTheSelectedChannelsAndTheLfeChannelApart)
     const auto& c = GetParam();
     model.setInputSelect (c.inputSelect, false, false, false, false);
     model.setLfeRouting (c.lfeChannel, 120, false, false, 0, false);
-    device.clearRequestLog();
+    clearLogs();
 
     EXPECT_TRUE (model.setAesChannels (c.ch[0], c.ch[1], c.ch[2], c.ch[3], true, false));
-    EXPECT_EQ (received(), (std::vector<Bytes>{c.first, c.second}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{c.first, c.second}));
 
     const auto* last = device.findLastRequest ("setInputRouting");
     ASSERT_NE (last, nullptr);
@@ -129,10 +122,10 @@ TEST_F (AesEbuDevTest, TheMaskIsAlwaysBuiltFromTheStoredChannels)
     model.setLfeRouting (0, 120, false, false, 0, false);
     model.setAesChannels (1, 2, 3, 0, false, false);
     EXPECT_TRUE (device.getRequestLog().size() == 2u) << "only the LFE routing; send was clear";
-    device.clearRequestLog();
+    clearLogs();
 
     model.setAesChannels (3, 3, 3, 3, true, true);
-    EXPECT_EQ (received(), (std::vector<Bytes>{routing (0, 0x39), routing (1, 0x00)}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{routing (0, 0x39), routing (1, 0x00)}));
     EXPECT_EQ (model.getAesChannel (1), 1) << "noStore kept the channels";
     EXPECT_EQ (static_cast<int> (device.getValue ("inputRouting 0", "c")), 0x39);
 }
@@ -157,12 +150,12 @@ TEST_F (AesEbuDevTest, SetInputSelectStoresAndClearsOnlyForTheAnalogInputOrNone)
     for (const auto& c : cases)
     {
         model.setInputSelect (3, false, false, false, false);
-        device.clearRequestLog();
+        clearLogs();
 
         EXPECT_EQ (model.setInputSelect (c.mask, c.modeA, c.modeB, c.send, c.noStore), c.clears) << "mask " << c.mask;
         EXPECT_EQ (model.getInputSelect(), c.stored) << "mask " << c.mask;
         const auto expected = c.clears ? std::vector<Bytes>{clearing (0), clearing (1)} : std::vector<Bytes>{};
-        EXPECT_EQ (received(), expected) << "mask " << c.mask;
+        EXPECT_EQ (receivedAndTaken(), expected) << "mask " << c.mask;
     }
 }
 
@@ -174,8 +167,8 @@ TEST_F (AesEbuDevTest, LfeRoutingIsStoredEvenWithNoStoreAndSentWithTheFixedCross
     model.getLfeRouting (lfe, crossover, plus10, redirect, redirectChannel);
     EXPECT_EQ (std::make_tuple (lfe, crossover, plus10, redirect, redirectChannel), std::make_tuple (5, 120, 1, 0, 9))
         << "the crossover passed is not used";
-    EXPECT_EQ (received(), (std::vector<Bytes>{lfeChannelRequest (5, true, false), lfeCrossoverRequest()}));
-    EXPECT_EQ (received()[0], (Bytes{addr, 0x11, 0x02, 0x05}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{lfeChannelRequest (5, true, false), lfeCrossoverRequest()}));
+    EXPECT_EQ (receivedAndTaken()[0], (Bytes{addr, 0x11, 0x02, 0x05}));
     EXPECT_EQ (static_cast<int> (device.getValue ("lfeChannel", "channel")), 5);
     EXPECT_EQ (static_cast<int> (device.getValue ("lfeCrossover", "hz")), 120);
 }
@@ -184,11 +177,11 @@ TEST_F (AesEbuDevTest, SendAllSettingsSendsTheRoutingThenTheLfeRouting)
 {
     model.setAesChannels (3, 1, 0, 2, false, false);
     model.setLfeRouting (3, 120, false, true, 0x20, false);
-    device.clearRequestLog();
+    clearLogs();
 
     EXPECT_TRUE (model.sendAllSettings());
-    EXPECT_EQ (received(), (std::vector<Bytes>{routing (0, 0x83), routing (1, 0x04), lfeChannelRequest (3, false, true),
-                                               lfeCrossoverRequest()}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{routing (0, 0x83), routing (1, 0x04),
+                                                       lfeChannelRequest (3, false, true), lfeCrossoverRequest()}));
     EXPECT_EQ (device.getRequestNames(),
                (juce::StringArray{"setInputRouting", "setInputRouting", "setLfeChannel", "setLfeCrossover120"}));
 }
@@ -235,7 +228,7 @@ TEST_F (AesEbuDevTest, TheTestSignalIsTheSecondGenerationSignalState)
     KNetTransaction t;
     KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false, false, false, false, 0, false, 3,
                                       0);
-    EXPECT_EQ (received(), (std::vector<Bytes>{withoutTail (t)}));
+    EXPECT_EQ (receivedAndTaken(), (std::vector<Bytes>{withoutTail (t)}));
     EXPECT_EQ (device.getSignalMode(), 5);
 }
 
@@ -351,8 +344,7 @@ TEST_F (AesEbuDevTest, TheSetupSectionReadsBackIntoAFreshModel)
     const auto text = writtenSection (model);
 
     AesEbuDev copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
     EXPECT_EQ (copy.getSerialNumber(), 99887766);
     EXPECT_TRUE (copy.isGroupOn());
@@ -365,11 +357,11 @@ TEST_F (AesEbuDevTest, TheSetupSectionReadsBackIntoAFreshModel)
 
 TEST_F (AesEbuDevTest, TheReaderTakesItsKeysInAnyOrderAndSkipsTheRest)
 {
-    auto stream = TestStreams::streamOf ("Class:AesEbuDevGen2\r\n----------------------------------------------\r\n"
-                                         "LFE_Channel:2\r\nInput8_AES_EBUChannel:3\r\nInput5_AES_EBUChannel:1\r\n"
-                                         "Level_Sensitivity:-4\r\n\tInput4_AES_EBUChannel: 2\r\nGroup_ON:no\r\n"
-                                         "Serial:12.9\r\nno colon here\r\nData_End:\r\n \r\nClass:Next\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (model,
+                                            "Class:AesEbuDevGen2\r\n----------------------------------------------\r\n"
+                                            "LFE_Channel:2\r\nInput8_AES_EBUChannel:3\r\nInput5_AES_EBUChannel:1\r\n"
+                                            "Level_Sensitivity:-4\r\n\tInput4_AES_EBUChannel: 2\r\nGroup_ON:no\r\n"
+                                            "Serial:12.9\r\nno colon here\r\nData_End:\r\n \r\nClass:Next\r\n"));
     EXPECT_EQ (model.getAesChannel (4), 2);
     EXPECT_EQ (model.getAesChannel (5), 0) << "inputs 5 to 8 are not this interface's";
     EXPECT_EQ (model.getInputChannel (8), 0);
@@ -378,14 +370,12 @@ TEST_F (AesEbuDevTest, TheReaderTakesItsKeysInAnyOrderAndSkipsTheRest)
     EXPECT_DOUBLE_EQ (model.getLevel(), 0.0);
 
     AesEbuDev cut;
-    auto truncated = TestStreams::streamOf ("Serial:5\r\nInput:1\r\nInput1_AES_EBUChannel:");
-    EXPECT_FALSE (cut.readSetupSection (truncated)) << "no Data_End";
+    EXPECT_FALSE (ModelTesting::readSection (cut, "Serial:5\r\nInput:1\r\nInput1_AES_EBUChannel:")) << "no Data_End";
     EXPECT_EQ (cut.getInputSelect(), 1) << "what was read stays";
 
     AesEbuDev binary;
     const std::string garbage ("\x00\xFF\x13:\x80\r\n\x01\x02", 9);
-    auto garbled = TestStreams::streamOf (garbage);
-    EXPECT_FALSE (binary.readSetupSection (garbled));
+    EXPECT_FALSE (ModelTesting::readSection (binary, garbage));
     EXPECT_EQ (binary.getInputSelect(), 3);
 }
 

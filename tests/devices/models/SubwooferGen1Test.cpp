@@ -97,13 +97,6 @@ protected:
             { R::setSignalStateSubGen1 (t, a, false, false, 0, false, false, false, false, false, false, 0.0f, 0); });
     }
 
-    std::string writtenSection()
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (model->writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
     /** A value of every kind; the notches learn the device's rate on the way. */
     void setEveryValue()
     {
@@ -839,7 +832,7 @@ TEST_F (SubwooferGen1Only, TheSetupSectionListsItsKeysInOrder)
     model->setVideoDelay (7, false);
 
     juce::StringArray lines;
-    lines.addTokens (juce::String (writtenSection()), "\r\n", "");
+    lines.addTokens (juce::String (writtenSection (*model)), "\r\n", "");
     lines.removeEmptyStrings (false);
 
     const juce::StringArray expected{"Class:SubwooferGen1",
@@ -881,21 +874,18 @@ TEST_F (SubwooferGen1Only, TheSetupSectionListsItsKeysInOrder)
     EXPECT_EQ (lines[41], "Notch:4");
     EXPECT_EQ (lines[46], "Data_End:");
     EXPECT_EQ (lines[47], " ");
-    EXPECT_TRUE (juce::String (writtenSection()).endsWith ("Data_End:\r\n \r\n"));
+    EXPECT_TRUE (juce::String (writtenSection (*model)).endsWith ("Data_End:\r\n \r\n"));
 }
 
 TEST_P (SubwooferTwins, TheSetupSectionReadsBackIntoAFreshModel)
 {
     setEveryValue();
     model->setSerialNumber (1193046);
-    const auto text = writtenSection();
+    const auto text = writtenSection (*model);
 
     auto copy = makeTwin (tk);
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy->readSetupSection (stream));
-    juce::MemoryOutputStream out;
-    copy->writeSetupSection (out);
-    EXPECT_EQ (out.toString().toStdString(), text);
+    EXPECT_TRUE (ModelTesting::readSection (*copy, text));
+    EXPECT_EQ (writtenSection (*copy), text);
 
     EXPECT_EQ (copy->getSerialNumber(), 1193046);
     EXPECT_TRUE (copy->isGroupOn());
@@ -917,13 +907,13 @@ TEST_P (SubwooferTwins, TheSetupSectionReadsBackIntoAFreshModel)
 
 TEST_P (SubwooferTwins, ReadingTheSetupSectionFollowsItsLineRules)
 {
-    auto stream = TestStreams::streamOf ("Notch:6\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Notch:2\r\nFreq:55,5\r\nG:-2,5\r\nQ:3\r\nRate:44100\r\n"
-                                         "Level_Sensitivity:-3,5\r\nGroup_Sensitivity:-1,5\r\nVideo_Delay:12.9\r\n"
-                                         "Crossover_Frequency:70.9\r\nPhase(degrees):-45\r\nPassThrough:no\r\n"
-                                         "Group_ON:0\r\nUnknownKey:1\r\nData_End:\r\nLevel_Sensitivity:-20\r\n");
-    EXPECT_TRUE (model->readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (*model,
+                                            "Notch:6\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                            "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                            "Notch:2\r\nFreq:55,5\r\nG:-2,5\r\nQ:3\r\nRate:44100\r\n"
+                                            "Level_Sensitivity:-3,5\r\nGroup_Sensitivity:-1,5\r\nVideo_Delay:12.9\r\n"
+                                            "Crossover_Frequency:70.9\r\nPhase(degrees):-45\r\nPassThrough:no\r\n"
+                                            "Group_ON:0\r\nUnknownKey:1\r\nData_End:\r\nLevel_Sensitivity:-20\r\n"));
 
     float f = 0.0f, g = 0.0f, q = 0.0f;
     model->getNotch (0, f, g, q);
@@ -943,8 +933,8 @@ TEST_P (SubwooferTwins, ReadingTheSetupSectionFollowsItsLineRules)
     EXPECT_TRUE (on);
     EXPECT_FALSE (model->isGroupOn());
 
-    auto cut = TestStreams::streamOf ("Level_Sensitivity:-2\r\nNotch:1\r\nFrequency:90\r\n");
-    EXPECT_FALSE (model->readSetupSection (cut)) << "no Data_End";
+    EXPECT_FALSE (ModelTesting::readSection (*model, "Level_Sensitivity:-2\r\nNotch:1\r\nFrequency:90\r\n"))
+        << "no Data_End";
     EXPECT_DOUBLE_EQ (model->getLevel(), -2.0);
 }
 
@@ -1039,7 +1029,7 @@ TEST_P (SubwooferTwins, ValuesThatAreNotFiniteAreStoredAsDefinedValues)
     model->setNotch (0, f, g, q, false);
     EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (40.0f, 0.0f, 1.0f));
 
-    const auto text = juce::String (writtenSection());
+    const auto text = juce::String (writtenSection (*model));
     EXPECT_FALSE (text.containsIgnoreCase ("nan"));
     EXPECT_FALSE (text.containsIgnoreCase ("inf"));
 }

@@ -3,7 +3,8 @@
 #include "network/KNetRequests.h"
 #include "support/BuiltRequests.h"
 #include "support/ModelImports.h"
-#include "support/SimDevicesFixture.h"
+#include "support/ModelTesting.h"
+#include "support/SimModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,42 +21,18 @@ constexpr int addr = 5;
 constexpr double pi = 3.14159265358979323846;
 
 /** A Q401A of the simulated network at address 5, and a SubwooferGen2 online for it. */
-class SubwooferGen2Test : public SimDevicesFixture
+class SubwooferGen2Test : public SimModelFixture<SubwooferGen2>
 {
 protected:
-    SubwooferGen2Test() : device (addModel ("Q401A", addr)) { connect (model); }
+    SubwooferGen2Test() : SimModelFixture ("Q401A", addr) {}
 
-    void connect (DeviceModel& m)
-    {
-        m.setEngine (&engine);
-        m.setSerialNumber (uniqueIdFor (addr));
-        m.setAddress (addr);
-    }
-
-    /** Every request the device received (address, opcode, payload); each must be one it knows. */
+    /** Every request the device received (address, opcode, payload), broadcasts left out; each,
+        broadcasts included, must be one it knows. */
     std::vector<Bytes> received() const
     {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device.getRequestLog())
-        {
-            EXPECT_TRUE (entry.known) << entry.name.toStdString();
-            if (entry.request.isBroadcast())
-                continue;
-            requests.push_back (entry.bytes());
-        }
-
-        return requests;
+        ModelTesting::expectAllKnown (device);
+        return SimModelFixture::received (Logged::addressed);
     }
-
-    void clearLogs()
-    {
-        device.clearRequestLog();
-        network->clearReceivedFrames();
-        sleeper.reset();
-    }
-
-    template <typename Build> static Bytes built (Build&& build) { return BuiltRequests::built (build); }
 
     static Bytes notchRequest (int number, float frequency, float gain, float q)
     {
@@ -77,13 +54,6 @@ protected:
     static void append (std::vector<Bytes>& to, const std::vector<Bytes>& more)
     {
         to.insert (to.end(), more.begin(), more.end());
-    }
-
-    std::string writtenSection (DeviceModel& m)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (m.writeSetupSection (out));
-        return out.toString().toStdString();
     }
 
     std::tuple<float, float, float> notch (DeviceModel& m, int index)
@@ -112,15 +82,8 @@ protected:
         m.setPhaseCalibratedWith ("1193046");
         m.setGroupOn (false);
 
-        for (int i = 0; i < SubwooferGen2::numNotches; ++i)
-        {
-            float f = 25.0f + 5.0f * i, g = -1.0f - i, q = 0.5f + 0.25f * i;
-            m.setNotch (i, f, g, q, false);
-        }
+        ModelTesting::setNotchRamp (m, SubwooferGen2::numNotches, 25.0f, 5.0f);
     }
-
-    sim::SimDevice& device;
-    SubwooferGen2 model;
 };
 
 //==============================================================================
@@ -684,9 +647,7 @@ TEST_F (SubwooferGen2Test, TheStoredSwitchIsReadFromTheStatus)
 {
     auto& switched = addModel ("Q402A", 6);
     SubwooferGen2 other;
-    other.setEngine (&engine);
-    other.setSerialNumber (uniqueIdFor (6));
-    other.setAddress (6);
+    ModelTesting::putOnline (other, engine, uniqueIdFor (6), 6);
 
     EXPECT_FALSE (other.isStoredSwitchOn());
     switched.getStatus().setStoredSwitchOn (true);
@@ -701,8 +662,8 @@ TEST_F (SubwooferGen2Test, TheStoredSwitchIsReadFromTheStatus)
 
 TEST_F (SubwooferGen2Test, AnUnknownNotchRateIsAssumedAndAskedFor)
 {
-    auto stream = TestStreams::streamOf ("Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n");
-    ASSERT_TRUE (model.readSetupSection (stream));
+    ASSERT_TRUE (
+        ModelTesting::readSection (model, "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n"));
 
     notch (model, 2);
     notch (model, 2);
@@ -744,8 +705,7 @@ TEST_F (SubwooferGen2Test, TheSetupSectionReadsBackIntoAFreshModel)
     const auto text = writtenSection (model);
 
     SubwooferGen2 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
 
     int degrees = 0, hz = 0, mode = 0, channel = 0, lfeHz = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
@@ -765,16 +725,15 @@ TEST_F (SubwooferGen2Test, TheSetupSectionReadsBackIntoAFreshModel)
 TEST_F (SubwooferGen2Test, ReadingTakesKeysInAnyOrderTheOlderCrossoverKeyAndSkipsBadNotchNumbers)
 {
     const auto before = writtenSection (model);
-    auto stream = TestStreams::streamOf ("Notch:21\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Data_End:\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (model, "Notch:21\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                                   "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                                   "Data_End:\r\n"));
     EXPECT_EQ (writtenSection (model), before) << "notch numbers outside 1 to 20 store nothing";
 
-    auto shuffled = TestStreams::streamOf ("Phase(degrees):-45\r\nNotch:20\r\nFrequency:33\r\nGain:-2,5\r\n"
-                                           "Q_Value:3\r\nSR:12000\r\nCrossover_Frequency:60\r\nUnknown:1\r\n"
-                                           "LFE_Channel:2.7\r\nPhaseCalibratedWith: 42:43\r\n");
-    EXPECT_FALSE (model.readSetupSection (shuffled)) << "no Data_End";
+    EXPECT_FALSE (ModelTesting::readSection (model, "Phase(degrees):-45\r\nNotch:20\r\nFrequency:33\r\nGain:-2,5\r\n"
+                                                    "Q_Value:3\r\nSR:12000\r\nCrossover_Frequency:60\r\nUnknown:1\r\n"
+                                                    "LFE_Channel:2.7\r\nPhaseCalibratedWith: 42:43\r\n"))
+        << "no Data_End";
 
     int degrees = 0, hz = 0, channel = 0, lfeHz = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
     model.getPhase (degrees);
@@ -791,8 +750,7 @@ TEST_F (SubwooferGen2Test, APartnerTextStaysOneLine)
     EXPECT_EQ (model.getPhaseCalibratedWith(), "12Data_End:");
 
     SubwooferGen2 copy;
-    auto stream = TestStreams::streamOf (writtenSection (model));
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, writtenSection (model)));
     EXPECT_EQ (writtenSection (copy), writtenSection (model));
 }
 

@@ -57,13 +57,6 @@ protected:
             });
     }
 
-    std::string writtenSection (TKMonitorGen1& channel)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (channel.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
     void setEveryValue()
     {
         model.setGroupOn (false);
@@ -189,14 +182,7 @@ TEST_F (TKMonitorGen1Test, TheDelayIsKeptTo41Milliseconds)
     {
         TKMonitorGen1 channel;
         connectAt (channel, 3);
-        channel.setVideoDelay (c.videoMs, false);
-
-        if (c.flat)
-            channel.setFlat (true);
-
-        clearLogs();
-        EXPECT_TRUE (channel.setDelay (c.ms, false));
-        EXPECT_DOUBLE_EQ (channel.getDelay(), c.stored) << c.ms;
+        ModelTesting::expectDelayStored (channel, c.videoMs, c.flat, c.ms, c.stored, [this] { clearLogs(); });
         EXPECT_EQ (received(), (std::vector<Bytes>{delayRequest (3, c.samples)})) << c.ms;
     }
 
@@ -523,8 +509,7 @@ TEST_F (TKMonitorGen1Test, TheSetupSectionReadsBackWithTheRatesToLearnAgain)
     const auto text = writtenSection (model);
 
     TKMonitorGen1 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), juce::String (text).replace ("SR:48000", "SR:0").toStdString())
         << "the rates are learnt from the subwoofer again";
     EXPECT_EQ (copy.getTkOutput(), 3);
@@ -541,10 +526,10 @@ TEST_F (TKMonitorGen1Test, TheSetupSectionReadsBackWithTheRatesToLearnAgain)
 
 TEST_F (TKMonitorGen1Test, ReadingTheSetupSectionFollowsItsLineRules)
 {
-    auto stream = TestStreams::streamOf ("TK_Output:7\r\nNotch:3\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Notch:1\r\nF:150,5\r\nG:-2\r\nQ:4\r\nSR:48000\r\nLevel_Sensitivity:-3,5\r\n"
-                                         "SubwooferGroupID:9\r\nGroup_ON:x\r\nData_End:\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (
+        ModelTesting::readSection (model, "TK_Output:7\r\nNotch:3\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                          "Notch:1\r\nF:150,5\r\nG:-2\r\nQ:4\r\nSR:48000\r\nLevel_Sensitivity:-3,5\r\n"
+                                          "SubwooferGroupID:9\r\nGroup_ON:x\r\nData_End:\r\n"));
     EXPECT_EQ (model.getTkOutput(), 7);
     EXPECT_EQ (model.getSerialText().fromFirstOccurrenceOf ("_", true, false), "_TK_4A");
     EXPECT_DOUBLE_EQ (model.getLevel(), -3.5);

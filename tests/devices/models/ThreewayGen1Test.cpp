@@ -34,13 +34,6 @@ protected:
 
     ThreewayTest() : Fixture (Traits<Model>::modelNumber) {}
 
-    std::string writtenSection (DeviceModel& m)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (m.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
     static Bytes optionalGainFrame (float dB)
     {
         return Fixture::built ([dB] (KNetTransaction& t) { KNetRequests::setOptionalGainGen1 (t, Fixture::addr, dB); });
@@ -57,17 +50,8 @@ protected:
         m.setGroupSensitivity (-3.0f);
         m.setCalibrationStatusFlag (3);
         m.setInputSelect (2, false, false, false, false);
-
-        float f = 80.0f, g = -2.0f;
-        m.setLowShelf (0, f, g, false);
-        f = 7000.0f, g = -1.5f;
-        m.setHighShelf (1, f, g, false);
-
-        for (int i = 0; i < 6; ++i)
-        {
-            float nf = 100.0f + 50.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
-            m.setNotch (i, nf, ng, nq, false);
-        }
+        ModelTesting::setShelves (m, -2.0f);
+        ModelTesting::setNotchRamp (m, 6);
     }
 };
 
@@ -203,11 +187,11 @@ TYPED_TEST (ThreewayTest, FactoryResetStoresFullBandAndRestoresTheCrossoverAfter
 TYPED_TEST (ThreewayTest, TheSetupSectionKeepsTheNotchRates)
 {
     auto& model = this->model;
-    auto stream = TestStreams::streamOf ("Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"
-                                         "Notch:6\r\nFrequency:2000\r\nGain:-5\r\nQ_Value:4\r\nSR:44100\r\n"
-                                         "Notch:7\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "LP_Shelve:1\r\nFrequency:80\r\nGain:-2\r\nSR:48000\r\nData_End:\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (model,
+                                            "Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"
+                                            "Notch:6\r\nFrequency:2000\r\nGain:-5\r\nQ_Value:4\r\nSR:44100\r\n"
+                                            "Notch:7\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                            "LP_Shelve:1\r\nFrequency:80\r\nGain:-2\r\nSR:48000\r\nData_End:\r\n"));
 
     float f = 0.0f, g = 0.0f, q = 0.0f;
     model.getNotch (1, f, g, q);
@@ -234,12 +218,10 @@ TYPED_TEST (ThreewayTest, TheSetupSectionReadsBackIntoAFreshModel)
     const auto text = this->writtenSection (model);
 
     TypeParam copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (this->writtenSection (copy), text) << "rates included";
 
-    juce::StringArray lines;
-    lines.addTokens (juce::String (text).replace ("\r\n", "\n"), "\n", "");
+    const auto lines = ModelTesting::sectionLines (text);
     EXPECT_EQ (lines[0], this->revised ? "Class:ThreewayGen1_1" : "Class:ThreewayGen1");
     EXPECT_EQ (lines.size(), this->revised ? 64 : 63) << "six notch blocks, and the optional gain in the revised kind";
     EXPECT_EQ (lines[5], "Calibration_Level:-1.25");

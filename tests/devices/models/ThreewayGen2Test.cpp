@@ -3,7 +3,7 @@
 #include "devices/models/TwowayGen2.h"
 #include "network/KNetRequests.h"
 #include "support/Gen2MonitorTesting.h"
-#include "support/SimDevicesFixture.h"
+#include "support/SimModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -57,68 +57,14 @@ std::unique_ptr<juce::MemoryInputStream> jsonStream (const char* text)
     return std::make_unique<juce::MemoryInputStream> (text, std::strlen (text), true);
 }
 
-class ThreewayGen2Test : public SimDevicesFixture
+class ThreewayGen2Test : public SimModelFixture<ThreewayGen2>
 {
 protected:
-    ThreewayGen2Test() : device (addModel ("Q207B", address)) { connect (model); }
-
-    void connect (DeviceModel& m)
-    {
-        m.setEngine (&engine);
-        m.setSerialNumber (uniqueIdFor (address));
-        m.setAddress (address);
-    }
+    ThreewayGen2Test() : SimModelFixture ("Q207B", address) {}
 
     /** The requests addressed to the device, as built (broadcasts left out). */
-    std::vector<Bytes> received() const
-    {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device.getRequestLog())
-            if (!entry.request.isBroadcast())
-                requests.push_back (entry.bytes());
-
-        return requests;
-    }
-
-    std::vector<Bytes> broadcasts() const
-    {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device.getRequestLog())
-            if (entry.request.isBroadcast())
-                requests.push_back (entry.bytes());
-
-        return requests;
-    }
-
-    /** Every addressed request was known to the device and acknowledged. */
-    void expectAllTaken() const
-    {
-        for (const auto& entry : device.getRequestLog())
-        {
-            if (!entry.request.isBroadcast())
-            {
-                EXPECT_TRUE (entry.known && entry.acknowledged) << entry.name;
-            }
-        }
-    }
-
-    void clearLogs()
-    {
-        device.clearRequestLog();
-        network->clearReceivedFrames();
-        sleeper.reset();
-    }
-
-    std::string writtenSection (ThreewayGen2& m)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (m.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
-    std::string writtenSection() { return writtenSection (model); }
+    std::vector<Bytes> received() const { return SimModelFixture::received (Logged::addressed); }
+    std::vector<Bytes> broadcasts() const { return SimModelFixture::received (Logged::broadcasts); }
 
     /** The value of a key as the model's setup section writes it. */
     juce::String sectionValue (ThreewayGen2& m, const juce::String& key)
@@ -165,9 +111,6 @@ protected:
             return taken;
         };
     }
-
-    sim::SimDevice& device;
-    ThreewayGen2 model;
 };
 
 //==============================================================================
@@ -187,13 +130,7 @@ TEST_F (ThreewayGen2Test, StartsWithTheDefaultsOfItsClass)
     EXPECT_EQ (sectionValue (fresh, "RateFlatness"), "0");
     EXPECT_EQ (sectionValue (fresh, "RateCorrelated"), "0");
 
-    float f = 0.0f, g = 1.0f, q = 0.0f;
-    fresh.getNotch (15, f, g, q);
-    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
-    fresh.getLowShelf (1, f, g);
-    EXPECT_FLOAT_EQ (f, 100.0f);
-    fresh.getHighShelf (0, f, g);
-    EXPECT_FLOAT_EQ (f, 6000.0f);
+    ModelTesting::expectDefaultFilters (fresh, 15);
 
     const auto sections = fresh.getActiveFilters();
     ASSERT_EQ (sections.size(), 20u);
@@ -300,15 +237,7 @@ TEST_F (ThreewayGen2Test, TheDelayIsKeptTo100MsWithItsHeadroom)
     for (const auto& c : cases)
     {
         ThreewayGen2 m;
-        connect (m);
-        m.setVideoDelay (c.videoMs, false);
-
-        if (c.flat)
-            m.setFlat (true);
-
-        clearLogs();
-        EXPECT_TRUE (m.setDelay (c.ms, false));
-        EXPECT_DOUBLE_EQ (m.getDelay(), c.stored) << c.ms;
+        expectDelayStored (m, c.videoMs, c.flat, c.ms, c.stored);
         EXPECT_EQ (m.getDelayHeadroom(), c.headroom) << c.ms;
         EXPECT_EQ (received(), (std::vector<Bytes>{wire.delay (c.sent)})) << c.ms;
         EXPECT_NEAR (static_cast<double> (device.getValue ("delay", "delayMs")), c.sent, 0.03);
@@ -538,10 +467,10 @@ TEST_F (ThreewayGen2Test, AFlatFullBandMeasurementSendsBothFullBandRequests)
 
 TEST_F (ThreewayGen2Test, AnUnknownShelfRateIsAskedForEveryTimeAndANotchRateAssumed)
 {
-    auto stream = TestStreams::streamOf ("LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
-                                         "HP_Shelve:1\r\nFrequency:9000\r\nGain:-1\r\nSR:0\r\n"
-                                         "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n");
-    ASSERT_TRUE (model.readSetupSection (stream));
+    ASSERT_TRUE (
+        ModelTesting::readSection (model, "LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
+                                          "HP_Shelve:1\r\nFrequency:9000\r\nGain:-1\r\nSR:0\r\n"
+                                          "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n"));
 
     float f = 0.0f, g = 0.0f, q = 0.0f;
     model.getLowShelf (1, f, g);
@@ -574,8 +503,7 @@ TEST_F (ThreewayGen2Test, TheSetupSectionListsItsKeysInOrder)
     model.setSerialNumber (1193046);
     const auto text = writtenSection();
 
-    juce::StringArray lines;
-    lines.addTokens (juce::String (text).replace ("\r\n", "\n"), "\n", "");
+    const auto lines = ModelTesting::sectionLines (text);
     ASSERT_EQ (lines.size(), 119) << "118 lines and the nothing after the last CR LF";
     EXPECT_EQ (lines.joinIntoString ("|").upToFirstOccurrenceOf ("|LP_Shelve", false, false),
                "Class:ThreewayGen2|----------------------------------------------|Serial:1193046|Group_ON:0|"
@@ -605,8 +533,7 @@ TEST_F (ThreewayGen2Test, TheSetupSectionReadsBackIntoAFreshModel)
     const auto text = writtenSection();
 
     ThreewayGen2 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
 
     EXPECT_EQ (copy.getSerialNumber(), 1193046);
@@ -646,14 +573,12 @@ TEST_F (ThreewayGen2Test, SetupKeysItAddsAreReadByTheirRules)
     for (const auto& c : cases)
     {
         ThreewayGen2 m;
-        auto stream = TestStreams::streamOf (std::string (c.lines) + "Data_End:\r\n");
-        EXPECT_TRUE (m.readSetupSection (stream));
+        EXPECT_TRUE (ModelTesting::readSection (m, std::string (c.lines) + "Data_End:\r\n"));
         EXPECT_EQ (sectionValue (m, c.key), c.written) << c.lines;
     }
 
     ThreewayGen2 m;
-    auto stream = TestStreams::streamOf ("BassExtensionXO(Hz):150\r\nData_End:\r\n");
-    m.readSetupSection (stream);
+    ModelTesting::readSection (m, "BassExtensionXO(Hz):150\r\nData_End:\r\n");
     int mode = 9, hz = 0;
     m.getBassExtension (mode, hz);
     EXPECT_EQ (std::make_pair (mode, hz), std::make_pair (0, 150));
@@ -662,16 +587,15 @@ TEST_F (ThreewayGen2Test, SetupKeysItAddsAreReadByTheirRules)
 TEST_F (ThreewayGen2Test, APositionalBlockWithANumberOutOfRangeChangesNothing)
 {
     const auto before = writtenSection();
-    auto stream = TestStreams::streamOf ("LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
-                                         "HP_Shelve:0\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
-                                         "Notch:17\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Notch:-1\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Data_End:\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (model, "LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                                   "HP_Shelve:0\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                                   "Notch:17\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                                   "Notch:-1\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                                   "Data_End:\r\n"));
     EXPECT_EQ (writtenSection(), before);
 
-    auto cut = TestStreams::streamOf ("BassExtensionXO(Hz):99\r\nNotch:2\r\nFrequency:1\r\n");
-    EXPECT_FALSE (model.readSetupSection (cut)) << "no Data_End";
+    EXPECT_FALSE (ModelTesting::readSection (model, "BassExtensionXO(Hz):99\r\nNotch:2\r\nFrequency:1\r\n"))
+        << "no Data_End";
     int mode = 0, hz = 0;
     model.getBassExtension (mode, hz);
     EXPECT_EQ (hz, 99);
@@ -684,8 +608,7 @@ TEST_F (ThreewayGen2Test, APhaseTextWithLineBreaksCannotBreakTheSection)
 
     const auto text = writtenSection();
     ThreewayGen2 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
 }
 

@@ -19,13 +19,6 @@ class TwowayGen1Test : public Gen1MonitorFixture<TwowayGen1>
 protected:
     TwowayGen1Test() : Gen1MonitorFixture ("Q302A") {}
 
-    std::string writtenSection (DeviceModel& m)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (m.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
     /** Sets a value of every kind, so that a copy or a file shows what it carries. */
     void setEveryValue (DeviceModel& m)
     {
@@ -40,17 +33,8 @@ protected:
         m.setInputSelect (1, false, false, false, false);
         m.setAesChannels (2, 0, 0, 0, false, false);
         m.setGroupOn (false);
-
-        float f = 80.0f, g = -2.0f;
-        m.setLowShelf (0, f, g, false);
-        f = 7000.0f, g = -1.5f;
-        m.setHighShelf (1, f, g, false);
-
-        for (int i = 0; i < 4; ++i)
-        {
-            float nf = 100.0f + 50.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
-            m.setNotch (i, nf, ng, nq, false);
-        }
+        ModelTesting::setShelves (m, -2.0f);
+        ModelTesting::setNotchRamp (m, 4);
     }
 
     int rateOf (Kind kind, int index)
@@ -73,13 +57,7 @@ TEST_F (TwowayGen1Test, StartsWithTheDefaultsOfItsClassAndUnknownRates)
     EXPECT_DOUBLE_EQ (fresh.getCalibrationLevel(), 0.0);
     EXPECT_EQ (fresh.getFilters().size(), 20u) << "the base list, nothing added";
 
-    float f = 0.0f, g = 1.0f, q = 0.0f;
-    fresh.getNotch (3, f, g, q);
-    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
-    fresh.getLowShelf (1, f, g);
-    EXPECT_FLOAT_EQ (f, 100.0f);
-    fresh.getHighShelf (0, f, g);
-    EXPECT_FLOAT_EQ (f, 6000.0f);
+    ModelTesting::expectDefaultFilters (fresh, 3);
 
     const auto sections = fresh.getActiveFilters();
     ASSERT_EQ (sections.size(), 8u);
@@ -252,15 +230,7 @@ TEST_F (TwowayGen1Test, TheDelayIsStoredWithin85MsAndSentWithTheVideoDelay)
     for (const auto& c : cases)
     {
         TwowayGen1 m;
-        connect (m);
-        m.setVideoDelay (c.videoMs, false);
-
-        if (c.flat)
-            m.setFlat (true);
-
-        clearLogs();
-        EXPECT_TRUE (m.setDelay (c.ms, false));
-        EXPECT_DOUBLE_EQ (m.getDelay(), c.stored) << c.ms;
+        expectDelayStored (m, c.videoMs, c.flat, c.ms, c.stored);
         EXPECT_EQ (received(), (std::vector<Bytes>{delayFrame (c.sent)})) << c.ms;
         EXPECT_NEAR (static_cast<double> (device.getValue ("delay", "delayMs")), c.sent, 0.03);
     }
@@ -679,8 +649,7 @@ TEST_F (TwowayGen1Test, TheSetupSectionListsItsKeysInOrder)
     model.setSerialNumber (1193046);
     const auto text = writtenSection (model);
 
-    juce::StringArray lines;
-    lines.addTokens (juce::String (text).replace ("\r\n", "\n"), "\n", "");
+    const auto lines = ModelTesting::sectionLines (text);
     ASSERT_EQ (lines.size(), 53) << "52 lines and the nothing after the last CR LF";
     EXPECT_EQ (lines.joinIntoString ("|").upToFirstOccurrenceOf ("|LP_Shelve", false, false),
                "Class:TwowayGen1|----------------------------------------------|Serial:1193046|Group_ON:0|"
@@ -705,8 +674,7 @@ TEST_F (TwowayGen1Test, TheSetupSectionReadsBackIntoAFreshModel)
     const auto text = writtenSection (model);
 
     TwowayGen1 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
     EXPECT_EQ (copy.getSerialNumber(), 1193046);
     EXPECT_FALSE (copy.isGroupOn());
@@ -721,13 +689,13 @@ TEST_F (TwowayGen1Test, TheSetupSectionReadsBackIntoAFreshModel)
 
 TEST_F (TwowayGen1Test, ASetupFilesNotchRatesAreLearntFromTheDeviceAgain)
 {
-    auto stream = TestStreams::streamOf ("Level_Sensitivity:-3,5\r\nGroup_Sensitivity:-1,5\r\nVideo_Delay:12.9\r\n"
-                                         "HP_Shelve:2\r\nFrequency:7000\r\nGain:-2\r\nSR:44100\r\n"
-                                         "Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"
-                                         "LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
-                                         "Notch:5\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\nData_End:\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (model,
+                                            "Level_Sensitivity:-3,5\r\nGroup_Sensitivity:-1,5\r\nVideo_Delay:12.9\r\n"
+                                            "HP_Shelve:2\r\nFrequency:7000\r\nGain:-2\r\nSR:44100\r\n"
+                                            "Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"
+                                            "LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                            "Notch:5\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                            "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\nData_End:\r\n"));
     EXPECT_DOUBLE_EQ (model.getLevel(), -3.5);
     EXPECT_FLOAT_EQ (model.getGroupSensitivity(), -1.0f) << "a comma ends the group sensitivity";
     EXPECT_EQ (model.getVideoDelay(), 12);
@@ -746,8 +714,7 @@ TEST_F (TwowayGen1Test, ASetupFilesNotchRatesAreLearntFromTheDeviceAgain)
     model.getHighShelf (1, hf, hg);
     EXPECT_EQ (received(), (std::vector<Bytes>{notchRead (1)})) << "the notch asks again, the shelf does not";
 
-    auto cut = TestStreams::streamOf ("Level_Sensitivity:-2\r\nNotch:1\r\nFrequency:5");
-    EXPECT_FALSE (model.readSetupSection (cut)) << "no Data_End";
+    EXPECT_FALSE (ModelTesting::readSection (model, "Level_Sensitivity:-2\r\nNotch:1\r\nFrequency:5")) << "no Data_End";
 }
 
 TEST_F (TwowayGen1Test, CopiesTakeFiltersAndRatesOnlyWithCalibration)

@@ -48,13 +48,6 @@ protected:
         };
     }
 
-    std::string writtenSection()
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (model.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
     void setEveryValue() { Gen2MonitorTesting::setEveryCommonValue (model); }
 
     // The two-way monitor's filters: 48 kHz, the high shelves with the plain slope.
@@ -73,13 +66,7 @@ TEST_F (TwowayGen2Test, StartsWithTheDefaultsOfItsClass)
     EXPECT_EQ (fresh.getInputSelect(), 4);
     EXPECT_DOUBLE_EQ (fresh.getCalibrationLevel(), 0.0) << "-999 reads as 0";
 
-    float f = 0.0f, g = 1.0f, q = 0.0f;
-    fresh.getNotch (15, f, g, q);
-    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (1000.0f, 0.0f, 1.0f));
-    fresh.getLowShelf (1, f, g);
-    EXPECT_FLOAT_EQ (f, 100.0f);
-    fresh.getHighShelf (0, f, g);
-    EXPECT_FLOAT_EQ (f, 6000.0f);
+    ModelTesting::expectDefaultFilters (fresh, 15);
 
     const auto list = fresh.getFilters();
     ASSERT_EQ (list.size(), 40u) << "the base's twenty, then the class's own";
@@ -433,9 +420,9 @@ TEST_F (TwowayGen2Test, NoiseIsPlayedWithTheOptionalGainNeutralised)
 
 TEST_F (TwowayGen2Test, AnUnknownShelfRateIsReadFromTheDeviceAndAnUnknownNotchRateAssumed)
 {
-    auto stream = TestStreams::streamOf ("LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
-                                         "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n");
-    ASSERT_TRUE (model.readSetupSection (stream));
+    ASSERT_TRUE (
+        ModelTesting::readSection (model, "LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
+                                          "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n"));
     device->script (0x10, 0x8E, {0x00, 0x00, 0x00, 0x00, 0xBB, 0x80});
 
     float f = 0.0f, g = 0.0f, q = 0.0f;
@@ -455,10 +442,9 @@ TEST_F (TwowayGen2Test, TheSetupSectionListsItsKeysInOrder)
 {
     setEveryValue();
     model.setSerialNumber (1193046);
-    const auto text = writtenSection();
+    const auto text = writtenSection (model);
 
-    juce::StringArray lines;
-    lines.addTokens (juce::String (text).replace ("\r\n", "\n"), "\n", "");
+    const auto lines = ModelTesting::sectionLines (text);
     ASSERT_EQ (lines.size(), 114) << "113 lines and the nothing after the last CR LF";
     EXPECT_EQ (lines[113], "");
     EXPECT_EQ (lines.joinIntoString ("|").upToFirstOccurrenceOf ("|LP_Shelve", false, false),
@@ -483,14 +469,11 @@ TEST_F (TwowayGen2Test, TheSetupSectionReadsBackIntoAFreshModel)
 {
     setEveryValue();
     model.setSerialNumber (1193046);
-    const auto text = writtenSection();
+    const auto text = writtenSection (model);
 
     TwowayGen2 copy;
-    auto stream = TestStreams::streamOf (text);
-    EXPECT_TRUE (copy.readSetupSection (stream));
-    juce::MemoryOutputStream out;
-    copy.writeSetupSection (out);
-    EXPECT_EQ (out.toString().toStdString(), text);
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
+    EXPECT_EQ (writtenSection (copy), text);
     EXPECT_EQ (copy.getSerialNumber(), 1193046);
     EXPECT_FALSE (copy.isGroupOn());
     EXPECT_EQ (copy.getAesChannel (3), 2);
@@ -498,13 +481,12 @@ TEST_F (TwowayGen2Test, TheSetupSectionReadsBackIntoAFreshModel)
 
 TEST_F (TwowayGen2Test, APositionalBlockWithANumberOutOfRangeChangesNothing)
 {
-    const auto before = writtenSection();
-    auto stream = TestStreams::streamOf ("LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
-                                         "HP_Shelve:0\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
-                                         "Notch:17\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                         "Data_End:\r\n");
-    EXPECT_TRUE (model.readSetupSection (stream));
-    EXPECT_EQ (writtenSection(), before);
+    const auto before = writtenSection (model);
+    EXPECT_TRUE (ModelTesting::readSection (model, "LP_Shelve:3\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                                   "HP_Shelve:0\r\nFrequency:1\r\nGain:-9\r\nSR:1\r\n"
+                                                   "Notch:17\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                                   "Data_End:\r\n"));
+    EXPECT_EQ (writtenSection (model), before);
 }
 
 TEST_F (TwowayGen2Test, CopiesTakeFiltersOnlyWithCalibrationAndNeverTheOptionalGain)
@@ -577,13 +559,12 @@ TEST_F (TwowayGen2Test, ValuesThatAreNotFiniteAreStoredAsDefinedValues)
     model.getOptionalGain (optionalGain);
     EXPECT_FLOAT_EQ (optionalGain, 0.0f);
 
-    const auto text = juce::String (writtenSection());
+    const auto text = juce::String (writtenSection (model));
     EXPECT_FALSE (text.containsIgnoreCase ("nan"));
     EXPECT_FALSE (text.containsIgnoreCase ("inf"));
 
     TwowayGen2 copy;
-    auto stream = TestStreams::streamOf (text.toStdString());
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text.toStdString()));
     EXPECT_TRUE (std::isfinite (copy.getLevel()));
 }
 
@@ -727,10 +708,10 @@ TEST_F (TwowayGen2Import, TextLinesThatSayNothingChangeNothing)
     }
 
     fill();
-    const auto before = writtenSection();
+    const auto before = writtenSection (model);
     TestStreams::FailingStream failing ("[Level_dB] -1\r\n", 50);
     EXPECT_FALSE (model.importCalibrationText (failing));
-    EXPECT_EQ (writtenSection(), before) << "a stream that fails part-way changes nothing";
+    EXPECT_EQ (writtenSection (model), before) << "a stream that fails part-way changes nothing";
 }
 
 TEST_F (TwowayGen2Import, RoomFitPutsTheBoostingNotchFirstAndTheFirstShelvesSecond)
@@ -795,11 +776,11 @@ TEST_F (TwowayGen2Import, RoomFitTakesSixteenNotchesAndRefusesWhatIsNoObject)
     EXPECT_TRUE (importJson (many + "]}}"));
     EXPECT_EQ (notch (15), std::make_tuple (115.0f, -1.0f, 2.5f)) << "the first sixteen; strings hold numbers too";
 
-    const auto before = writtenSection();
+    const auto before = writtenSection (model);
     for (const auto& value : {juce::var(), juce::var ("{}"), juce::var (1), juce::var (juce::Array<juce::var>{})})
     {
         EXPECT_FALSE (model.importRoomFitResult (value));
-        EXPECT_EQ (writtenSection(), before);
+        EXPECT_EQ (writtenSection (model), before);
     }
 }
 } // namespace

@@ -16,17 +16,10 @@ const std::string sixLines = "Class:UnKnowDevice\r\n"
                              " \r\n";
 
 /** The fallback model pointed at an online device that acknowledges every request. */
-class UnKnowDeviceTest : public SimModelFixture
+class UnKnowDeviceTest : public SimModelFixture<UnKnowDevice>
 {
 protected:
-    UnKnowDeviceTest() : device (addModel ("Q201A", addr))
-    {
-        device.setAcknowledgeAll (true);
-        connectAt (model, addr);
-    }
-
-    sim::SimDevice& device;
-    UnKnowDevice model;
+    UnKnowDeviceTest() : SimModelFixture ("Q201A", addr) { device.setAcknowledgeAll (true); }
 };
 
 TEST_F (UnKnowDeviceTest, EveryOperationSendsNothingAndReportsNothing)
@@ -123,8 +116,7 @@ TEST_F (UnKnowDeviceTest, TheSectionIsSixLinesAndReadsBack)
     EXPECT_EQ (writtenSection (model), sixLines);
 
     UnKnowDevice copy;
-    auto stream = TestStreams::streamOf (sixLines);
-    EXPECT_TRUE (copy.readSetupSection (stream));
+    EXPECT_TRUE (ModelTesting::readSection (copy, sixLines));
     EXPECT_EQ (copy.getSerialNumber(), 777);
     EXPECT_FALSE (copy.isGroupOn());
     EXPECT_EQ (writtenSection (copy), sixLines);
@@ -143,14 +135,12 @@ TEST_F (UnKnowDeviceTest, ASectionOfAnUnknownClassKeepsOnlyItsSerialAndGroupFlag
     EXPECT_EQ (read.getInputChannel (1), 0);
 
     UnKnowDevice cut;
-    auto truncated = TestStreams::streamOf ("Serial:12\r\nGroup_ON:0\r\n");
-    EXPECT_FALSE (cut.readSetupSection (truncated));
+    EXPECT_FALSE (ModelTesting::readSection (cut, "Serial:12\r\nGroup_ON:0\r\n"));
     EXPECT_EQ (cut.getSerialNumber(), 12);
     EXPECT_FALSE (cut.isGroupOn());
 
     UnKnowDevice empty;
-    auto nothing = TestStreams::streamOf ("");
-    EXPECT_FALSE (empty.readSetupSection (nothing));
+    EXPECT_FALSE (ModelTesting::readSection (empty, ""));
     EXPECT_TRUE (empty.isGroupOn());
 }
 

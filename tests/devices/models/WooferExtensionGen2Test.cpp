@@ -2,7 +2,8 @@
 #include "common/TestStreams.h"
 #include "devices/WooferExtensionPresets.h"
 #include "network/KNetRequests.h"
-#include "support/SimDevicesFixture.h"
+#include "support/BuiltRequests.h"
+#include "support/SimModelFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,11 @@ using Bank = WooferExtensionPresets::Bank;
 constexpr int addr = 5;
 constexpr uint8_t subRoom = 0x0E, subBw = 0x11, subFw = 0x12;
 
-template <typename Build> Bytes built (Build&& build)
-{
-    KNetTransaction t;
-    build (t);
-    return Bytes (t.request.getData(), t.request.getData() + t.request.length - 3);
-}
+using BuiltRequests::built;
 
 Bytes filterRequest (int number, Kind kind, float frequency, float gain, float q)
 {
-    const auto c =
-        Gen2FilterBank::computeWireCoefficients (kind, frequency, gain, q, 48000, Gen2FilterBank::ShelfSlope::plain);
-    return built ([&] (KNetTransaction& t) { Gen2FilterBank::buildFilterRequest (t, addr, number, c); });
+    return BuiltRequests::gen2Filter (addr, number, kind, frequency, gain, q, 48000);
 }
 
 Bytes sectionRequest (uint8_t sub, int n, const Coefficients& c)
@@ -46,17 +40,17 @@ Bytes sectionRequest (uint8_t sub, int n, const Coefficients& c)
 
 Bytes delayRequest (float ms)
 {
-    return built ([ms] (KNetTransaction& t) { KNetRequests::setDelaySamples (t, addr, ms); });
+    return BuiltRequests::delay (addr, ms);
 }
 
 Bytes levelRequest (float dB)
 {
-    return built ([dB] (KNetTransaction& t) { KNetRequests::setLevelGain (t, addr, dB); });
+    return BuiltRequests::level (addr, dB);
 }
 
 Bytes optionalGainRequest (float dB)
 {
-    return built ([dB] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, dB); });
+    return BuiltRequests::optionalGainGen2 (addr, dB);
 }
 
 Bytes crossoverRequest (int hz)
@@ -96,59 +90,10 @@ std::array<uint32_t, 5> bitsOf (const Coefficients& c)
 
 constexpr Coefficients unity{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
 
-class WooferExtensionGen2Test : public SimDevicesFixture
+class WooferExtensionGen2Test : public SimModelFixture<WooferExtensionGen2>
 {
 protected:
-    WooferExtensionGen2Test() : device (addModel ("R601A", addr)) { connect (model); }
-
-    void connect (DeviceModel& m)
-    {
-        m.setEngine (&engine);
-        m.setSerialNumber (uniqueIdFor (addr));
-        m.setAddress (addr);
-    }
-
-    std::vector<Bytes> received() const
-    {
-        std::vector<Bytes> requests;
-
-        for (const auto& entry : device.getRequestLog())
-            requests.push_back (entry.bytes());
-
-        return requests;
-    }
-
-    /** Every request the device received was one it knows and took. */
-    void expectAllTaken() const
-    {
-        for (const auto& entry : device.getRequestLog())
-        {
-            if (!entry.request.isBroadcast())
-            {
-                EXPECT_TRUE (entry.known && entry.acknowledged) << entry.name;
-            }
-        }
-    }
-
-    void clearLogs()
-    {
-        device.clearRequestLog();
-        network->clearReceivedFrames();
-        sleeper.reset();
-    }
-
-    std::string writtenSection (DeviceModel& m)
-    {
-        juce::MemoryOutputStream out;
-        EXPECT_TRUE (m.writeSetupSection (out));
-        return out.toString().toStdString();
-    }
-
-    bool readSection (DeviceModel& m, const std::string& text)
-    {
-        auto stream = TestStreams::streamOf (text);
-        return m.readSetupSection (stream);
-    }
+    WooferExtensionGen2Test() : SimModelFixture ("R601A", addr) {}
 
     bool importResult (const std::string& json)
     {
@@ -191,26 +136,14 @@ protected:
         model.setCalibrationRatings (81.5f, 64.25f);
         model.setPhaseCalibratedWith ("1193046");
         model.setGroupOn (false);
-
-        float f = 80.0f, g = 2.0f;
-        model.setLowShelf (0, f, g, false);
-        f = 7000.0f, g = -1.5f;
-        model.setHighShelf (1, f, g, false);
-
-        for (int i = 0; i < WooferExtensionGen2::numNotches; ++i)
-        {
-            float nf = 30.0f + 10.0f * i, ng = -1.0f - i, nq = 0.5f + 0.25f * i;
-            model.setNotch (i, nf, ng, nq, false);
-        }
+        ModelTesting::setShelves (model, 2.0f);
+        ModelTesting::setNotchRamp (model, WooferExtensionGen2::numNotches, 30.0f, 10.0f);
 
         CoeffSection section;
         section.entry = 14;
         section.setCoefficients ({0.5f, -0.25f, 0.125f, 1.5f, -0.5625f});
         model.sendRoomSection (14, section);
     }
-
-    sim::SimDevice& device;
-    WooferExtensionGen2 model;
 };
 
 //==============================================================================
@@ -291,15 +224,7 @@ TEST_F (WooferExtensionGen2Test, TheDelayIsKeptWithin100MsAndSentWithTheVideoDel
     for (const auto& c : cases)
     {
         WooferExtensionGen2 m;
-        connect (m);
-        m.setVideoDelay (c.videoMs, false);
-
-        if (c.flat)
-            m.setFlat (true);
-
-        clearLogs();
-        EXPECT_TRUE (m.setDelay (c.ms, false));
-        EXPECT_DOUBLE_EQ (m.getDelay(), c.stored) << c.ms;
+        expectDelayStored (m, c.videoMs, c.flat, c.ms, c.stored);
         EXPECT_EQ (received(), (std::vector<Bytes>{delayRequest (c.sent)})) << c.ms;
         EXPECT_EQ (m.getDelayHeadroom(), static_cast<int> (100.0 - c.stored));
     }
@@ -359,8 +284,9 @@ TEST_F (WooferExtensionGen2Test, ShelvesAreTheTwoWayMonitorsAndNeverAskForTheirR
     EXPECT_EQ (received(), (std::vector<Bytes>{filterRequest (0, Kind::lowShelf, 120.0f, 3.0f, 1.0f),
                                                filterRequest (3, Kind::highShelf, 5000.0f, 0.0f, 1.0f)}));
 
-    ASSERT_TRUE (readSection (model, "LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
-                                     "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n"));
+    ASSERT_TRUE (
+        ModelTesting::readSection (model, "LP_Shelve:2\r\nFrequency:90\r\nGain:-1\r\nSR:0\r\n"
+                                          "Notch:3\r\nFrequency:90\r\nGain:-1\r\nQ_Value:2\r\nSR:0\r\nData_End:\r\n"));
     clearLogs();
     float q = 0.0f;
     model.getLowShelf (1, f, g);
@@ -763,8 +689,7 @@ TEST_F (WooferExtensionGen2Test, TheSetupSectionListsItsKeysAndCoefficientsInOrd
     setEveryValue();
     const auto text = writtenSection (model);
 
-    juce::StringArray lines;
-    lines.addTokens (juce::String (text).replace ("\r\n", "\n"), "\n", "");
+    const auto lines = ModelTesting::sectionLines (text);
     // 20 lines of keys, 16 shelf lines, 60 notch lines, (6 + 20 + 20) x 2 coefficient lines,
     // "Data_End:", the blank line, and the nothing after the last CR LF.
     ASSERT_EQ (lines.size(), 20 + 16 + 60 + 92 + 3);
@@ -811,7 +736,7 @@ TEST_F (WooferExtensionGen2Test, TheSetupSectionReadsBackBitForBit)
     const auto text = writtenSection (model);
 
     WooferExtensionGen2 copy;
-    EXPECT_TRUE (readSection (copy, text));
+    EXPECT_TRUE (ModelTesting::readSection (copy, text));
     EXPECT_EQ (writtenSection (copy), text);
 
     for (auto set : {Set::room, Set::bw, Set::fw})
@@ -865,7 +790,7 @@ TEST_F (WooferExtensionGen2Test, CoefficientLinesThatAreNotFiveNumbersInRangeAre
         WooferExtensionGen2 m;
         m.setSerialNumber (uniqueIdFor (addr));
         const auto untouched = writtenSection (m);
-        EXPECT_TRUE (readSection (m, c.lines + "Data_End:\r\n")) << c.label;
+        EXPECT_TRUE (ModelTesting::readSection (m, c.lines + "Data_End:\r\n")) << c.label;
         EXPECT_EQ (writtenSection (m) != untouched, c.changes) << c.label;
 
         if (c.changes)
@@ -877,9 +802,10 @@ TEST_F (WooferExtensionGen2Test, CoefficientLinesThatAreNotFiveNumbersInRangeAre
 
     // Entries that no request carries, still within what the section accepts.
     WooferExtensionGen2 m;
-    EXPECT_TRUE (readSection (m, "ROOM_FILT:19\r\n" + c5 + "BW_FILT:21\r\n" + c5 + "ROOM_FILT:1\r\n" + c5 +
-                                     "BW_FILT_DELAY_A:1,5\r\nFW_FILT_DELAY_B:-2\r\nCrossover_Frequency:80\r\n"
-                                     "Data_End:\r\n"));
+    EXPECT_TRUE (
+        ModelTesting::readSection (m, "ROOM_FILT:19\r\n" + c5 + "BW_FILT:21\r\n" + c5 + "ROOM_FILT:1\r\n" + c5 +
+                                          "BW_FILT_DELAY_A:1,5\r\nFW_FILT_DELAY_B:-2\r\nCrossover_Frequency:80\r\n"
+                                          "Data_End:\r\n"));
     EXPECT_EQ (m.getSet (Set::room).sections[18].getCoefficients()[0], 0.5f);
     EXPECT_EQ (m.getSet (Set::room).sections[18].entry, 18);
     EXPECT_EQ (m.getSet (Set::bw).sections[20].getCoefficients()[4], 0.03125f);
@@ -891,16 +817,17 @@ TEST_F (WooferExtensionGen2Test, CoefficientLinesThatAreNotFiveNumbersInRangeAre
 
     // A number line cut short by the end of the section stores nothing and ends it.
     WooferExtensionGen2 cut;
-    EXPECT_TRUE (readSection (cut, "BW_FILT:3\r\nData_End:\r\nBW_FILT:4\r\n" + c5));
+    EXPECT_TRUE (ModelTesting::readSection (cut, "BW_FILT:3\r\nData_End:\r\nBW_FILT:4\r\n" + c5));
     EXPECT_EQ (cut.getSet (Set::bw).sections[2].getCoefficients(), presetRow (Bank::BW, 1, 2));
     EXPECT_EQ (cut.getSet (Set::bw).sections[3].getCoefficients(), presetRow (Bank::BW, 1, 3));
 }
 
 TEST_F (WooferExtensionGen2Test, NotchLinesAreReadByPositionWithTheCommaRule)
 {
-    ASSERT_TRUE (readSection (model, "Notch:12\r\nF:45,5\r\nG:-3\r\nQ:2,5\r\nS:44100,9\r\n"
-                                     "Notch:13\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
-                                     "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\nData_End:\r\n"));
+    ASSERT_TRUE (ModelTesting::readSection (model,
+                                            "Notch:12\r\nF:45,5\r\nG:-3\r\nQ:2,5\r\nS:44100,9\r\n"
+                                            "Notch:13\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
+                                            "Notch:0\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\nData_End:\r\n"));
     const auto& notch = model.getSet (Set::room).sections[11];
     EXPECT_EQ (std::make_tuple (notch.frequency, notch.gain, notch.q, notch.sampleRate),
                std::make_tuple (45.5f, -3.0f, 2.5f, 44100));
