@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   1. the unit tests (GCC build),
+#   0. a check that the core includes no GUI header,
+#   1. the unit tests (GCC build, warnings as errors, under Xvfb),
 #   2. a short run of every benchmark, so they keep working,
 #   3. the unit tests again under AddressSanitizer and UBSan (clang build),
 #   4. every fuzz target over its seed corpus for a few seconds.
@@ -9,9 +10,12 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
 
+echo "== core files free of GUI headers"
+scripts/check-core-includes.sh
+
 echo "== build and unit tests"
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/build.sh -DORV_WERROR=ON
+xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== benchmarks (smoke run)"
 for b in build/bench_*; do
@@ -20,10 +24,12 @@ for b in build/bench_*; do
 done
 
 echo "== sanitizer build, unit tests and fuzz targets"
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 for f in build-asan/fuzz_*; do
     [ -x "$f" ] || continue
