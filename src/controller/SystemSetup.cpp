@@ -1,0 +1,176 @@
+#include "controller/SystemSetup.h"
+
+#include "devices/SetupText.h"
+
+#include <cmath>
+
+SystemSetup::~SystemSetup()
+{
+    // Groups hold models of the devices: they go first, each list last entry first.
+    while (!groups.empty())
+        groups.pop_back();
+
+    while (!devices.empty())
+        devices.pop_back();
+}
+
+KNetDevice* SystemSetup::getDevice (int index) const
+{
+    return index >= 0 && index < getNumDevices() ? devices[static_cast<size_t> (index)].get() : nullptr;
+}
+
+KNetDevice* SystemSetup::addDevice (std::unique_ptr<KNetDevice> device)
+{
+    devices.push_back (std::move (device));
+    return devices.back().get();
+}
+
+SpeakerGroup* SystemSetup::getGroup (int number) const
+{
+    return number >= 1 && number <= getGroupCount() ? groups[static_cast<size_t> (number - 1)].get() : nullptr;
+}
+
+SpeakerGroup* SystemSetup::appendGroup (std::unique_ptr<SpeakerGroup> group)
+{
+    groups.push_back (std::move (group));
+    return groups.back().get();
+}
+
+std::unique_ptr<SpeakerGroup> SystemSetup::takeGroup (int number)
+{
+    if (getGroup (number) == nullptr)
+        return nullptr;
+
+    const auto position = groups.begin() + (number - 1);
+    auto group = std::move (*position);
+    groups.erase (position);
+    return group;
+}
+
+//==============================================================================
+void SystemSetup::setVolumeMaxLimit (float x)
+{
+    if (!std::isfinite (x))
+        return;
+
+    settings.volumeMaxLimit = x > 0.0f ? 0.0f : (x < lowestLevelLimitDb ? lowestLevelLimitDb : x);
+}
+
+void SystemSetup::setStartupLevel (float dB)
+{
+    if (std::isfinite (dB))
+        settings.startupLevel = dB;
+}
+
+void SystemSetup::setZdtDelay (float delay)
+{
+    if (std::isfinite (delay))
+        settings.zdtDelay = static_cast<int> (delay);
+}
+
+void SystemSetup::setZdtSensitivity (float sensitivity)
+{
+    if (std::isfinite (sensitivity))
+        settings.zdtSensitivity = static_cast<int> (sensitivity);
+}
+
+int SystemSetup::getInputMode() const
+{
+    return settings.inputMode > automaticInputMode ? automaticInputMode : settings.inputMode;
+}
+
+void SystemSetup::setInputMode (unsigned int v)
+{
+    if (v <= static_cast<unsigned int> (automaticInputMode))
+        settings.inputMode = static_cast<int> (v);
+}
+
+//==============================================================================
+juce::String SystemSetup::getGroupName (int number) const
+{
+    const auto* group = getGroup (number == 0 ? settings.activeGroup : number);
+    return group != nullptr ? group->getName() : juce::String();
+}
+
+bool SystemSetup::getGroupMute() const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr && group->isMute();
+}
+
+void SystemSetup::setGroupMute (bool on)
+{
+    if (auto* group = getActiveGroup())
+        group->setMute (on);
+}
+
+bool SystemSetup::getGroupDim() const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr && group->isDim();
+}
+
+void SystemSetup::setGroupDim (bool on)
+{
+    if (auto* group = getActiveGroup())
+        group->setDim (on);
+}
+
+bool SystemSetup::getGroupSubwooferBypass() const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr && group->isSubwooferBypass();
+}
+
+void SystemSetup::setGroupSubwooferBypass (bool on)
+{
+    if (auto* group = getActiveGroup())
+        group->setSubwooferBypass (on);
+}
+
+bool SystemSetup::getReferenceLevelActive() const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr && group->isReferenceLevelActive();
+}
+
+void SystemSetup::setReferenceLevelActive (bool on)
+{
+    if (auto* group = getActiveGroup())
+        group->setReferenceLevelActive (on);
+}
+
+int SystemSetup::getSystemDelay() const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr ? group->getVideoDelay() : 0;
+}
+
+float SystemSetup::getGroupSensitivity() const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr ? group->getSensitivity() : 0.0f;
+}
+
+float SystemSetup::getPresetLevel (int which) const
+{
+    const auto* group = getActiveGroup();
+    return group != nullptr ? group->getVolumePreset (which) : otherPresetLevelDb;
+}
+
+void SystemSetup::setPresetLevel (int which, float dB)
+{
+    if (auto* group = getActiveGroup())
+        group->setVolumePreset (which, dB);
+}
+
+void SystemSetup::setActiveGroupName (const juce::String& name)
+{
+    if (auto* group = getActiveGroup())
+        group->setName (name);
+}
+
+float SystemSetup::parseDecimal (const juce::String& text)
+{
+    return static_cast<float> (SetupText::parseDecimal (text));
+}

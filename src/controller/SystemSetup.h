@@ -1,0 +1,191 @@
+#pragma once
+
+#include "devices/KNetDevice.h"
+#include "devices/SpeakerGroup.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+class kvnKNetEngine;
+
+/** The open loudspeaker system: every known device, the groups (presets) with the number of the
+    active one, and the setup-wide settings that the setup file's header carries.
+
+    The controller owns exactly one at a time and replaces it whole when a setup is read or a new
+    one is made. The device and group lists are guarded by the controller's state lock; this class
+    takes no lock itself. Devices are never removed while the setup lives: a device that leaves the
+    network stays, offline. Each group holds one model per device, in the order of the device list.
+
+    Group numbers are 1-based: group n is entry n - 1; 0 stands for "no group" (only while the list
+    is empty). */
+class SystemSetup
+{
+public:
+    static constexpr float lowestLevelLimitDb = -60.0f;
+    static constexpr float otherPresetLevelDb = -50.0f; // getPresetLevel of anything but 1 and 2
+    static constexpr int automaticInputMode = 3;        // stand-alone input mode "Automatic"
+
+    /** The settings stored in the setup file's header (key in the comment), with their defaults. */
+    struct Settings
+    {
+        double roomWidth = 3.0;                   // "RoomWidth", m
+        double roomLength = 4.0;                  // "RoomLenght" (spelt so in the file), m
+        double roomHeight = 2.5;                  // "RoomHeight", m
+        juce::String theme{"DARK"};               // "ORVTheme"
+        int ledOff = 0;                           // "LEDOFF": 1 when the devices' LEDs are off
+        juce::String orvVersion;                  // "ORV_Version"
+        juce::String adapterSoftwareVersion{"-"}; // "Adapter_SW_Version"
+        juce::String created;                     // "Created"
+        juce::String modified;                    // "Modified"
+        juce::String setupName;                   // "Setup_Name"
+        int micReferenceLevel = 70;               // "MicReferenceLevel"
+        float volume = -90.0f;                    // "Volume": the stored requested master level, dB
+        float volumeMaxLimit = 0.0f;              // "Volume_Max_Limit", -60 to 0 dB (0: no limit)
+        bool powerMateEnabled = false;            // "PowerMateKnopEnabled" (spelt so in the file)
+        bool levelPanelEnabled = false;           // "LevelPanelEnabled"
+        bool automaticPowerUp = true;             // "AutomaticPowerUp"
+        bool automaticShutDown = false;           // "AutomaticShutDown"
+        int showInfoType = 0;                     // "ShowInfoType"
+        float startupLevel = 0.0f;                // "StartupLevel", dB, stored into the devices
+        float systemSensitivity = 0.0f;           // "SystemSensitivity", dB
+        int zdtDelay = 0;                         // "ZDTDelay": power-saving delay
+        int zdtSensitivity = 0;                   // "ZDTSensitivity": power-saving sensitivity
+        int ledDisable = 100;                     // "LEDDisable"
+        int inputMode = automaticInputMode;       // "InputMode": 1 analog, 2 digital, 3 automatic (4 kept)
+        int gridSize = 7;                         // "GridSize"
+        int activeGroup = 0;                      // "Active_Group", 1-based; 0 only without groups
+        juce::String layoutSize;                  // the layout's size name (not in the file)
+    };
+
+    SystemSetup() = default;
+    ~SystemSetup();
+
+    SystemSetup (const SystemSetup&) = delete;
+    SystemSetup& operator= (const SystemSetup&) = delete;
+
+    /** Every stored header setting, for the setup-file reader and writer. */
+    Settings& getSettings() { return settings; }
+    const Settings& getSettings() const { return settings; }
+
+    //==============================================================================
+    // Lists
+
+    int getNumDevices() const { return static_cast<int> (devices.size()); }
+
+    /** The device at this list position; nullptr outside the list. */
+    KNetDevice* getDevice (int index) const;
+
+    /** Appends a device; the setup owns it from then on. Returns it. */
+    KNetDevice* addDevice (std::unique_ptr<KNetDevice> device);
+
+    /** "Groups": the number of groups, always the length of the group list. */
+    int getGroupCount() const { return static_cast<int> (groups.size()); }
+
+    /** Group n (1-based); nullptr outside 1..getGroupCount(). */
+    SpeakerGroup* getGroup (int number) const;
+
+    /** Appends a group; the setup owns it from then on. Returns it. */
+    SpeakerGroup* appendGroup (std::unique_ptr<SpeakerGroup> group);
+
+    /** Removes and returns group n (1-based); nullptr outside the list. "Active_Group" is left
+        for the caller to set. */
+    std::unique_ptr<SpeakerGroup> takeGroup (int number);
+
+    //==============================================================================
+    // Setup-wide accessors (no side effect unless said)
+
+    void setVersion (const juce::String& version) { settings.orvVersion = version; }
+    juce::String getVersion() const { return settings.orvVersion; }
+
+    /** The engine is the controller's; the setup does not own it. */
+    void setEngineOnly (kvnKNetEngine* engineToUse) { engine = engineToUse; }
+    kvnKNetEngine* getEngine() const { return engine; }
+
+    float getVolume() const { return settings.volume; }
+    void setVolume (float dB) { settings.volume = dB; }
+    float getVolumeMaxLimit() const { return settings.volumeMaxLimit; }
+
+    /** 0 when x is above 0, -60 below -60, else x; a non-finite x changes nothing. */
+    void setVolumeMaxLimit (float x);
+
+    bool getAutomaticPowerUp() const { return settings.automaticPowerUp; }
+    void setAutomaticPowerUp (bool on) { settings.automaticPowerUp = on; }
+    bool getAutomaticShutDown() const { return settings.automaticShutDown; }
+    void setAutomaticShutDown (bool on) { settings.automaticShutDown = on; }
+    bool isPowerMateEnabled() const { return settings.powerMateEnabled; }
+    void getLedOff (int& ledOff) const { ledOff = settings.ledOff; }
+    float getStartupLevel() const { return settings.startupLevel; }
+
+    /** A non-finite level changes nothing. */
+    void setStartupLevel (float dB);
+
+    float getZdtDelay() const { return static_cast<float> (settings.zdtDelay); }
+    void setZdtDelay (float delay);
+    float getZdtSensitivity() const { return static_cast<float> (settings.zdtSensitivity); }
+    void setZdtSensitivity (float sensitivity);
+    int getLedDisable() const { return settings.ledDisable; }
+    void setLedDisable (int value) { settings.ledDisable = value; }
+
+    /** "InputMode", or 3 when it is 4 or more (what the store page shows). */
+    int getInputMode() const;
+
+    /** "InputMode" = v when v is at most 3; otherwise unchanged. */
+    void setInputMode (unsigned int v);
+
+    int getGridSize() const { return settings.gridSize; }
+    void setGridSize (int size) { settings.gridSize = size; }
+    juce::String getLayoutSize() const { return settings.layoutSize; }
+    void setLayoutSize (const juce::String& name) { settings.layoutSize = name; }
+
+    bool isAllMuted() const { return allMuted; }
+    void setAllMuted (bool on) { allMuted = on; }
+
+    //==============================================================================
+    // The active group ("Active_Group")
+
+    int getActiveGroupNumber() const { return settings.activeGroup; }
+    void setActiveGroupNumber (int number) { settings.activeGroup = number; }
+
+    /** The active group; nullptr when there is none. */
+    SpeakerGroup* getActiveGroup() const { return getGroup (settings.activeGroup); }
+
+    /** Name of group n (1-based), of the active group when n is 0; "" when there is no such group. */
+    juce::String getGroupName (int number) const;
+
+    bool getGroupMute() const;
+    void setGroupMute (bool on);
+    bool getGroupDim() const;
+    void setGroupDim (bool on);
+    bool getGroupSubwooferBypass() const;
+    void setGroupSubwooferBypass (bool on);
+    bool getReferenceLevelActive() const;
+    void setReferenceLevelActive (bool on);
+
+    /** The active group's "Video_Delay" (ms); 0 without a group. */
+    int getSystemDelay() const;
+
+    /** The active group's "Group_Sensitivity"; 0 without a group. */
+    float getGroupSensitivity() const;
+
+    /** The active group's preset 1 or 2; -50 dB for anything else and without a group. */
+    float getPresetLevel (int which) const;
+
+    /** Sets preset 1 or 2 of the active group; anything else does nothing. */
+    void setPresetLevel (int which, float dB);
+
+    void setActiveGroupName (const juce::String& name);
+
+    /** Every ',' read as '.', then read as a double and narrowed; non-finite text gives 0. */
+    static float parseDecimal (const juce::String& text);
+
+private:
+    Settings settings;
+    std::vector<std::unique_ptr<KNetDevice>> devices;
+    std::vector<std::unique_ptr<SpeakerGroup>> groups;
+    kvnKNetEngine* engine = nullptr;
+    bool allMuted = false;
+
+    JUCE_LEAK_DETECTOR (SystemSetup)
+};
