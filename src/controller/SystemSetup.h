@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class Clock;
+class KNetAdapterNode;
 class kvnKNetEngine;
 
 /** The open loudspeaker system: every known device, the groups (presets) with the number of the
@@ -35,6 +37,7 @@ public:
         double roomHeight = 2.5;                  // "RoomHeight", m
         juce::String theme{"DARK"};               // "ORVTheme"
         int ledOff = 0;                           // "LEDOFF": 1 when the devices' LEDs are off
+        juce::String magic;                       // "Magic" as read (written: always "ORV4_v2")
         juce::String orvVersion;                  // "ORV_Version"
         juce::String adapterSoftwareVersion{"-"}; // "Adapter_SW_Version"
         juce::String created;                     // "Created"
@@ -176,6 +179,31 @@ public:
     void setPresetLevel (int which, float dB);
 
     void setActiveGroupName (const juce::String& name);
+
+    //==============================================================================
+    // The setup file (SystemSetupFile.cpp)
+
+    /** The "Magic" value this program writes. */
+    static const juce::String currentMagic; // "ORV4_v2"
+
+    /** Writes the banner, the header and every device and group section. The created stamp (when
+        empty) and the modified stamp are set in this setup from the clock's date; the adapter's
+        software version is copied when the adapter is given and online. Returns false, writing
+        nothing, without a stream; otherwise true when the stream reports no write error. */
+    bool writeToStream (juce::OutputStream* stream, const Clock& clock, const KNetAdapterNode* adapter);
+
+    /** Reads a whole setup file into this setup, which must be freshly constructed and given the
+        engine (setEngineOnly) that its devices and groups take over. True when the header ended,
+        every group announced was read and "Devices", "Groups" and "Active_Group" are at least 1;
+        on false the setup holds what was read (the caller discards it). Nothing read without a
+        stream. */
+    bool readFromStream (juce::InputStream* stream);
+
+    /** One header line: key, value (a line break in it written as a blank), CR LF. Always true. */
+    static bool writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
+
+    /** The next line split into key and value (SetupText::readLine). False at the end of the stream. */
+    static bool readLine (juce::InputStream& stream, juce::String& key, juce::String& value);
 
     /** Every ',' read as '.', then read as a double and narrowed; non-finite text gives 0. */
     static float parseDecimal (const juce::String& text);

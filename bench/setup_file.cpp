@@ -1,0 +1,166 @@
+// A large setup (124 devices, one of them the TK subwoofer with its eight channel records, and
+// 10 groups) saved and opened through real files, each file synced to the disk, against a raw
+// write and read of the same bytes with the same sync (goal: within 3 times); and the read of
+// the file from memory alone (goal: 50 ms, well inside the 200 ms pause before a setup is
+// replaced, which is left out here), and the writing half alone. The counter "file_bytes" gives
+// the file's size.
+#include "controller/RecentFiles.h"
+#include "controller/SetupFiles.h"
+#include "controller/SystemSetup.h"
+#include "platform/Clock.h"
+#include "sim/SimSleeper.h"
+#include "tests/support/SetupBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int regularDevices = 115; // with the TK subwoofer and its 8 channels: 124
+constexpr int groupCount = 10;
+
+/** One of every class the catalogue has, in turn. */
+const char* const modelNumbers[] = {"Q201A", "Q401A", "Q203A", "Q302A", "Q305A",
+                                    "Q207A", "Q502A", "R601A", "Q901A", "Q901B"};
+
+class QuietLogger final : public juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+class KeepingSwap final : public SetupSwap
+{
+public:
+    void stopSupervision() override {}
+    void setReady (bool) override {}
+    void swapIn (std::unique_ptr<SystemSetup> setup) override { open = std::move (setup); }
+    void resumeSupervision() override {}
+
+    std::unique_ptr<SystemSetup> open;
+};
+
+std::unique_ptr<SystemSetup> largeSetup()
+{
+    auto setup = std::make_unique<SystemSetup>();
+    setup->setVersion ("4.2.2");
+
+    for (int i = 0; i < regularDevices; ++i)
+        setup->addDevice (SetupBuilder::record (modelNumbers[i % std::size (modelNumbers)], 100000 + i, i));
+
+    SetupBuilder::addTkSubwoofer (*setup, 900001);
+
+    juce::StringArray names;
+    for (int g = 1; g <= groupCount; ++g)
+        names.add ("Group " + juce::String (g));
+
+    SetupBuilder::addGroups (*setup, names);
+    return setup;
+}
+
+/** A temporary folder with the setup files, recent list and settings of one benchmark. */
+struct Workspace
+{
+    Workspace()
+    {
+        juce::Logger::setCurrentLogger (&logger);
+        folder.createDirectory();
+    }
+
+    ~Workspace()
+    {
+        folder.deleteRecursively();
+        juce::Logger::setCurrentLogger (nullptr);
+    }
+
+    QuietLogger logger;
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("orv-bench-setup-", "", false);
+    juce::PropertySet settings;
+    RecentFiles recent{folder, settings};
+    FixedClock clock{juce::Time (2022, 9, 14, 12, 0, 0, 0, true)};
+    sim::SimSleeper sleeper; // the deliberate pause before a read is not measured
+    KeepingSwap swap;
+    SetupFiles files{SetupFiles::Services{swap, recent, clock, sleeper, nullptr, nullptr, "4.2.2"}};
+};
+
+juce::MemoryBlock fileBytes (SystemSetup& setup)
+{
+    juce::MemoryOutputStream out;
+    setup.writeToStream (&out, FixedClock (juce::Time (2022, 9, 14, 12, 0, 0, 0, true)), nullptr);
+    return out.getMemoryBlock();
+}
+
+void writeAndReadSetup (benchmark::State& state)
+{
+    Workspace space;
+    auto setup = largeSetup();
+    const auto file = space.folder.getChildFile ("Large.tyr");
+
+    for (auto _ : state)
+    {
+        if (!space.files.WriteSetup (*setup, file, false) || !space.files.ReadSetup (file))
+            state.SkipWithError ("the setup did not write and read");
+    }
+
+    state.counters["file_bytes"] = static_cast<double> (file.getSize());
+}
+
+/** The same bytes written with a flush that syncs and read back whole: what the disk costs. */
+void rawWriteAndRead (benchmark::State& state)
+{
+    Workspace space;
+    auto setup = largeSetup();
+    const auto bytes = fileBytes (*setup);
+    const auto file = space.folder.getChildFile ("Raw.tyr");
+
+    for (auto _ : state)
+    {
+        {
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            out.write (bytes.getData(), bytes.getSize());
+            out.flush(); // fsync
+        }
+
+        juce::MemoryBlock back;
+        file.loadFileAsData (back);
+        benchmark::DoNotOptimize (back.getData());
+    }
+
+    state.counters["file_bytes"] = static_cast<double> (bytes.getSize());
+}
+
+void readSetupFromMemory (benchmark::State& state)
+{
+    QuietLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+    auto setup = largeSetup();
+    const auto bytes = fileBytes (*setup);
+
+    for (auto _ : state)
+    {
+        SystemSetup fresh;
+        juce::MemoryInputStream in (bytes, false);
+
+        if (!fresh.readFromStream (&in) || fresh.getNumDevices() != regularDevices + 9)
+            state.SkipWithError ("the setup did not read");
+    }
+
+    state.counters["file_bytes"] = static_cast<double> (bytes.getSize());
+    juce::Logger::setCurrentLogger (nullptr);
+}
+
+/** The writing half alone: the file formed in memory. */
+void writeSetupToMemory (benchmark::State& state)
+{
+    auto setup = largeSetup();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (fileBytes (*setup).getSize());
+}
+} // namespace
+
+BENCHMARK (writeAndReadSetup)->Unit (benchmark::kMillisecond);
+BENCHMARK (rawWriteAndRead)->Unit (benchmark::kMillisecond);
+BENCHMARK (readSetupFromMemory)->Unit (benchmark::kMillisecond);
+BENCHMARK (writeSetupToMemory)->Unit (benchmark::kMillisecond);
+BENCHMARK_MAIN();

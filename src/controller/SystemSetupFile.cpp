@@ -1,0 +1,321 @@
+// The setup file: banner, header and the device and group sections (SystemSetup's file half).
+
+#include "controller/SystemSetup.h"
+
+#include "devices/SetupField.h"
+#include "devices/SetupText.h"
+#include "network/KNetAdapterNode.h"
+#include "platform/Clock.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+const juce::String SystemSetup::currentMagic{"ORV4_v2"};
+
+namespace
+{
+constexpr int bannerDashes = 50;
+const juce::String spacerKey{" "}; // a line holding one blank
+
+/** The key that ends the header (without colon and blank). */
+const juce::String headerEndKey{"Header_End"};
+
+const juce::String stampPrefix{"Calibrated "};
+
+/** One header line: its key (without ": "), the field it writes and reads, and whether it is
+    read back. A row without key is a spacer line. */
+struct HeaderRow
+{
+    const char* key;
+    std::optional<SetupField> field;
+    bool isRead = true;
+};
+
+//==============================================================================
+/** True for a text that begins (after white space and a sign) with "nan" or "inf": a value that
+    no finite number stands for. */
+bool namesNonFinite (const juce::String& text)
+{
+    auto rest = text.trimStart();
+
+    if (rest.startsWithChar ('+') || rest.startsWithChar ('-'))
+        rest = rest.substring (1);
+
+    return rest.startsWithIgnoreCase ("nan") || rest.startsWithIgnoreCase ("inf");
+}
+
+/** True when the leading number of the text lies beyond the single-precision range (its
+    SetupText reading then stops at the largest value). */
+bool exceedsSinglePrecision (const juce::String& text)
+{
+    auto bytes = std::string (text.replaceCharacter (',', '.').trimStart().toRawUTF8());
+
+    if (!bytes.empty() && bytes.front() == '+')
+        bytes.erase (0, 1);
+
+    double value = 0.0;
+    const auto result = std::from_chars (bytes.data(), bytes.data() + bytes.size(), value);
+    return result.ec == std::errc::result_out_of_range || std::abs (value) > static_cast<double> (FLT_MAX);
+}
+
+/** A header real: the setup file's decimal rule (a comma is a point), rounded to single
+    precision. A value that is not a finite single-precision number ("nan", "inf", "1e999")
+    counts as missing: nothing. Text without a number reads as 0, as the file always had it. */
+std::optional<double> headerReal (const juce::String& value)
+{
+    if (namesNonFinite (value))
+        return std::nullopt;
+
+    const auto number = SetupText::parseNumber (value);
+
+    if (!number.has_value())
+        return 0.0;
+
+    if (std::abs (*number) >= static_cast<double> (FLT_MAX) && exceedsSinglePrecision (value))
+        return std::nullopt;
+
+    return *number;
+}
+
+template <typename Real> SetupField realField (Real& field)
+{
+    return SetupField::custom ([&field] { return SetupText::formatDecimal (static_cast<double> (field)); },
+                               [&field] (const juce::String& value)
+                               {
+                                   if (const auto real = headerReal (value))
+                                       field = static_cast<Real> (*real);
+                               });
+}
+
+/** The header in written order. Reading fills the settings and the two counts. */
+std::vector<HeaderRow> headerRows (SystemSetup& setup, int& devices, int& groups)
+{
+    auto& s = setup.getSettings();
+
+    return {
+        {"Magic", SetupField::custom ([] { return SystemSetup::currentMagic; },
+                                      [&s] (const juce::String& value) { s.magic = value; })},
+        {"ORV_Version", SetupField::text (s.orvVersion), false}, // the reader's own version counts
+        {"Adapter_SW_Version", SetupField::text (s.adapterSoftwareVersion)},
+        {"Setup_Name", SetupField::text (s.setupName)},
+        {"RoomWidth", realField (s.roomWidth)},
+        {"RoomLenght", realField (s.roomLength)},
+        {"RoomHeight", realField (s.roomHeight)},
+        {"Created", SetupField::text (s.created)},
+        {"Modified", SetupField::text (s.modified)},
+        {nullptr, std::nullopt},
+        {"GridSize", SetupField::integer (s.gridSize)},
+        {"ORVTheme", SetupField::text (s.theme)},
+        {"Devices", SetupField::integer (devices)},
+        {"MicReferenceLevel", SetupField::integer (s.micReferenceLevel)},
+        {"LEDOFF", SetupField::integer (s.ledOff)},
+        {"Volume", realField (s.volume)},
+        {"Volume_Max_Limit",
+         SetupField::custom ([&s] { return SetupText::formatDecimal (static_cast<double> (s.volumeMaxLimit)); },
+                             [&setup] (const juce::String& value)
+                             {
+                                 // Kept inside -60 to 0 dB as every other way of setting it.
+                                 if (const auto real = headerReal (value))
+                                     setup.setVolumeMaxLimit (static_cast<float> (*real));
+                             })},
+        {"PowerMateKnopEnabled", SetupField::flag (s.powerMateEnabled)},
+        {"LevelPanelEnabled", SetupField::flag (s.levelPanelEnabled)},
+        {"AutomaticPowerUp", SetupField::flag (s.automaticPowerUp)},
+        {"AutomaticShutDown", SetupField::flag (s.automaticShutDown)},
+        {"ShowInfoType", SetupField::integer (s.showInfoType)},
+        {"StartupLevel", realField (s.startupLevel)},
+        {"SystemSensitivity", realField (s.systemSensitivity)},
+        {"ZDTDelay", SetupField::integer (s.zdtDelay)},
+        {"ZDTSensitivity", SetupField::integer (s.zdtSensitivity)},
+        {"LEDDisable", SetupField::integer (s.ledDisable)},
+        {"InputMode", SetupField::integer (s.inputMode)},
+        {"Groups", SetupField::integer (groups)},
+        {"Active_Group", SetupField::integer (s.activeGroup)},
+        {"Header_End", SetupField::custom ([] { return juce::String(); }, [] (const juce::String&) {})},
+        {nullptr, std::nullopt},
+    };
+}
+
+//==============================================================================
+void writeBanner (juce::OutputStream& stream)
+{
+    const auto dashes = juce::String::repeatedString ("-", bannerDashes);
+    SystemSetup::writeLine (stream, dashes, {});
+    SystemSetup::writeLine (stream, spacerKey, {});
+    SystemSetup::writeLine (stream, "ORV generated file.", {});
+    SystemSetup::writeLine (stream, "DO NOT EDIT MANUALLY !", {});
+    SystemSetup::writeLine (stream, spacerKey, {});
+    SystemSetup::writeLine (stream, dashes, {});
+    SystemSetup::writeLine (stream, spacerKey, {});
+}
+
+/** "Calibrated " and the date of the clock's day ("Calibrated 14 Oct 2022"; the month's name
+    passes through the translation lookup). */
+juce::String stampText (const Clock& clock)
+{
+    return stampPrefix + clock.now().toString (true, false);
+}
+
+/** A byte-order mark at the start is skipped (files saved by an editor); the stream is left at
+    its first line otherwise. */
+void skipByteOrderMark (juce::InputStream& stream)
+{
+    static constexpr unsigned char bom[] = {0xEF, 0xBB, 0xBF};
+    const auto start = stream.getPosition();
+    unsigned char head[sizeof (bom)] = {};
+
+    if (stream.read (head, sizeof (head)) != static_cast<int> (sizeof (head)) ||
+        std::memcmp (head, bom, sizeof (bom)) != 0)
+        stream.setPosition (start);
+}
+
+/** Points every device at its model in the group (first model of equal serial text) and gives
+    the model the device's address and the engine. The devices read from a file have no address
+    yet, so nothing is sent; the supervision binds them to the network when they answer. */
+void bindDevicesToGroup (SystemSetup& setup, SpeakerGroup& group)
+{
+    auto* engine = setup.getEngine();
+    group.setEngine (engine);
+
+    for (int m = 0; m < group.getNumMembers(); ++m)
+    {
+        auto* model = group.getMember (m);
+        model->setEngine (engine);
+        const auto serialText = model->getSerialText();
+
+        for (int d = 0; d < setup.getNumDevices(); ++d)
+        {
+            auto* device = setup.getDevice (d);
+
+            if (device->getModel() == nullptr && device->getDisplayModelName() == serialText)
+            {
+                device->setModel (model);
+                model->setAddress (device->getAddress());
+                break;
+            }
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+bool SystemSetup::writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
+{
+    return SetupText::writeLine (stream, key, value);
+}
+
+bool SystemSetup::readLine (juce::InputStream& stream, juce::String& key, juce::String& value)
+{
+    // One line reader for the whole file. Unlike the first form of this file's rules, a NUL byte
+    // does not end a line: the reader drops it, as every section reader does.
+    return SetupText::readLine (stream, key, value);
+}
+
+bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock, const KNetAdapterNode* adapter)
+{
+    if (stream == nullptr)
+        return false;
+
+    const auto stamp = stampText (clock);
+
+    if (settings.created.isEmpty())
+        settings.created = stamp;
+
+    settings.modified = stamp;
+
+    if (adapter != nullptr && adapter->isOnline())
+        settings.adapterSoftwareVersion = adapter->getSoftwareVersionText();
+
+    writeBanner (*stream);
+
+    int deviceCount = getNumDevices();
+    int groupCount = getGroupCount();
+
+    for (const auto& row : headerRows (*this, deviceCount, groupCount))
+    {
+        if (row.key == nullptr)
+            writeLine (*stream, spacerKey, {});
+        else
+            writeLine (*stream, juce::String (row.key) + ": ", row.field->write());
+    }
+
+    for (auto& device : devices)
+        device->writeSetupSection (*stream);
+
+    for (auto& group : groups)
+        group->writeSetupSection (*stream);
+
+    return true;
+}
+
+bool SystemSetup::readFromStream (juce::InputStream* stream)
+{
+    if (stream == nullptr)
+        return false;
+
+    juce::Logger::writeToLog ("\tReading ORVSetup.");
+    skipByteOrderMark (*stream);
+
+    int deviceCount = 0, groupCount = 0;
+    bool headerEnded = false;
+
+    {
+        const auto rows = headerRows (*this, deviceCount, groupCount);
+        juce::String key, value;
+
+        while (!headerEnded && SetupText::hasBytesLeft (*stream) && readLine (*stream, key, value))
+        {
+            if (key == headerEndKey)
+                headerEnded = true;
+
+            for (const auto& row : rows)
+                if (row.key != nullptr && row.isRead && key == row.key)
+                    row.field->read (value);
+        }
+    }
+
+    // The counts say how many sections follow; they never read past the end of the stream.
+    juce::Logger::writeToLog ("\tCreating device objects:" + juce::String (deviceCount));
+
+    for (int round = 0; round < deviceCount && SetupText::hasBytesLeft (*stream); ++round)
+    {
+        auto device = std::make_unique<KNetDevice>();
+
+        if (device->readSetupSection (*stream))
+        {
+            device->setEngine (engine);
+            addDevice (std::move (device));
+        }
+    }
+
+    juce::Logger::writeToLog ("\tCreating group objects:" + juce::String (groupCount));
+    bool groupFailed = false;
+
+    for (int round = 0; round < groupCount; ++round)
+    {
+        auto group = SetupText::hasBytesLeft (*stream) ? SpeakerGroup::readFrom (*stream, engine) : nullptr;
+
+        if (group == nullptr)
+        {
+            groupFailed = true;
+            break;
+        }
+
+        appendGroup (std::move (group));
+    }
+
+    if (headerEnded && !groupFailed)
+    {
+        if (settings.activeGroup > getGroupCount())
+            settings.activeGroup = 1;
+
+        if (auto* active = getGroup (settings.activeGroup))
+            bindDevicesToGroup (*this, *active);
+    }
+
+    return headerEnded && !groupFailed && groupCount >= 1 && settings.activeGroup >= 1 && deviceCount >= 1;
+}

@@ -1,0 +1,334 @@
+// Reading and writing whole setup files with their data folders.
+
+#include "support/SetupFilesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+class SetupFilesTest : public ::testing::Test, public SetupFilesFixture
+{
+protected:
+    /** Saves a good setup as "A.tyr" and opens it: the open setup afterwards. */
+    SystemSetup* openGoodSetup()
+    {
+        auto setup = makeSetup ({"Q201A", "Q401A"}, {"Stereo", "Movie"});
+        EXPECT_TRUE (files.WriteSetup (*setup, setupFile ("A.tyr"), false));
+        EXPECT_TRUE (files.ReadSetup (setupFile ("A.tyr")));
+        swap.calls.clear();
+        return swap.open.get();
+    }
+
+    /** "B.tyr" holding the bytes. */
+    juce::File damaged (const std::string& bytes) const
+    {
+        const auto file = setupFile ("B.tyr");
+        writeBytes (file, bytes);
+        return file;
+    }
+
+    static std::string swapText (std::string text, const std::string& from, const std::string& to)
+    {
+        const auto at = text.find (from);
+        EXPECT_NE (at, std::string::npos) << from;
+        return at == std::string::npos ? text : text.replace (at, from.size(), to);
+    }
+
+    static std::string cut (const std::string& text, const std::string& part) { return swapText (text, part, {}); }
+};
+
+TEST_F (SetupFilesTest, WriteThenReadMakesTheFileCurrent)
+{
+    auto setup = makeSetup ({"Q201A", "Q401A"}, {"Stereo", "Movie"});
+    const auto file = setupFile ("Studio.tyr");
+
+    ASSERT_TRUE (files.WriteSetup (*setup, file, false));
+    EXPECT_EQ (files.getCurrentSetupPath(), file);
+    EXPECT_TRUE (files.isSetupLoaded());
+    EXPECT_EQ (settings.getValue ("lastUsedSetup"), file.getFullPathName());
+    EXPECT_EQ (recent.getListFile().loadFileAsString(), file.getFullPathName() + "\r\n");
+    EXPECT_EQ (logs.getLines(),
+               juce::StringArray ("WriteSetup START", "\tOpening file for writing: " + file.getFullPathName(),
+                                  "\tWriting completed.", "WriteSetup END"));
+
+    files.setSetupLoaded (false);
+    ASSERT_TRUE (files.ReadSetup (file));
+    EXPECT_EQ (swap.calls, (std::vector<std::string>{"stop", "not ready", "ready", "swap", "resume"}));
+    EXPECT_EQ (sleeper.getPauses(), std::vector<int>{200});
+    EXPECT_TRUE (swap.ready);
+    EXPECT_TRUE (files.isSetupLoaded());
+    ASSERT_NE (swap.open, nullptr);
+    EXPECT_EQ (swap.open->getNumDevices(), 2);
+    EXPECT_EQ (swap.open->getGroupName (2), "Movie");
+    EXPECT_EQ (swap.open->getVersion(), "4.2.2");
+
+    for (const auto* line :
+         {"ReadSetup START", "\tFile opening ok.", "\tReading ORVSetup.", "\tSetup File reading ok.", "ReadSetup END"})
+        EXPECT_EQ (logs.count (line), 1) << line;
+
+    EXPECT_EQ (logs.count ("\tOpening " + file.getFullPathName()), 1);
+}
+
+TEST_F (SetupFilesTest, AFailedReadKeepsTheOpenSetup)
+{
+    auto* good = openGoodSetup();
+    const auto goodFile = setupFile ("A.tyr");
+    const auto goodBytes = bytesOf (goodFile);
+    const auto recentBefore = recent.getListFile().loadFileAsString();
+
+    const auto header = goodBytes.substr (0, goodBytes.find ("Model:"));
+    const auto fifo = temp.child ("pipe.tyr");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::File()> make;
+        const char* failureLine; // nullptr: nothing but START
+    };
+
+    const Case cases[] = {
+        {"end before Header_End", [&] { return damaged (goodBytes.substr (0, goodBytes.find ("Header_End"))); },
+         "\t### File reading FAILED! ###"},
+        {"group without Group_End", [&] { return damaged (goodBytes.substr (0, goodBytes.rfind ("Group_End"))); },
+         "\t### File reading FAILED! ###"},
+        {"no Devices", [&] { return damaged (cut (goodBytes, "Devices: 2\r\n")); }, "\t### File reading FAILED! ###"},
+        {"Active_Group 0", [&] { return damaged (swapText (goodBytes, "Active_Group: 1", "Active_Group: 0")); },
+         "\t### File reading FAILED! ###"},
+        {"Active_Group negative", [&] { return damaged (swapText (goodBytes, "Active_Group: 1", "Active_Group: -3")); },
+         "\t### File reading FAILED! ###"},
+        {"counts of two thousand million",
+         [&] { return damaged (swapText (header, "Devices: 2", "Devices: 2000000000")); },
+         "\t### File reading FAILED! ###"},
+        {"binary noise",
+         [&]
+         {
+             return damaged (std::string ("\x7f"
+                                          "ELF\x02\x01\x01\0\0\0",
+                                          10) +
+                             std::string (5000, '\x90'));
+         },
+         "\t### File reading FAILED! ###"},
+        {"empty file", [&] { return damaged ({}); }, "\t### File reading FAILED! ###"},
+        {"FIFO", [&] { return fifo; }, "\t### File opening FAILED! ###"},
+        {"folder",
+         [&] { return temp.child ("folder.tyr").createDirectory() ? temp.child ("folder.tyr") : juce::File(); },
+         nullptr},
+        {"missing file", [&] { return temp.child ("missing.tyr"); }, nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        LogCapture caseLogs;
+        swap.calls.clear();
+
+        EXPECT_FALSE (files.ReadSetup (c.make())) << c.name;
+        EXPECT_EQ (swap.open.get(), good) << c.name;
+        EXPECT_EQ (files.getCurrentSetupPath(), goodFile) << c.name;
+        EXPECT_TRUE (files.isSetupLoaded()) << c.name;
+        EXPECT_TRUE (swap.ready) << c.name;
+        EXPECT_EQ (settings.getValue ("lastUsedSetup"), goodFile.getFullPathName()) << c.name;
+        EXPECT_EQ (recent.getListFile().loadFileAsString(), recentBefore) << c.name;
+        EXPECT_EQ (swap.calls.front(), "stop") << c.name;
+        EXPECT_EQ (swap.calls.back(), "resume") << c.name;
+        EXPECT_EQ (std::count (swap.calls.begin(), swap.calls.end(), "swap"), 0) << c.name;
+
+        if (c.failureLine != nullptr)
+        {
+            EXPECT_EQ (caseLogs.count (c.failureLine), 1) << c.name;
+            EXPECT_EQ (caseLogs.count ("ReadSetup END"), 1) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (caseLogs.getLines(), juce::StringArray ("ReadSetup START")) << c.name;
+        }
+    }
+
+    // Shutdown writes the open setup back: the good file reads back the same.
+    ASSERT_TRUE (files.writeBackToCurrentPath (*swap.open));
+    EXPECT_EQ (bytesOf (goodFile), goodBytes);
+}
+
+TEST_F (SetupFilesTest, AFileAboveTheSizeLimitIsRefusedUnread)
+{
+    openGoodSetup();
+    const auto big = temp.child ("big.tyr");
+    {
+        juce::FileOutputStream out (big);
+        ASSERT_TRUE (out.setPosition (SetupFiles::maxSetupFileBytes));
+        out.writeByte (0);
+    }
+
+    EXPECT_FALSE (files.ReadSetup (big));
+    EXPECT_EQ (logs.count ("\t### File opening FAILED! ###"), 1);
+    EXPECT_EQ (sleeper.getPauses().size(), 1u); // only the good read paused
+}
+
+TEST_F (SetupFilesTest, AFailedSaveKeepsTheOldFile)
+{
+    openGoodSetup();
+    const auto goodFile = setupFile ("A.tyr");
+    const auto goodBytes = bytesOf (goodFile);
+    swap.open->getSettings().setupName = "changed";
+
+    if (::geteuid() != 0)
+    {
+        ASSERT_TRUE (goodFile.getParentDirectory().setReadOnly (true));
+        EXPECT_FALSE (files.WriteSetup (*swap.open, goodFile, false));
+        goodFile.getParentDirectory().setReadOnly (false);
+        EXPECT_EQ (bytesOf (goodFile), goodBytes);
+        EXPECT_EQ (logs.count ("\tFailed to open file for writing: " + goodFile.getFullPathName()), 1);
+    }
+
+    // A folder that does not exist: the path is already the new one, nothing else changed.
+    const auto nowhere = temp.child ("nowhere/B.tyr");
+    files.setSetupLoaded (false);
+    EXPECT_FALSE (files.WriteSetup (*swap.open, nowhere, false));
+    EXPECT_EQ (files.getCurrentSetupPath(), nowhere);
+    EXPECT_FALSE (files.isSetupLoaded());
+    EXPECT_EQ (settings.getValue ("lastUsedSetup"), goodFile.getFullPathName());
+    EXPECT_FALSE (nowhere.getParentDirectory().exists());
+    EXPECT_FALSE (files.WriteSetup (*swap.open, juce::File(), false));
+}
+
+TEST_F (SetupFilesTest, SaveAsTakesTheDataFolderAlong)
+{
+    openGoodSetup();
+    const auto oldData = setupFile ("_A");
+    oldData.getChildFile ("Stereo/roomfit.txt").create();
+    oldData.getChildFile ("Stereo/roomfit.txt").replaceWithText ("result");
+
+    // Same name: nothing copied.
+    ASSERT_TRUE (files.WriteSetup (*swap.open, setupFile ("A.tyr"), true));
+    EXPECT_EQ (
+        logs.count ("\tDuplicating data folder: " + oldData.getFullPathName() + " to " + oldData.getFullPathName()), 1);
+
+    // A new name with blanks around the base name: trimmed, data folder copied, old one kept.
+    const auto requested = temp.child ("elsewhere").getChildFile ("  New Room .tyr");
+    requested.getParentDirectory().createDirectory();
+    ASSERT_TRUE (files.WriteSetup (*swap.open, requested, true));
+
+    const auto written = temp.child ("elsewhere/New Room.tyr");
+    EXPECT_EQ (files.getCurrentSetupPath(), written);
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_EQ (temp.child ("elsewhere/_New Room/Stereo/roomfit.txt").loadFileAsString(), "result");
+    EXPECT_TRUE (oldData.getChildFile ("Stereo/roomfit.txt").existsAsFile());
+    juce::String newest;
+    EXPECT_TRUE (recent.hasRecentFile (0, newest));
+    EXPECT_EQ (newest, written.getFullPathName());
+}
+
+TEST_F (SetupFilesTest, DataFolderPaths)
+{
+    struct Case
+    {
+        const char* file;
+        const char* dataFolder;
+    };
+
+    for (const auto& c : {Case{"/s/Studio.tyr", "/s/_Studio"}, Case{"/s/Studio", "/s/_Studio"},
+                          Case{"/s/my.setup.tyr", "/s/_my.setup"}, Case{"/s/ Room .tyr", "/s/_ Room "}})
+        EXPECT_EQ (SetupFiles::getDataFolderOfSetupFile (juce::File (c.file)), juce::File (c.dataFolder)) << c.file;
+
+    EXPECT_EQ (SetupFiles::getDataFolderOfSetupFile ({}), juce::File());
+    EXPECT_EQ (files.getSetupFolder(), juce::File());
+
+    auto setup = makeSetup ({"Q201A"}, {"Stereo", "../../x", "Mo/vie"});
+    EXPECT_EQ (files.getActiveGroupDataFolder (*setup), juce::File()); // no current path
+
+    files.setCurrentSetupPath (juce::File ("/s/ Room .tyr"));
+    EXPECT_EQ (files.getSetupFolder(), juce::File ("/s"));
+    EXPECT_EQ (files.getActiveGroupDataFolder (*setup), juce::File ("/s/_ Room /Stereo")); // not trimmed
+
+    // Group names never lead out of the data folder.
+    setup->setActiveGroupNumber (2);
+    EXPECT_TRUE (files.getActiveGroupDataFolder (*setup).isAChildOf (juce::File ("/s/_ Room ")) ||
+                 files.getActiveGroupDataFolder (*setup) == juce::File());
+    setup->setActiveGroupNumber (3);
+    EXPECT_EQ (files.getActiveGroupDataFolder (*setup).getParentDirectory(), juce::File ("/s/_ Room "));
+}
+
+TEST_F (SetupFilesTest, CopyDirectoryCopiesTheTreeWithoutFollowingFolderLinks)
+{
+    const auto from = temp.child ("from");
+    from.getChildFile ("a.txt").create();
+    from.getChildFile ("a.txt").replaceWithText ("new a");
+    from.getChildFile ("sub/b.txt").create();
+    from.getChildFile ("sub/loop").getParentDirectory().createDirectory();
+    ASSERT_TRUE (from.createSymbolicLink (from.getChildFile ("sub/loop"), true));
+
+    const auto to = temp.child ("to");
+    to.getChildFile ("a.txt").create();
+    to.getChildFile ("a.txt").replaceWithText ("old a");
+    to.getChildFile ("kept.txt").create();
+
+    EXPECT_TRUE (SetupFiles::copyDirectory (from, to));
+    EXPECT_EQ (to.getChildFile ("a.txt").loadFileAsString(), "new a");
+    EXPECT_TRUE (to.getChildFile ("sub/b.txt").existsAsFile());
+    EXPECT_TRUE (to.getChildFile ("kept.txt").existsAsFile());
+    EXPECT_FALSE (to.getChildFile ("sub/loop").exists());
+
+    EXPECT_FALSE (SetupFiles::copyDirectory ({}, to));
+    EXPECT_FALSE (SetupFiles::copyDirectory (temp.child ("none"), to));
+    EXPECT_FALSE (SetupFiles::copyDirectory (from, from.getChildFile ("inside")));
+}
+
+TEST_F (SetupFilesTest, ReadFirstLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        {"CR LF", "Done\r\nmore", "Done"},
+        {"LF", "Done\nmore", "Done"},
+        {"CR", "Done\rmore", "Done"},
+        {"no line end", "Done", "Done"},
+        {"empty first line", "\r\nlater text", ""},
+        {"empty file", "", ""},
+        {"invalid UTF-8", "Fertig \xe4", "Fertig \xc3\xa4"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = temp.child ("result.txt");
+        writeBytes (file, c.bytes);
+        EXPECT_EQ (SetupFiles::readFirstLine (file), juce::String::fromUTF8 (c.expected)) << c.name;
+    }
+
+    EXPECT_EQ (SetupFiles::readFirstLine ({}), "");
+    EXPECT_EQ (SetupFiles::readFirstLine (temp.child ("missing.txt")), "");
+    EXPECT_EQ (SetupFiles::readFirstLine (temp.get()), "");
+}
+
+TEST_F (SetupFilesTest, LastUsedSetupOpensAtStartAndShutdownWritesItBack)
+{
+    EXPECT_FALSE (files.openLastUsedSetup());
+    EXPECT_FALSE (files.writeBackToCurrentPath (*swap.open)); // no path yet
+
+    openGoodSetup();
+    const auto goodFile = setupFile ("A.tyr");
+
+    // The next start: a fresh controller finds the setup through "lastUsedSetup".
+    RecordingSetupSwap nextSwap;
+    RecentFiles nextRecent (folders.getSystemFolder(), settings);
+    EXPECT_TRUE (nextRecent.loadRecentFiles());
+    SetupFiles next (SetupFiles::Services{nextSwap, nextRecent, clock, sleeper, nullptr, nullptr, "4.2.2"});
+
+    ASSERT_TRUE (next.openLastUsedSetup());
+    EXPECT_EQ (next.getCurrentSetupPath(), goodFile);
+    EXPECT_EQ (nextSwap.open->getGroupName (1), "Stereo");
+
+    nextSwap.open->getSettings().setupName = "renamed";
+    ASSERT_TRUE (next.writeBackToCurrentPath (*nextSwap.open));
+    EXPECT_NE (bytesOf (goodFile).find ("Setup_Name: renamed\r\n"), std::string::npos);
+}
+
+} // namespace
