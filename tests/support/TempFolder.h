@@ -2,16 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
-/** A fresh folder in the system's temporary folder, deleted with everything in it at the end. */
+#include <unistd.h>
+
+/** A fresh folder in the system's temporary folder, deleted with everything in it at the end.
+    The test shards run as parallel processes: mkdtemp makes the folder and picks its name in one
+    step, so two processes never share one. */
 class TempFolder
 {
 public:
-    TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("orv-test-", "", false))
-    {
-        folder.createDirectory();
-    }
+    TempFolder() : folder (makeUniqueFolder()) {}
 
     ~TempFolder()
     {
@@ -30,5 +29,16 @@ public:
     juce::File child (const juce::String& path) const { return folder.getChildFile (path); }
 
 private:
+    static juce::File makeUniqueFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("orv-test-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        const char* made = ::mkdtemp (pattern.data());
+        jassert (made != nullptr);
+        return juce::File (juce::String (made != nullptr ? made : pattern.c_str()));
+    }
+
     juce::File folder;
 };
