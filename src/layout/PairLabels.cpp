@@ -49,7 +49,7 @@ juce::String labelFor (const std::vector<KNetDevice*>& setupDevices, KNetDevice&
         }
         else if (cellText.isNotEmpty() && model->getPhaseCalibratedWith() == cellText)
         {
-            text << (text == blank ? "[" : ",") << number;
+            text = text == blank ? "[" + juce::String (number) : text + "," + juce::String (number);
         }
     }
 
