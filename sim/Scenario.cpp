@@ -1,5 +1,7 @@
 #include "sim/Scenario.h"
 
+#include "sim/SimFirmwareOffer.h"
+
 #include <set>
 
 namespace sim
@@ -60,6 +62,44 @@ void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
     microphone.setEndCountError (settings.getProperty ("endCountError", 0));
     microphone.setSendsEndReport (settings.getProperty ("endReport", true));
     microphone.setRefuseCapture (settings.getProperty ("refuse", false));
+}
+/** The scenario's "clip", "protection", "levelDb", "statusWord", "offline" and "firmwareUpdate". */
+juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& device)
+{
+    device.clipped = entry.getProperty ("clip", false);
+    device.protection = entry.getProperty ("protection", false);
+    device.offline = entry.getProperty ("offline", false);
+    device.firmwareUpdate = entry.getProperty ("firmwareUpdate", false);
+
+    if (entry.hasProperty ("levelDb"))
+    {
+        const auto value = entry.getProperty ("levelDb", {});
+        const auto digits = value.toString().trim().trimCharactersAtStart ("-");
+        const bool isNumber = value.isInt() || value.isInt64() || value.isDouble() ||
+                              (digits.isNotEmpty() && digits.containsOnly ("0123456789"));
+        const int dB = value.isString() ? value.toString().getIntValue() : static_cast<int> (value);
+
+        if (!isNumber || dB < -128 || dB > 127)
+            return juce::Result::fail ("\"levelDb\" must be a whole number from -128 to 127");
+
+        device.levelDb = dB;
+    }
+
+    if (entry.hasProperty ("statusWord"))
+    {
+        const auto word = readNumber (entry.getProperty ("statusWord", {}));
+
+        if (word < 0 || word > 0xFF)
+            return juce::Result::fail ("\"statusWord\" must be a number from 0 to 255");
+
+        device.statusWord = static_cast<int> (word);
+    }
+
+    if (device.firmwareUpdate)
+        device.entry.identity.versionsText =
+            SimFirmwareOffer::withOutdatedFirmware (device.entry.identity.versionsText);
+
+    return juce::Result::ok();
 }
 } // namespace
 
@@ -170,6 +210,9 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     device.entry.identity.barcode = entry.getProperty ("barcode", device.entry.identity.barcode).toString();
     device.storedSwitchOn = entry.getProperty ("storedSwitchOn", false);
 
+    if (const auto status = readReportedStatus (entry, device); status.failed())
+        return juce::Result::fail (where + status.getErrorMessage());
+
     if (!SimDeviceFactory::isKnownPersonality (device.entry.identity.personality))
         return juce::Result::fail (where + "unknown \"personality\" " + device.entry.identity.personality);
 
@@ -228,6 +271,20 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         if (device.storedSwitchOn)
             added.getStatus().setStoredSwitchOn (true);
+
+        auto& status = added.getStatus();
+        status.setClipped (device.clipped);
+        status.setProtection (device.protection);
+
+        if (device.levelDb.has_value())
+            for (uint8_t record : {uint8_t{0x43}, uint8_t{0x44}, uint8_t{0x45}})
+                status.setLevelRecord (record, *device.levelDb);
+
+        if (device.statusWord.has_value())
+            status.setStatusWord (device.statusWord);
+
+        if (device.offline)
+            added.disappear();
     }
 
     return network;

@@ -5,6 +5,7 @@
 #include "sim/SimNetwork.h"
 
 #include <memory>
+#include <optional>
 
 namespace sim
 {
@@ -17,12 +18,20 @@ namespace sim
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
                      "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
-                     "fault": "silent", "faultTimes": 2 } ]
+                     "fault": "silent", "faultTimes": 2,
+                     "clip": true, "protection": true, "levelDb": -20, "statusWord": 2, "offline": true,
+                     "firmwareUpdate": true } ]
     }
 
     Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
     barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
-   "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all). */
+   "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all).
+
+    What a device reports in its ping replies (second-generation devices and interfaces): "clip"
+    and "protection" on, "levelDb" as its output levels (records 0x43 to 0x45, -128 to 127), and
+    "statusWord" (record 0x47; 2 is a device that does not work). "offline": the device is off the
+    bus from the start. "firmwareUpdate": the device runs older firmware than the simulator's
+    images (SimFirmwareOffer::outdatedVersion), so an update is offered for it. */
 class Scenario
 {
 public:
@@ -32,6 +41,12 @@ public:
         ReplyFault fault = ReplyFault::none;
         int faultTimes = 1;
         bool storedSwitchOn = false;
+        bool clipped = false;
+        bool protection = false;
+        std::optional<int> levelDb;
+        std::optional<int> statusWord;
+        bool offline = false;
+        bool firmwareUpdate = false;
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),

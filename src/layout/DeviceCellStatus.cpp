@@ -1,0 +1,93 @@
+#include "layout/DeviceCellStatus.h"
+
+#include "devices/KNetDevice.h"
+#include "firmware/FirmwareStatus.h"
+
+namespace DeviceCellStatus
+{
+State decide (const Inputs& in)
+{
+    if (!in.online || in.operatingState == failedOperatingState)
+        return State::offline;
+
+    if (in.clipped)
+        return State::clip;
+
+    if (in.protection)
+        return State::protection;
+
+    if (in.layoutState == KNetDevice::stateMuted)
+        return State::muted;
+
+    if (in.layoutState == KNetDevice::stateSoloed)
+        return State::soloed;
+
+    if (in.isUpdateAvailable != nullptr && in.isUpdateAvailable())
+        return State::updateAvailable;
+
+    return State::online;
+}
+
+Inputs readFrom (KNetDevice& device)
+{
+    Inputs in;
+    in.online = device.isOnline();
+    in.operatingState = device.getStatusWord();
+    in.clipped = device.isClipped();
+    in.protection = device.isProtectionOn();
+    in.layoutState = device.getLayoutState();
+    in.isUpdateAvailable = [&device]
+    {
+        juce::String statusText;
+        return device.getFirmwareStatus (statusText) == FirmwareStatus::updateAvailable;
+    };
+    return in;
+}
+
+int badgeIndex (State state)
+{
+    switch (state)
+    {
+    case State::offline:
+        return 3;
+    case State::clip:
+        return 4;
+    case State::protection:
+        return 5;
+    case State::muted:
+        return 2;
+    case State::updateAvailable:
+        return 7;
+    case State::soloed:
+        return 1;
+    case State::online:
+        break;
+    }
+
+    return 0;
+}
+
+juce::String tooltip (State state)
+{
+    switch (state)
+    {
+    case State::offline:
+        return "Monitor is offline!";
+    case State::clip:
+        return "Monitor has clip ON!";
+    case State::protection:
+        return "Monitor has protection ON!";
+    case State::muted:
+        return "Monitor is muted";
+    case State::updateAvailable:
+        return "Firmware update available. Right click the icon in the main page, select Show Info in the menu "
+               "and press Update button to update the firmware.";
+    case State::soloed:
+        return "Monitor is soloed";
+    case State::online:
+        break;
+    }
+
+    return "Online";
+}
+} // namespace DeviceCellStatus

@@ -1,0 +1,137 @@
+#include "devices/KNetDevice.h"
+#include "devices/ModelFactory.h"
+#include "network/kvnKNetEngine.h"
+#include "sim/Scenario.h"
+#include "sim/SimFirmwareOffer.h"
+#include "sim/SimSleeper.h"
+#include "support/LogCapture.h"
+#include "support/ModelTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+sim::SimCatalogue catalogue()
+{
+    sim::SimCatalogue c;
+    EXPECT_TRUE (c.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json")).wasOk());
+    return c;
+}
+
+/** A scenario's network with the device records the supervision keeps, read once. */
+class ScenarioStatus : public ::testing::Test
+{
+protected:
+    void load (const juce::String& devices)
+    {
+        const auto result = scenario.loadFromJson ("{\"devices\": [" + devices + "]}", catalogue());
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        engine = std::make_unique<kvnKNetEngine> (scenario.makeNetwork(), sleeper, false);
+        engine->getLink().connect();
+    }
+
+    KNetDevice& record (int address)
+    {
+        const auto& entry = scenario.getDevices()[static_cast<size_t> (address - 2)].entry;
+        engine->setNodeId (address, entry.uniqueId); // as discovery leaves it
+        auto r = std::make_unique<KNetDevice>();
+        r->setEngine (engine.get());
+        r->initFromNetwork (entry.uniqueId);
+        models.push_back (ModelFactory::makeForModelNumber (entry.identity.model, 0));
+        ModelTesting::putOnline (*models.back(), *engine, entry.uniqueId, address);
+        r->setModel (models.back().get());
+        r->setAddress (address);
+        r->setFirmwareUpdaters (nullptr, std::make_unique<sim::SimFirmwareOffer>());
+        r->checkOnline();
+        r->parseStatusReply();
+        records.push_back (std::move (r));
+        return *records.back();
+    }
+
+    LogCapture logs;
+    sim::SimSleeper sleeper;
+    sim::Scenario scenario;
+    std::unique_ptr<kvnKNetEngine> engine;
+    std::vector<std::unique_ptr<DeviceModel>> models;
+    std::vector<std::unique_ptr<KNetDevice>> records;
+};
+
+TEST_F (ScenarioStatus, DevicesReportWhatTheScenarioSays)
+{
+    load (R"({"model": "Q201A", "uniqueId": 1, "address": 2, "clip": true, "protection": true, "levelDb": -20},
+             {"model": "Q207B", "uniqueId": 2, "address": 3, "statusWord": 2},
+             {"model": "Q401A", "uniqueId": 3, "address": 4, "firmwareUpdate": true},
+             {"model": "Q201A", "uniqueId": 4, "address": 5, "offline": true},
+             {"model": "Q201A", "uniqueId": 5, "address": 6, "levelDb": "-45"})");
+
+    auto& reporting = record (2);
+    EXPECT_TRUE (reporting.isClipped());
+    EXPECT_TRUE (reporting.isProtectionOn());
+    EXPECT_EQ (reporting.getIoLevelDb(), -20);
+
+    EXPECT_EQ (record (3).getStatusWord(), 2);
+
+    juce::String text;
+    EXPECT_EQ (record (4).getFirmwareStatus (text), 1) << "outdated firmware: an update is offered";
+    EXPECT_EQ (text, "Update available.");
+    EXPECT_EQ (reporting.getFirmwareStatus (text), 0) << "the catalogue's firmware is up to date";
+
+    EXPECT_FALSE (record (5).isOnline());
+    EXPECT_EQ (record (6).getIoLevelDb(), -45);
+}
+
+TEST_F (ScenarioStatus, BadStatusEntriesAreRefusedWithTheirDevice)
+{
+    const char* bad[] = {R"({"model": "Q201A", "uniqueId": 1, "levelDb": 300})",
+                         R"({"model": "Q201A", "uniqueId": 1, "levelDb": "loud"})",
+                         R"({"model": "Q201A", "uniqueId": 1, "statusWord": -1})",
+                         R"({"model": "Q201A", "uniqueId": 1, "statusWord": "0x100"})"};
+
+    for (const auto* entry : bad)
+    {
+        const auto result = scenario.loadFromJson (juce::String ("{\"devices\": [") + entry + "]}", catalogue());
+        EXPECT_TRUE (result.failed()) << entry;
+        EXPECT_TRUE (result.getErrorMessage().startsWith ("device 1: ")) << result.getErrorMessage();
+    }
+}
+
+TEST (SimFirmwareOffer, OnlyTheOutdatedVersionIsOffered)
+{
+    EXPECT_EQ (sim::SimFirmwareOffer::withOutdatedFirmware ("TYPE-2;MODEL-Q201A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0"),
+               "TYPE-2;MODEL-Q201A;MCU-1.3.0;HW-hw0_1_x;DSP-2.7.0");
+    EXPECT_EQ (sim::SimFirmwareOffer::withOutdatedFirmware (""), "");
+
+    sim::SimFirmwareOffer offer;
+    juce::String text;
+    EXPECT_EQ (offer.getFirmwareStatus ("Q201A 2 hw0_1_x 1.3.0 2.7.0", text), 1);
+    EXPECT_EQ (offer.getFirmwareStatus ("Q201A 2 hw0_1_x 1.4.0 2.7.0", text), 0);
+    EXPECT_EQ (offer.getFirmwareStatus ("Q201A 2 hw0_1_x 11.3.0 2.7.0", text), 0);
+}
+} // namespace
+
+namespace
+{
+TEST (Scenario, TheFullNetworkHoldsADeviceAtEveryAddress)
+{
+    sim::Scenario scenario;
+    const auto loaded =
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/full-network.json"));
+    ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    ASSERT_EQ (scenario.getDevices().size(), 123u);
+
+    int clipping = 0, offline = 0, outdated = 0;
+
+    for (size_t i = 0; i < scenario.getDevices().size(); ++i)
+    {
+        const auto& device = scenario.getDevices()[i];
+        EXPECT_EQ (device.entry.address, 2 + static_cast<int> (i));
+        clipping += device.clipped ? 1 : 0;
+        offline += device.offline ? 1 : 0;
+        outdated += device.firmwareUpdate ? 1 : 0;
+    }
+
+    EXPECT_GT (clipping, 0);
+    EXPECT_GT (offline, 0);
+    EXPECT_GT (outdated, 0);
+}
+} // namespace
