@@ -23,6 +23,7 @@ public:
         const auto section = "Model:" + modelNumber + "\r\nSerial:" + juce::String (serial) + "\r\nData_End: \r\n";
         auto in = TestStreams::streamOf (section.toStdString());
         EXPECT_TRUE (record.readSetupSection (in));
+        record.setSerialNumber (serial); // the setup file's "Serial" holds 32 bits
         record.setName (name.isNotEmpty() ? name : modelNumber + "-" + juce::String (serial));
 
         models.push_back (ModelFactory::makeForModelNumber (modelNumber, 0));
