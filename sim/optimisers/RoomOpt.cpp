@@ -1,5 +1,7 @@
 #include "sim/optimisers/RoomOpt.h"
 
+#include "devices/SetupText.h"
+
 #include <map>
 
 namespace sim::optimisers
@@ -75,7 +77,7 @@ bool readJob (const juce::File& file, std::vector<Loudspeaker>& loudspeakers, ju
             found = std::prev (loudspeakers.end());
         }
 
-        found->sweepLevelOfRecording[fields[0]] = fields[6].replaceCharacter (',', '.').getDoubleValue();
+        found->sweepLevelOfRecording[fields[0]] = SetupText::parseDecimal (fields[6]);
     }
 
     if (loudspeakers.empty())

@@ -4,8 +4,10 @@
 #include "devices/DeviceModel.h"
 #include "devices/KNetDevice.h"
 #include "devices/ResultJson.h"
+#include "devices/SetupText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -54,7 +56,8 @@ public:
         if (end > start && data[end - 1] == '\r')
             --end;
 
-        return juce::String::fromUTF8 (data + start, static_cast<int> (end - start));
+        // Any bytes: a result file may be cut or corrupt, and JUCE takes UTF-8 on trust.
+        return SetupText::textFromBytes (data + start, end - start);
     }
 
 private:
@@ -64,16 +67,17 @@ private:
 };
 
 /** A field as a number: "," is a decimal point; nothing when it is not finite in single
-    precision. */
+    precision ("nan", "inf", "1e999"). */
 std::optional<float> fieldValue (const juce::String& field)
 {
-    const auto value = field.replaceCharacter (',', '.').getDoubleValue();
-    const auto single = static_cast<float> (value);
-
-    if (!std::isfinite (value) || !std::isfinite (single))
+    if (field.containsIgnoreCase ("nan") || field.containsIgnoreCase ("inf"))
         return std::nullopt;
 
-    return single;
+    const auto value = SetupText::parseDecimal (field);
+    if (!(std::abs (value) < static_cast<double> (std::numeric_limits<float>::max())))
+        return std::nullopt; // beyond the single-precision range
+
+    return static_cast<float> (value);
 }
 
 /** The row of a line of four fields, in the order of the rules. */
