@@ -20,7 +20,7 @@ target_link_libraries(orv_core PUBLIC orv_juce PkgConfig::HIDAPI PRIVATE orv_war
 
 # Stand-ins for the hardware and services that cannot be had here: the simulated KNet network.
 file(GLOB_RECURSE ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)
-list(FILTER ORV_SIM_SOURCES EXCLUDE REGEX "/sim/tools/")
+list(FILTER ORV_SIM_SOURCES EXCLUDE REGEX "/sim/tools/|/sim/optimisers/")
 add_library(orv_sim STATIC ${ORV_SIM_SOURCES})
 target_include_directories(orv_sim PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_sim PUBLIC orv_core PRIVATE orv_warnings)

@@ -27,6 +27,7 @@ public:
 
     const juce::File& get() const { return folder; }
     juce::File child (const juce::String& path) const { return folder.getChildFile (path); }
+    juce::File operator[] (const juce::String& path) const { return child (path); }
 
 private:
     static juce::File makeUniqueFolder()

@@ -1,0 +1,232 @@
+#include "calibration/OptimiserProcess.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+constexpr int readChunkBytes = 4096;
+constexpr int reapAttempts = 1000;
+
+// After the program has ended, its output is normally drained at once; a program that left a
+// child of its own holding the pipe open would keep the drain waiting, so it is given up then.
+constexpr auto drainGrace = std::chrono::seconds (2);
+
+void log (const juce::String& text)
+{
+    juce::Logger::writeToLog ("Optimiser: " + text);
+}
+} // namespace
+
+/** What the program and the drain thread share; the thread holds it too, so that a drain given
+    up on can finish safely on its own. */
+struct OptimiserProcess::Drain
+{
+    juce::ChildProcess process;
+    std::thread thread;
+
+    std::mutex lock;
+    std::condition_variable ended;
+    bool finished = false;
+    juce::MemoryBlock tail; // at most keptOutputBytes
+
+    void run()
+    {
+        // JUCE reads the pipe with fread, which waits until the whole request is filled: asking
+        // for one byte at a time (served from the stream's own buffer) lets every line reach the
+        // tail as soon as the program has written it.
+        char buffer[readChunkBytes];
+        size_t used = 0;
+
+        for (;;)
+        {
+            const auto count = process.readProcessOutput (buffer + used, 1);
+            if (count <= 0)
+                break;
+
+            if (buffer[used++] == '\n' || used == sizeof (buffer))
+            {
+                keep (buffer, used);
+                used = 0;
+            }
+        }
+
+        keep (buffer, used);
+
+        std::lock_guard<std::mutex> guard (lock);
+        finished = true;
+        ended.notify_all();
+    }
+
+    void keep (const char* bytes, size_t count)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        if (count >= keptOutputBytes)
+        {
+            tail.replaceAll (bytes + count - keptOutputBytes, keptOutputBytes);
+            return;
+        }
+
+        const auto overflow = tail.getSize() + count > keptOutputBytes ? tail.getSize() + count - keptOutputBytes : 0;
+        if (overflow > 0)
+            tail.removeSection (0, overflow);
+
+        tail.append (bytes, count);
+    }
+};
+
+OptimiserProcess::OptimiserProcess (Sleeper& sleeperToUse) : sleeper (sleeperToUse) {}
+
+OptimiserProcess::~OptimiserProcess()
+{
+    if (outcome == Outcome::running)
+        kill();
+
+    finishDrain();
+}
+
+bool OptimiserProcess::startRoomOptimiser (const juce::File& calibrationFolder, int loudspeakerCount, int positionCount)
+{
+    return start (calibrationFolder.getChildFile (roomOptimiserFileName),
+                  {juce::String (loudspeakerCount), juce::String (positionCount)});
+}
+
+bool OptimiserProcess::startWooferOptimiser (const juce::File& calibrationFolder)
+{
+    return start (calibrationFolder.getChildFile (wooferOptimiserFileName), {});
+}
+
+bool OptimiserProcess::start (const juce::File& program, const juce::StringArray& arguments)
+{
+    if (outcome == Outcome::running)
+    {
+        log ("a run is still going; " + program.getFullPathName() + " not started");
+        return false;
+    }
+
+    finishDrain();
+    exitCode = -1;
+    outcome = Outcome::notStarted;
+
+    juce::StringArray command{program.getFullPathName()};
+    command.addArray (arguments);
+    commandLine = command.joinIntoString (" ");
+
+    if (!program.existsAsFile())
+    {
+        log ("no program at " + program.getFullPathName());
+        return false;
+    }
+
+    // The deployment's copy drops the permission; the program cannot be started without it.
+    if (!program.setExecutePermission (true))
+    {
+        log ("cannot make " + program.getFullPathName() + " executable");
+        return false;
+    }
+
+    auto newDrain = std::make_shared<Drain>();
+    if (!newDrain->process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        log ("cannot start " + commandLine);
+        return false;
+    }
+
+    drain = newDrain;
+    drain->thread = std::thread ([shared = newDrain] { shared->run(); });
+    outcome = Outcome::running;
+    log ("started " + commandLine);
+    return true;
+}
+
+OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs)
+{
+    if (outcome != Outcome::running)
+        return outcome;
+
+    for (int waited = 0;; waited += pollIntervalMs)
+    {
+        if (!drain->process.isRunning())
+        {
+            outcome = reap();
+            break;
+        }
+
+        if (waited >= timeoutMs)
+        {
+            log ("no end after " + juce::String (timeoutMs) + " ms; killing " + commandLine);
+            kill();
+            break;
+        }
+
+        sleeper.sleepMs (pollIntervalMs);
+    }
+
+    finishDrain();
+    return outcome;
+}
+
+/** The program was found ended by the one isRunning() that saw it end. JUCE keeps the exit code
+    of a program that exited and drops the status of one ended by a signal, whose getExitCode()
+    then asks the system again and gets "no such child" (ECHILD): that is a crash, never exit 0. */
+OptimiserProcess::Outcome OptimiserProcess::reap()
+{
+    errno = 0;
+    const auto code = static_cast<int> (drain->process.getExitCode());
+
+    if (errno == ECHILD)
+    {
+        log (commandLine + " ended by a signal");
+        return Outcome::crashed;
+    }
+
+    exitCode = code;
+    log (commandLine + " ended with exit code " + juce::String (exitCode));
+    return Outcome::exited;
+}
+
+void OptimiserProcess::kill()
+{
+    if (outcome != Outcome::running || drain == nullptr)
+        return;
+
+    drain->process.kill();
+
+    // Collect the killed program so that it leaves no zombie behind: the system ends it within
+    // a few milliseconds (a kernel wait, not a pause of the run's logic).
+    for (int i = 0; i < reapAttempts && drain->process.isRunning(); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    outcome = Outcome::timedOut;
+}
+
+void OptimiserProcess::finishDrain()
+{
+    if (drain == nullptr || !drain->thread.joinable())
+        return;
+
+    std::unique_lock<std::mutex> guard (drain->lock);
+    const auto done = drain->ended.wait_for (guard, drainGrace, [this] { return drain->finished; });
+    guard.unlock();
+
+    if (done)
+        drain->thread.join();
+    else
+    {
+        log ("the output of " + commandLine + " is still open; no longer read");
+        drain->thread.detach();
+    }
+}
+
+juce::String OptimiserProcess::getOutputTail() const
+{
+    if (drain == nullptr)
+        return {};
+
+    std::lock_guard<std::mutex> guard (drain->lock);
+    return juce::String::fromUTF8 (static_cast<const char*> (drain->tail.getData()),
+                                   static_cast<int> (drain->tail.getSize()));
+}

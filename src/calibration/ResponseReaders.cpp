@@ -1,0 +1,343 @@
+#include "calibration/ResponseReaders.h"
+
+#include "calibration/FlatResponse.h"
+#include "devices/DeviceModel.h"
+#include "devices/KNetDevice.h"
+#include "devices/ResultJson.h"
+#include "devices/SetupText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+constexpr const char* replyFileName = "toorv.json";
+constexpr const char* progressFileName = "roomfit.txt";
+constexpr const char* resultSuffix = ".tt";
+constexpr const char* wooferExtensionResultSuffix = "_we.tt";
+constexpr const char* nameLineSuffixCharacters = ".gtd"; // line 1 is the serial text + ".gtd"
+constexpr int fieldsPerRow = 4;
+
+const juce::StringArray& subwooferClasses()
+{
+    static const juce::StringArray names{"TKSubwooferGen1", "SubwooferGen1", "SubwooferGen2"};
+    return names;
+}
+
+const juce::StringArray& classesLeftOutOfProgress()
+{
+    static const juce::StringArray names{"AesEbuDev", "AesEbuDevGen2", "WooferExtensionGen2", "UnKnowDevice"};
+    return names;
+}
+
+//==============================================================================
+/** The lines of a text held in memory: split at LF, a CR before the LF removed. */
+class LineCursor
+{
+public:
+    explicit LineCursor (const juce::MemoryBlock& bytes)
+        : data (static_cast<const char*> (bytes.getData())), size (bytes.getSize())
+    {
+    }
+
+    bool hasBytesLeft() const { return position < size; }
+
+    /** The next line (empty at the end). */
+    juce::String next()
+    {
+        const auto start = position;
+        while (position < size && data[position] != '\n')
+            ++position;
+
+        auto end = position;
+        if (position < size)
+            ++position; // past the LF
+
+        if (end > start && data[end - 1] == '\r')
+            --end;
+
+        // Any bytes: a result file may be cut or corrupt, and JUCE takes UTF-8 on trust.
+        return SetupText::textFromBytes (data + start, end - start);
+    }
+
+private:
+    const char* data;
+    size_t size;
+    size_t position = 0;
+};
+
+/** A field as a number: "," is a decimal point; nothing when it is not finite in single
+    precision ("nan", "inf", "1e999"). */
+std::optional<float> fieldValue (const juce::String& field)
+{
+    if (field.containsIgnoreCase ("nan") || field.containsIgnoreCase ("inf"))
+        return std::nullopt;
+
+    const auto value = SetupText::parseDecimal (field);
+    if (!(std::abs (value) < static_cast<double> (std::numeric_limits<float>::max())))
+        return std::nullopt; // beyond the single-precision range
+
+    return static_cast<float> (value);
+}
+
+/** The row of a line of four fields, in the order of the rules. */
+std::optional<ResponseRow> rowOf (const juce::String& line, const ResponseReaders::TextRowRules& rules)
+{
+    juce::StringArray fields;
+    fields.addTokens (line, "\t", {});
+
+    if (fields.size() != fieldsPerRow)
+        return std::nullopt;
+
+    float values[fieldsPerRow] = {};
+    for (int i = 0; i < fieldsPerRow; ++i)
+    {
+        const auto value = fieldValue (fields[i]);
+        if (!value.has_value())
+            return std::nullopt;
+        values[i] = *value;
+    }
+
+    if (rules.wooferExtensionOrder)
+        return ResponseRow{values[0], values[3], values[2], values[3]};
+
+    return ResponseRow{values[0], values[1], values[2], values[3]};
+}
+
+/** Reads the whole stream when it is no longer than the readers take. */
+bool readBounded (juce::InputStream& stream, juce::MemoryBlock& bytes)
+{
+    stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (ResponseReaders::maxFileBytes + 1));
+    return static_cast<int64_t> (bytes.getSize()) <= ResponseReaders::maxFileBytes;
+}
+
+bool failedToOpen (juce::FileInputStream& stream)
+{
+    return stream.failedToOpen() || stream.getStatus().failed();
+}
+
+//==============================================================================
+/** A "uid" as text: a string as it stands, a number as its integer text. */
+juce::String uidText (const juce::var& uid)
+{
+    if (uid.isString())
+        return uid.toString();
+
+    if (uid.isInt() || uid.isInt64())
+        return juce::String (static_cast<juce::int64> (uid));
+
+    if (uid.isDouble())
+    {
+        const auto value = static_cast<double> (uid);
+        constexpr double int64Limit = 9.2e18;
+        if (std::isfinite (value) && std::floor (value) == value && std::abs (value) < int64Limit)
+            return juce::String (static_cast<juce::int64> (value));
+    }
+
+    return {};
+}
+
+juce::var entryFor (const juce::var& speaker, const juce::String& serialText)
+{
+    static const juce::Identifier uid{"uid"};
+
+    if (const auto* list = speaker.getArray())
+    {
+        for (const auto& element : *list)
+            if (ResultJson::isObject (element) && uidText (element.getProperty (uid, {})) == serialText)
+                return element;
+
+        return {};
+    }
+
+    if (ResultJson::isObject (speaker) && uidText (speaker.getProperty (uid, {})) == serialText)
+        return speaker;
+
+    return {};
+}
+
+juce::var responseOf (const juce::var& entry)
+{
+    static const juce::Identifier raw{"raw"}, measured{"Hmsmdb"}, smoothed{"Hsmdb"};
+    const auto rawObject = entry.getProperty (raw, {});
+
+    if (!ResultJson::isObject (rawObject))
+        return {};
+
+    if (auto* object = rawObject.getDynamicObject(); object->hasProperty (measured))
+        return object->getProperty (measured);
+
+    return rawObject.getProperty (smoothed, {});
+}
+} // namespace
+
+//==============================================================================
+bool ResponseReaders::isSubwooferClass (const juce::String& className)
+{
+    return subwooferClasses().contains (className);
+}
+
+bool ResponseReaders::isWooferExtensionClass (const juce::String& className)
+{
+    return className.equalsIgnoreCase ("WooferExtensionGen2");
+}
+
+bool ResponseReaders::isCountedForProgress (const KNetDevice& device)
+{
+    const auto* model = device.getModel();
+    return model != nullptr && model->isGroupOn() && !classesLeftOutOfProgress().contains (model->getClassName());
+}
+
+//==============================================================================
+ResponseRows ResponseReaders::readRoomFitReply (juce::InputStream& stream, const juce::String& serialText)
+{
+    static const juce::Identifier speakerKey{"speaker"}, axisKey{"f"}, typeKey{"type"};
+
+    juce::var root;
+    const auto parsed = ResultJson::parse (stream, root);
+    if (parsed.failed() || !ResultJson::isObject (root))
+        return {};
+
+    const auto entry = entryFor (root.getProperty (speakerKey, {}), serialText);
+    if (!ResultJson::isObject (entry))
+        return {};
+
+    const auto* axis = root.getProperty (axisKey, {}).getArray();
+    const auto response = responseOf (entry);
+    const auto* gains = response.getArray();
+
+    if (axis == nullptr || gains == nullptr)
+        return {};
+
+    const auto isSubwoofer = entry.getProperty (typeKey, {}).isString() && entry.getProperty (typeKey, {}) == "sub";
+    const auto count = std::min ({axis->size(), gains->size(), maxRows});
+
+    ResponseRows rows;
+    rows.reserve (static_cast<size_t> (count));
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto frequency = ResultJson::floatOf (axis->getReference (i));
+        if (isSubwoofer && frequency > subwooferLimitHz)
+            break;
+
+        rows.push_back ({frequency, ResultJson::floatOf (gains->getReference (i)), 0.0f, 0.0f});
+    }
+
+    return rows;
+}
+
+ResponseReaders::Readout ResponseReaders::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder,
+                                                            const Folders& folders)
+{
+    const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
+    const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (replyFileName);
+
+    if (!file.existsAsFile())
+        return {FlatResponse::rows(), false};
+
+    juce::FileInputStream stream (file);
+    if (failedToOpen (stream))
+        return {FlatResponse::rows(), false};
+
+    return {readRoomFitReply (stream, device.getDisplayModelName()), true};
+}
+
+//==============================================================================
+ResponseRows ResponseReaders::readTextResult (juce::InputStream& stream, const RuleChoice& chooseRules)
+{
+    juce::MemoryBlock bytes;
+    if (!readBounded (stream, bytes))
+        return {};
+
+    LineCursor lines (bytes);
+    const auto deviceName = lines.next().trimCharactersAtEnd (nameLineSuffixCharacters);
+    const auto rules = chooseRules (deviceName);
+
+    ResponseRows rows;
+    auto candidate = lines.next();
+    float lastFrequency = 0.0f;
+
+    // The line read last is never a row: the loop ends when the text is used up right after it.
+    while (lines.hasBytesLeft() && static_cast<int> (rows.size()) < maxRows)
+    {
+        if (rules.has_value())
+        {
+            const auto row = rowOf (candidate, *rules);
+            if (row.has_value() && row->frequencyHz > lastFrequency &&
+                (!rules->subwooferLimit || row->frequencyHz < subwooferLimitHz))
+            {
+                rows.push_back (*row);
+                lastFrequency = row->frequencyHz;
+            }
+        }
+
+        candidate = lines.next();
+    }
+
+    return rows;
+}
+
+juce::File ResponseReaders::roomFitTextFile (KNetDevice* device, bool fromCalibrationFolder, const Folders& folders)
+{
+    const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
+
+    if (folder == juce::File())
+        return {};
+
+    if (device == nullptr)
+        return fromCalibrationFolder ? folder.getChildFile (progressFileName) : juce::File();
+
+    const auto suffix = isWooferExtensionClass (device->getClassName()) ? wooferExtensionResultSuffix : resultSuffix;
+    return folder.getChildFile (device->getDisplayModelName() + suffix);
+}
+
+ResponseReaders::Readout ResponseReaders::readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                                           bool fromCalibrationFolder, const Folders& folders,
+                                                           const DeviceList& devices)
+{
+    const auto file = roomFitTextFile (device, fromCalibrationFolder, folders);
+
+    if (file == juce::File() || !file.exists())
+        return {FlatResponse::rows(), false};
+
+    juce::FileInputStream stream (file);
+    if (failedToOpen (stream))
+        return {{}, true};
+
+    const auto chooseRules = [&] (const juce::String& deviceName) -> std::optional<TextRowRules>
+    {
+        auto* rowDevice = device;
+        bool foundSubwoofer = false;
+
+        if (fromCalibrationFolder)
+        {
+            int counted = 0, numberOfNamed = 0;
+            juce::String nameOfNamed;
+
+            for (auto* each : devices)
+            {
+                if (each == nullptr || !isCountedForProgress (*each))
+                    continue;
+
+                ++counted;
+                if (each->getDisplayModelName() == deviceName)
+                {
+                    rowDevice = each;
+                    numberOfNamed = counted;
+                    nameOfNamed = each->getName();
+                    foundSubwoofer = isSubwooferClass (each->getClassName());
+                }
+            }
+
+            progressText = nameOfNamed + " (" + juce::String (numberOfNamed) + "/" + juce::String (counted) + ")";
+        }
+
+        if (rowDevice == nullptr)
+            return std::nullopt;
+
+        return TextRowRules{isWooferExtensionClass (rowDevice->getClassName()), foundSubwoofer};
+    };
+
+    return {readTextResult (stream, chooseRules), true};
+}
