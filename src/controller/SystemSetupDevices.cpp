@@ -173,6 +173,9 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
         record->setEngine (engine);
         record->initAsTkMonitor (subwoofer.getSerialNumber());
         record->setBarcode ("TK_Cha" + juce::String (k));
+        // The output first: the channel's model, its serial text and every request it sends
+        // name the output.
+        record->setTkOutput (k);
         auto* channel = addDevice (std::move (record));
 
         group->addModelForDevice (*channel);
@@ -182,6 +185,7 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
             continue;
 
         channel->setModel (model);
+        model->setTkOutput (k);
         model->setGroupOn (false);
         channel->setAddress (address);
         model->setEngine (engine);
@@ -198,8 +202,6 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
                                true, false);
         model->setInputSelect (subChannel, false, false, true, false);
 
-        channel->setTkOutput (k);
-        model->setTkOutput (k);
         // The placement label from the stored position: a new channel is unplaced.
         channel->getPlacementLabel (channel->getRing(), channel->getIndex(), channel->getLayer(), false);
     }
