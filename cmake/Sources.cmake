@@ -37,3 +37,7 @@ target_link_libraries(orv4_demo PRIVATE orv_core orv_sim orv_warnings)
 # The program.
 add_executable(orv4 ${CMAKE_SOURCE_DIR}/src/app/main/Main.cpp)
 target_link_libraries(orv4 PRIVATE orv_ui orv_sim orv_warnings)
+
+# Renders the main window on the simulated network into build/screenshots/ (for the README).
+add_executable(orv4_screenshot ${CMAKE_SOURCE_DIR}/src/app/main/ScreenshotMain.cpp)
+target_link_libraries(orv4_screenshot PRIVATE orv_ui orv_sim orv_warnings)

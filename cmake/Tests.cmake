@@ -16,3 +16,7 @@ foreach(shard RANGE ${lastShard})
         TIMEOUT 600
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
 endforeach()
+
+# The window program as a process: single instance, hand-over to the first, SIGINT shutdown.
+add_test(NAME app_single_instance COMMAND ${CMAKE_SOURCE_DIR}/tests/app/single_instance.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_single_instance PROPERTIES TIMEOUT 120)

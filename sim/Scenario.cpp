@@ -156,6 +156,7 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 
     name = root.getProperty ("name", "").toString();
     adapterSettings = root.getProperty ("adapter", {});
+    powerMateSettings = root.getProperty ("powerMate", {});
 
     const auto* entries = root.getProperty ("devices", {}).getArray();
 
@@ -242,6 +243,13 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     device.faultTimes = entry.getProperty ("faultTimes", 1);
     devices.push_back (device);
     return juce::Result::ok();
+}
+
+std::shared_ptr<SimPowerMate> Scenario::makePowerMate() const
+{
+    auto knob = std::make_shared<SimPowerMate>();
+    knob->applyScenario (powerMateSettings);
+    return knob;
 }
 
 std::shared_ptr<SimNetwork> Scenario::makeNetwork() const

@@ -3,6 +3,7 @@
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
+#include "sim/SimPowerMate.h"
 
 #include <memory>
 #include <optional>
@@ -57,6 +58,10 @@ public:
     /** A new network holding the adapter and every device of the scenario. */
     std::shared_ptr<SimNetwork> makeNetwork() const;
 
+    /** The simulated PowerMate knob of the scenario's "powerMate" entry (see SimPowerMate::
+        applyScenario); a plugged knob with nothing queued when the entry is missing. */
+    std::shared_ptr<SimPowerMate> makePowerMate() const;
+
     const std::vector<Device>& getDevices() const { return devices; }
     const juce::String& getName() const { return name; }
 
@@ -69,6 +74,7 @@ private:
 
     juce::String name;
     juce::var adapterSettings;
+    juce::var powerMateSettings;
     std::vector<Device> devices;
 };
 } // namespace sim

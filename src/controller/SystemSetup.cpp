@@ -1,17 +1,149 @@
 #include "controller/SystemSetup.h"
 
+#include "control/kvnPowerMateUSB.h"
 #include "devices/SetupText.h"
+#include "network/KNetAdapterNode.h"
+#include "network/kvnKNetEngine.h"
 
 #include <cmath>
 
+const juce::String SystemSetup::tkSubwooferModel ("RAZ503I");
+
+SystemSetup::SystemSetup() = default;
+
 SystemSetup::~SystemSetup()
 {
+    clear();
+}
+
+void SystemSetup::clear()
+{
+    // The reader is a thread of its own: it stops before anything it might see goes.
+    deletePowerMate();
+    engine = nullptr;
+
     // Groups hold models of the devices: they go first, each list last entry first.
     while (!groups.empty())
         groups.pop_back();
 
     while (!devices.empty())
         devices.pop_back();
+
+    settings.orvVersion = {};
+    settings.created = {};
+    settings.modified = {};
+    settings.setupName = {};
+    settings.layoutSize = {};
+    settings.activeGroup = 0;
+}
+
+void SystemSetup::setEngine (kvnKNetEngine* engineToUse)
+{
+    engine = engineToUse;
+
+    if (adapterNode != nullptr)
+        adapterNode->setEngine (engineToUse);
+}
+
+void SystemSetup::pause (int ms) const
+{
+    if (engine != nullptr)
+        engine->getSleeper().sleepMs (ms);
+}
+
+//==============================================================================
+void SystemSetup::createPowerMate()
+{
+    if (powerMate == nullptr)
+        powerMate = std::make_unique<kvnPowerMateUSB> (knobTransport);
+}
+
+void SystemSetup::deletePowerMate()
+{
+    powerMate.reset();
+}
+
+void SystemSetup::setPowerMateEnabled (bool on)
+{
+    settings.powerMateEnabled = on;
+
+    if (on)
+        createPowerMate();
+    else
+        deletePowerMate();
+}
+
+//==============================================================================
+void SystemSetup::addGroup()
+{
+    const bool hadGroups = !groups.empty();
+
+    if (hadGroups && getActiveGroup() != nullptr)
+    {
+        appendGroup (std::make_unique<SpeakerGroup> (*getActiveGroup(), false));
+        pause (newGroupPauseMs);
+        settings.activeGroup = getGroupCount();
+        groups.back()->setEngine (engine);
+        nameNewGroup();
+        setActiveGroup (getGroupCount());
+        return;
+    }
+
+    auto* group = appendGroup (std::make_unique<SpeakerGroup>());
+    group->setEngine (engine);
+
+    for (auto& device : devices)
+    {
+        group->addModelForDevice (*device);
+        device->setModel (group->getMember (group->getNumMembers() - 1));
+        device->updateImageName();
+    }
+
+    settings.activeGroup = getGroupCount();
+    setActiveGroup (getGroupCount());
+}
+
+void SystemSetup::nameNewGroup()
+{
+    auto* active = getActiveGroup();
+
+    if (active == nullptr)
+        return;
+
+    int k = getGroupCount();
+    auto candidate = "Group_" + juce::String (k);
+
+    for (int i = 1; i <= getGroupCount(); ++i)
+    {
+        auto* group = getGroup (i);
+
+        if (group != active && group->getName() == candidate)
+        {
+            candidate = "Group_" + juce::String (++k);
+            i = 0; // scan again from the first group
+        }
+    }
+
+    active->setName (candidate);
+}
+
+void SystemSetup::setActiveGroup (int number)
+{
+    auto* group = getGroup (number);
+
+    if (group == nullptr)
+        return;
+
+    settings.activeGroup = number;
+
+    for (size_t i = 0; i < devices.size(); ++i)
+    {
+        auto* model = group->getMember (static_cast<int> (i));
+        devices[i]->setModel (model);
+
+        if (model != nullptr)
+            model->setAddress (devices[i]->getAddress());
+    }
 }
 
 KNetDevice* SystemSetup::getDevice (int index) const

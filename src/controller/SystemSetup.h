@@ -9,8 +9,10 @@
 #include <vector>
 
 class Clock;
+class HidTransport;
 class KNetAdapterNode;
 class kvnKNetEngine;
+class kvnPowerMateUSB;
 
 /** The open loudspeaker system: every known device, the groups (presets) with the number of the
     active one, and the setup-wide settings that the setup file's header carries.
@@ -62,8 +64,12 @@ public:
         juce::String layoutSize;                  // the layout's size name (not in the file)
     };
 
-    SystemSetup() = default;
+    SystemSetup();
     ~SystemSetup();
+
+    /** Stops and deletes the PowerMate reader, forgets the engine, destroys every group and every
+        device (each list last first) and releases the texts. */
+    void clear();
 
     SystemSetup (const SystemSetup&) = delete;
     SystemSetup& operator= (const SystemSetup&) = delete;
@@ -104,6 +110,107 @@ public:
 
     /** The engine is the controller's; the setup does not own it. */
     void setEngineOnly (kvnKNetEngine* engineToUse) { engine = engineToUse; }
+
+    /** The engine, also given to the adapter node when the setup knows it. */
+    void setEngine (kvnKNetEngine* engineToUse);
+
+    /** The adapter node (the controller's), through which muteAll() reaches the adapter. */
+    void setAdapterNode (KNetAdapterNode* node) { adapterNode = node; }
+    KNetAdapterNode* getAdapterNode() const { return adapterNode; }
+
+    /** The HID transport the PowerMate reader opens the knob through (the program's). */
+    void setKnobTransport (std::shared_ptr<HidTransport> transport) { knobTransport = std::move (transport); }
+
+    //==============================================================================
+    // PowerMate knob
+
+    /** Creates and starts the reader when there is none. */
+    void createPowerMate();
+
+    /** Stops and deletes the reader, if any. */
+    void deletePowerMate();
+
+    /** "PowerMateKnopEnabled" = on; creates or deletes the reader. */
+    void setPowerMateEnabled (bool on);
+
+    /** The reader; nullptr while the knob is not enabled. */
+    kvnPowerMateUSB* getPowerMate() const { return powerMate.get(); }
+
+    //==============================================================================
+    // Groups
+
+    /** Adds a group and makes it active. The first group is a default group ("Group") with a model
+        for every device; a later one copies the active group without its calibration and is named
+        "Group_" and a number no other group bears. */
+    void addGroup();
+
+    /** Gives the active group (the new one) the first name "Group_<k>" no other group bears, k
+        starting at the number of groups. */
+    void nameNewGroup();
+
+    /** Makes group n active: "Active_Group" = n and every device points at n's model for it. */
+    void setActiveGroup (int number);
+
+    //==============================================================================
+    // Device states (every caller holds the controller's state lock)
+
+    /** System-wide mute of the devices: the all-muted flag, [01 2B b] to an online adapter, every
+        device "muted" (on) or "normal" (off). Nothing without a group. */
+    void muteAll (bool on);
+
+    /** Target "soloed" (on) or "normal" (off); devices outside the active group "group_off";
+        the others "muted" when exclusive, else those "normal" become "muted". Frames unless all
+        muted. */
+    void soloDevice (KNetDevice* target, bool on, bool exclusive);
+
+    /** The mirror of soloDevice with "muted" and "soloed" exchanged. */
+    void muteDevice (KNetDevice* target, bool on, bool exclusive);
+
+    /** Every device of the active group "normal"; frames unless all muted. */
+    void clearSoloMute();
+
+    /** "LEDOFF" = v; every device's LED mode = v and its state frame sent again. */
+    void setLedState (int ledOff);
+
+    /** updateImageName on each. */
+    static void refreshDeviceImages (const std::vector<KNetDevice*>& list);
+
+    //==============================================================================
+    // Devices and delays
+
+    /** The active group's sensitivity; every model takes it and sends its level again. A
+        non-finite value changes nothing. */
+    void setGroupSensitivity (float dB);
+
+    /** One less than the smallest delay headroom of the active group's models (interfaces and
+        unknown devices left out); 10 when none counts or it is 1 or less. */
+    int getMinimumDelayHeadroom() const;
+
+    /** The active group's "Video_Delay" and every model's video delay. */
+    void setSystemDelay (int ms);
+
+    /** Device i's model delay (stored); the system delay shrinks to the headroom when needed.
+        The third argument has no counterpart in the model and is ignored. The model's result;
+        false for an index outside the list or a device without a model. */
+    bool setDeviceDelay (int deviceIndex, double ms, int ignored);
+
+    /** False when candidate is online; otherwise whether both have the same model text. */
+    static bool isSameModel (const KNetDevice* candidate, const KNetDevice* other);
+
+    /** Moves a replacement unit into the place of an offline unit of the same model: unique ids
+        swapped in the two records and in every group's models, the new record offline with the
+        old one's barcode. False, nothing changed, unless isSameModel (oldDevice, newDevice). */
+    bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
+
+    /** A node at this address whose unique id is not in the list: identified (one retry), appended,
+        given a model of the active group and its settings; a TK subwoofer brings its eight
+        channels. Nothing is added when identification fails twice. */
+    void addDiscoveredDevice (int address);
+
+    /** Brings the list in line with the engine's node table: returning devices bound again by
+        unique id at their new address, new nodes added, then every LED frame. Nothing without an
+        active group. */
+    void syncWithNetwork();
     kvnKNetEngine* getEngine() const { return engine; }
 
     float getVolume() const { return settings.volume; }
@@ -208,11 +315,30 @@ public:
     /** Every ',' read as '.', then read as a double and narrowed; non-finite text gives 0. */
     static float parseDecimal (const juce::String& text);
 
+    static constexpr int newGroupPauseMs = 100;                   // after a copied group is appended
+    static constexpr int discoveryPauseMs = 50;                   // before a new node is added
+    static constexpr int tkChannels = 8;                          // the TK subwoofer's monitor outputs
+    static const juce::String tkSubwooferModel;                   // "RAZ503I"
+    static constexpr const char* stateGroupOffSolo = "group_off"; // outside the group (sends nothing)
+
 private:
+    bool isInActiveGroup (const KNetDevice& device) const;
+    void setState (KNetDevice& device, const juce::String& state);
+    void setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn, const char* others);
+    void refreshAllImages();
+    void bindReturningDevice (KNetDevice& device, int address);
+    void bindToModel (KNetDevice& device, int address, bool placed);
+    DeviceModel* modelFor (const KNetDevice& device) const;
+    void addTkChannels (const KNetDevice& subwoofer, int address);
+    void pause (int ms) const;
+
     Settings settings;
     std::vector<std::unique_ptr<KNetDevice>> devices;
     std::vector<std::unique_ptr<SpeakerGroup>> groups;
     kvnKNetEngine* engine = nullptr;
+    KNetAdapterNode* adapterNode = nullptr;
+    std::shared_ptr<HidTransport> knobTransport;
+    std::unique_ptr<kvnPowerMateUSB> powerMate;
     bool allMuted = false;
 
     JUCE_LEAK_DETECTOR (SystemSetup)

@@ -779,6 +779,21 @@ int KNetAdapterNode::getMicrophoneLevelDb() const
     return microphoneDb (microphoneLevel.load());
 }
 
+double KNetAdapterNode::getMicrophoneOffset (int which) const
+{
+    return which == 1 ? microphoneOffset1.load() : (which == 2 ? microphoneOffset2.load() : 0.0);
+}
+
+void KNetAdapterNode::setMicrophoneOffset (int which, double dB)
+{
+    const double value = std::isfinite (dB) ? dB : 0.0;
+
+    if (which == 1)
+        microphoneOffset1 = value;
+    else if (which == 2)
+        microphoneOffset2 = value;
+}
+
 int KNetAdapterNode::getMicrophonePeakDb() const
 {
     return microphoneDb (microphonePeak.load());

@@ -147,6 +147,11 @@ public:
     bool readNameText();
 
     bool isOnline() const { return online.load(); }
+
+    /** Takes the node offline without a request (as a failed ping does), so that the controller's
+        next cycle probes the adapter. */
+    void setOffline() { goOffline(); }
+
     juce::String getNameText() const;
 
     /** Model, type, hardware version, micro software version and software version number, joined by
@@ -200,6 +205,12 @@ public:
     int getMicrophonePeakDb() const;
 
     int getMicrophoneLevelValue() const { return microphoneLevel.load(); }
+
+    /** The two level corrections of the measurement microphone, in dB (0 at start): the first
+        comes from the microphone's correction file, nothing writes the second. `which` is 1 or 2;
+        any other number reads 0 and writes nothing; a non-finite value is stored as 0. */
+    double getMicrophoneOffset (int which) const;
+    void setMicrophoneOffset (int which, double dB);
     int getMicrophonePeakValue() const { return microphonePeak.load(); }
 
     //==============================================================================
@@ -297,6 +308,8 @@ private:
     std::atomic<int32_t> levelKnobValue{levelKnobOff};
     // The adapter's two further level words (reset to -1400 by a "1" event and when going offline)
     // are not kept: nothing in the program reads them.
+    std::atomic<double> microphoneOffset1{0.0};
+    std::atomic<double> microphoneOffset2{0.0};
     std::atomic<int> pendingVolumeSteps{0};
     std::atomic<int> pendingMuteToggle{0};
     std::atomic<int> pendingGroupStep{0};

@@ -1,6 +1,77 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
+#include "app/ui/ExtraWindows.h"
+#include "app/ui/Language.h"
+#include "cloud/CloudAccount.h"
+#include "network/HidApiTransport.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** The splash picture, drawn: the program's name on the dark surface. */
+juce::Image makeSplashImage()
+{
+    juce::Image image (juce::Image::ARGB, ORVv4Application::splashWidth, ORVv4Application::splashHeight, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff1e1f22));
+    g.setColour (juce::Colour (0xffe6e6e6));
+    g.setFont (juce::Font (64.0f, juce::Font::bold));
+    g.drawText ("ORV4", image.getBounds().withTrimmedBottom (80), juce::Justification::centred);
+    g.setFont (juce::Font (18.0f));
+    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
+                juce::Justification::centred);
+    return image;
+}
+
+juce::Image makeTrayImage()
+{
+    constexpr int size = 32;
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour (0xff5cb85c));
+    g.fillEllipse (2.0f, 2.0f, size - 4.0f, size - 4.0f);
+    return image;
+}
+
+struct CommandText
+{
+    int id;
+    const char* shortName;
+    const char* description;
+};
+
+constexpr CommandText commandTexts[] = {{1, "Toggle Mute", "Toggle mute state"},
+                                        {2, "Toggle Dim", "Toggle Dim state"},
+                                        {3, "Set Preset 1", "Set Preset 1 state"},
+                                        {4, "Set Preset 2", "Set Preset 2 state"},
+                                        {5, "Toggle BM Bypass", "Toggle BM Bypass state"},
+                                        {6, "Volume up", "Step volume up"},
+                                        {7, "Group up", "Step group up"},
+                                        {8, "Volume down", "Step volume down"},
+                                        {9, "Group down", "Step group down"},
+                                        {20, "Hide UI", "Hide UI"},
+                                        {21, "Resume UI", "Resume UI"},
+                                        {22, "Keypress enable disable", "Keypress enable disable"}};
+} // namespace
+
+ORVv4Application::ORVv4Application() = default;
+ORVv4Application::~ORVv4Application()
+{
+    stopTimer();
+    trayIcon.reset();
+    mainWindow.reset();
+}
+
+juce::ApplicationCommandManager& ORVv4Application::getCommandManager()
+{
+    static juce::ApplicationCommandManager manager;
+    return manager;
+}
 
 const juce::String ORVv4Application::getApplicationName()
 {
@@ -12,17 +83,271 @@ const juce::String ORVv4Application::getApplicationVersion()
     return orv::versionString;
 }
 
-void ORVv4Application::initialise (const juce::String&)
+bool ORVv4Application::moreThanOneInstanceAllowed()
 {
-    window = std::make_unique<juce::DocumentWindow> (juce::String ("ORV4  ") + orv::versionString,
-                                                     juce::Colours::black, juce::DocumentWindow::closeButton);
-    window->setUsingNativeTitleBar (false);
-    window->setResizable (true, false);
-    window->centreWithSize (900, 650);
-    window->setVisible (true);
+    // JUCE's own check locks machine-wide and hands nothing over on Linux; the program's per-user
+    // SingleInstance does it in initialise().
+    return true;
 }
 
+ORVv4Application::Connections ORVv4Application::connect (const juce::StringArray&)
+{
+    Connections c;
+    c.adapter = std::make_shared<HidApiTransport>();
+    c.knob = c.adapter;
+    return c;
+}
+
+//==============================================================================
+void ORVv4Application::initialise (const juce::String& commandLine)
+{
+    singleInstance = std::make_unique<SingleInstance> (SingleInstance::defaultRuntimeFolder());
+
+    if (!singleInstance->becomeFirst (
+            [] (const juce::String& line)
+            {
+                juce::MessageManager::callAsync (
+                    [line]
+                    {
+                        if (auto* app = dynamic_cast<ORVv4Application*> (juce::JUCEApplication::getInstance()))
+                            app->anotherInstanceStarted (line);
+                    });
+            }))
+    {
+        secondInstance = true;
+        singleInstance->passToFirst (commandLine.isEmpty() ? juce::String (" ") : commandLine);
+        singleInstance.reset();
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    }
+
+    quitSignals = std::make_unique<QuitSignals> ([] { juce::JUCEApplication::quit(); });
+
+    const juce::String version (orv::versionString);     // 1
+    showSplash();                                        // 2
+    openLogAndSettings();                                // 3 - 7
+    Utils::ApplyLanguage (&settings->getUserSettings()); // 8
+
+    connections = connect (juce::StringArray::fromTokens (commandLine, true));
+    MainController::Services services;
+    services.adapterTransport = connections.adapter;
+    services.knobTransport = connections.knob;
+    services.sleeper = connections.sleeper;
+    services.platform = &platform;
+    services.userSettings = &settings->getUserSettings();
+    controller = std::make_unique<MainController> (std::move (services)); // 9
+    // 10: the MIDI handler joins here; until then the controller sends no MIDI feedback.
+    controller->initialise (version); // 11
+
+    createWindowAndTray();                                   // 12, 13
+    startTimer (splashCloseTimerMs);                         // 14
+    getCommandManager().registerAllCommandsForTarget (this); // 15
+    // 16: MIDI feedback of every state, once the MIDI handler exists.
+    started = true;
+}
+
+void ORVv4Application::showSplash()
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return;
+
+    splash = new juce::SplashScreen ("Welcome to my app!", makeSplashImage(), true);
+}
+
+void ORVv4Application::openLogAndSettings()
+{
+    logger = AppFiles::openLog (AppFiles::logFile (platform));
+    juce::Logger::setCurrentLogger (logger.get());
+
+    settings = std::make_unique<AppFiles::Settings> (AppFiles::userSettingsFile (platform),
+                                                     AppFiles::commonSettingsFile (platform));
+    log ("Using ORV version: " + getApplicationVersion());
+    log ("Using config file: " + settings->getCommonFile().getFullPathName());
+
+    if (!settings->userFileExisted())
+        settings->getUserSettings().setValue ("created", AppFiles::createdStamp (juce::Time::getCurrentTime()));
+}
+
+void ORVv4Application::createWindowAndTray()
+{
+    windowTitle = juce::String ("ORV4  ") + getApplicationVersion();
+    mainWindow = std::make_unique<MainWindow> (windowTitle, controller.get(), &settings->getUserSettings());
+    mainWindow->setVisible (true);
+
+    trayIcon = std::make_unique<juce::SystemTrayIconComponent>();
+    trayIcon->setIconImage (makeTrayImage(), makeTrayImage());
+    trayIcon->setIconTooltip ("ORV4 running!");
+}
+
+void ORVv4Application::timerCallback()
+{
+    stopTimer();
+
+    if (splash != nullptr)
+        splash->deleteAfterDelay (juce::RelativeTime::seconds (splashMinimumSeconds), true);
+}
+
+//==============================================================================
 void ORVv4Application::shutdown()
 {
-    window.reset();
+    if (!started)
+    {
+        juce::Logger::setCurrentLogger (nullptr);
+        return;
+    }
+
+    controller->WriteSetup (controller->getSetupPath(), false); // 1
+
+    if (mainWindow != nullptr && mainWindow->isVisible()) // 2
+        mainWindow->storeBounds();
+
+    if (controller->getLoginState() == "loggedin" && !controller->getStayLoggedIn()) // 3
+        Utils::Logout (settings->getUserSettings());
+
+    if (controller->getSetup() != nullptr && controller->getSetup()->getAutomaticShutDown()) // 4
+        controller->setSystemStandby (true);
+
+    Utils::DeleteAllWindows(); // 5
+    trayIcon.reset();
+    mainWindow.reset(); // 6
+                        // 7: the MIDI handler
+    settings.reset();   // 8
+    controller.reset(); // 9
+    quitSignals.reset();
+    log ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true)); // 10
+    juce::Logger::setCurrentLogger (nullptr);                                               // 11
+    logger.reset();
+    singleInstance.reset();
+    started = false;
+}
+
+void ORVv4Application::anotherInstanceStarted (const juce::String&)
+{
+    invoke (resumeUi, false);
+}
+
+void ORVv4Application::systemRequestedQuit()
+{
+    quit();
+}
+
+void ORVv4Application::resumed()
+{
+    if (mainWindow != nullptr)
+        mainWindow->repaint();
+}
+
+//==============================================================================
+void ORVv4Application::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.addArray ({hideUi, resumeUi, keypressEnableDisable});
+
+    if (settings != nullptr && settings->getUserSettings().getBoolValue ("keyboardshortcutsenabled", false))
+        for (int id = 1; id <= 19; ++id)
+            commands.add (id);
+}
+
+void ORVv4Application::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    using K = juce::KeyPress;
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+
+    for (const auto& text : commandTexts)
+        if (text.id == id)
+            info.setInfo (text.shortName, text.description, "Button", 0);
+
+    if (id >= 10 && id <= 19)
+    {
+        const auto name = "Activate group " + juce::String (id - 9);
+        info.setInfo (name, name, "Button", 0);
+        info.addDefaultKeypress (id == 19 ? '0' : '0' + (id - 9), ctrl);
+    }
+
+    switch (id)
+    {
+    case 1:
+        info.addDefaultKeypress (K::spaceKey, ctrl);
+        info.addDefaultKeypress ('M', ctrl);
+        break;
+    case 2:
+        info.addDefaultKeypress ('D', ctrl);
+        break;
+    case 3:
+        info.addDefaultKeypress ('P', ctrl);
+        break;
+    case 4:
+        info.addDefaultKeypress ('L', ctrl);
+        break;
+    case 5:
+        info.addDefaultKeypress ('B', ctrl);
+        break;
+    case 6:
+        info.addDefaultKeypress (K::upKey, ctrl);
+        break;
+    case 7:
+        info.addDefaultKeypress (K::rightKey, ctrl);
+        break;
+    case 8:
+        info.addDefaultKeypress (K::downKey, ctrl);
+        break;
+    case 9:
+        info.addDefaultKeypress (K::leftKey, ctrl);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ORVv4Application::perform (const InvocationInfo& info)
+{
+    const int id = info.commandID;
+    log ("Command ID: " + juce::String (id) + " triggered");
+
+    if (id == hideUi)
+    {
+        log ("Hiding UI");
+
+        if (!uiHidden && mainWindow != nullptr)
+        {
+            mainWindow->setVisible (false);
+            uiHidden = true;
+        }
+    }
+    else if (id == resumeUi)
+    {
+        log ("Resuming UI");
+
+        if (uiHidden)
+        {
+            if (mainWindow == nullptr && controller != nullptr)
+                mainWindow = std::make_unique<MainWindow> (windowTitle, controller.get(), &settings->getUserSettings());
+
+            uiHidden = false;
+
+            if (mainWindow != nullptr)
+                mainWindow->restoreBounds();
+        }
+
+        if (mainWindow != nullptr)
+        {
+            mainWindow->setVisible (true);
+            mainWindow->toFront (true);
+        }
+    }
+    else if (id == keypressEnableDisable)
+    {
+        if (settings != nullptr && settings->getUserSettings().getBoolValue ("keyboardshortcutsenabled", false))
+        {
+            log ("keypress enable called");
+            getCommandManager().registerAllCommandsForTarget (this);
+        }
+        else
+        {
+            log ("keypress disable called");
+            getCommandManager().clearCommands();
+        }
+    }
+
+    return id >= 1 && id <= lastCommand;
 }

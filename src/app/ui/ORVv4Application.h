@@ -1,17 +1,90 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "app/AppFiles.h"
+#include "app/QuitSignals.h"
+#include "app/SingleInstance.h"
+#include "app/ui/MainWindow.h"
+#include "controller/MainController.h"
+#include "platform/LinuxPlatformInfo.h"
 
-/** The application object: starts and stops the program and owns its main window. */
-class ORVv4Application final : public juce::JUCEApplication
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
+
+/** The application object: starts and stops the whole program in a fixed order, owns the main
+    window and the tray icon, and is the target of the application commands. One instance runs per
+    user: a second start hands its command line to the first, which shows its window again. */
+class ORVv4Application : public juce::JUCEApplication, private juce::Timer
 {
 public:
+    /** What the program talks to, chosen from the command line where the program is put together. */
+    struct Connections
+    {
+        std::shared_ptr<HidTransport> adapter;
+        std::shared_ptr<HidTransport> knob;
+        Sleeper* sleeper = nullptr; // nullptr: real waits
+    };
+
+    enum CommandIds
+    {
+        hideUi = 20,
+        resumeUi = 21,
+        keypressEnableDisable = 22,
+        lastCommand = 22
+    };
+
+    static constexpr int splashCloseTimerMs = 3000;
+    static constexpr int splashMinimumSeconds = 2;
+    static constexpr int splashWidth = 484;
+    static constexpr int splashHeight = 435;
+
+    ORVv4Application();
+    ~ORVv4Application() override;
+
     const juce::String getApplicationName() override;
     const juce::String getApplicationVersion() override;
-
+    bool moreThanOneInstanceAllowed() override;
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+    void anotherInstanceStarted (const juce::String& commandLine) override;
+    void systemRequestedQuit() override;
+    void resumed() override;
+
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& info) override;
+
+    /** The program's one command manager. */
+    static juce::ApplicationCommandManager& getCommandManager();
+
+    MainWindow* getMainWindow() const { return mainWindow.get(); }
+    MainController* getController() const { return controller.get(); }
+    AppFiles::Settings* getSettings() const { return settings.get(); }
+    bool isUiHidden() const { return uiHidden; }
+    bool isSecondInstance() const { return secondInstance; }
+    juce::String getWindowTitle() const { return windowTitle; }
+
+protected:
+    /** The real adapter and knob through hidapi; the program's main gives the simulator for --sim. */
+    virtual Connections connect (const juce::StringArray& arguments);
 
 private:
-    std::unique_ptr<juce::DocumentWindow> window;
+    void timerCallback() override;
+    void showSplash();
+    void openLogAndSettings();
+    void createWindowAndTray();
+
+    LinuxPlatformInfo platform;
+    Connections connections;
+    std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<AppFiles::Settings> settings;
+    std::unique_ptr<MainController> controller;
+    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon;
+    juce::String windowTitle;
+    std::unique_ptr<MainWindow> mainWindow;
+    juce::Component::SafePointer<juce::SplashScreen> splash;
+    bool uiHidden = false;
+    bool secondInstance = false;
+    bool started = false;
 };

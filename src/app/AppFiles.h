@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/LinuxPlatformInfo.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+/** Where the program keeps its log and its user settings, following the Linux conventions:
+    the log in $XDG_STATE_HOME/Korvan/orv4.log, the user settings in
+    $XDG_CONFIG_HOME/Korvan/ORVv4.cfg, the file common to all users (read when present, never
+    required) in the first $XDG_CONFIG_DIRS folder (default /etc/xdg) under Korvan/ORVv4.cfg. */
+namespace AppFiles
+{
+constexpr juce::int64 maxInitialLogBytes = 1000000; // a longer log is cut to its last bytes at start
+constexpr int settingsSaveDelayMs = 3000;           // settings are written this long after a change
+constexpr int maxSettingsBytes = 4 * 1024 * 1024;   // a larger settings file is not read
+
+juce::File logFile (const LinuxPlatformInfo& platform);
+juce::File userSettingsFile (const LinuxPlatformInfo& platform);
+juce::File commonSettingsFile (const LinuxPlatformInfo& platform);
+
+/** The file logger with the welcome "ORV4 starting...", the file first cut to its last
+    1,000,000 bytes. A log that cannot be written leaves the logger writing nowhere. */
+std::unique_ptr<juce::FileLogger> openLog (const juce::File& file);
+
+/** The options of the settings files (application "ORVv4", suffix "cfg", folder "Korvan", XML,
+    saved 3000 ms after a change). */
+juce::PropertiesFile::Options settingsOptions();
+
+/** The first-start stamp "created": day.month.two-digit-year hours:minutes:seconds. */
+juce::String createdStamp (juce::Time time);
+
+/** The user settings with the all-users file as the fallback of reads. */
+class Settings
+{
+public:
+    Settings (const juce::File& userFile, const juce::File& commonFile);
+    ~Settings();
+
+    juce::PropertiesFile& getUserSettings() { return *user; }
+
+    /** The all-users file, which "Using config file: " names. */
+    juce::File getCommonFile() const { return commonPath; }
+
+    /** Whether the per-user file existed when the settings were opened. */
+    bool userFileExisted() const { return existed; }
+
+    /** Writes the per-user file now when it changed; false when that failed. */
+    bool save();
+
+private:
+    std::unique_ptr<juce::PropertiesFile> common;
+    std::unique_ptr<juce::PropertiesFile> user;
+    juce::File commonPath;
+    bool existed = false;
+};
+} // namespace AppFiles

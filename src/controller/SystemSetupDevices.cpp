@@ -1,0 +1,312 @@
+// The device list against the network: new nodes joined with their models, returning devices
+// bound again, replacements, and the group-wide delay and sensitivity that reach every model.
+
+#include "controller/SystemSetup.h"
+
+#include "network/kvnKNetEngine.h"
+
+#include <cmath>
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+void testSignalOff (DeviceModel& model)
+{
+    model.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
+}
+
+/** Sends the stored input selection again (send set, nothing stored). */
+void reapplyInputSelect (DeviceModel& model)
+{
+    model.setInputSelect (model.getInputSelect(), false, false, true, true);
+}
+
+bool isPlaced (const KNetDevice& device)
+{
+    return device.getRing() >= 0 && device.getIndex() >= 0;
+}
+} // namespace
+
+//==============================================================================
+void SystemSetup::setGroupSensitivity (float dB)
+{
+    if (!std::isfinite (dB))
+    {
+        log ("setGroupSensitivity: a sensitivity that is not a number was refused");
+        return;
+    }
+
+    if (auto* group = getActiveGroup())
+        group->setSensitivity (dB);
+}
+
+int SystemSetup::getMinimumDelayHeadroom() const
+{
+    auto* group = getActiveGroup();
+    return group != nullptr ? group->getMinDelayHeadroom() : SpeakerGroup::noDelayHeadroomMs;
+}
+
+void SystemSetup::setSystemDelay (int ms)
+{
+    if (auto* group = getActiveGroup())
+        group->setVideoDelay (ms);
+}
+
+bool SystemSetup::setDeviceDelay (int deviceIndex, double ms, int)
+{
+    auto* device = getDevice (deviceIndex);
+
+    if (device == nullptr || device->getModel() == nullptr || !std::isfinite (ms))
+        return false;
+
+    const int old = getSystemDelay();
+    const bool result = device->getModel()->setDelay (ms, false);
+    const int headroom = getMinimumDelayHeadroom();
+
+    if (headroom < old)
+        setSystemDelay (headroom);
+
+    return result;
+}
+
+//==============================================================================
+bool SystemSetup::isSameModel (const KNetDevice* candidate, const KNetDevice* other)
+{
+    if (candidate == nullptr || other == nullptr || candidate->isOnline())
+        return false;
+
+    return candidate->getModelName() == other->getModelName();
+}
+
+bool SystemSetup::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
+{
+    if (oldDevice == newDevice || !isSameModel (oldDevice, newDevice))
+        return false;
+
+    const auto oldId = oldDevice->getSerialNumber();
+    const auto newId = newDevice->getSerialNumber();
+    oldDevice->setSerialNumber (newId);
+    newDevice->setSerialNumber (oldId);
+    newDevice->setOnline (false);
+    newDevice->setBarcode (oldDevice->getBarcode());
+
+    for (auto& group : groups)
+    {
+        for (int i = 0; i < group->getNumMembers(); ++i)
+        {
+            auto* model = group->getMember (i);
+
+            if (model->getSerialNumber() == oldId)
+                model->setSerialNumber (newId);
+            else if (model->getSerialNumber() == newId)
+                model->setSerialNumber (oldId);
+        }
+    }
+
+    return true;
+}
+
+//==============================================================================
+void SystemSetup::addDiscoveredDevice (int address)
+{
+    if (engine == nullptr)
+        return;
+
+    const auto uniqueId = engine->getNodeId (address);
+
+    if (uniqueId == 0)
+        return;
+
+    auto record = std::make_unique<KNetDevice>();
+    record->setEngine (engine);
+
+    if (!record->initFromNetwork (uniqueId) && !record->initFromNetwork (uniqueId))
+    {
+        log ("Node " + juce::String (uniqueId) + " at address " + juce::String (address) +
+             " could not be identified; it is tried again at the next discovery");
+        return;
+    }
+
+    auto* device = addDevice (std::move (record));
+    auto* group = getActiveGroup();
+
+    if (group == nullptr)
+        return; // no group to make a model in: the device stays without one
+
+    group->addModelForDevice (*device);
+    auto* model = group->getMember (group->getNumMembers() - 1);
+
+    if (model == nullptr)
+        return;
+
+    device->setModel (model);
+    model->setGroupOn (false); // a new device plays in no group until it is placed
+    device->setAddress (address);
+    model->setEngine (engine);
+    testSignalOff (*model);
+    device->updateImageName();
+    device->identify();
+    device->applyUnitFixups();
+    model->initializeNode();
+
+    if (device->getAddress() != 0)
+        model->sendAllSettings();
+
+    device->updateImageName();
+    reapplyInputSelect (*model);
+
+    if (device->getModelName() == tkSubwooferModel)
+        addTkChannels (*device, address);
+}
+
+void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
+{
+    auto* group = getActiveGroup();
+
+    for (int k = 1; k <= tkChannels; ++k)
+    {
+        auto record = std::make_unique<KNetDevice>();
+        record->setEngine (engine);
+        record->initAsTkMonitor (subwoofer.getSerialNumber());
+        record->setBarcode ("TK_Cha" + juce::String (k));
+        // The output first: the channel's model, its serial text and every request it sends
+        // name the output.
+        record->setTkOutput (k);
+        auto* channel = addDevice (std::move (record));
+
+        group->addModelForDevice (*channel);
+        auto* model = group->getMember (group->getNumMembers() - 1);
+
+        if (model == nullptr)
+            continue;
+
+        channel->setModel (model);
+        model->setTkOutput (k);
+        model->setGroupOn (false);
+        channel->setAddress (address);
+        model->setEngine (engine);
+        testSignalOff (*model);
+        channel->updateImageName();
+
+        if (channel->getAddress() != 0)
+            model->sendAllSettings();
+
+        // Odd outputs listen to AES sub-channel 1, even ones to 2.
+        const int subChannel = (k % 2 == 1) ? 1 : 2;
+        channel->setTkChannelInput (subChannel);
+        model->setAesChannels (subChannel, model->getAesChannel (2), model->getAesChannel (3), model->getAesChannel (4),
+                               true, false);
+        model->setInputSelect (subChannel, false, false, true, false);
+
+        // The placement label from the stored position: a new channel is unplaced.
+        channel->getPlacementLabel (channel->getRing(), channel->getIndex(), channel->getLayer(), false);
+    }
+}
+
+//==============================================================================
+DeviceModel* SystemSetup::modelFor (const KNetDevice& device) const
+{
+    auto* group = getActiveGroup();
+
+    if (group == nullptr)
+        return nullptr;
+
+    const auto serialText = const_cast<KNetDevice&> (device).getDisplayModelName();
+
+    for (int i = 0; i < group->getNumMembers(); ++i)
+        if (group->getMember (i)->getSerialText() == serialText)
+            return group->getMember (i);
+
+    return nullptr;
+}
+
+void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed)
+{
+    // setAddress clears a stale table entry of the old address, gives the model the new one and
+    // identifies the device again when the address changed.
+    device.setAddress (address);
+    device.setOnline (true);
+
+    auto* model = modelFor (device);
+
+    if (model == nullptr)
+        return;
+
+    engine->broadcastRefresh();
+    device.setModel (model);
+    model->setAddress (address);
+    model->initializeNode();
+    testSignalOff (*model);
+    model->sendAllSettings();
+    reapplyInputSelect (*model);
+
+    if (!placed)
+    {
+        model->setGroupOn (false);
+        device.updateImageName();
+    }
+    else
+    {
+        device.setGroupOn (model->isGroupOn());
+    }
+
+    device.identify();
+    device.applyUnitFixups();
+}
+
+void SystemSetup::bindReturningDevice (KNetDevice& device, int address)
+{
+    const bool placed = isPlaced (device);
+    bindToModel (device, address, placed);
+
+    if (device.getModelName() != tkSubwooferModel)
+        return;
+
+    // The TK subwoofer brings its eight channels back with it.
+    for (auto& channel : devices)
+        if (channel->isTkMonitor() && channel->getSerialNumber() == device.getSerialNumber())
+            bindToModel (*channel, address, placed);
+}
+
+void SystemSetup::syncWithNetwork()
+{
+    if (settings.activeGroup <= 0 || engine == nullptr)
+        return;
+
+    for (int address = kvnKNetEngine::firstDeviceAddress; address <= kvnKNetEngine::lastDeviceAddress; ++address)
+    {
+        const auto uniqueId = engine->getNodeId (address);
+
+        if (uniqueId == 0)
+            continue;
+
+        const int count = getNumDevices(); // devices added below are not looked at again
+        bool found = false;
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto* device = getDevice (i);
+
+            if (device->isTkMonitor() || static_cast<uint32_t> (device->getSerialNumber()) != uniqueId)
+                continue;
+
+            if (!device->isOnline())
+                bindReturningDevice (*device, address);
+
+            found = true;
+        }
+
+        if (!found)
+        {
+            pause (discoveryPauseMs);
+            engine->broadcastRefresh();
+            addDiscoveredDevice (address);
+        }
+    }
+
+    setLedState (settings.ledOff);
+}

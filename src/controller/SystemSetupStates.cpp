@@ -1,0 +1,110 @@
+// Device states: system mute of every device, solo and mute of single devices, the LED state.
+// Setting a state refreshes the device's picture, which sends the device its mute and LED frame.
+
+#include "controller/SystemSetup.h"
+
+#include "network/KNetAdapterNode.h"
+
+bool SystemSetup::isInActiveGroup (const KNetDevice& device) const
+{
+    return device.getModel() != nullptr && device.getModel()->isGroupOn();
+}
+
+void SystemSetup::refreshAllImages()
+{
+    for (auto& device : devices)
+        device->updateImageName();
+}
+
+void SystemSetup::refreshDeviceImages (const std::vector<KNetDevice*>& list)
+{
+    for (auto* device : list)
+        if (device != nullptr)
+            device->updateImageName();
+}
+
+namespace
+{
+/** Stores a state without the frame a state change sends: while the whole system is muted, a solo
+    must not unmute its device. The record sends nothing while it has no model, so the model is
+    set aside for the change. */
+void setStateQuietly (KNetDevice& device, const juce::String& state)
+{
+    auto* model = device.getModel();
+    device.setModel (nullptr);
+    device.setLayoutState (state);
+    device.setModel (model);
+}
+} // namespace
+
+void SystemSetup::setState (KNetDevice& device, const juce::String& state)
+{
+    if (allMuted)
+        setStateQuietly (device, state);
+    else
+        device.setLayoutState (state);
+}
+
+void SystemSetup::muteAll (bool on)
+{
+    if (groups.empty())
+        return;
+
+    allMuted = on;
+
+    if (adapterNode != nullptr && adapterNode->isOnline())
+        adapterNode->setMuteAll (on);
+
+    for (auto& device : devices)
+        device->setLayoutState (on ? KNetDevice::stateMuted : KNetDevice::stateNormal);
+
+    refreshAllImages();
+}
+
+void SystemSetup::setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn,
+                                   const char* others)
+{
+    for (auto& device : devices)
+    {
+        if (!isInActiveGroup (*device))
+            setState (*device, stateGroupOffSolo);
+        else if (device.get() == target)
+            setState (*device, on ? targetOn : KNetDevice::stateNormal);
+        else if (exclusive || device->getLayoutState() == KNetDevice::stateNormal)
+            setState (*device, others);
+    }
+
+    if (!allMuted)
+        refreshAllImages();
+}
+
+void SystemSetup::soloDevice (KNetDevice* target, bool on, bool exclusive)
+{
+    setDeviceStates (target, on, exclusive, KNetDevice::stateSoloed, KNetDevice::stateMuted);
+}
+
+void SystemSetup::muteDevice (KNetDevice* target, bool on, bool exclusive)
+{
+    setDeviceStates (target, on, exclusive, KNetDevice::stateMuted, KNetDevice::stateSoloed);
+}
+
+void SystemSetup::clearSoloMute()
+{
+    for (auto& device : devices)
+        if (isInActiveGroup (*device))
+            setState (*device, KNetDevice::stateNormal);
+
+    if (!allMuted)
+        refreshAllImages();
+}
+
+void SystemSetup::setLedState (int ledOff)
+{
+    settings.ledOff = ledOff;
+
+    for (auto& device : devices)
+    {
+        device->setIndicatorMode (ledOff);
+        device->updateImageName();
+    }
+}

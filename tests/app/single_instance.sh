@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The window program as a process: it starts on the simulated network, a second start hands over
+# to it and ends, and SIGINT ends it through its shutdown. Run under Xvfb (ctest under xvfb-run).
+set -euo pipefail
+program=${1:?the orv4 program}
+work=$(mktemp -d)
+trap '[ -n "${first:-}" ] && kill -9 "$first" 2>/dev/null; rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+log="$XDG_STATE_HOME/Korvan/orv4.log"
+
+wait_for() { # text, seconds
+    for _ in $(seq 1 $(( $2 * 10 ))); do
+        grep -qF "$1" "$log" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    echo "not in the log within $2 s: $1"; cat "$log" 2>/dev/null || true; exit 1
+}
+
+"$program" --sim > "$work/first.out" 2>&1 &
+first=$!
+wait_for "Using config file: " 20
+[ -S "$XDG_RUNTIME_DIR/orv4.sock" ] || { sleep 1; [ -S "$XDG_RUNTIME_DIR/orv4.sock" ]; }
+sleep 1
+
+timeout 20 "$program" --sim > "$work/second.out" 2>&1 || { echo "second start did not end"; exit 1; }
+wait_for "Command ID: 21 triggered" 10
+wait_for "Resuming UI" 10
+[ "$(grep -c 'ORV4 starting...' "$log")" -eq 1 ] || { echo "the second start opened the log"; exit 1; }
+
+kill -INT "$first"
+for _ in $(seq 1 200); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$first" 2>/dev/null; then echo "SIGINT did not end the program"; exit 1; fi
+wait "$first" || true
+first=
+wait_for "shutdown at: " 1
+echo "single instance, hand-over and SIGINT shutdown: ok"

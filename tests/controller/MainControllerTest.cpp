@@ -1,0 +1,166 @@
+#include "support/ControllerFixture.h"
+
+#include "cloud/MicrophoneFiles.h"
+
+using MainControllerTest = ControllerFixture;
+
+TEST_F (MainControllerTest, InitialiseSpeaksToTheAdapterResetsTheNetworkAndMakesANewSetup)
+{
+    auto& c = start();
+
+    const std::vector<Bytes> expected{{0x01, 0x39},       {0x01, 0x19, 0x01}, {0x01, 0x51, 0x82},
+                                      {0xFF, 0x03},       {0xFF, 0x03},       {0xFF, 0x1F, 0x00, 0x00, 0x08},
+                                      {0xFF, 0x03},       {0xFF, 0x03},       {0x01, 0x39},
+                                      {0x01, 0x19, 0x01}, {0x01, 0x51, 0x82}};
+    EXPECT_TRUE (containsInOrder (requests(), expected));
+
+    EXPECT_FALSE (c.getAdapterNode()->isOnline()) << "the first supervision cycle probes the adapter";
+    EXPECT_TRUE (c.isReady());
+    EXPECT_TRUE (c.isSupervisionEnabled());
+    EXPECT_FALSE (c.isSetupLoaded());
+    ASSERT_NE (c.getSetup(), nullptr);
+    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_EQ (c.getSetup()->getActiveGroupNumber(), 1);
+    EXPECT_EQ (c.getSetup()->getVersion(), "4.2.2");
+    EXPECT_FLOAT_EQ (c.getVolume(), MainController::offLevelDb);
+    EXPECT_GE (sleeper.getElapsedMs(), MainController::startupPauseMs + MainController::newSetupPauseMs);
+}
+
+TEST_F (MainControllerTest, InitialiseWithoutAdapterCompletesAndSendsNothing)
+{
+    network->unplug();
+    auto& c = start();
+
+    EXPECT_TRUE (requests().empty());
+    EXPECT_TRUE (c.isReady());
+    EXPECT_FALSE (c.getAdapterNode()->isOnline());
+    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+}
+
+TEST_F (MainControllerTest, ApplicationFoldersAndCloudRootsAreMade)
+{
+    auto& c = start();
+    const auto orv4 = root.getChildFile ("Documents/Korvan/ORV4");
+
+    EXPECT_TRUE (orv4.getChildFile ("DSP/Microphones").isDirectory());
+    EXPECT_TRUE (orv4.getChildFile ("System").isDirectory());
+    EXPECT_TRUE (orv4.getChildFile ("Setup Files").isDirectory());
+    EXPECT_EQ (c.getCalibrationFolder(), orv4.getChildFile ("DSP").getFullPathName());
+    EXPECT_EQ (c.getServiceRoot(), "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/");
+    EXPECT_EQ (c.getLoginRoot(), c.getServiceRoot() + "Login/");
+    EXPECT_EQ (c.getCommunityRoot(), "http://127.0.0.1:8080/korvancommunity/");
+    EXPECT_EQ (c.getLoginState(), "nonlogged");
+    EXPECT_EQ (c.getUserName(), "tester");
+    EXPECT_TRUE (c.getStayLoggedIn());
+}
+
+TEST_F (MainControllerTest, RepeatedCreationAndDestructionNeverKillsTheThread)
+{
+    for (int cycle = 0; cycle < 100; ++cycle)
+    {
+        start (true);
+        controller.reset();
+    }
+
+    EXPECT_EQ (logs.count ("killing thread"), 0);
+    EXPECT_EQ (logs.count ("did not stop"), 0);
+}
+
+TEST_F (MainControllerTest, PotentiometerLevelIsAppliedWithinTheLimit)
+{
+    auto& c = start();
+    c.getSetup()->setVolumeMaxLimit (-20.0f);
+    auto* node = c.getAdapterNode();
+
+    struct Case
+    {
+        int knobTenths;
+        float expected;
+    };
+
+    for (const auto& k : {Case{-50, -20.0f}, Case{-1250, -130.0f}, Case{-305, -30.5f}})
+    {
+        // A ping reply carrying one level-knob event (0xDF and a 32-bit value).
+        KNetBuffer reply;
+        const auto v = static_cast<uint32_t> (k.knobTenths);
+        for (const uint8_t b : {uint8_t (1), uint8_t (9), uint8_t (0xDF), uint8_t (v >> 24), uint8_t (v >> 16),
+                                uint8_t (v >> 8), uint8_t (v), uint8_t (0), uint8_t (0), uint8_t (0x7E)})
+            reply.putByte (b);
+        reply.length = reply.position;
+        node->pollEvents (reply);
+
+        const int before = c.volumeChanged.getSendCount();
+        c.changeListenerCallback (&node->getLevelKnobBroadcaster());
+
+        EXPECT_FLOAT_EQ (c.getVolume(), k.expected) << k.knobTenths;
+        EXPECT_FLOAT_EQ (c.getSetup()->getVolume(), k.expected);
+        EXPECT_EQ (c.volumeChanged.getSendCount(), before + 1);
+    }
+}
+
+TEST_F (MainControllerTest, MicrophoneLevelIsJudgedAtItsBounds)
+{
+    auto& c = start();
+    auto* node = c.getAdapterNode();
+
+    // x = level dBFS + 114 + offsets; the adapter reports -90 dBFS for this raw value.
+    KNetBuffer reply;
+    const auto raw = static_cast<uint32_t> (2147483648.0 * std::pow (10.0, -90.0 / 20.0)) + 1;
+    for (const uint8_t b : {uint8_t (1), uint8_t (9), uint8_t (0xDD), uint8_t (raw >> 24), uint8_t (raw >> 16),
+                            uint8_t (raw >> 8), uint8_t (raw), uint8_t (0), uint8_t (0), uint8_t (0x7E)})
+        reply.putByte (b);
+    reply.length = reply.position;
+    node->pollEvents (reply);
+    const int level = node->getMicrophoneLevelDb();
+
+    struct Case
+    {
+        int x;
+        int expected;
+    };
+
+    for (const auto& k : {Case{24, -1}, Case{25, 0}, Case{65, 0}, Case{66, 1}})
+    {
+        node->setMicrophoneOffset (1, k.x - level - MainController::microphoneLevelOffsetDb);
+        node->setMicrophoneOffset (2, 0.9); // truncated: adds nothing
+        EXPECT_EQ (c.checkMicrophoneLevel(), k.expected) << "x = " << k.x;
+    }
+
+    node->setMicrophoneOffset (1, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ (node->getMicrophoneOffset (1), 0.0) << "a non-finite offset counts as 0";
+}
+
+TEST_F (MainControllerTest, MicrophoneFileIsFoundLocallyOrTakenFromTheDesktop)
+{
+    auto& c = start();
+    const juce::File microphones (c.getMicrophonesFolder());
+
+    EXPECT_EQ (c.locateMicrophoneFile ("local", "123456"), "NotFoundLocally");
+    EXPECT_EQ (c.getMicrophoneSerial(), "000000") << "a missing file of an older serial";
+
+    root.getChildFile ("Desktop").createDirectory();
+    root.getChildFile ("Desktop/KorvanQ801A123456.txt").replaceWithText ("correction");
+    EXPECT_TRUE (Utils::CopyMicFileFromDesktop (c, "123456"));
+    EXPECT_EQ (c.locateMicrophoneFile ("local", "123456"), "MicFoundLocally");
+    EXPECT_EQ (c.getMicrophoneSerial(), "123456");
+
+    EXPECT_EQ (c.locateMicrophoneFile ("local", "../../etc"), "NotFoundLocally") << "names no file";
+    EXPECT_FALSE (Utils::CopyMicFileFromDesktop (c, "../x"));
+    EXPECT_EQ (c.locateMicrophoneFile ("elsewhere", "123456"), "NoValue");
+}
+
+TEST_F (MainControllerTest, StartupMicrophoneCheckLogsTheDownloadAttempt)
+{
+    start();
+    EXPECT_EQ (logs.count ("trying to donwload it from Korvan Cloud."), 1);
+    EXPECT_EQ (logs.count ("Microphone correction file could not be downloaded."), 1);
+}
+
+TEST_F (MainControllerTest, SetupPathsAndWritingWithoutAPath)
+{
+    auto& c = start();
+    EXPECT_TRUE (c.WriteSetup ("", false));
+    EXPECT_EQ (c.getSetupFileName(), "");
+    EXPECT_FALSE (c.ReadSetup ("/nowhere/x.tyr"));
+    EXPECT_EQ (logs.count ("\t### File reading FAILED! ###"), 1);
+}
