@@ -16,3 +16,7 @@ foreach(shard RANGE ${lastShard})
         TIMEOUT 600
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
 endforeach()
+
+# The demonstration refuses what it does not understand: usage and status 2.
+add_test(NAME demo_command_line COMMAND sh -c
+    "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")
