@@ -1,5 +1,8 @@
-// A full 5,400-report microphone capture through the simulated adapter into the WAV file,
-// against writing the same number of bytes with a plain file write.
+// A full 5,400-report microphone capture into the WAV file, against writing the same number of
+// bytes with a plain write that is made as safe as the capture's save: temporary file, one sync,
+// rename, folder sync. The goal (capture within 2x the plain write) is measured on the link alone,
+// with the stream queued outside the timing; the road through the simulator, which builds the
+// stream report by report, is timed for reference.
 
 #include "network/kvnKNetEngine.h"
 #include "sim/ScriptedTransport.h"
@@ -9,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,9 +30,10 @@ juce::File benchFile (const char* name)
 void sendCaptureRequest (kvnKNetEngine& engine)
 {
     KNetTransaction t;
-    t.startRequest (0x02, 0x05);
-    t.putByte (0x05);
+    t.startRequest (0x02, KNetProtocol::Opcode::signalState);
+    t.putByte (KNetProtocol::measurementSignalMode);
     t.finishRequest();
+    t.expectCaptureStream();
     engine.transact (t);
 }
 
@@ -81,19 +87,30 @@ void BM_CaptureLinkOnly (benchmark::State& state)
     file.deleteFile();
 }
 
-/** The reference: the same number of bytes written with one plain file write. */
+/** The reference: the same number of bytes in one write, saved as safely as the capture saves. */
 void BM_PlainFileWriteOfSameBytes (benchmark::State& state)
 {
     std::vector<char> bytes (static_cast<size_t> (wavBytes), 1);
-    const auto path = benchFile ("orv-bench-plain.wav").getFullPathName();
+    const auto file = benchFile ("orv-bench-plain.wav");
+    const auto path = file.getFullPathName();
+    const auto temporary = path + ".tmp";
+    const auto folder = file.getParentDirectory().getFullPathName();
 
     for (auto _ : state)
     {
-        if (auto* out = std::fopen (path.toRawUTF8(), "wb"))
-        {
-            std::fwrite (bytes.data(), 1, bytes.size(), out);
-            std::fclose (out);
-        }
+        const int out = ::open (temporary.toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+        if (out < 0)
+            continue;
+
+        benchmark::DoNotOptimize (::write (out, bytes.data(), bytes.size()));
+        ::fsync (out);
+        ::close (out);
+        std::rename (temporary.toRawUTF8(), path.toRawUTF8());
+
+        const int directory = ::open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY);
+        ::fsync (directory);
+        ::close (directory);
     }
 
     state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * wavBytes);

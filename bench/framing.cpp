@@ -56,7 +56,8 @@ void frameAndUnstuff (benchmark::State& state, int payloadBytes, uint8_t fill)
 
 void BM_FrameTypicalRequest (benchmark::State& state)
 {
-    frameAndUnstuff (state, 8, 0); // a DSP parameter request: a few bytes, some stuffed
+    // A DSP parameter request of eight payload bytes (13 bytes framed), none of which needs stuffing.
+    frameAndUnstuff (state, 8, 0);
 }
 
 void BM_FrameWorstCaseAll7E (benchmark::State& state)

@@ -3,6 +3,7 @@
 // Nothing may crash, read out of bounds or hang; what a model holds afterwards is finite, draws
 // finite sections, builds its filter requests within the buffer, and writes a section that reads
 // back to the same text after one normalising write.
+#include "devices/ResultJson.h"
 #include "devices/models/ThreewayGen1.h"
 #include "devices/models/ThreewayGen1_1.h"
 #include "devices/models/TwowayGen1.h"
@@ -81,7 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     else if (form == 1)
         model->importCalibrationText (in);
     else
-        model->importRoomFitResult (juce::JSON::parse (in.readEntireStreamAsString()));
+    {
+        // Through the guarded parser, as the program reads every result document.
+        juce::var document;
+
+        if (ResultJson::parse (in, document).wasOk())
+            model->importRoomFitResult (document);
+    }
 
     check (std::isfinite (model->getLevel()) && std::isfinite (model->getDelay()));
     checkFiltersAndRequests (*model);

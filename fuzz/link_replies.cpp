@@ -115,9 +115,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if ((data[0] & 1) != 0)
     {
-        t.startRequest (fuzzedNodeAddress, 0x05);
-        t.putByte (0x05);
+        t.startRequest (fuzzedNodeAddress, KNetProtocol::Opcode::signalState);
+        t.putByte (KNetProtocol::measurementSignalMode);
         t.finishRequest();
+        t.expectCaptureStream();
         engine.transact (t);
         checkReply (t);
 

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config git
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14
     juce-modules-source zlib1g-dev libcurl4-openssl-dev
     libhidapi-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
-#   0. a check that the core includes no GUI header,
+#   0. a check that the core includes no GUI header, and that the tree is clang-formatted,
 #   1. the unit tests (GCC build, warnings as errors, under Xvfb),
-#   2. a short run of every benchmark, so they keep working,
-#   3. the unit tests again under AddressSanitizer and UBSan (clang build),
-#   4. every fuzz target over its seed corpus for a few seconds.
+#   2. the libraries in plain Release and Debug builds, warnings as errors,
+#   3. a short run of every benchmark, so they keep working,
+#   4. the unit tests again under AddressSanitizer and UBSan (clang build),
+#   5. every fuzz target over its seed corpus for a few seconds,
+#   6. the unit tests under ThreadSanitizer (clang build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,9 +15,22 @@ jobs=$(nproc)
 echo "== core files free of GUI headers"
 scripts/check-core-includes.sh
 
+echo "== clang-format"
+git ls-files -- '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror
+
 echo "== build and unit tests"
 scripts/build.sh -DORV_WERROR=ON
 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
+
+launcher=()
+command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+echo "== the libraries in Release and Debug"
+for config in Release Debug; do
+    cmake -S . -B "build-$config" -G Ninja -DCMAKE_BUILD_TYPE="$config" "${launcher[@]}" -DORV_WERROR=ON \
+        -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF > /dev/null
+    cmake --build "build-$config" -j "$jobs" --target orv_core orv_sim orv_ui
+done
 
 echo "== benchmarks (smoke run)"
 for b in build/bench_*; do
@@ -24,8 +39,6 @@ for b in build/bench_*; do
 done
 
 echo "== sanitizer build, unit tests and fuzz targets"
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$jobs"
@@ -40,5 +53,12 @@ for f in build-asan/fuzz_*; do
     echo "fuzz_$name: $(grep -c . "$work.log") log lines, no crash"
     rm -rf "$work" "$work.log"
 done
+
+echo "== unit tests under ThreadSanitizer"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    -DORV_WERROR=ON -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF > /dev/null
+cmake --build build-tsan -j "$jobs" --target orv_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+    xvfb-run -a ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R unit_tests
 
 echo "== all tests passed"

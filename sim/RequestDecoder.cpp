@@ -26,20 +26,20 @@ constexpr size_t biquadBytes = 20;                      // five single-precision
 constexpr int powerSavingSearch = 1 << 12;              // 256-value steps searched when reading the odd 32-bit form
 
 // Opcodes that no builder names: the engine's, the indication and the classes' own.
-constexpr uint8_t opAssignAddress = 0x02;
-constexpr uint8_t opReset = 0x03;
-constexpr uint8_t opRefresh = 0x04;
-constexpr uint8_t opPing = 0x08;
-constexpr uint8_t opMasterLevel = 0x1F;
-constexpr uint8_t opNodeInfo = 0x22;
-constexpr uint8_t opStartupLevelTk = 0x23;
-constexpr uint8_t opIndication = 0x2B;
-constexpr uint8_t opVersions = 0x39;
-constexpr uint8_t opInputRouting = 0x40;
-constexpr uint8_t opMultiChannelAes = 0x42;
-constexpr uint8_t opGroupDelayCompensation = 0x43;
-constexpr uint8_t opStatusGen2 = 0x55;
-constexpr uint8_t opDiscoveryQuery = 0xFE;
+constexpr uint8_t opAssignAddress = Opcode::assignAddress;
+constexpr uint8_t opReset = Opcode::reset;
+constexpr uint8_t opRefresh = Opcode::refresh;
+constexpr uint8_t opPing = Opcode::ping;
+constexpr uint8_t opMasterLevel = Opcode::masterLevel;
+constexpr uint8_t opNodeInfo = Opcode::nodeInfo;
+constexpr uint8_t opStartupLevelTk = Opcode::startupLevelTk;
+constexpr uint8_t opIndication = Opcode::indication;
+constexpr uint8_t opVersions = Opcode::versions;
+constexpr uint8_t opInputRouting = Opcode::inputRouting;
+constexpr uint8_t opMultiChannelAes = Opcode::multiChannelAes;
+constexpr uint8_t opGroupDelayCompensation = Opcode::groupDelayCompensation;
+constexpr uint8_t opStatusGen2 = Opcode::statusGen2;
+constexpr uint8_t opDiscoveryQuery = Opcode::discoveryQuery;
 
 // Sub bytes of opcode 0x10 that only the device classes use.
 constexpr uint8_t subShelfGen1 = 0x06;

@@ -1,6 +1,7 @@
 #include "sim/Scenario.h"
 
 #include "sim/SimFirmwareOffer.h"
+#include "devices/ResultJson.h"
 
 #include <set>
 
@@ -43,6 +44,77 @@ std::optional<ReplyFault> faultFromText (const juce::String& text)
     if (text == "oversized")
         return ReplyFault::oversized;
     return std::nullopt;
+}
+
+bool isNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+/** Fails, naming the field, when an optional field is present with a value of the wrong type. */
+juce::Result checkField (const juce::var& object, const juce::Identifier& field, const juce::String& where,
+                         bool (*isRightType) (const juce::var&), const juce::String& expected)
+{
+    if (!object.hasProperty (field) || isRightType (object.getProperty (field, {})))
+        return juce::Result::ok();
+
+    return juce::Result::fail (where + "\"" + field.toString() + "\" must be " + expected);
+}
+
+bool isText (const juce::var& value)
+{
+    return value.isString();
+}
+
+bool isBool (const juce::var& value)
+{
+    return value.isBool() || isNumber (value);
+}
+
+bool isJsonObject (const juce::var& value)
+{
+    return value.isObject() && !value.isArray();
+}
+
+/** The adapter's settings and its microphone's: every field that is given has the right type. */
+juce::Result checkAdapterSettings (const juce::var& adapter)
+{
+    if (adapter.isVoid())
+        return juce::Result::ok();
+
+    if (!isJsonObject (adapter))
+        return juce::Result::fail ("\"adapter\" must be an object");
+
+    const juce::String where ("adapter: ");
+
+    for (const auto& result : {checkField (adapter, "model", where, isText, "a text"),
+                               checkField (adapter, "softwareVersion", where, isNumber, "a number"),
+                               checkField (adapter, "nameText", where, isText, "a text"),
+                               checkField (adapter, "microphoneSerial", where, isText, "a text"),
+                               checkField (adapter, "plugged", where, isBool, "true or false"),
+                               checkField (adapter, "microphone", where, isJsonObject, "an object")})
+        if (result.failed())
+            return result;
+
+    const auto microphone = adapter.getProperty ("microphone", {});
+
+    if (microphone.isVoid())
+        return juce::Result::ok();
+
+    const juce::String micWhere ("adapter microphone: ");
+
+    for (const auto& result : {checkField (microphone, "waveform", micWhere, isText, "a text"),
+                               checkField (microphone, "levelDb", micWhere, isNumber, "a number"),
+                               checkField (microphone, "frequencyHz", micWhere, isNumber, "a number"),
+                               checkField (microphone, "reports", micWhere, isNumber, "a number"),
+                               checkField (microphone, "dropReport", micWhere, isNumber, "a number"),
+                               checkField (microphone, "endCountError", micWhere, isNumber, "a number"),
+                               checkField (microphone, "endReport", micWhere, isBool, "true or false"),
+                               checkField (microphone, "refuse", micWhere, isBool, "true or false")})
+        if (result.failed())
+            return result;
+
+    return juce::Result::ok();
 }
 
 void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
@@ -138,7 +210,16 @@ juce::Result Scenario::loadFromFile (const juce::File& file)
     if (loaded.failed())
         return loaded;
 
-    const auto result = loadFromJson (file.loadFileAsString(), catalogue);
+    // Read through the guarded parser's bounded stream reader, so an over-long file is refused unread.
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk())
+        return juce::Result::fail ("Cannot read the scenario file " + file.getFullPathName());
+
+    if (in.getTotalLength() > ResultJson::maxDocumentBytes)
+        return juce::Result::fail (file.getFileName() + ": the file is longer than a scenario can be");
+
+    const auto result = loadFromJson (in.readEntireStreamAsString(), catalogue);
     return result.wasOk() ? result : juce::Result::fail (file.getFileName() + ": " + result.getErrorMessage());
 }
 
@@ -146,17 +227,21 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 {
     devices.clear();
     juce::var root;
-    const auto parsed = juce::JSON::parse (json, root);
+    // The guarded parser: deep nesting and over-long numbers are refused before JUCE parses them.
+    const auto parsed = ResultJson::parse (json, root);
 
     if (parsed.failed())
         return parsed;
 
-    if (!root.isObject())
+    if (!isJsonObject (root))
         return juce::Result::fail ("a scenario is a JSON object");
 
     name = root.getProperty ("name", "").toString();
     adapterSettings = root.getProperty ("adapter", {});
     powerMateSettings = root.getProperty ("powerMate", {});
+
+    if (const auto adapterChecked = checkAdapterSettings (adapterSettings); adapterChecked.failed())
+        return adapterChecked;
 
     const auto* entries = root.getProperty ("devices", {}).getArray();
 
@@ -240,6 +325,10 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
         return juce::Result::fail (where + "unknown \"fault\" " + entry.getProperty ("fault", "").toString());
 
     device.fault = *fault;
+
+    if (const auto checked = checkField (entry, "faultTimes", where, isNumber, "a number"); checked.failed())
+        return checked;
+
     device.faultTimes = entry.getProperty ("faultTimes", 1);
     devices.push_back (device);
     return juce::Result::ok();

@@ -2,6 +2,8 @@
 
 #include "sim/SimDeviceFactory.h"
 
+#include "devices/ResultJson.h"
+
 namespace sim
 {
 namespace
@@ -52,6 +54,9 @@ juce::Result SimCatalogue::loadFromFile (const juce::File& file)
     if (!file.existsAsFile())
         return juce::Result::fail ("Device catalogue not found: " + file.getFullPathName());
 
+    if (file.getSize() > ResultJson::maxDocumentBytes)
+        return juce::Result::fail (file.getFileName() + ": the file is longer than a catalogue can be");
+
     const auto result = loadFromJson (file.loadFileAsString());
 
     if (result.failed())
@@ -64,7 +69,8 @@ juce::Result SimCatalogue::loadFromJson (const juce::String& json)
 {
     models.clear();
     juce::var root;
-    const auto parsed = juce::JSON::parse (json, root);
+    // The guarded parser: deep nesting and over-long numbers are refused before JUCE parses them.
+    const auto parsed = ResultJson::parse (json, root);
 
     if (parsed.failed())
         return parsed;

@@ -49,14 +49,14 @@ struct SimDeviceIdentity
 class SimDevice : public SimNode
 {
 public:
-    static constexpr uint8_t opAssignAddress = 0x02;
-    static constexpr uint8_t opReset = 0x03;
-    static constexpr uint8_t opRefresh = 0x04;
-    static constexpr uint8_t opSignalState = 0x05;
-    static constexpr uint8_t opMasterLevel = 0x1F;
-    static constexpr uint8_t opDiscoveryQuery = 0xFE;
-    static constexpr uint8_t unaddressed = 0xF0;
-    static constexpr uint8_t notAcknowledgedByte = 0x00;
+    static constexpr uint8_t opAssignAddress = KNetProtocol::Opcode::assignAddress;
+    static constexpr uint8_t opReset = KNetProtocol::Opcode::reset;
+    static constexpr uint8_t opRefresh = KNetProtocol::Opcode::refresh;
+    static constexpr uint8_t opSignalState = KNetProtocol::Opcode::signalState;
+    static constexpr uint8_t opMasterLevel = KNetProtocol::Opcode::masterLevel;
+    static constexpr uint8_t opDiscoveryQuery = KNetProtocol::Opcode::discoveryQuery;
+    static constexpr uint8_t unaddressed = KNetProtocol::unaddressedNode;
+    static constexpr uint8_t notAcknowledgedByte = KNetProtocol::notAcknowledged;
 
     SimDevice (uint32_t uniqueId, SimDeviceIdentity identity, int address = 0);
 

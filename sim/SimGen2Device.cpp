@@ -1,5 +1,6 @@
 #include "sim/SimGen2Device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -133,11 +134,12 @@ Bytes SimGen2Device::answerRead (const DecodedRequest& decoded)
 Bytes SimGen2Device::statusReply() const
 {
     const auto bytes = status.getStatusBytes();
-    Bytes reply (bytes.begin(), bytes.begin() + statusBytes);
-    reply.insert (reply.end(), skippedStatusBytes, 0);
+    // Sized once and filled in place: status bytes, the skipped bytes (zero), the attenuation.
+    Bytes reply (static_cast<size_t> (statusBytes + skippedStatusBytes + 1), 0);
+    std::copy_n (bytes.begin(), statusBytes, reply.begin());
 
     const double attenuation = std::round (-reportedLevelDb() / levelStepDb);
-    reply.push_back (static_cast<uint8_t> (juce::jlimit (0.0, 255.0, attenuation)));
+    reply.back() = static_cast<uint8_t> (juce::jlimit (0.0, 255.0, attenuation));
     return reply;
 }
 

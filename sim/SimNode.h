@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/KNetProtocol.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -74,10 +76,11 @@ struct SimLoggedRequest
 class SimNode
 {
 public:
-    static constexpr uint8_t acknowledged = 0x09;
-    static constexpr uint8_t opPing = 0x08;
-    static constexpr uint8_t opNodeInfo = 0x22;
-    static constexpr uint8_t opVersions = 0x39;
+    // The protocol's names, for the simulator's callers (see KNetProtocol).
+    static constexpr uint8_t acknowledged = KNetProtocol::acknowledge;
+    static constexpr uint8_t opPing = KNetProtocol::Opcode::ping;
+    static constexpr uint8_t opNodeInfo = KNetProtocol::Opcode::nodeInfo;
+    static constexpr uint8_t opVersions = KNetProtocol::Opcode::versions;
     static constexpr int always = -1; // fault count: every reply from now on
 
     SimNode (uint32_t uniqueId, int address, juce::String nodeInfoText, juce::String versionsText);

@@ -4,20 +4,42 @@
 #include <cstdlib>
 #include <new>
 
+// glibc's own allocator, under the names it keeps for programs that replace malloc.
+extern "C" void* __libc_malloc (std::size_t size);
+extern "C" void* __libc_calloc (std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc (void* memory, std::size_t size);
+
 namespace
 {
 std::atomic<uint64_t> allocations{0};
 
 void* allocate (std::size_t size)
 {
-    allocations.fetch_add (1, std::memory_order_relaxed);
-
+    // Counted by malloc below.
     if (void* memory = std::malloc (size == 0 ? 1 : size))
         return memory;
 
     throw std::bad_alloc();
 }
 } // namespace
+
+extern "C" void* malloc (std::size_t size)
+{
+    allocations.fetch_add (1, std::memory_order_relaxed);
+    return __libc_malloc (size);
+}
+
+extern "C" void* calloc (std::size_t count, std::size_t size)
+{
+    allocations.fetch_add (1, std::memory_order_relaxed);
+    return __libc_calloc (count, size);
+}
+
+extern "C" void* realloc (void* memory, std::size_t size)
+{
+    allocations.fetch_add (1, std::memory_order_relaxed);
+    return __libc_realloc (memory, size);
+}
 
 uint64_t AllocationCounter::count()
 {
@@ -36,13 +58,11 @@ void* operator new[] (std::size_t size)
 
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    allocations.fetch_add (1, std::memory_order_relaxed);
     return std::malloc (size == 0 ? 1 : size);
 }
 
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    allocations.fetch_add (1, std::memory_order_relaxed);
     return std::malloc (size == 0 ? 1 : size);
 }
 

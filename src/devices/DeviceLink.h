@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
 #include <cstdint>
@@ -23,10 +24,10 @@ class DeviceLink
 {
 public:
     /** Reply byte 1 of an acknowledged request. */
-    static constexpr uint8_t acknowledge = 0x09;
+    static constexpr uint8_t acknowledge = KNetProtocol::acknowledge;
 
     /** The bytes after the data of a reply: CRC high, CRC low, flag. */
-    static constexpr int replyTailLength = 3;
+    static constexpr int replyTailLength = KNetProtocol::frameTailLength;
 
     DeviceLink() = default;
 

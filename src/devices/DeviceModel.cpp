@@ -376,3 +376,65 @@ bool DeviceModel::readCalibrationTextLine (juce::InputStream& stream, juce::Stri
     // False only when the stream had nothing left to read.
     return SetupText::readCalibrationTextLine (stream, key, value);
 }
+
+//==============================================================================
+DeviceModel::Shelf DeviceModel::getLowShelf (int index)
+{
+    Shelf shelf;
+    getLowShelf (index, shelf.frequencyHz, shelf.gainDb);
+    return shelf;
+}
+
+DeviceModel::Shelf DeviceModel::getHighShelf (int index)
+{
+    Shelf shelf;
+    getHighShelf (index, shelf.frequencyHz, shelf.gainDb);
+    return shelf;
+}
+
+bool DeviceModel::setLowShelf (int index, Shelf& shelf, Storage storage)
+{
+    return setLowShelf (index, shelf.frequencyHz, shelf.gainDb, ModelValues::isNoStore (storage));
+}
+
+bool DeviceModel::setHighShelf (int index, Shelf& shelf, Storage storage)
+{
+    return setHighShelf (index, shelf.frequencyHz, shelf.gainDb, ModelValues::isNoStore (storage));
+}
+
+DeviceModel::Notch DeviceModel::getNotch (int index)
+{
+    Notch notch;
+    getNotch (index, notch.frequencyHz, notch.gainDb, notch.q);
+    return notch;
+}
+
+bool DeviceModel::setNotch (int index, Notch& notch, Storage storage)
+{
+    return setNotch (index, notch.frequencyHz, notch.gainDb, notch.q, ModelValues::isNoStore (storage));
+}
+
+bool DeviceModel::setTestSignal (const SignalState& state)
+{
+    constexpr int unusedValue = 0; // the third value of the flag row is read by no class
+    return setTestSignal (state.noise, state.pinkNoise, unusedValue, state.sineTone, state.measurement, state.muteAll,
+                          state.muteWoofer, state.muteMiddle, state.muteTweeter, state.noiseVariant, state.sineHz);
+}
+
+DeviceModel::LfeRouting DeviceModel::getLfeRouting()
+{
+    int channel = 0, crossoverHz = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
+    getLfeRouting (channel, crossoverHz, plus10, redirect, redirectChannel);
+    return {channel, crossoverHz, plus10 != 0, redirect != 0, redirectChannel};
+}
+
+bool DeviceModel::setLfeRouting (const LfeRouting& routing, Storage storage)
+{
+    return setLfeRouting (routing.lfeChannel, routing.crossoverHz, routing.plus10Db, routing.redirect,
+                          routing.redirectChannel, ModelValues::isNoStore (storage));
+}
+
+bool DeviceModel::setInputSelect (const InputRouting& routing, bool send, Storage storage)
+{
+    return setInputSelect (routing.mask, routing.modeA, routing.modeB, send, ModelValues::isNoStore (storage));
+}

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceLink.h"
 #include "devices/FilterSection.h"
+#include "devices/ModelValues.h"
 #include "devices/SetupSectionTable.h"
 
 #include <juce_core/juce_core.h>
@@ -152,6 +153,42 @@ public:
 
     /** The filters the device uses, for the graph and the acoustic editor; index = position. */
     virtual std::vector<FilterSection> getActiveFilters();
+
+    //==============================================================================
+    // The same operations with value types (ModelValues), for pages: each forwards to the named
+    // virtual operation above. Call them through a DeviceModel reference (a class that overrides
+    // the virtual hides these names).
+    using Storage = ModelValues::Storage;
+    using Shelf = ModelValues::Shelf;
+    using Notch = ModelValues::Notch;
+    using SignalState = ModelValues::SignalState;
+    using LfeRouting = ModelValues::LfeRouting;
+    using InputRouting = ModelValues::InputRouting;
+
+    /** Low or high shelf i as stored. */
+    [[nodiscard]] Shelf getLowShelf (int index);
+    [[nodiscard]] Shelf getHighShelf (int index);
+
+    /** Limits the shelf to the class's range (written back into `shelf`), stores it unless
+        noStore, sends it while online. The setter's result: false when it was not taken. */
+    [[nodiscard]] bool setLowShelf (int index, Shelf& shelf, Storage storage = Storage::store);
+    [[nodiscard]] bool setHighShelf (int index, Shelf& shelf, Storage storage = Storage::store);
+
+    /** Notch i as stored. */
+    [[nodiscard]] Notch getNotch (int index);
+
+    /** As setLowShelf, for notch i. */
+    [[nodiscard]] bool setNotch (int index, Notch& notch, Storage storage = Storage::store);
+
+    /** Plays the signal state; true when the device took it (false offline). */
+    [[nodiscard]] bool setTestSignal (const SignalState& state);
+
+    /** The LFE routing as stored. */
+    [[nodiscard]] LfeRouting getLfeRouting();
+    [[nodiscard]] bool setLfeRouting (const LfeRouting& routing, Storage storage = Storage::store);
+
+    /** Sets the input routing; sends it only with `send` set. */
+    [[nodiscard]] bool setInputSelect (const InputRouting& routing, bool send, Storage storage = Storage::store);
 
     //==============================================================================
     /** True while the engine's node table holds the device's unique id at the model's address;

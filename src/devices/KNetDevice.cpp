@@ -442,7 +442,13 @@ bool KNetDevice::identifyByVersions()
         return false;
     }
 
-    if (fields != versionsFieldCount || !read.isReadable())
+    // A firmware that adds fields after the first five is still identified by those five.
+    if (fields > versionsFieldCount)
+        juce::Logger::writeToLog ("Device " + juce::String (serial) + ": versions reply of " + juce::String (fields) +
+                                  " fields; the fields after the first " + juce::String (versionsFieldCount) +
+                                  " are not used");
+
+    if (fields < versionsFieldCount || !read.isReadable())
     {
         juce::Logger::writeToLog ("Device " + juce::String (serial) + ": versions reply of " + juce::String (fields) +
                                   " fields cannot be read");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "firmware/FirmwareUpdaterGen2.h"
+#include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
 #include <juce_events/juce_events.h>
@@ -41,19 +42,19 @@ class kvnKNetEngine;
 class KNetAdapterNode
 {
 public:
-    static constexpr int adapterAddress = 1; // the adapter is node 1
+    static constexpr int adapterAddress = KNetProtocol::adapterAddress; // the adapter is node 1
 
-    /** Opcodes and sub-codes of the adapter's own requests. */
-    static constexpr uint8_t opPing = 0x08;
-    static constexpr uint8_t opDspParameter = 0x10;
-    static constexpr uint8_t gainParameter = 0x01; // first payload byte of the output gain
+    /** Opcodes and sub-codes of the adapter's own requests (the protocol's names, see KNetProtocol). */
+    static constexpr uint8_t opPing = KNetProtocol::Opcode::ping;
+    static constexpr uint8_t opDspParameter = KNetProtocol::Opcode::dspParameter;
+    static constexpr uint8_t gainParameter = KNetProtocol::DspSub::gain; // first payload byte of the output gain
     static constexpr uint8_t outputGainChannel = 0x05;
-    static constexpr uint8_t opMuteAll = 0x2B;
-    static constexpr uint8_t opCommit = 0x33;
-    static constexpr uint8_t opMicrophoneSerial = 0x51;
+    static constexpr uint8_t opMuteAll = KNetProtocol::Opcode::indication;
+    static constexpr uint8_t opCommit = KNetProtocol::Opcode::commit;
+    static constexpr uint8_t opMicrophoneSerial = KNetProtocol::Opcode::microphoneSerial;
     static constexpr uint8_t serialRead = 0x82;
     static constexpr uint8_t serialWrite = 0x02;
-    static constexpr uint8_t acknowledged = 0x09;
+    static constexpr uint8_t acknowledged = KNetProtocol::acknowledge;
 
     /** Event bytes of a ping reply. */
     static constexpr uint8_t eventHoldStep = '0';

@@ -16,6 +16,14 @@ void KNetBuffer::clear()
     overflowed = false;
 }
 
+void KNetBuffer::reset()
+{
+    length = 0;
+    status = 0;
+    position = 0;
+    overflowed = false;
+}
+
 void KNetBuffer::putByte (uint8_t byte)
 {
     if (position >= 0 && position < capacity)

@@ -25,6 +25,10 @@ public:
     /** Zeroes the first capacity - 1 bytes and sets length, status and position to 0. */
     void clear();
 
+    /** Sets length, status and position to 0 without touching the bytes: for a buffer whose
+        bytes beyond `length` nobody reads (the send buffer). */
+    void reset();
+
     /** Stores a byte at `position` and advances it. Past the end the byte is dropped. */
     void putByte (uint8_t byte);
 

@@ -109,21 +109,66 @@ bool escape (KNetBuffer& buffer)
     return true;
 }
 
-bool frameInto (const KNetBuffer& request, KNetBuffer& frame)
+bool stuffInto (const KNetBuffer& request, KNetBuffer& frame)
 {
-    frame.clear();
+    frame.reset();
+    const int length = request.length;
 
-    if (request.length < minimumFrameLength || request.length > request.capacity || request.length > frame.capacity)
+    if (length < minimumFrameLength || length > request.capacity || length > frame.capacity)
         return false;
 
-    // The CRC and flag bytes of the built request are not written yet; appendCrc fills them in.
-    frame.append (request.getData(), request.length);
+    // One pass, touching only the bytes of the frame: address and opcode as they are, the payload
+    // and the CRC stuffed, then the flag.
+    const auto* in = request.getData();
+    auto* out = frame.getData();
+    const int lastWritable = frame.capacity - 1; // room is kept for the flag
+    int write = 0;
+    out[write++] = in[0];
+    out[write++] = in[1];
+
+    for (int read = firstStuffedOffset; read < length - 1; ++read)
+    {
+        const auto byte = in[read];
+
+        if (needsEscape (byte))
+        {
+            if (write + 2 > lastWritable)
+                return false;
+
+            out[write++] = escapeByte;
+            out[write++] = static_cast<uint8_t> (byte ^ escapeXor);
+        }
+        else
+        {
+            if (write + 1 > lastWritable)
+                return false;
+
+            out[write++] = byte;
+        }
+    }
+
+    out[write++] = flag;
+    frame.length = write;
+    return true;
+}
+
+bool frameInto (const KNetBuffer& request, KNetBuffer& frame)
+{
+    if (request.length < minimumFrameLength || request.length > request.capacity || request.length > frame.capacity)
+    {
+        frame.reset();
+        return false;
+    }
+
+    // The CRC is written into a copy of the request's bytes, so the request stays as it was built.
+    frame.reset();
+    std::memcpy (frame.getData(), request.getData(), static_cast<size_t> (request.length));
     frame.length = request.length;
 
     if (appendCrc (frame) && escape (frame))
         return true;
 
-    frame.clear();
+    frame.reset();
     return false;
 }
 

@@ -36,6 +36,11 @@ void unescape (KNetBuffer& buffer);
     Returns false, with `frame` empty, when the request is shorter than a frame or does not fit. */
 bool frameInto (const KNetBuffer& request, KNetBuffer& frame);
 
+/** Stuffs a request whose CRC and flag are already in place (appendCrc) into `frame`, in one pass
+    that touches only the frame's bytes: the encoder of every exchange. False, with `frame` empty,
+    when the request is shorter than a frame or its stuffed form does not fit. */
+bool stuffInto (const KNetBuffer& request, KNetBuffer& frame);
+
 /** Number of bytes the frame of `length` bytes grows by when stuffed. */
 int countStuffedBytes (const KNetBuffer& buffer);
 } // namespace KNetFrame

@@ -234,6 +234,9 @@ void setSignalStateGen2 (KNetTransaction& t, int address, bool noise, bool pinkN
     putField24 (t, sineTone ? static_cast<uint32_t> (frequency24 (sineHz)) : gen2IdleFrequency);
     putField24 (t, gen2Trailer);
     t.finishRequest();
+
+    if (mode == measurementSignalMode)
+        t.expectCaptureStream();
 }
 
 void setSignalStateGen1 (KNetTransaction& t, int address, bool noise, bool pinkNoise, int, bool sineTone,
@@ -264,6 +267,9 @@ void setSignalStateGen1 (KNetTransaction& t, int address, bool noise, bool pinkN
     }
 
     fixedRequest (t, address, Opcode::signalState, {mode, monitorSignalByte, 0x00, flags});
+
+    if (mode == measurementSignalMode)
+        t.expectCaptureStream();
 }
 
 void setSignalStateSubGen1 (KNetTransaction& t, int address, bool noise, bool pinkNoise, int, bool sineTone,
@@ -294,6 +300,10 @@ void setSignalStateSubGen1 (KNetTransaction& t, int address, bool noise, bool pi
     if (mode != 0)
     {
         modeSignalState (t, address, mode, flags, levelDb);
+
+        if (mode == measurementSignalMode)
+            t.expectCaptureStream();
+
         return;
     }
 
@@ -315,6 +325,7 @@ void setSignalStateTk (KNetTransaction& t, int address, int outputBits, bool noi
     if (!sineTone && measurementState)
     {
         modeSignalState (t, address, measurementSignalMode, bits, levelDb);
+        t.expectCaptureStream();
         return;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
 #include <cstdint>
@@ -13,47 +14,12 @@
 */
 namespace KNetRequests
 {
-/** Opcodes (request byte 1) of the builders below. */
-namespace Opcode
-{
-constexpr uint8_t signalState = 0x05;
-constexpr uint8_t prepareFlashWrite = 0x07;
-constexpr uint8_t aesChannelPair = 0x0D;
-constexpr uint8_t dspParameter = 0x10;
-constexpr uint8_t lfeChannel = 0x11;
-constexpr uint8_t flash = 0x15;
-constexpr uint8_t passThrough = 0x16;
-constexpr uint8_t control = 0x17;
-constexpr uint8_t subInputMask = 0x18;
-constexpr uint8_t nameText = 0x19;
-constexpr uint8_t bassManagementBypassTk = 0x2D;
-constexpr uint8_t powerSaving = 0x3A;
-constexpr uint8_t crossover = 0x3B;
-constexpr uint8_t analogHighPass = 0x3C;
-constexpr uint8_t bassManagementBypass = 0x3D;
-constexpr uint8_t lfePlus10Db = 0x3E;
-constexpr uint8_t aesRouting8 = 0x44;
-constexpr uint8_t bassExtensionXo = 0x4B;
-} // namespace Opcode
-
-/** First payload byte of the DSP parameter requests (opcode 0x10); bit 7 set asks for the value. */
-namespace DspSub
-{
-constexpr uint8_t gain = 0x01;
-constexpr uint8_t delay = 0x02;
-constexpr uint8_t crossover = 0x03;
-constexpr uint8_t notchSubGen1 = 0x05;
-constexpr uint8_t notchGen1 = 0x07;
-constexpr uint8_t notchTk = 0x0D; ///< a TK subwoofer's monitor output notch
-constexpr uint8_t rollOff = 0x08;
-constexpr uint8_t biquad = 0x0E;       ///< second-generation filter bank, trailing zero byte
-constexpr uint8_t biquadBankBw = 0x11; ///< woofer extension's first coefficient bank, no trailing zero
-constexpr uint8_t biquadBankFw = 0x12; ///< woofer extension's second coefficient bank, no trailing zero
-constexpr uint8_t readFlag = 0x80;
-} // namespace DspSub
+/** Opcodes and DSP sub-codes: the protocol's own (the builders and their callers name them here too). */
+namespace Opcode = KNetProtocol::Opcode;
+namespace DspSub = KNetProtocol::DspSub;
 
 /** Mode byte of a signal state that makes the adapter record the measurement microphone. */
-constexpr uint8_t measurementSignalMode = 5;
+constexpr uint8_t measurementSignalMode = KNetProtocol::measurementSignalMode;
 
 /** The longest data block of writeFlashBlock and text of writeStoredText that fit the request buffer. */
 constexpr int maxFlashBlockBytes = KNetBuffer::defaultCapacity - 9;

@@ -1,11 +1,12 @@
 #include "network/KNetTransaction.h"
 
 #include "network/KNetFrame.h"
+#include "network/KNetProtocol.h"
 
 namespace
 {
-constexpr uint8_t acknowledgeByte = 0x09;
-constexpr int frameOverhead = 3; // CRC high, CRC low, flag
+constexpr uint8_t acknowledgeByte = KNetProtocol::acknowledge;
+constexpr int frameOverhead = KNetProtocol::requestOverhead;
 } // namespace
 
 KNetTransaction::KNetTransaction()
@@ -19,7 +20,8 @@ void KNetTransaction::clear()
 {
     request.clear();
     reply.clear();
-    frame.clear();
+    frame.reset(); // only its first `length` bytes are ever read
+    capturesStream = false;
 }
 
 void KNetTransaction::startRequest (uint8_t address, uint8_t opcode)
@@ -50,9 +52,10 @@ bool KNetTransaction::frameRequest()
     // The request keeps its CRC and flag too (appendCrc is idempotent), so a retry frames it alike.
     if (request.hasOverflowed() || !KNetFrame::appendCrc (request))
     {
-        frame.clear();
+        frame.reset();
         return false;
     }
 
-    return KNetFrame::frameInto (request, frame); // the frame buffer holds even a fully stuffed request
+    // The CRC is computed once, into the request; the frame is its stuffed copy.
+    return KNetFrame::stuffInto (request, frame); // the frame buffer holds even a fully stuffed request
 }

@@ -41,6 +41,12 @@ public:
         when the request's length does not make a frame. */
     bool frameRequest();
 
+    /** Marks the request as the one that starts the measurement microphone's stream: the link then
+        reads the capture instead of a reply. The builders of the measurement signal state call it;
+        clear() (and so every builder) takes the mark away. */
+    void expectCaptureStream() { capturesStream = true; }
+    bool expectsCaptureStream() const { return capturesStream; }
+
     /** True when reply byte 1, the acknowledge byte, is 0x09. */
     bool isAcknowledged() const;
 
@@ -52,4 +58,7 @@ public:
 
     /** The framed (CRC, flag, stuffing) bytes of the last request sent; written by the engine. */
     KNetBuffer frame;
+
+private:
+    bool capturesStream = false;
 };

@@ -11,7 +11,7 @@ constexpr int minimumNodeInfoLength = 10; // address, acknowledge, five text byt
 constexpr int minimumDiscoveryLength = 5; // up to the last unique-id byte
 constexpr int nodeInfoFieldLength = 8;    // characters per node-information field
 constexpr int nodeInfoFields = 5;
-constexpr int frameTailLength = 3; // CRC high, CRC low, flag
+constexpr int frameTailLength = KNetProtocol::frameTailLength;
 constexpr int versionsFields = 5;
 constexpr float fullScaleGain = 8388607.0f; // 0 dB in the 24-bit gain field (0x7FFFFF)
 constexpr uint32_t maxGain = 0x7FFFFF;
@@ -89,10 +89,7 @@ void kvnKNetEngine::transact (KNetTransaction& transaction)
 
     link->transact (transaction);
 
-    const auto address = transaction.request.at (0);
-    const auto opcode = transaction.request.at (1);
-
-    if (!(address == broadcastAddress && opcode != opDiscoveryQuery))
+    if (KNetProtocol::expectsReply (transaction.request.at (0), transaction.request.at (1)))
         KNetFrame::unescape (transaction.reply);
 }
 
@@ -225,7 +222,8 @@ void kvnKNetEngine::resetNetwork()
     lastAddress = 0;
     broadcastReset();
     broadcastReset();
-    nodeTable.fill (0);
+    for (auto& entry : nodeTable)
+        entry = 0;
 }
 
 void kvnKNetEngine::sendBroadcast (uint8_t opcode)
@@ -411,7 +409,7 @@ void kvnKNetEngine::setCaptureFilePath (const juce::String& path)
 
 uint32_t kvnKNetEngine::getNodeId (int address) const
 {
-    return address >= 0 && address < nodeTableSize ? nodeTable[static_cast<size_t> (address)] : 0;
+    return address >= 0 && address < nodeTableSize ? nodeTable[static_cast<size_t> (address)].load() : 0u;
 }
 
 void kvnKNetEngine::setNodeId (int address, uint32_t uniqueId)

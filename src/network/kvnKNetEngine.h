@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/HidTransport.h"
+#include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 #include "network/kvnUSB.h"
 #include "platform/Sleeper.h"
@@ -18,27 +19,30 @@
     reads node identification texts and versions, and carries every KNet exchange through
     transact(), one at a time under the network lock.
 
-    The timer base is never started; every operation is called directly.
+    Threads: every exchange is serialised by the network lock inside transact(). The node table,
+    the address cursors, the master level and the adapter kind are atomics, so the controller's
+    supervision, the message thread and the firmware workers may read and write them at any time.
 */
-class kvnKNetEngine : public juce::Timer
+class kvnKNetEngine
 {
 public:
-    static constexpr uint8_t broadcastAddress = 0xFF;
-    static constexpr uint8_t unaddressedNode = 0xF0; // target of the address assignment
-    static constexpr uint8_t adapterAddress = 0x01;
-    static constexpr int firstDeviceAddress = 2;
-    static constexpr int lastDeviceAddress = 124;
-    static constexpr int nodeTableSize = 256;
+    // The protocol's names under the engine's, for its callers (see KNetProtocol).
+    static constexpr uint8_t broadcastAddress = KNetProtocol::broadcastAddress;
+    static constexpr uint8_t unaddressedNode = KNetProtocol::unaddressedNode;
+    static constexpr uint8_t adapterAddress = KNetProtocol::adapterAddress;
+    static constexpr int firstDeviceAddress = KNetProtocol::firstDeviceAddress;
+    static constexpr int lastDeviceAddress = KNetProtocol::lastDeviceAddress;
+    static constexpr int nodeTableSize = KNetProtocol::nodeTableSize;
 
-    static constexpr uint8_t opDiscoveryQuery = 0xFE;
-    static constexpr uint8_t opAssignAddress = 0x02;
-    static constexpr uint8_t opReset = 0x03;
-    static constexpr uint8_t opRefresh = 0x04;
-    static constexpr uint8_t opMasterLevel = 0x1F;
-    static constexpr uint8_t opPing = 0x08;
-    static constexpr uint8_t opNodeInfo = 0x22;
-    static constexpr uint8_t opVersions = 0x39;
-    static constexpr uint8_t acknowledged = 0x09;
+    static constexpr uint8_t opDiscoveryQuery = KNetProtocol::Opcode::discoveryQuery;
+    static constexpr uint8_t opAssignAddress = KNetProtocol::Opcode::assignAddress;
+    static constexpr uint8_t opReset = KNetProtocol::Opcode::reset;
+    static constexpr uint8_t opRefresh = KNetProtocol::Opcode::refresh;
+    static constexpr uint8_t opMasterLevel = KNetProtocol::Opcode::masterLevel;
+    static constexpr uint8_t opPing = KNetProtocol::Opcode::ping;
+    static constexpr uint8_t opNodeInfo = KNetProtocol::Opcode::nodeInfo;
+    static constexpr uint8_t opVersions = KNetProtocol::Opcode::versions;
+    static constexpr uint8_t acknowledged = KNetProtocol::acknowledge;
 
     static constexpr float initialMasterLevelDb = -150.0f;
 
@@ -57,9 +61,7 @@ public:
 
     kvnKNetEngine (std::shared_ptr<HidTransport> transport, Sleeper& sleeper = Sleeper::system(),
                    bool startLinkThread = true);
-    ~kvnKNetEngine() override;
-
-    void timerCallback() override {}
+    ~kvnKNetEngine();
 
     /** Frames the request, sends it and reads the reply, under the network lock. The caller
         reads the reply (acknowledge byte 1 = 0x09). With the link closed nothing is sent and the
@@ -119,8 +121,8 @@ public:
     void setMasterLevel (float levelDb) { masterLevelDb = levelDb; }
 
     int getAdapterKind() const { return adapterKind.load(); }
-    int getLastAddress() const { return lastAddress; }
-    int getNextAddressCursor() const { return nextAddressCursor; }
+    int getLastAddress() const { return lastAddress.load(); }
+    int getNextAddressCursor() const { return nextAddressCursor.load(); }
 
     bool isLinkOpen() const { return link != nullptr && link->isConnected(); }
 
@@ -132,12 +134,12 @@ private:
     bool sendPing (KNetTransaction& transaction);
 
     Sleeper& sleeper;
-    int lastAddress = 0;
-    std::array<uint32_t, nodeTableSize> nodeTable{};
+    std::atomic<int> lastAddress{0};
+    std::array<std::atomic<uint32_t>, nodeTableSize> nodeTable{};
     std::atomic<float> masterLevelDb{initialMasterLevelDb};
     std::atomic<int> adapterKind{adapterNone};
     std::unique_ptr<kvnUSB> link;
-    int nextAddressCursor = firstDeviceAddress;
+    std::atomic<int> nextAddressCursor{firstDeviceAddress};
 
     std::mutex networkLock;
 

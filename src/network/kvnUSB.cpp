@@ -1,6 +1,8 @@
 #include "network/kvnUSB.h"
 
+#include "network/CaptureWavWriter.h"
 #include "network/KNetFrame.h"
+#include "network/KNetProtocol.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,11 +11,7 @@
 
 namespace
 {
-constexpr uint8_t broadcastAddress = 0xFF;
-constexpr uint8_t discoveryOpcode = 0xFE;   // the one broadcast that is answered
-constexpr uint8_t signalStateOpcode = 0x05; // signal-state request
-constexpr uint8_t measurementMode = 0x05;   // its first payload byte for the measurement signal
-constexpr uint8_t acknowledgeByte = 0x09;
+constexpr uint8_t acknowledgeByte = KNetProtocol::acknowledge;
 constexpr uint8_t lastReportBit = 0x80; // set on the count byte of a frame's last report
 constexpr uint8_t countMask = 0x7F;
 
@@ -53,13 +51,6 @@ juce::String hex4 (uint16_t value)
     return juce::String::toHexString (static_cast<int> (value)).paddedLeft ('0', 4);
 }
 
-juce::File fileFromPath (const juce::String& path)
-{
-    if (juce::File::isAbsolutePath (path))
-        return juce::File (path);
-
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
 } // namespace
 
 const juce::String kvnUSB::statusReady ("USB connection ready");
@@ -209,8 +200,8 @@ void kvnUSB::writeAndRead (KNetTransaction& transaction)
     auto& frame = transaction.frame;
     const auto address = frame.at (0);
     const auto opcode = frame.at (1);
-    const bool replyExpected = !(address == broadcastAddress && opcode != discoveryOpcode);
-    const bool captureMode = connected.load() && opcode == signalStateOpcode && frame.at (2) == measurementMode;
+    const bool replyExpected = KNetProtocol::expectsReply (address, opcode);
+    const bool captureMode = connected.load() && transaction.expectsCaptureStream();
 
     if (captureMode)
     {
@@ -442,6 +433,7 @@ void kvnUSB::failCapture (const juce::String& why)
 
 bool kvnUSB::storeSamples (int bytesRead)
 {
+    std::lock_guard<std::mutex> capture (captureLock);
     const int samples = std::min (bytesRead, sampleReportBytes) / 2;
     int index = sampleIndex.load();
 
@@ -478,56 +470,16 @@ void kvnUSB::finishCapture()
 
 void kvnUSB::writeWavFile()
 {
+    std::lock_guard<std::mutex> capture (captureLock);
     const int samples = std::max (0, sampleIndex.load() - droppedTailValues);
     sampleIndex = samples;
 
     const int frames = samples / channelCount;
-    const auto dataBytes = static_cast<uint32_t> (frames * channelCount * 2);
-    const auto path = getCaptureFilePath();
+    juce::String error;
 
-    if (path.isEmpty())
-    {
-        log ("Capture not written: no capture file path is set");
-        return;
-    }
-
-    const auto file = fileFromPath (path);
-    juce::FileOutputStream out (file);
-
-    if (out.failedToOpen())
-    {
-        log ("Capture not written: cannot open " + file.getFullPathName());
-        return;
-    }
-
-    out.setPosition (0);
-    out.truncate();
-
-    out.write ("RIFF", 4);
-    out.writeInt (static_cast<int> (36 + dataBytes));
-    out.write ("WAVE", 4);
-    out.write ("fmt ", 4);
-    out.writeInt (16);  // format chunk size
-    out.writeShort (1); // PCM
-    out.writeShort (static_cast<short> (channelCount));
-    out.writeInt (sampleRate);
-    out.writeInt (sampleRate * channelCount * 2);           // bytes per second
-    out.writeShort (static_cast<short> (channelCount * 2)); // block align
-    out.writeShort (16);                                    // bits per sample
-    out.write ("data", 4);
-    out.writeInt (static_cast<int> (dataBytes));
-
-#if JUCE_LITTLE_ENDIAN
-    out.write (captureBuffer.data(), dataBytes);
-#else
-    for (int i = 0; i < frames * channelCount; ++i)
-        out.writeShort (captureBuffer[static_cast<size_t> (i)]);
-#endif
-
-    out.flush();
-
-    if (out.getStatus().failed())
-        log ("Capture file incomplete: " + out.getStatus().getErrorMessage());
+    if (!CaptureWavWriter::write (getCaptureFilePath(), captureBuffer.data(), frames * channelCount, channelCount,
+                                  sampleRate, error))
+        log ("Capture not written: " + error);
 }
 
 void kvnUSB::setCaptureFilePath (const juce::String& path)
@@ -542,8 +494,15 @@ juce::String kvnUSB::getCaptureFilePath() const
     return captureFilePath;
 }
 
+std::vector<int16_t> kvnUSB::getCaptureBuffer() const
+{
+    std::lock_guard<std::mutex> capture (captureLock);
+    return captureBuffer;
+}
+
 void kvnUSB::getCaptureLevel (double& peakDb, double& averageDb) const
 {
+    std::lock_guard<std::mutex> capture (captureLock);
     const int frames = sampleIndex.load() / channelCount;
 
     peakDb = floorDb;

@@ -16,9 +16,10 @@
     The thread "ORVUSB" only (re)opens the adapter, every 500 ms while it is missing. Every
     transfer runs on the caller's thread: the framed request (the transaction's `frame`) is cut
     into 65-byte output reports, and the reply frame is read back from the input reports into
-    the transaction's `reply`. A signal-state request in mode 5 makes the link record the
-    measurement microphone instead: the streamed samples go into the capture buffer and then
-    into a WAV file.
+    the transaction's `reply`. A transaction marked to expect the capture stream (the measurement
+    signal state, see KNetTransaction::expectCaptureStream) makes the link record the measurement
+    microphone instead: the streamed samples go into the capture buffer and then into a WAV file,
+    written through the safe-save path.
 
     The adapter is reached only through the HidTransport seam.
 */
@@ -84,8 +85,8 @@ public:
     /** Data reports (the end report included) received by the last capture. */
     int getCaptureDataReports() const noexcept { return dataReportsReceived.load(); }
 
-    /** The capture buffer: preamble first, then the left-channel samples interleaved with 0. */
-    const std::vector<int16_t>& getCaptureBuffer() const noexcept { return captureBuffer; }
+    /** A copy of the capture buffer: preamble first, then the left-channel samples interleaved with 0. */
+    std::vector<int16_t> getCaptureBuffer() const;
 
 private:
     enum class StreamRead
@@ -129,6 +130,7 @@ private:
     std::mutex transferLock;     // one write-and-read at a time
     mutable std::mutex openLock; // searching and opening the adapter
     mutable std::mutex pathLock;
+    mutable std::mutex captureLock; // the capture buffer: written by a capture, read by the level query
 
     JUCE_DECLARE_NON_COPYABLE (kvnUSB)
 };

@@ -1,6 +1,7 @@
 #include "devices/DeviceModel.h"
 #include "common/TestStreams.h"
 #include "devices/InertModel.h"
+#include "devices/models/TwowayGen2.h"
 #include "support/ModelFixture.h"
 #include "support/ModelTesting.h"
 
@@ -359,5 +360,35 @@ TEST_F (DeviceModelOnline, AFreeEntryIsNoDeviceEvenForAModelWithoutId)
 
     EXPECT_FALSE (model.isOnline());
     EXPECT_EQ (model.getAddress(), 0);
+}
+} // namespace
+
+//==============================================================================
+// The value-type overloads forward to the named operations.
+
+namespace
+{
+TEST (ModelValues, ShelfNotchAndRoutingReachTheNamedOperations)
+{
+    TwowayGen2 twoway;
+    DeviceModel& model = twoway;
+
+    DeviceModel::Notch notch{1000.0f, -30.0f, 4.0f};
+    EXPECT_FALSE (model.setNotch (2, notch)) << "offline: stored, not sent";
+    const auto stored = model.getNotch (2);
+    EXPECT_FLOAT_EQ (stored.frequencyHz, 1000.0f);
+    EXPECT_FLOAT_EQ (stored.gainDb, notch.gainDb) << "the limited gain is written back and stored";
+    EXPECT_FLOAT_EQ (stored.q, notch.q);
+
+    DeviceModel::Shelf shelf{200.0f, 9.0f};
+    (void)model.setLowShelf (0, shelf, DeviceModel::Storage::noStore);
+    EXPECT_LE (shelf.gainDb, 9.0f);
+    EXPECT_FLOAT_EQ (model.getLowShelf (0).gainDb, 0.0f) << "noStore keeps the stored shelf";
+
+    (void)model.setInputSelect (DeviceModel::InputRouting{2, false, false}, false);
+    EXPECT_EQ (model.getInputSelect(), 2);
+
+    EXPECT_FALSE (model.setTestSignal (DeviceModel::SignalState::whiteNoise().withMutedWoofer()))
+        << "an offline device takes no signal";
 }
 } // namespace

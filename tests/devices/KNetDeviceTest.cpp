@@ -368,13 +368,25 @@ INSTANTIATE_TEST_SUITE_P (
         BadIdentityCase{"nodeInfoControlBytes", "node information", Bytes{'Q', 0x01, '0', ' ', '2', ' ', '1', ' '}},
         BadIdentityCase{"nodeInfoHighBytes", "node information", Bytes{'Q', 0xC3, 0x28, ' ', '2', ' ', '1', ' '}},
         BadIdentityCase{"versionsTooFewFields", "versions", withZero (textBytes ("TYPE-2;MODEL-Q201A;MCU-1;HW-2"))},
-        BadIdentityCase{"versionsTooManyFields", "versions",
-                        withZero (textBytes ("TYPE-2;MODEL-Q201A;MCU-1;HW-2;DSP-3;EXTRA-4"))},
         BadIdentityCase{"versionsWithoutModel", "versions", withZero (textBytes ("TYPE-2;MODEL;MCU-1;HW-2;DSP-3"))},
         BadIdentityCase{"versionsControlBytes", "versions",
                         withZero (textBytes ("TYPE-2;MODEL-Q201A\x07;MCU-1;HW-2;DSP-3"))},
         BadIdentityCase{"versionsEmpty", "versions", Bytes{}}),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (DeviceRecord, AVersionsReplyWithMoreThanFiveFieldsIsReadByItsFirstFive)
+{
+    auto& record = discover ("Q201A");
+    attach (record, "TwowayGen2");
+    device->scriptReply ("versions", withZero (textBytes ("TYPE-2;MODEL-Q201A;MCU-1.2;HW-7;DSP-3;EXTRA-4")));
+    const int logLines = logs.getLines().size();
+
+    EXPECT_TRUE (record.identify()) << "a firmware that adds a field is still identified";
+    EXPECT_EQ (record.getModelName(), "Q201A");
+    EXPECT_EQ (record.getHardwareVersion(), "7");
+    EXPECT_EQ (record.getDspVersion(), "3");
+    EXPECT_GT (logs.getLines().size(), logLines) << "the extra field is logged";
+}
 
 TEST_F (DeviceRecord, ATkChannelRecordIsNotAskedAnything)
 {

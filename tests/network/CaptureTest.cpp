@@ -27,7 +27,12 @@ protected:
     bool capture (uint8_t address = 2)
     {
         KNetTransaction t;
-        send (t, {address, 0x05, 0x05, 0x00});
+        t.startRequest (address, KNetProtocol::Opcode::signalState);
+        t.putByte (KNetProtocol::measurementSignalMode);
+        t.putByte (0x00);
+        t.finishRequest();
+        t.expectCaptureStream();
+        engine.transact (t);
         return t.isAcknowledged();
     }
 

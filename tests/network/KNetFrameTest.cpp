@@ -1,6 +1,8 @@
 #include "network/KNetFrame.h"
 #include "network/KNetTransaction.h"
 
+#include <juce_core/juce_core.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -146,5 +148,31 @@ TEST (KNetFrame, FrameIntoFramesACopyAndRefusesWhatIsNoFrame)
     t.clear();
     EXPECT_FALSE (KNetFrame::frameInto (t.request, t.frame)) << "an empty request";
     EXPECT_EQ (t.frame.length, 0);
+}
+} // namespace
+
+namespace
+{
+/** The one-pass encoder gives the bytes of CRC-then-stuff, whatever the payload holds. */
+TEST (KNetFrame, TheOnePassEncoderMatchesCrcThenStuffing)
+{
+    juce::Random random (11);
+
+    for (int round = 0; round < 200; ++round)
+    {
+        KNetTransaction t;
+        t.startRequest (static_cast<uint8_t> (random.nextInt (256)), static_cast<uint8_t> (random.nextInt (256)));
+        // Up to 120 payload bytes, so that the reference (stuffing in place) fits its 256 bytes too.
+        const int payload = random.nextInt (121);
+
+        for (int i = 0; i < payload; ++i)
+            t.putByte (random.nextBool() ? uint8_t{0x7E} : static_cast<uint8_t> (random.nextInt (256)));
+
+        t.finishRequest();
+        Bytes built (t.request.getData(), t.request.getData() + t.request.position);
+
+        ASSERT_TRUE (t.frameRequest());
+        EXPECT_EQ (Bytes (t.frame.getData(), t.frame.getData() + t.frame.length), frameOf (built)) << round;
+    }
 }
 } // namespace

@@ -408,6 +408,7 @@ protected:
     {
         KNetTransaction t;
         setFrame (t, captureRequest);
+        t.expectCaptureStream();
         link.transact (t);
         reply = replyBytes (t);
     }

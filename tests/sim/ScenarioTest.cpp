@@ -143,8 +143,34 @@ INSTANTIATE_TEST_SUITE_P (
             R"({ "devices": [ { "model": "Q201A", "uniqueId": 7, "address": 4 }, { "model": "Q201A", "uniqueId": 8, "address": 4 } ] })",
             "used twice"},
         BadScenario{"unknownFault", R"({ "devices": [ { "model": "Q201A", "uniqueId": 7, "fault": "melted" } ] })",
-                    "fault"}),
+                    "fault"},
+        BadScenario{"faultTimesText",
+                    R"({ "devices": [ { "model": "Q201A", "uniqueId": 7, "fault": "silent", "faultTimes": "two" } ] })",
+                    "\"faultTimes\" must be a number"},
+        BadScenario{"adapterNotObject", R"({ "adapter": 5, "devices": [] })", "\"adapter\" must be an object"},
+        BadScenario{"softwareVersionText", R"({ "adapter": { "softwareVersion": "new" }, "devices": [] })",
+                    "\"softwareVersion\" must be a number"},
+        BadScenario{"nameTextNumber", R"({ "adapter": { "nameText": 12 }, "devices": [] })",
+                    "\"nameText\" must be a text"},
+        BadScenario{"microphoneReportsText", R"({ "adapter": { "microphone": { "reports": "many" } }, "devices": [] })",
+                    "\"reports\" must be a number"},
+        BadScenario{"overlongNumber",
+                    R"({ "devices": [ { "model": "Q201A", "uniqueId": 123456789012345678901234567 } ] })", ""}),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Scenario, DeeplyNestedTextIsRefusedWithoutParsingIt)
+{
+    // 30,000 levels would overflow the stack of a recursive parser.
+    constexpr int depth = 30000;
+    const auto json = "{ \"devices\": " + juce::String::repeatedString ("[", depth) +
+                      juce::String::repeatedString ("]", depth) + " }";
+
+    sim::Scenario scenario;
+    EXPECT_TRUE (scenario.loadFromJson (json, loadCatalogue()).failed());
+
+    sim::SimCatalogue catalogue;
+    EXPECT_TRUE (catalogue.loadFromJson ("{ \"models\": " + juce::String::repeatedString ("{\"a\":", depth)).failed());
+}
 
 TEST (Scenario, AMissingFileIsAnError)
 {

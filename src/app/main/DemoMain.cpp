@@ -69,12 +69,43 @@ void printNodeTable (kvnKNetEngine& engine)
     std::cout << nodes << " node(s)" << std::endl;
 }
 
-/** The simulated network of the scenario named after --sim (all-models.json without one). */
-std::shared_ptr<sim::SimNetwork> makeSimulatedNetwork (const juce::StringArray& args)
+/** What the command line asks for. */
+struct Options
 {
-    const int index = args.indexOf ("--sim");
-    const auto scenarioFile = index + 1 < args.size()
-                                  ? juce::File::getCurrentWorkingDirectory().getChildFile (args[index + 1])
+    bool help = false;
+    bool simulated = false;
+    juce::String scenario; // empty: the default scenario
+    juce::String error;    // not empty: the command line is not understood
+};
+
+/** Accepts --help (-h), and --sim with at most one scenario file after it; anything else, an
+    unknown option or a stray argument, is an error naming it. */
+Options parseOptions (const juce::StringArray& args)
+{
+    Options options;
+
+    for (int i = 0; i < args.size() && options.error.isEmpty(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (arg == "--help" || arg == "-h")
+            options.help = true;
+        else if (arg == "--sim" && !options.simulated)
+            options.simulated = true;
+        else if (options.simulated && options.scenario.isEmpty() && args[i - 1] == "--sim" && !arg.startsWith ("-"))
+            options.scenario = arg;
+        else
+            options.error = (arg.startsWith ("-") ? "unknown option: " : "unexpected argument: ") + arg;
+    }
+
+    return options;
+}
+
+/** The simulated network of the scenario file (all-models.json when none is named). */
+std::shared_ptr<sim::SimNetwork> makeSimulatedNetwork (const juce::String& scenarioName)
+{
+    const auto scenarioFile = scenarioName.isNotEmpty()
+                                  ? juce::File::getCurrentWorkingDirectory().getChildFile (scenarioName)
                                   : sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json");
 
     sim::Scenario scenario;
@@ -159,8 +190,10 @@ int demonstrate (kvnKNetEngine& engine, sim::SimNetwork& network)
     demo.sendAllSettings();
     printMembers (demo, network, logSizesBefore);
 
-    const auto file =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orv4-group-section.txt");
+    // A file of this run's own, so that two runs at once never share it; removed at the end.
+    const juce::TemporaryFile section (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orv4-group-section.txt"), 0);
+    const auto& file = section.getFile();
 
     if (!demo.writeSection (file) || !demo.readSectionBack (file))
     {
@@ -193,7 +226,16 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::CharPointer_UTF8 (argv[i]));
 
-    if (args.contains ("--help") || args.contains ("-h"))
+    const auto options = parseOptions (args);
+
+    if (options.error.isNotEmpty())
+    {
+        std::cerr << options.error << std::endl;
+        printUsage();
+        return 2;
+    }
+
+    if (options.help)
     {
         printUsage();
         return 0;
@@ -206,8 +248,8 @@ int main (int argc, char* argv[])
     int status = 0;
 
     {
-        const bool simulated = args.contains ("--sim");
-        auto network = simulated ? makeSimulatedNetwork (args) : nullptr;
+        const bool simulated = options.simulated;
+        auto network = simulated ? makeSimulatedNetwork (options.scenario) : nullptr;
 
         if (simulated && network == nullptr)
         {

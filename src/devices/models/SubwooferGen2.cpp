@@ -337,9 +337,20 @@ bool SubwooferGen2::prepareForMeasurement (float masterLevelDb, int, bool should
     if (isOnline())
     {
         sendSubwooferCrossover (measurementCrossoverHz);
-        link.sendBytes (KNetRequests::Opcode::signalState,
-                        {KNetRequests::measurementSignalMode, flagActive, 0x00, 0x00, 0x00, 0x00, activeLevel, 0x00,
-                         measurementFrequencyHigh, measurementFrequencyLow, 0x00, trailerHigh, trailerLow});
+        link.send (
+            [] (KNetTransaction& t, int address)
+            {
+                t.startRequest (static_cast<uint8_t> (address), KNetRequests::Opcode::signalState);
+
+                for (const uint8_t byte :
+                     {KNetRequests::measurementSignalMode, flagActive, uint8_t{0x00}, uint8_t{0x00}, uint8_t{0x00},
+                      uint8_t{0x00}, activeLevel, uint8_t{0x00}, measurementFrequencyHigh, measurementFrequencyLow,
+                      uint8_t{0x00}, trailerHigh, trailerLow})
+                    t.putByte (byte);
+
+                t.finishRequest();
+                t.expectCaptureStream(); // the measurement signal starts the microphone's stream
+            });
     }
 
     return true;

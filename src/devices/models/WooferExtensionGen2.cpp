@@ -211,9 +211,12 @@ void WooferExtensionGen2::copySetsFrom (const WooferExtensionGen2& other)
 //==============================================================================
 bool WooferExtensionGen2::sendSection (Set set, int n, const CoeffSection& s)
 {
-    const auto coefficients = s.getCoefficients();
     setOf (set).sections[static_cast<size_t> (n)] = s;
+    return transmitSection (set, n, s.getCoefficients());
+}
 
+bool WooferExtensionGen2::transmitSection (Set set, int n, const std::array<float, 5>& coefficients)
+{
     if (set == Set::room)
         return link.send (
             [&] (KNetTransaction& t, int address)
@@ -250,6 +253,17 @@ bool WooferExtensionGen2::sendRoomSection (int n, const CoeffSection& s)
     return sendSection (Set::room, n, s);
 }
 
+CoeffSection WooferExtensionGen2::presetSection (Set set, int i, int mode) const
+{
+    // The presets set only the entry number and the coefficients.
+    auto section = sets[static_cast<size_t> (set)].sections[static_cast<size_t> (i)];
+    const auto& row = WooferExtensionPresets::row (bankOf (set), mode, i);
+    section.entry = i;
+    section.setCoefficients ({static_cast<float> (row[0]), static_cast<float> (row[1]), static_cast<float> (row[2]),
+                              static_cast<float> (row[3]), static_cast<float> (row[4])});
+    return section;
+}
+
 void WooferExtensionGen2::applyModePresets (int mode)
 {
     for (int i = 0; i < numNotches; ++i)
@@ -263,19 +277,46 @@ void WooferExtensionGen2::applyModePresets (int mode)
         sendRoomSection (i, unitySection (i));
 
     for (auto set : {Set::bw, Set::fw})
-    {
         for (int i = 0; i < numBankEntries; ++i)
-        {
-            // The presets set only the entry number and the coefficients.
-            auto section = setOf (set).sections[static_cast<size_t> (i)];
-            const auto& row = WooferExtensionPresets::row (bankOf (set), mode, i);
-            section.entry = i;
-            section.setCoefficients ({static_cast<float> (row[0]), static_cast<float> (row[1]),
-                                      static_cast<float> (row[2]), static_cast<float> (row[3]),
-                                      static_cast<float> (row[4])});
-            sendSection (set, i, section);
-        }
+            sendSection (set, i, presetSection (set, i, mode));
+}
+
+void WooferExtensionGen2::sendModePresetsOnly (int mode)
+{
+    // The requests of applyModePresets, with nothing stored: the notch gains go out as 0 dB with
+    // their stored frequencies and Qs (which setNotch leaves as they are under noStore).
+    for (int i = 0; i < numNotches; ++i)
+    {
+        const auto& notch = setOf (Set::room).sections[static_cast<size_t> (i)];
+        float frequency = notch.frequency, gain = 0.0f, q = notch.q;
+        setNotch (i, frequency, gain, q, true);
     }
+
+    for (int i = firstRoomCoefficient; i <= lastRoomCoefficient; ++i)
+        transmitSection (Set::room, i, unitySection (i).getCoefficients());
+
+    for (auto set : {Set::bw, Set::fw})
+        for (int i = 0; i < numBankEntries; ++i)
+            transmitSection (set, i, presetSection (set, i, mode).getCoefficients());
+}
+
+void WooferExtensionGen2::sendStoredSets()
+{
+    for (int i = 0; i < numNotches; ++i)
+    {
+        const auto notch = setOf (Set::room).sections[static_cast<size_t> (i)];
+        float frequency = notch.frequency, gain = notch.gain, q = notch.q;
+        setNotch (i, frequency, gain, q, false);
+    }
+
+    for (int i = firstRoomCoefficient; i <= lastRoomCoefficient; ++i)
+        sendRoomSection (i, CoeffSection (setOf (Set::room).sections[static_cast<size_t> (i)]));
+
+    for (int i = 0; i < numBankEntries; ++i)
+        sendBwSection (i, CoeffSection (setOf (Set::bw).sections[static_cast<size_t> (i)]));
+
+    for (int i = 0; i < numBankEntries; ++i)
+        sendFwSection (i, CoeffSection (setOf (Set::fw).sections[static_cast<size_t> (i)]));
 }
 
 //==============================================================================
@@ -410,22 +451,8 @@ bool WooferExtensionGen2::sendAllSettings()
     setBassExtensionCrossover (bassExtensionXo, false);
 
     getFilterBank().sendStored (link); // the shelves
-
-    for (int i = 0; i < numNotches; ++i)
-    {
-        const auto notch = setOf (Set::room).sections[static_cast<size_t> (i)];
-        float frequency = notch.frequency, gain = notch.gain, q = notch.q;
-        setNotch (i, frequency, gain, q, false);
-    }
-
-    for (int i = firstRoomCoefficient; i <= lastRoomCoefficient; ++i)
-        sendRoomSection (i, CoeffSection (setOf (Set::room).sections[static_cast<size_t> (i)]));
-
-    for (int i = 0; i < numBankEntries; ++i)
-        sendBwSection (i, CoeffSection (setOf (Set::bw).sections[static_cast<size_t> (i)]));
-
-    for (int i = 0; i < numBankEntries; ++i)
-        sendFwSection (i, CoeffSection (setOf (Set::fw).sections[static_cast<size_t> (i)]));
+    sendStoredSets();
+    noisePresetsPlaying = false;
 
     sendBassManagementBypassOff();
     setLevel (level, false);
@@ -520,11 +547,19 @@ bool WooferExtensionGen2::setTestSignal (bool noise, bool pinkNoise, int reserve
     if (!isOnline())
         return false;
 
-    // Noise plays through the presets of mode 1 and +6 dB, none of it stored.
+    // Noise plays through the presets of mode 1 and +6 dB, none of it stored: the calibrated sets
+    // stay in the model, and the device gets them back when the noise is switched off.
     if (noise)
     {
-        setBassExtensionMode (defaultMode, true);
+        sendModePresetsOnly (defaultMode);
         setOptionalGain (measurementOptionalGainDb, true);
+        noisePresetsPlaying = true;
+    }
+    else if (noisePresetsPlaying)
+    {
+        sendStoredSets();
+        setOptionalGain (static_cast<float> (optionalGain), true);
+        noisePresetsPlaying = false;
     }
 
     return sendSignalState (noise, pinkNoise, reserved, sineTone, measurementMode, muteAll, muteWoofer, muteMiddle,

@@ -98,6 +98,14 @@ private:
 
     CoeffFilterGroup& setOf (Set set) { return sets[static_cast<size_t> (set)]; }
     bool sendSection (Set set, int n, const CoeffSection& s);
+    bool transmitSection (Set set, int n, const std::array<float, 5>& coefficients);
+    CoeffSection presetSection (Set set, int i, int mode) const;
+
+    /** The requests of applyModePresets without storing anything: what the noise plays through. */
+    void sendModePresetsOnly (int mode);
+
+    /** The twelve notches, ROOM entries 12 to 17 and the BW and FW sets, each as stored. */
+    void sendStoredSets();
     void resetSets();
     void copySetsFrom (const WooferExtensionGen2& other);
 
@@ -114,4 +122,5 @@ private:
     juce::String phasePartner{"0"};
     std::array<CoeffFilterGroup, numSets> sets;       // by Set: BW, FW, ROOM
     std::array<CoeffFilterGroup, numSets> backupSets; // filled by backupSettings
+    bool noisePresetsPlaying = false;                 // the device holds the noise presets, not the stored sets
 };

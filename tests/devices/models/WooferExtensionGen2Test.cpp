@@ -451,6 +451,9 @@ TEST_F (WooferExtensionGen2Test, NoisePlaysThePresetsOfMode1WithoutStoringAnythi
     ASSERT_TRUE (importResult (R"({"filtergroups": [{"name": "bs_trim", "filters":
                                    {"ndx": 6, "coeffs": [0.5, 0.1, 0.2, 0.3, 0.4]}}]})"));
     ASSERT_EQ (coefficientsOf (Set::bw, 6), (Coefficients{0.5f, 0.1f, 0.2f, 0.3f, 0.4f}));
+    float frequency = 250.0f, gain = -4.0f, q = 3.0f;
+    model.setNotch (1, frequency, gain, q, false);
+    const auto calibrated = model.getSet (Set::bw);
     clearLogs();
 
     EXPECT_TRUE (model.setTestSignal (true, false, 0, false, false, false, true, false, false, 0, 0));
@@ -458,13 +461,19 @@ TEST_F (WooferExtensionGen2Test, NoisePlaysThePresetsOfMode1WithoutStoringAnythi
     int mode = 0, hz = 0;
     model.getBassExtension (mode, hz);
     EXPECT_EQ (mode, 3) << "the stored mode stays";
-    EXPECT_EQ (coefficientsOf (Set::bw, 6), presetRow (Bank::BW, 1, 6)) << "the sets hold mode 1";
+    EXPECT_EQ (coefficientsOf (Set::bw, 6), (Coefficients{0.5f, 0.1f, 0.2f, 0.3f, 0.4f}))
+        << "the calibrated set stays in the model";
+    float storedFrequency = 0.0f, storedGain = 0.0f, storedQ = 0.0f;
+    model.getNotch (1, storedFrequency, storedGain, storedQ);
+    EXPECT_FLOAT_EQ (storedGain, -4.0f) << "the notch gain stays";
     float optionalGain = 0.0f;
     model.getOptionalGain (optionalGain);
     EXPECT_FLOAT_EQ (optionalGain, 2.0f);
 
-    const auto requests = received();
+    auto requests = received();
     ASSERT_EQ (requests.size(), 60u);
+    EXPECT_EQ (requests[1], filterRequest (5, Kind::notch, 250.0f, 0.0f, 3.0f)) << "the notch plays at 0 dB";
+    EXPECT_EQ (requests[18 + 6], sectionRequest (subBw, 6, presetRow (Bank::BW, 1, 6))) << "the device plays mode 1";
     EXPECT_EQ (requests[58], optionalGainRequest (6.0f));
     EXPECT_EQ (requests[59], built (
                                  [] (KNetTransaction& t)
@@ -474,14 +483,34 @@ TEST_F (WooferExtensionGen2Test, NoisePlaysThePresetsOfMode1WithoutStoringAnythi
                                  }));
     expectAllTaken();
 
+    // Switching the noise off gives the device the stored sets, notches and optional gain back.
     clearLogs();
     EXPECT_TRUE (model.setTestSignal (false, false, 0, true, false, false, false, false, false, 0, 1000));
-    EXPECT_EQ (received().size(), 1u) << "only noise brings the presets";
+    requests = received();
+    ASSERT_EQ (requests.size(), 60u);
+    EXPECT_EQ (requests[1], filterRequest (5, Kind::notch, 250.0f, -4.0f, 3.0f));
+    EXPECT_EQ (requests[18 + 6], sectionRequest (subBw, 6, calibrated.sections[6].getCoefficients()));
+    EXPECT_EQ (requests[58], optionalGainRequest (2.0f));
+    EXPECT_EQ (model.getSet (Set::bw).sections[6].getCoefficients(), calibrated.sections[6].getCoefficients());
+
+    clearLogs();
+    EXPECT_TRUE (model.setTestSignal (false, false, 0, true, false, false, false, false, false, 0, 1000));
+    EXPECT_EQ (received().size(), 1u) << "only the end of the noise brings the stored sets back";
     EXPECT_FALSE (model.setReferenceNoise (true));
     EXPECT_EQ (received().size(), 1u);
 
     model.setAddress (0);
     EXPECT_FALSE (model.setTestSignal (true, false, 0, false, false, false, false, false, false, 0, 0));
+}
+
+TEST_F (WooferExtensionGen2Test, TheStoredModeRoadStillAppliesThePresetsIntoTheModel)
+{
+    // The woofer-system measurement sets the group's mode through setBassExtensionMode, which keeps
+    // storing the presets (its result is imported over them afterwards).
+    ASSERT_TRUE (importResult (R"({"filtergroups": [{"name": "bs_trim", "filters":
+                                   {"ndx": 6, "coeffs": [0.5, 0.1, 0.2, 0.3, 0.4]}}]})"));
+    model.setBassExtensionMode (2, true);
+    EXPECT_EQ (coefficientsOf (Set::bw, 6), presetRow (Bank::BW, 2, 6));
 }
 
 //==============================================================================
