@@ -117,6 +117,11 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
     name = root.getProperty ("name", "").toString();
     adapterSettings = root.getProperty ("adapter", {});
 
+    const auto cloudRead = CloudScenario::fromJson (root.getProperty ("cloud", {}), cloud);
+
+    if (cloudRead.failed())
+        return cloudRead;
+
     const auto* entries = root.getProperty ("devices", {}).getArray();
 
     if (entries == nullptr)

@@ -3,6 +3,7 @@
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
+#include "sim/cloud/CloudScenario.h"
 
 #include <memory>
 
@@ -19,6 +20,8 @@ namespace sim
                      "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
                      "fault": "silent", "faultTimes": 2 } ]
     }
+
+    An optional "cloud" block describes what the cloud stand-in knows (see CloudScenario).
 
     Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
     barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
@@ -45,6 +48,9 @@ public:
     const std::vector<Device>& getDevices() const { return devices; }
     const juce::String& getName() const { return name; }
 
+    /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
+    const CloudScenario& getCloud() const { return cloud; }
+
     /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
         built from, else one found beside or above the running program. */
     static juce::File findDataDirectory();
@@ -54,6 +60,7 @@ private:
 
     juce::String name;
     juce::var adapterSettings;
+    CloudScenario cloud;
     std::vector<Device> devices;
 };
 } // namespace sim
