@@ -158,15 +158,16 @@ bool RoomCalibrationJobFiles::writeRoomOptInput (const JobHeader& header, const 
     const auto file = getRoomOptFile();
     juce::MemoryBlock bytes;
 
-    if (!readExisting (file, bytes))
-        return false;
+    // The old bytes and the two new lines go to the disk together.
+    if (readExisting (file, bytes))
+    {
+        const auto lines = roomOptLine (device, header.microphoneSerial, position, sweepLevelDb) +
+                           roomOptLine (partner, header.microphoneSerial, position, sweepLevelDb);
+        bytes.append (lines.toRawUTF8(), lines.getNumBytesAsUTF8());
 
-    const auto lines = roomOptLine (device, header.microphoneSerial, position, sweepLevelDb) +
-                       roomOptLine (partner, header.microphoneSerial, position, sweepLevelDb);
-    bytes.append (lines.toRawUTF8(), lines.getNumBytesAsUTF8());
-
-    if (FileReplacement::replaceWithData (file, bytes.getData(), bytes.getSize()))
-        return true;
+        if (FileReplacement::replaceWithData (file, bytes.getData(), bytes.getSize()))
+            return true;
+    }
 
     juce::Logger::writeToLog ("\tThe measurement of " + device.serialText + " was not added to " + roomOptFileName);
     return false;

@@ -1,0 +1,73 @@
+#include "platform/FileReplacement.h"
+#include "platform/BoundedFileRead.h"
+#include "platform/TextDecoding.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class FileReplacementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
+
+    TemporaryFolder folder;
+    LogCapture logs;
+};
+
+TEST_F (FileReplacementTest, ReplacesTheWholeFileAndLeavesNoTemporaryFile)
+{
+    const auto target = folder.getFile().getChildFile ("job.txt");
+    ASSERT_TRUE (target.replaceWithText ("an older and longer content"));
+
+    EXPECT_TRUE (FileReplacement::replaceWithText (target, "new"));
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (folder.getFile().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+
+    EXPECT_TRUE (FileReplacement::replaceWithData (target, "", 0));
+    EXPECT_EQ (target.getSize(), 0);
+}
+
+TEST_F (FileReplacementTest, AFailedSaveLeavesWhatWasThereAndLogs)
+{
+    const auto folderTarget = folder.getFile().getChildFile ("taken");
+    ASSERT_TRUE (folderTarget.getChildFile ("inside.txt").create());
+
+    EXPECT_FALSE (FileReplacement::replaceWithText (folderTarget, "x"));
+    EXPECT_TRUE (folderTarget.getChildFile ("inside.txt").existsAsFile());
+
+    EXPECT_FALSE (FileReplacement::replaceWithText (folder.getFile().getChildFile ("missing/job.txt"), "x"));
+    EXPECT_EQ (logs.count ("Could not save"), 2);
+    EXPECT_EQ (folder.getFile().findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+}
+
+TEST_F (FileReplacementTest, BoundedReadsTellWhatTheyFound)
+{
+    const auto file = folder.getFile().getChildFile ("data.bin");
+    juce::MemoryBlock data;
+
+    EXPECT_EQ (BoundedFileRead::readFile (file, 10, data), BoundedFileRead::Outcome::missing);
+    EXPECT_EQ (BoundedFileRead::readFile (folder.getFile(), 10, data), BoundedFileRead::Outcome::missing);
+
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    EXPECT_EQ (BoundedFileRead::readFile (file, 10, data), BoundedFileRead::Outcome::ok);
+    EXPECT_EQ (data.getSize(), 10u);
+    EXPECT_EQ (BoundedFileRead::readFile (file, 9, data), BoundedFileRead::Outcome::tooLarge);
+    EXPECT_EQ (data.getSize(), 0u);
+}
+
+TEST (TextDecoding, UTF8OrOneCharacterPerByteUpToTheFirstZero)
+{
+    EXPECT_EQ (TextDecoding::fromBytes ("abc", 3), "abc");
+    EXPECT_EQ (TextDecoding::fromBytes ("\xc3\xa9", 2), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));
+    EXPECT_EQ (TextDecoding::fromBytes ("a\0b", 3), "a");
+    EXPECT_EQ (TextDecoding::fromBytes ("", 0), "");
+
+    const auto latin = TextDecoding::fromBytes ("\xe9t\xc3", 3); // not UTF-8, and cut inside a sequence
+    ASSERT_EQ (latin.length(), 3);
+    EXPECT_EQ (latin[0], static_cast<juce::juce_wchar> (0xE9));
+    EXPECT_EQ (latin[2], static_cast<juce::juce_wchar> (0xC3));
+}
+} // namespace
