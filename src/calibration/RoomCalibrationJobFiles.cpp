@@ -1,6 +1,7 @@
 #include "calibration/RoomCalibrationJobFiles.h"
 
 #include "calibration/OptimiserModelTable.h"
+#include "devices/ResultJson.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 #include "platform/TextDecoding.h"
@@ -218,55 +219,12 @@ void RoomCalibrationJobFiles::reorderBySymmetricPair (juce::Array<juce::var>& sp
                       [] (const juce::var& a, const juce::var& b) { return sortKey (a) < sortKey (b); });
 }
 
-int RoomCalibrationJobFiles::nestingDepth (const juce::String& text)
-{
-    int depth = 0, deepest = 0;
-    juce::juce_wchar quote = 0; // the quote of the string the scan is in, 0 outside strings
-
-    for (auto c = text.getCharPointer(); !c.isEmpty(); ++c)
-    {
-        const auto character = *c;
-
-        if (quote != 0)
-        {
-            if (character == '\\')
-            {
-                ++c;
-
-                if (c.isEmpty())
-                    break;
-            }
-            else if (character == quote)
-            {
-                quote = 0;
-            }
-        }
-        else if (character == '"' || character == '\'')
-        {
-            quote = character;
-        }
-        else if (character == '[' || character == '{')
-        {
-            deepest = juce::jmax (deepest, ++depth);
-        }
-        else if (character == ']' || character == '}')
-        {
-            --depth;
-        }
-    }
-
-    return deepest;
-}
-
 juce::DynamicObject::Ptr RoomCalibrationJobFiles::parseRoomFitRequest (const juce::String& text)
 {
-    // JUCE's parser descends once per level: a deep text would exhaust the stack.
-    if (nestingDepth (text) > maxJsonNesting)
-        return nullptr;
-
+    // Guarded: JUCE's parser alone would overflow on deep nesting and on very long numbers.
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (ResultJson::parse (text, parsed).failed())
         return nullptr;
 
     return parsed.getDynamicObject();

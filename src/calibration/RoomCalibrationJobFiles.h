@@ -33,7 +33,6 @@ public:
     static constexpr const char* roomFitFileName = "toroomfit.json";
     static constexpr size_t maxJobFileBytes = 16 * 1024 * 1024; // an existing job file larger than this is not read
     static constexpr int maxSymmetricPair = 100;                // pairs 1 to 100 are put side by side
-    static constexpr int maxJsonNesting = 64;                   // a deeper "toroomfit.json" is not parsed
 
     using Clock = std::function<juce::Time()>;
 
@@ -70,8 +69,8 @@ public:
     /** A new request object: the nine header keys, "nmultipoint" the position, no "speakers". */
     juce::DynamicObject::Ptr newRoomFitRequest (const JobHeader& header, int position) const;
 
-    /** The object an existing file's text holds; null when the text is too deeply nested, no JSON
-        or no object. */
+    /** The object an existing file's text holds; null when the text is no JSON (by the guarded
+        parser of the result files: too deep a nesting or too long a number is refused) or no object. */
     static juce::DynamicObject::Ptr parseRoomFitRequest (const juce::String& text);
 
     /** Records the call in the object: a further position, or the device's entry at position 0;
@@ -88,9 +87,6 @@ public:
 
     /** JUCE's multi-line JSON text, reals that are not finite written as 0.0. */
     static juce::String toJsonText (const juce::var& value);
-
-    /** The deepest nesting of arrays and objects in a JSON text. */
-    static int nestingDepth (const juce::String& text);
 
 private:
     bool readExisting (const juce::File& file, juce::MemoryBlock& bytes) const;

@@ -201,6 +201,9 @@ TEST_F (RoomCalibrationJobFilesTest, ExistingFilesThatAreNoRequestStartANewOne)
          R"({"speakers": [{"uid": "t", "sympair": "1"}, {"uid": "r", "sympair": 1.0}]})",
          {"new", "t", "r"}},
         {"a pair beyond 100 sorts as 0", R"({"speakers": [{"uid": "big", "sympair": 101}]})", {"new", "big"}},
+        {"a number too long for the parser",
+         R"({"speakers": [{"uid": "n", "sympair": 1234567890123456789012345}]})",
+         {"new"}},
         {"a real beyond range in the old file", R"({"x": 1e999, "speakers": []})", {"new"}},
     };
 
