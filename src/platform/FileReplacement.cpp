@@ -41,7 +41,8 @@ bool writeSynced (const juce::File& file, const void* data, size_t numBytes)
     if (descriptor < 0)
         return false;
 
-    const bool ok = writeAll (descriptor, static_cast<const char*> (data), numBytes) && ::fsync (descriptor) == 0;
+    // fdatasync: the bytes and what is needed to read them back (the size), without the times.
+    const bool ok = writeAll (descriptor, static_cast<const char*> (data), numBytes) && ::fdatasync (descriptor) == 0;
     const auto savedErrno = errno;
     const bool closed = ::close (descriptor) == 0;
     errno = savedErrno;
