@@ -1,5 +1,6 @@
 #include "sim/Scenario.h"
 
+#include <cmath>
 #include <set>
 
 namespace sim
@@ -200,6 +201,21 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     if (!fault.has_value())
         return juce::Result::fail (where + "unknown \"fault\" " + entry.getProperty ("fault", "").toString());
 
+    const auto room = entry.getProperty ("room", {});
+
+    if (room.isObject())
+    {
+        SimMicrophone::RoomResponse response;
+        response.delayMs = room.getProperty ("delayMs", 0.0);
+        response.levelDb = room.getProperty ("levelDb", 0.0);
+
+        if (!std::isfinite (response.delayMs) || response.delayMs < 0.0 || !std::isfinite (response.levelDb))
+            return juce::Result::fail (where +
+                                       "\"room\" needs a finite \"delayMs\" of 0 or more and a finite \"levelDb\"");
+
+        device.room = response;
+    }
+
     device.fault = *fault;
     device.faultTimes = entry.getProperty ("faultTimes", 1);
     devices.push_back (device);
@@ -233,6 +249,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         if (device.storedSwitchOn)
             added.getStatus().setStoredSwitchOn (true);
+
+        if (device.room.has_value())
+            adapter.getMicrophone().setRoomResponse (device.entry.uniqueId, *device.room);
     }
 
     return network;

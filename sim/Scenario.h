@@ -6,6 +6,7 @@
 #include "sim/cloud/CloudScenario.h"
 
 #include <memory>
+#include <optional>
 
 namespace sim
 {
@@ -18,14 +19,16 @@ namespace sim
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
                      "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
-                     "fault": "silent", "faultTimes": 2 } ]
+                     "fault": "silent", "faultTimes": 2, "room": { "delayMs": 3.5, "levelDb": -6 } } ]
     }
 
     An optional "cloud" block describes what the cloud stand-in knows (see CloudScenario).
 
     Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
     barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
-   "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all). */
+   "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all).
+    "room" is how the microphone hears the device while it plays (delay and level), so that
+    the recordings of the devices differ. */
 class Scenario
 {
 public:
@@ -35,6 +38,7 @@ public:
         ReplyFault fault = ReplyFault::none;
         int faultTimes = 1;
         bool storedSwitchOn = false;
+        std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),
