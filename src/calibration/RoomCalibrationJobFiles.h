@@ -55,7 +55,7 @@ public:
     juce::File getRoomFitFile() const { return calibrationFolder.getChildFile (roomFitFileName); }
 
     //==============================================================================
-    // The pieces, for tests and fuzzing
+    // The steps one by one, for tests and fuzzing
 
     /** One line of "roomopt.txt", CR LF included: nine fields separated by tabs, the last empty.
         Tabs, CRs and LFs inside a field become one blank. */
