@@ -4,6 +4,8 @@
 #                           or MIDI modules (scripts/check-core-includes.sh keeps the core free of them)
 #   src/app/main/*.cpp      the program's thin main
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
+# The cloud stand-in's HTTP server (Debian builds cpp-httplib as a shared library).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # The version, from project(VERSION), in one generated header.
 configure_file(${CMAKE_SOURCE_DIR}/cmake/OrvVersion.h.in ${CMAKE_BINARY_DIR}/generated/OrvVersion.h @ONLY)
@@ -23,7 +25,7 @@ file(GLOB_RECURSE ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cp
 list(FILTER ORV_SIM_SOURCES EXCLUDE REGEX "/sim/tools/|/sim/optimisers/")
 add_library(orv_sim STATIC ${ORV_SIM_SOURCES})
 target_include_directories(orv_sim PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(orv_sim PUBLIC orv_core PRIVATE orv_warnings)
+target_link_libraries(orv_sim PUBLIC orv_core PRIVATE orv_warnings PkgConfig::HTTPLIB)
 target_compile_definitions(orv_sim PUBLIC ORV_SIM_DATA_DIR="${CMAKE_SOURCE_DIR}/sim/data")
 
 # The UI library: every component file, on top of the core.

@@ -1,8 +1,9 @@
 #include "sim/Scenario.h"
 
-#include "sim/SimFirmwareOffer.h"
 #include "devices/ResultJson.h"
+#include "sim/SimFirmwareOffer.h"
 
+#include <cmath>
 #include <set>
 
 namespace sim
@@ -243,6 +244,11 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
     if (const auto adapterChecked = checkAdapterSettings (adapterSettings); adapterChecked.failed())
         return adapterChecked;
 
+    const auto cloudRead = CloudScenario::fromJson (root.getProperty ("cloud", {}), cloud);
+
+    if (cloudRead.failed())
+        return cloudRead;
+
     const auto* entries = root.getProperty ("devices", {}).getArray();
 
     if (entries == nullptr)
@@ -324,6 +330,21 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     if (!fault.has_value())
         return juce::Result::fail (where + "unknown \"fault\" " + entry.getProperty ("fault", "").toString());
 
+    const auto room = entry.getProperty ("room", {});
+
+    if (room.isObject())
+    {
+        SimMicrophone::RoomResponse response;
+        response.delayMs = room.getProperty ("delayMs", 0.0);
+        response.levelDb = room.getProperty ("levelDb", 0.0);
+
+        if (!std::isfinite (response.delayMs) || response.delayMs < 0.0 || !std::isfinite (response.levelDb))
+            return juce::Result::fail (where +
+                                       "\"room\" needs a finite \"delayMs\" of 0 or more and a finite \"levelDb\"");
+
+        device.room = response;
+    }
+
     device.fault = *fault;
 
     if (const auto checked = checkField (entry, "faultTimes", where, isNumber, "a number"); checked.failed())
@@ -382,6 +403,8 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         if (device.offline)
             added.disappear();
+        if (device.room.has_value())
+            adapter.getMicrophone().setRoomResponse (device.entry.uniqueId, *device.room);
     }
 
     return network;

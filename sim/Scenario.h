@@ -4,6 +4,7 @@
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
+#include "sim/cloud/CloudScenario.h"
 
 #include <memory>
 #include <optional>
@@ -21,8 +22,10 @@ namespace sim
                      "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
                      "fault": "silent", "faultTimes": 2,
                      "clip": true, "protection": true, "levelDb": -20, "statusWord": 2, "offline": true,
-                     "firmwareUpdate": true } ]
+                     "firmwareUpdate": true, "room": { "delayMs": 3.5, "levelDb": -6 } } ]
     }
+
+    An optional "cloud" block describes what the cloud stand-in knows (see CloudScenario).
 
     Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
     barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
@@ -32,7 +35,9 @@ namespace sim
     and "protection" on, "levelDb" as its output levels (records 0x43 to 0x45, -128 to 127), and
     "statusWord" (record 0x47; 2 is a device that does not work). "offline": the device is off the
     bus from the start. "firmwareUpdate": the device runs older firmware than the simulator's
-    images (SimFirmwareOffer::outdatedVersion), so an update is offered for it. */
+    images (SimFirmwareOffer::outdatedVersion), so an update is offered for it.
+    "room" is how the microphone hears the device while it plays (delay and level), so that
+    the recordings of the devices differ. */
 class Scenario
 {
 public:
@@ -48,6 +53,7 @@ public:
         std::optional<int> statusWord;
         bool offline = false;
         bool firmwareUpdate = false;
+        std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),
@@ -65,6 +71,9 @@ public:
     const std::vector<Device>& getDevices() const { return devices; }
     const juce::String& getName() const { return name; }
 
+    /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
+    const CloudScenario& getCloud() const { return cloud; }
+
     /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
         built from, else one found beside or above the running program. */
     static juce::File findDataDirectory();
@@ -75,6 +84,7 @@ private:
     juce::String name;
     juce::var adapterSettings;
     juce::var powerMateSettings;
+    CloudScenario cloud;
     std::vector<Device> devices;
 };
 } // namespace sim

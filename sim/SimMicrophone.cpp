@@ -62,7 +62,27 @@ int16_t SimMicrophone::sampleAt (int index) const
     return 0;
 }
 
-std::vector<SimWire::Report> SimMicrophone::makeStream() const
+const SimMicrophone::RoomResponse* SimMicrophone::findRoomResponse (uint32_t uniqueId) const
+{
+    const auto found = roomResponses.find (uniqueId);
+    return found != roomResponses.end() ? &found->second : nullptr;
+}
+
+int16_t SimMicrophone::sampleAt (int index, const RoomResponse* response) const
+{
+    if (response == nullptr)
+        return sampleAt (index);
+
+    const auto delaySamples = static_cast<int> (std::lround (response->delayMs * sampleRate / 1000.0));
+
+    if (index < delaySamples)
+        return 0;
+
+    const double value = sampleAt (index - delaySamples) * std::pow (10.0, response->levelDb / 20.0);
+    return static_cast<int16_t> (std::clamp (std::round (value), -32768.0, 32767.0));
+}
+
+std::vector<SimWire::Report> SimMicrophone::makeStream (const RoomResponse* response) const
 {
     std::vector<SimWire::Report> stream;
     stream.reserve (static_cast<size_t> (sampleReports) + 1);
@@ -76,7 +96,7 @@ std::vector<SimWire::Report> SimMicrophone::makeStream() const
 
         for (int s = 0; s < samplesPerReport; ++s)
         {
-            const auto value = static_cast<uint16_t> (sampleAt (r * samplesPerReport + s));
+            const auto value = static_cast<uint16_t> (sampleAt (r * samplesPerReport + s, response));
             report[static_cast<size_t> (2 * s)] = static_cast<uint8_t> (value & 0xFF);
             report[static_cast<size_t> (2 * s + 1)] = static_cast<uint8_t> (value >> 8);
         }

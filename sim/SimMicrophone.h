@@ -3,6 +3,7 @@
 #include "sim/SimWire.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace sim
@@ -12,13 +13,23 @@ namespace sim
     adapter streams it: raw 64-byte sample reports (32 little-endian 16-bit samples), then the
     end report 3F 05 00 00 00 00 7E with the number of sample reports at bytes 13 and 14.
     Capture faults: a dropped report, a wrong count in the end report, a stream without end
-    report, a capture request answered without acknowledge. */
+    report, a capture request answered without acknowledge.
+
+    A device may have a room response: while it plays, the microphone records the waveform
+    delayed and scaled by it, so that the recordings of the devices differ. */
 class SimMicrophone
 {
 public:
     static constexpr int samplesPerReport = 32;
     static constexpr int sampleRate = 48000;
     static constexpr int defaultSampleReports = 5399; // with the end report: the longest stream, 5,400 reports
+
+    /** How a device's sound reaches the microphone: after a delay, at a level relative to the waveform. */
+    struct RoomResponse
+    {
+        double delayMs = 0.0;
+        double levelDb = 0.0;
+    };
 
     void setSine (double levelDb, double frequencyHz);
     void setSilence();
@@ -44,11 +55,21 @@ public:
 
     void clearFaults();
 
+    /** The device with this unique id is heard through this response while it plays. */
+    void setRoomResponse (uint32_t uniqueId, RoomResponse response) { roomResponses[uniqueId] = response; }
+
+    /** The device's room response; null when it has none. */
+    const RoomResponse* findRoomResponse (uint32_t uniqueId) const;
+
     /** Sample n of the recording. */
     int16_t sampleAt (int index) const;
 
-    /** The sample reports and the end report, in the order the adapter streams them. */
-    std::vector<SimWire::Report> makeStream() const;
+    /** Sample n of the recording of a device heard through the response (none: as sampleAt). */
+    int16_t sampleAt (int index, const RoomResponse* response) const;
+
+    /** The sample reports and the end report, in the order the adapter streams them; the samples
+        those of a device heard through the response, when one is given. */
+    std::vector<SimWire::Report> makeStream (const RoomResponse* response = nullptr) const;
 
     /** The end report for a count of sample reports. */
     static SimWire::Report endReport (int reportsSent);
@@ -70,5 +91,6 @@ private:
     int endCountError = 0;
     bool sendsEndReport = true;
     bool refuseCapture = false;
+    std::map<uint32_t, RoomResponse> roomResponses;
 };
 } // namespace sim

@@ -307,7 +307,7 @@ void SimNetwork::processFrame (const Bytes& framed)
     auto delivery = dispatch (request);
 
     if (request.opcode == opSignalState && request.payloadByte (0) == measurementMode && !request.isBroadcast())
-        startCapture (delivery);
+        startCapture (request, delivery);
     else if (delivery.reply.has_value())
         queueReply (std::move (*delivery.reply), delivery.fault);
 }
@@ -379,7 +379,7 @@ void SimNetwork::deliverFromAdapter (const SimRequest& request)
     deliverToFirstAnswering (request, false);
 }
 
-void SimNetwork::startCapture (Delivery& firstReply)
+void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
 {
     // The microphone streams only after the addressed node answered the capture request.
     if (!firstReply.reply.has_value())
@@ -392,7 +392,14 @@ void SimNetwork::startCapture (Delivery& firstReply)
 
     queueReply (std::move (*firstReply.reply), firstReply.fault);
 
-    for (const auto& report : microphone.makeStream())
+    // The device that plays is heard through its room response, when it has one.
+    const SimMicrophone::RoomResponse* response = nullptr;
+
+    for (const auto& device : devices)
+        if (device->getAddress() == request.address)
+            response = microphone.findRoomResponse (device->getUniqueId());
+
+    for (const auto& report : microphone.makeStream (response))
         inputQueue.push_back (report);
 }
 

@@ -96,7 +96,7 @@ private:
     void deliverFromAdapter (const SimRequest& request);
     Delivery deliverToFirstAnswering (const SimRequest& request, bool onlyUnaddressed);
     void queueReply (Bytes reply, ReplyFault fault);
-    void startCapture (Delivery& firstReply);
+    void startCapture (const SimRequest& request, Delivery& firstReply);
     bool isLive (int handleGeneration) const;
 
     mutable std::mutex lock;

@@ -1,70 +1,126 @@
 #include "cloud/MicrophoneFiles.h"
 
-#include "controller/MainController.h"
+#include "calibration/MicrophoneCorrectionFile.h"
+#include "network/KNetAdapterNode.h"
 
 namespace
 {
-constexpr int maxSerialLength = 16;
-}
-
-namespace Utils
+/** Makes the folder when nothing is there; false (with a log line) when it is no folder after. */
+bool createDirectoryIfMissing (const juce::File& folder)
 {
-bool isValidMicrophoneSerial (const juce::String& serial)
-{
-    return serial.isNotEmpty() && serial.length() <= maxSerialLength &&
-           serial.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-}
+    if (!folder.exists())
+        folder.createDirectory();
 
-juce::String microphoneFileName (const juce::String& serial)
-{
-    return "KorvanQ801A" + serial + ".txt";
-}
-
-void CheckMicFileAtStartup (MainController& controller)
-{
-    juce::String serial (KNetAdapterNode::defaultSerial);
-
-    if (auto* node = controller.getAdapterNode())
-        serial = node->getMicrophoneSerial();
-
-    const auto word = controller.locateMicrophoneFile ("local", serial);
-
-    if (word.contains (MainController::micFileFoundLocally))
-        return;
-
-    juce::Logger::writeToLog (
-        "The local microphone correction file doesn't exist, trying to donwload it from Korvan Cloud.");
-
-    if (DownloadMicFileFromCloud (controller, serial))
-        juce::Logger::writeToLog ("Microphone correction file successfully downloaded.");
-    else
-        juce::Logger::writeToLog ("Microphone correction file could not be downloaded.");
-}
-
-bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial)
-{
-    // The cloud request comes with the cloud clients; until then the desktop copy is the source.
-    return CopyMicFileFromDesktop (controller, serial);
-}
-
-bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial)
-{
-    if (!isValidMicrophoneSerial (serial))
-        return false;
-
-    const auto name = microphoneFileName (serial);
-    const auto target = juce::File (controller.getMicrophonesFolder()).getChildFile (name);
-    const auto source = controller.getPlatform().getDesktopFolder().getChildFile (name);
-
-    if (target.existsAsFile())
+    if (folder.isDirectory())
         return true;
 
-    if (source.existsAsFile() && !source.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
+    juce::Logger::writeToLog ("\tCannot create " + folder.getFullPathName() + " directory");
+    return false;
+}
+} // namespace
+
+MicrophoneFiles::MicrophoneFiles (HttpClient& httpClient, CloudServiceUrls serviceUrls, juce::File folder,
+                                  CloudTimeouts requestTimeouts)
+    : http (httpClient), urls (std::move (serviceUrls)), calibrationFolder (std::move (folder)),
+      timeouts (requestTimeouts)
+{
+}
+
+bool MicrophoneFiles::isUsableSerial (const juce::String& serial)
+{
+    return serial.isNotEmpty() && serial.length() <= maxSerialLength &&
+           serial.containsOnly ("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}
+
+juce::String MicrophoneFiles::genericSerialFor (const juce::String& serial)
+{
+    // The leading digits, judged without converting a number that may be long: one with more digits
+    // than the range's last, leading zeros aside, lies above it.
+    const auto digits = serial.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0");
+    const auto lastDigits = juce::String (genericRangeLast).length();
+    const bool inRange = digits.length() <= lastDigits && digits.getIntValue() >= genericRangeFirst &&
+                         digits.getIntValue() <= genericRangeLast;
+    return inRange ? genericSerialInRange : genericSerialOutOfRange;
+}
+
+juce::File MicrophoneFiles::getFileFor (const juce::String& serial) const
+{
+    return getMicrophonesFolder().getChildFile (fileNamePrefix + serial + ".txt");
+}
+
+juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
+{
+    auto lookedUp = serial;
+
+    if (serial == "0")
+        lookedUp = genericSerialInRange;
+    else if (serial == "1")
+        lookedUp = genericSerialOutOfRange;
+
+    juce::String status = noValue;
+
+    if (mode == modeCloud)
+        status = isUsableSerial (lookedUp) ? locateInCloud (lookedUp) : juce::String (notFoundInCloud);
+    else if (mode == modeLocal)
+        status = isUsableSerial (lookedUp) ? locateLocally (lookedUp) : juce::String (notFoundLocally);
+
+    if (!isUsableSerial (lookedUp))
+        juce::Logger::writeToLog ("\tMicrophone serial not usable, not looked up: \"" + serial.substring (0, 32) +
+                                  "\"");
+
+    const bool found = status == foundLocally || status == foundInCloud;
+    setMicrophoneSerial (found ? lookedUp : genericSerialFor (lookedUp));
+    return status;
+}
+
+juce::String MicrophoneFiles::locateInCloud (const juce::String& serial)
+{
+    const auto address = urls.roomCalibrationRoot + microphoneQueryScript;
+    const auto reply = http.get (address, {{"mic_serial", serial}}, timeouts.serverCheckMs);
+
+    if (!reply.opened)
     {
-        if (!target.getParentDirectory().createDirectory().wasOk() || !source.copyFileTo (target))
-            juce::Logger::writeToLog ("Tried to copy a mic cal file " + serial + " from the desktop failed!");
+        juce::Logger::writeToLog ("Using URL " + address + " failed!");
+        return noValue;
     }
 
-    return target.existsAsFile();
+    return reply.body == cloudFileExists ? foundInCloud : notFoundInCloud;
 }
-} // namespace Utils
+
+juce::String MicrophoneFiles::locateLocally (const juce::String& serial)
+{
+    if (!createDirectoryIfMissing (calibrationFolder))
+        return notFoundLocally;
+
+    const auto folder = getMicrophonesFolder();
+
+    if (!folder.exists() && !createDirectoryIfMissing (folder))
+        return notFoundLocally;
+
+    return getFileFor (serial).existsAsFile() ? foundLocally : notFoundLocally;
+}
+
+void MicrophoneFiles::checkMicrophoneFile (const juce::String& serial, KNetAdapterNode& node)
+{
+    if (locateMicrophoneFile (modeLocal, serial) != foundLocally)
+        return;
+
+    // The file of the serial as given: the lookup's "0" and "1" mapping does not apply here.
+    if (!isUsableSerial (serial))
+        return;
+
+    if (const auto correction = MicrophoneCorrectionFile::readCorrection (getFileFor (serial)))
+        node.setMicrophoneOffset1 (*correction);
+}
+
+juce::String MicrophoneFiles::getMicrophoneSerial() const
+{
+    const std::lock_guard<std::mutex> lock (serialLock);
+    return microphoneSerial;
+}
+
+void MicrophoneFiles::setMicrophoneSerial (const juce::String& serial)
+{
+    const std::lock_guard<std::mutex> lock (serialLock);
+    microphoneSerial = serial;
+}

@@ -1,6 +1,6 @@
 #include "controller/MainController.h"
 
-#include "cloud/MicrophoneFiles.h"
+#include "cloud/MicrophoneFileUtils.h"
 
 std::atomic<MainController*> MainController::instance{nullptr};
 

@@ -1,6 +1,6 @@
 #include "support/ControllerFixture.h"
 
-#include "cloud/MicrophoneFiles.h"
+#include "cloud/MicrophoneFileUtils.h"
 
 using MainControllerTest = ControllerFixture;
 

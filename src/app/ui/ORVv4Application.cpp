@@ -3,7 +3,7 @@
 #include "OrvVersion.h"
 #include "app/ui/ExtraWindows.h"
 #include "app/ui/Language.h"
-#include "cloud/CloudAccount.h"
+#include "cloud/CloudUtils.h"
 #include "network/HidApiTransport.h"
 
 namespace

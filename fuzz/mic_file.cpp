@@ -1,0 +1,32 @@
+// Feeds arbitrary bytes to the microphone correction-file reader, as text and as a file. Nothing
+// may crash or read out of bounds, and a correction that comes out is always finite and lies
+// strictly between -10 and 10 dB.
+#include "calibration/MicrophoneCorrectionFile.h"
+#include "fuzz/common/FuzzChecks.h"
+#include "platform/TextDecoding.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+using FuzzChecks::check;
+
+void checkCorrection (std::optional<float> correction)
+{
+    if (correction.has_value())
+        check (std::isfinite (*correction) && *correction > -10.0f && *correction < 10.0f);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    FuzzChecks::silenceLog();
+
+    checkCorrection (MicrophoneCorrectionFile::readCorrectionFromText (TextDecoding::fromBytes (data, size)));
+
+    static const juce::TemporaryFile file (".txt");
+    file.getFile().replaceWithData (data, size);
+    checkCorrection (MicrophoneCorrectionFile::readCorrection (file.getFile()));
+    return 0;
+}

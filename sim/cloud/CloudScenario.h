@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace sim
+{
+/** What the cloud stand-in knows, from a scenario's "cloud" block:
+
+    "cloud": {
+      "accounts": { "L-100": { "userId": "17", "userName": "Ann", "email": "ann@example.org" },
+                    "L-raw": "17\r\n\r\nAnn\r\nann@example.org" },
+      "nonLoggedUsers": { "studio": "42" },
+      "setups": { "17": [ "a.tyr", "b.tyr" ] },
+      "microphones": [ "204481" ],
+      "serverWord": "Korvan Cloud Server"
+    }
+
+    An account is an object (its lines are the user id, name and e-mail address, the missing ones left
+    out) or a text that is the reply itself. The account query of an unknown login id answers
+    "UserDoesNotExist"; a user without account who is not listed gets a new id (from 1000 on); a
+    user id without setups gets "NoSetupFound"; a microphone serial that is listed "MicFileExists". */
+struct CloudScenario
+{
+    std::map<juce::String, juce::String> accountRepliesByLoginId;
+    std::map<juce::String, juce::String> userIdsByUserName;
+    std::map<juce::String, juce::StringArray> setupsByUserId;
+    juce::StringArray microphoneSerials;
+    juce::String serverWord{"Korvan Cloud Server"};
+
+    /** Adds an account whose reply holds its lines, the empty ones left out. */
+    void addAccount (const juce::String& loginId, const juce::String& userId, const juce::String& userName,
+                     const juce::String& emailAddress);
+
+    /** Reads a "cloud" block; fails with a message naming the part that is wrong. */
+    static juce::Result fromJson (const juce::var& block, CloudScenario& scenario);
+};
+} // namespace sim

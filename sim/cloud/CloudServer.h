@@ -1,0 +1,100 @@
+#pragma once
+
+#include "cloud/CloudServiceUrls.h"
+#include "sim/cloud/CloudScenario.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace sim
+{
+/** The five requests of the cloud service that the account state and the microphone lookup send. */
+enum class CloudEndpoint
+{
+    accountQuery,   // GET  Login/checking/getuserlogininfo.php  login_id
+    nonLoggedUser,  // GET  CloudRoomfit/DbInsertUser_nonlogged.php  user_name
+    setupList,      // POST BackupService/setupOpen.php  user_id, login_id
+    serverCheck,    // GET  the host root
+    microphoneFile, // GET  CloudRoomfit/checkmicfile.php  mic_serial
+};
+
+/** Faults the stand-in can put in place of an endpoint's answer. */
+enum class CloudFault
+{
+    emptyReply,  // status 200, no bytes
+    hugeReply,   // status 200, 10 MB
+    binaryReply, // status 200, the bytes 0x80 to 0xFF, 0 to 0x7F, over and over
+    crOnlyReply, // status 200, one CR
+    noAnswer,    // the connection stays open without an answer until the client gives up or the server stops
+    notFound,    // status 404 with a body
+};
+
+/** One request as the stand-in received it; fields are the query's, then the form body's, in order. */
+struct CloudRequestRecord
+{
+    juce::String method;
+    juce::String path;
+    std::vector<std::pair<juce::String, juce::String>> fields;
+
+    /** The value of the first field of that name, "" when none. */
+    juce::String field (const juce::String& name) const;
+};
+
+/** A loopback stand-in for the maker's cloud service: an HTTP server on 127.0.0.1 at a port the
+    system picks, in its own thread, answering as the service would (replies are the bare words, no
+    line end). Every request is logged; faults and scripted replies replace an endpoint's answer for
+    the next requests. Thread-safe: tests configure it while the program's threads send requests. */
+class CloudServer
+{
+public:
+    static constexpr const char* unknownUserReply = "UserDoesNotExist";
+    static constexpr const char* noSetupReply = "NoSetupFound";
+    static constexpr const char* micFileReply = "MicFileExists";
+    static constexpr const char* noMicFileReply = "MicFileNotFound";
+    static constexpr const char* notFoundBody = "<html><body><h1>404 Not Found</h1></body></html>";
+    static constexpr int firstNewUserId = 1000;        // ids given to users without account not in the scenario
+    static constexpr size_t hugeReplyBytes = 10000000; // the 10 MB of a huge reply
+    static constexpr int everyTime = -1;               // a fault or reply for every following request
+
+    explicit CloudServer (CloudScenario scenario = {});
+    ~CloudServer();
+
+    CloudServer (const CloudServer&) = delete;
+    CloudServer& operator= (const CloudServer&) = delete;
+
+    /** Listens on 127.0.0.1 at a free port; false when it could not. Starting twice does nothing. */
+    bool start();
+
+    /** Stops listening and ends every request in progress; the port is then refused. */
+    void stop();
+
+    bool isRunning() const;
+    int getPort() const;
+
+    /** "http://127.0.0.1:<port>/": the host root the program's service roots are made from. */
+    juce::String getHostRoot() const;
+    CloudServiceUrls getUrls() const { return CloudServiceUrls::fromHostRoots (getHostRoot(), getHostRoot()); }
+
+    void setScenario (CloudScenario scenario);
+
+    /** The endpoint answers with the fault for its next `times` requests (everyTime: all of them). */
+    void injectFault (CloudEndpoint endpoint, CloudFault fault, int times = 1);
+
+    /** The endpoint answers with this status and exact body for its next `times` requests. */
+    void scriptReply (CloudEndpoint endpoint, int status, const std::string& body, int times = 1);
+
+    /** Back to the scenario's answers. */
+    void clearFaults();
+
+    std::vector<CloudRequestRecord> getRequestLog() const;
+    void clearRequestLog();
+
+    /** The request path of an endpoint, "/" + the path below the host root. */
+    static juce::String pathOf (CloudEndpoint endpoint);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+} // namespace sim

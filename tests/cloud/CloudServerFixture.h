@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cloud/JuceHttpClient.h"
+#include "sim/cloud/CloudServer.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+/** The cloud stand-in on a loopback port for the test, the real HTTP client, and the log lines. */
+class CloudServerFixture : public ::testing::Test
+{
+protected:
+    /** Short time-outs: a request left unanswered ends the test's wait quickly. */
+    static constexpr int shortTimeoutMs = 300;
+
+    void SetUp() override { ASSERT_TRUE (server.start()); }
+    void TearDown() override { server.stop(); }
+
+    static sim::CloudScenario defaultScenario()
+    {
+        sim::CloudScenario scenario;
+        scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
+        scenario.userIdsByUserName["studio"] = "42";
+        scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "b.tyr"};
+        scenario.microphoneSerials.add ("204481");
+        return scenario;
+    }
+
+    /** The paths the stand-in received, in order. */
+    juce::StringArray requestedPaths() const
+    {
+        juce::StringArray paths;
+
+        for (const auto& request : server.getRequestLog())
+            paths.add (request.path);
+
+        return paths;
+    }
+
+    sim::CloudServer server{defaultScenario()};
+    JuceHttpClient http;
+    LogCapture logs;
+};
