@@ -214,15 +214,10 @@ public:
     void setMicrophoneOffset (int which, double dB);
     int getMicrophonePeakValue() const { return microphonePeak.load(); }
 
-    //==============================================================================
-    // Microphone corrections
-
-    /** The measurement microphone's two level corrections in dB (0 at start), which the level
-        readings add. The first comes from the microphone's correction file; nothing sets the second. */
-    void setMicrophoneOffset1 (double dB) { microphoneOffset1 = dB; }
-    double getMicrophoneOffset1() const { return microphoneOffset1.load(); }
-    void setMicrophoneOffset2 (double dB) { microphoneOffset2 = dB; }
-    double getMicrophoneOffset2() const { return microphoneOffset2.load(); }
+    void setMicrophoneOffset1 (double dB) { setMicrophoneOffset (1, dB); }
+    double getMicrophoneOffset1() const { return getMicrophoneOffset (1); }
+    void setMicrophoneOffset2 (double dB) { setMicrophoneOffset (2, dB); }
+    double getMicrophoneOffset2() const { return getMicrophoneOffset (2); }
 
     //==============================================================================
     // Hardware-control state
@@ -321,8 +316,6 @@ private:
     std::atomic<double> microphoneOffset2{0.0};
     // The adapter's two further level words (reset to -1400 by a "1" event and when going offline)
     // are not kept: nothing in the program reads them.
-    std::atomic<double> microphoneOffset1{0.0};
-    std::atomic<double> microphoneOffset2{0.0};
     std::atomic<int> pendingVolumeSteps{0};
     std::atomic<int> pendingMuteToggle{0};
     std::atomic<int> pendingGroupStep{0};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace
+{
 class BoundedFileReadTest : public ::testing::Test
 {
 protected:

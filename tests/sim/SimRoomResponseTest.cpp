@@ -42,7 +42,12 @@ protected:
     double capturePeak (uint8_t address)
     {
         KNetTransaction t;
-        send (t, {address, 0x05, 0x05, 0x00});
+        t.startRequest (address, 0x05);
+        t.putByte (0x05);
+        t.putByte (0x00);
+        t.finishRequest();
+        t.expectCaptureStream(); // the measurement's signal state: its reply is the recording
+        engine.transact (t);
         EXPECT_TRUE (t.isAcknowledged());
         double peak = 0.0, mean = 0.0;
         engine.getCaptureLevel (peak, mean);
