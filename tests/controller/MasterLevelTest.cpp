@@ -275,3 +275,20 @@ TEST_F (MasterLevelTest, PublicApplyVolumeWithTheLockHeldTripsTheAssertion)
     EXPECT_TRUE (reports.joinIntoString ("|").contains ("applyVolumeLocked needs the state lock"));
     EXPECT_FALSE (controller->stateLock.isHeldByMe()) << "the lock was released, not leaked";
 }
+
+TEST_F (MasterLevelTest, GainsFromSetupValuesNeverWrap)
+{
+    controller->applyVolume (12.0f); // above 0 dB only through applyVolume: held at full scale
+    EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x7F, 0xFF, 0xFF}));
+
+    // The adapter's start-up gain: "StartupLevel" +10 dB is the largest 24-bit gain, not a wrapped one.
+    controller->getSetup()->setStartupLevel (10.0f);
+    auto* node = controller->getAdapterNode();
+    node->refresh (true);
+    ASSERT_TRUE (node->isOnline());
+    node->setOutputGain (controller->getSetup()->getStartupLevel());
+    EXPECT_TRUE (containsInOrder (requests(), {{0x01, 0x10, 0x01, 0x05, 0xFF, 0xFF, 0xFF}}));
+
+    controller->getSetup()->setStartupLevel (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (controller->getSetup()->getStartupLevel(), 10.0f) << "a non-finite start-up level is refused";
+}
