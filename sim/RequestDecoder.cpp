@@ -685,6 +685,11 @@ DecodedRequest powerSaving (const SimRequest& r)
     if (hasPayload (r, {0x06}, 2) && r.payloadByte (1) <= 1)
         return make ("setLedDisabled", Kind::setting, "led", {{"disabled", r.payloadByte (1) == 1}});
 
+    // The system power command (sub-command 3): 2 and 0 put the device into standby, 0x7F and 1
+    // wake it.
+    if (hasPayload (r, {0x03}, 2))
+        return make ("setSystemPower", Kind::transient, "systemPower", {{"value", r.payloadByte (1)}});
+
     if (r.payload.size() == 5 && (selector == 0x01 || selector == 0x02))
     {
         const auto value = powerSavingFieldValue (r, 1);

@@ -119,10 +119,32 @@ SimAnswer SimDevice::answerBroadcast (const SimRequest& request)
     default:
     {
         // Nothing answers a broadcast; the device only takes it.
-        auto result = handleDecoded (request, RequestDecoder::decode (request));
+        const auto decoded = RequestDecoder::decode (request);
+        takeSystemState (decoded);
+        auto result = handleDecoded (request, decoded);
         result.replies = false;
         return result;
     }
+    }
+}
+
+void SimDevice::takeSystemState (const DecodedRequest& decoded)
+{
+    constexpr int standbyFirst = 2, standbySecond = 0; // the values that put the device to sleep
+
+    if (decoded.name == "setSystemPower")
+    {
+        const int value = decoded.fields["value"];
+        standby = value == standbyFirst || value == standbySecond;
+        ++systemPowerFrames;
+    }
+    else if (decoded.name == "setBassManagementBypass")
+    {
+        bassBypass = static_cast<bool> (decoded.fields["on"]) ? 1 : 0;
+    }
+    else if (decoded.name == "setBassManagementBypassTk")
+    {
+        bassBypassTk = static_cast<bool> (decoded.fields["on"]) ? 1 : 0;
     }
 }
 

@@ -88,6 +88,14 @@ public:
     juce::var getStoredValue (const juce::String& key, const juce::Identifier& field,
                               const juce::var& fallback = {}) const;
 
+    /** The system state the broadcasts set: standby from the power frames (0x3A sub-command 3:
+        2 and 0 standby, 0x7F and 1 awake), bass-management bypass from [FF 2D b] and [FF 3D 00 b]
+        (-1 before any). */
+    bool isInStandby() const { return standby; }
+    int getSystemPowerFrames() const { return systemPowerFrames; }
+    int getBassManagementBypass() const { return bassBypass; }
+    int getBassManagementBypassTk() const { return bassBypassTk; }
+
     /** The indication flags of the last 0x2B request (bit 0 sound off, bits 1 to 3 the lights);
         -1 before any. */
     int getIndicationFlags() const { return indicationFlags; }
@@ -161,6 +169,7 @@ protected:
 
 private:
     SimAnswer answerBroadcast (const SimRequest& request);
+    void takeSystemState (const DecodedRequest& decoded);
     SimAnswer answerAssignment (const SimRequest& request);
     SimAnswer answerAddressed (const SimRequest& request, const DecodedRequest& decoded);
     static void applyScripted (SimAnswer& result, const SimRequestFaults::Scripted& scripted);
@@ -174,6 +183,10 @@ private:
     juce::NamedValueSet signalState;
     int indicationFlags = -1;
     std::vector<int> indicationHistory;
+    bool standby = false;
+    int systemPowerFrames = 0;
+    int bassBypass = -1;
+    int bassBypassTk = -1;
 
     int sampleRate = 48000;
     int latencyMicroseconds = 15210;

@@ -187,7 +187,7 @@ void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void MainController::sendVolumeAndPresetFeedback()
 {
-    if (auto* feedback = midi)
+    if (auto* feedback = midi.load())
     {
         feedback->sendVolumeFeedback();
         feedback->sendPresetLevelFeedback();

@@ -282,7 +282,7 @@ private:
     juce::File applicationFolder() const;
 
     Services services;
-    MidiFeedback* midi = nullptr;
+    std::atomic<MidiFeedback*> midi{nullptr};
 
     std::unique_ptr<kvnKNetEngine> engine;
     std::unique_ptr<KNetTransaction> transaction; // the shared one, filled and sent under stateLock

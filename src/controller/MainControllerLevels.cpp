@@ -26,7 +26,7 @@ bool refuseNonFinite (float level, const char* operation)
 
 void MainController::withMidi (void (MidiFeedback::*operation)())
 {
-    if (auto* feedback = midi)
+    if (auto* feedback = midi.load())
         (feedback->*operation)();
 }
 

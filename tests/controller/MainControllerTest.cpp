@@ -164,3 +164,14 @@ TEST_F (MainControllerTest, SetupPathsAndWritingWithoutAPath)
     EXPECT_FALSE (c.ReadSetup ("/nowhere/x.tyr"));
     EXPECT_EQ (logs.count ("\t### File reading FAILED! ###"), 1);
 }
+
+TEST_F (MainControllerTest, SilentAdapterDoesNotStopTheStart)
+{
+    network->getAdapter().injectReplyFault (sim::ReplyFault::silent, sim::SimNode::always);
+    auto& c = start();
+
+    EXPECT_TRUE (c.isReady());
+    EXPECT_FALSE (c.getAdapterNode()->isOnline());
+    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_TRUE (containsInOrder (requests(), {{0x01, 0x39}, {0xFF, 0x03}, {0xFF, 0x03}}));
+}

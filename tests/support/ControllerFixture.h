@@ -1,6 +1,9 @@
 #pragma once
 
 #include "controller/MainController.h"
+#include "sim/Scenario.h"
+#include "sim/SimCatalogue.h"
+#include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimSleeper.h"
@@ -70,6 +73,42 @@ protected:
                 ++next;
 
         return next == expected.size();
+    }
+
+    /** A catalogue device without address: discovery gives it one. */
+    sim::SimDevice& addModel (const juce::String& model, uint32_t uniqueId)
+    {
+        static const sim::SimCatalogue catalogue = []
+        {
+            sim::SimCatalogue c;
+            c.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
+            return c;
+        }();
+
+        sim::SimDeviceEntry entry;
+        entry.uniqueId = uniqueId;
+        entry.identity = catalogue.find (model).value_or (sim::SimDeviceIdentity{});
+        return network->addDevice (sim::SimDeviceFactory::make (entry));
+    }
+
+    /** Discovery and the setup brought in line with the node table, as supervision does it. */
+    void discoverAndSync()
+    {
+        std::lock_guard<StateLock> state (controller->stateLock);
+        controller->getEngine()->discoverNodes();
+        controller->getSetup()->syncWithNetwork();
+    }
+
+    /** Requests of this opcode to the broadcast address, in order. */
+    std::vector<Bytes> broadcasts (uint8_t opcode) const
+    {
+        std::vector<Bytes> list;
+
+        for (const auto& r : requests())
+            if (r.size() >= 2 && r[0] == 0xFF && r[1] == opcode)
+                list.push_back (r);
+
+        return list;
     }
 
     LogCapture logs;
