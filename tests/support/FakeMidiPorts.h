@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,8 +22,10 @@ public:
         RawMidiMessage message;
     };
 
-    juce::Array<MidiDeviceEntry> inputs {MidiDeviceEntry {"Fader Box", "fader-in"}, MidiDeviceEntry {"Fader Box 2", "fader2-in"}};
-    juce::Array<MidiDeviceEntry> outputs {MidiDeviceEntry {"Fader Box", "fader-out"}, MidiDeviceEntry {"Fader Box 2", "fader2-out"}};
+    juce::Array<MidiDeviceEntry> inputs{MidiDeviceEntry{"Fader Box", "fader-in"},
+                                        MidiDeviceEntry{"Fader Box 2", "fader2-in"}};
+    juce::Array<MidiDeviceEntry> outputs{MidiDeviceEntry{"Fader Box", "fader-out"},
+                                         MidiDeviceEntry{"Fader Box 2", "fader2-out"}};
     juce::StringArray failingIdentifiers;
     /** Called on the sending thread after each message sent to an output. */
     std::function<void (const RawMidiMessage&)> onSend;
@@ -92,7 +95,10 @@ public:
                 {
                     std::lock_guard<std::mutex> guard (inputLock);
                     if (currentInput != nullptr && currentInput->started)
+                    {
                         currentInput->receiver.handleIncomingMidiMessage ("Fader Box", message);
+                        ++delivered;
+                    }
                 }
             });
     }
@@ -110,6 +116,8 @@ public:
 
     int inputOpens = 0;
     int outputOpens = 0;
+    /** Messages handed to an open, started input (one being reopened misses them, as a real one does). */
+    std::atomic<int> delivered{0};
 
 private:
     struct Input final : MidiInputPort
