@@ -185,3 +185,32 @@ TEST_F (MidiSettingsDialogTest, LogViewShowsTheNewestFirst)
     EXPECT_TRUE (lines[9].endsWith ("Value: 2"));
     EXPECT_TRUE (dialog->getLogView().getText().endsWith ("\n"));
 }
+
+TEST_F (MidiSettingsDialogTest, PaintsEveryControl)
+{
+    auto dialog = open();
+    receive (cc (20, 64));
+    dispatchMessagesUntil ([&] { return dialog->getLogView().getText().isNotEmpty(); });
+
+    const auto image = dialog->createComponentSnapshot (dialog->getLocalBounds());
+    ASSERT_EQ (image.getWidth(), MidiSettingsComponent::dialogWidth);
+
+    // ORV_SCREENSHOT_DIR keeps the picture for a look by eye.
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("ORV_SCREENSHOT_DIR", {});
+    if (folder.isNotEmpty())
+    {
+        const auto file = juce::File (folder).getChildFile ("midi-settings.png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    // The background and the controls differ: something besides the fill was drawn.
+    const auto background = image.getPixelAt (810, 5);
+    int differing = 0;
+    for (int y = 0; y < image.getHeight(); y += 7)
+        for (int x = 0; x < image.getWidth(); x += 7)
+            if (image.getPixelAt (x, y) != background)
+                ++differing;
+    EXPECT_GT (differing, 500);
+}
