@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the MIDI handler: as incoming messages (logged and dispatched), as
-// messages to describe, and as settings values (key by key and as a whole properties document).
+// messages to describe, and as settings values (key by key, and as the VALUE elements of a properties document).
 // Nothing may crash or read out of bounds, no level outside -130..0 dB or group outside the setup
 // may reach the controller, the log keeps ten lines, and loaded settings stay inside their ranges.
 #include "common/FuzzChecks.h"
@@ -146,11 +146,20 @@ void describe (const uint8_t* data, size_t size)
     (void)MidiMessageText::timeText (size > 8 ? static_cast<double> (juce::ByteOrder::littleEndianInt64 (data)) : 0.0);
 }
 
-/** Each line of the text is the value of the next MIDI key; the text is also read as a whole
-    properties document. */
+/** Each line of the text is the value of the next MIDI key, set directly and through the XML form
+    of the properties file. */
 void settingsValues (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    const auto* chars = reinterpret_cast<const char*> (data);
+    const auto length = static_cast<int> (size);
+    // Values reach the loader as text read by the XML parser, which is always valid: bytes that are
+    // not UTF-8 are taken as Latin-1 here.
+    juce::String text;
+    if (juce::CharPointer_UTF8::isValidString (chars, length))
+        text = juce::String::fromUTF8 (chars, length);
+    else
+        for (size_t i = 0; i < size; ++i)
+            text += juce::String::charToString (static_cast<juce::juce_wchar> (data[i]));
     juce::StringArray keys{MidiSettings::enabledKey, MidiSettings::channelKey, MidiSettings::volumeStepKey,
                            MidiSettings::inputDeviceKey, MidiSettings::outputDeviceKey};
     for (const auto& info : MidiFunctions::all())
@@ -162,12 +171,17 @@ void settingsValues (const uint8_t* data, size_t size)
         values.setValue (keys[i % keys.size()], lines[i]);
     checkSettings (MidiSettings::load (values));
 
-    if (auto xml = juce::parseXML (text))
+    // The same values as the properties file keeps them: VALUE elements of a PROPERTIES element.
+    juce::XmlElement document ("PROPERTIES");
+    for (int i = 0; i < lines.size(); ++i)
     {
-        juce::PropertySet restored;
-        restored.restoreFromXml (*xml);
-        checkSettings (MidiSettings::load (restored));
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", keys[(i + 1) % keys.size()]);
+        value->setAttribute ("val", lines[i]);
     }
+    juce::PropertySet restored;
+    restored.restoreFromXml (document);
+    checkSettings (MidiSettings::load (restored));
 }
 } // namespace
 
