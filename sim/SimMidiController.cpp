@@ -77,7 +77,7 @@ SimMidiController::~SimMidiController()
 juce::Array<MidiDeviceEntry> SimMidiController::getInputDevices()
 {
     juce::Array<MidiDeviceEntry> devices;
-    devices.add (MidiDeviceEntry {deviceName, inputIdentifier});
+    devices.add (MidiDeviceEntry{deviceName, inputIdentifier});
 
     if (otherPorts != nullptr)
         devices.addArray (otherPorts->getInputDevices());
@@ -88,7 +88,7 @@ juce::Array<MidiDeviceEntry> SimMidiController::getInputDevices()
 juce::Array<MidiDeviceEntry> SimMidiController::getOutputDevices()
 {
     juce::Array<MidiDeviceEntry> devices;
-    devices.add (MidiDeviceEntry {deviceName, outputIdentifier});
+    devices.add (MidiDeviceEntry{deviceName, outputIdentifier});
 
     if (otherPorts != nullptr)
         devices.addArray (otherPorts->getOutputDevices());
