@@ -26,9 +26,10 @@ target_include_directories(orv_sim PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_sim PUBLIC orv_core PRIVATE orv_warnings)
 target_compile_definitions(orv_sim PUBLIC ORV_SIM_DATA_DIR="${CMAKE_SOURCE_DIR}/sim/data")
 
-# The UI library: every component file, on top of the core.
+# The UI library: every component file, on top of the core, with the embedded resources.
+include(${CMAKE_SOURCE_DIR}/cmake/Resources.cmake)
 add_library(orv_ui STATIC ${ORV_UI_SOURCES})
-target_link_libraries(orv_ui PUBLIC orv_core orv_juce_gui PRIVATE orv_warnings)
+target_link_libraries(orv_ui PUBLIC orv_core orv_juce_gui orv_resources PRIVATE orv_warnings)
 
 # The command-line demonstration of the device core (no window).
 add_executable(orv4_demo ${CMAKE_SOURCE_DIR}/src/app/main/DemoMain.cpp)

@@ -1,0 +1,41 @@
+#include "OrvResources.h"
+#include "app/LanguageTables.h"
+#include "app/TranslationText.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Utils.h"
+
+bool Utils::ApplyLanguage (const juce::String& language)
+{
+    auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    defaultLookAndFeel.setDefaultSansSerifTypefaceName (KorvanLookAndFeel::defaultSansFontName);
+
+    const auto* table = LanguageTables::find (language);
+
+    if (table == nullptr)
+    {
+        juce::Logger::writeToLog ("No translation table for the language \"" + language + "\": the current one stays");
+        return false;
+    }
+
+    int size = 0;
+    const auto* data = orv::resources::getNamedResource (table->fileName, size);
+
+    if (data == nullptr)
+    {
+        juce::Logger::writeToLog (juce::String ("The translation table ") + table->fileName + " is missing");
+        return false;
+    }
+
+    const auto text = juce::String::createStringFromData (data, size);
+    juce::LocalisedStrings::setCurrentMappings (TranslationText::load (text, table->fileName).release());
+
+    if (table->fontName != nullptr)
+        defaultLookAndFeel.setDefaultSansSerifTypefaceName (table->fontName);
+
+    return true;
+}
+
+bool Utils::ApplyLanguageFrom (const juce::PropertySet& settings)
+{
+    return ApplyLanguage (settings.getValue ("language", ""));
+}

@@ -1,0 +1,71 @@
+#include "app/ui/MainWindow.h"
+
+#include "OrvResources.h"
+#include "app/ui/Utils.h"
+#include "app/ui/WindowPlacement.h"
+
+MainWindow::MainWindow (const juce::String& title, juce::PropertySet& userSettings,
+                        std::unique_ptr<MainComponent> content, std::function<void()> quitProgram)
+    : juce::DocumentWindow (
+          title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons, true),
+      settings (userSettings), quit (std::move (quitProgram))
+{
+    setUsingNativeTitleBar (false);
+    setIcon (juce::ImageCache::getFromMemory (orv::resources::window_icon_png, orv::resources::window_icon_pngSize));
+    setTitleBarTextCentred (false);
+    setContentOwned (content.release(), true);
+    setResizable (true, true);
+    restoreBounds();
+    Utils::SetMainWindow (this);
+    setVisible (true);
+}
+
+MainWindow::~MainWindow()
+{
+    Utils::SetMainWindow (nullptr);
+    clearContentComponent();
+}
+
+MainComponent& MainWindow::getMainComponent()
+{
+    return *static_cast<MainComponent*> (getContentComponent());
+}
+
+void MainWindow::restoreBounds()
+{
+    juce::Array<juce::Rectangle<int>> userAreas;
+
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        userAreas.add (display.userArea);
+
+    setBounds (WindowPlacement::restore (getBounds(), WindowPlacement::StoredBounds::read (settings), userAreas,
+                                         Utils::MainDisplayArea()));
+}
+
+void MainWindow::storeBounds()
+{
+    WindowPlacement::store (settings, getBounds());
+}
+
+void MainWindow::activeWindowStatusChanged()
+{
+    repaint();
+}
+
+void MainWindow::closeButtonPressed()
+{
+    auto& content = getMainComponent();
+    const auto* page = content.getCurrentPage();
+
+    if (page == nullptr || page->getName() != PageIds::monitorController)
+    {
+        content.showMainPage();
+        return;
+    }
+
+    storeBounds();
+
+    if (quit)
+        quit();
+}

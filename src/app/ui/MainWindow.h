@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/ui/MainComponent.h"
+
+#include <functional>
+
+/** The program's one main window: its own title bar with the icon, the MainComponent as content
+    (900 x 650), resizable, placed from the stored window keys. Its close button quits from the
+    main control view and goes back to the main control view from any other page. */
+class MainWindow final : public juce::DocumentWindow
+{
+public:
+    /** quit is what the close button calls on the main control view (the application's quit). */
+    MainWindow (const juce::String& title, juce::PropertySet& settings, std::unique_ptr<MainComponent> content,
+                std::function<void()> quit);
+    ~MainWindow() override;
+
+    /** Places the window from "Window_Width", "Window_Height", "Window_X" and "Window_Y". */
+    void restoreBounds();
+
+    /** Stores the window's bounds under the four window keys. */
+    void storeBounds();
+
+    MainComponent& getMainComponent();
+
+    void activeWindowStatusChanged() override;
+    void closeButtonPressed() override;
+
+private:
+    juce::PropertySet& settings;
+    std::function<void()> quit;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+};
