@@ -2,7 +2,8 @@
 # Installs what is missing, builds everything and runs every test:
 #   0. a check that the core includes no GUI header,
 #   1. the unit tests (GCC build, warnings as errors, under Xvfb),
-#   2. a short run of every benchmark, so they keep working,
+#   2. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
+#      benchmark, so they keep working,
 #   3. the unit tests again under AddressSanitizer and UBSan (clang build),
 #   4. every fuzz target over its seed corpus for a few seconds.
 set -euo pipefail
@@ -16,6 +17,9 @@ scripts/check-core-includes.sh
 echo "== build and unit tests"
 scripts/build.sh -DORV_WERROR=ON
 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== screenshots of the windows in both themes (build/screenshots)"
+xvfb-run -a build/orv4_screenshots build/screenshots
 
 echo "== benchmarks (smoke run)"
 for b in build/bench_*; do
