@@ -24,7 +24,7 @@ xvfb-run -a build/orv4_screenshots build/screenshots
 echo "== benchmarks (smoke run)"
 for b in build/bench_*; do
     [ -x "$b" ] || continue
-    "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
+    xvfb-run -a "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
 done
 
 echo "== sanitizer build, unit tests and fuzz targets"
