@@ -248,3 +248,60 @@ TEST_F (KorvanLookAndFeelTest, TitleBarButtonsAndTheirHover)
     window.Component::removeChildComponent (close.get());
     window.setLookAndFeel (nullptr);
 }
+
+TEST_F (KorvanLookAndFeelTest, AlertIconsTakeTheThemesStateColours)
+{
+    struct Case
+    {
+        juce::MessageBoxIconType icon;
+        int colourId;
+    };
+
+    for (auto* theme : {&dark, &light})
+    {
+        for (const auto& c : {Case{juce::MessageBoxIconType::WarningIcon, KorvanLookAndFeel::alertColourId},
+                              Case{juce::MessageBoxIconType::InfoIcon, KorvanLookAndFeel::activeColourId},
+                              Case{juce::MessageBoxIconType::QuestionIcon, KorvanLookAndFeel::activeColourId}})
+        {
+            juce::AlertWindow alert ("Title", "A message of some length", c.icon);
+            alert.setLookAndFeel (theme);
+            alert.addButton ("OK", 1);
+            alert.setSize (400, 200);
+
+            const auto background = theme->findColour (juce::AlertWindow::backgroundColourId);
+            const auto icon = background.overlaidWith (theme->findColour (c.colourId).withAlpha ((juce::uint8)0x7f));
+            const auto image = render (alert);
+            int iconPixels = 0;
+
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x)
+                {
+                    const auto pixel = image.getPixelAt (x, y);
+                    if (std::abs (pixel.getRed() - icon.getRed()) <= 1 &&
+                        std::abs (pixel.getGreen() - icon.getGreen()) <= 1 &&
+                        std::abs (pixel.getBlue() - icon.getBlue()) <= 1)
+                        ++iconPixels;
+                }
+
+            EXPECT_GT (iconPixels, 500) << (theme->isDark() ? "dark " : "light ") << (int)c.icon;
+            alert.setLookAndFeel (nullptr);
+        }
+    }
+}
+
+TEST_F (KorvanLookAndFeelTest, MenuBarInTheWindowColour)
+{
+    struct Menus final : juce::MenuBarModel
+    {
+        juce::StringArray getMenuBarNames() override { return {"File"}; }
+        juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+        void menuItemSelected (int, int) override {}
+    } menus;
+
+    juce::MenuBarComponent bar (&menus);
+    bar.setLookAndFeel (&light);
+    bar.setBounds (0, 0, 300, 24);
+    EXPECT_EQ (render (bar).getPixelAt (290, 12), juce::Colour (0xffebebeb));
+    bar.setModel (nullptr);
+    bar.setLookAndFeel (nullptr);
+}

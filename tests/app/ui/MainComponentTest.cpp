@@ -328,3 +328,26 @@ TEST_F (MainComponentTest, MainWindowContentAndRestoredBounds)
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (area.getX() + 10, area.getY() + 20, 1000, 700));
     EXPECT_EQ (MainComponent::getInstance(), &window.getMainComponent());
 }
+
+TEST_F (MainComponentTest, SettingsMenuSwitchesThemeAndLanguage)
+{
+    setup.loaded = true;
+    auto main = makeMain();
+    const auto settingsMenu = main->getMenuForIndex (3, "Settings");
+    EXPECT_EQ (settingsMenu.getNumItems(), 2); // Theme, Language
+    EXPECT_EQ (main->getMenuForIndex (0, "File").getNumItems(), 0);
+
+    main->menuItemSelected (3, 3); // Use Light Theme
+    EXPECT_EQ (settings.getValue ("theme"), "light");
+    EXPECT_EQ (&main->getLookAndFeel(), &main->getLightLookAndFeel());
+
+    main->menuItemSelected (2, 3); // Use Dark Theme
+    EXPECT_EQ (settings.getValue ("theme"), "dark");
+
+    main->menuItemSelected (21 + 4, 3); // the fifth language, "German"
+    EXPECT_EQ (settings.getValue ("language"), "German");
+    EXPECT_EQ (main->getMenuBarNames()[3], "Einstellungen");
+
+    main->menuItemSelected (21 + 10, 3); // past the list: nothing
+    EXPECT_EQ (settings.getValue ("language"), "German");
+}
