@@ -162,6 +162,23 @@ void BM_MainWindowToFirstPaint (benchmark::State& state)
 }
 } // namespace
 
+void BM_MainComponentOnly (benchmark::State& state)
+{
+    static juce::PropertySet settings;
+    static LoadedSetup setup;
+    static NoPrompts prompts;
+
+    for (auto _ : state)
+    {
+        bool painted = false;
+        PageFactory pages;
+        pages.add ("MonitorController", [&painted] { return std::make_unique<ProbedPage> (setup, painted); });
+        auto main = std::make_unique<MainComponent> (settings, setup, prompts, pages);
+        benchmark::DoNotOptimize (main.get());
+    }
+}
+BENCHMARK (BM_MainComponentOnly)->Unit (benchmark::kMillisecond);
+
 BENCHMARK (BM_BareWindowToFirstPaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_MainWindowToFirstPaint)->Unit (benchmark::kMillisecond);
 

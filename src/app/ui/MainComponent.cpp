@@ -36,6 +36,7 @@ MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setu
     : settings (userSettings), setup (setupSource), prompts (promptService), pages (std::move (pageFactory))
 {
     instance = this;
+    setOpaque (true); // paint fills it whole: the window need not paint beneath it
 
     auto& theme = isDarkTheme() ? darkLookAndFeel : lightLookAndFeel;
     setLookAndFeel (&theme);
