@@ -28,7 +28,7 @@ target_include_directories(orv_sim PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_sim PUBLIC orv_core PRIVATE orv_warnings PkgConfig::HTTPLIB)
 target_compile_definitions(orv_sim PUBLIC ORV_SIM_DATA_DIR="${CMAKE_SOURCE_DIR}/sim/data")
 
-# The UI library: every component file, on top of the core.
+# The UI library: every component file, on top of the core, with the embedded resources.
 add_library(orv_ui STATIC ${ORV_UI_SOURCES})
 target_link_libraries(orv_ui PUBLIC orv_core orv_juce_gui PRIVATE orv_warnings)
 
@@ -40,6 +40,3 @@ target_link_libraries(orv4_demo PRIVATE orv_core orv_sim orv_warnings)
 add_executable(orv4 ${CMAKE_SOURCE_DIR}/src/app/main/Main.cpp)
 target_link_libraries(orv4 PRIVATE orv_ui orv_sim orv_warnings)
 
-# Renders the main window on the simulated network into build/screenshots/ (for the README).
-add_executable(orv4_screenshot ${CMAKE_SOURCE_DIR}/src/app/main/ScreenshotMain.cpp)
-target_link_libraries(orv4_screenshot PRIVATE orv_ui orv_sim orv_warnings)

@@ -3,7 +3,8 @@
 #   0. a check that the core includes no GUI header, and that the tree is clang-formatted,
 #   1. the unit tests (GCC build, warnings as errors, under Xvfb),
 #   2. the libraries in plain Release and Debug builds, warnings as errors,
-#   3. a short run of every benchmark, so they keep working,
+#   3. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
+#      benchmark, so they keep working,
 #   4. the unit tests again under AddressSanitizer and UBSan (clang build),
 #   5. every fuzz target over its seed corpus for a few seconds,
 #   6. the unit tests under ThreadSanitizer (clang build).
@@ -32,10 +33,13 @@ for config in Release Debug; do
     cmake --build "build-$config" -j "$jobs" --target orv_core orv_sim orv_ui
 done
 
+echo "== screenshots of the windows in both themes (build/screenshots)"
+xvfb-run -a build/orv4_screenshots build/screenshots
+
 echo "== benchmarks (smoke run)"
 for b in build/bench_*; do
     [ -x "$b" ] || continue
-    "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
+    xvfb-run -a "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
 done
 
 echo "== sanitizer build, unit tests and fuzz targets"

@@ -17,6 +17,16 @@ const unsigned char* find (const juce::String& name, size_t& size)
     return nullptr;
 }
 
+const unsigned char* findFile (const juce::String& fileName, size_t& size)
+{
+    juce::String name;
+
+    for (const auto c : fileName)
+        name += juce::CharacterFunctions::isLetterOrDigit (c) && c < 128 ? c : juce::juce_wchar ('_');
+
+    return find (name, size);
+}
+
 juce::String findText (const juce::String& name)
 {
     size_t size = 0;

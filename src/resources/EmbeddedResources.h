@@ -22,6 +22,9 @@ struct Entry
     exactly. */
 const unsigned char* find (const juce::String& name, size_t& size);
 
+/** The bytes of the resource made from the file of that name ("english.txt"), or nullptr (size 0). */
+const unsigned char* findFile (const juce::String& fileName, size_t& size);
+
 /** The named resource as text (UTF-8); empty when there is none. */
 juce::String findText (const juce::String& name);
 

@@ -3,7 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The program's look and feel: the dark and light themes and the program's own colour ids, which
-    pages of every area use for state colours (found with findColour on the painting component). */
+    pages of every area use for state colours (found with findColour on the painting component).
+    Every window, page and dialog draws through one of two instances, one per theme: flat square
+    buttons, a menu bar in the window colour, a title bar and title-bar buttons of its own, plain
+    tooltips, alert icons in the state colours and the fader cap of the master level slider. */
 class KorvanLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -15,4 +18,53 @@ public:
         activeColourId = 0x106,    ///< group, preset and calibration on, information icons
         cautionColourId = 0x107    ///< dim on, dimmed level state
     };
+
+    /** The default sans-serif font of both themes: metric-compatible with the font the layouts were
+        drawn for, and shipped by Debian (fonts-liberation2), so text fits the same everywhere. */
+    static constexpr const char* defaultSansFontName = "Liberation Sans";
+
+    /** The component name of the master level slider, the only slider that wears the fader cap. */
+    static constexpr const char* masterSliderName = "MainVolumeSlider";
+
+    /** Builds one theme from JUCE's dark or light scheme: JUCE's dark scheme gives the dark theme,
+        any other scheme the light theme. */
+    explicit KorvanLookAndFeel (juce::LookAndFeel_V4::ColourScheme scheme);
+
+    /** True for the dark theme. */
+    bool isDark() const noexcept { return dark; }
+
+    /** The "theme" setting's rule: "dark" in any case selects the dark theme, anything else light. */
+    static bool isDarkThemeName (const juce::String& theme) { return theme.equalsIgnoreCase ("dark"); }
+
+    int getDefaultScrollbarWidth() override;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                               bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex, const juce::String& itemText,
+                          bool isMouseOverItem, bool isMenuOpen, bool isMouseOverBar, juce::MenuBarComponent&) override;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
+                                     int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+private:
+    void applyThemeColours();
+    void drawFaderCap (juce::Graphics&, const juce::Slider&, float sliderPos);
+
+    bool dark = true;
+    std::unique_ptr<juce::Drawable> faderCap; ///< made from the embedded drawing when first drawn
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvanLookAndFeel)
 };

@@ -1,14 +1,41 @@
-#include "app/ui/Language.h"
+#include "resources/EmbeddedResources.h"
+#include "app/LanguageTables.h"
+#include "app/TranslationText.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Utils.h"
 
-namespace Utils
+bool Utils::ApplyLanguage (const juce::String& language)
 {
-void ApplyLanguage (juce::PropertiesFile* userSettings)
-{
-    const auto language = userSettings != nullptr ? userSettings->getValue ("language") : juce::String();
+    auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    defaultLookAndFeel.setDefaultSansSerifTypefaceName (KorvanLookAndFeel::defaultSansFontName);
 
-    if (language.isNotEmpty() && !language.equalsIgnoreCase ("English"))
-        juce::Logger::writeToLog ("Language " + language + " is not available; English is used");
+    const auto* table = LanguageTables::find (language);
 
-    juce::LocalisedStrings::setCurrentMappings (nullptr); // English: the texts as written
+    if (table == nullptr)
+    {
+        juce::Logger::writeToLog ("No translation table for the language \"" + language + "\": the current one stays");
+        return false;
+    }
+
+    size_t size = 0;
+    const auto* data = EmbeddedResources::findFile (table->fileName, size);
+
+    if (data == nullptr)
+    {
+        juce::Logger::writeToLog (juce::String ("The translation table ") + table->fileName + " is missing");
+        return false;
+    }
+
+    const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
+    juce::LocalisedStrings::setCurrentMappings (TranslationText::load (text, table->fileName).release());
+
+    if (table->fontName != nullptr)
+        defaultLookAndFeel.setDefaultSansSerifTypefaceName (table->fontName);
+
+    return true;
 }
-} // namespace Utils
+
+bool Utils::ApplyLanguageFrom (const juce::PropertySet& settings)
+{
+    return ApplyLanguage (settings.getValue ("language", ""));
+}

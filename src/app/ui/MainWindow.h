@@ -1,60 +1,38 @@
 #pragma once
 
-#include "controller/MainController.h"
+#include "app/ui/MainComponent.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
 
-/** The page the window shows for now, "MonitorController": the adapter's status and the device
-    list, refreshed when the network changes and twice a second. */
-class MonitorControllerPage final : public juce::Component, private juce::ChangeListener, private juce::Timer
-{
-public:
-    static constexpr int refreshMs = 500;
-
-    explicit MonitorControllerPage (MainController* controller);
-    ~MonitorControllerPage() override;
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-
-    /** Reads the adapter and the device list again. */
-    void refresh();
-
-    juce::String getAdapterText() const { return adapterLabel.getText(); }
-    int getNumRows() const { return rows.size(); }
-
-private:
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { refresh(); }
-    void timerCallback() override { refresh(); }
-
-    MainController* controller;
-    juce::Label titleLabel, adapterLabel;
-    juce::StringArray rows;
-};
-
-/** The main window: the title, the page, the stored geometry. Closing it quits the program. */
+/** The program's one main window: its own title bar with the icon, the MainComponent as content
+    (900 x 650), resizable, placed from the stored window keys. Its close button quits from the
+    main control view and goes back to the main control view from any other page. */
 class MainWindow final : public juce::DocumentWindow
 {
 public:
-    static constexpr int defaultWidth = 900;
-    static constexpr int defaultHeight = 650;
+    /** quit is what the close button calls on the main control view (the application's quit). */
+    MainWindow (const juce::String& title, juce::PropertySet& settings, std::unique_ptr<MainComponent> content,
+                std::function<void()> quit);
+    ~MainWindow() override;
 
-    MainWindow (const juce::String& title, MainController* controller, juce::PropertiesFile* userSettings);
-
-    void closeButtonPressed() override;
-
-    /** Puts the window at the stored "Window_X", "Window_Y", "Window_Width", "Window_Height", or
-        centres it when none is stored or the place lies off every display. */
+    /** Places the window from "Window_Width", "Window_Height", "Window_X" and "Window_Y". */
     void restoreBounds();
 
-    /** Stores the geometry; nothing while the window is hidden. */
+    /** Stores the window's bounds under the four window keys. */
     void storeBounds();
 
-    /** The rule of storeBounds: the four keys from the bounds, nothing while not visible. */
-    static void storeGeometry (juce::PropertiesFile* settings, bool visible, juce::Rectangle<int> bounds);
+    /** Stores the bounds under the window keys, but only for a window that is shown: a hidden
+        window keeps the geometry it had when it was last seen. */
+    static void storeGeometry (juce::PropertySet* settings, bool visible, juce::Rectangle<int> bounds);
 
-    MonitorControllerPage* getPage() const { return dynamic_cast<MonitorControllerPage*> (getContentComponent()); }
+    MainComponent& getMainComponent();
+
+    void activeWindowStatusChanged() override;
+    void closeButtonPressed() override;
 
 private:
-    juce::PropertiesFile* settings;
+    juce::PropertySet& settings;
+    std::function<void()> quit;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -1,8 +1,11 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
-#include "app/ui/ExtraWindows.h"
-#include "app/ui/Language.h"
+#include "app/ui/BareXServer.h"
+#include "app/ui/ControllerSetupSource.h"
+#include "app/ui/MainComponent.h"
+#include "app/ui/SetupSummaryView.h"
+#include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "network/HidApiTransport.h"
 
@@ -59,7 +62,10 @@ constexpr CommandText commandTexts[] = {{1, "Toggle Mute", "Toggle mute state"},
                                         {22, "Keypress enable disable", "Keypress enable disable"}};
 } // namespace
 
-ORVv4Application::ORVv4Application() = default;
+ORVv4Application::ORVv4Application()
+{
+    prepareBareXServer(); // a display without a window manager (Xvfb) still gets working windows
+}
 ORVv4Application::~ORVv4Application()
 {
     stopTimer();
@@ -127,7 +133,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const juce::String version (orv::versionString);     // 1
     showSplash();                                        // 2
     openLogAndSettings();                                // 3 - 7
-    Utils::ApplyLanguage (&settings->getUserSettings()); // 8
+    Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
     MainController::Services services;
@@ -172,12 +178,26 @@ void ORVv4Application::openLogAndSettings()
 void ORVv4Application::createWindowAndTray()
 {
     windowTitle = juce::String ("ORV4  ") + getApplicationVersion();
-    mainWindow = std::make_unique<MainWindow> (windowTitle, controller.get(), &settings->getUserSettings());
+    mainWindow = makeMainWindow();
     mainWindow->setVisible (true);
 
     trayIcon = std::make_unique<juce::SystemTrayIconComponent>();
     trayIcon->setIconImage (makeTrayImage(), makeTrayImage());
     trayIcon->setIconTooltip ("ORV4 running!");
+}
+
+std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
+{
+    if (setupSource == nullptr)
+        setupSource = std::make_unique<ControllerSetupSource> (*controller);
+
+    PageFactory pages;
+    pages.add (PageIds::monitorController, [this] { return std::make_unique<SetupSummaryView> (*setupSource); });
+
+    auto& userSettings = settings->getUserSettings();
+    auto content = std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages));
+    return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
+                                         [this] { systemRequestedQuit(); });
 }
 
 void ORVv4Application::timerCallback()
@@ -321,7 +341,7 @@ bool ORVv4Application::perform (const InvocationInfo& info)
         if (uiHidden)
         {
             if (mainWindow == nullptr && controller != nullptr)
-                mainWindow = std::make_unique<MainWindow> (windowTitle, controller.get(), &settings->getUserSettings());
+                mainWindow = makeMainWindow();
 
             uiHidden = false;
 

@@ -3,6 +3,8 @@
 #include "app/AppFiles.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/ui/ControllerSetupSource.h"
+#include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
 #include "controller/MainController.h"
 #include "platform/LinuxPlatformInfo.h"
@@ -72,6 +74,7 @@ private:
     void showSplash();
     void openLogAndSettings();
     void createWindowAndTray();
+    std::unique_ptr<MainWindow> makeMainWindow();
 
     LinuxPlatformInfo platform;
     Connections connections;
@@ -82,6 +85,8 @@ private:
     std::unique_ptr<MainController> controller;
     std::unique_ptr<juce::SystemTrayIconComponent> trayIcon;
     juce::String windowTitle;
+    JucePromptService prompts;
+    std::unique_ptr<ControllerSetupSource> setupSource;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Component::SafePointer<juce::SplashScreen> splash;
     bool uiHidden = false;

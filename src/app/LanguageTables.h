@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The ten translation tables the program carries, chosen by the user setting "language". */
+struct LanguageTable
+{
+    const char* setting;  ///< the "language" value that selects the table ("" and "English" both English)
+    const char* fileName; ///< the embedded table's file name
+    const char* fontName; ///< the default sans-serif font its script needs, or nullptr for the program's own
+};
+
+namespace LanguageTables
+{
+/** The table for a "language" value, compared case-sensitively; nullptr when none matches. */
+const LanguageTable* find (const juce::String& setting);
+
+/** Every table, English first (its two settings "" and "English" share one file). */
+const std::vector<LanguageTable>& all();
+
+/** The English names of the ten languages in the order the Settings menu lists them. */
+juce::StringArray englishNames();
+} // namespace LanguageTables

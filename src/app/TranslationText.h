@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** One translation table in the text form of juce::LocalisedStrings: a "language:" line, a
+    "countries:" line, then one line per text, the English text and its translation each in double
+    quotes, joined by " = ". Checking a table keeps every line that reads cleanly and lists what it
+    dropped, so that a damaged table still translates what it can. */
+class TranslationText
+{
+public:
+    struct Checked
+    {
+        juce::String cleanText;     ///< the headers and every well-formed, first-seen text line
+        juce::StringArray problems; ///< one line per fault found, with its line number
+        int entries = 0;            ///< the number of text lines kept
+    };
+
+    /** Checks a table: missing headers, lines whose quotes are broken, texts given twice (the first
+        one is kept) and empty texts are reported; the clean text holds the rest. */
+    static Checked check (const juce::String& text);
+
+    /** Splits one text line into the English text and its translation (escapes resolved).
+        Returns false when the line is not two quoted texts joined by '='. */
+    static bool splitLine (const juce::String& line, juce::String& original, juce::String& translation);
+
+    /** Checks a table, writes one log line per fault (naming the table) and builds what is left. */
+    static std::unique_ptr<juce::LocalisedStrings> load (const juce::String& text, const juce::String& tableName);
+
+    /** The longest table text that is read, in characters (a bound on outside input). */
+    static constexpr int maxTextLength = 4 * 1024 * 1024;
+};

@@ -1,0 +1,44 @@
+#include "app/ui/ControllerSetupSource.h"
+
+#include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+
+bool ControllerSetupSource::isSetupLoaded() const
+{
+    return controller.isSetupLoaded();
+}
+
+bool ControllerSetupSource::templateExists() const
+{
+    return false; // the template setup is not offered yet
+}
+
+bool ControllerSetupSource::importTemplateSetup()
+{
+    return false;
+}
+
+void ControllerSetupSource::loadLastUsedSetup()
+{
+    controller.loadLastUsedSetup();
+}
+
+SetupSource::State ControllerSetupSource::getState() const
+{
+    State state;
+    state.loaded = controller.isSetupLoaded();
+
+    for (const auto* device : controller.copyDeviceList())
+    {
+        ++state.devices;
+        state.onlineDevices += device->isOnline() ? 1 : 0;
+    }
+
+    if (const auto* setup = controller.getSetup())
+    {
+        state.groups = setup->getGroupCount();
+        state.name = setup->getSettings().setupName;
+    }
+
+    return state;
+}

@@ -1,0 +1,411 @@
+#include "app/ui/KorvanLookAndFeel.h"
+
+#include "resources/EmbeddedResources.h"
+#include "app/ui/K_DocumentWindowButton.h"
+
+namespace
+{
+using UIColour = juce::LookAndFeel_V4::ColourScheme::UIColour;
+
+/** JUCE's dark scheme is told apart by its window background. */
+const juce::Colour juceDarkWindowBackground{0xff323e44};
+
+/** The scheme roles each theme replaces in JUCE's scheme. */
+const juce::Colour darkWindowBackground{0xff3c3c3c};
+const juce::Colour darkOutline{0xffafafaf};
+const juce::Colour lightWindowBackground{0xffebebeb};
+const juce::Colour lightOutline{0xff969696};
+const juce::Colour lightHighlightedFill{0xff62b097};
+
+/** A colour id with its value in the dark and the light theme; 0 keeps the value LookAndFeel_V4
+    derives from the scheme. */
+struct ThemeColour
+{
+    int id;
+    juce::uint32 dark;
+    juce::uint32 light;
+};
+
+constexpr juce::uint32 fromScheme = 0;
+
+const ThemeColour themeColours[] = {
+    {juce::TextButton::buttonColourId, 0xff323232, 0xffc8c8c8},
+    {juce::Label::textColourId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::TextButton::textColourOffId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::TextButton::textColourOnId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::PopupMenu::textColourId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::ComboBox::textColourId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::ComboBox::outlineColourId, 0xff323232, 0xffc8c8c8},
+    {juce::ComboBox::backgroundColourId, 0xff323232, 0xffc8c8c8},
+    {juce::PopupMenu::backgroundColourId, 0xff323232, 0xffebebeb},
+    {juce::PopupMenu::highlightedBackgroundColourId, 0xff4b4b4b, 0xffc3c3c3},
+    {juce::AlertWindow::backgroundColourId, 0xff3c3c3c, 0xffebebeb},
+    {juce::TooltipWindow::backgroundColourId, 0xff3c3c3c, 0xffebebeb},
+    {juce::TooltipWindow::textColourId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::ListBox::outlineColourId, 0xff323232, fromScheme},
+    {juce::ListBox::backgroundColourId, 0xff323232, fromScheme},
+    {juce::TextEditor::outlineColourId, 0xff323232, 0xffffffff},
+    {juce::TextEditor::backgroundColourId, 0xff323232, 0xffffffff},
+    {juce::TextEditor::textColourId, 0xffd7d7d7, 0xff3c3c3c},
+    {juce::Slider::backgroundColourId, fromScheme, 0xff3c3c3c},
+    {juce::Slider::thumbColourId, 0xff808080, fromScheme},
+    {juce::Slider::trackColourId, 0xffffffff, 0xffffffff},
+    {juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe},
+    {KorvanLookAndFeel::foregroundColourId, 0xffd7d7d7, 0xff3d3d3d},
+    {KorvanLookAndFeel::surfaceColourId, 0xff3c3c3c, 0xffebebeb},
+    {KorvanLookAndFeel::alertColourId, 0xff6e1e00, 0xffc34335},
+    {KorvanLookAndFeel::activeColourId, 0xff145f1e, 0xff62b097},
+    {KorvanLookAndFeel::cautionColourId, 0xffb47814, 0xffec915c},
+};
+
+constexpr int scrollbarWidth = 16;
+constexpr int sliderThumbDiameter = 16;
+/** Alpha of a disabled button's face. */
+constexpr float disabledButtonAlpha = 0.5f;
+/** How much a pressed and a hovered button differ from their face. */
+constexpr float downContrast = 0.2f;
+constexpr float hoverContrast = 0.05f;
+/** Alert boxes: corner, outline, icon size limit, the space an icon takes, icon alpha. */
+constexpr float alertCorner = 4.0f;
+constexpr float alertOutline = 2.0f;
+constexpr int alertIconMaxSize = 130;
+constexpr int alertIconSpace = 80;
+constexpr juce::uint8 alertIconAlpha = 0x7f;
+/** Tracks of linear sliders: at most 6 px, else a quarter of the slider's thickness. */
+constexpr float maxTrackWidth = 6.0f;
+/** Title-bar font height as a share of the bar's height; gap after the icon. */
+constexpr float titleFontShare = 0.65f;
+constexpr int titleIconGap = 10;
+/** Line thickness of the title-bar symbols in a unit square. */
+constexpr float symbolLine = 0.15f;
+} // namespace
+
+KorvanLookAndFeel::KorvanLookAndFeel (juce::LookAndFeel_V4::ColourScheme scheme)
+{
+    setDefaultSansSerifTypefaceName (defaultSansFontName);
+    dark = scheme.getUIColour (UIColour::windowBackground) == juceDarkWindowBackground;
+
+    if (dark)
+    {
+        scheme.setUIColour (UIColour::windowBackground, darkWindowBackground);
+        scheme.setUIColour (UIColour::outline, darkOutline);
+    }
+    else
+    {
+        scheme.setUIColour (UIColour::windowBackground, lightWindowBackground);
+        scheme.setUIColour (UIColour::outline, lightOutline);
+        scheme.setUIColour (UIColour::highlightedFill, lightHighlightedFill);
+    }
+
+    setColourScheme (scheme);
+    applyThemeColours();
+}
+
+void KorvanLookAndFeel::applyThemeColours()
+{
+    for (const auto& entry : themeColours)
+    {
+        const auto value = dark ? entry.dark : entry.light;
+
+        if (value != fromScheme)
+            setColour (entry.id, juce::Colour (value));
+    }
+}
+
+int KorvanLookAndFeel::getDefaultScrollbarWidth()
+{
+    return scrollbarWidth;
+}
+
+int KorvanLookAndFeel::getSliderThumbRadius (juce::Slider&)
+{
+    return sliderThumbDiameter;
+}
+
+void KorvanLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                              const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
+                                              bool shouldDrawButtonAsDown)
+{
+    const auto bounds = juce::Rectangle<float> (0.5f, 0.5f, (float)juce::jmax (button.getWidth() - 1, 0),
+                                                (float)juce::jmax (button.getHeight() - 1, 0));
+
+    auto base = backgroundColour.withMultipliedAlpha (button.isEnabled() ? 1.0f : disabledButtonAlpha);
+
+    if (shouldDrawButtonAsDown)
+        base = base.contrasting (downContrast);
+    else if (shouldDrawButtonAsHighlighted)
+        base = base.contrasting (hoverContrast);
+
+    g.setColour (base);
+
+    const bool connected = button.isConnectedOnLeft() || button.isConnectedOnRight() || button.isConnectedOnTop() ||
+                           button.isConnectedOnBottom();
+
+    if (!connected)
+    {
+        g.fillRect (bounds);
+        g.setColour (button.findColour (juce::ComboBox::outlineColourId));
+        g.drawRect (bounds, 1.0f);
+        return;
+    }
+
+    juce::Path path;
+    path.addRectangle (bounds);
+    g.fillPath (path);
+    g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void KorvanLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
+{
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), alertCorner, alertOutline);
+
+    const auto bounds = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (bounds);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds.toFloat(), alertCorner);
+
+    auto iconSize = juce::jmin (alertIconMaxSize, bounds.getHeight() + 20);
+
+    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
+        iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
+
+    const juce::Rectangle<int> iconRect (iconSize / -10, iconSize / -10, iconSize, iconSize);
+    auto iconSpace = 0;
+    const auto type = alert.getAlertType();
+
+    if (type != juce::MessageBoxIconType::NoIcon)
+    {
+        iconSpace = alertIconSpace;
+        juce::Path icon;
+        juce::Colour colour;
+        char character;
+
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            const auto r = iconRect.toFloat();
+            icon.addTriangle (r.getX() + r.getWidth() * 0.5f, r.getY(), r.getRight(), r.getBottom(), r.getX(),
+                              r.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+            colour = findColour (alertColourId).withAlpha (alertIconAlpha);
+            character = '!';
+        }
+        else
+        {
+            icon.addEllipse (iconRect.toFloat());
+            colour = findColour (activeColourId).withAlpha (alertIconAlpha);
+            character = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+        }
+
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText ({(float)iconRect.getHeight() * 0.9f, juce::Font::bold},
+                              juce::String::charToString ((juce::juce_wchar) (juce::uint8)character),
+                              (float)iconRect.getX(), (float)iconRect.getY(), (float)iconRect.getWidth(),
+                              (float)iconRect.getHeight(), juce::Justification::centred, false);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (colour);
+        g.fillPath (icon);
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    textLayout.draw (g, juce::Rectangle<int> (1 + iconSpace, 30, bounds.getWidth(),
+                                              bounds.getHeight() - getAlertWindowButtonHeight() - 20)
+                            .toFloat());
+}
+
+void KorvanLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height, bool, juce::MenuBarComponent&)
+{
+    g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRect (0, 0, width, height);
+}
+
+void KorvanLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int, const juce::String& itemText,
+                                         bool isMouseOverItem, bool isMenuOpen, bool, juce::MenuBarComponent& menuBar)
+{
+    if (!menuBar.isEnabled())
+    {
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOffId).withMultipliedAlpha (0.5f));
+    }
+    else if (isMenuOpen || isMouseOverItem)
+    {
+        g.fillAll (menuBar.findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOnId));
+    }
+    else
+    {
+        g.setColour (menuBar.findColour (juce::TextButton::textColourOffId));
+    }
+
+    g.setFont (getMenuBarFont (menuBar, 0, itemText));
+    g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
+}
+
+void KorvanLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                          float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                          juce::Slider& slider)
+{
+    if (slider.isBar())
+    {
+        g.setColour (slider.findColour (juce::Slider::trackColourId));
+        g.fillRect (slider.isHorizontal()
+                        ? juce::Rectangle<float> ((float)x, (float)y + 0.5f, sliderPos - (float)x, (float)height - 1.0f)
+                        : juce::Rectangle<float> ((float)x + 0.5f, sliderPos, (float)width - 1.0f,
+                                                  (float)y + ((float)height - sliderPos)));
+        return;
+    }
+
+    if (slider.isTwoValue() || slider.isThreeValue())
+    {
+        // Not used by the program's pages: JUCE's own pointers.
+        LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    const bool horizontal = slider.isHorizontal();
+    const auto trackWidth = juce::jmin (maxTrackWidth, (float)(horizontal ? height : width) * 0.25f);
+    const juce::Point<float> start (horizontal ? (float)x : (float)x + (float)width * 0.5f,
+                                    horizontal ? (float)y + (float)height * 0.5f : (float)(y + height));
+    const juce::Point<float> end (horizontal ? (float)(x + width) : start.x, horizontal ? start.y : (float)y);
+    const juce::PathStrokeType stroke (trackWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    juce::Path backgroundTrack;
+    backgroundTrack.startNewSubPath (start);
+    backgroundTrack.lineTo (end);
+    g.setColour (slider.findColour (juce::Slider::backgroundColourId));
+    g.strokePath (backgroundTrack, stroke);
+
+    const juce::Point<float> thumb (horizontal ? sliderPos : start.x, horizontal ? start.y : sliderPos);
+    juce::Path valueTrack;
+    valueTrack.startNewSubPath (start);
+    valueTrack.lineTo (thumb);
+    g.setColour (slider.findColour (juce::Slider::trackColourId));
+    g.strokePath (valueTrack, stroke);
+
+    if (slider.getName() == masterSliderName)
+    {
+        if (slider.isEnabled())
+            drawFaderCap (g, slider, sliderPos);
+
+        return;
+    }
+
+    const auto diameter = (float)getSliderThumbRadius (slider);
+    g.setColour (slider.findColour (juce::Slider::thumbColourId));
+    g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (thumb));
+}
+
+void KorvanLookAndFeel::drawFaderCap (juce::Graphics& g, const juce::Slider& slider, float sliderPos)
+{
+    if (faderCap == nullptr)
+        faderCap =
+            juce::Drawable::createFromSVG (*juce::parseXML (EmbeddedResources::findText ("slider_knob_svg")));
+
+    if (faderCap == nullptr)
+        return;
+
+    const auto side = slider.getWidth();
+    faderCap->drawWithin (g, juce::Rectangle<int> (0, (int)sliderPos - side / 2, side, side).toFloat(),
+                          juce::RectanglePlacement::centred, 1.0f);
+}
+
+void KorvanLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                                    int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                                    bool drawTitleTextOnLeft)
+{
+    if (w * h == 0)
+        return;
+
+    g.setColour (getCurrentColourScheme().getUIColour (UIColour::windowBackground));
+    g.fillAll();
+
+    const juce::Font font ((float)h * titleFontShare, juce::Font::plain);
+    g.setFont (font);
+
+    auto textW = font.getStringWidth (window.getName());
+    auto iconW = 0;
+    auto iconH = 0;
+
+    if (icon != nullptr && icon->getHeight() > 0)
+    {
+        iconH = (int)font.getHeight();
+        iconW = icon->getWidth() * iconH / icon->getHeight() + titleIconGap;
+    }
+
+    textW = juce::jmin (titleSpaceW, textW + iconW);
+    auto textX = drawTitleTextOnLeft ? titleSpaceX : juce::jmax (titleSpaceX, (w - textW) / 2);
+
+    if (textX + textW > titleSpaceX + titleSpaceW)
+        textX = titleSpaceX + titleSpaceW - textW;
+
+    if (iconW > 0)
+    {
+        g.setOpacity (window.isActiveWindow() ? 1.0f : 0.6f);
+        g.drawImageWithin (*icon, textX, (h - iconH) / 2, iconW, iconH,
+                           juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, false);
+        textX += iconW;
+        textW -= iconW;
+    }
+
+    if (window.isColourSpecified (juce::DocumentWindow::textColourId) ||
+        isColourSpecified (juce::DocumentWindow::textColourId))
+        g.setColour (window.findColour (juce::DocumentWindow::textColourId));
+    else
+        g.setColour (getCurrentColourScheme().getUIColour (UIColour::defaultText));
+
+    g.drawText (window.getName(), textX, 0, textW, h, juce::Justification::centredLeft, true);
+}
+
+juce::Button* KorvanLookAndFeel::createDocumentWindowButton (int buttonType)
+{
+    const auto colour = findColour (juce::Label::textColourId);
+    juce::Path shape;
+
+    if (buttonType == juce::DocumentWindow::closeButton)
+    {
+        shape.addLineSegment ({0.0f, 0.0f, 1.0f, 1.0f}, symbolLine);
+        shape.addLineSegment ({1.0f, 0.0f, 0.0f, 1.0f}, symbolLine);
+        return new K_DocumentWindowButton ("close", colour, shape, shape);
+    }
+
+    if (buttonType == juce::DocumentWindow::minimiseButton)
+    {
+        shape.addLineSegment ({0.0f, 0.5f, 1.0f, 0.5f}, symbolLine);
+        return new K_DocumentWindowButton ("minimise", colour, shape, shape);
+    }
+
+    if (buttonType == juce::DocumentWindow::maximiseButton)
+    {
+        shape.addLineSegment ({0.5f, 0.0f, 0.5f, 1.0f}, symbolLine);
+        shape.addLineSegment ({0.0f, 0.5f, 1.0f, 0.5f}, symbolLine);
+
+        juce::Path restore;
+        restore.startNewSubPath (45.0f, 100.0f);
+        restore.lineTo (0.0f, 100.0f);
+        restore.lineTo (0.0f, 0.0f);
+        restore.lineTo (100.0f, 0.0f);
+        restore.lineTo (100.0f, 45.0f);
+        restore.addRectangle (45.0f, 45.0f, 100.0f, 100.0f);
+        juce::PathStrokeType (30.0f).createStrokedPath (restore, restore);
+        return new K_DocumentWindowButton ("maximise", colour, shape, restore);
+    }
+
+    return nullptr;
+}
+
+void KorvanLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    g.fillAll (getCurrentColourScheme().getUIColour (UIColour::windowBackground));
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRect (0, 0, width, height, 1);
+
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::centredLeft);
+    attributed.append (text, juce::Font (g.getCurrentFont().getHeight() - 1.0f, juce::Font::plain),
+                       findColour (juce::TooltipWindow::textColourId));
+
+    juce::TextLayout layout;
+    layout.createLayout (attributed, (float)width);
+    layout.draw (g, juce::Rectangle<float> (3.0f, 1.0f, (float)width, (float)height));
+}

@@ -1,0 +1,295 @@
+#include "app/ui/MainComponent.h"
+
+#include "resources/EmbeddedResources.h"
+#include "app/LanguageTables.h"
+#include "app/ui/Utils.h"
+
+namespace
+{
+MainComponent* instance = nullptr;
+
+/** The content's size at start. */
+constexpr int contentWidth = 900;
+constexpr int contentHeight = 650;
+/** The strip under the page that holds the logo, and where the logo sits in it. */
+constexpr int logoStrip = 40;
+constexpr int logoFromBottom = 32;
+constexpr int logoHeight = 16;
+/** The menu bar's height: JUCE's default. */
+constexpr int menuBarHeight = 24;
+
+/** The Settings menu's place in the bar and its item numbers. */
+constexpr int settingsMenuIndex = 3;
+constexpr int darkThemeItem = 2;
+constexpr int lightThemeItem = 3;
+constexpr int firstLanguageItem = 21;
+
+/** Pages that a change of language rebuilds as they are; any other page gives way to a new layout. */
+const char* const rebuiltPages[] = {PageIds::monitorController, PageIds::editGroup,  PageIds::calibrate,
+                                    PageIds::syncTune,          PageIds::roDor,      PageIds::refCal,
+                                    PageIds::cloudSupport,      PageIds::cloudLogin, PageIds::cloudOpen,
+                                    PageIds::cloudUserSpace};
+} // namespace
+
+MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setupSource, PromptService& promptService,
+                              PageFactory pageFactory)
+    : settings (userSettings), setup (setupSource), prompts (promptService), pages (std::move (pageFactory))
+{
+    instance = this;
+    setOpaque (true); // paint fills it whole: the window need not paint beneath it
+
+    auto& theme = isDarkTheme() ? darkLookAndFeel : lightLookAndFeel;
+    setLookAndFeel (&theme);
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+    Utils::ApplyLanguageFrom (settings);
+
+    for (const auto& name : LanguageTables::englishNames())
+        languageNames.set (name, TRANS (name));
+
+    attachMenuBar();
+    installPage (buildFirstPage());
+    loadThemeIcon();
+    setSize (contentWidth, contentHeight);
+}
+
+MainComponent::~MainComponent()
+{
+    menuBar.setModel (nullptr);
+    replacedPages.deleteNow();
+    currentPage.reset();
+    setLookAndFeel (nullptr);
+
+    auto* defaultLookAndFeel = &juce::LookAndFeel::getDefaultLookAndFeel();
+
+    if (defaultLookAndFeel == &darkLookAndFeel || defaultLookAndFeel == &lightLookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    if (instance == this)
+        instance = nullptr;
+}
+
+MainComponent* MainComponent::getInstance()
+{
+    return instance;
+}
+
+bool MainComponent::isDarkTheme() const
+{
+    return KorvanLookAndFeel::isDarkThemeName (settings.getValue ("theme", "dark"));
+}
+
+std::unique_ptr<juce::Component> MainComponent::buildFirstPage()
+{
+    if (setup.isSetupLoaded())
+        return buildMainView();
+
+    if (setup.templateExists())
+    {
+        const bool load = prompts.ask (
+            TRANS ("Load Template ORV Setup"),
+            TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"), TRANS ("Yes"),
+            TRANS ("No"));
+
+        if (load)
+        {
+            setup.importTemplateSetup();
+            return buildMainView();
+        }
+    }
+
+    return buildLayoutPage();
+}
+
+std::unique_ptr<juce::Component> MainComponent::buildMainView()
+{
+    return pages.create (PageIds::monitorController);
+}
+
+std::unique_ptr<juce::Component> MainComponent::buildLayoutPage()
+{
+    if (auto page = pages.create (PageIds::createLayout))
+        return page;
+
+    juce::Logger::writeToLog ("The layout page is not available yet: showing the main control view of the setup");
+    return buildMainView();
+}
+
+void MainComponent::attachMenuBar()
+{
+    menuBar.setModel (this);
+
+    if (menuBar.getParentComponent() != this)
+        addAndMakeVisible (menuBar, 0);
+}
+
+void MainComponent::installPage (std::unique_ptr<juce::Component> page)
+{
+    if (currentPage != nullptr)
+    {
+        removeChildComponent (currentPage.get());
+        currentPage->setVisible (false);
+        replacedPages.add (std::move (currentPage));
+    }
+
+    currentPage = std::move (page);
+
+    if (currentPage != nullptr)
+        addAndMakeVisible (*currentPage);
+
+    resized();
+}
+
+void MainComponent::showPage (std::unique_ptr<juce::Component> page)
+{
+    attachMenuBar();
+    installPage (std::move (page));
+}
+
+void MainComponent::showPage (const juce::String& pageId)
+{
+    auto page = pages.create (pageId);
+
+    if (page == nullptr)
+    {
+        juce::Logger::writeToLog ("The page " + pageId + " is not available yet: showing the main control view");
+        page = buildMainView();
+    }
+
+    showPage (std::move (page));
+}
+
+void MainComponent::showMainPage()
+{
+    setup.loadLastUsedSetup();
+    attachMenuBar();
+
+    if (setup.isSetupLoaded() || setup.importTemplateSetup())
+        installPage (buildMainView());
+    else
+        installPage (buildLayoutPage());
+}
+
+void MainComponent::ReplacedPages::add (std::unique_ptr<juce::Component> page)
+{
+    pages.push_back (std::move (page));
+    triggerAsyncUpdate();
+}
+
+void MainComponent::ReplacedPages::deleteNow()
+{
+    cancelPendingUpdate();
+    auto deleting = std::move (pages);
+    pages.clear();
+}
+
+void MainComponent::deleteReplacedPages()
+{
+    replacedPages.deleteNow();
+}
+
+void MainComponent::setTheme (bool dark)
+{
+    auto& theme = dark ? darkLookAndFeel : lightLookAndFeel;
+    settings.setValue ("theme", dark ? "dark" : "light");
+    setLookAndFeel (&theme);
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+    Utils::ApplyLanguageFrom (settings);
+    repaint();
+}
+
+void MainComponent::setLanguage (const juce::String& language)
+{
+    settings.setValue ("language", language);
+    Utils::ApplyLanguageFrom (settings);
+
+    for (const auto& name : LanguageTables::englishNames())
+        languageNames.set (name, TRANS (name));
+
+    const auto pageId = currentPage != nullptr ? currentPage->getComponentID() : juce::String();
+    const bool rebuilt = std::any_of (std::begin (rebuiltPages), std::end (rebuiltPages),
+                                      [&pageId] (const char* id) { return pageId == id; });
+    auto page = rebuilt ? pages.create (pageId) : nullptr;
+    showPage (page != nullptr ? std::move (page) : buildLayoutPage());
+    menuItemsChanged();
+    repaint();
+}
+
+void MainComponent::loadThemeIcon()
+{
+    logoDrawable = juce::Drawable::createFromSVG (*juce::parseXML (EmbeddedResources::findText ("logo_svg")));
+
+    if (logoDrawable != nullptr && !isDarkTheme())
+        logoDrawable->replaceColour (juce::Colours::white, juce::Colour (lightLogoColour));
+}
+
+void MainComponent::lookAndFeelChanged()
+{
+    loadThemeIcon();
+    repaint();
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+
+    if (logoDrawable != nullptr)
+        logoDrawable->drawWithin (
+            g, juce::Rectangle<int> (0, getHeight() - logoFromBottom, getWidth(), logoHeight).toFloat(),
+            juce::RectanglePlacement::centred, 1.0f);
+}
+
+void MainComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto menuHeight = juce::jmin (h, menuBarHeight);
+    menuBar.setBounds (0, 0, w, menuHeight);
+
+    if (currentPage != nullptr)
+        currentPage->setBounds (0, menuHeight, w, h - menuHeight - juce::jmin (h - menuHeight, logoStrip));
+}
+
+juce::StringArray MainComponent::getMenuBarNames()
+{
+    return {TRANS ("File"),     TRANS ("Group Preset"), TRANS ("Setup"),
+            TRANS ("Settings"), TRANS ("User"),         TRANS ("Help")};
+}
+
+juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+
+    if (menuIndex != settingsMenuIndex)
+        return menu;
+
+    const bool dark = isDarkTheme();
+    juce::PopupMenu theme;
+    theme.addItem (darkThemeItem, TRANS ("Use Dark Theme"), true, dark);
+    theme.addItem (lightThemeItem, TRANS ("Use Light Theme"), true, !dark);
+    menu.addSubMenu (TRANS ("Theme"), theme);
+
+    juce::PopupMenu language;
+    const auto current = settings.getValue ("language", "");
+    const auto names = LanguageTables::englishNames();
+
+    for (int i = 0; i < names.size(); ++i)
+        language.addItem (firstLanguageItem + i, names[i], true, current == names[i]);
+
+    menu.addSubMenu (TRANS ("Language"), language);
+    return menu;
+}
+
+void MainComponent::menuItemSelected (int menuItemID, int menuIndex)
+{
+    if (menuIndex != settingsMenuIndex)
+        return;
+
+    const auto names = LanguageTables::englishNames();
+
+    if (menuItemID == darkThemeItem || menuItemID == lightThemeItem)
+        setTheme (menuItemID == darkThemeItem);
+    else if (menuItemID >= firstLanguageItem && menuItemID < firstLanguageItem + names.size())
+        setLanguage (names[menuItemID - firstLanguageItem]);
+
+    menuItemsChanged();
+}

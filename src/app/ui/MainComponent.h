@@ -1,0 +1,100 @@
+#pragma once
+
+#include "app/SetupSource.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/PageFactory.h"
+#include "platform/PromptService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The main window's content: the menu bar, one page at a time and the logo strip under it. It owns
+    both themes and picks one from the user setting "theme". Pages move on with showPage and go
+    back with showMainPage; the page that calls either is deleted after the switch, once the message
+    loop runs again, so it may still return from its own callback safely. */
+class MainComponent final : public juce::Component, public juce::MenuBarModel
+{
+public:
+    MainComponent (juce::PropertySet& settings, SetupSource& setup, PromptService& prompts, PageFactory pages);
+    ~MainComponent() override;
+
+    /** The main component of the main window, or nullptr while there is none. */
+    static MainComponent* getInstance();
+
+    /** Replaces the current page by page (owned from now on) and lays it out. */
+    void showPage (std::unique_ptr<juce::Component> page);
+
+    /** Shows a new page of that id; an id without a page shows the main control view instead. */
+    void showPage (const juce::String& pageId);
+
+    /** Reads the last used setup again and shows a new main control view (the layout wizard when no
+        setup and no template can be read). */
+    void showMainPage();
+
+    /** Switches the theme: this component's and JUCE's default look and feel, the stored "theme"
+        and the language's font on the new default. */
+    void setTheme (bool dark);
+
+    /** Stores "language", installs its table and rebuilds the current page so that it is translated. */
+    void setLanguage (const juce::String& language);
+
+    /** Makes the logo for the current theme (white on dark, green on light). */
+    void loadThemeIcon();
+
+    juce::Component* getCurrentPage() const noexcept { return currentPage.get(); }
+    juce::MenuBarComponent& getMenuBar() noexcept { return menuBar; }
+    KorvanLookAndFeel& getDarkLookAndFeel() noexcept { return darkLookAndFeel; }
+    KorvanLookAndFeel& getLightLookAndFeel() noexcept { return lightLookAndFeel; }
+    const juce::StringPairArray& getLanguageNames() const noexcept { return languageNames; }
+    const juce::Drawable* getLogo() const noexcept { return logoDrawable.get(); }
+
+    /** Deletes the pages replaced so far now instead of on the next message loop. */
+    void deleteReplacedPages();
+
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::StringArray getMenuBarNames() override;
+    juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
+    void menuItemSelected (int menuItemID, int menuIndex) override;
+
+    /** The colour the light theme draws the logo's white in. */
+    static constexpr juce::uint32 lightLogoColour = 0xff007a53;
+
+private:
+    /** Pages replaced by a switch, deleted when the message loop runs again. */
+    class ReplacedPages final : private juce::AsyncUpdater
+    {
+    public:
+        ~ReplacedPages() override { cancelPendingUpdate(); }
+        void add (std::unique_ptr<juce::Component> page);
+        void deleteNow();
+
+    private:
+        void handleAsyncUpdate() override { deleteNow(); }
+        std::vector<std::unique_ptr<juce::Component>> pages;
+    };
+
+    std::unique_ptr<juce::Component> buildFirstPage();
+    std::unique_ptr<juce::Component> buildMainView();
+    std::unique_ptr<juce::Component> buildLayoutPage();
+    void installPage (std::unique_ptr<juce::Component> page);
+    void attachMenuBar();
+    bool isDarkTheme() const;
+
+    juce::PropertySet& settings;
+    SetupSource& setup;
+    PromptService& prompts;
+    PageFactory pages;
+
+    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    juce::StringPairArray languageNames{true};
+    juce::MenuBarComponent menuBar;
+    KorvanLookAndFeel darkLookAndFeel{juce::LookAndFeel_V4::getDarkColourScheme()};
+    KorvanLookAndFeel lightLookAndFeel{juce::LookAndFeel_V4::getLightColourScheme()};
+    std::unique_ptr<juce::Drawable> logoDrawable;
+    std::unique_ptr<juce::Component> currentPage;
+    ReplacedPages replacedPages;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The helpers that put components on the screen, and the language choice. All run on the message
+    thread (Utils::DeleteAllWindows posts itself there when called from another thread). */
+namespace Utils
+{
+/** Shows content in a new extra window of width x height at 20 px inside the active window (else
+    the main window, else the main display), and lists it. Content that is a UniqueWindowContent
+    whose key an open extra window already shows brings that window to the front instead, and the
+    new content is deleted. Returns the window shown or brought to the front. */
+juce::DocumentWindow* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
+                                    int height);
+
+/** Deletes every listed extra window that is still open (with its content) and empties the list. */
+void DeleteAllWindows();
+
+/** The extra windows still open, in the order they were shown. */
+juce::Array<juce::DocumentWindow*> GetOpenWindows();
+
+/** Shows content in a modal dialog that owns it and deletes itself when dismissed. The dialog
+    covers the active window (else the main window); with neither it is centred on the main display
+    at width x height. The title is drawn on the left. */
+juce::DialogWindow* ShowDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
+                                int height);
+
+/** Puts a borderless, always-on-top panel of 420 x 180 at one of nine places of the main
+    display's user area (see PanelBounds). The panel stays the caller's. */
+void ShowPanelOnDesktop (juce::Component* panel, const juce::String& title, int position);
+
+/** Where a desktop panel goes in a user area: positions 0-2 the left column, 3-5 the centre, 6-8 the
+    right, each top, middle, bottom; any other position is 0. */
+juce::Rectangle<int> PanelBounds (juce::Rectangle<int> userArea, int position);
+
+/** The user area of the main display (the first display marked as main, else the first one). */
+juce::Rectangle<int> MainDisplayArea();
+
+/** The window the helpers fall back on when no window is active; the main window registers itself. */
+void SetMainWindow (juce::Component* window);
+
+/** The window that dialogs and extra windows are placed on: the active top-level window, else the
+    registered main window; nullptr when neither is on the desktop. */
+juce::Component* PlacementWindow();
+
+/** Chooses the translation table for the "language" value (compared case-sensitively) and the
+    default font of its script; a value no table has keeps the table installed before. The default
+    look and feel's font first goes back to the program's own. Returns true when a table was put in. */
+bool ApplyLanguage (const juce::String& language);
+
+/** ApplyLanguage with the user setting "language" (default "", English). */
+bool ApplyLanguageFrom (const juce::PropertySet& settings);
+} // namespace Utils

@@ -1,0 +1,197 @@
+#include "app/ui/UniqueWindowContent.h"
+#include "app/ui/Utils.h"
+#include "app/ui/WindowWrapper.h"
+
+namespace
+{
+/** Extra windows open inside the window they were opened from, by this much. */
+constexpr int windowInset = 20;
+/** A desktop panel's size, and half of it for the centre column and middle row. */
+constexpr int panelWidth = 420;
+constexpr int panelHeight = 180;
+
+/** The extra windows shown so far; closed ones leave empty entries until DeleteAllWindows. */
+juce::Array<juce::Component::SafePointer<juce::DocumentWindow>>& extraWindows()
+{
+    static juce::Array<juce::Component::SafePointer<juce::DocumentWindow>> windows;
+    return windows;
+}
+
+juce::Component::SafePointer<juce::Component>& mainWindow()
+{
+    static juce::Component::SafePointer<juce::Component> window;
+    return window;
+}
+
+juce::String uniqueKeyOf (juce::Component* content)
+{
+    if (auto* unique = dynamic_cast<UniqueWindowContent*> (content))
+        return unique->getUniqueWindowKey();
+
+    return {};
+}
+
+/** The open extra window that already shows content with this key, if any. */
+juce::DocumentWindow* findWindowShowing (const juce::String& key)
+{
+    if (key.isEmpty())
+        return nullptr;
+
+    for (auto& window : extraWindows())
+        if (auto* wrapper = dynamic_cast<WindowWrapper*> (window.getComponent()))
+            if (uniqueKeyOf (wrapper->getContentComponent()) == key)
+                return wrapper;
+
+    return nullptr;
+}
+} // namespace
+
+void Utils::SetMainWindow (juce::Component* window)
+{
+    mainWindow() = window;
+}
+
+juce::Component* Utils::PlacementWindow()
+{
+    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
+        return active;
+
+    if (auto* main = mainWindow().getComponent(); main != nullptr && main->isOnDesktop())
+        return main;
+
+    return nullptr;
+}
+
+juce::Rectangle<int> Utils::MainDisplayArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+
+    return {};
+}
+
+juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title,
+                                           int width, int height)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    if (content == nullptr)
+        return nullptr;
+
+    if (auto* open = findWindowShowing (uniqueKeyOf (content.get())))
+    {
+        open->toFront (true);
+        return open; // the new content is not shown and goes with the unique_ptr
+    }
+
+    const auto background =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    auto* window = new WindowWrapper (std::move (content), title, background);
+
+    const auto* placement = PlacementWindow();
+    const auto origin =
+        placement != nullptr ? placement->getScreenBounds().getTopLeft() : MainDisplayArea().getTopLeft();
+    window->setBounds (origin.x + windowInset, origin.y + windowInset, width, height);
+    window->setResizable (true, false);
+    window->setUsingNativeTitleBar (false);
+    window->setFullScreen (false);
+    window->setVisible (true);
+
+    extraWindows().add (window);
+    return window;
+}
+
+void Utils::DeleteAllWindows()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr)
+        return;
+
+    if (!messageManager->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([] { DeleteAllWindows(); });
+        return;
+    }
+
+    auto windows = std::move (extraWindows());
+    extraWindows().clear();
+
+    for (auto& window : windows)
+        delete window.getComponent();
+}
+
+juce::Array<juce::DocumentWindow*> Utils::GetOpenWindows()
+{
+    juce::Array<juce::DocumentWindow*> open;
+
+    for (auto& window : extraWindows())
+        if (window != nullptr)
+            open.add (window.getComponent());
+
+    return open;
+}
+
+juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
+                                       int height)
+{
+    jassert (juce::MessageManager::getInstance()->isThisTheMessageThread());
+
+    if (content == nullptr)
+        return nullptr;
+
+    content->setSize (width, height);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = title;
+    options.dialogBackgroundColour = juce::Colour (0x00000000); // the content paints the dialog
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = nullptr;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+
+    // Taken before the dialog opens: the new dialog becomes the active window.
+    const auto* placement = PlacementWindow();
+    const auto bounds =
+        placement != nullptr ? placement->getScreenBounds() : MainDisplayArea().withSizeKeepingCentre (width, height);
+
+    auto* dialog = options.launchAsync();
+
+    if (dialog != nullptr)
+    {
+        dialog->setBounds (bounds);
+        dialog->setTitleBarTextCentred (false);
+    }
+
+    return dialog;
+}
+
+juce::Rectangle<int> Utils::PanelBounds (juce::Rectangle<int> userArea, int position)
+{
+    if (position < 0 || position > 8)
+        position = 0;
+
+    const auto column = position / 3;
+    const auto row = position % 3;
+    const auto w = userArea.getWidth();
+    const auto h = userArea.getHeight();
+
+    const int left[] = {0, (int)(w * 0.5 - panelWidth / 2), w - panelWidth};
+    const int top[] = {0, h / 2 - panelHeight / 2, h - panelHeight};
+
+    // Offsets from the area's own corner, so that a display that is not at the origin keeps the panel.
+    return {userArea.getX() + left[column], userArea.getY() + top[row], panelWidth, panelHeight};
+}
+
+void Utils::ShowPanelOnDesktop (juce::Component* panel, const juce::String&, int position)
+{
+    if (panel == nullptr)
+        return;
+
+    panel->setBounds (PanelBounds (MainDisplayArea(), position));
+    panel->setAlwaysOnTop (true);
+    panel->setVisible (true);
+    panel->addToDesktop (0);
+}

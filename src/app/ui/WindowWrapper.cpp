@@ -1,0 +1,13 @@
+#include "app/ui/WindowWrapper.h"
+
+WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title,
+                              juce::Colour backgroundColour)
+    : juce::DocumentWindow (title, backgroundColour, juce::DocumentWindow::allButtons, true)
+{
+    setContentOwned (content.release(), false);
+}
+
+void WindowWrapper::closeButtonPressed()
+{
+    delete this;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** An extra window that shows one component of a page (help, a device's editor, ...); it owns the
+    component and deletes itself when its close button is pressed. Utils::ShowInWindow makes them. */
+class WindowWrapper : public juce::DocumentWindow, public juce::ChangeListener
+{
+public:
+    WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title, juce::Colour backgroundColour);
+
+    void closeButtonPressed() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowWrapper)
+};

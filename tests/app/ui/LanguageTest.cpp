@@ -1,0 +1,202 @@
+#include "resources/EmbeddedResources.h"
+#include "app/LanguageTables.h"
+#include "app/TranslationText.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Utils.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace
+{
+juce::String tableText (const char* fileName)
+{
+    size_t size = 0;
+    const auto* data = EmbeddedResources::findFile (fileName, size);
+    return data != nullptr ? juce::String::createStringFromData (data, static_cast<int> (size)) : juce::String();
+}
+
+juce::String defaultFont()
+{
+    return juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (juce::Font (14.0f))->getName();
+}
+
+class LanguageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { juce::LookAndFeel::setDefaultLookAndFeel (&theme); }
+
+    void TearDown() override
+    {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    KorvanLookAndFeel theme{juce::LookAndFeel_V4::getDarkColourScheme()};
+};
+} // namespace
+
+TEST_F (LanguageTest, ChoosesTheTableByTheExactName)
+{
+    EXPECT_TRUE (Utils::ApplyLanguage ("German"));
+    EXPECT_EQ (TRANS ("Yes"), "Ja");
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings()->getLanguageName(), "German");
+
+    LogCapture log;
+    EXPECT_FALSE (Utils::ApplyLanguage ("german")); // case matters: the German table stays
+    EXPECT_EQ (TRANS ("Yes"), "Ja");
+    EXPECT_EQ (log.count ("german"), 1);
+
+    EXPECT_TRUE (Utils::ApplyLanguage ("Portuguese"));
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings()->getLanguageName(), "Brazilian Portuguese");
+    EXPECT_TRUE (juce::LocalisedStrings::getCurrentMappings()->getCountryCodes().contains ("BRAZIL"));
+
+    EXPECT_TRUE (Utils::ApplyLanguage (""));
+    EXPECT_EQ (TRANS ("Yes"), "Yes");
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings()->getLanguageName(), "English");
+
+    EXPECT_TRUE (Utils::ApplyLanguage ("French"));
+    EXPECT_TRUE (Utils::ApplyLanguage ("English"));
+    EXPECT_EQ (TRANS ("Yes"), "Yes");
+}
+
+TEST_F (LanguageTest, NoTableAtFirstKeepsEnglish)
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_FALSE (Utils::ApplyLanguage ("Klingon"));
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings(), nullptr);
+    EXPECT_EQ (TRANS ("Yes"), "Yes");
+
+    juce::PropertySet settings;
+    EXPECT_TRUE (Utils::ApplyLanguageFrom (settings)); // no "language": English
+    settings.setValue ("language", "Italian");
+    EXPECT_TRUE (Utils::ApplyLanguageFrom (settings));
+    EXPECT_EQ (TRANS ("No"), juce::String ("No"));
+    EXPECT_EQ (TRANS ("Cancel"), "Annulla");
+}
+
+TEST_F (LanguageTest, TheScriptsFontFollowsTheLanguage)
+{
+    struct Case
+    {
+        const char* language;
+        const char* font;
+    };
+
+    for (const auto& c :
+         {Case{"Japanese", "IPAGothic"}, Case{"German", "Liberation Sans"}, Case{"Chinese", "Droid Sans Fallback"},
+          Case{"Korean", "NanumGothic"}, Case{"nonsense", "Liberation Sans"}, Case{"Finnish", "Liberation Sans"}})
+    {
+        Utils::ApplyLanguage (c.language);
+        EXPECT_EQ (defaultFont(), c.font) << c.language;
+    }
+}
+
+TEST (TranslationTablesTest, EveryTableReadsCleanlyWithTheEnglishTexts)
+{
+    const auto english = TranslationText::check (tableText ("english.txt"));
+    ASSERT_GT (english.entries, 20);
+    EXPECT_TRUE (english.problems.isEmpty()) << english.problems.joinIntoString ("\n");
+
+    juce::LocalisedStrings englishStrings (english.cleanText, false);
+    const auto& keys = englishStrings.getMappings().getAllKeys();
+
+    for (const auto& table : LanguageTables::all())
+    {
+        const auto text = tableText (table.fileName);
+        ASSERT_TRUE (text.isNotEmpty()) << table.fileName;
+        const auto checked = TranslationText::check (text);
+        EXPECT_TRUE (checked.problems.isEmpty()) << table.fileName << ": " << checked.problems.joinIntoString ("\n");
+        EXPECT_EQ (checked.entries, english.entries) << table.fileName;
+
+        juce::LocalisedStrings strings (checked.cleanText, false);
+        for (const auto& key : keys)
+            EXPECT_TRUE (strings.getMappings().containsKey (key)) << table.fileName << " lacks \"" << key << '"';
+    }
+}
+
+TEST (TranslationTablesTest, EveryTranslatedTextInTheSourcesIsInTheEnglishTable)
+{
+    const auto english = juce::LocalisedStrings (tableText ("english.txt"), false);
+    const juce::File sources =
+        juce::File (ORV_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("src");
+    ASSERT_TRUE (sources.isDirectory());
+
+    // TRANS ("...") and juce::translate ("...") with a literal text.
+    const std::regex translated (R"re((?:TRANS|translate)\s*\(\s*"((?:[^"\\]|\\.)*)"\s*\))re");
+    int found = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h"))
+    {
+        const auto text = entry.getFile().loadFileAsString().toStdString();
+
+        for (std::sregex_iterator it (text.begin(), text.end(), translated), end; it != end; ++it)
+        {
+            const auto literal = juce::String ((*it)[1].str()).replace ("\\\"", "\"");
+            ++found;
+            EXPECT_TRUE (english.getMappings().containsKey (literal))
+                << entry.getFile().getFileName() << ": \"" << literal << "\" is not in english.txt";
+        }
+    }
+
+    EXPECT_GT (found, 10);
+}
+
+TEST (TranslationTextTest, DamagedTablesKeepWhatReadsCleanly)
+{
+    struct Case
+    {
+        const char* what;
+        const char* text;
+        int entries;
+        int problems;
+        const char* problemFragment;
+    };
+
+    const Case cases[] = {
+        {"clean", "language: X\ncountries: x\n\"a\" = \"b\"\n", 1, 0, ""},
+        {"no headers", "\"a\" = \"b\"\n", 1, 2, "language:"},
+        {"no countries", "language: X\n\"a\" = \"b\"", 1, 1, "countries:"},
+        {"duplicate: the first is kept", "language: X\ncountries: x\n\"a\" = \"b\"\n\"a\" = \"c\"\n", 1, 1,
+         "given again"},
+        {"missing closing quote", "language: X\ncountries: x\n\"a\" = \"b\n\"c\" = \"d\"\n", 1, 1, "line 3"},
+        {"missing opening quote", "language: X\ncountries: x\na\" = \"b\"\n", 0, 1, "line 3"},
+        {"no equals sign", "language: X\ncountries: x\n\"a\" \"b\"\n", 0, 1, "line 3"},
+        {"text after the translation", "language: X\ncountries: x\n\"a\" = \"b\" x\n", 0, 1, "line 3"},
+        {"empty translation", "language: X\ncountries: x\n\"a\" = \"\"\n", 0, 1, "empty"},
+        {"escaped quotes are fine", "language: X\ncountries: x\n\"say \\\"hi\\\"\" = \"sag \\\"hallo\\\"\"\n", 1, 0,
+         ""},
+        {"comments and blank lines", "language: X\ncountries: x\n\n// note\n\"a\" = \"b\"\n", 1, 0, ""},
+        {"a lone quote", "language: X\ncountries: x\n\"\n", 0, 1, "line 3"},
+        {"empty text", "", 0, 2, "language:"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto checked = TranslationText::check (juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (checked.entries, c.entries) << c.what;
+        EXPECT_EQ (checked.problems.size(), c.problems) << c.what << ": " << checked.problems.joinIntoString ("; ");
+
+        if (c.problems > 0)
+        {
+            EXPECT_TRUE (checked.problems.joinIntoString (";").contains (c.problemFragment)) << c.what;
+        }
+    }
+
+    LogCapture log;
+    const auto strings =
+        TranslationText::load ("language: X\ncountries: x\n\"a\" = \"b\"\n\"a\" = \"c\"\n\"d\" = \"e", "test.txt");
+    EXPECT_EQ (strings->translate ("a"), "b");
+    EXPECT_EQ (strings->translate ("d"), "d");
+    EXPECT_EQ (log.count ("Translation table test.txt"), 2);
+}
+
+TEST (TranslationTextTest, SplitsALineWithEscapes)
+{
+    juce::String original, translation;
+    ASSERT_TRUE (TranslationText::splitLine ("  \"a \\\"b\\\"\"=\"c\\nd\"  ", original, translation));
+    EXPECT_EQ (original, "a \"b\"");
+    EXPECT_EQ (translation, "c\nd");
+}

@@ -1,0 +1,353 @@
+#include "app/ui/MainComponent.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SetupSummaryView.h"
+#include "support/LogCapture.h"
+#include "support/ScriptedPrompts.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+/** The controller's side as the main component sees it, with counters. */
+class FakeSetup final : public SetupSource
+{
+public:
+    bool isSetupLoaded() const override { return loaded; }
+    bool templateExists() const override { return hasTemplate; }
+
+    bool importTemplateSetup() override
+    {
+        ++templateImports;
+        loaded = hasTemplate;
+        return hasTemplate;
+    }
+
+    void loadLastUsedSetup() override
+    {
+        ++lastSetupReads;
+        loaded = lastSetupOnDisk;
+    }
+
+    State getState() const override { return {loaded, "Studio A", 4, 3, loaded ? 1 : 0}; }
+
+    bool loaded = false;
+    bool hasTemplate = false;
+    bool lastSetupOnDisk = false;
+    int templateImports = 0;
+    int lastSetupReads = 0;
+};
+
+/** A page of another area, telling when it is deleted. */
+class WizardPage final : public juce::Component
+{
+public:
+    explicit WizardPage (int& deletedCount) : deleted (deletedCount) {}
+    ~WizardPage() override { ++deleted; }
+
+private:
+    int& deleted;
+};
+
+class MainComponentTest : public ::testing::Test
+{
+protected:
+    PageFactory makePages (bool withLayoutPage)
+    {
+        PageFactory pages;
+        pages.add (PageIds::monitorController, [this] { return std::make_unique<SetupSummaryView> (setup); });
+
+        if (withLayoutPage)
+            pages.add (PageIds::createLayout, [this] { return std::make_unique<WizardPage> (wizardPagesDeleted); });
+
+        pages.add (PageIds::editGroup, [this] { return std::make_unique<WizardPage> (wizardPagesDeleted); });
+        return pages;
+    }
+
+    std::unique_ptr<MainComponent> makeMain (bool withLayoutPage = true)
+    {
+        return std::make_unique<MainComponent> (settings, setup, prompts, makePages (withLayoutPage));
+    }
+
+    static juce::String pageId (MainComponent& main)
+    {
+        return main.getCurrentPage() != nullptr ? main.getCurrentPage()->getComponentID() : juce::String();
+    }
+
+    void TearDown() override { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+
+    juce::PropertySet settings;
+    FakeSetup setup;
+    ScriptedPrompts prompts;
+    int wizardPagesDeleted = 0;
+};
+} // namespace
+
+TEST_F (MainComponentTest, FirstPageRule)
+{
+    struct Case
+    {
+        const char* what;
+        bool loaded, hasTemplate;
+        std::optional<bool> answer;
+        const char* expectedPage;
+        int expectedImports;
+    };
+
+    const Case cases[] = {
+        {"setup loaded: the main control view", true, true, {}, PageIds::monitorController, 0},
+        {"template, answered Yes: imported, main view", false, true, true, PageIds::monitorController, 1},
+        {"template, answered No: the layout wizard", false, true, false, PageIds::createLayout, 0},
+        {"no template: the layout wizard, no question", false, false, {}, PageIds::createLayout, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        setup = {};
+        setup.loaded = c.loaded;
+        setup.hasTemplate = c.hasTemplate;
+        prompts = {};
+
+        if (c.answer)
+            prompts.answer (*c.answer);
+
+        auto main = makeMain();
+        EXPECT_EQ (pageId (*main), c.expectedPage) << c.what;
+        EXPECT_EQ (setup.templateImports, c.expectedImports) << c.what;
+        EXPECT_EQ (prompts.questions.size(), c.answer ? 1u : 0u) << c.what;
+        EXPECT_EQ (main->getChildComponent (0), &main->getMenuBar()) << c.what;
+        EXPECT_EQ (main->getChildComponent (1), main->getCurrentPage()) << c.what;
+    }
+
+    ASSERT_EQ (prompts.questions.size(), 0u);
+}
+
+TEST_F (MainComponentTest, TheTemplateQuestionIsTranslated)
+{
+    setup.hasTemplate = true;
+    settings.setValue ("language", "German");
+    prompts.answer (false);
+    auto main = makeMain();
+
+    ASSERT_EQ (prompts.questions.size(), 1u);
+    EXPECT_EQ (prompts.questions[0].title, "ORV-Vorlagen-Setup laden");
+    EXPECT_EQ (prompts.questions[0].okText, "Ja");
+    EXPECT_EQ (prompts.questions[0].cancelText, "Nein");
+    EXPECT_EQ (main->getLanguageNames()["German"], "Deutsch");
+    EXPECT_EQ (main->getLanguageNames()["german"], "Deutsch"); // names ignore case
+}
+
+TEST_F (MainComponentTest, WithoutTheLayoutPageTheMainViewOfTheEmptySetupIsShown)
+{
+    LogCapture log;
+    auto main = makeMain (false);
+    EXPECT_EQ (pageId (*main), PageIds::monitorController);
+    EXPECT_EQ (main->getCurrentPage()->getName(), "MonitorController");
+    EXPECT_EQ (log.count ("layout page is not available"), 1);
+}
+
+TEST_F (MainComponentTest, TheReplacedPageIsDeletedAfterTheSwitch)
+{
+    setup.loaded = true;
+    setup.lastSetupOnDisk = true;
+    auto main = makeMain();
+    main->showPage (PageIds::editGroup);
+    juce::Component::SafePointer<juce::Component> wizard (main->getCurrentPage());
+    ASSERT_NE (wizard, nullptr);
+
+    // The wizard's own button asks for the next page: it must outlive the call.
+    main->showPage (std::make_unique<WizardPage> (wizardPagesDeleted));
+    EXPECT_NE (wizard, nullptr);
+    EXPECT_EQ (wizard->getParentComponent(), nullptr);
+    EXPECT_EQ (wizardPagesDeleted, 0);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (wizard, nullptr);
+    EXPECT_EQ (wizardPagesDeleted, 1);
+
+    main->showMainPage();
+    EXPECT_EQ (pageId (*main), PageIds::monitorController);
+    main->deleteReplacedPages();
+    EXPECT_EQ (wizardPagesDeleted, 2);
+}
+
+TEST_F (MainComponentTest, ShowMainPageReadsTheLastSetupAgain)
+{
+    struct Case
+    {
+        const char* what;
+        bool lastSetupOnDisk, hasTemplate;
+        const char* expectedPage;
+    };
+
+    for (const auto& c : {Case{"last setup read", true, false, PageIds::monitorController},
+                          Case{"none, template read without a question", false, true, PageIds::monitorController},
+                          Case{"neither: the layout wizard", false, false, PageIds::createLayout}})
+    {
+        setup = {};
+        setup.loaded = true;
+        auto main = makeMain();
+        setup.lastSetupOnDisk = c.lastSetupOnDisk;
+        setup.hasTemplate = c.hasTemplate;
+        main->showPage (PageIds::editGroup);
+        main->showMainPage();
+        EXPECT_EQ (setup.lastSetupReads, 1) << c.what;
+        EXPECT_EQ (pageId (*main), c.expectedPage) << c.what;
+        EXPECT_TRUE (prompts.questions.empty()) << c.what;
+    }
+}
+
+TEST_F (MainComponentTest, LayoutLeavesTheLogoStrip)
+{
+    setup.loaded = true;
+    auto main = makeMain();
+    EXPECT_EQ (main->getBounds(), juce::Rectangle<int> (0, 0, 900, 650));
+    EXPECT_EQ (main->getMenuBar().getBounds(), juce::Rectangle<int> (0, 0, 900, 24));
+    EXPECT_EQ (main->getCurrentPage()->getBounds(), juce::Rectangle<int> (0, 24, 900, 586));
+
+    main->setSize (300, 50);
+    EXPECT_EQ (main->getCurrentPage()->getHeight(), 0);
+    main->setSize (300, 10);
+    EXPECT_EQ (main->getMenuBar().getHeight(), 10);
+    EXPECT_EQ (main->getCurrentPage()->getHeight(), 0);
+}
+
+TEST_F (MainComponentTest, ThemeFromTheSettingAndItsSwitch)
+{
+    setup.loaded = true;
+
+    for (const auto& [theme, dark] :
+         {std::pair{"DARK", true}, {"Dark", true}, {"light", false}, {"", false}, {"blue", false}})
+    {
+        settings.setValue ("theme", theme);
+        auto main = makeMain();
+        auto* expected = dark ? &main->getDarkLookAndFeel() : &main->getLightLookAndFeel();
+        EXPECT_EQ (&main->getLookAndFeel(), expected) << theme;
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), expected) << theme;
+    }
+
+    settings.removeValue ("theme");
+    auto main = makeMain();
+    EXPECT_EQ (&main->getLookAndFeel(), &main->getDarkLookAndFeel()); // no setting: dark
+
+    settings.setValue ("language", "Japanese");
+    main->setTheme (false);
+    EXPECT_EQ (settings.getValue ("theme"), "light");
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main->getLightLookAndFeel());
+    EXPECT_EQ (main->getLightLookAndFeel().getTypefaceForFont (juce::Font (14.0f))->getName(), "IPAGothic");
+
+    main.reset();
+    // Its looks and feels are gone: JUCE's own is the default again, none dangles.
+    EXPECT_EQ (dynamic_cast<KorvanLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (MainComponentTest, LogoColourFollowsTheTheme)
+{
+    setup.loaded = true;
+
+    for (const auto& [theme, colour] :
+         {std::pair{"dark", juce::Colours::white}, {"light", juce::Colour (MainComponent::lightLogoColour)}})
+    {
+        settings.setValue ("theme", theme);
+        auto main = makeMain();
+        juce::Image image (juce::Image::ARGB, 900, 650, true);
+        juce::Graphics g (image);
+        main->paintEntireComponent (g, false);
+
+        int logoPixels = 0;
+        for (int y = 650 - 32; y < 650 - 16; ++y)
+            for (int x = 0; x < 900; ++x)
+                if (image.getPixelAt (x, y) == colour)
+                    ++logoPixels;
+
+        EXPECT_GT (logoPixels, 100) << theme;
+    }
+}
+
+TEST_F (MainComponentTest, ChangingTheLanguageRebuildsThePage)
+{
+    setup.loaded = true;
+    auto main = makeMain();
+    auto* before = main->getCurrentPage();
+    main->setLanguage ("French");
+    EXPECT_EQ (settings.getValue ("language"), "French");
+    EXPECT_NE (main->getCurrentPage(), before);
+    EXPECT_EQ (pageId (*main), PageIds::monitorController);
+    EXPECT_EQ (main->getMenuBarNames()[0], "Fichier");
+
+    main->showPage (std::make_unique<WizardPage> (wizardPagesDeleted)); // a page of no known id
+    main->setLanguage ("German");
+    EXPECT_EQ (pageId (*main), PageIds::createLayout);
+}
+
+TEST_F (MainComponentTest, CloseButtonOnTheMainViewStoresTheWindowAndQuits)
+{
+    setup.loaded = true;
+    int quits = 0;
+    MainWindow window ("ORV4  4.2.2", settings, makeMain(), [&quits] { ++quits; });
+    window.setBounds (40, 30, 950, 700);
+
+    window.closeButtonPressed();
+    EXPECT_EQ (quits, 1);
+    EXPECT_EQ (settings.getIntValue ("Window_Width"), 950);
+    EXPECT_EQ (settings.getIntValue ("Window_Height"), 700);
+    EXPECT_EQ (settings.getIntValue ("Window_X"), 40);
+    EXPECT_EQ (settings.getIntValue ("Window_Y"), 30);
+}
+
+TEST_F (MainComponentTest, CloseButtonOnAnotherPageGoesBackToTheMainView)
+{
+    setup.loaded = true;
+    setup.lastSetupOnDisk = true;
+    int quits = 0;
+    MainWindow window ("ORV4  4.2.2", settings, makeMain(), [&quits] { ++quits; });
+    window.getMainComponent().showPage (PageIds::editGroup);
+
+    window.closeButtonPressed();
+    EXPECT_EQ (quits, 0);
+    EXPECT_FALSE (settings.containsKey ("Window_X"));
+    EXPECT_EQ (setup.lastSetupReads, 1);
+    EXPECT_EQ (pageId (window.getMainComponent()), PageIds::monitorController);
+    EXPECT_TRUE (window.isVisible());
+}
+
+TEST_F (MainComponentTest, MainWindowContentAndRestoredBounds)
+{
+    setup.loaded = true;
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    settings.setValue ("Window_X", area.getX() + 10);
+    settings.setValue ("Window_Y", area.getY() + 20);
+    settings.setValue ("Window_Width", 1000);
+    settings.setValue ("Window_Height", 700);
+    MainWindow window ("ORV4  4.2.2", settings, makeMain(), [] {});
+
+    EXPECT_FALSE (window.isUsingNativeTitleBar());
+    EXPECT_TRUE (window.isResizable());
+    EXPECT_EQ (window.getName(), "ORV4  4.2.2");
+    EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (area.getX() + 10, area.getY() + 20, 1000, 700));
+    EXPECT_EQ (MainComponent::getInstance(), &window.getMainComponent());
+}
+
+TEST_F (MainComponentTest, SettingsMenuSwitchesThemeAndLanguage)
+{
+    setup.loaded = true;
+    auto main = makeMain();
+    const auto settingsMenu = main->getMenuForIndex (3, "Settings");
+    EXPECT_EQ (settingsMenu.getNumItems(), 2); // Theme, Language
+    EXPECT_EQ (main->getMenuForIndex (0, "File").getNumItems(), 0);
+
+    main->menuItemSelected (3, 3); // Use Light Theme
+    EXPECT_EQ (settings.getValue ("theme"), "light");
+    EXPECT_EQ (&main->getLookAndFeel(), &main->getLightLookAndFeel());
+
+    main->menuItemSelected (2, 3); // Use Dark Theme
+    EXPECT_EQ (settings.getValue ("theme"), "dark");
+
+    main->menuItemSelected (21 + 4, 3); // the fifth language, "German"
+    EXPECT_EQ (settings.getValue ("language"), "German");
+    EXPECT_EQ (main->getMenuBarNames()[3], "Einstellungen");
+
+    main->menuItemSelected (21 + 10, 3); // past the list: nothing
+    EXPECT_EQ (settings.getValue ("language"), "German");
+}

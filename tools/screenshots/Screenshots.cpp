@@ -1,0 +1,165 @@
+// Renders the main window, the template question, the report boxes and a window of sample controls
+// in both themes into PNG files: orv4_screenshots [output folder, default build/screenshots].
+// Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
+
+#include "app/SetupSource.h"
+#include "app/ui/JucePromptService.h"
+#include "app/ui/BareXServer.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SetupSummaryView.h"
+#include "app/ui/Utils.h"
+#include "app/ui/WindowWrapper.h"
+
+#include <iostream>
+
+namespace
+{
+/** A setup as the main view shows it after start-up on the simulated network. */
+class SampleSetup final : public SetupSource
+{
+public:
+    bool isSetupLoaded() const override { return true; }
+    bool templateExists() const override { return false; }
+    bool importTemplateSetup() override { return false; }
+    void loadLastUsedSetup() override {}
+    State getState() const override { return {true, "Control Room", 5, 5, 2}; }
+};
+
+/** The controls every page draws with, in their states. */
+class SampleControls final : public juce::Component
+{
+public:
+    SampleControls()
+    {
+        for (auto* button : {&off, &on, &disabled, &left, &right})
+            addAndMakeVisible (button);
+
+        on.setToggleState (true, juce::dontSendNotification);
+        // Made while the theme is JUCE's default look and feel: the mute button's "on" colour.
+        on.setColour (juce::TextButton::buttonOnColourId, findColour (KorvanLookAndFeel::alertColourId));
+        disabled.setEnabled (false);
+        left.setConnectedEdges (juce::Button::ConnectedOnRight);
+        right.setConnectedEdges (juce::Button::ConnectedOnLeft);
+
+        master.setName (KorvanLookAndFeel::masterSliderName);
+        master.setSliderStyle (juce::Slider::LinearVertical);
+        master.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        master.setRange (-130.0, 0.0);
+        master.setValue (-30.0);
+        addAndMakeVisible (master);
+
+        other.setSliderStyle (juce::Slider::LinearHorizontal);
+        other.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        other.setValue (0.4);
+        addAndMakeVisible (other);
+
+        combo.addItemList ({"Solo", "Mute", "Info", "Edit"}, 1);
+        combo.setSelectedId (1);
+        addAndMakeVisible (combo);
+        label.setText ("Control Room", juce::dontSendNotification);
+        addAndMakeVisible (label);
+    }
+
+    void paint (juce::Graphics& g) override { g.fillAll (findColour (juce::ResizableWindow::backgroundColourId)); }
+
+    void resized() override
+    {
+        off.setBounds (20, 20, 100, 30);
+        on.setBounds (130, 20, 100, 30);
+        disabled.setBounds (240, 20, 100, 30);
+        left.setBounds (20, 70, 80, 30);
+        right.setBounds (100, 70, 80, 30);
+        combo.setBounds (20, 120, 160, 26);
+        label.setBounds (20, 160, 160, 24);
+        other.setBounds (20, 200, 300, 30);
+        master.setBounds (350, 20, 46, 240);
+    }
+
+private:
+    juce::TextButton off{"Mute"}, on{"Mute"}, disabled{"Dim"}, left{"Group 1"}, right{"Group 2"};
+    juce::Slider master, other;
+    juce::ComboBox combo;
+    juce::Label label;
+};
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+
+    std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << '\n';
+    return ok;
+}
+
+juce::Image alertImage (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
+                        const juce::StringArray& buttons)
+{
+    juce::AlertWindow alert (title, message, icon);
+
+    for (int i = 0; i < buttons.size(); ++i)
+        alert.addButton (buttons[i], i);
+
+    return alert.createComponentSnapshot (alert.getLocalBounds());
+}
+
+bool renderTheme (const juce::String& theme, const juce::File& folder)
+{
+    juce::PropertySet settings;
+    settings.setValue ("theme", theme);
+    SampleSetup setup;
+    JucePromptService prompts;
+
+    PageFactory pages;
+    pages.add (PageIds::monitorController, [&setup] { return std::make_unique<SetupSummaryView> (setup); });
+
+    MainWindow window ("ORV4  4.2.2", settings, std::make_unique<MainComponent> (settings, setup, prompts, pages),
+                       [] {});
+    bool ok = writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                        folder.getChildFile ("main-" + theme + ".png"));
+
+    ok &= writePng (
+        alertImage (TRANS ("Load Template ORV Setup"),
+                    TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
+                    juce::MessageBoxIconType::QuestionIcon, {TRANS ("Yes"), TRANS ("No")}),
+        folder.getChildFile ("template-question-" + theme + ".png"));
+    ok &= writePng (alertImage ("Stored", "The group settings are stored in the devices.",
+                                juce::MessageBoxIconType::InfoIcon, {TRANS ("OK")}),
+                    folder.getChildFile ("report-info-" + theme + ".png"));
+    ok &= writePng (alertImage ("Adapter not found", "The adapter is not connected.",
+                                juce::MessageBoxIconType::WarningIcon, {TRANS ("OK")}),
+                    folder.getChildFile ("report-warning-" + theme + ".png"));
+
+    WindowWrapper controls (
+        std::make_unique<SampleControls>(), "Controls",
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    controls.setUsingNativeTitleBar (false);
+    controls.setBounds (0, 0, 420, 310);
+    ok &= writePng (controls.createComponentSnapshot (controls.getLocalBounds()),
+                    folder.getChildFile ("controls-" + theme + ".png"));
+    controls.setVisible (false);
+    return ok;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    prepareBareXServer();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder =
+        juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
+
+    if (!folder.createDirectory())
+    {
+        std::cerr << "cannot create " << folder.getFullPathName() << '\n';
+        return 1;
+    }
+
+    bool ok = true;
+
+    for (const auto* theme : {"dark", "light"})
+        ok &= renderTheme (theme, folder);
+
+    return ok ? 0 : 1;
+}
