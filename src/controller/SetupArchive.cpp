@@ -12,6 +12,41 @@ namespace
 constexpr int maxZipEntries = 0xFFFF;
 constexpr juce::int64 maxZipBytes = 0xFFFFFFFFLL;
 
+/** A file opened only when the archive writer reads it, so that a setup of thousands of files
+    never holds more than one of them open. A file that cannot be opened reads as an error. */
+class DeferredFileStream final : public juce::InputStream
+{
+public:
+    explicit DeferredFileStream (const juce::File& fileToRead) : file (fileToRead) {}
+
+    juce::int64 getTotalLength() override { return open() ? stream->getTotalLength() : -1; }
+    bool isExhausted() override { return open() ? stream->isExhausted() : false; }
+    int read (void* destination, int maxBytes) override { return open() ? stream->read (destination, maxBytes) : -1; }
+    juce::int64 getPosition() override { return open() ? stream->getPosition() : 0; }
+    bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
+
+private:
+    bool open()
+    {
+        if (stream == nullptr)
+            stream = std::make_unique<juce::FileInputStream> (file);
+
+        return stream->openedOk();
+    }
+
+    juce::File file;
+    std::unique_ptr<juce::FileInputStream> stream;
+};
+
+/** The time to hand JUCE's zip writer so that a reader finds the file's own time: the zip format
+    keeps the seconds halved, which this writer leaves to its caller. Stays in the same minute. */
+juce::Time zipTimeOf (const juce::File& file)
+{
+    const auto time = file.getLastModificationTime();
+    const int seconds = time.getSeconds();
+    return time - juce::RelativeTime::seconds (seconds - seconds / 2);
+}
+
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
@@ -101,7 +136,8 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
     for (int i = 0; i < entries.size(); ++i)
     {
         totalBytes += entries[i].getSize();
-        builder.addFile (entries[i], storedCompressionLevel, names[i]);
+        builder.addEntry (new DeferredFileStream (entries[i]), storedCompressionLevel, names[i],
+                          zipTimeOf (entries[i]));
     }
 
     if (entries.size() > maxZipEntries || totalBytes > maxZipBytes)
