@@ -78,8 +78,13 @@ void CalibrationFolder::CopyRoomFitFiles (const SystemSetup& setup)
 
     log ("\tCopy data from  " + calibrationFolder.getFullPathName() + " to " + groupFolder.getFullPathName());
 
+    // One listing for all wildcards; the renames are made durable by one folder sync at the end.
+    const auto listing = listRegularFiles (calibrationFolder);
+
     for (const auto& wildcard : roomFitFiles)
-        copyFileWithExtension (calibrationFolder, groupFolder, wildcard);
+        copyMatching (listing, wildcard, groupFolder);
+
+    FileReplacement::syncFolder (groupFolder);
 
     log ("CopyRoomFitFiles END");
 }
@@ -122,10 +127,23 @@ bool CalibrationFolder::createDirectoryIfMissing (const juce::File& path)
 bool CalibrationFolder::copyFileWithExtension (const juce::File& fromFolder, const juce::File& toFolder,
                                                const juce::String& wildcard)
 {
-    for (const auto& source : findMatchingFiles (fromFolder, wildcard))
-        copyFile (source, toFolder.getChildFile (source.getFileName()));
+    if (copyMatching (listRegularFiles (fromFolder), wildcard, toFolder) > 0)
+        FileReplacement::syncFolder (toFolder);
 
     return true;
+}
+
+int CalibrationFolder::copyMatching (const juce::Array<juce::File>& listing, const juce::String& wildcard,
+                                     const juce::File& toFolder)
+{
+    int copied = 0;
+
+    for (const auto& source : listing)
+        if (source.getFileName().matchesWildcard (wildcard, true) &&
+            copyInto (source, toFolder.getChildFile (source.getFileName()), FileReplacement::FolderSync::later))
+            ++copied;
+
+    return copied;
 }
 
 bool CalibrationFolder::deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard)
@@ -141,6 +159,11 @@ bool CalibrationFolder::deleteFilesWithExtension (const juce::File& folder, cons
 
 bool CalibrationFolder::copyFile (const juce::File& from, const juce::File& to)
 {
+    return copyInto (from, to, FileReplacement::FolderSync::now);
+}
+
+bool CalibrationFolder::copyInto (const juce::File& from, const juce::File& to, FileReplacement::FolderSync folderSync)
+{
     if (isSameFile (from, to))
         return true;
 
@@ -153,7 +176,7 @@ bool CalibrationFolder::copyFile (const juce::File& from, const juce::File& to)
         error = from.getFullPathName() + " is no regular file";
     else if (to.isSymbolicLink() && !to.deleteFile()) // the link itself is replaced, never its target
         error = "cannot replace the link " + to.getFullPathName();
-    else if (FileReplacement::copyFile (from, to, &error))
+    else if (FileReplacement::copyFile (from, to, &error, folderSync))
         return true;
 
     log ("\tFailed to copy file copyFile(). (" + error + ")");
@@ -181,17 +204,24 @@ juce::Array<juce::File> CalibrationFolder::findMatchingFiles (const juce::File& 
 {
     juce::Array<juce::File> matching;
 
+    for (const auto& file : listRegularFiles (folder))
+        if (file.getFileName().matchesWildcard (wildcard, true))
+            matching.add (file);
+
+    return matching;
+}
+
+juce::Array<juce::File> CalibrationFolder::listRegularFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> files;
+
     if (folder == juce::File() || !folder.isDirectory())
-        return matching;
+        return files;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-    {
-        const auto& file = entry.getFile();
+        if (isRegularFile (entry.getFile()))
+            files.add (entry.getFile());
 
-        if (file.getFileName().matchesWildcard (wildcard, true) && isRegularFile (file))
-            matching.add (file);
-    }
-
-    matching.sort();
-    return matching;
+    files.sort();
+    return files;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -85,6 +87,16 @@ public:
     static juce::Array<juce::File> findMatchingFiles (const juce::File& folder, const juce::String& wildcard);
 
 private:
+    /** The regular files directly in the folder, in name order. */
+    static juce::Array<juce::File> listRegularFiles (const juce::File& folder);
+
+    /** Copies the files of the listing that match into the folder, leaving the folder sync to the
+        caller; the number copied. */
+    static int copyMatching (const juce::Array<juce::File>& listing, const juce::String& wildcard,
+                             const juce::File& toFolder);
+
+    static bool copyInto (const juce::File& from, const juce::File& to, FileReplacement::FolderSync folderSync);
+
     void deleteFiles (const juce::StringArray& wildcards) const;
 
     juce::File calibrationFolder, installedToolsFolder;
