@@ -79,7 +79,7 @@ struct Workspace
     FixedClock clock{juce::Time (2022, 9, 14, 12, 0, 0, 0, true)};
     sim::SimSleeper sleeper; // the deliberate pause before a read is not measured
     KeepingSwap swap;
-    SetupFiles files{SetupFiles::Services{swap, recent, clock, sleeper, nullptr, nullptr, "4.2.2"}};
+    SetupFiles files{SetupFiles::Services{swap, recent, clock, sleeper, nullptr, nullptr, "4.2.2", folder}};
 };
 
 juce::MemoryBlock fileBytes (SystemSetup& setup)

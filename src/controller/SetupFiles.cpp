@@ -1,5 +1,7 @@
 #include "controller/SetupFiles.h"
 
+#include "controller/GroupFolder.h"
+#include "controller/OldVersionSetup.h"
 #include "controller/SystemSetup.h"
 #include "devices/SetupText.h"
 #include "network/KNetAdapterNode.h"
@@ -30,6 +32,16 @@ SetupFiles::SetupFiles (Services servicesToUse) : services (std::move (servicesT
 //==============================================================================
 bool SetupFiles::ReadSetup (const juce::File& path)
 {
+    return readSetup (path, false);
+}
+
+bool SetupFiles::importCopy (const juce::File& path)
+{
+    return readSetup (path, true);
+}
+
+bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
+{
     services.swap.stopSupervision();
     log ("ReadSetup START");
     bool result = false;
@@ -50,13 +62,25 @@ bool SetupFiles::ReadSetup (const juce::File& path)
 
             if (auto setup = readFreshSetup (bytes))
             {
-                log ("\tSetup File reading ok.");
-                log ("ReadSetup END");
+                const bool converted = OldVersionSetup::importOldLayout (*setup);
+                auto& opened = *setup;
                 services.swap.swapIn (std::move (setup));
-                currentSetupPath = path;
-                services.recentFiles.storeLastUsedSetupPath (currentSetupPath.getFullPathName());
                 setupLoaded = true;
                 result = true;
+
+                if (converted || alwaysCopy)
+                {
+                    saveCopy (opened, path, converted);
+                    log ("\tSetup File reading ok.");
+                    log ("ReadSetup END");
+                }
+                else
+                {
+                    log ("\tSetup File reading ok.");
+                    log ("ReadSetup END");
+                    currentSetupPath = path;
+                    services.recentFiles.storeLastUsedSetupPath (currentSetupPath.getFullPathName());
+                }
             }
             else
             {
@@ -68,6 +92,24 @@ bool SetupFiles::ReadSetup (const juce::File& path)
 
     services.swap.resumeSupervision();
     return result;
+}
+
+void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool converted)
+{
+    if (converted)
+        log ("\tConverting ORVv3 setup file for ORVv4.");
+
+    // The copy takes the data folder of the file it was read from, not that of the setup open
+    // before; WriteSetup duplicates the data folder of the current path.
+    currentSetupPath = path;
+
+    if (services.setupFilesFolder == juce::File())
+    {
+        log ("\tNo setup-files folder: the copy of " + path.getFullPathName() + " is not saved");
+        return;
+    }
+
+    WriteSetup (setup, services.setupFilesFolder.getChildFile (path.getFileName()), true);
 }
 
 std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
@@ -201,17 +243,7 @@ juce::File SetupFiles::getActiveGroupDataFolder (const SystemSetup& setup) const
         return {};
 
     // A group name becomes one folder name inside the data folder, never a way out of it.
-    const auto dataFolder = getDataFolderOfSetupFile (currentSetupPath);
-    const auto name = juce::File::createLegalFileName (group->getName());
-    const auto folder = dataFolder.getChildFile (name);
-
-    if (name.isEmpty() || name == "." || name == ".." || folder.getParentDirectory() != dataFolder)
-    {
-        log ("\tThe group name " + group->getName().quoted() + " gives no data folder");
-        return {};
-    }
-
-    return folder;
+    return GroupFolder::of (getDataFolderOfSetupFile (currentSetupPath), group->getName());
 }
 
 bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)

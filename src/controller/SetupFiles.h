@@ -41,6 +41,7 @@ public:
         kvnKNetEngine* engine = nullptr;    // given to every setup read
         KNetAdapterNode* adapter = nullptr; // refreshed when a setup is read; its version written
         juce::String versionText;           // the program's version, given to every setup read
+        juce::File setupFilesFolder;        // where converted older-version setups are saved
     };
 
     explicit SetupFiles (Services services);
@@ -50,8 +51,19 @@ public:
         file, and sets the setup-loaded flag. False, everything else as it was (the open setup, its
         path, the flag, the settings and the list), when the path names nothing, a folder or no
         regular file, is above maxSetupFileBytes, cannot be read, or the file does not read as a
-        complete setup. */
+        complete setup.
+
+        A setup of the older generation is converted (OldVersionSetup::importOldLayout) and saved
+        under its file name in the setup-files folder, taking its own data folder along; that copy
+        becomes the current setup path (also when the save failed, so a later save never
+        overwrites the older file). */
     bool ReadSetup (const juce::File& path);
+
+    /** Reads the setup file as ReadSetup does and always saves it (converted when it is of the
+        older generation) under its file name in the setup-files folder, with its own data folder;
+        the copy becomes the current setup path. False, everything as it was, when the file does
+        not read; true once it was read, even when the copy could not be saved (logged). */
+    bool importCopy (const juce::File& path);
 
     /** Writes the setup to the path (the base name without white space before and after it, the
         folder without illegal characters). With duplicateDataFolder the data folder of the current
@@ -99,6 +111,11 @@ public:
     static juce::File normalisedSetupPath (const juce::File& path);
 
 private:
+    bool readSetup (const juce::File& path, bool alwaysCopy);
+
+    /** Saves the open setup, just read from path, under its file name in the setup-files folder. */
+    void saveCopy (SystemSetup& setup, const juce::File& path, bool converted);
+
     /** The file's bytes when it is a regular file within the size limit. */
     static bool loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes);
 

@@ -51,7 +51,7 @@ void copyPermissions (const juce::File& from, const juce::File& to)
         ::chmod (to.getFullPathName().toRawUTF8(), info.st_mode & 07777);
 }
 
-bool syncFolder (const juce::File& folder)
+bool syncFolderAt (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
 
@@ -94,7 +94,7 @@ bool writeTemporary (const juce::File& temporary, const std::function<bool (juce
 } // namespace
 
 bool FileReplacement::write (const juce::File& requestedTarget, const std::function<bool (juce::OutputStream&)>& writer,
-                             juce::String* error)
+                             juce::String* error, FolderSync folderSync)
 {
     const auto target = requestedTarget.isSymbolicLink() ? requestedTarget.getLinkedTarget() : requestedTarget;
     const auto folder = target.getParentDirectory();
@@ -136,7 +136,7 @@ bool FileReplacement::write (const juce::File& requestedTarget, const std::funct
     }
 
     // The file is replaced; a folder that cannot be synced only weakens the guarantee.
-    if (!syncFolder (folder))
+    if (folderSync == FolderSync::now && !syncFolder (folder))
         juce::Logger::writeToLog ("\tCould not sync the folder " + folder.getFullPathName());
 
     return true;
@@ -150,7 +150,13 @@ bool FileReplacement::writeBytes (const juce::File& target, const void* data, si
         error);
 }
 
-bool FileReplacement::copyFile (const juce::File& source, const juce::File& target, juce::String* error)
+bool FileReplacement::syncFolder (const juce::File& folder)
+{
+    return syncFolderAt (folder);
+}
+
+bool FileReplacement::copyFile (const juce::File& source, const juce::File& target, juce::String* error,
+                                FolderSync folderSync)
 {
     return write (
         target,
@@ -159,5 +165,5 @@ bool FileReplacement::copyFile (const juce::File& source, const juce::File& targ
             juce::FileInputStream in (source);
             return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
         },
-        error);
+        error, folderSync);
 }

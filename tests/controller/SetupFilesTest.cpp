@@ -244,12 +244,13 @@ TEST_F (SetupFilesTest, DataFolderPaths)
     EXPECT_EQ (files.getSetupFolder(), juce::File ("/s"));
     EXPECT_EQ (files.getActiveGroupDataFolder (*setup), juce::File ("/s/_ Room /Stereo")); // not trimmed
 
-    // Group names never lead out of the data folder.
-    setup->setActiveGroupNumber (2);
-    EXPECT_TRUE (files.getActiveGroupDataFolder (*setup).isAChildOf (juce::File ("/s/_ Room ")) ||
-                 files.getActiveGroupDataFolder (*setup) == juce::File());
-    setup->setActiveGroupNumber (3);
-    EXPECT_EQ (files.getActiveGroupDataFolder (*setup).getParentDirectory(), juce::File ("/s/_ Room "));
+    // A group whose name is no valid folder name has no folder (it would lead out of the data
+    // folder, or share one with another group's name once made legal).
+    for (const int number : {2, 3})
+    {
+        setup->setActiveGroupNumber (number);
+        EXPECT_EQ (files.getActiveGroupDataFolder (*setup), juce::File()) << number;
+    }
 }
 
 TEST_F (SetupFilesTest, CopyDirectoryCopiesTheTreeWithoutFollowingFolderLinks)
@@ -320,7 +321,8 @@ TEST_F (SetupFilesTest, LastUsedSetupOpensAtStartAndShutdownWritesItBack)
     RecordingSetupSwap nextSwap;
     RecentFiles nextRecent (folders.getSystemFolder(), settings);
     EXPECT_TRUE (nextRecent.loadRecentFiles());
-    SetupFiles next (SetupFiles::Services{nextSwap, nextRecent, clock, sleeper, nullptr, nullptr, "4.2.2"});
+    SetupFiles next (SetupFiles::Services{nextSwap, nextRecent, clock, sleeper, nullptr, nullptr, "4.2.2",
+                                          folders.getSetupFilesFolder()});
 
     ASSERT_TRUE (next.openLastUsedSetup());
     EXPECT_EQ (next.getCurrentSetupPath(), goodFile);

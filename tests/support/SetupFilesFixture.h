@@ -48,7 +48,8 @@ public:
     static juce::Time writingDay() { return juce::Time (2022, 9, 14, 12, 0, 0, 0, true); }
 
     explicit SetupFilesFixture (kvnKNetEngine* engine = nullptr, KNetAdapterNode* adapter = nullptr)
-        : files (SetupFiles::Services{swap, recent, clock, sleeper, engine, adapter, "4.2.2"})
+        : files (SetupFiles::Services{swap, recent, clock, sleeper, engine, adapter, "4.2.2",
+                                      folders.getSetupFilesFolder()})
     {
         folders.createApplicationFolders ("4.2.2");
     }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Unpacks a zip archive from outside (a setup archive read back, the cloud's download) so that
+    nothing lands outside the folder meant for it.
+
+    Every entry is checked before anything is written: its name must be a relative path inside
+    the target (no "..", no absolute path, no drive, backslashes taken as separators), it must not
+    be a symbolic link, and the counts and sizes must stay within the limits below. The entries
+    are unpacked into a hidden folder beside the target, which is renamed to the target only when
+    all of them were written: a bad archive leaves nothing behind. */
+namespace SetupArchiveReader
+{
+/** Archives larger than this are no setup archive of ours. */
+constexpr juce::int64 maxArchiveBytes = juce::int64 (1) << 30;
+
+/** At most this many entries (a 124-device calibration has about 1,500 files). */
+constexpr int maxEntries = 20000;
+
+/** The unpacked bytes of all entries together. */
+constexpr juce::int64 maxUnpackedBytes = juce::int64 (2) << 30;
+
+/** Unpacks the archive into targetFolder, which must not exist yet (or be an empty folder) and
+    whose parent must exist. True when every entry was written; false, with the reason in error and
+    a log line, leaving nothing new on the disk, when the archive is not readable, an entry is
+    refused, or writing failed. */
+bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error);
+
+/** The same for an archive file. */
+bool extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error);
+
+/** The entry name as a relative path of plain components joined by '/' (a trailing '/' kept for
+    folder entries); "" when the name is refused. */
+juce::String checkedEntryPath (const juce::String& entryName);
+} // namespace SetupArchiveReader

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class SetupFiles;
+
+/** The template setup: one setup file with its data folder in the template folder shared by all
+    users of the computer. A user without a setup of their own starts from a copy of it,
+    "SetupFromTemplate.tyr" in the setup-files folder, which is then the open setup (the template
+    itself is never written). */
+class TemplateSetup
+{
+public:
+    static constexpr const char* templateFileName = "template.tyr";
+    static constexpr const char* importedFileName = "SetupFromTemplate.tyr";
+
+    TemplateSetup (const juce::File& templateFolder, const juce::File& setupFilesFolder, SetupFiles& setupFiles);
+
+    /** The template file; it need not exist. */
+    juce::File getTemplateFile() const { return templateFolder.getChildFile (templateFileName); }
+
+    /** The copy the import makes and opens. */
+    juce::File getImportedFile() const { return setupFilesFolder.getChildFile (importedFileName); }
+
+    /** True when a template file exists (the first page then offers the import). */
+    bool hasTemplate() const;
+
+    /** Copies the template's data folder over that of an earlier import (other files there stay),
+        copies the template over "SetupFromTemplate.tyr" (through a temporary file) and reads the
+        copy (SetupFiles::ReadSetup). False, nothing copied and the open setup kept, when there is
+        no template file or it does not read as a setup; false, the earlier copy kept, when the
+        copy fails. */
+    bool importTemplateSetup();
+
+private:
+    /** True when the file holds a complete setup. */
+    static bool readsAsSetup (const juce::File& file);
+
+    juce::File templateFolder, setupFilesFolder;
+    SetupFiles& files;
+};
