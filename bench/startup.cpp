@@ -67,10 +67,11 @@ class NoPrompts final : public PromptService
 {
 public:
     void inform (Icon, const juce::String&, const juce::String&) override {}
-    bool askOkCancel (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
+    bool ask (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
     {
         return false;
     }
+    juce::File chooseFile (const juce::String&, const juce::File&, const juce::String&, bool) override { return {}; }
 };
 
 bool hasDisplay()
