@@ -1,14 +1,23 @@
 #pragma once
 
+#include "controller/ApplicationFolders.h"
+#include "controller/CalibrationFolder.h"
 #include "controller/ControllerBroadcaster.h"
 #include "controller/MidiFeedback.h"
 #include "controller/MonitorControl.h"
+#include "controller/OldVersionSetup.h"
+#include "controller/RecentFiles.h"
+#include "controller/SetupArchive.h"
+#include "controller/SetupFiles.h"
+#include "controller/SetupSwap.h"
 #include "controller/StateLock.h"
 #include "controller/SystemSetup.h"
+#include "controller/TemplateSetup.h"
 #include "network/HidTransport.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetTransaction.h"
 #include "network/kvnKNetEngine.h"
+#include "platform/Clock.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Sleeper.h"
 
@@ -34,7 +43,7 @@
 
     Every wait goes through the injected Sleeper; the thread's own cycle waits on the thread, so a
     stop ends it at once. */
-class MainController : public juce::Thread, public juce::ChangeListener, public MonitorControl
+class MainController : public juce::Thread, public juce::ChangeListener, public MonitorControl, private SetupSwap
 {
 public:
     /** What the controller is given where the program is put together. */
@@ -44,6 +53,8 @@ public:
         std::shared_ptr<HidTransport> knobTransport;               // the PowerMate knob (hidapi or the simulator)
         Sleeper* sleeper = nullptr;                                // nullptr: the real one
         PlatformInfo* platform = nullptr;                          // folder roots and the user's name
+        const Clock* clock = nullptr;                              // nullptr: the real one (setup stamps)
+        juce::File logFile;                                        // the program's log, packed into setup archives
         juce::PropertiesFile* userSettings = nullptr;              // "lastUsedSetup", "LoginID"; may be null
         bool startThread = true;                                   // false: tests drive the controller themselves
         bool startLinkThread = true;                               // false: the USB link is opened once, not retried
@@ -100,12 +111,36 @@ public:
         is gone. */
     juce::String loadLastUsedSetupPath();
 
-    /** Reads a setup file into the open setup. Not yet: always fails (a log line), leaving the
-        open setup as it is. */
+    /** Reads a setup file into a fresh setup and puts it in place of the open one; a file that
+        does not read leaves the open setup, its path and the recent list as they were. */
     bool ReadSetup (const juce::String& path);
 
-    /** Writes the open setup. Nothing while the path is "" (no setup file yet); true then. */
+    /** Writes the open setup to the path (its data folder beside it) through a temporary file;
+        nothing while the path is "" (no setup file yet; true then). False, the previous file
+        intact, when the save failed. */
     bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
+
+    //==============================================================================
+    // Setup files and the application folders (owned here, made by initialise)
+
+    SetupFiles& getSetupFiles() { return *setupFiles; }
+    ApplicationFolders& getFolders() { return *folders; }
+    RecentFiles& getRecentFileList() { return *recent; }
+    CalibrationFolder& getCalibrationFiles() { return *calibrationFiles; }
+    bool importTemplateSetup();
+    bool hasTemplateSetup() const;
+    bool importOldVersionSetup (const juce::String& path);
+    bool zipSetupToDesktop (const juce::String& target);
+    void CopyRoomFitFiles();
+    bool isRoomOptInstalled() const;
+    void deleteMeasurementFiles();
+    void deleteCalibrationFiles();
+    static bool copyFile (const juce::File& from, const juce::File& to);
+    static bool copyFileWithExtension (const juce::File& fromFolder, const juce::File& toFolder,
+                                       const juce::String& wildcard);
+    static bool deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard);
+    static bool createDirectoryIfMissing (const juce::File& path);
+    juce::File getActiveGroupDataFolder() const;
 
     /** The application folders below the user's documents ("Korvan"/"ORV4" with "DSP",
         "DSP"/"Microphones", "System" and "Setup Files"). */
@@ -270,6 +305,13 @@ public:
     StateLock stateLock;
 
 private:
+    // SetupSwap: what reading a setup needs of the controller.
+    void stopSupervision() override;
+    void setReady (bool isReady) override { ready = isReady; }
+    void swapIn (std::unique_ptr<SystemSetup> replacement) override;
+    void resumeSupervision() override;
+    void makeSetupServices();
+
     /** Sends [FF 2D b] and [FF 3D 00 b] on the shared transaction; the caller holds the state lock. */
     void sendBassBypassFramesLocked (bool bypass);
 
@@ -279,7 +321,6 @@ private:
     void clearSystemAudioState();
     void replaceSetup (std::unique_ptr<SystemSetup> replacement);
     void stopControllerThread();
-    juce::File applicationFolder() const;
 
     Services services;
     std::atomic<MidiFeedback*> midi{nullptr};
@@ -288,6 +329,15 @@ private:
     std::unique_ptr<KNetTransaction> transaction; // the shared one, filled and sent under stateLock
     std::unique_ptr<KNetAdapterNode> adapterNode;
     std::unique_ptr<SystemSetup> setup;
+
+    std::unique_ptr<ApplicationFolders> folders;
+    std::unique_ptr<RecentFiles> recent;
+    std::unique_ptr<SetupFiles> setupFiles;
+    std::unique_ptr<CalibrationFolder> calibrationFiles;
+    std::unique_ptr<TemplateSetup> templateSetup;
+    std::unique_ptr<OldVersionSetup> oldVersionSetup;
+    std::unique_ptr<SetupArchive> setupArchive;
+    juce::PropertySet fallbackSettings; // when no user settings file is given (tools, some tests)
 
     std::atomic<bool> ready{false};
     std::atomic<bool> supervisionEnabled{false};
@@ -310,9 +360,6 @@ private:
 
     mutable juce::CriticalSection textLock; // the texts below, replaced whole from any thread
     juce::String versionText;
-    juce::String setupPath;
-    juce::StringArray recentFiles;
-    juce::String systemFolder, setupFilesFolder, calibrationFolder;
     juce::String productionHostRoot, testHostRoot, serviceRoot, roomCalibrationRoot, backupRoot, supportRoot, loginRoot,
         communityRoot;
     juce::String loginState{"nonlogged"}, loginId, userId, userName, emailAddress, microphoneSerial;

@@ -162,7 +162,7 @@ TEST_F (MainControllerTest, SetupPathsAndWritingWithoutAPath)
     EXPECT_TRUE (c.WriteSetup ("", false));
     EXPECT_EQ (c.getSetupFileName(), "");
     EXPECT_FALSE (c.ReadSetup ("/nowhere/x.tyr"));
-    EXPECT_EQ (logs.count ("\t### File reading FAILED! ###"), 1);
+    EXPECT_EQ (logs.count ("\t### File opening FAILED! ###"), 1);
 }
 
 TEST_F (MainControllerTest, SilentAdapterDoesNotStopTheStart)
