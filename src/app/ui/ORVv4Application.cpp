@@ -237,12 +237,12 @@ void ORVv4Application::shutdown()
     trayIcon.reset();
     mainWindow.reset(); // 6
 
-    // 7. The controller thread may be sending feedback: it finds no handler once the pointer is
-    // cleared, and a supervision cycle under way ends before the state lock is free again.
+    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first,
+    // so that no call can be under way in the handler while it is deleted.
     controller->setMidiFeedback (nullptr);
-    {
-        std::lock_guard<StateLock> state (controller->stateLock);
-    }
+    controller->signalThreadShouldExit();
+    controller->notify();
+    controller->waitForThreadToExit (-1);
     midiHandler.reset();
     settings.reset();   // 8
     controller.reset(); // 9
