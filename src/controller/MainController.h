@@ -228,6 +228,14 @@ public:
     bool getSystemStandby() const { return systemStandby.load(); }
 
     //==============================================================================
+    // Remote controls (keyboard commands, MIDI)
+
+    /** True when the active group's crossover asks for bass management (above the full-band
+        setting); false without a setup or active group. Reads without the state lock, like the
+        other group queries. */
+    bool isBassManagementActive() const;
+
+    //==============================================================================
     // Queries
 
     /** A copy of the open setup's device list, taken under the state lock. */
