@@ -1,7 +1,8 @@
 // activateGroup on a group of 124 simulated devices (115 two-way monitors and a TK subwoofer with
 // its eight channels) on a zero-latency network, pauses simulated: CPU time per activation (goal:
 // at most 50 ms, so the USB wire dominates), requests per device against sendAllSettings alone,
-// and requests sent twice to one address within one activation.
+// and requests sent twice to one device within one activation (goal: none; the TK subwoofer's nine
+// records share one address and are counted apart).
 
 #include "controller/MainController.h"
 #include "sim/Scenario.h"
@@ -32,17 +33,24 @@ void addDevice (sim::SimNetwork& network, const sim::SimCatalogue& catalogue, co
     network.addDevice (sim::SimDeviceFactory::make (entry));
 }
 
-/** Requests to one device address that repeat one sent before within the log (broadcasts apart). */
-int repeatedRequests (const std::vector<sim::SimNetwork::ReceivedFrame>& frames)
+/** Requests that repeat one sent before within the log (broadcasts apart), counted apart for the
+    address the TK subwoofer shares with its eight channel records (each record is one device of
+    the group and gets its own requests) and for every other address. */
+void countRepeatedRequests (const std::vector<sim::SimNetwork::ReceivedFrame>& frames, int sharedAddress,
+                            int& repeatedAtShared, int& repeatedElsewhere)
 {
     std::set<std::vector<uint8_t>> seen;
-    int repeated = 0;
 
     for (const auto& frame : frames)
-        if (!frame.request.empty() && frame.request[0] != 0xFF && !seen.insert (frame.request).second)
-            ++repeated;
+    {
+        if (frame.request.empty() || frame.request[0] == 0xFF || seen.insert (frame.request).second)
+            continue;
 
-    return repeated;
+        if (frame.request[0] == sharedAddress)
+            ++repeatedAtShared;
+        else
+            ++repeatedElsewhere;
+    }
 }
 
 void BM_ActivateGroupOf124 (benchmark::State& state)
@@ -79,8 +87,21 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
             setup.syncWithNetwork();
             controller.getAdapterNode()->refresh (true);
 
+            // Every device on a cell of its own, ring by ring (ring r has 6r cells), in the group.
+            int ring = 0, index = 0;
+
             for (int i = 0; i < setup.getNumDevices(); ++i)
-                setup.getDevice (i)->getModel()->setGroupOn (true);
+            {
+                auto* device = setup.getDevice (i);
+                device->getPlacementLabel (ring, index, 1, false);
+                device->getModel()->setGroupOn (true);
+
+                if (++index >= (ring == 0 ? 1 : 6 * ring))
+                {
+                    ++ring;
+                    index = 0;
+                }
+            }
 
             const auto before = network->getReceivedFrames().size();
             for (int i = 0; i < setup.getNumDevices(); ++i)
@@ -89,8 +110,13 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
         }
         controller.setVolume (-30.0f, false);
 
+        int tkAddress = 0;
+        for (int i = 0; i < setup.getNumDevices(); ++i)
+            if (setup.getDevice (i)->getModelName() == "RAZ503I")
+                tkAddress = setup.getDevice (i)->getAddress();
+
         double requests = 0;
-        int repeated = 0;
+        int repeatedAtTk = 0, repeated = 0;
         int activations = 0;
 
         for (auto _ : state)
@@ -104,7 +130,7 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
             state.PauseTiming();
             const auto frames = network->getReceivedFrames();
             requests += double (frames.size());
-            repeated += repeatedRequests (frames);
+            countRepeatedRequests (frames, tkAddress, repeatedAtTk, repeated);
             ++activations;
             state.ResumeTiming();
         }
@@ -115,6 +141,8 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
         state.counters["requestsPerDevice"] = activations > 0 ? requests / activations / devices : 0.0;
         state.counters["sendAllSettingsPerDevice"] = sendAllPerDevice;
         state.counters["repeatedRequestsPerActivation"] = activations > 0 ? double (repeated) / activations : 0.0;
+        state.counters["repeatedAtTkAddressPerActivation"] =
+            activations > 0 ? double (repeatedAtTk) / activations : 0.0;
         state.counters["goalMs"] = 50;
     }
     root.deleteRecursively();
