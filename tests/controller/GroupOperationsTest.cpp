@@ -423,6 +423,12 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
     EXPECT_TRUE (data.getChildFile ("Group/roomfit.txt").existsAsFile());
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
+
+    controller->addGroup(); // a new group starts uncalibrated, without a folder
+    setup().getGroup (3)->getCalibrationTexts (text, status);
+    EXPECT_NE (status, "Calibrated");
+    EXPECT_EQ (setup().getGroupName (3), "Group_3");
+    EXPECT_FALSE (data.getChildFile ("Group_3").exists());
 }
 
 //==============================================================================
@@ -475,6 +481,8 @@ TEST_F (GroupOperationsTest, RenameCopiesTheFolderAndRefusesATakenName)
 TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
 {
     startWatched();
+    addModel ("Q201A", 0xA1); // a setup file holds at least one device
+    discoverAndSync();
     controller->addGroup();
     const auto data = saveSetup();
     setup().getGroup (1)->setName ("Keep");
@@ -500,13 +508,19 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
         // From a file: the group keeps the name; its folder operations touch nothing.
         controller->activateGroup (2, false);
         setup().setActiveGroupName (name);
+        const auto setupFile = root.getChildFile ("Setups/Studio.tyr").getFullPathName();
+        ASSERT_TRUE (controller->WriteSetup (setupFile, false)) << label;
+        ASSERT_TRUE (controller->ReadSetup (setupFile)) << label;
+        EXPECT_EQ (setup().getGroupName (2), name.trim()) << label;
+        ASSERT_EQ (setup().getActiveGroupNumber(), 2) << label;
+        const auto read = snapshot (root);
         juce::String renamed ("Fine");
         EXPECT_EQ (controller->RenameGroup (renamed), 0) << label;
         controller->duplicateActiveGroup();
         controller->activateGroup (2, false);
         controller->deleteActiveGroup();
         EXPECT_EQ (setup().getGroupCount(), 2) << label;
-        EXPECT_EQ (snapshot (root), before) << label;
+        EXPECT_EQ (snapshot (root), read) << label;
     }
 
     EXPECT_EQ (logs.count ("\tGroup name is not valid: "), hostile.size());
