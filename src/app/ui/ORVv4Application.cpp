@@ -144,7 +144,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     services.userSettings = &settings->getUserSettings();
     services.logFile = AppFiles::logFile (platform);
     controller = std::make_unique<MainController> (std::move (services)); // 9
-    controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // group activations close them
+    controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
     // 10: the MIDI handler joins here; until then the controller sends no MIDI feedback.
     controller->initialise (version); // 11
 
