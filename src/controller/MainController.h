@@ -25,6 +25,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -218,7 +219,6 @@ public:
     void volumeDown() override;
     void setMute (bool on, bool fromRemote) override;
     void setDim (bool on, bool fromRemote) override;
-    void activateGroup (int number, bool fromRemote) override;
 
     float getVolume() const { return currentVolume.load(); }
     bool getMute() const { return systemMute.load(); }
@@ -234,6 +234,54 @@ public:
         setting); false without a setup or active group. Reads without the state lock, like the
         other group queries. */
     bool isBassManagementActive() const;
+
+    //==============================================================================
+    // Group operations (MainControllerGroups.cpp). Message thread; each takes the state lock
+    // around its change of the group list, so no caller may hold it.
+
+    static constexpr int groupSilenceMs = 150; // the network silent before the group's devices are bound
+
+    /** Closes every extra window the pages opened; the application sets it (the core knows no
+        windows). Called on the message thread at the start of every activation. Set it before the
+        controller is used from other threads. */
+    void setCloseExtraWindows (std::function<void()> hook) { closeExtraWindows = std::move (hook); }
+
+    /** Makes group n (1-based) active: extra windows closed; the level off; under the state lock
+        the network at -130 dB, a pause of groupSilenceMs, the devices bound to the group's models,
+        every setting sent again and the devices muted as the group's "VolumeMute" says; then the
+        requested level back. fromRemote: groupChanged; otherwise the MIDI group feedback. A number
+        outside 1..getGroupCount() is logged and changes nothing. */
+    void activateGroup (int number, bool fromRemote) override;
+
+    /** activateGroup (active - 1 or active + 1, false), then groupChanged. */
+    void activatePreviousGroup();
+    void activateNextGroup();
+
+    /** For every device: a refresh broadcast [FF 04], then its settings when it plays in the group. */
+    void resendAllDeviceSettings();
+    void resendAllDeviceSettingsLocked();
+
+    /** SystemSetup::addGroup under the state lock (the menu's "Add"). */
+    void addGroup();
+
+    /** Deletes the active group and its data folder (a folder another group of the same name
+        shares is kept); the next group, for the last one the previous, becomes the active number.
+        Nothing with one group or none. Then networkChanged. */
+    void deleteActiveGroup();
+
+    /** Adds a copy of the active group with its calibration and copies its data folder to the new
+        group's. Then networkChanged. */
+    void duplicateActiveGroup();
+
+    /** Prepares renaming the active group: its data folder is copied (never moved) to the new
+        name's and the setup written. 0 when the caller may rename the group (also for the same
+        name or without a setup file); -1, newName set back to the current name and a log line,
+        when another group bears the name or it can name no data folder (GroupFolder::hasFolder). */
+    int RenameGroup (juce::String& newName);
+
+    /** Every device's placement label recomputed from its stored position, its group membership
+        kept; then networkChanged. */
+    void relabelDevices();
 
     //==============================================================================
     // Queries
@@ -332,6 +380,10 @@ private:
 
     Services services;
     std::atomic<MidiFeedback*> midi{nullptr};
+
+    // Group operations
+    std::function<void()> closeExtraWindows;
+    void closeExtraWindowsOnMessageThread();
 
     std::unique_ptr<kvnKNetEngine> engine;
     std::unique_ptr<KNetTransaction> transaction; // the shared one, filled and sent under stateLock

@@ -307,23 +307,3 @@ float MainController::getPresetLevel (int which) const
 {
     return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb;
 }
-
-void MainController::activateGroup (int number, bool fromRemote)
-{
-    // The group's devices and settings follow with the group operations; for now only the number.
-    if (setup == nullptr || number < 1 || number > setup->getGroupCount())
-    {
-        log ("tried to activate invalid group with id: " + juce::String (number));
-        return;
-    }
-
-    {
-        std::lock_guard<StateLock> state (stateLock);
-        setup->setActiveGroupNumber (number);
-    }
-
-    if (fromRemote)
-        groupChanged.send();
-    else
-        withMidi (&MidiFeedback::sendGroupFeedback);
-}
