@@ -90,8 +90,9 @@ void MonitorControllerComponent::applyTypedLevel()
         return;
     }
 
-    // The slider shows what is applied: the typed level within the limit.
-    masterSlider.setValue (level, juce::dontSendNotification);
+    // The slider shows what is applied: the typed level within the limit. Through its value object,
+    // which moves it without notifying even while an earlier change of the value is still queued.
+    levelValue = level;
     maxLevelLabel.setVisible (LevelTexts::isRestricted (level, levels.limit));
     applyLevel (level);
     updateLevelText();
