@@ -1,15 +1,23 @@
-// Renders the main window, the template question, the report boxes and a window of sample controls
-// in both themes into PNG files: orv4_screenshots [output folder, default build/screenshots].
+// Renders the main window, the template question, the report boxes, a window of sample controls and
+// the main control view on simulated networks (every model, and a full network of 123 devices) in
+// both themes into PNG files: orv4_screenshots [output folder, default build/screenshots].
 // Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
 
 #include "app/SetupSource.h"
-#include "app/ui/JucePromptService.h"
 #include "app/ui/BareXServer.h"
+#include "app/ui/JucePromptService.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/Utils.h"
 #include "app/ui/WindowWrapper.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
+#include "platform/PlatformInfo.h"
+#include "platform/PromptService.h"
+#include "sim/PlacedNetwork.h"
+#include "sim/Scenario.h"
+#include "sim/SimSleeper.h"
 
 #include <iostream>
 
@@ -104,6 +112,62 @@ juce::Image alertImage (const juce::String& title, const juce::String& message, 
     return alert.createComponentSnapshot (alert.getLocalBounds());
 }
 
+/** The main control view of a controller on the scenario's simulated network, every device placed
+    and in the group, its cells refreshed as the view's timer does. */
+bool renderMainView (const juce::String& theme, const juce::String& scenarioName, const juce::File& folder)
+{
+    constexpr int viewWidth = 1100, viewHeight = 760;
+    sim::Scenario scenario;
+    const auto loaded =
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/" + scenarioName + ".json"));
+
+    if (loaded.failed())
+    {
+        std::cerr << scenarioName << ": " << loaded.getErrorMessage() << '\n';
+        return false;
+    }
+
+    const auto root = juce::File::createTempFile ("orv-screenshots");
+    root.createDirectory();
+    bool ok = false;
+    {
+        FolderPlatformInfo platform (root);
+        sim::SimSleeper sleeper;
+        MainController::Services services;
+        services.adapterTransport = scenario.makeNetwork();
+        services.knobTransport = scenario.makePowerMate();
+        services.sleeper = &sleeper;
+        services.platform = &platform;
+        services.startThread = false;
+        services.startLinkThread = false;
+        MainController controller (services);
+        controller.initialise ("4.2.2");
+        sim::placeDiscoveredDevices (controller);
+        controller.setVolume (-24.0f, true);
+
+        KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                           ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                           : juce::LookAndFeel_V4::getLightColourScheme());
+        ScriptedPromptService prompts;
+        MonitorControllerComponent::Options options;
+        options.updateNoticeDelayMs = 0;
+        options.focusDelayMs = 0;
+        {
+            MonitorControllerComponent view (controller, prompts, options);
+            view.setLookAndFeel (&lookAndFeel);
+            view.setSize (viewWidth, viewHeight);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            view.updateStatusText();
+            view.timerCallback();
+            ok = writePng (view.createComponentSnapshot (view.getLocalBounds()),
+                           folder.getChildFile ("mainview-" + scenarioName + "-" + theme + ".png"));
+            view.setLookAndFeel (nullptr);
+        }
+    }
+    root.deleteRecursively();
+    return ok;
+}
+
 bool renderTheme (const juce::String& theme, const juce::File& folder)
 {
     juce::PropertySet settings;
@@ -159,7 +223,12 @@ int main (int argc, char** argv)
     bool ok = true;
 
     for (const auto* theme : {"dark", "light"})
+    {
         ok &= renderTheme (theme, folder);
+
+        for (const auto* scenario : {"all-models", "full-network"})
+            ok &= renderMainView (theme, scenario, folder);
+    }
 
     return ok ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/SetupSummaryView.h"
+#include "control/ui/MonitorControllerComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/ui/JuceMidiPorts.h"
@@ -199,7 +200,13 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
         setupSource = std::make_unique<ControllerSetupSource> (*controller);
 
     PageFactory pages;
-    pages.add (PageIds::monitorController, [this] { return std::make_unique<SetupSummaryView> (*setupSource); });
+    pages.add (PageIds::monitorController,
+               [this]
+               {
+                   MonitorControllerComponent::Options options;
+                   options.keyMappings = getCommandManager().getKeyMappings();
+                   return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+               });
 
     auto& userSettings = settings->getUserSettings();
     auto content = std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages));
