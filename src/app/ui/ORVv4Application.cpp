@@ -5,6 +5,7 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/SetupSummaryView.h"
+#include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "network/HidApiTransport.h"
@@ -28,16 +29,6 @@ juce::Image makeSplashImage()
     g.setFont (juce::Font (18.0f));
     g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
                 juce::Justification::centred);
-    return image;
-}
-
-juce::Image makeTrayImage()
-{
-    constexpr int size = 32;
-    juce::Image image (juce::Image::ARGB, size, size, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (0xff5cb85c));
-    g.fillEllipse (2.0f, 2.0f, size - 4.0f, size - 4.0f);
     return image;
 }
 
@@ -181,8 +172,11 @@ void ORVv4Application::createWindowAndTray()
     mainWindow = makeMainWindow();
     mainWindow->setVisible (true);
 
-    trayIcon = std::make_unique<juce::SystemTrayIconComponent>();
-    trayIcon->setIconImage (makeTrayImage(), makeTrayImage());
+    SystemTrayComponent::Application tray;
+    tray.isUiHidden = [this] { return uiHidden; };
+    tray.resumeUi = [this] { invoke (resumeUi, false); };
+    trayIcon = std::make_unique<SystemTrayComponent> (*controller, settings->getUserSettings(), foregroundWindow,
+                                                      std::move (tray));
     trayIcon->setIconTooltip ("ORV4 running!");
 }
 

@@ -4,6 +4,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/JuceForegroundWindow.h"
 #include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
 #include "controller/MainController.h"
@@ -83,7 +84,8 @@ private:
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
-    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon;
+    JuceForegroundWindow foregroundWindow;
+    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon; // the SystemTrayComponent
     juce::String windowTitle;
     JucePromptService prompts;
     std::unique_ptr<ControllerSetupSource> setupSource;
