@@ -43,7 +43,7 @@ TooltipStateMachine::Decision TooltipStateMachine::tick (const Tick& t)
                 tipShowing = {};
         }
 
-        if (!visible && elapsed (t.now, lastHideTime, reshowGapMs))
+        if (!visible && (!hiddenOnce || elapsed (t.now, lastHideTime, reshowGapMs)))
         {
             const bool rested = static_cast<juce::uint32> (t.now - lastCompChangeTime) >
                                 static_cast<juce::uint32> (millisecondsBeforeTipAppears);
@@ -56,6 +56,7 @@ TooltipStateMachine::Decision TooltipStateMachine::tick (const Tick& t)
             if (visible)
             {
                 lastHideTime = t.now;
+                hiddenOnce = true;
                 decision = {Action::hide, {}, t.x, t.y};
                 visible = false;
             }

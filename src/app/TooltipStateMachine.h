@@ -69,4 +69,5 @@ private:
     int millisecondsBeforeTipAppears = defaultDelayMs;
     int mouseClicks = 0, mouseWheelMoves = 0;
     juce::uint32 lastCompChangeTime = 0, lastHideTime = 0, lastShowTime = 0;
+    bool hiddenOnce = false; // before the first hide there is no re-show gap to keep
 };
