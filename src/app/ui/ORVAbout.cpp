@@ -29,7 +29,7 @@ void setUp (juce::Label& label, juce::Component& page, const juce::String& text,
 } // namespace
 
 ORVAbout::ORVAbout (VersionLine::Check check, std::shared_ptr<BrowserLauncher> launcher)
-    : picture (SplashPicture::make()), browser (std::move (launcher)),
+    : picture (SplashPicture::make (false)), browser (std::move (launcher)),
       versionCheck (
           std::move (check), [this] (const juce::String& status)
           { versionLabel.setText (VersionLine::line (orv::versionString, status), juce::dontSendNotification); })

@@ -8,5 +8,6 @@ namespace SplashPicture
 static constexpr int width = 484;
 static constexpr int height = 435;
 
-juce::Image make();
+/** withVersion false leaves the lower part free for the About page's own lines. */
+juce::Image make (bool withVersion = true);
 } // namespace SplashPicture
