@@ -6,6 +6,7 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/SetupSummaryView.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/ui/JuceMidiPorts.h"
@@ -33,15 +34,6 @@ juce::Image makeSplashImage()
     return image;
 }
 
-juce::Image makeTrayImage()
-{
-    constexpr int size = 32;
-    juce::Image image (juce::Image::ARGB, size, size, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (0xff5cb85c));
-    g.fillEllipse (2.0f, 2.0f, size - 4.0f, size - 4.0f);
-    return image;
-}
 } // namespace
 
 ORVv4Application::ORVv4Application()
@@ -189,8 +181,11 @@ void ORVv4Application::createWindowAndTray()
     mainWindow = makeMainWindow();
     mainWindow->setVisible (true);
 
-    trayIcon = std::make_unique<juce::SystemTrayIconComponent>();
-    trayIcon->setIconImage (makeTrayImage(), makeTrayImage());
+    SystemTrayComponent::Application tray;
+    tray.isUiHidden = [this] { return uiHidden; };
+    tray.resumeUi = [this] { invoke (resumeUi, false); };
+    trayIcon = std::make_unique<SystemTrayComponent> (*controller, settings->getUserSettings(), foregroundWindow,
+                                                      std::move (tray));
     trayIcon->setIconTooltip ("ORV4 running!");
 }
 

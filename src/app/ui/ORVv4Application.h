@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/JuceForegroundWindow.h"
 #include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
 #include "cloud/CloudServiceUrls.h"
@@ -97,7 +98,8 @@ private:
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<MidiHandler> midiHandler;
-    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon;
+    JuceForegroundWindow foregroundWindow;
+    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon; // the SystemTrayComponent
     juce::String windowTitle;
     JucePromptService prompts;
     std::unique_ptr<ControllerSetupSource> setupSource;
