@@ -6,7 +6,9 @@
 
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
+#include "OrvVersion.h"
 #include "cloud/CloudUtils.h"
+#include "cloud/JuceHttpClient.h"
 #include "control/LevelTexts.h"
 #include "control/MainViewLayout.h"
 #include "control/MainViewState.h"
@@ -656,7 +658,16 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (KNetDevice* device)
 
 void MonitorControllerComponent::showUpdateNotice()
 {
-    startUpdateCheck (options.checkForNewVersion, prompts);
+    auto check = options.checkForNewVersion;
+
+    if (check == nullptr)
+        check = [root = controller.getRoomCalibrationRoot()]
+        {
+            JuceHttpClient http;
+            return Utils::CheckForNewVersion (http, root, orv::versionString);
+        };
+
+    startUpdateCheck (std::move (check), prompts);
 }
 
 void MonitorControllerComponent::startUpdateCheck (std::function<juce::String()> check, PromptService& prompts)
@@ -667,7 +678,7 @@ void MonitorControllerComponent::startUpdateCheck (std::function<juce::String()>
     juce::Thread::launch (
         [check, promptsToUse]
         {
-            const auto answer = check != nullptr ? check() : Utils::CheckForNewVersion();
+            const auto answer = check != nullptr ? check() : juce::String();
 
             if (answer == "yes")
                 juce::MessageManager::callAsync (
