@@ -1,5 +1,8 @@
 #pragma once
 
+#include "cloud/CloudAccount.h"
+#include "cloud/HttpClient.h"
+#include "cloud/MicrophoneFiles.h"
 #include "controller/ApplicationFolders.h"
 #include "controller/CalibrationFolder.h"
 #include "controller/ControllerBroadcaster.h"
@@ -60,6 +63,8 @@ public:
         bool startLinkThread = true;                               // false: the USB link is opened once, not retried
         juce::String productionHostRoot{"http://127.0.0.1:8080/"}; // cloud host roots (scheme, host, "/")
         juce::String testHostRoot{"http://127.0.0.1:8081/"};
+        HttpClient* http = nullptr;  // nullptr: the controller's own JuceHttpClient
+        CloudTimeouts cloudTimeouts; // tests shorten them
     };
 
     static constexpr int startupPauseMs = 500;  // before the network is started
@@ -73,11 +78,6 @@ public:
     static constexpr int microphoneTooLow = 24;         // checkMicrophoneLevel: x at or below: -1
     static constexpr int microphoneTooHigh = 65;        // above: 1
     static constexpr int longCaptureSamples = 200000;
-
-    static const juce::String cloudInterfaceVersion; // "1.2"
-    static const juce::String micFileFoundLocally;   // "MicFoundLocally"
-    static const juce::String micFileNotFoundLocally;
-    static const juce::String micFileNoValue;
 
     explicit MainController (Services services);
     ~MainController() override;
@@ -152,17 +152,52 @@ public:
     juce::StringArray getRecentFiles() const;
 
     //==============================================================================
-    // Cloud account and microphone
+    // Cloud account and microphone (MainControllerCloud.cpp): the controller owns the HTTP client,
+    // the account and the microphone files and forwards to them; none of these takes the state lock.
 
+    /** Builds the cloud service roots from the host roots given in the services, makes the account
+        and the microphone files on them, and sets the stay-logged-in flag. Start-up, once. */
     void initCloudUrls();
 
-    /** The account state. For now without a request: "nonlogged", the user's name from the
-        platform, no ids. */
+    /** Rebuilds the account state from the stored "LoginID" and the service's answers. */
     void updateLoginState();
+    juce::String getUserLoginInfo (const juce::String& loginId);
+    juce::String insertNonLoggedUser (const juce::String& userName);
+    juce::String openCloudSetup();
+    bool checkCloudServer();
 
-    /** "local": whether the microphone correction file is in the microphones folder. A serial that
-        is not 1 to 16 letters or digits names no file: "NotFoundLocally". Other modes: "NoValue". */
+    /** Status word of the lookup of the microphone's correction file ("local" or "cloud"); sets the
+        kept microphone serial. "NoValue" before initCloudUrls. */
     juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial);
+
+    /** The adapter node's first microphone offset from the local correction file, when there is one. */
+    void checkMicrophoneFile (const juce::String& serial);
+
+    /** The account members the cloud clients send (copies; "" before the first refresh). */
+    CloudAccountState getAccountState() const;
+    bool isLoggedIn() const;
+    juce::String getLoginState() const;
+    juce::String getLoginId() const;
+    juce::String getUserId() const;
+    juce::String getUserName() const;
+    juce::String getEmailAddress() const;
+    bool getStayLoggedIn() const;
+    void setStayLoggedIn (bool stay);
+    juce::String getMicrophoneSerial() const;
+
+    /** The cloud roots initCloudUrls() made ("" before). */
+    CloudServiceUrls getCloudUrls() const;
+    juce::String getServiceRoot() const { return getCloudUrls().serviceRoot; }
+    juce::String getRoomCalibrationRoot() const { return getCloudUrls().roomCalibrationRoot; }
+    juce::String getBackupRoot() const { return getCloudUrls().backupRoot; }
+    juce::String getSupportRoot() const { return getCloudUrls().supportRoot; }
+    juce::String getLoginRoot() const { return getCloudUrls().loginRoot; }
+    juce::String getCommunityRoot() const { return getCloudUrls().communityRoot; }
+
+    HttpClient& getHttpClient() const { return *http; }
+
+    /** The microphone files; nullptr before initCloudUrls. */
+    MicrophoneFiles* getMicrophoneFiles() const { return microphoneFiles.get(); }
 
     //==============================================================================
     // The system audio state (MonitorControl and the controller's own operations)
@@ -273,22 +308,6 @@ public:
     juce::PropertiesFile* getUserSettings() const { return services.userSettings; }
     Sleeper& getSleeper() const { return *services.sleeper; }
 
-    /** The account members (Part of the cloud work; read by the cloud clients). */
-    juce::String getLoginState() const;
-    juce::String getUserName() const;
-    juce::String getMicrophoneSerial() const;
-    bool isLoggedIn() const { return loggedIn.load(); }
-    bool getStayLoggedIn() const { return stayLoggedIn.load(); }
-    void setStayLoggedIn (bool stay) { stayLoggedIn = stay; }
-
-    /** The cloud roots initCloudUrls() made. */
-    juce::String getServiceRoot() const;
-    juce::String getRoomCalibrationRoot() const;
-    juce::String getBackupRoot() const;
-    juce::String getSupportRoot() const;
-    juce::String getLoginRoot() const;
-    juce::String getCommunityRoot() const;
-
     //==============================================================================
     // The nine change broadcasters, in this order.
     ControllerBroadcaster networkChanged;
@@ -358,13 +377,15 @@ private:
     KNetDevice* selectedMainDevice = nullptr;
     KNetDevice* selectedPartnerDevice = nullptr;
 
-    mutable juce::CriticalSection textLock; // the texts below, replaced whole from any thread
+    mutable juce::CriticalSection textLock; // the text below, replaced whole from any thread
     juce::String versionText;
-    juce::String productionHostRoot, testHostRoot, serviceRoot, roomCalibrationRoot, backupRoot, supportRoot, loginRoot,
-        communityRoot;
-    juce::String loginState{"nonlogged"}, loginId, userId, userName, emailAddress, microphoneSerial;
-    std::atomic<bool> loggedIn{false};
-    std::atomic<bool> stayLoggedIn{false};
+
+    // Cloud account and microphone files (made once by initCloudUrls, at start-up).
+    juce::String storedLoginId() const;
+    std::unique_ptr<HttpClient> ownHttp;
+    HttpClient* http = nullptr;
+    std::unique_ptr<CloudAccount> cloudAccount;
+    std::unique_ptr<MicrophoneFiles> microphoneFiles;
 
     static std::atomic<MainController*> instance;
 
