@@ -28,8 +28,12 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <vector>
+
+struct JobHeader;
 
 /** The one object that owns the live loudspeaker system: the network engine with its USB link, the
     adapter as node 1, the open setup, one reusable transaction for its own broadcast frames, the
@@ -198,6 +202,58 @@ public:
 
     /** The microphone files; nullptr before initCloudUrls. */
     MicrophoneFiles* getMicrophoneFiles() const { return microphoneFiles.get(); }
+
+    //==============================================================================
+    // Measurement recording (MainControllerMeasurement.cpp). The calibration pages call these on
+    // their measurement worker thread; list walks use copyDeviceList(), and no lock is held while a
+    // request goes out.
+
+    static constexpr int measurementSettleMs = 100;      // after the network is silenced, before the device
+    static constexpr float symmetricPairToleranceMs = 0.27f; // result imports: pair delays this close become one
+
+    /** The adapter records the next measurement into the calibration folder under this name. False
+        (nothing changed, a line logged) for an empty name or one with a path separator or "..". */
+    bool setCaptureFileName (const juce::String& name);
+
+    /** One room-calibration (or main-monitor) recording of the device with the rest of the system
+        silent and supervision paused: -130 dB, 100 ms, the device's input off (not stored), its
+        measurement at the level, -130 dB again; one retry when the model refused. False for no
+        device, no model, a level that is not finite (nothing sent) or two refusals. */
+    bool startMeasurement (float levelDb, KNetDevice* device, bool flat);
+
+    /** One woofer-system recording of a woofer extension: its level (cut toward zero) kept by serial
+        text, the group's bass-extension settings and its main monitor's level, delay and upper high
+        shelf given to it, a refresh broadcast, then its measurement with the three driver flags (one
+        retry). False for no device, no model, a level that is not finite or two refusals. */
+    bool startWooferSystemMeasurement (float levelDb, KNetDevice* wooferExtension, bool driver1, bool driver2,
+                                       bool driver3);
+
+    /** Enters an accepted measurement into the job file ("toroomfit.json" with useJson, else
+        "roomopt.txt") with its mirror as partner when the group equalises symmetrically; marks the
+        mirror. Nothing for a device without a model in the group. */
+    void addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson);
+
+    /** Mirrored pairs whose delays differ by at most the tolerance both take the smaller delay. */
+    void alignSymmetricPairDelays (float toleranceMs);
+
+    /** The job-file writers (partner: the device itself when it has none); false when nothing was
+        written (see RoomCalibrationJobFiles). */
+    bool writeRoomOptInput (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb);
+    bool writeRoomFitRequest (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb);
+
+    /** The level at which the woofer-system measurement of this device started (0 when none). */
+    int getWooferSystemLevel (const juce::String& serialText) const;
+    std::map<juce::String, int> getWooferSystemLevels() const;
+
+    /** The device was written into a job file as the mirror of a measured device. */
+    bool isSymmetricPairMeasured (const juce::String& serialText) const;
+
+    bool getMeasurementFlat() const { return measurementFlat.load(); }
+    bool getMeasurementFullBand() const { return measurementFullBand.load(); }
+
+    /** True when other is the mirror of the placed device: another device in the active group on
+        the same ring, at cell 6 x ring - index, of exactly the same model. */
+    static bool isMirrorOf (const KNetDevice& device, const KNetDevice& other);
 
     //==============================================================================
     // The system audio state (MonitorControl and the controller's own operations)
@@ -386,6 +442,15 @@ private:
     HttpClient* http = nullptr;
     std::unique_ptr<CloudAccount> cloudAccount;
     std::unique_ptr<MicrophoneFiles> microphoneFiles;
+
+    // Measurement recording.
+    void letSupervisionCycleEnd();
+    JobHeader makeJobHeader() const;
+    const Clock& clock() const;
+    std::atomic<bool> measurementFlat{false};
+    std::atomic<bool> measurementFullBand{false};
+    mutable std::mutex wooferLevelsLock;
+    std::map<juce::String, int> wooferSystemLevels; // by serial text
 
     static std::atomic<MainController*> instance;
 
