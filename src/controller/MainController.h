@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/ResponseReaders.h"
 #include "cloud/CloudAccount.h"
 #include "cloud/HttpClient.h"
 #include "cloud/MicrophoneFiles.h"
@@ -254,6 +255,46 @@ public:
     /** True when other is the mirror of the placed device: another device in the active group on
         the same ring, at cell 6 x ring - index, of exactly the same model. */
     static bool isMirrorOf (const KNetDevice& device, const KNetDevice& other);
+
+    //==============================================================================
+    // Calibration results import and the exchange files (MainControllerCalibration.cpp). On the
+    // message thread after the workers ended (writeBassWeldConfig: the measurement worker); list
+    // walks use copyDeviceList() and no lock is held while a request goes out.
+
+    static constexpr float levelCeilingDb = 60.0f;           // writeRoomFitLevels: the start of the lowest level
+    static constexpr int64_t maxCalibrationTextBytes = 1 << 20; // a per-device text result larger is not read
+
+    /** Imports the per-device text results ("<serial>.txt"), marks the group calibrated, aligns
+        delays and levels, writes "roomfit_levels.txt" and resends every calibrated device. 0. */
+    int applyRoomFitResults();
+
+    /** The same for the second cloud version's JSON result ("toorv.json"). */
+    void applyCalibrationResults (const juce::File& resultFile);
+
+    /** Latency-corrected delays: the farthest monitor at 0 ms, the others at their difference to
+        it, subwoofers at 0 ms; the system delay kept within the headroom. */
+    void alignCalibrationDelays();
+
+    /** Subwoofer-group offsets, the quietest calibrated device at 0 dB and the others below it, and
+        the levels file (a temporary file renamed into place; skipped with a log line when it cannot
+        be written). True. */
+    bool writeRoomFitLevels();
+
+    /** The active group's calibration texts: who calibrated, and "Calibrated " with the date. */
+    void markGroupCalibrated();
+
+    /** A device the imports work on: a model in the group, not a digital interface nor a woofer
+        extension. */
+    static bool isCalibratedDevice (const KNetDevice& device);
+
+    /** The response readers on the calibration folder or the active group's data folder. */
+    ResponseReaders::Readout readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder);
+    ResponseReaders::Readout readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                              bool fromCalibrationFolder);
+
+    /** The woofer-system job "lowopt_config.txt" and its results (see WooferSystemExchange). */
+    bool writeBassWeldConfig();
+    int readBassWeldResults();
 
     //==============================================================================
     // The system audio state (MonitorControl and the controller's own operations)
