@@ -297,6 +297,28 @@ public:
     int readBassWeldResults();
 
     //==============================================================================
+    // Calibration pair selection and layout preparation (MainControllerPairs.cpp), message thread.
+    // The two selection slots point into the open setup's list and are cleared whenever the setup
+    // is replaced.
+
+    static constexpr int newLayoutSilenceMs = 150; // after the level goes off, before the devices
+
+    /** A click on the woofer-system page: pairs a woofer extension with one of the accepted main
+        monitors. False (nothing sent) for any other device. */
+    bool selectWooferSystemPair (KNetDevice* device);
+
+    /** A click on the phase-alignment page: pairs a subwoofer with a monitor. False for no device or
+        a woofer extension. */
+    bool selectPhaseAlignmentPair (KNetDevice* device);
+
+    /** Level off, then every device in the "layout" state with its input switched off (not stored).
+        True. */
+    bool prepareDevicesForNewLayout();
+
+    KNetDevice* getSelectedMainDevice() const { return selectedMainDevice; }
+    KNetDevice* getSelectedPartnerDevice() const { return selectedPartnerDevice; }
+
+    //==============================================================================
     // The system audio state (MonitorControl and the controller's own operations)
 
     /** Sets the requested level and sends the network master level. Takes the state lock: the
