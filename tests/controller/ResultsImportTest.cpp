@@ -1,4 +1,7 @@
+#include "calibration/OptimiserProcess.h"
 #include "support/ControllerFixture.h"
+
+#include <set>
 
 namespace
 {
@@ -219,4 +222,60 @@ TEST_F (ResultsImportTest, ALevelsFileThatCannotBeWrittenIsLoggedAndTheLevelsSta
     EXPECT_TRUE (controller->writeRoomFitLevels());
     EXPECT_DOUBLE_EQ (modelOf (a).getLevel(), 0.0);
     EXPECT_EQ (logs.count ("Levels file not written"), 1);
+}
+
+TEST_F (ResultsImportTest, EndToEndMeasuredOptimisedAndImportedIntoTheDevices)
+{
+    std::vector<KNetDevice*> measured{&place ("Q203A", 1001, 1, 1), &place ("Q203A", 1002, 1, 5),
+                                      &place ("Q201A", 1003, 1, 0), &place ("Q401A", 1004, 2, 0)};
+    auto& microphone = network->getAdapter().getMicrophone();
+    microphone.setRoomResponse (1001, {18.0, -3.0});
+    microphone.setRoomResponse (1002, {22.0, -6.0});
+    microphone.setRoomResponse (1003, {20.0, 0.0});
+    microphone.setRoomResponse (1004, {1.0, -1.0});
+
+    for (auto* device : measured)
+    {
+        ASSERT_TRUE (controller->setCaptureFileName (device->getDisplayModelName() + ".wav"));
+        ASSERT_TRUE (controller->startMeasurement (-20.0f, device, true));
+        ASSERT_TRUE (controller->isCaptureLongEnough());
+        controller->addMeasurementToJob (device, 0, -20.0, false);
+    }
+
+    const juce::File folder (controller->getCalibrationFolder());
+    ASSERT_TRUE (
+        juce::File (ORV_SIM_TOOLS_DIR).getChildFile ("roomopt.exe").copyFileTo (folder.getChildFile ("roomopt.exe")));
+    OptimiserProcess optimiser;
+    ASSERT_TRUE (optimiser.startRoomOptimiser (folder, static_cast<int> (measured.size()), 1));
+    EXPECT_EQ (optimiser.waitForExit (60000), OptimiserProcess::Outcome::exited);
+    ASSERT_TRUE (optimiser.succeeded()) << optimiser.getOutputTail();
+
+    juce::String progress;
+    const auto readout = controller->readRoomFitText (nullptr, progress, true);
+    EXPECT_TRUE (readout.fileFound);
+    EXPECT_FALSE (readout.rows.empty());
+    EXPECT_TRUE (progress.endsWith ("/4)")) << progress;
+
+    EXPECT_EQ (controller->applyRoomFitResults(), 0);
+
+    std::set<double> delays;
+    for (auto* device : measured)
+    {
+        auto& model = modelOf (*device);
+        auto* sim = network->findDevice (static_cast<uint32_t> (device->getSerialNumber()));
+        ASSERT_NE (sim, nullptr);
+        EXPECT_NEAR (static_cast<double> (sim->getValue ("delay", "delayMs")), model.getDelay(), 0.03)
+            << device->getDisplayModelName();
+        EXPECT_NEAR (static_cast<double> (sim->getValue ("level", "levelDb")), model.getLevel(), 1e-3)
+            << device->getDisplayModelName();
+        EXPECT_LE (model.getLevel(), 0.0);
+        delays.insert (model.getDelay());
+    }
+
+    EXPECT_DOUBLE_EQ (modelOf (*measured[3]).getDelay(), 0.0) << "the subwoofer";
+    EXPECT_EQ (delays.size(), 3u) << "the room responses (beyond the monitors' latency) gave different delays (the "
+                                     "farthest and the subwoofer at 0)";
+    EXPECT_NEAR (modelOf (*measured[1]).getDelay(), 0.0, 0.05) << "the farthest monitor";
+    EXPECT_NEAR (modelOf (*measured[0]).getDelay(), 4.0, 0.1);
+    EXPECT_TRUE (folder.getChildFile ("roomfit_levels.txt").existsAsFile());
 }
