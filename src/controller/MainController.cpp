@@ -1,13 +1,10 @@
 #include "controller/MainController.h"
 
+#include "cloud/JuceHttpClient.h"
 #include "cloud/MicrophoneFileUtils.h"
 
 std::atomic<MainController*> MainController::instance{nullptr};
 
-const juce::String MainController::cloudInterfaceVersion ("1.2");
-const juce::String MainController::micFileFoundLocally ("MicFoundLocally");
-const juce::String MainController::micFileNotFoundLocally ("NotFoundLocally");
-const juce::String MainController::micFileNoValue ("NoValue");
 
 namespace
 {
@@ -28,6 +25,11 @@ MainController::MainController (Services servicesToUse)
 {
     if (services.sleeper == nullptr)
         services.sleeper = &Sleeper::system();
+
+    if (services.http == nullptr)
+        ownHttp = std::make_unique<JuceHttpClient>();
+
+    http = services.http != nullptr ? services.http : ownHttp.get();
 
     jassert (services.platform != nullptr);
     instance = this;
@@ -442,64 +444,6 @@ juce::File MainController::getActiveGroupDataFolder() const
 }
 
 //==============================================================================
-void MainController::initCloudUrls()
-{
-    const juce::ScopedLock sl (textLock);
-    productionHostRoot = services.productionHostRoot;
-    testHostRoot = services.testHostRoot;
-    serviceRoot = productionHostRoot + "KorvanCloud/CloudServices/" + cloudInterfaceVersion + "/";
-    roomCalibrationRoot = serviceRoot + "CloudRoomfit/";
-    backupRoot = serviceRoot + "BackupService/";
-    supportRoot = serviceRoot + "SupportService/";
-    loginRoot = serviceRoot + "Login/";
-    communityRoot = productionHostRoot + "korvancommunity/";
-    stayLoggedIn = true;
-}
-
-void MainController::updateLoginState()
-{
-    const auto name = getWindowsUserName();
-    const juce::ScopedLock sl (textLock);
-    loggedIn = false;
-    loginState = "nonlogged";
-    loginId = {};
-    userId = {};
-    emailAddress = {};
-    userName = name;
-}
-
-juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
-{
-    auto status = micFileNoValue;
-    auto s = serial == "0" ? juce::String ("000000") : (serial == "1" ? juce::String ("000001") : serial);
-    bool found = false;
-
-    if (mode == "local")
-    {
-        const juce::File calibration (getCalibrationFolder());
-        const auto folder = calibration.getChildFile ("Microphones");
-
-        if (!folder.isDirectory() && folder.createDirectory().failed())
-            log ("\tCannot create " + folder.getFullPathName() + " directory");
-
-        const bool named = Utils::isValidMicrophoneSerial (s);
-        found = named && folder.getChildFile (Utils::microphoneFileName (s)).existsAsFile();
-        status = found ? micFileFoundLocally : micFileNotFoundLocally;
-    }
-
-    if (!found)
-    {
-        const auto n = s.initialSectionContainingOnly ("0123456789").getLargeIntValue();
-        constexpr juce::int64 firstOlderSerial = 100000, lastOlderSerial = 204481; // the older microphones
-        s = n >= firstOlderSerial && n <= lastOlderSerial ? "000000" : "000001";
-    }
-
-    const juce::ScopedLock sl (textLock);
-    microphoneSerial = s;
-    return status;
-}
-
-//==============================================================================
 std::vector<KNetDevice*> MainController::copyDeviceList()
 {
     std::lock_guard<StateLock> state (stateLock);
@@ -618,58 +562,4 @@ void MainController::getCaptureLevel (double& peak, double& mean) const
 bool MainController::isCaptureLongEnough() const
 {
     return engine != nullptr && engine->getCapturedSampleCount() > longCaptureSamples;
-}
-
-juce::String MainController::getLoginState() const
-{
-    const juce::ScopedLock sl (textLock);
-    return loginState;
-}
-
-juce::String MainController::getUserName() const
-{
-    const juce::ScopedLock sl (textLock);
-    return userName;
-}
-
-juce::String MainController::getMicrophoneSerial() const
-{
-    const juce::ScopedLock sl (textLock);
-    return microphoneSerial;
-}
-
-juce::String MainController::getServiceRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return serviceRoot;
-}
-
-juce::String MainController::getRoomCalibrationRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return roomCalibrationRoot;
-}
-
-juce::String MainController::getBackupRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return backupRoot;
-}
-
-juce::String MainController::getSupportRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return supportRoot;
-}
-
-juce::String MainController::getLoginRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return loginRoot;
-}
-
-juce::String MainController::getCommunityRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return communityRoot;
 }
