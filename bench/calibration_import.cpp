@@ -2,10 +2,9 @@
 // simulated network: parse, import, pair delays, the levels file and the resend of every device.
 // Reports the time per import and the refresh broadcasts each import sends.
 
-#include "controller/MainController.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,9 +36,6 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
-    const auto root = juce::File::createTempFile ("orv-bench");
-    FolderPlatformInfo platform (root);
-    sim::SimSleeper sleeper;
     auto network = std::make_shared<sim::SimNetwork>();
 
     sim::SimDeviceEntry entry;
@@ -51,15 +47,9 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
     entry.identity.personality = "gen2";
     entry.identity.filterRate = 48000;
 
-    MainController::Services services;
-    services.adapterTransport = network;
-    services.sleeper = &sleeper;
-    services.platform = &platform;
-    services.startThread = false;
-    services.startLinkThread = false;
     {
-        MainController controller (services);
-        controller.initialise ("4.2.2");
+        sim::SimulatedController simulated (network);
+        auto& controller = *simulated;
 
         for (int i = 0; i < speakerCount; ++i)
         {
@@ -103,7 +93,6 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
         state.counters["calibratedDevices"] = calibrated;
         state.counters["refreshBroadcasts"] = benchmark::Counter (refreshes, benchmark::Counter::kAvgIterations);
     }
-    root.deleteRecursively();
     juce::Logger::setCurrentLogger (nullptr);
 }
 } // namespace

@@ -4,12 +4,11 @@
 // and requests sent twice to one device within one activation (goal: none; the TK subwoofer's nine
 // records share one address and are counted apart).
 
-#include "controller/MainController.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -57,9 +56,6 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
-    const auto root = juce::File::createTempFile ("orv-bench");
-    FolderPlatformInfo platform (root);
-    sim::SimSleeper sleeper;
     auto network = std::make_shared<sim::SimNetwork>();
 
     sim::SimCatalogue catalogue;
@@ -70,15 +66,9 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
 
     addDevice (*network, catalogue, "RAZ503I", 0x200000);
 
-    MainController::Services services;
-    services.adapterTransport = network;
-    services.sleeper = &sleeper;
-    services.platform = &platform;
-    services.startThread = false;
-    services.startLinkThread = false;
     {
-        MainController controller (services);
-        controller.initialise ("4.2.2");
+        sim::SimulatedController simulated (network);
+        auto& controller = *simulated;
         auto& setup = *controller.getSetup();
         double sendAllPerDevice = 0;
         {
@@ -145,7 +135,6 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
             activations > 0 ? double (repeatedAtTk) / activations : 0.0;
         state.counters["goalMs"] = 50;
     }
-    root.deleteRecursively();
     juce::Logger::setCurrentLogger (nullptr);
 }
 } // namespace

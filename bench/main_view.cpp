@@ -4,12 +4,10 @@
 // (goal: under 1 ms).
 
 #include "control/ui/MonitorControllerComponent.h"
-#include "controller/MainController.h"
-#include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "sim/PlacedNetwork.h"
 #include "sim/Scenario.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +19,7 @@ constexpr int groupCount = 10;
 /** A controller on the full network with every device placed, and its main view. */
 struct FullNetworkView
 {
-    FullNetworkView() : root (juce::File::createTempFile ("orv-bench")), platform ((root.createDirectory(), root))
+    FullNetworkView()
     {
         const auto loaded =
             scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/full-network.json"));
@@ -29,15 +27,8 @@ struct FullNetworkView
         if (loaded.failed())
             return;
 
-        MainController::Services services;
-        services.adapterTransport = scenario.makeNetwork();
-        services.knobTransport = scenario.makePowerMate();
-        services.sleeper = &sleeper;
-        services.platform = &platform;
-        services.startThread = false;
-        services.startLinkThread = false;
-        controller = std::make_unique<MainController> (services);
-        controller->initialise ("4.2.2");
+        simulated = std::make_unique<sim::SimulatedController> (scenario.makeNetwork(), scenario.makePowerMate());
+        controller = simulated->controller.get();
         devices = sim::placeDiscoveredDevices (*controller);
 
         for (int i = 1; i < groupCount; ++i)
@@ -55,16 +46,13 @@ struct FullNetworkView
     ~FullNetworkView()
     {
         view.reset();
-        controller.reset();
-        root.deleteRecursively();
+        simulated.reset();
     }
 
-    juce::File root;
-    FolderPlatformInfo platform;
-    sim::SimSleeper sleeper;
     sim::Scenario scenario;
     ScriptedPromptService prompts;
-    std::unique_ptr<MainController> controller;
+    std::unique_ptr<sim::SimulatedController> simulated;
+    MainController* controller = nullptr;
     std::unique_ptr<MonitorControllerComponent> view;
     int devices = 0;
 };

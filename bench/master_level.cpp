@@ -1,9 +1,8 @@
 // The main road: setVolume on the controller until the HID report is handed to the transport
 // (goal: under 50 us against the 1 ms USB frame), on a zero-latency simulated network.
 
-#include "controller/MainController.h"
 #include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,20 +17,10 @@ void BM_SetVolumeToReport (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
-    const auto root = juce::File::createTempFile ("orv-bench");
-    FolderPlatformInfo platform (root);
-    sim::SimSleeper sleeper;
     auto network = std::make_shared<sim::SimNetwork>();
-
-    MainController::Services services;
-    services.adapterTransport = network;
-    services.sleeper = &sleeper;
-    services.platform = &platform;
-    services.startThread = false;
-    services.startLinkThread = false;
     {
-        MainController controller (services);
-        controller.initialise ("4.2.2");
+        sim::SimulatedController simulated (network);
+        auto& controller = *simulated;
         float level = -40.0f;
 
         for (auto _ : state)
@@ -44,7 +33,6 @@ void BM_SetVolumeToReport (benchmark::State& state)
         state.counters["reportsPerChange"] =
             benchmark::Counter (static_cast<double> (network->getReportsWritten()), benchmark::Counter::kAvgIterations);
     }
-    root.deleteRecursively();
     juce::Logger::setCurrentLogger (nullptr);
 }
 } // namespace

@@ -1,9 +1,8 @@
 // syncWithNetwork binding 123 returning devices on a zero-latency simulated network (pauses
 // simulated): CPU time per sync, and requests per device against those of sendAllSettings alone.
 
-#include "controller/MainController.h"
 #include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,9 +19,6 @@ void BM_SyncReturningDevices (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
-    const auto root = juce::File::createTempFile ("orv-bench");
-    FolderPlatformInfo platform (root);
-    sim::SimSleeper sleeper;
     auto network = std::make_shared<sim::SimNetwork>();
     sim::SimDeviceIdentity identity;
     identity.model = "Q201A";
@@ -34,15 +30,9 @@ void BM_SyncReturningDevices (benchmark::State& state)
     for (uint32_t id = 1; id <= devices; ++id)
         network->addDevice (std::make_unique<sim::SimDevice> (0x100000 + id, identity));
 
-    MainController::Services services;
-    services.adapterTransport = network;
-    services.sleeper = &sleeper;
-    services.platform = &platform;
-    services.startThread = false;
-    services.startLinkThread = false;
     {
-        MainController controller (services);
-        controller.initialise ("4.2.2");
+        sim::SimulatedController simulated (network);
+        auto& controller = *simulated;
         auto& setup = *controller.getSetup();
         std::lock_guard<StateLock> lock (controller.stateLock);
         controller.getEngine()->discoverNodes();
@@ -77,7 +67,6 @@ void BM_SyncReturningDevices (benchmark::State& state)
         state.counters["sendAllSettingsPerDevice"] = sendAllPerDevice;
         state.counters["devices"] = setup.getNumDevices();
     }
-    root.deleteRecursively();
     juce::Logger::setCurrentLogger (nullptr);
 }
 } // namespace

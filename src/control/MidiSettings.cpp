@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -30,6 +31,27 @@ void logReplaced (const juce::String& key, const juce::String& stored, const juc
     juce::Logger::writeToLog ("MIDI setting " + key + " \"" + stored.substring (0, 40) + "\" is not valid, using " +
                               used);
 }
+
+/** The stored number under the key; nothing when there is none or it is not a number (logged,
+    naming the default text the caller uses instead). */
+std::optional<double> readNumber (const juce::PropertySet& properties, const juce::String& key,
+                                  const juce::String& defaultText)
+{
+    const auto text = properties.getValue (key);
+
+    if (text.isEmpty())
+        return std::nullopt;
+
+    double value = 0.0;
+
+    if (!parseNumber (text, value))
+    {
+        logReplaced (key, text, defaultText);
+        return std::nullopt;
+    }
+
+    return value;
+}
 } // namespace
 
 std::array<MidiFunctionSetting, MidiFunctions::count> MidiSettings::defaultFunctions()
@@ -44,39 +66,18 @@ std::array<MidiFunctionSetting, MidiFunctions::count> MidiSettings::defaultFunct
 
 int MidiSettings::readInt (const juce::PropertySet& properties, const juce::String& key, int defaultValue)
 {
-    const auto text = properties.getValue (key);
+    const auto value = readNumber (properties, key, juce::String (defaultValue));
 
-    if (text.isEmpty())
+    if (!value)
         return defaultValue;
-
-    double value = 0.0;
-
-    if (!parseNumber (text, value))
-    {
-        logReplaced (key, text, juce::String (defaultValue));
-        return defaultValue;
-    }
 
     constexpr double intLimit = std::numeric_limits<int>::max();
-    return static_cast<int> (std::trunc (juce::jlimit (-intLimit, intLimit, value)));
+    return static_cast<int> (std::trunc (juce::jlimit (-intLimit, intLimit, *value)));
 }
 
 double MidiSettings::readDouble (const juce::PropertySet& properties, const juce::String& key, double defaultValue)
 {
-    const auto text = properties.getValue (key);
-
-    if (text.isEmpty())
-        return defaultValue;
-
-    double value = 0.0;
-
-    if (!parseNumber (text, value))
-    {
-        logReplaced (key, text, juce::String (defaultValue));
-        return defaultValue;
-    }
-
-    return value;
+    return readNumber (properties, key, juce::String (defaultValue)).value_or (defaultValue);
 }
 
 MidiSettings MidiSettings::load (const juce::PropertySet& properties)

@@ -1,6 +1,7 @@
 #include "controller/CalibrationFolder.h"
 
 #include "controller/SetupFiles.h"
+#include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
 
 #include <sys/stat.h>
@@ -16,14 +17,6 @@ void log (const juce::String& line)
 bool statEntry (const juce::File& file, struct stat& info)
 {
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return statEntry (file, info) && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -192,7 +185,7 @@ bool CalibrationFolder::copyInto (const juce::File& from, const juce::File& to, 
 
     juce::String error;
 
-    if (!isRegularFile (from))
+    if (!FileKind::isRegularEntry (from))
         error = from.getFullPathName() + " is no regular file";
     else if (to.isSymbolicLink() && !to.deleteFile()) // the link itself is replaced, never its target
         error = "cannot replace the link " + to.getFullPathName();
@@ -239,7 +232,7 @@ juce::Array<juce::File> CalibrationFolder::listRegularFiles (const juce::File& f
         return files;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (isRegularFile (entry.getFile()))
+        if (FileKind::isRegularEntry (entry.getFile()))
             files.add (entry.getFile());
 
     files.sort();

@@ -78,17 +78,6 @@ juce::Array<juce::var> speakerElements (const juce::var& speaker)
 
     return {speaker};
 }
-
-/** Every device of the list: a refresh broadcast, then its settings when it is in the group. */
-void resendEveryDevice (const std::vector<KNetDevice*>& devices, kvnKNetEngine& engine)
-{
-    for (auto* device : devices)
-    {
-        engine.broadcastRefresh();
-        if (device != nullptr && device->getModel() != nullptr && device->getModel()->isGroupOn())
-            device->getModel()->sendAllSettings();
-    }
-}
 } // namespace
 
 bool MainController::isCalibratedDevice (const KNetDevice& device)
@@ -356,5 +345,5 @@ int MainController::readBassWeldResults()
     const auto devices = copyDeviceList();
     return WooferSystemExchange::readBassWeldResults (devices, *group, juce::File (getCalibrationFolder()),
                                                       engine.get(),
-                                                      [this, &devices] { resendEveryDevice (devices, *engine); });
+                                                      [this] { resendAllDeviceSettings(); });
 }

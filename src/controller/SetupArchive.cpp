@@ -1,9 +1,8 @@
 #include "controller/SetupArchive.h"
 
 #include "controller/SetupFiles.h"
+#include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
-
-#include <sys/stat.h>
 
 namespace
 {
@@ -50,15 +49,6 @@ juce::Time zipTimeOf (const juce::File& file)
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
-}
-
-/** What stands at the path itself is a regular file (a link is not followed). */
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -121,7 +111,7 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
     else
         log ("\t_currentSetupDir folder does not exist in Setup Files! - " + setupFolder.getFullPathName());
 
-    if (!isRegularFile (logFile))
+    if (!FileKind::isRegularEntry (logFile))
     {
         log ("\tCould not find the log file for zipping! - " + logFile.getFullPathName());
         return false;
@@ -163,7 +153,7 @@ juce::Array<juce::File> SetupArchive::collectDataFiles (const juce::File& folder
 
     for (const auto& entry :
          juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
-        if (isRegularFile (entry.getFile()))
+        if (FileKind::isRegularEntry (entry.getFile()))
             found.add (entry.getFile());
 
     found.sort();

@@ -6,24 +6,15 @@
 #include "devices/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
+#include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
 #include "platform/Sleeper.h"
-
-#include <sys/stat.h>
 
 namespace
 {
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -139,7 +130,7 @@ std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock
 bool SetupFiles::loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes)
 {
     // Checked before opening: a FIFO or a device would block or never end.
-    if (!isRegularFile (path) || path.getSize() > maxSetupFileBytes)
+    if (!FileKind::isRegularFile (path) || path.getSize() > maxSetupFileBytes)
         return false;
 
     juce::FileInputStream stream (path);
@@ -279,7 +270,7 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
 
 juce::String SetupFiles::readFirstLine (const juce::File& path)
 {
-    if (path == juce::File() || !isRegularFile (path))
+    if (path == juce::File() || !FileKind::isRegularFile (path))
         return {};
 
     juce::FileInputStream stream (path);

@@ -3,6 +3,7 @@
 
 #include "controller/SystemSetup.h"
 
+#include "controller/ModelCommands.h"
 #include "network/kvnKNetEngine.h"
 
 #include <cmath>
@@ -12,17 +13,6 @@ namespace
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
-}
-
-void testSignalOff (DeviceModel& model)
-{
-    model.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
-}
-
-/** Sends the stored input selection again (send set, nothing stored). */
-void reapplyInputSelect (DeviceModel& model)
-{
-    model.setInputSelect (model.getInputSelect(), false, false, true, true);
 }
 
 bool isPlaced (const KNetDevice& device)
@@ -147,7 +137,7 @@ void SystemSetup::addDiscoveredDevice (int address)
     model->setGroupOn (false); // a new device plays in no group until it is placed
     device->setAddress (address);
     model->setEngine (engine);
-    testSignalOff (*model);
+    ModelCommands::testSignalOff (*model);
     device->updateImageName();
     device->identify();
     device->applyUnitFixups();
@@ -157,7 +147,7 @@ void SystemSetup::addDiscoveredDevice (int address)
         model->sendAllSettings();
 
     device->updateImageName();
-    reapplyInputSelect (*model);
+    ModelCommands::reapplyInputSelect (*model);
 
     if (device->getModelName() == tkSubwooferModel)
         addTkChannels (*device, address);
@@ -189,7 +179,7 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
         model->setGroupOn (false);
         channel->setAddress (address);
         model->setEngine (engine);
-        testSignalOff (*model);
+        ModelCommands::testSignalOff (*model);
         channel->updateImageName();
 
         if (channel->getAddress() != 0)
@@ -240,9 +230,9 @@ void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed)
     device.setModel (model);
     model->setAddress (address);
     model->initializeNode();
-    testSignalOff (*model);
+    ModelCommands::testSignalOff (*model);
     model->sendAllSettings();
-    reapplyInputSelect (*model);
+    ModelCommands::reapplyInputSelect (*model);
 
     if (!placed)
     {

@@ -4,6 +4,7 @@
 
 #include "controller/SystemSetup.h"
 
+#include "controller/ModelCommands.h"
 #include "network/kvnKNetEngine.h"
 
 #include <map>
@@ -13,17 +14,6 @@ namespace
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
-}
-
-void testSignalOff (DeviceModel& model)
-{
-    model.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
-}
-
-/** Sends the stored input selection again (send set, nothing stored). */
-void reapplyInputSelect (DeviceModel& model)
-{
-    model.setInputSelect (model.getInputSelect(), false, false, true, true);
 }
 
 /** First-generation subwoofers outside the group pass their input through to the monitors. */
@@ -195,7 +185,7 @@ void SystemSetup::addMissingModels (SpeakerGroup& group)
         model->setAddress (device->getAddress());
         model->setEngine (engine);
         model->setGroupOn (false);
-        testSignalOff (*model);
+        ModelCommands::testSignalOff (*model);
     }
 }
 
@@ -210,12 +200,12 @@ void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model)
     else if (passesThroughOutsideTheGroup (device))
         model.setPassThrough (true, true);
 
-    testSignalOff (model);
+    ModelCommands::testSignalOff (model);
 
     // The group state: out of the group the device shows "groupoff".
     const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
     device.setLayoutState (shown);
-    reapplyInputSelect (model);
+    ModelCommands::reapplyInputSelect (model);
 
     // The group state once more after the input selection, which changes nothing the indication
     // depends on: out of the group the state is "groupoff" again and the very same frames would

@@ -3,22 +3,13 @@
 #include "controller/CalibrationFolder.h"
 #include "controller/SetupFiles.h"
 #include "controller/SystemSetup.h"
-
-#include <sys/stat.h>
+#include "platform/FileKind.h"
 
 namespace
 {
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
-}
-
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 } // namespace
 
@@ -29,7 +20,7 @@ TemplateSetup::TemplateSetup (const juce::File& templates, const juce::File& set
 
 bool TemplateSetup::hasTemplate() const
 {
-    return isRegularFile (getTemplateFile());
+    return FileKind::isRegularFile (getTemplateFile());
 }
 
 bool TemplateSetup::importTemplateSetup()

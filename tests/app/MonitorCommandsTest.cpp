@@ -1,25 +1,11 @@
 #include "app/MonitorCommands.h"
 #include "support/ControllerFixture.h"
+#include "support/RecordingFeedback.h"
 
 #include <map>
 
 namespace
 {
-/** Remembers every feedback call, in order. */
-class RecordingFeedback final : public MidiFeedback
-{
-public:
-    void sendVolumeFeedback() override { calls.add ("volume"); }
-    void sendPresetLevelFeedback() override { calls.add ("preset"); }
-    void sendMuteFeedback() override { calls.add ("mute"); }
-    void sendDimFeedback() override { calls.add ("dim"); }
-    void sendBassBypassFeedback() override { calls.add ("bypass"); }
-    void sendGroupFeedback() override { calls.add ("group"); }
-    void sendAllFeedback() override { calls.add ("all"); }
-
-    juce::StringArray calls;
-};
-
 /** A controller on the simulated network with three groups, group 2 active. */
 class MonitorCommandsTest : public ControllerFixture
 {

@@ -1,24 +1,10 @@
 #include "support/ControllerFixture.h"
+#include "support/RecordingFeedback.h"
 
 #include <map>
 
 namespace
 {
-/** Remembers every feedback call, in order. */
-class RecordingFeedback final : public MidiFeedback
-{
-public:
-    void sendVolumeFeedback() override { calls.add ("volume"); }
-    void sendPresetLevelFeedback() override { calls.add ("preset"); }
-    void sendMuteFeedback() override { calls.add ("mute"); }
-    void sendDimFeedback() override { calls.add ("dim"); }
-    void sendBassBypassFeedback() override { calls.add ("bypass"); }
-    void sendGroupFeedback() override { calls.add ("group"); }
-    void sendAllFeedback() override { calls.add ("all"); }
-
-    juce::StringArray calls;
-};
-
 /** Simulated pauses that also note whether the controller's state lock was held during each. */
 class LockWatchingSleeper final : public Sleeper
 {
@@ -59,9 +45,8 @@ protected:
     {
         auto s = services();
         s.sleeper = &watching;
-        controller = std::make_unique<MainController> (s);
-        watching.lock = &controller->stateLock;
-        controller->initialise ("4.2.2");
+        watching.lock = &create (s).stateLock;
+        controller->initialise (versionText);
         controller->setMidiFeedback (&feedback);
         controller->setCloseExtraWindows ([this] { ++windowsClosed; });
         return *controller;

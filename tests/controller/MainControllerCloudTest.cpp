@@ -40,9 +40,7 @@ protected:
         s.productionHostRoot = server.getHostRoot();
         s.userSettings = settings.get();
         s.cloudTimeouts = CloudTimeouts{shortTimeoutMs, shortTimeoutMs};
-        controller = std::make_unique<MainController> (std::move (s));
-        controller->initialise ("4.2.2");
-        return *controller;
+        return start (std::move (s));
     }
 
     juce::StringArray requestedPaths() const

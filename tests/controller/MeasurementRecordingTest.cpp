@@ -13,27 +13,6 @@ class MeasurementRecordingTest : public ControllerFixture
 protected:
     MeasurementRecordingTest() { start(); }
 
-    /** A catalogue device, found and placed at ring and index; its record in the setup. */
-    KNetDevice& place (const juce::String& model, uint32_t uniqueId, int ring, int index)
-    {
-        addModel (model, uniqueId);
-        discoverAndSync();
-        for (auto* device : controller->copyDeviceList())
-            if (device->getSerialNumber() == uniqueId)
-            {
-                device->getPlacementLabel (ring, index, KNetDevice::defaultLayer, false);
-                return *device;
-            }
-
-        ADD_FAILURE() << "device " << uniqueId << " not found";
-        return *controller->getSetup()->getDevice (0);
-    }
-
-    juce::File calibrationFile (const juce::String& name) const
-    {
-        return juce::File (controller->getCalibrationFolder()).getChildFile (name);
-    }
-
     /** Requests from this frame number on. */
     std::vector<Bytes> requestsSince (size_t first) const
     {

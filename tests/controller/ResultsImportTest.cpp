@@ -13,28 +13,7 @@ protected:
     {
         auto s = services();
         s.clock = &fixedClock;
-        controller = std::make_unique<MainController> (std::move (s));
-        controller->initialise ("4.2.2");
-    }
-
-    KNetDevice& place (const juce::String& model, uint32_t uniqueId, int ring, int index)
-    {
-        addModel (model, uniqueId);
-        discoverAndSync();
-        for (auto* device : controller->copyDeviceList())
-            if (device->getSerialNumber() == uniqueId)
-            {
-                device->getPlacementLabel (ring, index, KNetDevice::defaultLayer, false);
-                return *device;
-            }
-
-        ADD_FAILURE() << "device " << uniqueId << " not found";
-        return *controller->getSetup()->getDevice (0);
-    }
-
-    juce::File calibrationFile (const juce::String& name) const
-    {
-        return juce::File (controller->getCalibrationFolder()).getChildFile (name);
+        start (std::move (s));
     }
 
     static DeviceModel& modelOf (KNetDevice& device) { return *device.getModel(); }

@@ -20,6 +20,8 @@ class ControllerFixture : public ::testing::Test
 protected:
     using Bytes = std::vector<uint8_t>;
 
+    static constexpr const char* versionText = "4.2.2";
+
     /** The cloud unreachable: every request ends without a reply, at once. */
     struct UnreachableHttp : HttpClient
     {
@@ -53,11 +55,43 @@ protected:
         return s;
     }
 
-    MainController& start (bool startThread = false)
+    MainController& start (bool startThread = false) { return start (services (startThread)); }
+
+    /** Starts the controller on services a test changed from services(). */
+    MainController& start (MainController::Services changed)
     {
-        controller = std::make_unique<MainController> (services (startThread));
-        controller->initialise ("4.2.2");
+        create (std::move (changed));
+        controller->initialise (versionText);
         return *controller;
+    }
+
+    /** Makes the controller without starting it, for tests that need it before initialise(). */
+    MainController& create (MainController::Services changed)
+    {
+        controller = std::make_unique<MainController> (std::move (changed));
+        return *controller;
+    }
+
+    /** A catalogue device, found and placed at ring and index on the default layer. */
+    KNetDevice& place (const juce::String& model, uint32_t uniqueId, int ring, int index)
+    {
+        addModel (model, uniqueId);
+        discoverAndSync();
+        for (auto* device : controller->copyDeviceList())
+            if (device->getSerialNumber() == uniqueId)
+            {
+                device->getPlacementLabel (ring, index, KNetDevice::defaultLayer, false);
+                return *device;
+            }
+
+        ADD_FAILURE() << "device " << uniqueId << " not found";
+        return *controller->getSetup()->getDevice (0);
+    }
+
+    /** A file in the controller's calibration folder. */
+    juce::File calibrationFile (const juce::String& name) const
+    {
+        return juce::File (controller->getCalibrationFolder()).getChildFile (name);
     }
 
     /** The requests received (unstuffed, without CRC and flag), in order. */

@@ -23,7 +23,7 @@
 #include "sim/Scenario.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <iostream>
 
@@ -133,21 +133,10 @@ bool renderMainView (const juce::String& theme, const juce::String& scenarioName
         return false;
     }
 
-    const auto root = juce::File::createTempFile ("orv-screenshots");
-    root.createDirectory();
     bool ok = false;
     {
-        FolderPlatformInfo platform (root);
-        sim::SimSleeper sleeper;
-        MainController::Services services;
-        services.adapterTransport = scenario.makeNetwork();
-        services.knobTransport = scenario.makePowerMate();
-        services.sleeper = &sleeper;
-        services.platform = &platform;
-        services.startThread = false;
-        services.startLinkThread = false;
-        MainController controller (services);
-        controller.initialise ("4.2.2");
+        sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+        auto& controller = *simulated;
         sim::placeDiscoveredDevices (controller);
         controller.setVolume (-24.0f, true);
 
@@ -170,7 +159,6 @@ bool renderMainView (const juce::String& theme, const juce::String& scenarioName
             view.setLookAndFeel (nullptr);
         }
     }
-    root.deleteRecursively();
     return ok;
 }
 
@@ -180,30 +168,12 @@ struct SimulatedSystem
 {
     SimulatedSystem()
     {
-        root.createDirectory();
-        MainController::Services services;
-        services.adapterTransport = std::make_shared<sim::SimNetwork>();
-        services.knobTransport = std::make_shared<sim::SimPowerMate>();
-        services.sleeper = &sleeper;
-        services.platform = &platform;
-        services.startThread = false;
-        services.startLinkThread = false;
-        controller = std::make_unique<MainController> (std::move (services));
-        controller->initialise ("4.2.2");
         controller->setVolume (-32.5f, true);
         controller->setDim (true, true);
     }
 
-    ~SimulatedSystem()
-    {
-        controller.reset();
-        root.deleteRecursively();
-    }
-
-    juce::File root{juce::File::createTempFile ("orv-screenshots")};
-    FolderPlatformInfo platform{root};
-    sim::SimSleeper sleeper;
-    std::unique_ptr<MainController> controller;
+    sim::SimulatedController controller{std::make_shared<sim::SimNetwork>(), std::make_shared<sim::SimPowerMate>(),
+                                        "orv-screenshots"};
 };
 
 /** The help page, the About page (the check answers at once) and the toast panel. */

@@ -702,24 +702,21 @@ void MonitorControllerComponent::unmuteSystem()
 
 void MonitorControllerComponent::soloDevice (KNetDevice& device, bool exclusive)
 {
-    {
-        std::lock_guard<StateLock> state (controller.stateLock);
-
-        if (auto* setup = controller.getSetup())
-            setup->soloDevice (&device, true, exclusive);
-    }
-
-    if (hexLayout != nullptr)
-        hexLayout->refreshCells();
+    changeDeviceState ([&] (SystemSetup& setup) { setup.soloDevice (&device, true, exclusive); });
 }
 
 void MonitorControllerComponent::muteDevice (KNetDevice& device, bool exclusive)
+{
+    changeDeviceState ([&] (SystemSetup& setup) { setup.muteDevice (&device, true, exclusive); });
+}
+
+void MonitorControllerComponent::changeDeviceState (const std::function<void (SystemSetup&)>& change)
 {
     {
         std::lock_guard<StateLock> state (controller.stateLock);
 
         if (auto* setup = controller.getSetup())
-            setup->muteDevice (&device, true, exclusive);
+            change (*setup);
     }
 
     if (hexLayout != nullptr)

@@ -16,6 +16,7 @@
 class KNetDevice;
 class MainController;
 class PromptService;
+class SystemSetup;
 
 /** What the program gives the main control view where it is put together. */
 struct MonitorControllerOptions
@@ -172,6 +173,8 @@ private:
         float limit = 0.0f;
     };
 
+    /** Runs the change on the setup under the state lock, then redraws the cells. */
+    void changeDeviceState (const std::function<void (SystemSetup&)>& change);
     GroupLevels readGroupLevels() const;
     float readLimit() const;
     void applyLevel (float requested);

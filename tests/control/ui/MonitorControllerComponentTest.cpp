@@ -30,9 +30,7 @@ protected:
     {
         auto s = services();
         s.userSettings = settings.get();
-        controller = std::make_unique<MainController> (s);
-        controller->initialise ("4.2.2");
-        return *controller;
+        return start (s);
     }
 
     /** A catalogue device, discovered, placed at (ring, index) and in the active group. */
