@@ -168,11 +168,11 @@ TEST_F (DeviceStoringTest, StandAloneInputTable)
     };
 
     const int c = 2; // the AES channel of input 1
-    for (const auto& k : {Case{1, "Q201A", 4, false, false}, Case{1, "Q210A", 4, false, false},
-                          Case{2, "Q901A", 3, false, false}, Case{2, "Q901B", 3, false, false},
-                          Case{2, "Q201A", c, false, false}, Case{4, "Q210A", c + 4, false, true},
-                          Case{4, "Q201A", c + 4, true, false}, Case{3, "Q210A", c + 4, false, true},
-                          Case{3, "Q201A", c, true, false}, Case{0, "Q201A", c, true, false}})
+    for (const auto& k :
+         {Case{1, "Q201A", 4, false, false}, Case{1, "Q210A", 4, false, false}, Case{2, "Q901A", 3, false, false},
+          Case{2, "Q901B", 3, false, false}, Case{2, "Q201A", c, false, false}, Case{4, "Q210A", c + 4, false, true},
+          Case{4, "Q201A", c + 4, true, false}, Case{3, "Q210A", c + 4, false, true}, Case{3, "Q201A", c, true, false},
+          Case{0, "Q201A", c, true, false}})
     {
         const auto input = SystemSetup::standAloneInputFor (k.mode, k.model, c);
         EXPECT_EQ (input.mask, k.mask) << k.mode << " " << k.model;
@@ -246,8 +246,7 @@ struct RecordingSink : DeviceSequenceSink
     std::vector<std::pair<int, int>> steps;
 };
 
-template <typename Predicate>
-bool dispatchUntil (Predicate done)
+template <typename Predicate> bool dispatchUntil (Predicate done)
 {
     for (int i = 0; i < 2000 && !done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
@@ -266,7 +265,8 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
     ASSERT_TRUE (c.startStoreSettings (&sink,
                                        [&] (bool stored)
                                        {
-                                           onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+                                           onMessageThread =
+                                               juce::MessageManager::getInstance()->isThisTheMessageThread();
                                            result = stored;
                                        }));
     ASSERT_TRUE (c.getSequenceRunner().waitUntilIdle (10000));
