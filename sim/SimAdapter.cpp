@@ -187,6 +187,19 @@ int64_t SimAdapter::getOutputGainField() const
     return outputGainField;
 }
 
+int64_t SimAdapter::getStartupGainField() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return startupGainField;
+}
+
+void SimAdapter::powerCycle()
+{
+    std::lock_guard<std::mutex> guard (lock);
+    outputGainField = startupGainField;
+    muteAllValue = -1;
+}
+
 int SimAdapter::getMuteAllValue() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -257,6 +270,7 @@ SimAnswer SimAdapter::handleRequest (const SimRequest& request)
 
         std::lock_guard<std::mutex> guard (lock);
         ++commitCount;
+        startupGainField = outputGainField;
         return SimAnswer::acknowledge ("commit");
     }
 

@@ -103,6 +103,14 @@ public:
 
     /** The three gain bytes of the last output-gain request, -1 before any. */
     int64_t getOutputGainField() const;
+
+    /** The start-up gain the adapter keeps: the output gain as it was at the last commit, -1
+        before any. It outlasts a power cycle (powerCycle) and is live again after it. */
+    int64_t getStartupGainField() const;
+
+    /** Off and on again: the output gain becomes the kept start-up gain, the mute-all state is
+        forgotten. */
+    void powerCycle();
     /** The value byte of the last mute-all request, -1 before any. */
     int getMuteAllValue() const;
     int getCommitCount() const;
@@ -133,6 +141,7 @@ private:
     juce::String nameText{"Control Room"};
     juce::String microphoneSerial{"000000"};
     int64_t outputGainField = -1;
+    int64_t startupGainField = -1;
     int muteAllValue = -1;
     int commitCount = 0;
     std::function<void (const SimRequest&)> busSink;

@@ -226,6 +226,42 @@ void SimDevice::scriptReply (const juce::String& requestName, Bytes data, uint8_
         faults.add ({requestName, std::nullopt, ack, std::move (data), times});
 }
 
+void SimDevice::setDspSoftwareVersion (int versionNumber)
+{
+    const auto number = juce::String (versionNumber);
+    auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
+
+    for (auto& field : fields)
+    {
+        if (!field.startsWith ("MCU-"))
+            continue;
+
+        // The first three parts are the micro software's own; a fourth is the DSP software.
+        auto parts = juce::StringArray::fromTokens (field.fromFirstOccurrenceOf ("MCU-", false, false), ".", "");
+
+        while (parts.size() < 3)
+            parts.add ("0");
+
+        parts.removeRange (3, parts.size());
+        parts.add (number);
+        field = "MCU-" + parts.joinIntoString (".");
+    }
+
+    if (!getVersionsText().isEmpty())
+        setVersionsText (fields.joinIntoString (";"));
+
+    auto info = juce::StringArray::fromTokens (getNodeInfoText(), " ", "");
+
+    if (info.size() >= 5)
+    {
+        info.set (4, number);
+        setNodeInfoText (info.joinIntoString (" "));
+    }
+
+    identity.versionsText = getVersionsText();
+    identity.nodeInfoText = getNodeInfoText();
+}
+
 void SimDevice::comeBack()
 {
     gone = false;

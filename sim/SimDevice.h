@@ -107,6 +107,10 @@ public:
     SimDeviceStatus& getStatus() { return status; }
     const SimDeviceStatus& getStatus() const { return status; }
 
+    /** The DSP software version number the device reports: the fourth part of the micro version in
+        its versions text ("MCU-1.4.0.1675") and the last field of its node information. */
+    void setDspSoftwareVersion (int versionNumber);
+
     /** The name text (opcode 0x19): the unit's barcode. */
     juce::String getBarcode() const;
     void setBarcode (const juce::String& text) { identity.barcode = text; }

@@ -37,6 +37,7 @@ MainController::MainController (Services servicesToUse)
 
 MainController::~MainController()
 {
+    sequenceRunner.reset(); // a device sequence under way uses the setup and the engine below
     if (listening.exchange (false) && adapterNode != nullptr)
         adapterNode->getLevelKnobBroadcaster().removeChangeListener (this);
 
@@ -255,6 +256,7 @@ void MainController::newSetup()
 
 void MainController::replaceSetup (std::unique_ptr<SystemSetup> replacement)
 {
+    sequenceRunner->waitUntilIdle(); // a device sequence under way walks the old setup's devices
     std::unique_ptr<SystemSetup> old;
     {
         std::lock_guard<StateLock> state (stateLock);

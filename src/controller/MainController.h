@@ -7,6 +7,7 @@
 #include "controller/ApplicationFolders.h"
 #include "controller/CalibrationFolder.h"
 #include "controller/ControllerBroadcaster.h"
+#include "controller/DeviceSequenceRunner.h"
 #include "controller/MidiFeedback.h"
 #include "controller/MonitorControl.h"
 #include "controller/OldVersionSetup.h"
@@ -484,6 +485,75 @@ public:
     Sleeper& getSleeper() const { return *services.sleeper; }
 
     //==============================================================================
+    // Storing settings into the devices, factory reset and device replacement
+    // (MainControllerDevices.cpp). The sequences take seconds: pages start them on the sequence
+    // runner's worker thread (start...), which reports device (or group folder) i of n to the
+    // sink and posts the result to the message thread.
+
+    /** The list copied under the state lock, the store run without it (the caller must not hold
+        it). The network master level stays at -130 dB; the page restores it. */
+    bool storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {});
+
+    /** Holding the state lock throughout: -130 dB, a refresh broadcast, the reset, then the master
+        level through applyVolumeLocked (a muted or dimmed system stays so). */
+    bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {});
+
+    /** The list copied under the state lock, counted without it. */
+    int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {});
+
+    /** The same on the runner; false (nothing started) while another run is under way. The bool
+        or count comes to `done` on the message thread. */
+    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
+
+    /** The exchange of the two devices now (message thread, under the state lock), the file work
+        of every group folder on the runner. False, nothing touched, when the exchange is refused
+        or a run is under way. */
+    bool startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice, DeviceSequenceSink* sink,
+                             std::function<void (bool)> done);
+
+    DeviceSequenceRunner& getSequenceRunner() { return *sequenceRunner; }
+
+    /** Lets a replacement unit take over an offline unit's place, settings and calibration files:
+        the exchange under the state lock, then every group folder's files outside it (groups
+        without a valid folder skipped with a log line). False, nothing touched, when refused. */
+    bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
+
+    /** The first device whose barcode is exactly the text; nullptr when none. Takes the state lock. */
+    KNetDevice* findDeviceByBarcode (const juce::String& barcode);
+
+    /** The local-calibration files of one group folder copied from the old serial's names to the
+        new one's, by suffix in the order of replacementSuffixes(); missing ones skipped. */
+    static void copyMeasurementFilesForReplacement (const juce::File& folder, const juce::String& oldSerial,
+                                                    const juce::String& newSerial);
+
+    /** The result file's first matching "uid" handed to the new serial (ReplacementResultFile), then
+        the old serial's ".wav" and "_1.wav", "_2.wav" ... up to the first gap copied. */
+    static void rewriteReplacementFiles (const juce::File& resultFile, const juce::File& folder,
+                                         const juce::String& oldSerial, const juce::String& newSerial);
+
+    /** ".tt", ".gra", ".wav", "_1.wav" ... ".txt": the files of a device in a group folder. */
+    static const juce::StringArray& replacementSuffixes();
+    static const juce::String resultFileName; // "toorv.json"
+
+    //==============================================================================
+    // The phase-alignment pair (MainControllerPhasePair.cpp): the setup's pair operations for the
+    // phase worker, which holds stateLock around each call (asserted); the pauses of
+    // playSyncTunePair are made under it.
+
+    void soloSyncTunePair (int k);
+    bool routeSyncTunePair();
+    bool playSyncTunePair (int phase);
+    bool setSyncTunePhase (int phase);
+
+    /** For the page before it starts a run: takes the state lock itself. */
+    bool isSyncTuneCalibrated();
+
+    /** Forgets the pair and gives back a sensitivity routing left at 0: at the end of any run. */
+    void clearSyncTunePair();
+
+    //==============================================================================
     // The nine change broadcasters, in this order.
     ControllerBroadcaster networkChanged;
     ControllerBroadcaster hardwareControlChanged;
@@ -535,6 +605,7 @@ private:
     std::unique_ptr<TemplateSetup> templateSetup;
     std::unique_ptr<OldVersionSetup> oldVersionSetup;
     std::unique_ptr<SetupArchive> setupArchive;
+    std::unique_ptr<DeviceSequenceRunner> sequenceRunner{std::make_unique<DeviceSequenceRunner>()};
     juce::PropertySet fallbackSettings; // when no user settings file is given (tools, some tests)
 
     std::atomic<bool> ready{false};

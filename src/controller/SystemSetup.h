@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -243,6 +244,92 @@ public:
     void syncWithNetwork();
     kvnKNetEngine* getEngine() const { return engine; }
 
+    //==============================================================================
+    // Storing settings into the devices and factory reset (SystemSetupStoring.cpp).
+    //
+    // Each sequence walks a device list: its own (the caller holds the state lock) or a copy the
+    // caller took under the lock (devices are never removed while a setup lives, and new ones join
+    // no group). Every pause goes through the engine's sleeper. A device that fails does not stop
+    // a sequence; only the combined result tells.
+
+    /** Reports a sequence's progress: done of total steps (one step per device and pass). */
+    using SequenceProgress = std::function<void (int done, int total)>;
+
+    /** The active group's settings with the stand-alone settings into the in-group devices' own
+        memory: -130 dB, the adapter's start-up gain and commit, then two passes of a refresh
+        broadcast and a 50 ms pause per device. True when every in-group device stored. The network
+        master level stays at -130 dB (the caller restores it). False, with only the -130 dB frame
+        sent, while the adapter is offline. */
+    bool storeSettingsToDevices (const SequenceProgress& progress = {});
+    bool storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {});
+
+    /** Factory settings into the in-group devices; true when every one accepted the reset. */
+    bool factoryResetDevices (const SequenceProgress& progress = {});
+    bool factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {});
+
+    /** The in-group devices with a Stored switch whose switch is off (100 ms pause each). */
+    int countStoredSwitchOff (const SequenceProgress& progress = {});
+    int countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {});
+
+    /** The input selection that storing sends for the stand-alone "InputMode" (4 kept apart). */
+    struct StandAloneInput
+    {
+        int mask = 0;
+        bool modeA = false;
+        bool modeB = false;
+    };
+    static StandAloneInput standAloneInputFor (int inputMode, const juce::String& modelText, int aesChannel);
+
+    static constexpr int storeRefreshPauseMs = 50; // after each refresh broadcast of store and reset
+    static constexpr int countRefreshPauseMs = 100;
+    static constexpr float storeMasterLevelDb = -130.0f;
+    static constexpr int unavailableStatus = 2; // a device reporting this status word stores nothing
+
+    //==============================================================================
+    // The phase-alignment pair (SystemSetupPhasePair.cpp). The phase worker calls these through
+    // the controller, which asserts that it holds the state lock around each call.
+
+    /** Mutes the group, takes the k-th (from 1) online in-group subwoofer and the device named by
+        its partner serial text as the pair, switches the monitor's input and both optional gains
+        (0 dB, not stored) and solos both. The previous pair is cleared first; without a k-th
+        subwoofer there is no pair, without its partner no monitor. */
+    void soloSyncTunePair (int k);
+
+    /** Both models' sensitivity to 0 and the test signal through the pair, by the adapter's
+        software and the subwoofer's class. False, sending nothing, without a full pair. */
+    bool routeSyncTunePair();
+
+    /** The subwoofer at the phase (not stored), both silenced at -120 dB around a fresh routing,
+        150 ms before and after it, then both levels as they were. False without a full pair. */
+    bool playSyncTunePair (int phase);
+
+    /** Stores the chosen phase, turned by 180 degrees unless the monitor is an old "Q201A"; input
+        and test signals off, the delay sent again, both sensitivities back to the group's. False
+        without a full pair. */
+    bool setSyncTunePhase (int phase);
+
+    /** True when every in-group subwoofer's partner is present (online, in the group); false for
+        an empty device list. */
+    bool isSyncTuneCalibrated() const;
+
+    /** Forgets the pair; a sensitivity that routing set to 0 and nothing restored since gets the
+        group's back. Called by soloSyncTunePair and at the end of any phase run. */
+    void clearSyncTunePair();
+
+    KNetDevice* getSyncTuneSubwoofer() const { return pairSubwoofer; }
+    KNetDevice* getSyncTuneMonitor() const { return pairMonitor; }
+
+    /** The phase setSyncTunePhase stores: turned by 180 degrees (phase - 180 above 0, else
+        phase + 180) unless the monitor is a "Q201A" whose software version is 1675 or lower. */
+    static int storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware);
+
+    static bool isSubwooferClass (const juce::String& className);
+
+    static constexpr int pairFallbackCrossoverHz = 85; // the test signal's frequency while a crossover reads 0
+    static constexpr int pairPlayPauseMs = 150;        // before and after the routing of a trial phase
+    static constexpr double pairSilentLevelDb = -120.0;
+    static constexpr int lastOldPhaseQ201A = 1675; // software versions up to this keep the phase as measured
+
     float getVolume() const { return settings.volume; }
     void setVolume (float dB) { settings.volume = dB; }
     float getVolumeMaxLimit() const { return settings.volumeMaxLimit; }
@@ -376,6 +463,11 @@ private:
     std::shared_ptr<HidTransport> knobTransport;
     std::unique_ptr<kvnPowerMateUSB> powerMate;
     bool allMuted = false;
+
+    // The phase-alignment pair and whether routing left both sensitivities at 0.
+    KNetDevice* pairSubwoofer = nullptr;
+    KNetDevice* pairMonitor = nullptr;
+    bool pairSensitivityZeroed = false;
 
     JUCE_LEAK_DETECTOR (SystemSetup)
 };

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+/** Where a device sequence tells how far it got: step `done` of `total` (a device of a pass, a
+    group folder of a replacement). Called on the runner's worker thread; a progress window keeps
+    the numbers and shows them from its own timer. */
+class DeviceSequenceSink
+{
+public:
+    virtual ~DeviceSequenceSink() = default;
+    virtual void sequenceProgress (const juce::String& title, int done, int total) = 0;
+};
+
+/** Runs the long device sequences of the controller (storing settings into the devices, the factory
+    reset, the count of Stored switches, a replacement's file work) on a worker thread of its own,
+    one at a time, so the window stays alive while they take seconds.
+
+    The job reports its steps to the sink (which must outlive the run) and returns an int result;
+    the completion gets that result on the message thread, posted there once the job ended. A
+    completion still posted when the runner is destroyed is dropped. The owner destroys the runner
+    (or calls waitUntilIdle) before anything the jobs use. */
+class DeviceSequenceRunner
+{
+public:
+    using Progress = std::function<void (int done, int total)>;
+    using Job = std::function<int (const Progress& progress)>;
+    using Completion = std::function<void (int result)>;
+
+    DeviceSequenceRunner();
+    ~DeviceSequenceRunner();
+
+    DeviceSequenceRunner (const DeviceSequenceRunner&) = delete;
+    DeviceSequenceRunner& operator= (const DeviceSequenceRunner&) = delete;
+
+    /** Starts the job on the worker thread. False, with a log line and nothing started, while
+        another run is under way. */
+    bool start (const juce::String& title, Job job, DeviceSequenceSink* sink, Completion completion);
+
+    /** True from start() until the job has returned. */
+    bool isBusy() const { return busy.load(); }
+
+    /** Waits for the running job to return; true when none runs (any more). -1 waits for ever. */
+    bool waitUntilIdle (int timeoutMs = -1);
+
+    /** Runs on the worker thread; the title of the current run. */
+    juce::String getTitle() const;
+
+private:
+    class Worker;
+
+    std::unique_ptr<Worker> worker;
+    std::atomic<bool> busy{false};
+    std::shared_ptr<std::atomic<bool>> alive; // cleared at destruction: completions posted later are dropped
+    mutable std::mutex lock;
+    juce::String title;
+
+    JUCE_LEAK_DETECTOR (DeviceSequenceRunner)
+};

@@ -1,0 +1,295 @@
+// The phase-alignment pair: a subwoofer of the active group and the monitor it was paired with,
+// soloed, routed, played at trial phases and finally given the chosen phase.
+
+#include "controller/SystemSetup.h"
+
+#include "network/KNetAdapterNode.h"
+#include "network/kvnKNetEngine.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+const juce::String subwooferGen2 ("SubwooferGen2");
+const juce::String subwooferGen1 ("SubwooferGen1");
+const juce::String tkSubwoofer ("TKSubwooferGen1");
+const juce::String twowayGen2 ("TwowayGen2");
+const juce::String threewayGen2 ("ThreewayGen2");
+const juce::String phaseMonitorOld ("Q201A");
+const juce::String nearMonitor ("Q605A");    // a shorter delay than the other first-generation monitors
+const juce::String earlySubwoofer ("Q406A"); // 1 ms less delay than the other second-generation subwoofers
+
+constexpr int monitorInputForGen2 = 4; // the monitor's input while a second-generation subwoofer feeds it
+constexpr int monitorInputForGen1 = 1; // ... a first-generation or TK subwoofer
+constexpr double delayGen2MonitorMs = 4.0;
+constexpr double delayNearMonitorMs = 5.0;
+constexpr double delayOtherMonitorMs = 6.0;
+constexpr double earlySubwooferOffsetMs = -1.0;
+constexpr int halfTurnDegrees = 180;
+constexpr int broadcastAddress = 255; // the older adapter's signal state to every device
+
+bool inGroup (const KNetDevice& device)
+{
+    return device.getModel() != nullptr && device.getModel()->isGroupOn();
+}
+
+bool isSecondGenerationMonitor (const KNetDevice& device)
+{
+    const auto cls = device.getClassName();
+    return cls == twowayGen2 || cls == threewayGen2;
+}
+
+/** The subwoofer's crossover as the test signal's frequency; a crossover that reads 0 plays at
+    85 Hz (a test signal at 0 Hz is silence). */
+int testFrequency (DeviceModel& sub)
+{
+    int hz = SystemSetup::pairFallbackCrossoverHz;
+    sub.getCrossover (hz);
+    return hz == 0 ? SystemSetup::pairFallbackCrossoverHz : hz;
+}
+
+void sineAt (DeviceModel& model, int hz)
+{
+    model.setTestSignal (false, false, 0, true, false, false, false, false, false, 0, hz);
+}
+
+void testSignalOff (DeviceModel& model)
+{
+    model.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
+}
+
+void optionalGainOff (const KNetDevice& device)
+{
+    if (device.supportsOptionalGain())
+        device.getModel()->setOptionalGain (0.0f, true);
+}
+} // namespace
+
+bool SystemSetup::isSubwooferClass (const juce::String& className)
+{
+    return className == subwooferGen2 || className == subwooferGen1 || className == tkSubwoofer;
+}
+
+int SystemSetup::storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware)
+{
+    if (monitorModel == phaseMonitorOld && monitorSoftware.getIntValue() <= lastOldPhaseQ201A)
+        return phase;
+
+    return phase > 0 ? phase - halfTurnDegrees : phase + halfTurnDegrees;
+}
+
+//==============================================================================
+void SystemSetup::clearSyncTunePair()
+{
+    if (pairSensitivityZeroed)
+    {
+        const float sensitivity = getGroupSensitivity();
+
+        for (auto* device : {pairSubwoofer, pairMonitor})
+            if (device != nullptr && device->getModel() != nullptr)
+                device->getModel()->setGroupSensitivity (sensitivity);
+    }
+
+    pairSubwoofer = nullptr;
+    pairMonitor = nullptr;
+    pairSensitivityZeroed = false;
+}
+
+void SystemSetup::soloSyncTunePair (int k)
+{
+    clearSyncTunePair();
+
+    for (auto& device : devices)
+        muteDevice (device.get(), true, false);
+
+    KNetDevice* sub = nullptr;
+    int found = 0;
+
+    for (auto& device : devices)
+    {
+        if (!device->isOnline() || !inGroup (*device) || !isSubwooferClass (device->getClassName()))
+            continue;
+
+        if (++found == k)
+        {
+            sub = device.get();
+            break;
+        }
+    }
+
+    if (sub == nullptr)
+    {
+        log ("SyncTune: no subwoofer number " + juce::String (k) + " in the group");
+        return;
+    }
+
+    const auto partner = sub->getModel()->getPhaseCalibratedWith();
+
+    for (auto& device : devices)
+    {
+        if (device.get() == sub || device->getModel() == nullptr || partner.isEmpty() ||
+            device->getDisplayModelName() != partner)
+            continue;
+
+        auto* monitor = device.get();
+        const int input = sub->getClassName() == subwooferGen2 ? monitorInputForGen2 : monitorInputForGen1;
+        monitor->getModel()->setInputSelect (input, false, false, true, true);
+        optionalGainOff (*monitor);
+        soloDevice (monitor, true, false);
+        pairMonitor = monitor;
+        break;
+    }
+
+    if (pairMonitor == nullptr)
+        log ("SyncTune: the partner " + partner.quoted() + " of " + sub->getDisplayModelName() + " is missing");
+
+    optionalGainOff (*sub);
+    soloDevice (sub, true, false);
+    pairSubwoofer = sub;
+}
+
+bool SystemSetup::routeSyncTunePair()
+{
+    if (pairSubwoofer == nullptr || pairMonitor == nullptr || pairMonitor->getModel() == nullptr)
+    {
+        log ("SyncTune: no full pair to route");
+        return false;
+    }
+
+    auto& sub = *pairSubwoofer->getModel();
+    auto& monitor = *pairMonitor->getModel();
+    sub.setGroupSensitivity (0.0f);
+    monitor.setGroupSensitivity (0.0f);
+    pairSensitivityZeroed = true;
+
+    const auto subClass = pairSubwoofer->getClassName();
+    const bool newerAdapter = adapterNode != nullptr && adapterNode->isSoftwareNewerThan2704();
+
+    if (subClass == subwooferGen2)
+    {
+        const int hz = testFrequency (sub);
+
+        if (newerAdapter)
+        {
+            const double early = pairSubwoofer->getModelName() == earlySubwoofer ? earlySubwooferOffsetMs : 0.0;
+            const double base = isSecondGenerationMonitor (*pairMonitor)     ? delayGen2MonitorMs
+                                : pairMonitor->getModelName() == nearMonitor ? delayNearMonitorMs
+                                                                             : delayOtherMonitorMs;
+            sub.setDelay (early + base, true);
+
+            if (auto* group = getActiveGroup())
+                group->sendPairSignalRouting (pairSubwoofer->getAddress(), pairMonitor->getAddress(), *pairSubwoofer,
+                                              *pairMonitor, 0, hz);
+        }
+        else if (auto* group = getActiveGroup())
+        {
+            if (!isSecondGenerationMonitor (*pairMonitor))
+                group->sendSignalState (pairSubwoofer->getAddress(), 0, hz, true, true);
+            else
+                group->sendSignalState (broadcastAddress, 0, hz, false, false);
+        }
+
+        return true;
+    }
+
+    sineAt (sub, testFrequency (sub));
+    return true;
+}
+
+bool SystemSetup::playSyncTunePair (int phase)
+{
+    if (pairSubwoofer == nullptr || pairMonitor == nullptr || pairMonitor->getModel() == nullptr)
+    {
+        log ("SyncTune: no full pair to play");
+        return false;
+    }
+
+    auto& sub = *pairSubwoofer->getModel();
+    auto& monitor = *pairMonitor->getModel();
+
+    if (engine != nullptr)
+        engine->broadcastRefresh();
+
+    sub.setPhase (phase, true);
+    const double subLevel = sub.getLevel();
+    sub.setLevel (pairSilentLevelDb, true);
+    const double monitorLevel = monitor.getLevel();
+    monitor.setLevel (pairSilentLevelDb, true);
+
+    pause (pairPlayPauseMs);
+    routeSyncTunePair();
+    pause (pairPlayPauseMs);
+
+    monitor.setLevel (monitorLevel, true);
+    sub.setLevel (subLevel, true);
+    return true;
+}
+
+bool SystemSetup::setSyncTunePhase (int phase)
+{
+    if (pairSubwoofer == nullptr || pairMonitor == nullptr || pairMonitor->getModel() == nullptr)
+    {
+        log ("SyncTune: no full pair to set the phase of");
+        return false;
+    }
+
+    auto& sub = *pairSubwoofer->getModel();
+    auto& monitor = *pairMonitor->getModel();
+
+    monitor.setInputSelect (0, false, false, true, true);
+    testSignalOff (monitor);
+    testSignalOff (sub);
+
+    const int stored = storedSyncTunePhase (phase, pairMonitor->getModelName(), pairMonitor->getDspVersion());
+    sub.setDelay (sub.getDelay(), true);
+    sub.setPhase (stored, false);
+
+    const float sensitivity = getGroupSensitivity();
+    sub.setGroupSensitivity (sensitivity);
+    monitor.setGroupSensitivity (sensitivity);
+    pairSensitivityZeroed = false;
+    return true;
+}
+
+bool SystemSetup::isSyncTuneCalibrated() const
+{
+    if (devices.empty())
+        return false;
+
+    bool result = true;
+
+    for (auto& sub : devices)
+    {
+        if (!inGroup (*sub) || !isSubwooferClass (sub->getClassName()))
+            continue;
+
+        const auto partner = sub->getModel()->getPhaseCalibratedWith();
+
+        if (partner.isEmpty())
+        {
+            result = false;
+            continue;
+        }
+
+        bool matched = false;
+
+        for (auto& device : devices)
+        {
+            if (device->getDisplayModelName() != partner)
+                continue;
+
+            matched = true;
+
+            if (!device->isOnline() || !inGroup (*device))
+                result = false;
+        }
+
+        if (!matched)
+            result = false;
+    }
+
+    return result;
+}

@@ -1,0 +1,321 @@
+// Storing the active group's settings with the stand-alone settings into the devices' own memory,
+// the factory reset of the group's devices, and the count of devices whose Stored switch is off.
+
+#include "controller/SystemSetup.h"
+
+#include "network/KNetAdapterNode.h"
+#include "network/kvnKNetEngine.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+const juce::String tkMonitorClass ("TKMonitorGen1");
+const juce::String digitalInterfaceModelA ("Q901A");
+const juce::String digitalInterfaceModelB ("Q901B");
+const juce::String dualInputModel ("Q210A"); // its AES input takes the second mode flag
+
+constexpr int analogInputMask = 4;      // "InputMode" 1: the analog input
+constexpr int interfaceDigitalMask = 3; // "InputMode" 2 on a digital interface
+constexpr int aesFirstFlagOffset = 4;   // the AES channel with the first mode flag
+constexpr int dualInputResetMask = 3;   // what a "Q210A" is reset with
+constexpr int analogInputMode = 1;      // stand-alone "InputMode" values
+constexpr int digitalInputMode = 2;
+constexpr int automaticKeptInputMode = 4; // a setup file's 4: kept apart from "Automatic"
+constexpr int ledsOffValue = 1;           // "LEDDisable" 1 switches the LEDs off; anything else keeps them
+
+bool inGroup (const KNetDevice& device)
+{
+    return device.getModel() != nullptr && device.getModel()->isGroupOn();
+}
+
+bool isTkChannel (const KNetDevice& device)
+{
+    return device.getClassName() == tkMonitorClass;
+}
+
+/** Counts the steps of a sequence and tells the caller's progress. */
+class Steps
+{
+public:
+    Steps (const SystemSetup::SequenceProgress& progressToUse, int totalSteps)
+        : progress (progressToUse), total (totalSteps)
+    {
+        tell();
+    }
+
+    void next()
+    {
+        ++done;
+        tell();
+    }
+
+private:
+    void tell() const
+    {
+        if (progress)
+            progress (done, total);
+    }
+
+    const SystemSetup::SequenceProgress& progress;
+    const int total;
+    int done = 0;
+};
+
+int countInGroup (const std::vector<KNetDevice*>& list)
+{
+    int n = 0;
+
+    for (auto* device : list)
+        if (device != nullptr && inGroup (*device))
+            ++n;
+
+    return n;
+}
+} // namespace
+
+//==============================================================================
+SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, const juce::String& modelText,
+                                                              int aesChannel)
+{
+    const bool dualInput = modelText == dualInputModel;
+
+    if (inputMode == analogInputMode)
+        return {analogInputMask, false, false};
+
+    if (inputMode == digitalInputMode)
+    {
+        if (modelText == digitalInterfaceModelA || modelText == digitalInterfaceModelB)
+            return {interfaceDigitalMask, false, false};
+
+        return {aesChannel, false, false};
+    }
+
+    if (inputMode == automaticKeptInputMode)
+        return dualInput ? StandAloneInput{aesChannel + aesFirstFlagOffset, false, true}
+                         : StandAloneInput{aesChannel + aesFirstFlagOffset, true, false};
+
+    return dualInput ? StandAloneInput{aesChannel + aesFirstFlagOffset, false, true}
+                     : StandAloneInput{aesChannel, true, false};
+}
+
+//==============================================================================
+bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
+{
+    std::vector<KNetDevice*> list;
+
+    for (auto& device : devices)
+        list.push_back (device.get());
+
+    return storeSettingsToDevices (list, progress);
+}
+
+bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+{
+    if (engine == nullptr)
+    {
+        log ("Storing settings: no network");
+        return false;
+    }
+
+    engine->setMasterVolume (storeMasterLevelDb);
+
+    if (adapterNode == nullptr || !adapterNode->isOnline())
+    {
+        log ("Storing settings: the adapter is offline; nothing was stored");
+        return false;
+    }
+
+    // The adapter's own start-up gain: its helper saturates a gain above 0 dB at FF FF FF instead of
+    // wrapping, and commits it. The devices' own start-up level stays capped at 0 dB by their models.
+    if (!adapterNode->setOutputGain (settings.startupLevel))
+    {
+        log ("Storing settings: the adapter did not take its start-up level; nothing was stored");
+        return false;
+    }
+
+    const auto sensitivity = static_cast<double> (settings.systemSensitivity);
+    Steps steps (progress, 2 * static_cast<int> (list.size()));
+
+    for (auto* device : list)
+    {
+        engine->broadcastRefresh();
+        pause (storeRefreshPauseMs);
+
+        if (inGroup (*device) && isTkChannel (*device))
+            device->getModel()->setLevel (device->getModel()->getLevel() + sensitivity, true);
+
+        steps.next();
+    }
+
+    if (list.empty())
+        return true;
+
+    bool result = true;
+
+    for (auto* device : list)
+    {
+        engine->broadcastRefresh();
+        pause (storeRefreshPauseMs);
+
+        if (inGroup (*device))
+        {
+            auto& model = *device->getModel();
+            model.setLevel (model.getLevel() + sensitivity, true);
+
+            if (!isTkChannel (*device))
+            {
+                model.setStartupLevel (settings.startupLevel);
+                model.setPowerSaving (settings.zdtDelay, settings.zdtSensitivity);
+                model.setLedDisabled (settings.ledDisable == ledsOffValue);
+
+                const auto input =
+                    standAloneInputFor (settings.inputMode, device->getModelName(), model.getAesChannel (1));
+                model.setInputSelect (input.mask, input.modeA, input.modeB, true, true);
+
+                if (!device->isOnline() || device->getStatusWord() == unavailableStatus)
+                {
+                    log ("Storing settings: " + device->getDisplayModelName() + " is " +
+                         (device->isOnline() ? "unavailable (status 2)" : "offline") + "; not stored");
+                    result = false;
+                }
+                else if (!model.storeSettings())
+                {
+                    log ("Storing settings: " + device->getDisplayModelName() + " did not store its settings");
+                    result = false;
+                }
+            }
+        }
+
+        steps.next();
+    }
+
+    return result;
+}
+
+//==============================================================================
+bool SystemSetup::factoryResetDevices (const SequenceProgress& progress)
+{
+    std::vector<KNetDevice*> list;
+
+    for (auto& device : devices)
+        list.push_back (device.get());
+
+    return factoryResetDevices (list, progress);
+}
+
+bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+{
+    if (engine == nullptr)
+    {
+        log ("Factory reset: no network");
+        return false;
+    }
+
+    Steps steps (progress, static_cast<int> (list.size()) + countInGroup (list));
+
+    for (auto* device : list)
+    {
+        engine->broadcastRefresh();
+        pause (storeRefreshPauseMs);
+
+        if (inGroup (*device) && isTkChannel (*device))
+        {
+            device->getModel()->setFlat (false);
+            device->getModel()->factoryReset();
+        }
+
+        steps.next();
+    }
+
+    if (list.empty())
+        return true;
+
+    bool result = true;
+
+    for (auto* device : list)
+    {
+        if (!inGroup (*device))
+            continue;
+
+        engine->broadcastRefresh();
+
+        if (!isTkChannel (*device))
+        {
+            auto& model = *device->getModel();
+
+            if (device->getModelName() != dualInputModel)
+            {
+                model.setInputSelect (model.getAesChannel (1), true, false, true, true);
+
+                if (!model.factoryReset())
+                {
+                    log ("Factory reset: " + device->getDisplayModelName() + " did not take the reset");
+                    result = false;
+                }
+            }
+            else if (device->isOnline())
+            {
+                model.setInputSelect (dualInputResetMask, false, false, true, true);
+
+                if (!model.factoryReset())
+                {
+                    log ("Factory reset: " + device->getDisplayModelName() + " did not take the reset");
+                    result = false;
+                }
+            }
+            else
+            {
+                log ("Factory reset: " + device->getDisplayModelName() + " is offline; not reset");
+                result = false;
+            }
+
+            model.setInputSelect (model.getInputSelect(), false, false, true, true);
+        }
+
+        steps.next();
+    }
+
+    return result;
+}
+
+//==============================================================================
+int SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
+{
+    std::vector<KNetDevice*> list;
+
+    for (auto& device : devices)
+        list.push_back (device.get());
+
+    return countStoredSwitchOff (list, progress);
+}
+
+int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+{
+    std::vector<KNetDevice*> withSwitch;
+
+    for (auto* device : list)
+        if (device != nullptr && inGroup (*device) && device->hasStoredSwitch())
+            withSwitch.push_back (device);
+
+    Steps steps (progress, static_cast<int> (withSwitch.size()));
+    int count = 0;
+
+    for (auto* device : withSwitch)
+    {
+        if (engine != nullptr)
+            engine->broadcastRefresh();
+
+        pause (countRefreshPauseMs);
+
+        if (!device->getModel()->isStoredSwitchOn())
+            ++count;
+
+        steps.next();
+    }
+
+    return count;
+}
