@@ -191,14 +191,21 @@ public:
     [[nodiscard]] bool setInputSelect (const InputRouting& routing, bool send, Storage storage = Storage::store);
 
     //==============================================================================
-    /** True while the engine's node table holds the device's unique id at the model's address;
-        finding anything else there drops the address to 0 (see DeviceLink). */
-    bool isOnline() { return link.isOnline(); }
+    /** True while the engine's node table holds the device's unique id at the model's address
+        (see DeviceLink). A pure query: the device record's presence check drops the address. */
+    bool isOnline() const { return link.isOnline(); }
 
     void setEngine (kvnKNetEngine* engine) { link.setEngine (engine); }
     kvnKNetEngine* getEngine() const { return link.getEngine(); }
+
+    /** The device's address. Once a device record holds the model, the two share one address:
+        setting it here sets the record's, and the record's presence check drops both. */
     void setAddress (int address) { link.setAddress (address); }
     int getAddress() const { return link.getAddress(); }
+
+    /** Makes the model use the address the device record keeps (KNetDevice::setModel calls it). */
+    void shareAddress (const BusAddress& home) { link.shareAddress (home); }
+    const BusAddress& getBusAddress() const { return link.getBusAddress(); }
     int64_t getSerialNumber() const { return link.getSerial(); }
     void setSerialNumber (int64_t serial) { link.setSerial (serial); }
     juce::String getClassName() const { return className; }

@@ -434,11 +434,12 @@ bool KNetDevice::identifyByVersions()
     NodeIdentity read;
     int fields = 0;
 
-    if (engine == nullptr || address <= 0 ||
-        !engine->queryVersions (address, read.model, read.type, read.hardware, read.micro, read.dsp, &fields))
+    const int at = address.get();
+
+    if (engine == nullptr || at <= 0 ||
+        !engine->queryVersions (at, read.model, read.type, read.hardware, read.micro, read.dsp, &fields))
     {
-        juce::Logger::writeToLog ("Device " + juce::String (serial) + ": no versions at address " +
-                                  juce::String (address));
+        juce::Logger::writeToLog ("Device " + juce::String (serial) + ": no versions at address " + juce::String (at));
         return false;
     }
 
@@ -474,11 +475,13 @@ void KNetDevice::rebuildVersionText()
 
 bool KNetDevice::applyUnitFixups()
 {
-    if (address == 0 || isTkMonitor() || engine == nullptr)
+    const int at = address.get();
+
+    if (at == 0 || isTkMonitor() || engine == nullptr)
         return false;
 
     KNetTransaction nameTextRequest;
-    KNetRequests::requestNameText (nameTextRequest, address);
+    KNetRequests::requestNameText (nameTextRequest, at);
     engine->transact (nameTextRequest);
 
     const auto& reply = nameTextRequest.reply;
@@ -515,9 +518,9 @@ void KNetDevice::sendCorrectiveRequests()
 {
     juce::Logger::writeToLog ("Device " + juce::String (serial) + ": listed unit, corrective requests sent");
 
-    const auto send = [this] (uint8_t opcode, std::initializer_list<uint8_t> payload)
+    const auto send = [this, at = address.get()] (uint8_t opcode, std::initializer_list<uint8_t> payload)
     {
-        transaction->startRequest (static_cast<uint8_t> (address), opcode);
+        transaction->startRequest (static_cast<uint8_t> (at), opcode);
 
         for (auto byte : payload)
             transaction->putByte (byte);
@@ -539,26 +542,32 @@ bool KNetDevice::holdsSerialAt (int busAddress) const
 
 void KNetDevice::setAddress (int newAddress)
 {
-    const int oldAddress = address;
+    const int oldAddress = address.get();
 
     if (oldAddress != 0 && oldAddress != newAddress && holdsSerialAt (oldAddress))
         engine->clearNodeId (oldAddress);
 
-    if (model != nullptr)
-        model->setAddress (newAddress);
-
+    // The model shares the address (setModel), so it follows here.
     if (newAddress == oldAddress)
         return;
 
-    address = newAddress;
+    address.set (newAddress);
 
     if (newAddress != 0)
         identify();
 }
 
+void KNetDevice::setModel (DeviceModel* newModel)
+{
+    model = newModel;
+
+    if (model != nullptr)
+        model->shareAddress (address);
+}
+
 bool KNetDevice::ping()
 {
-    transaction->startRequest (static_cast<uint8_t> (address), opPing);
+    transaction->startRequest (static_cast<uint8_t> (address.get()), opPing);
     transaction->finishRequest();
 
     for (int attempt = 0; attempt < pingAttempts; ++attempt)
@@ -574,13 +583,17 @@ bool KNetDevice::ping()
 
 bool KNetDevice::checkOnline()
 {
-    if (holdsSerialAt (address))
+    // The supervision is the one place where an address is dropped: the record and every model of
+    // the device share it, so they all go offline here together. (While another node holds the
+    // address the models are offline by their own query; the record keeps the address until the
+    // supervision gives it the one where its serial is.)
+    if (const int at = address.get(); holdsSerialAt (at))
     {
         if (isTkMonitor() || ping())
             return true;
 
-        engine->clearNodeId (address);
-        address = 0;
+        engine->clearNodeId (at);
+        address.set (0);
     }
 
     if (online.load())
@@ -601,7 +614,7 @@ bool KNetDevice::parseStatusReply()
 
 bool KNetDevice::parseStatusReply (const KNetBuffer& reply)
 {
-    if (address == 0 || isTkMonitor())
+    if (address.get() == 0 || isTkMonitor())
         return false;
 
     if (reply.at (1) != DeviceLink::acknowledge)
@@ -956,10 +969,10 @@ bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window)
     juce::String statusText;
 
     // An offline record is not updated, whatever its class: the update would talk to no node.
-    if (getFirmwareStatus (statusText) == noFirmwareUpdate || address == 0)
+    if (getFirmwareStatus (statusText) == noFirmwareUpdate || address.get() == 0)
     {
         juce::Logger::writeToLog ("Device " + juce::String (serial) + ": no firmware update (class \"" +
-                                  getClassName() + "\", address " + juce::String (address) + ")");
+                                  getClassName() + "\", address " + juce::String (address.get()) + ")");
         return false;
     }
 
@@ -969,7 +982,7 @@ bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window)
     {
         updater->findImageName (versionText, imageName);
 
-        if (!updater->prepare (this, imageName, engine, window))
+        if (!updater->prepare (FirmwareTarget::device (serial), imageName, engine, window))
             return false;
 
         updater->setBarcodeText (firmwareBarcodeText());
@@ -981,7 +994,7 @@ bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window)
     {
         updater->findImageName (versionText, imageName);
 
-        if (!updater->prepare (&address, imageName, engine, window))
+        if (!updater->prepare (FirmwareTarget::device (serial), imageName, engine, window))
             return false;
 
         if (updater->markRunningIfIdle())

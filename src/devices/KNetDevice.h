@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/BusAddress.h"
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareUpdaterGen1.h"
 #include "firmware/FirmwareUpdaterGen2.h"
@@ -254,7 +255,8 @@ public:
     bool readSetupSection (juce::InputStream& stream);
 
     //==============================================================================
-    void setModel (DeviceModel* newModel) { model = newModel; }
+    /** The active group's model for this device; the model shares the record's address from now on. */
+    void setModel (DeviceModel* newModel);
     DeviceModel* getModel() const { return model; }
     void setEngine (kvnKNetEngine* newEngine) { engine = newEngine; }
     kvnKNetEngine* getEngine() const { return engine; }
@@ -272,10 +274,10 @@ public:
     juce::String getMicroVersion() const { return microVersion; }
     juce::String getUniqueIdText() const { return uniqueIdText; }
     juce::String getStoredUniqueId() const { return storedUniqueId; }
-    int getAddress() const { return address; }
+    int getAddress() const { return address.get(); }
 
-    /** The address field itself, which a second-generation firmware update follows. */
-    const int& getAddressField() const { return address; }
+    /** The one home of the device's bus address, which the record's models share. */
+    const BusAddress& getBusAddress() const { return address; }
     int getStatusWord() const { return statusWord.load(); }
     bool isOnline() const { return online.load(); }
     void setOnline (bool isNowOnline) { online = isNowOnline; }
@@ -318,7 +320,7 @@ private:
     kvnKNetEngine* engine = nullptr;
     std::unique_ptr<KNetTransaction> transaction;
     int ring = unplacedCell, index = unplacedCell, layer = defaultLayer;
-    int address = 0; // the second-generation updater follows it through a pointer
+    BusAddress address; // shared with the models (setModel)
     std::atomic<bool> online{false};
     int indicatorMode = 0;
     std::atomic<int> statusWord{0};

@@ -233,7 +233,7 @@ TEST_F (EveryModelClass, AnOfflineModelSendsNothing)
         for (const auto& frame : network->getReceivedFrames())
             EXPECT_EQ (frame.request.at (0), kvnKNetEngine::broadcastAddress) << name << " sent while offline";
 
-        EXPECT_EQ (atAnotherDevicesAddress->getAddress(), 0) << name << ": a stale address is dropped";
+        EXPECT_EQ (atAnotherDevicesAddress->getAddress(), at) << name << ": the online test changes nothing";
     }
 }
 
