@@ -2,6 +2,7 @@
 
 #include "devices/DeviceLink.h"
 #include "devices/FilterSection.h"
+#include "devices/ModelTraits.h"
 #include "devices/ModelValues.h"
 #include "devices/SetupSectionTable.h"
 
@@ -209,6 +210,10 @@ public:
     int64_t getSerialNumber() const { return link.getSerial(); }
     void setSerialNumber (int64_t serial) { link.setSerial (serial); }
     juce::String getClassName() const { return className; }
+
+    /** The traits of the model's class (ModelFactory's class table). */
+    const ModelTraits& getTraits() const;
+
     void setGroupOn (bool on) { groupOn = on; }
     bool isGroupOn() const { return groupOn; }
 
