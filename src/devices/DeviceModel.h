@@ -60,7 +60,7 @@ public:
 
     virtual void applyDefaultRouting() = 0;
 
-    /** Writes key, value and CR LF (the colon is part of the key); true whatever the stream does. */
+    /** Writes key, value and CR LF (the colon is part of the key); false when the stream failed. */
     virtual bool writeSetupLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
 
     /** The model section with the common keys (15 lines); classes write their own keys. */

@@ -5,6 +5,7 @@
 #include "devices/DeviceIdentity.h"
 #include "devices/DevicePlacement.h"
 #include "devices/DeviceStatus.h"
+#include "devices/SetupSectionTable.h"
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareUpdaterGen1.h"
 #include "firmware/FirmwareUpdaterGen2.h"
@@ -262,7 +263,7 @@ public:
     void updateImageBaseName();
 
     /** The record's section of the setup file: 18 lines from "Model:" to "Data_End: " and a line
-        holding one blank. Always true. */
+        holding one blank. False when the stream did not take it all. */
     bool writeSetupSection (juce::OutputStream& stream);
 
     /** Reads the section from its "Model:" line; keys in any order, unknown ones skipped. True when
@@ -311,14 +312,12 @@ public:
     KNetTransaction& getTransaction() { return *transaction; }
 
 private:
-    struct SectionKey;
-
     /** The traits of the model's class; those of no class without a model. */
     const ModelTraits& traits() const;
     bool holdsSerialAt (int busAddress) const;
     bool ping();
     void sendCorrectiveRequests();
-    std::vector<SectionKey> sectionKeys();
+    SetupSectionTable sectionTable();
     void silence(); // the signal state with only mute-all set
     void applyModelPlacementRules (bool keepGroupMembership);
     juce::String firmwareBarcodeText() const;

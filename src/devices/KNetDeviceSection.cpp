@@ -1,70 +1,54 @@
 // The device record's section of the setup file.
 #include "devices/KNetDevice.h"
 #include "devices/SetupField.h"
+#include "devices/SetupSectionTable.h"
 #include "devices/SetupText.h"
 
 namespace
 {
-const juce::String dashLine48 ("------------------------------------------------");
-const juce::String sectionEndLine ("Data_End: ");
+constexpr int dashCount = 48; // the line under "Model:"
+
+/** "Data_End: " closes the record's section (a blank after its colon, unlike a model's). */
+SetupSectionTable::Frame recordFrame()
+{
+    SetupSectionTable::Frame frame;
+    frame.endKey = SetupText::sectionEndKey;
+    frame.endValue = " ";
+    return frame;
+}
 } // namespace
 
-struct KNetDevice::SectionKey
+/** The keys in write order, bound to the record's parts. */
+SetupSectionTable KNetDevice::sectionTable()
 {
-    const char* key; // without its colon
-    SetupField field;
-};
-
-/** The keys of lines 1 and 3 to 16, in write order. */
-std::vector<KNetDevice::SectionKey> KNetDevice::sectionKeys()
-{
-    return {{"Model", SetupField::text (identity.modelName)},
-            {"Type", SetupField::text (identity.type)},
-            {"Serial", SetupField::serial (identity.serial)},
-            {"Name", SetupField::text (name)},
-            {"Uniq_ID", SetupField::text (identity.storedUniqueId)},
-            {"Barcode", SetupField::text (identity.barcode)},
-            {"Hardware_Version", SetupField::text (identity.hardwareVersion)},
-            {"DSP_Sw_Version", SetupField::text (identity.dspVersion)},
-            {"Micro_Sw_Version", SetupField::text (identity.microVersion)},
-            {"DBM_Filter", SetupField::flag (bassManagementFilterSent)},
-            {"SineTone_Supported", SetupField::flag (sineToneSupported)}, // written only: nothing sets it
-            {"XPos", SetupField::integer (placement.ring)},
-            {"YPos", SetupField::integer (placement.index)},
-            {"ZPos", SetupField::integer (placement.layer)},
-            {"TK_Output", SetupField::integer (identity.tkOutput)}};
+    SetupSectionTable table (recordFrame());
+    table.add ("Model", SetupField::text (identity.modelName))
+        .addLine (juce::String::repeatedString ("-", dashCount))
+        .add ("Type", SetupField::text (identity.type))
+        .add ("Serial", SetupField::serial (identity.serial))
+        .add ("Name", SetupField::text (name))
+        .add ("Uniq_ID", SetupField::text (identity.storedUniqueId))
+        .add ("Barcode", SetupField::text (identity.barcode))
+        .add ("Hardware_Version", SetupField::text (identity.hardwareVersion))
+        .add ("DSP_Sw_Version", SetupField::text (identity.dspVersion))
+        .add ("Micro_Sw_Version", SetupField::text (identity.microVersion))
+        .add ("DBM_Filter", SetupField::flag (bassManagementFilterSent))
+        .addWriteOnly ("SineTone_Supported", SetupField::flag (sineToneSupported)) // nothing sets it
+        .add ("XPos", SetupField::integer (placement.ring))
+        .add ("YPos", SetupField::integer (placement.index))
+        .add ("ZPos", SetupField::integer (placement.layer))
+        .add ("TK_Output", SetupField::integer (identity.tkOutput));
+    return table;
 }
 
 bool KNetDevice::writeSetupSection (juce::OutputStream& stream)
 {
-    const auto keys = sectionKeys();
-
-    for (size_t i = 0; i < keys.size(); ++i)
-    {
-        // A value never breaks its line, whatever a page or a node put into it.
-        SetupText::writeLine (stream, juce::String (keys[i].key) + ":",
-                              keys[i].field.write().removeCharacters ("\r\n"));
-
-        if (i == 0)
-            SetupText::writeLine (stream, dashLine48, {});
-    }
-
-    SetupText::writeLine (stream, sectionEndLine, {});
-    SetupText::writeLine (stream, SetupText::noKey, {});
-    return true;
+    return sectionTable().write (stream);
 }
 
 bool KNetDevice::readSetupSection (juce::InputStream& stream)
 {
-    const auto keys = sectionKeys();
-    const auto handleLine = [&keys] (const juce::String& key, const juce::String& value)
-    {
-        for (const auto& entry : keys)
-            if (key == entry.key && key != "SineTone_Supported")
-                entry.field.read (value);
-    };
-
-    const bool ended = SetupText::readSection (stream, handleLine);
+    const bool ended = sectionTable().read (stream);
     getDisplayModelName();
     return ended;
 }

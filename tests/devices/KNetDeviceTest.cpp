@@ -1540,7 +1540,7 @@ TEST_F (DeviceRecord, AValueNeverBreaksItsLine)
     record.setName ("two\r\nSerial:99");
 
     const auto text = write (record);
-    EXPECT_TRUE (text.contains ("Name:twoSerial:99\r\n"));
+    EXPECT_TRUE (text.contains ("Name:two  Serial:99\r\n")) << "the one rule: each CR and LF is a blank";
 
     KNetDevice again;
     auto stream = TestStreams::streamOf (text.toStdString());
