@@ -3,6 +3,7 @@
 #include "calibration/FlatResponse.h"
 #include "devices/DeviceModel.h"
 #include "devices/KNetDevice.h"
+#include "devices/ModelFactory.h"
 #include "devices/ResultJson.h"
 #include "devices/SetupText.h"
 
@@ -17,18 +18,6 @@ constexpr const char* resultSuffix = ".tt";
 constexpr const char* wooferExtensionResultSuffix = "_we.tt";
 constexpr const char* nameLineSuffixCharacters = ".gtd"; // line 1 is the serial text + ".gtd"
 constexpr int fieldsPerRow = 4;
-
-const juce::StringArray& subwooferClasses()
-{
-    static const juce::StringArray names{"TKSubwooferGen1", "SubwooferGen1", "SubwooferGen2"};
-    return names;
-}
-
-const juce::StringArray& classesLeftOutOfProgress()
-{
-    static const juce::StringArray names{"AesEbuDev", "AesEbuDevGen2", "WooferExtensionGen2", "UnKnowDevice"};
-    return names;
-}
 
 //==============================================================================
 /** The lines of a text held in memory: split at LF, a CR before the LF removed. */
@@ -174,18 +163,18 @@ juce::var responseOf (const juce::var& entry)
 //==============================================================================
 bool ResponseReaders::isSubwooferClass (const juce::String& className)
 {
-    return subwooferClasses().contains (className);
+    return ModelFactory::traitsOf (className).kind == ModelTraits::Kind::subwoofer;
 }
 
 bool ResponseReaders::isWooferExtensionClass (const juce::String& className)
 {
-    return className.equalsIgnoreCase ("WooferExtensionGen2");
+    return ModelFactory::traitsOfClassIgnoringCase (className).kind == ModelTraits::Kind::wooferExtension;
 }
 
 bool ResponseReaders::isCountedForProgress (const KNetDevice& device)
 {
     const auto* model = device.getModel();
-    return model != nullptr && model->isGroupOn() && !classesLeftOutOfProgress().contains (model->getClassName());
+    return model != nullptr && model->isGroupOn() && model->getTraits().countsAsCalibrated;
 }
 
 //==============================================================================

@@ -2,17 +2,22 @@
 
 #include "devices/DeviceModel.h"
 #include "devices/KNetDevice.h"
+#include "devices/ModelTraits.h"
 #include "devices/SpeakerGroup.h"
 #include "network/kvnKNetEngine.h"
 
 namespace
 {
-constexpr const char* wooferExtensionClass = "WooferExtensionGen2";
 constexpr const char* subwooferType = "1";
 constexpr int fileVersion = 1;
 constexpr int positionsPerJob = 1;
 constexpr int jsonDecimals = 2;
 constexpr int cellsPerRing = 6;
+
+bool isWooferExtension (const KNetDevice* device)
+{
+    return device != nullptr && device->getModelTraits().kind == ModelTraits::Kind::wooferExtension;
+}
 
 bool inGroup (const KNetDevice* device)
 {
@@ -104,8 +109,7 @@ juce::String WooferSystemExchange::makeBassWeldConfig (Job& job)
     for (size_t i = 0; i < job.devices.size(); ++i)
     {
         auto* woofer = job.devices[i];
-        if (woofer == nullptr || woofer->getClassName() != wooferExtensionClass || !woofer->isOnline() ||
-            !inGroup (woofer) || isPairMeasured (job, *woofer))
+        if (!isWooferExtension (woofer) || !woofer->isOnline() || !inGroup (woofer) || isPairMeasured (job, *woofer))
             continue;
 
         appendPairs (job, i, pairs);
@@ -184,7 +188,7 @@ int WooferSystemExchange::readBassWeldResults (const DeviceList& devices, const 
 
     for (auto* woofer : devices)
     {
-        if (!inGroup (woofer) || woofer->getClassName() != wooferExtensionClass)
+        if (!inGroup (woofer) || !isWooferExtension (woofer))
             continue;
 
         auto& model = *woofer->getModel();

@@ -3,6 +3,7 @@
 #include "controller/SystemSetup.h"
 
 #include "devices/SetupField.h"
+#include "devices/SetupSectionTable.h"
 #include "devices/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
@@ -135,22 +136,42 @@ std::vector<HeaderRow> headerRows (SystemSetup& setup, int& devices, int& groups
         {"InputMode", SetupField::integer (s.inputMode)},
         {"Groups", SetupField::integer (groups)},
         {"Active_Group", SetupField::integer (s.activeGroup)},
-        {"Header_End", SetupField::custom ([] { return juce::String(); }, [] (const juce::String&) {})},
-        {nullptr, std::nullopt},
     };
 }
 
+/** The header as a setup-section table: "Key: value" lines, "Header_End: " and a line holding one
+    blank. Reading fills the settings and the two counts. */
+SetupSectionTable headerTable (SystemSetup& setup, int& devices, int& groups)
+{
+    SetupSectionTable::Frame frame;
+    frame.endKey = headerEndKey;
+    frame.separator = " ";
+    SetupSectionTable table (frame);
+
+    for (auto& row : headerRows (setup, devices, groups))
+    {
+        if (row.key == nullptr)
+            table.addLine (spacerKey);
+        else if (row.isRead)
+            table.add (row.key, std::move (*row.field));
+        else
+            table.addWriteOnly (row.key, std::move (*row.field));
+    }
+
+    return table;
+}
+
 //==============================================================================
-void writeBanner (juce::OutputStream& stream)
+bool writeBanner (juce::OutputStream& stream)
 {
     const auto dashes = juce::String::repeatedString ("-", bannerDashes);
-    SystemSetup::writeLine (stream, dashes, {});
-    SystemSetup::writeLine (stream, spacerKey, {});
-    SystemSetup::writeLine (stream, "ORV generated file.", {});
-    SystemSetup::writeLine (stream, "DO NOT EDIT MANUALLY !", {});
-    SystemSetup::writeLine (stream, spacerKey, {});
-    SystemSetup::writeLine (stream, dashes, {});
-    SystemSetup::writeLine (stream, spacerKey, {});
+    bool written = true;
+
+    for (const auto& line : {dashes, spacerKey, juce::String ("ORV generated file."),
+                             juce::String ("DO NOT EDIT MANUALLY !"), spacerKey, dashes, spacerKey})
+        written = SystemSetup::writeLine (stream, line, {}) && written;
+
+    return written;
 }
 
 /** "Calibrated " and the date of the clock's day ("Calibrated 14 Oct 2022"; the month's name
@@ -230,26 +251,20 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     if (adapter != nullptr && adapter->isOnline())
         settings.adapterSoftwareVersion = adapter->getSoftwareVersionText();
 
-    writeBanner (*stream);
+    bool written = writeBanner (*stream);
 
     int deviceCount = getNumDevices();
     int groupCount = getGroupCount();
+    written = headerTable (*this, deviceCount, groupCount).write (*stream) && written;
 
-    for (const auto& row : headerRows (*this, deviceCount, groupCount))
-    {
-        if (row.key == nullptr)
-            writeLine (*stream, spacerKey, {});
-        else
-            writeLine (*stream, juce::String (row.key) + ": ", row.field->write());
-    }
-
+    // Every section is written; the result tells whether the stream took them all.
     for (auto& device : devices)
-        device->writeSetupSection (*stream);
+        written = device->writeSetupSection (*stream) && written;
 
     for (auto& group : groups)
-        group->writeSetupSection (*stream);
+        written = group->writeSetupSection (*stream) && written;
 
-    return true;
+    return written;
 }
 
 bool SystemSetup::readFromStream (juce::InputStream* stream)
@@ -261,22 +276,7 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
     skipByteOrderMark (*stream);
 
     int deviceCount = 0, groupCount = 0;
-    bool headerEnded = false;
-
-    {
-        const auto rows = headerRows (*this, deviceCount, groupCount);
-        juce::String key, value;
-
-        while (!headerEnded && SetupText::hasBytesLeft (*stream) && readLine (*stream, key, value))
-        {
-            if (key == headerEndKey)
-                headerEnded = true;
-
-            for (const auto& row : rows)
-                if (row.key != nullptr && row.isRead && key == row.key)
-                    row.field->read (value);
-        }
-    }
+    const bool headerEnded = headerTable (*this, deviceCount, groupCount).read (*stream);
 
     // The counts say how many sections follow; they never read past the end of the stream.
     juce::Logger::writeToLog ("\tCreating device objects:" + juce::String (deviceCount));

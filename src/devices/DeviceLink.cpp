@@ -15,21 +15,16 @@ void putBytes (KNetTransaction& t, int address, uint8_t opcode, std::initializer
 }
 } // namespace
 
-bool DeviceLink::isOnline()
+bool DeviceLink::isOnlineAt (int busAddress) const
 {
-    if (engine == nullptr || address == 0)
+    if (engine == nullptr || busAddress == 0)
         return false;
 
     // A free entry (0) is no device: a model that was never given a unique id is not online at
     // an address where nothing answers.
-    const auto idAtAddress = engine->getNodeId (address);
+    const auto idAtAddress = engine->getNodeId (busAddress);
     const auto ownId = static_cast<uint32_t> (static_cast<uint64_t> (serial) & 0xFFFFFFFFu);
-
-    if (idAtAddress != 0 && idAtAddress == ownId)
-        return true;
-
-    address = 0;
-    return false;
+    return idAtAddress != 0 && idAtAddress == ownId;
 }
 
 void DeviceLink::sendBuilt()

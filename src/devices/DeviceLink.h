@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/BusAddress.h"
 #include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
@@ -14,8 +15,9 @@ class kvnKNetEngine;
 
     A request is built (address first) and handed to the engine only while the device is online:
     an engine is set, the address is not 0 and the engine's node table holds the device's unique
-    id at that address. The first check that finds another id (or none) there drops the address
-    to 0, and the device stays offline until its owner gives it an address again.
+    id at that address. The check is a pure query: the address is dropped by the device record's
+    presence check (the controller's supervision, one thread), and since the record and its
+    models share one BusAddress, every model of the device sees the drop at once.
 
     Copying is not allowed: a copied model gets a link of its own to the same device, with a new
     transaction and no address.
@@ -40,8 +42,13 @@ public:
     void setEngine (kvnKNetEngine* newEngine) { engine = newEngine; }
     kvnKNetEngine* getEngine() const { return engine; }
 
-    void setAddress (int newAddress) { address = newAddress; }
-    int getAddress() const { return address; }
+    /** Sets the address of the device (for every holder of the shared address). */
+    void setAddress (int newAddress) { address.set (newAddress); }
+    int getAddress() const { return address.get(); }
+
+    /** From now on the link uses the address `home` keeps (the device record's). */
+    void shareAddress (const BusAddress& home) { address.share (home); }
+    const BusAddress& getBusAddress() const { return address; }
 
     void setSerial (int64_t newSerial) { serial = newSerial; }
     int64_t getSerial() const { return serial; }
@@ -52,8 +59,9 @@ public:
     KNetTransaction& getTransaction() { return transaction; }
 
     /** True while the engine's node table holds the device's unique id (the low 32 bits of the
-        serial) at the address. Any other entry, a free one included, drops the address to 0. */
-    bool isOnline();
+        serial) at the address; false without engine, at address 0 and for any other entry, a free
+        one included. Changes nothing. */
+    bool isOnline() const { return isOnlineAt (address.get()); }
 
     /** Online: clears the transaction, lets `build (transaction, address)` write the request,
         sends it and returns whether the reply was acknowledged (reply byte 1 is 0x09, read the way
@@ -67,11 +75,15 @@ public:
         request was sent (the device was online), whatever came back. */
     template <typename Build> bool send (Build&& build)
     {
-        if (!isOnline())
+        // One reading of the address for the check and the request, so that a drop in between
+        // cannot send to an address the check did not see.
+        const int at = address.get();
+
+        if (!isOnlineAt (at))
             return false;
 
         transaction.clear();
-        build (transaction, address);
+        build (transaction, at);
         sendBuilt();
         return true;
     }
@@ -91,10 +103,11 @@ public:
     void pause (int milliseconds);
 
 private:
+    bool isOnlineAt (int busAddress) const;
     void sendBuilt();
 
     kvnKNetEngine* engine = nullptr;
-    int address = 0;
+    BusAddress address;
     int64_t serial = 0;
     KNetTransaction transaction;
 };

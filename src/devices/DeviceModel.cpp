@@ -1,5 +1,7 @@
 #include "devices/DeviceModel.h"
 
+#include "devices/ModelFactory.h"
+
 #include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
 #include "network/KNetRequests.h"
@@ -164,6 +166,11 @@ void DeviceModel::addCommonKeys (SetupSectionTable& table, std::initializer_list
             break;
         }
     }
+}
+
+const ModelTraits& DeviceModel::getTraits() const
+{
+    return ModelFactory::traitsOf (className);
 }
 
 juce::String DeviceModel::getSerialText()

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceLink.h"
 #include "devices/FilterSection.h"
+#include "devices/ModelTraits.h"
 #include "devices/ModelValues.h"
 #include "devices/SetupSectionTable.h"
 
@@ -59,7 +60,7 @@ public:
 
     virtual void applyDefaultRouting() = 0;
 
-    /** Writes key, value and CR LF (the colon is part of the key); true whatever the stream does. */
+    /** Writes key, value and CR LF (the colon is part of the key); false when the stream failed. */
     virtual bool writeSetupLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
 
     /** The model section with the common keys (15 lines); classes write their own keys. */
@@ -191,17 +192,28 @@ public:
     [[nodiscard]] bool setInputSelect (const InputRouting& routing, bool send, Storage storage = Storage::store);
 
     //==============================================================================
-    /** True while the engine's node table holds the device's unique id at the model's address;
-        finding anything else there drops the address to 0 (see DeviceLink). */
-    bool isOnline() { return link.isOnline(); }
+    /** True while the engine's node table holds the device's unique id at the model's address
+        (see DeviceLink). A pure query: the device record's presence check drops the address. */
+    bool isOnline() const { return link.isOnline(); }
 
     void setEngine (kvnKNetEngine* engine) { link.setEngine (engine); }
     kvnKNetEngine* getEngine() const { return link.getEngine(); }
+
+    /** The device's address. Once a device record holds the model, the two share one address:
+        setting it here sets the record's, and the record's presence check drops both. */
     void setAddress (int address) { link.setAddress (address); }
     int getAddress() const { return link.getAddress(); }
+
+    /** Makes the model use the address the device record keeps (KNetDevice::setModel calls it). */
+    void shareAddress (const BusAddress& home) { link.shareAddress (home); }
+    const BusAddress& getBusAddress() const { return link.getBusAddress(); }
     int64_t getSerialNumber() const { return link.getSerial(); }
     void setSerialNumber (int64_t serial) { link.setSerial (serial); }
     juce::String getClassName() const { return className; }
+
+    /** The traits of the model's class (ModelFactory's class table). */
+    const ModelTraits& getTraits() const;
+
     void setGroupOn (bool on) { groupOn = on; }
     bool isGroupOn() const { return groupOn; }
 

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "devices/BusAddress.h"
+#include "devices/DeviceFirmware.h"
+#include "devices/DeviceIdentity.h"
+#include "devices/DevicePlacement.h"
+#include "devices/DeviceStatus.h"
+#include "devices/SetupSectionTable.h"
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareUpdaterGen1.h"
 #include "firmware/FirmwareUpdaterGen2.h"
@@ -7,11 +13,12 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+struct ModelTraits;
 
 class DeviceModel;
 class kvnKNetEngine;
@@ -25,8 +32,15 @@ class kvnKNetEngine;
     records ("TK Monitor"), one per output, that carry the subwoofer's address and unique id and are
     online exactly when it is.
 
+    The record is made of its parts, each in its own class: the identity (DeviceIdentity), the
+    status its presence replies report (DeviceStatus), its place on the grid (DevicePlacement) with
+    the indication its layout state shows (DeviceIndication), its firmware (DeviceFirmware), and
+    its setup section (KNetDeviceSection.cpp). Which identification, status records, indication
+    rule and firmware updater apply is told by the model's traits (ModelTraits), not by class names.
+
     The record owns its transaction (used by the presence check and its status reply only) and its
-    firmware updaters; it never owns the model or the engine. It takes no lock: the controller's
+    firmware updaters; it never owns the model or the engine. It keeps the one home of the device's
+    bus address, which its models share. It takes no lock: the controller's
     supervision calls checkOnline(), parseStatusReply(), setAddress() and identify() under the state
     lock, pages change states, names and placement on the message thread. The status values the
     supervision writes are atomics, so a page may read them at any time. Indication and name-text
@@ -43,34 +57,34 @@ public:
     static constexpr uint8_t flashStoreSettings = 0x17; // [0x15][0x17][0x02]: the first generation's store
     static constexpr uint8_t flashStoreArea = 0x02;
 
-    /** Status records of a ping reply. */
-    static constexpr uint8_t recordClipOn = 0x02;
-    static constexpr uint8_t recordClipOff = 0x03;
-    static constexpr uint8_t recordProtectionOn = 0x04;
-    static constexpr uint8_t recordStatus41 = 0x41;
-    static constexpr uint8_t recordLevel42 = 0x42;
-    static constexpr uint8_t recordLevel43 = 0x43;
-    static constexpr uint8_t recordLevel44 = 0x44;
-    static constexpr uint8_t recordLevel45 = 0x45;
-    static constexpr uint8_t recordLevel46 = 0x46;
-    static constexpr uint8_t recordStatusWord = 0x47;
-    static constexpr int numLevelRecords = recordLevel46 - recordStatus41 + 1;
+    /** Status records of a ping reply (DeviceStatus). */
+    static constexpr uint8_t recordClipOn = DeviceStatus::recordClipOn;
+    static constexpr uint8_t recordClipOff = DeviceStatus::recordClipOff;
+    static constexpr uint8_t recordProtectionOn = DeviceStatus::recordProtectionOn;
+    static constexpr uint8_t recordStatus41 = DeviceStatus::recordStatus41;
+    static constexpr uint8_t recordLevel42 = DeviceStatus::recordLevel42;
+    static constexpr uint8_t recordLevel43 = DeviceStatus::recordLevel43;
+    static constexpr uint8_t recordLevel44 = DeviceStatus::recordLevel44;
+    static constexpr uint8_t recordLevel45 = DeviceStatus::recordLevel45;
+    static constexpr uint8_t recordLevel46 = DeviceStatus::recordLevel46;
+    static constexpr uint8_t recordStatusWord = DeviceStatus::recordStatusWord;
+    static constexpr int numLevelRecords = DeviceStatus::numLevelRecords;
 
     /** The status word of a device that is well (and may show its indication). */
-    static constexpr int statusWell = 1;
+    static constexpr int statusWell = DeviceStatus::statusWell;
 
-    static constexpr int quietLevelDb = -130; // the level fields while no status reports them
-    static constexpr int noLevelDb = -999;    // the level getters of classes without status records
-    static constexpr int noFirmwareUpdate = -1;
+    static constexpr int quietLevelDb = DeviceStatus::quietLevelDb; // the level fields while no status reports them
+    static constexpr int noLevelDb = -999; // the level getters of classes without status records
+    static constexpr int noFirmwareUpdate = DeviceFirmware::noFirmwareUpdate;
     static constexpr int indicationMutedLevelDb = -120; // what a TK output plays while its sound is off
 
-    static constexpr int maxNameTextBytes = 99; // the record keeps this much of a device's name text
-    static constexpr int minNameTextBytes = 5;  // a shorter name text is no barcode
+    static constexpr int maxNameTextBytes = DeviceIdentity::maxNameTextBytes;
+    static constexpr int minNameTextBytes = DeviceIdentity::minNameTextBytes;
 
-    static constexpr int unplacedCell = -1; // ring and index of the "UnPlaced" cell
-    static constexpr int notUsedCell = -10; // ring and index of the "Not Used" cell
-    static constexpr int defaultLayer = 1;
-    static constexpr int maxLabelledRing = 5; // rings 0 to 5 have labelled cells
+    static constexpr int unplacedCell = DevicePlacement::unplacedCell; // ring and index of the "UnPlaced" cell
+    static constexpr int notUsedCell = DevicePlacement::notUsedCell;   // ring and index of the "Not Used" cell
+    static constexpr int defaultLayer = DevicePlacement::defaultLayer;
+    static constexpr int maxLabelledRing = DevicePlacement::maxLabelledRing; // rings 0 to 5 have labelled cells
 
     /** The group input type of an analog group (any other is digital). */
     static constexpr int analogGroupInput = 4;
@@ -204,8 +218,8 @@ public:
 
     /** Replaces the updaters the record would make (tests give scripted ones); null keeps none. */
     void setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);
-    FirmwareUpdaterGen1* getFirmwareUpdaterGen1() const { return firmwareUpdaterGen1.get(); }
-    FirmwareUpdaterGen2* getFirmwareUpdaterGen2() const { return firmwareUpdaterGen2.get(); }
+    FirmwareUpdaterGen1* getFirmwareUpdaterGen1() const { return firmware.getGen1(); }
+    FirmwareUpdaterGen2* getFirmwareUpdaterGen2() const { return firmware.getGen2(); }
 
     /** Replaces the built-in unit lists (tests). */
     void setUnitLists (const UnitLists& lists) { unitLists = lists; }
@@ -216,8 +230,8 @@ public:
     int getInputLevelDb() const;
     bool isClipped() const;
     bool isProtectionOn() const;
-    int getClipCount() const { return clipCount.load(); }
-    int getProtectionCount() const { return protectionCount.load(); }
+    int getClipCount() const { return status.getClipCount(); }
+    int getProtectionCount() const { return status.getProtectionCount(); }
     int getStatus41() const { return recordValue (recordStatus41); }
 
     /** The value of record 0x41 to 0x46 as last reported (0 for 0x41, -130 for the levels while
@@ -226,14 +240,17 @@ public:
 
     juce::String getClassName() const;
 
+    /** The traits of the model's class (ModelTraits); a model-less record has those of no class. */
+    const ModelTraits& getModelTraits() const { return traits(); }
+
     /** Rebuilds the unique-id text and returns it: the serial; for a TK channel record also
         "_TK_", the output pair (outputs 1 and 2 give 1, ...) and "A" (odd) or "B" (even). */
     juce::String getDisplayModelName();
 
     void setSerialNumber (int64_t serial);
-    int64_t getSerialNumber() const { return serial; }
-    void setTkOutput (int output) { tkOutput = output; }
-    int getTkOutput() const { return tkOutput; }
+    int64_t getSerialNumber() const { return identity.serial; }
+    void setTkOutput (int output) { identity.tkOutput = output; }
+    int getTkOutput() const { return identity.tkOutput; }
 
     //==============================================================================
     /** The model tables: the record's model number against the supported, stored-switch and
@@ -246,7 +263,7 @@ public:
     void updateImageBaseName();
 
     /** The record's section of the setup file: 18 lines from "Model:" to "Data_End: " and a line
-        holding one blank. Always true. */
+        holding one blank. False when the stream did not take it all. */
     bool writeSetupSection (juce::OutputStream& stream);
 
     /** Reads the section from its "Model:" line; keys in any order, unknown ones skipped. True when
@@ -254,93 +271,74 @@ public:
     bool readSetupSection (juce::InputStream& stream);
 
     //==============================================================================
-    void setModel (DeviceModel* newModel) { model = newModel; }
+    /** The active group's model for this device; the model shares the record's address from now on. */
+    void setModel (DeviceModel* newModel);
     DeviceModel* getModel() const { return model; }
     void setEngine (kvnKNetEngine* newEngine) { engine = newEngine; }
     kvnKNetEngine* getEngine() const { return engine; }
 
-    juce::String getModelName() const { return modelName; }
-    juce::String getVersionText() const { return versionText; }
+    juce::String getModelName() const { return identity.modelName; }
+    juce::String getVersionText() const { return identity.versionText; }
     juce::String getName() const { return name; }
     void setName (const juce::String& newName) { name = newName; }
-    juce::String getBarcode() const { return barcode; }
-    void setBarcode (const juce::String& text) { barcode = text; }
-    juce::String getType() const { return type; }
+    juce::String getBarcode() const { return identity.barcode; }
+    void setBarcode (const juce::String& text) { identity.barcode = text; }
+    juce::String getType() const { return identity.type; }
     juce::String getPictureKey() const { return pictureKey; }
-    juce::String getHardwareVersion() const { return hardwareVersion; }
-    juce::String getDspVersion() const { return dspVersion; }
-    juce::String getMicroVersion() const { return microVersion; }
-    juce::String getUniqueIdText() const { return uniqueIdText; }
-    juce::String getStoredUniqueId() const { return storedUniqueId; }
-    int getAddress() const { return address; }
+    juce::String getHardwareVersion() const { return identity.hardwareVersion; }
+    juce::String getDspVersion() const { return identity.dspVersion; }
+    juce::String getMicroVersion() const { return identity.microVersion; }
+    juce::String getUniqueIdText() const { return identity.uniqueIdText; }
+    juce::String getStoredUniqueId() const { return identity.storedUniqueId; }
+    int getAddress() const { return address.get(); }
 
-    /** The address field itself, which a second-generation firmware update follows. */
-    const int& getAddressField() const { return address; }
-    int getStatusWord() const { return statusWord.load(); }
+    /** The one home of the device's bus address, which the record's models share. */
+    const BusAddress& getBusAddress() const { return address; }
+    int getStatusWord() const { return status.getStatusWord(); }
     bool isOnline() const { return online.load(); }
     void setOnline (bool isNowOnline) { online = isNowOnline; }
     int getIndicatorMode() const { return indicatorMode; }
     void setIndicatorMode (int mode) { indicatorMode = mode; }
     int getTkChannelInput() const { return tkChannelInput; }
     void setTkChannelInput (int mask) { tkChannelInput = mask; }
-    int getRing() const { return ring; }
-    int getIndex() const { return index; }
-    int getLayer() const { return layer; }
+    int getRing() const { return placement.ring; }
+    int getIndex() const { return placement.index; }
+    int getLayer() const { return placement.layer; }
     bool isBassManagementFilterSent() const { return bassManagementFilterSent; }
     bool isSineToneSupported() const { return sineToneSupported; }
-    bool isTkMonitor() const { return modelName == tkMonitorModel; }
+    bool isTkMonitor() const { return identity.isTkMonitor(); }
 
     /** The transaction of the presence ping, whose reply parseStatusReply() reads. */
     KNetTransaction& getTransaction() { return *transaction; }
 
 private:
-    struct SectionKey;
-    struct NodeIdentity;
-
-    uint32_t uniqueId() const { return static_cast<uint32_t> (serial); } // the node table holds the low 32 bits
+    /** The traits of the model's class; those of no class without a model. */
+    const ModelTraits& traits() const;
     bool holdsSerialAt (int busAddress) const;
-    void clearLevelRecords();
     bool ping();
-    bool identifyByNodeInformation();
-    bool identifyByVersions();
-    void takeIdentity (const NodeIdentity& identity);
-    void rebuildVersionText();
     void sendCorrectiveRequests();
-    std::vector<SectionKey> sectionKeys();
+    SetupSectionTable sectionTable();
     void silence(); // the signal state with only mute-all set
+    void applyModelPlacementRules (bool keepGroupMembership);
     juce::String firmwareBarcodeText() const;
-    FirmwareUpdaterGen1* gen1UpdaterForClass();
-    FirmwareUpdaterGen2* gen2UpdaterForClass();
+    DeviceFirmware::Device firmwareDevice() const;
+    void log (const juce::String& text) const;
 
     DeviceModel* model = nullptr;
-    std::unique_ptr<FirmwareUpdaterGen1> firmwareUpdaterGen1;
-    std::unique_ptr<FirmwareUpdaterGen2> firmwareUpdaterGen2;
     kvnKNetEngine* engine = nullptr;
     std::unique_ptr<KNetTransaction> transaction;
-    int ring = unplacedCell, index = unplacedCell, layer = defaultLayer;
-    int address = 0; // the second-generation updater follows it through a pointer
+    BusAddress address; // shared with the models (setModel)
     std::atomic<bool> online{false};
     int indicatorMode = 0;
-    std::atomic<int> statusWord{0};
-    int64_t serial = 0;
-    int tkOutput = 0;
+    DeviceIdentity identity;
+    DeviceStatus status;
+    DevicePlacement placement;
+    DeviceFirmware firmware;
     juce::String name;
-    juce::String uniqueIdText;
-    juce::String storedUniqueId;
-    juce::String type;
-    juce::String modelName;
     juce::String pictureKey;
     juce::String layoutState{stateNotPlaced};
-    juce::String hardwareVersion, dspVersion, microVersion;
-    juce::String barcode;
-    juce::String versionText;
     bool bassManagementFilterSent = false;
     bool sineToneSupported = false;
-    std::atomic<bool> clipped{false};
-    std::atomic<int> clipCount{0};
-    std::atomic<bool> protectionOn{false};
-    std::atomic<int> protectionCount{0};
-    std::array<std::atomic<int>, numLevelRecords> levelRecords; // records 0x41 (status41) to 0x46, in dB
     int tkChannelInput = 0;
     UnitLists unitLists;
 

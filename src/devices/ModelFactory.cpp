@@ -44,24 +44,106 @@ struct ClassRow
     const char* name;
     Make make;
     Copy copy;
+    ModelTraits traits;
 };
 
-template <typename Model> constexpr ClassRow row (const char* name)
+template <typename Model> constexpr ClassRow row (const char* name, ModelTraits traits)
 {
-    return {name, &make<Model>, &copy<Model>};
+    return {name, &make<Model>, &copy<Model>, traits};
 }
 
 constexpr const char* unknownClassName = "UnKnowDevice";
 
+//==============================================================================
+// The traits of each class.
+
+using Id = ModelTraits::Identification;
+using Fw = ModelTraits::Firmware;
+using Kind = ModelTraits::Kind;
+using Tone = ModelTraits::PairTone;
+
+/** A first-generation monitor: identified by unique id, updated by the first-generation updater. */
+constexpr ModelTraits firstGenerationMonitor()
+{
+    ModelTraits t;
+    t.firmware = Fw::firstGeneration;
+    t.kind = Kind::monitor;
+    t.toneAsMonitor = Tone::monitorGen1Tone;
+    return t;
+}
+
+/** A second-generation device or a digital interface: identified by its versions, reporting status
+    records in its ping replies, updated by the second-generation updater. */
+constexpr ModelTraits secondGeneration (Kind kind)
+{
+    ModelTraits t;
+    t.identification = Id::versions;
+    t.reportsStatusRecords = true;
+    t.firmware = Fw::secondGeneration;
+    t.kind = kind;
+
+    // The loudspeakers show their indication only while they report themselves well.
+    t.indicationNeedsWellStatus = kind != Kind::digitalInterface;
+
+    // The interfaces and the woofer extension are no loudspeaker of the calibration.
+    t.countsAsCalibrated = kind == Kind::monitor || kind == Kind::subwoofer;
+    t.hasDelayHeadroom = kind != Kind::digitalInterface;
+
+    if (kind == Kind::monitor)
+        t.toneAsMonitor = Tone::secondGenerationTone;
+
+    if (kind == Kind::subwoofer)
+        t.toneAsSubwoofer = Tone::secondGenerationTone;
+
+    return t;
+}
+
+constexpr ModelTraits subwooferGen1()
+{
+    ModelTraits t;
+    t.kind = Kind::subwoofer;
+    t.toneAsSubwoofer = Tone::subwooferGen1Tone;
+    return t;
+}
+
+constexpr ModelTraits tkSubwoofer()
+{
+    ModelTraits t;
+    t.kind = Kind::subwoofer;
+    return t;
+}
+
+constexpr ModelTraits tkMonitor()
+{
+    return ModelTraits{};
+}
+
+constexpr ModelTraits unknownDevice()
+{
+    ModelTraits t;
+    t.hasDelayHeadroom = false;
+    t.countsAsCalibrated = false;
+    return t;
+}
+
 const ClassRow classRows[]{
-    row<TwowayGen1> ("TwowayGen1"),         row<ThreewayGen1> ("ThreewayGen1"),
-    row<ThreewayGen1_1> ("ThreewayGen1_1"), row<TwowayGen2> ("TwowayGen2"),
-    row<ThreewayGen2> ("ThreewayGen2"),     row<TKMonitorGen1> ("TKMonitorGen1"),
-    row<SubwooferGen1> ("SubwooferGen1"),   row<TKSubwooferGen1> ("TKSubwooferGen1"),
-    row<SubwooferGen2> ("SubwooferGen2"),   row<AesEbuDev> ("AesEbuDev"),
-    row<AesEbuDevGen2> ("AesEbuDevGen2"),   row<WooferExtensionGen2> ("WooferExtensionGen2"),
-    row<UnKnowDevice> (unknownClassName),
+    row<TwowayGen1> ("TwowayGen1", firstGenerationMonitor()),
+    row<ThreewayGen1> ("ThreewayGen1", firstGenerationMonitor()),
+    row<ThreewayGen1_1> ("ThreewayGen1_1", firstGenerationMonitor()),
+    row<TwowayGen2> ("TwowayGen2", secondGeneration (Kind::monitor)),
+    row<ThreewayGen2> ("ThreewayGen2", secondGeneration (Kind::monitor)),
+    row<TKMonitorGen1> ("TKMonitorGen1", tkMonitor()),
+    row<SubwooferGen1> ("SubwooferGen1", subwooferGen1()),
+    row<TKSubwooferGen1> ("TKSubwooferGen1", tkSubwoofer()),
+    row<SubwooferGen2> ("SubwooferGen2", secondGeneration (Kind::subwoofer)),
+    row<AesEbuDev> ("AesEbuDev", secondGeneration (Kind::digitalInterface)),
+    row<AesEbuDevGen2> ("AesEbuDevGen2", secondGeneration (Kind::digitalInterface)),
+    row<WooferExtensionGen2> ("WooferExtensionGen2", secondGeneration (Kind::wooferExtension)),
+    row<UnKnowDevice> (unknownClassName, unknownDevice()),
 };
+
+/** The traits of a name that is no class (a model without class name yet). */
+constexpr ModelTraits noClass{};
 
 const ClassRow& unknownRow()
 {
@@ -196,6 +278,24 @@ std::unique_ptr<DeviceModel> ModelFactory::copyByClassName (const DeviceModel& s
         return copied;
 
     return std::make_unique<UnKnowDevice> (source, copyCalibration);
+}
+
+const ModelTraits& ModelFactory::traitsOf (const juce::String& className)
+{
+    for (const auto& entry : classRows)
+        if (className == entry.name)
+            return entry.traits;
+
+    return noClass;
+}
+
+const ModelTraits& ModelFactory::traitsOfClassIgnoringCase (const juce::String& className)
+{
+    for (const auto& entry : classRows)
+        if (className.equalsIgnoreCase (entry.name))
+            return entry.traits;
+
+    return noClass;
 }
 
 juce::StringArray ModelFactory::getClassNames()

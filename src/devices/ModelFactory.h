@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/DeviceModel.h"
+#include "devices/ModelTraits.h"
 
 #include <juce_core/juce_core.h>
 
@@ -39,6 +40,13 @@ std::unique_ptr<DeviceModel> makeByClassName (const juce::String& className);
     exactly); a model whose name is not one of the classes, or whose object is not of that class,
     is copied as an UnKnowDevice. */
 std::unique_ptr<DeviceModel> copyByClassName (const DeviceModel& source, bool copyCalibration);
+
+/** The traits of the class of this name (compared exactly); for a name that is no class, the
+    traits of a device the system knows nothing particular of (ModelTraits' defaults). */
+const ModelTraits& traitsOf (const juce::String& className);
+
+/** As traitsOf, the name compared without regard to case (as a setup file names a class). */
+const ModelTraits& traitsOfClassIgnoringCase (const juce::String& className);
 
 /** The thirteen class names, in the order of the class table (UnKnowDevice last). */
 juce::StringArray getClassNames();

@@ -8,18 +8,18 @@ constexpr int dashCount = 46; // the line under "Class:"
 const juce::String classKey{"Class"};
 const juce::String serialKey{"Serial"};
 const juce::String blankLineKey{" "}; // the line that closes a section
-
-void writeKeyLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
-{
-    SetupText::writeLine (stream, key + ":", value);
-}
 } // namespace
 
 const juce::String SetupSectionTable::dashLine = juce::String::repeatedString ("-", dashCount);
 
-SetupSectionTable::SetupSectionTable (juce::String name, int64_t& serialField)
-    : className (std::move (name)), serial (serialField)
+SetupSectionTable::SetupSectionTable (Frame frameToUse) : frame (std::move (frameToUse)) {}
+
+SetupSectionTable::SetupSectionTable (juce::String className, int64_t& serialField) : SetupSectionTable (Frame{})
 {
+    // "Class" is written here and read by whoever chose the class (the group), so it is skipped.
+    addWriteOnly (classKey, SetupField::custom ([className] { return className; }, [] (const juce::String&) {}));
+    addLine (dashLine);
+    add (serialKey, SetupField::serial (serialField));
 }
 
 SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
@@ -31,6 +31,18 @@ SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField f
 SetupSectionTable& SetupSectionTable::addReadOnly (const juce::String& key, SetupField field)
 {
     entries.push_back ({key, std::move (field), false, true});
+    return *this;
+}
+
+SetupSectionTable& SetupSectionTable::addWriteOnly (const juce::String& key, SetupField field)
+{
+    entries.push_back ({key, std::move (field), writesFollowing, false});
+    return *this;
+}
+
+SetupSectionTable& SetupSectionTable::addLine (const juce::String& text)
+{
+    entries.push_back ({{}, text, writesFollowing, false});
     return *this;
 }
 
@@ -52,16 +64,26 @@ SetupSectionTable& SetupSectionTable::writeFollowingOnlyIf (bool condition)
 
 SetupSectionTable& SetupSectionTable::withoutClosingBlankLine()
 {
-    closingBlankLine = false;
+    frame.closingBlankLine = false;
     return *this;
 }
 
 //==============================================================================
+bool SetupSectionTable::writeKeyLine (juce::OutputStream& stream, const juce::String& key,
+                                      const juce::String& value) const
+{
+    return SetupText::writeLine (stream, key + ":" + frame.separator, value);
+}
+
 bool SetupSectionTable::write (juce::OutputStream& stream) const
 {
-    writeKeyLine (stream, classKey, className);
-    SetupText::writeLine (stream, dashLine, {});
-    writeKeyLine (stream, serialKey, SetupField::serial (serial).write());
+    const bool rowsWritten = writeRows (stream);
+    return writeEnd (stream) && rowsWritten;
+}
+
+bool SetupSectionTable::writeRows (juce::OutputStream& stream) const
+{
+    bool written = true;
 
     for (const auto& entry : entries)
     {
@@ -69,28 +91,39 @@ bool SetupSectionTable::write (juce::OutputStream& stream) const
             continue;
 
         if (const auto* field = std::get_if<SetupField> (&entry.content))
-            writeKeyLine (stream, entry.key, field->write());
+            written = writeKeyLine (stream, entry.key, field->write()) && written;
+        else if (const auto* block = std::get_if<Block> (&entry.content))
+            written = writeBlock (stream, *block) && written;
         else
-            writeBlock (stream, std::get<Block> (entry.content));
+            written = SetupText::writeLine (stream, std::get<juce::String> (entry.content), {}) && written;
     }
 
-    writeKeyLine (stream, SetupText::sectionEndKey, {});
-
-    if (closingBlankLine)
-        SetupText::writeLine (stream, blankLineKey, {});
-
-    return true;
+    return written;
 }
 
-void SetupSectionTable::writeBlock (juce::OutputStream& stream, const Block& block) const
+bool SetupSectionTable::writeEnd (juce::OutputStream& stream) const
 {
+    bool written = writeKeyLine (stream, frame.endKey, frame.endValue);
+
+    if (frame.closingBlankLine)
+        written = SetupText::writeLine (stream, blankLineKey, {}) && written;
+
+    return written;
+}
+
+bool SetupSectionTable::writeBlock (juce::OutputStream& stream, const Block& block) const
+{
+    bool written = true;
+
     for (int number = block.firstWritten; number <= block.lastWritten; ++number)
     {
-        writeKeyLine (stream, block.key, juce::String (number));
+        written = writeKeyLine (stream, block.key, juce::String (number)) && written;
 
         for (int line = 0; line < block.lineKeys.size(); ++line)
-            writeKeyLine (stream, block.lineKeys[line], block.field (number - 1, line).write());
+            written = writeKeyLine (stream, block.lineKeys[line], block.field (number - 1, line).write()) && written;
     }
+
+    return written;
 }
 
 //==============================================================================
@@ -101,27 +134,30 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
     while (SetupText::hasBytesLeft (stream) && SetupText::readLine (stream, key, value))
     {
-        if (key == SetupText::sectionEndKey)
+        if (key == frame.endKey)
             return true;
 
-        if (key == serialKey)
-        {
-            SetupField::serial (serial).read (value);
-            continue;
-        }
-
-        const auto* entry = findEntry (key);
-
-        if (entry == nullptr)
-            continue;
-
-        if (const auto* field = std::get_if<SetupField> (&entry->content))
-            field->read (value);
-        else if (!readBlock (stream, std::get<Block> (entry->content), value))
+        if (!take (key, value, stream))
             return true;
     }
 
     return false;
+}
+
+bool SetupSectionTable::take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const
+{
+    const auto* entry = findEntry (key);
+
+    if (entry == nullptr)
+        return true;
+
+    if (const auto* field = std::get_if<SetupField> (&entry->content))
+    {
+        field->read (value);
+        return true;
+    }
+
+    return readBlock (stream, std::get<Block> (entry->content), value);
 }
 
 const SetupSectionTable::Entry* SetupSectionTable::findEntry (const juce::String& key) const
@@ -135,7 +171,7 @@ const SetupSectionTable::Entry* SetupSectionTable::findEntry (const juce::String
 
 bool SetupSectionTable::readBlock (juce::InputStream& stream, const Block& block, const juce::String& numberText) const
 {
-    const int number = SetupText::parseLeadingInt (numberText);
+    const int number = block.numberIsMarker ? 1 : SetupText::parseLeadingInt (numberText);
     const bool isInRange = number >= 1 && number <= block.lastAccepted;
     juce::String key, value;
 
@@ -144,7 +180,7 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, const Block& block
         if (!SetupText::readLine (stream, key, value))
             break;
 
-        if (key == SetupText::sectionEndKey)
+        if (key == frame.endKey)
             return false;
 
         if (isInRange && (block.requiredLineKey.isEmpty() || key == block.requiredLineKey))

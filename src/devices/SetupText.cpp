@@ -326,24 +326,23 @@ float parseDecimalWith (const juce::String& text, char pointAlso)
 } // namespace
 
 //==============================================================================
+juce::String SetupText::oneLine (const juce::String& value)
+{
+    // A line break inside a value (a description typed over two lines) would start a line of its
+    // own, which a reader takes as a key: each CR and each LF is written as a blank.
+    return value.containsAnyOf ("\r\n") ? value.replaceCharacters ("\r\n", "  ") : value;
+}
+
 bool SetupText::writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
 {
-    stream.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
+    const auto valueText = oneLine (value);
 
-    // A line break inside a value (a description typed over two lines) would start a line of its
-    // own, which a reader takes as a key: it is written as a blank.
-    if (value.containsAnyOf ("\r\n"))
-    {
-        const auto oneLine = value.replaceCharacters ("\r\n", "  ");
-        stream.write (oneLine.toRawUTF8(), oneLine.getNumBytesAsUTF8());
-    }
-    else
-    {
-        stream.write (value.toRawUTF8(), value.getNumBytesAsUTF8());
-    }
-
-    stream.write ("\r\n", 2);
-    return true;
+    // Every part is written even after a failure, as the stream would have taken it; the result
+    // tells whether all of it was taken.
+    bool written = stream.write (key.toRawUTF8(), key.getNumBytesAsUTF8());
+    written = stream.write (valueText.toRawUTF8(), valueText.getNumBytesAsUTF8()) && written;
+    written = stream.write ("\r\n", 2) && written;
+    return written;
 }
 
 bool SetupText::readLine (juce::InputStream& stream, juce::String& key, juce::String& value)

@@ -30,9 +30,13 @@ constexpr const char* sectionEndKey = "Data_End";
 constexpr int maxLineBytes = 1 << 20;
 
 /** Writes the UTF-8 bytes of key, then those of value, then CR LF. The colon belongs to the key
-    ("Serial:"). A CR or LF inside the value is written as a blank, so that a value is always one
-    line. Returns true whatever the stream reports. */
+    ("Serial:"). The value is written as oneLine() gives it. False when the stream did not take all
+    of it (a full disk, a closed file). */
 bool writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
+
+/** The one rule for line breaks in values: each CR and each LF becomes a blank, so that a value is
+    always one line of the file (and a name typed over two lines keeps its words apart). */
+juce::String oneLine (const juce::String& value);
 
 /** Reads the next line and splits it at its first colon: key = the text before it with every
     tab removed (a blank before the colon stays), value = the rest of the line, later colons

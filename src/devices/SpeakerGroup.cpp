@@ -17,9 +17,6 @@ constexpr double defaultLowShelfHz = 100.0;
 constexpr double defaultHighShelfHz = 1000.0;
 constexpr double defaultShelfQ = 0.5;
 
-// The classes that have no delay headroom of their own.
-constexpr const char* classesWithoutDelayHeadroom[]{"AesEbuDev", "AesEbuDevGen2", "UnKnowDevice"};
-
 // Input-select bits of the digital channels A and B.
 constexpr int digitalInputBits = 1 | 2;
 
@@ -93,15 +90,21 @@ void buildGen2LowTone (KNetTransaction& t, int address, int hz)
                                       hz);
 }
 
+/** The traits of the record's model; those of no class without a model. */
+const ModelTraits& traitsOf (const KNetDevice& device)
+{
+    return ModelFactory::traitsOf (device.getClassName());
+}
+
 void buildSubwooferPart (KNetTransaction& part, const KNetDevice& sub, int address, int hz)
 {
-    const auto className = sub.getClassName();
+    const auto tone = traitsOf (sub).toneAsSubwoofer;
 
-    if (className == "SubwooferGen2")
+    if (tone == ModelTraits::PairTone::secondGenerationTone)
     {
         buildGen2LowTone (part, address, hz);
     }
-    else if (className == "SubwooferGen1")
+    else if (tone == ModelTraits::PairTone::subwooferGen1Tone)
     {
         // The model's own test signal first, then the same values as the forwarded frame.
         sub.getModel()->setTestSignal (false, false, 0, true, false, false, false, true, true, subGen1ToneValue, hz);
@@ -112,13 +115,13 @@ void buildSubwooferPart (KNetTransaction& part, const KNetDevice& sub, int addre
 
 void buildMonitorPart (KNetTransaction& part, const KNetDevice& monitor, int address, int hz)
 {
-    const auto className = monitor.getClassName();
+    const auto tone = traitsOf (monitor).toneAsMonitor;
 
-    if (className == "TwowayGen2" || className == "ThreewayGen2")
+    if (tone == ModelTraits::PairTone::secondGenerationTone)
     {
         buildGen2LowTone (part, address, hz);
     }
-    else if (className == "TwowayGen1" || className == "ThreewayGen1" || className == "ThreewayGen1_1")
+    else if (tone == ModelTraits::PairTone::monitorGen1Tone)
     {
         // Every input off (not stored), so that only the forwarded tone plays.
         monitor.getModel()->setInputSelect (0, false, false, true, true);
@@ -468,10 +471,7 @@ int SpeakerGroup::getMinDelayHeadroom()
 
     for (auto& member : members)
     {
-        const auto className = member->getClassName();
-
-        if (std::any_of (std::begin (classesWithoutDelayHeadroom), std::end (classesWithoutDelayHeadroom),
-                         [&className] (const char* name) { return className == name; }))
+        if (!member->getTraits().hasDelayHeadroom)
             continue;
 
         const int headroom = member->getDelayHeadroom();

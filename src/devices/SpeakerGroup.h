@@ -197,7 +197,7 @@ public:
     // The group's section of the setup file.
 
     /** The group's lines, one model section per member, "Group_End:" and a line holding one
-        blank. Always true. */
+        blank. False when the stream did not take it all. */
     bool writeSetupSection (juce::OutputStream& stream);
 
     /** Reads one group section from the stream's position. True when its "Group_End" line was
@@ -256,7 +256,8 @@ private:
         int groupDelayCompensation = defaultGroupDelayCompensation;
     };
 
-    class Section; // the rows of the setup-file section, bound to a Settings
+    /** The group's own rows of the setup-file section, bound to a Settings. */
+    static SetupSectionTable sectionTable (Settings& s);
 
     /** Reads a section into these settings and this list (the node list's models, when the
         section has one: hasNodeList). True when "Group_End" was reached. */

@@ -15,20 +15,11 @@ const juce::String nodesKey{"Group_Nodes"};
 const juce::String endKey{"Group_End"};
 const juce::String classKey{"Class"};
 const juce::String delayCompensationKey{"GroupDelayCompensation"};
-const juce::String blankLine{" "};                                    // the line after the node count and after the end
-const juce::String dashLine = juce::String::repeatedString ("-", 46); // the line under the name
+const juce::String blankLine{" "}; // the line after the node count and after the end
+constexpr int dashCount = 46;      // the line under the name
 
 // The value of each shelf key ("Group_LP_Shelve:1"): always 1, never read.
 const juce::String shelfMarker{"1"};
-
-// The three lines of a shelf block, in order: frequency, gain (comma rule) and sample rate (an integer).
-const std::array<juce::String, 3> shelfLineKeys{"Frequency", "Gain", "SR"};
-
-std::array<SetupField, 3> shelfFields (FilterSection& shelf)
-{
-    return {SetupField::decimal (shelf.frequency), SetupField::decimal (shelf.gain),
-            SetupField::wholeNumber (shelf.sampleRate)};
-}
 
 /** The group sensitivity's format: exactly one decimal ("0.0", "-3.5"). */
 juce::String oneDecimal (float value)
@@ -40,154 +31,87 @@ juce::String oneDecimal (float value)
     return result.ec == std::errc() ? juce::String (buffer, static_cast<size_t> (result.ptr - buffer)) : "0.0";
 }
 
-void writeKeyLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value)
+/** A shelf: its key with the marker, then frequency, gain (comma rule) and sample rate (an
+    integer), taken by position whatever their keys (type and Q are not in the file and stay). */
+SetupSectionTable::Block shelfBlock (const char* key, FilterSection& shelf)
 {
-    SetupText::writeLine (stream, key + ":", value);
+    SetupSectionTable::Block block;
+    block.key = key;
+    block.lineKeys = {"Frequency", "Gain", "SR"};
+    block.firstWritten = block.lastWritten = 1;
+    block.numberIsMarker = true;
+    block.field = [&shelf] (int, int line)
+    {
+        if (line == 0)
+            return SetupField::decimal (shelf.frequency);
+
+        return line == 1 ? SetupField::decimal (shelf.gain) : SetupField::wholeNumber (shelf.sampleRate);
+    };
+    return block;
+}
+
+SetupSectionTable::Frame groupFrame()
+{
+    SetupSectionTable::Frame frame;
+    frame.endKey = endKey;
+    return frame;
 }
 } // namespace
 
 //==============================================================================
-/** The group's own rows in the order they are written, each bound to a field of one Settings:
-    a value row (key and field), the dash line, or a shelf block (the key, then three lines taken
-    by position). */
-class SpeakerGroup::Section
+/** The group's own rows in the order they are written, each bound to a field of one Settings,
+    up to the node count; the node count, the members and the end follow in the group's code. */
+SetupSectionTable SpeakerGroup::sectionTable (Settings& s)
 {
-public:
-    explicit Section (Settings& s)
-    {
-        value ("Group_Name", SetupField::text (s.name));
-        rows.push_back ({dashLine, std::nullopt, nullptr});
-        value ("Group_Calibrated", SetupField::text (s.calibrationStatus));
-        value ("Calibration_Description", SetupField::text (s.description));
-        value ("RoomFit_Cloud", SetupField::flag (s.roomFitCloud));
-        value ("ReferenceLevelActive", SetupField::flag (s.referenceLevelActive));
-        value ("Loudness_Signal_Level", SetupField::integer (s.loudnessSignalLevel));
-        value ("Loudness_Target_Level", SetupField::integer (s.loudnessTargetLevel));
-        value ("Loudness_Calibrated_Level", SetupField::decimal (s.loudnessCalibratedLevel));
-        value ("VolumePreset1", SetupField::decimal (s.volumePreset1));
-        value ("VolumePreset2", SetupField::decimal (s.volumePreset2));
-        value ("VolumeMute", SetupField::flag (s.mute));
-        value ("VolumeDim", SetupField::flag (s.dim));
-        value ("SubwooferBypass", SetupField::flag (s.subwooferBypass));
-        value ("Video_Delay", SetupField::integer (s.videoDelay));
+    SetupSectionTable table (groupFrame());
+    table.add ("Group_Name", SetupField::text (s.name))
+        .addLine (juce::String::repeatedString ("-", dashCount))
+        .add ("Group_Calibrated", SetupField::text (s.calibrationStatus))
+        .add ("Calibration_Description", SetupField::text (s.description))
+        .add ("RoomFit_Cloud", SetupField::flag (s.roomFitCloud))
+        .add ("ReferenceLevelActive", SetupField::flag (s.referenceLevelActive))
+        .add ("Loudness_Signal_Level", SetupField::integer (s.loudnessSignalLevel))
+        .add ("Loudness_Target_Level", SetupField::integer (s.loudnessTargetLevel))
+        .add ("Loudness_Calibrated_Level", SetupField::decimal (s.loudnessCalibratedLevel))
+        .add ("VolumePreset1", SetupField::decimal (s.volumePreset1))
+        .add ("VolumePreset2", SetupField::decimal (s.volumePreset2))
+        .add ("VolumeMute", SetupField::flag (s.mute))
+        .add ("VolumeDim", SetupField::flag (s.dim))
+        .add ("SubwooferBypass", SetupField::flag (s.subwooferBypass))
+        .add ("Video_Delay", SetupField::integer (s.videoDelay))
         // One decimal written; read without the comma rule ("1,5" reads as 1), as older files expect.
-        value ("Group_Sensitivity",
-               SetupField::custom ([&s] { return oneDecimal (s.sensitivity); }, [&s] (const juce::String& text)
-                                   { s.sensitivity = SetupText::parseDecimalPointOnly (text); }));
-        value ("Group_Microphone_Serial", SetupField::text (s.microphoneSerial));
-        value ("Group_Crossover", SetupField::integer (s.crossoverHz));
-        value ("Group_Crossover_GlobalMode", SetupField::flag (s.crossoverGlobal));
-        value ("Group_BE_XOMin", SetupField::integer (s.bassExtensionMin));
-        value ("Group_BE_XOMax", SetupField::integer (s.bassExtensionMax));
-        value ("Group_BE_Mode", SetupField::integer (s.bassExtensionMode));
-        value (delayCompensationKey, SetupField::integer (s.groupDelayCompensation));
-        value ("Group_RoomProfile", SetupField::integer (s.roomProfile));
-        value ("Group_RoomProfile_MidRange", SetupField::integer (s.roomProfileMidRange));
-        value ("Group_RoomProfile_Strength", SetupField::integer (s.roomProfileStrength));
-        rows.push_back ({"Group_LP_Shelve", std::nullopt, &s.lowShelf});
-        rows.push_back ({"Group_HP_Shelve", std::nullopt, &s.highShelf});
-        value ("Group_SymmetricalEQ", SetupField::integer (s.symmetricalEQ));
-        value ("Group_Audio", SetupField::integer (s.inputMode));
-    }
-
-    /** The rows up to the node count. */
-    void write (juce::OutputStream& stream) const
-    {
-        for (const auto& row : rows)
-        {
-            if (row.field.has_value())
-            {
-                writeKeyLine (stream, row.key, row.field->write());
-            }
-            else if (row.shelf != nullptr)
-            {
-                writeKeyLine (stream, row.key, shelfMarker);
-                const auto fields = shelfFields (*row.shelf);
-
-                for (size_t line = 0; line < fields.size(); ++line)
-                    writeKeyLine (stream, shelfLineKeys[line], fields[line].write());
-            }
-            else
-            {
-                SetupText::writeLine (stream, row.key, {});
-            }
-        }
-    }
-
-    /** Takes a line of one of the rows (a shelf key also takes the three lines after it); other
-        keys change nothing. False when an end line was met among a shelf's lines: the block was
-        cut short, and the section ends there rather than run into what follows it. */
-    bool read (const juce::String& key, const juce::String& value, juce::InputStream& stream) const
-    {
-        const auto* row = find (key);
-
-        if (row == nullptr)
-            return true;
-
-        if (row->field.has_value())
-        {
-            row->field->read (value);
-            return true;
-        }
-
-        return row->shelf == nullptr || readShelfLines (*row->shelf, stream);
-    }
-
-private:
-    struct Row
-    {
-        juce::String key;
-        std::optional<SetupField> field;
-        FilterSection* shelf = nullptr;
-    };
-
-    void value (const juce::String& key, SetupField field) { rows.push_back ({key, std::move (field), nullptr}); }
-
-    const Row* find (const juce::String& key) const
-    {
-        for (const auto& row : rows)
-            if (row.key == key)
-                return &row;
-
-        return nullptr;
-    }
-
-    static bool readShelfLines (FilterSection& shelf, juce::InputStream& stream)
-    {
-        // Taken by position whatever their keys (type and Q are not in the file and stay).
-        const auto fields = shelfFields (shelf);
-        juce::String key, value;
-
-        for (const auto& field : fields)
-        {
-            if (!SetupText::hasBytesLeft (stream) || !SetupText::readLine (stream, key, value))
-                return true;
-
-            if (key == endKey)
-                return false;
-
-            field.read (value);
-        }
-
-        return true;
-    }
-
-    std::vector<Row> rows;
-};
+        .add ("Group_Sensitivity",
+              SetupField::custom ([&s] { return oneDecimal (s.sensitivity); }, [&s] (const juce::String& text)
+                                  { s.sensitivity = SetupText::parseDecimalPointOnly (text); }))
+        .add ("Group_Microphone_Serial", SetupField::text (s.microphoneSerial))
+        .add ("Group_Crossover", SetupField::integer (s.crossoverHz))
+        .add ("Group_Crossover_GlobalMode", SetupField::flag (s.crossoverGlobal))
+        .add ("Group_BE_XOMin", SetupField::integer (s.bassExtensionMin))
+        .add ("Group_BE_XOMax", SetupField::integer (s.bassExtensionMax))
+        .add ("Group_BE_Mode", SetupField::integer (s.bassExtensionMode))
+        .add (delayCompensationKey, SetupField::integer (s.groupDelayCompensation))
+        .add ("Group_RoomProfile", SetupField::integer (s.roomProfile))
+        .add ("Group_RoomProfile_MidRange", SetupField::integer (s.roomProfileMidRange))
+        .add ("Group_RoomProfile_Strength", SetupField::integer (s.roomProfileStrength))
+        .addBlock (shelfBlock ("Group_LP_Shelve", s.lowShelf))
+        .addBlock (shelfBlock ("Group_HP_Shelve", s.highShelf))
+        .add ("Group_SymmetricalEQ", SetupField::integer (s.symmetricalEQ))
+        .add ("Group_Audio", SetupField::integer (s.inputMode));
+    return table;
+}
 
 //==============================================================================
 bool SpeakerGroup::writeSetupSection (juce::OutputStream& stream)
 {
-    Section (settings).write (stream);
-    writeKeyLine (stream, nodesKey, juce::String (getNumMembers()));
-    SetupText::writeLine (stream, blankLine, {});
+    const auto table = sectionTable (settings);
+    bool written = table.writeRows (stream);
+    written = SetupText::writeLine (stream, nodesKey + ":", juce::String (getNumMembers())) && written;
+    written = SetupText::writeLine (stream, blankLine, {}) && written;
 
     for (auto& member : members)
-        member->writeSetupSection (stream);
+        written = member->writeSetupSection (stream) && written;
 
-    writeKeyLine (stream, endKey, {});
-    SetupText::writeLine (stream, blankLine, {});
-    return true;
+    return table.writeEnd (stream) && written;
 }
 
 bool SpeakerGroup::readSetupSection (juce::InputStream& stream)
@@ -223,7 +147,7 @@ std::unique_ptr<SpeakerGroup> SpeakerGroup::readFrom (juce::InputStream& stream,
 
 bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList)
 {
-    const Section section (read);
+    const auto section = sectionTable (read);
     juce::String key, value;
     bool delayCompensationRead = false;
     std::optional<int> declaredMembers;
@@ -259,7 +183,7 @@ bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Membe
 
         delayCompensationRead = delayCompensationRead || key == delayCompensationKey;
 
-        if (!section.read (key, value, stream))
+        if (!section.take (key, value, stream))
         {
             ended = true; // an end line among a shelf's lines
             break;

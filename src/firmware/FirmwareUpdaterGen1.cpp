@@ -54,10 +54,10 @@ bool FirmwareUpdaterGen1::hasImage (const juce::String& name) const
     return FirmwareImages::exists (name);
 }
 
-bool FirmwareUpdaterGen1::prepare (KNetDevice* recordToUpdate, const juce::String& nameOfImage,
+bool FirmwareUpdaterGen1::prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage,
                                    kvnKNetEngine* engineToUse, FirmwareProgressSink* progressWindow)
 {
-    record = recordToUpdate;
+    target = targetToUpdate;
     engine = engineToUse;
     window = progressWindow;
     abortRequested = false;
@@ -89,7 +89,7 @@ bool FirmwareUpdaterGen1::runUpdate()
 {
     // The first-generation flash protocol comes with the firmware images. Until then no image can
     // be prepared, and an update started anyway ends at once, with nothing sent to the device.
-    juce::ignoreUnused (record, engine, transaction);
+    juce::ignoreUnused (target, engine, transaction);
     reportStatus ("Update failed: no firmware image");
     juce::Logger::writeToLog ("First-generation firmware update not started: no image " + imageName);
     return false;

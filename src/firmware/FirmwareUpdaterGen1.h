@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareStatus.h"
+#include "firmware/FirmwareTarget.h"
 #include "network/KNetTransaction.h"
 
 #include <array>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <mutex>
 
-class KNetDevice;
 class kvnKNetEngine;
 
 /** The firmware updater of first-generation devices.
@@ -50,12 +50,16 @@ public:
     /** True when an image of that name is embedded. */
     virtual bool hasImage (const juce::String& imageName) const;
 
-    /** Keeps record, engine and window, clears the abort flag, erases the stored-settings buffer
-        and reads the image. False when the image cannot be opened or read. Sends nothing. */
-    virtual bool prepare (KNetDevice* record, const juce::String& imageName, kvnKNetEngine* engine,
+    /** Keeps target, engine and window, clears the abort flag, erases the stored-settings buffer
+        and reads the image. False when the image cannot be opened or read. Sends nothing. The
+        update asks the engine for the target's address by its serial at every step. */
+    virtual bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
                           FirmwareProgressSink* window);
 
-    /** The whole update of the prepared record, on the calling thread. True when it completed. */
+    /** The target prepared last. */
+    FirmwareTarget getTarget() const { return target; }
+
+    /** The whole update of the prepared target, on the calling thread. True when it completed. */
     virtual bool runUpdate();
 
     /** The unit's barcode text; the device record writes it before an update. */
@@ -87,7 +91,7 @@ private:
     juce::String barcodeText;
     juce::String imageName;
     juce::MemoryBlock image;
-    KNetDevice* record = nullptr;
+    FirmwareTarget target;
     kvnKNetEngine* engine = nullptr;
     FirmwareProgressSink* window = nullptr;
     std::atomic<bool> abortRequested{false};

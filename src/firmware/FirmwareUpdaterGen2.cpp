@@ -37,7 +37,7 @@ bool FirmwareUpdaterGen2::findImageName (const juce::String& versionText, juce::
     return false;
 }
 
-bool FirmwareUpdaterGen2::prepare (const int* addressOfTarget, const juce::String& nameOfImage,
+bool FirmwareUpdaterGen2::prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage,
                                    kvnKNetEngine* engineToUse, FirmwareProgressSink* progressWindow)
 {
     if (running.load())
@@ -48,13 +48,13 @@ bool FirmwareUpdaterGen2::prepare (const int* addressOfTarget, const juce::Strin
 
     window = progressWindow;
     engine = engineToUse;
-    targetAddress = addressOfTarget;
     progress = 0.0;
     failed = false;
 
     {
         std::lock_guard<std::mutex> guard (textLock);
         imageName = nameOfImage;
+        target = targetToUpdate;
     }
 
     image = FirmwareImages::open (nameOfImage);
@@ -75,7 +75,7 @@ void FirmwareUpdaterGen2::runUpdate()
 
     // The image upload comes with the firmware images. Until then no image can be prepared, and
     // an update started anyway ends at its first step, with nothing sent to the node.
-    juce::ignoreUnused (transaction, targetAddress, engine);
+    juce::ignoreUnused (transaction, engine);
     report (startProgress, "Initializing failed!");
     juce::Logger::writeToLog ("### Firmware update FAILED! ###");
     finishRun (true);
@@ -96,6 +96,12 @@ juce::String FirmwareUpdaterGen2::getStatusText() const
 {
     std::lock_guard<std::mutex> guard (textLock);
     return statusText;
+}
+
+FirmwareTarget FirmwareUpdaterGen2::getTarget() const
+{
+    std::lock_guard<std::mutex> guard (textLock);
+    return target;
 }
 
 juce::String FirmwareUpdaterGen2::getMessage() const

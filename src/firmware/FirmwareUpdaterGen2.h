@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareStatus.h"
+#include "firmware/FirmwareTarget.h"
 #include "network/KNetTransaction.h"
 
 #include <atomic>
@@ -38,12 +39,15 @@ public:
         status text. False when none fits; imageName then keeps what the caller put there. */
     virtual bool findImageName (const juce::String& versionText, juce::String& imageName);
 
-    /** Keeps the window, the engine and the pointer to the target's bus address (an update follows
-        the target if its address changes), takes the image name, clears progress and failure and
-        opens the image. False when the image cannot be opened, and while an update runs (its image
-        is not swapped under it). Sends nothing. */
-    virtual bool prepare (const int* targetAddress, const juce::String& imageName, kvnKNetEngine* engine,
+    /** Keeps the window, the engine and the target (the update asks the engine for the target's
+        current address at every step, so it follows a device whose address changes), takes the
+        image name, clears progress and failure and opens the image. False when the image cannot be
+        opened, and while an update runs (its image is not swapped under it). Sends nothing. */
+    virtual bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
                           FirmwareProgressSink* window);
+
+    /** The target prepared last. */
+    FirmwareTarget getTarget() const;
 
     /** The whole update, on the calling thread. The outcome is hasFailed(); the running flag is
         clear when it returns. Callers mark the updater running first (markRunningIfIdle). */
@@ -80,7 +84,7 @@ private:
     juce::String message;
     juce::String imageName;
     std::unique_ptr<juce::InputStream> image;
-    const int* targetAddress = nullptr;
+    FirmwareTarget target; // guarded by textLock: prepared on one thread, read by the worker
     kvnKNetEngine* engine = nullptr;
     FirmwareProgressSink* window = nullptr;
     std::atomic<bool> running{false};

@@ -2,6 +2,7 @@
 
 #include "devices/DeviceModel.h"
 #include "devices/KNetDevice.h"
+#include "devices/ModelTraits.h"
 
 namespace PairLabels
 {
@@ -12,12 +13,12 @@ const juce::String blank (" ");
 
 bool isPartner (const KNetDevice& device, Partners partners)
 {
-    const auto className = device.getClassName();
+    const auto kind = device.getModelTraits().kind;
 
     if (partners == Partners::wooferExtensions)
-        return className == "WooferExtensionGen2";
+        return kind == ModelTraits::Kind::wooferExtension;
 
-    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+    return kind == ModelTraits::Kind::subwoofer;
 }
 
 juce::String labelFor (const std::vector<KNetDevice*>& setupDevices, KNetDevice& cellDevice, Partners partners)

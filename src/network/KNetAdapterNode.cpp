@@ -857,7 +857,7 @@ bool KNetAdapterNode::startFirmwareUpdate (FirmwareProgressSink* window)
     updater->findImageName (versionText, imageName);
 
     // Only a prepared update counts as started; a failed preparation is reported as such.
-    if (!updater->prepare (&busAddress, imageName, engine, window))
+    if (!updater->prepare (FirmwareTarget::adapter(), imageName, engine, window))
         return false;
 
     if (updater->markRunningIfIdle())

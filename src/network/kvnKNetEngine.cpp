@@ -312,17 +312,22 @@ int kvnKNetEngine::probeAdapter()
     return kind;
 }
 
+int kvnKNetEngine::findAddress (uint32_t uniqueId) const
+{
+    if (uniqueId == 0)
+        return 0;
+
+    for (int a = firstDeviceAddress; a <= lastDeviceAddress; ++a)
+        if (nodeTable[static_cast<size_t> (a)].load() == uniqueId)
+            return a;
+
+    return 0;
+}
+
 bool kvnKNetEngine::queryNodeInfo (uint32_t uniqueId, juce::String& model, juce::String& type,
                                    juce::String& hardwareVersion, juce::String& microVersion, juce::String& dspVersion)
 {
-    if (uniqueId == 0)
-        return false;
-
-    int address = 0;
-
-    for (int a = firstDeviceAddress; a <= lastDeviceAddress && address == 0; ++a)
-        if (nodeTable[static_cast<size_t> (a)] == uniqueId)
-            address = a;
+    const int address = findAddress (uniqueId);
 
     if (address == 0)
         return false;

@@ -116,6 +116,10 @@ public:
     void setNodeId (int address, uint32_t uniqueId);
     void clearNodeId (int address);
 
+    /** The lowest device address (2 to 124) whose table entry holds this unique id; 0 for none
+        and for the id 0. */
+    int findAddress (uint32_t uniqueId) const;
+
     /** The stored master level (dB); set stores only, setMasterVolume also broadcasts. */
     float getMasterLevel() const { return masterLevelDb.load(); }
     void setMasterLevel (float levelDb) { masterLevelDb = levelDb; }

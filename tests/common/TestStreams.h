@@ -49,4 +49,30 @@ private:
     juce::MemoryInputStream inner;
     juce::int64 missing;
 };
+/** An output stream that takes its first `capacity` bytes and then refuses every write (a full
+    disk): what it took is kept for the test to look at. */
+class FullDiskStream : public juce::OutputStream
+{
+public:
+    explicit FullDiskStream (size_t capacityInBytes) : capacity (capacityInBytes) {}
+
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return static_cast<juce::int64> (taken.size()); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (taken.size() + numBytes > capacity)
+            return false;
+
+        const auto* bytes = static_cast<const char*> (data);
+        taken.append (bytes, numBytes);
+        return true;
+    }
+
+    std::string taken;
+
+private:
+    size_t capacity;
+};
 } // namespace TestStreams

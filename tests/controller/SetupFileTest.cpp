@@ -1,5 +1,6 @@
 // The setup file format: banner, header and sections, read back and written again.
 
+#include "common/TestStreams.h"
 #include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "support/LogCapture.h"
@@ -210,6 +211,23 @@ TEST (SetupFileFormat, EmptySetupWritesZeroCountsAndDoesNotReadAsComplete)
 
     EXPECT_FALSE (setup.writeToStream (nullptr, FixedClock (writingDay()), nullptr));
     EXPECT_FALSE (setup.readFromStream (nullptr));
+}
+
+TEST (SetupFileFormat, AStreamThatRefusesBytesMakesTheWriteFail)
+{
+    auto setup = goldenSetup();
+    const auto bytes = written (*setup);
+
+    // Wherever the disk fills up (banner, header, a device, a group), the write says so.
+    for (const size_t capacity : {size_t (0), size_t (200), bytes.size() / 2, bytes.size() - 1})
+    {
+        TestStreams::FullDiskStream disk (capacity);
+        EXPECT_FALSE (setup->writeToStream (&disk, FixedClock (writingDay()), nullptr)) << capacity;
+    }
+
+    TestStreams::FullDiskStream roomy (bytes.size());
+    EXPECT_TRUE (setup->writeToStream (&roomy, FixedClock (writingDay()), nullptr));
+    EXPECT_EQ (roomy.taken, bytes);
 }
 
 TEST (SetupFileFormat, MultiLineTextsStayOnTheirLine)

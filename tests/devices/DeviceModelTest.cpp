@@ -335,20 +335,18 @@ TEST_F (DeviceModelOnline, AnOfflineSetterStoresAndSendsNothing)
     EXPECT_TRUE (network->getReceivedFrames().empty());
 }
 
-TEST_F (DeviceModelOnline, AnotherIdAtTheAddressTakesTheModelOfflineForGood)
+TEST_F (DeviceModelOnline, AnotherIdAtTheAddressKeepsTheModelOfflineWhileItIsThere)
 {
     ProbeModel model;
     connect (model);
     engine.setNodeId (deviceAddress, 0x222222);
 
     EXPECT_FALSE (model.setCrossover (90, false));
-    EXPECT_EQ (model.getAddress(), 0);
-
-    engine.setNodeId (deviceAddress, deviceId); // the device answers at the same address again
-    EXPECT_FALSE (model.isOnline()) << "until its owner gives it the address again";
+    EXPECT_FALSE (model.isOnline());
+    EXPECT_EQ (model.getAddress(), deviceAddress) << "a pure query: the record's presence check drops addresses";
     EXPECT_TRUE (received().empty());
 
-    model.setAddress (deviceAddress);
+    engine.setNodeId (deviceAddress, deviceId); // the device answers at the same address again
     EXPECT_TRUE (model.isOnline());
 }
 
@@ -359,7 +357,7 @@ TEST_F (DeviceModelOnline, AFreeEntryIsNoDeviceEvenForAModelWithoutId)
     model.setAddress (9); // nothing there: the table holds 0, as does the model's serial
 
     EXPECT_FALSE (model.isOnline());
-    EXPECT_EQ (model.getAddress(), 0);
+    EXPECT_EQ (model.getAddress(), 9) << "the query changes nothing";
 }
 } // namespace
 

@@ -117,7 +117,7 @@ TEST_F (Gen1MonitorModels, AnOfflineModelSendsNothingAndItsClassNameIsWrittenAnd
 
             exerciseEverything (*model);
             EXPECT_TRUE (network->getReceivedFrames().empty()) << className << " at " << address;
-            EXPECT_EQ (model->getAddress(), 0);
+            EXPECT_EQ (model->getAddress(), address) << "the online test changes nothing";
             EXPECT_DOUBLE_EQ (model->getLevel(), -3.0) << "stored all the same";
 
             const auto text = ModelTesting::writtenSection (*model);

@@ -74,7 +74,7 @@ public:
     bool prepareSucceeds = true;
 
     juce::String versionAsked, preparedName, barcodeAtRun;
-    KNetDevice* preparedRecord = nullptr;
+    FirmwareTarget preparedTarget;
     int prepares = 0, runs = 0;
 
     bool findImageName (const juce::String& versionText, juce::String& imageName) override
@@ -90,10 +90,11 @@ public:
 
     bool hasImage (const juce::String&) const override { return embedded; }
 
-    bool prepare (KNetDevice* record, const juce::String& imageName, kvnKNetEngine*, FirmwareProgressSink*) override
+    bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine*,
+                  FirmwareProgressSink*) override
     {
         ++prepares;
-        preparedRecord = record;
+        preparedTarget = target;
         preparedName = imageName;
         return prepareSucceeds;
     }
@@ -114,7 +115,8 @@ public:
     bool prepareSucceeds = true;
 
     juce::String versionAsked, preparedName;
-    const int* preparedAddress = nullptr;
+    FirmwareTarget preparedTarget;
+    kvnKNetEngine* preparedEngine = nullptr;
     int prepares = 0, runs = 0;
 
     bool findImageName (const juce::String& versionText, juce::String& imageName) override
@@ -132,11 +134,12 @@ public:
         return true;
     }
 
-    bool prepare (const int* targetAddress, const juce::String& imageName, kvnKNetEngine*,
+    bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
                   FirmwareProgressSink*) override
     {
         ++prepares;
-        preparedAddress = targetAddress;
+        preparedTarget = target;
+        preparedEngine = engine;
         preparedName = imageName;
         return prepareSucceeds;
     }
@@ -186,13 +189,14 @@ protected:
         return *records.back();
     }
 
-    /** A model of this class pointed at the device at `address`; the record points at it. */
+    /** A model of this class pointed at the device at `address`; the record points at it. The
+        two share one address, so the record has that address too (without identifying again). */
     ProbeModel& attach (KNetDevice& record, const char* className = "TwowayGen2", int address = at)
     {
         models.push_back (std::make_unique<ProbeModel> (className));
         auto& model = *models.back();
-        ModelTesting::putOnline (model, engine, uniqueIdFor (address), address);
         record.setModel (&model);
+        ModelTesting::putOnline (model, engine, uniqueIdFor (address), address);
         return model;
     }
 
@@ -1256,9 +1260,8 @@ TEST_F (Firmware, ASecondGenerationUpdateIsPreparedThenRunOnlyWhenNotRunning)
 
     EXPECT_TRUE (record.startFirmwareUpdate (nullptr));
     EXPECT_EQ (gen2->preparedName, "_Q201A_sw1_5_0_0_hw0_1_0_bin");
-    ASSERT_NE (gen2->preparedAddress, nullptr);
-    EXPECT_EQ (gen2->preparedAddress, &record.getAddressField()) << "the update follows the record's address";
-    EXPECT_EQ (*gen2->preparedAddress, record.getAddress());
+    EXPECT_EQ (gen2->preparedTarget.getSerial(), record.getSerialNumber());
+    EXPECT_EQ (gen2->preparedTarget.currentAddress (gen2->preparedEngine), record.getAddress());
     EXPECT_EQ (gen2->runs, 1);
     EXPECT_FALSE (gen2->isRunning());
 
@@ -1282,7 +1285,8 @@ TEST_F (Firmware, AFirstGenerationUpdateGetsTheBarcode)
     gen1->image = "_Q201A_2_0102_0104_0300_bin";
 
     EXPECT_TRUE (record.startFirmwareUpdate (nullptr));
-    EXPECT_EQ (gen1->preparedRecord, &record);
+    EXPECT_EQ (gen1->preparedTarget.getSerial(), record.getSerialNumber());
+    EXPECT_FALSE (gen1->preparedTarget.isAdapter());
     EXPECT_EQ (gen1->preparedName, "_Q201A_2_0102_0104_0300_bin");
     EXPECT_EQ (gen1->barcodeAtRun, "SN-1");
 
@@ -1296,6 +1300,27 @@ TEST_F (Firmware, AFirstGenerationUpdateGetsTheBarcode)
     EXPECT_FALSE (record.startFirmwareUpdate (nullptr));
     EXPECT_EQ (gen1->preparedName, "Not available");
     EXPECT_EQ (gen1->runs, 2);
+}
+
+TEST_F (Firmware, TheUpdateAsksForTheDevicesAddressBySerialAndFollowsAMove)
+{
+    auto& record = recordOf ("TwowayGen2");
+    gen2->image = "_Q201A_sw1_5_0_0_hw0_1_0_bin";
+    ASSERT_TRUE (record.startFirmwareUpdate (nullptr));
+
+    const auto target = gen2->preparedTarget;
+    const int before = record.getAddress();
+    EXPECT_EQ (target.currentAddress (&engine), before);
+
+    // The device moves while the update runs: the worker finds it at its new address.
+    engine.clearNodeId (before);
+    engine.setNodeId (40, static_cast<uint32_t> (record.getSerialNumber()));
+    EXPECT_EQ (target.currentAddress (&engine), 40);
+
+    engine.clearNodeId (40);
+    EXPECT_EQ (target.currentAddress (&engine), 0) << "a device gone from the table has no address";
+    EXPECT_EQ (target.currentAddress (nullptr), 0);
+    EXPECT_EQ (FirmwareTarget::adapter().currentAddress (nullptr), 1);
 }
 
 TEST_F (Firmware, NoUpdateForAnOfflineRecordOrAClassWithout)
@@ -1345,6 +1370,44 @@ TEST_F (DeviceRecord, ANewAddressClearsTheStaleEntryAndIdentifiesAgain)
     EXPECT_EQ (model.getAddress(), 0);
     EXPECT_EQ (engine.getNodeId (9), 0u);
     EXPECT_TRUE (device->getRequestLog().empty());
+}
+
+TEST_F (DeviceRecord, TheRecordAndItsModelsShareOneAddress)
+{
+    auto& record = discover ("Q201A");
+    auto& model = attach (record);
+    ProbeModel otherGroupsModel;
+    otherGroupsModel.setSerialNumber (uniqueIdFor (at));
+    otherGroupsModel.setEngine (&engine);
+    record.setModel (&otherGroupsModel); // another group was activated
+    record.setModel (&model);            // and this one again
+
+    EXPECT_TRUE (model.getBusAddress().sharesWith (record.getBusAddress()));
+    EXPECT_EQ (otherGroupsModel.getAddress(), at) << "a model of another group names the same address";
+
+    model.setAddress (at); // what the controller does after activating a group: no second copy
+    EXPECT_EQ (record.getAddress(), at);
+
+    // The supervision drops the address once; every model sees it.
+    device->disappear();
+    EXPECT_FALSE (record.checkOnline());
+    EXPECT_EQ (model.getAddress(), 0);
+    EXPECT_EQ (otherGroupsModel.getAddress(), 0);
+    EXPECT_FALSE (model.isOnline());
+}
+
+TEST_F (DeviceRecord, AModelsOnlineTestIsAPureQuery)
+{
+    auto& record = discover ("Q201A");
+    auto& model = attach (record);
+
+    engine.setNodeId (at, 0x222222); // another node answers at the address
+    EXPECT_FALSE (model.isOnline());
+    EXPECT_FALSE (model.setCrossover (90, false));
+    EXPECT_EQ (model.getAddress(), at) << "the query drops nothing";
+
+    engine.setNodeId (at, static_cast<uint32_t> (uniqueIdFor (at)));
+    EXPECT_TRUE (model.isOnline());
 }
 
 //==============================================================================
@@ -1477,7 +1540,7 @@ TEST_F (DeviceRecord, AValueNeverBreaksItsLine)
     record.setName ("two\r\nSerial:99");
 
     const auto text = write (record);
-    EXPECT_TRUE (text.contains ("Name:twoSerial:99\r\n"));
+    EXPECT_TRUE (text.contains ("Name:two  Serial:99\r\n")) << "the one rule: each CR and LF is a blank";
 
     KNetDevice again;
     auto stream = TestStreams::streamOf (text.toStdString());

@@ -176,6 +176,71 @@ struct FormatCase
     bool flag;
 };
 
+TEST (SetupSectionTable, AnotherFrameClosesWithItsOwnEndAndSeparator)
+{
+    // The file header's frame: "Key: value" lines, ended by "Header_End: ", no closing blank line.
+    int devices = 3;
+    juce::String magic ("ORV4_v2");
+    SetupSectionTable::Frame frame;
+    frame.endKey = "Header_End";
+    frame.separator = " ";
+    frame.closingBlankLine = false;
+
+    SetupSectionTable header (frame);
+    header.add ("Magic", SetupField::text (magic)).addLine (" ").add ("Devices", SetupField::integer (devices));
+
+    EXPECT_EQ (write (header), "Magic: ORV4_v2\r\n \r\nDevices: 3\r\nHeader_End: \r\n");
+
+    devices = 0;
+    magic = {};
+    auto in = TestStreams::streamOf ("Magic: X\r\n \r\nDevices: 7\r\nHeader_End: \r\nDevices: 9\r\n");
+    EXPECT_TRUE (header.read (in));
+    EXPECT_EQ (magic, "X");
+    EXPECT_EQ (devices, 7) << "nothing after the end line is read";
+}
+
+TEST (SetupSectionTable, AMarkerBlockTakesItsLinesWhateverItsNumberAndStopsAtItsFramesEnd)
+{
+    double frequency = 0.0, gain = 0.0;
+    SetupSectionTable::Frame frame;
+    frame.endKey = "Group_End";
+    SetupSectionTable table (frame);
+
+    SetupSectionTable::Block shelf;
+    shelf.key = "Shelf";
+    shelf.lineKeys = {"Frequency", "Gain"};
+    shelf.firstWritten = shelf.lastWritten = 1;
+    shelf.numberIsMarker = true;
+    shelf.field = [&] (int, int line) { return SetupField::decimal (line == 0 ? frequency : gain); };
+    table.addBlock (std::move (shelf));
+
+    auto in = TestStreams::streamOf ("Shelf:0\r\nAny:100\r\nKey:-2\r\nGroup_End:\r\n");
+    EXPECT_TRUE (table.read (in));
+    EXPECT_EQ (frequency, 100.0);
+    EXPECT_EQ (gain, -2.0);
+
+    auto cut = TestStreams::streamOf ("Shelf:1\r\nFrequency:50\r\nGroup_End:\r\nGain:9\r\n");
+    EXPECT_TRUE (table.read (cut)) << "the end line among the block's lines ends the section";
+    EXPECT_EQ (frequency, 50.0);
+    EXPECT_EQ (gain, -2.0);
+}
+
+TEST (SetupSectionTable, AWriteReportsAStreamThatFailed)
+{
+    Fields fields;
+    const auto full = write (fields.table());
+
+    for (const size_t capacity : {size_t (0), size_t (10), full.size() - 1})
+    {
+        TestStreams::FullDiskStream disk (capacity);
+        EXPECT_FALSE (fields.table().write (disk)) << capacity;
+    }
+
+    TestStreams::FullDiskStream roomy (full.size());
+    EXPECT_TRUE (fields.table().write (roomy));
+    EXPECT_EQ (roomy.taken, full);
+}
+
 TEST (SetupField, EachFormatReadsAnyTextToADefinedValue)
 {
     const FormatCase cases[] = {

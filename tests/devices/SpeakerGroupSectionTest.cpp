@@ -1,4 +1,5 @@
 #include "common/TestStreams.h"
+#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
 #include "support/GroupSettings.h"
@@ -225,6 +226,30 @@ TEST_F (GroupSection, AFreshGroupWritesItsFortyLines)
     const auto written = sectionOf (group);
     EXPECT_EQ (written, freshSection);
     EXPECT_EQ (juce::StringArray::fromLines (juce::String (written)).size() - 1, 40) << "the last CR LF ends line 40";
+}
+
+TEST_F (GroupSection, EveryWriterOfTheFileReportsAFullDisk)
+{
+    group.addModelForDevice (KNetDevice{});
+    const auto written = sectionOf (group);
+
+    // The group, its members' model sections and a device record each tell a refused write.
+    for (const size_t capacity : {size_t (0), written.size() / 2, written.size() - 1})
+    {
+        TestStreams::FullDiskStream disk (capacity);
+        EXPECT_FALSE (group.writeSetupSection (disk)) << capacity;
+    }
+
+    TestStreams::FullDiskStream roomy (written.size());
+    EXPECT_TRUE (group.writeSetupSection (roomy));
+    EXPECT_EQ (roomy.taken, written);
+
+    TestStreams::FullDiskStream memberDisk (10);
+    EXPECT_FALSE (group.getMember (0)->writeSetupSection (memberDisk));
+
+    KNetDevice record;
+    TestStreams::FullDiskStream recordDisk (10);
+    EXPECT_FALSE (record.writeSetupSection (recordDisk));
 }
 
 TEST_F (GroupSection, AFreshGroupReadsBackToItsDefaults)

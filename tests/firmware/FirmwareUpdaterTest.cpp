@@ -98,7 +98,7 @@ TEST (FirmwareUpdaterGen1, WithoutEmbeddedImagesNothingIsOfferedOrPrepared)
     EXPECT_EQ (name, "Not available") << "the caller's preset stays";
 
     updater.requestAbort();
-    EXPECT_FALSE (updater.prepare (nullptr, name, nullptr, &window));
+    EXPECT_FALSE (updater.prepare (FirmwareTarget::device (0x123456), name, nullptr, &window));
     EXPECT_FALSE (updater.isAbortRequested()) << "prepare clears the abort flag";
     EXPECT_EQ (logs.count ("Firmware image not found: Not available"), 1);
 
@@ -149,8 +149,7 @@ TEST (FirmwareUpdaterGen2, WithoutEmbeddedImagesNoUpdateIsOffered)
     EXPECT_FALSE (updater.findImageName ("ORV Adapter 1 0.0.0 1.2.3.4443 0", name));
     EXPECT_EQ (name, "Not available");
 
-    const int address = 7;
-    EXPECT_FALSE (updater.prepare (&address, name, nullptr, nullptr));
+    EXPECT_FALSE (updater.prepare (FirmwareTarget::adapter(), name, nullptr, nullptr));
     EXPECT_EQ (logs.count ("Firmware image not found: Not available"), 1);
 }
 
@@ -169,10 +168,9 @@ TEST (FirmwareUpdaterGen2, PrepareIsRefusedWhileAnUpdateRuns)
 {
     LogCapture logs;
     FirmwareUpdaterGen2 updater;
-    const int address = 1;
     ASSERT_TRUE (updater.markRunningIfIdle());
 
-    EXPECT_FALSE (updater.prepare (&address, "any", nullptr, nullptr));
+    EXPECT_FALSE (updater.prepare (FirmwareTarget::adapter(), "any", nullptr, nullptr));
     EXPECT_EQ (logs.count ("an update is running"), 1);
 }
 
@@ -181,8 +179,7 @@ TEST (FirmwareUpdaterGen2, AnUpdateWithoutImageFailsAtItsFirstStepAndStopsRunnin
     LogCapture logs;
     FirmwareUpdaterGen2 updater;
     RecordingWindow window;
-    const int address = 1;
-    updater.prepare (&address, "ORVAdapter_sw1_2_3_4444_hw0_0_0_bin", nullptr, &window);
+    updater.prepare (FirmwareTarget::adapter(), "ORVAdapter_sw1_2_3_4444_hw0_0_0_bin", nullptr, &window);
     ASSERT_TRUE (updater.markRunningIfIdle());
 
     updater.runUpdate();

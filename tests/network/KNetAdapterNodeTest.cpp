@@ -737,12 +737,12 @@ public:
         return true;
     }
 
-    bool prepare (const int* targetAddress, const juce::String& imageName, kvnKNetEngine*,
+    bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
                   FirmwareProgressSink* window) override
     {
         ++prepareCalls;
         preparedName = imageName;
-        preparedAddress = targetAddress != nullptr ? *targetAddress : -1;
+        preparedAddress = target.currentAddress (engine);
         preparedWindow = window;
         return prepareSucceeds;
     }

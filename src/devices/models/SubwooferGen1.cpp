@@ -428,7 +428,6 @@ bool SubwooferGen1::setPolarityInverted (bool inverted, bool)
 {
     // Follows the sign of the phase; stored whatever noStore says, and never sent.
     polarityInverted = inverted;
-    isOnline();
     return true;
 }
 

@@ -479,7 +479,7 @@ bool SubwooferGen2::setPhase (int degrees, bool noStore)
 void SubwooferGen2::setPhaseCalibratedWith (const juce::String& serialText)
 {
     // The text is one line of the setup file: line breaks in it would end the line early.
-    phasePartner = serialText.removeCharacters ("\r\n");
+    phasePartner = SetupText::oneLine (serialText);
 }
 
 bool SubwooferGen2::setPolarityInverted (bool inverted, bool noStore)

@@ -1,6 +1,7 @@
 #include "devices/models/ThreewayGen2.h"
 
 #include "devices/RoomFit2Result.h"
+#include "devices/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 
@@ -253,7 +254,7 @@ void ThreewayGen2::setPhaseCalibratedWith (const juce::String& serialText)
 {
     // The text is written as one setup line: a line break in it would end the value there and
     // make the rest a line of its own, so breaks are kept as blanks.
-    phaseCalibratedWith = serialText.replaceCharacters ("\r\n", "  ");
+    phaseCalibratedWith = SetupText::oneLine (serialText);
 }
 
 bool ThreewayGen2::setGroupDelayCompensation (int mode, bool noStore)

@@ -307,7 +307,7 @@ TEST_F (AesEbuDevTest, AModelWhoseAddressHoldsAnotherDeviceGoesOffline)
 {
     engine.setNodeId (addr, 0x123456);
     EXPECT_FALSE (model.isStoredSwitchOn());
-    EXPECT_EQ (model.getAddress(), 0);
+    EXPECT_FALSE (model.isOnline());
     EXPECT_TRUE (device.getRequestLog().empty());
 }
 

@@ -747,7 +747,7 @@ TEST_F (SubwooferGen2Test, ReadingTakesKeysInAnyOrderTheOlderCrossoverKeyAndSkip
 TEST_F (SubwooferGen2Test, APartnerTextStaysOneLine)
 {
     model.setPhaseCalibratedWith ("12\r\nData_End:");
-    EXPECT_EQ (model.getPhaseCalibratedWith(), "12Data_End:");
+    EXPECT_EQ (model.getPhaseCalibratedWith(), "12  Data_End:") << "the one rule: each CR and LF is a blank";
 
     SubwooferGen2 copy;
     EXPECT_TRUE (ModelTesting::readSection (copy, writtenSection (model)));

@@ -429,7 +429,8 @@ TEST_F (TKMonitorGen1Test, ChannelsOfOneSubwooferShareItsAddressAndItsOnlineStat
 
     engine.setNodeId (addr, 0x123456);
     EXPECT_FALSE (model.setLevel (-1.0, false));
-    EXPECT_EQ (model.getAddress(), 0) << "another device at the subwoofer's address";
+    EXPECT_FALSE (model.isOnline()) << "another device at the subwoofer's address";
+    EXPECT_EQ (model.getAddress(), addr) << "the online test changes nothing";
 }
 
 TEST_F (TKMonitorGen1Test, AChannelWhoseSubwooferIsOfflineStoresButSendsNothing)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "devices/ModelTraits.h"
+#include "firmware/FirmwareProgressSink.h"
+#include "firmware/FirmwareUpdaterGen1.h"
+#include "firmware/FirmwareUpdaterGen2.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+
+class kvnKNetEngine;
+
+/** A device's firmware: the updater its model's traits name, made on first use and kept as long as
+    the record, the status of the device's version text, and the start of an update on the calling
+    thread (the progress window's worker). The update is given the device's serial, never a
+    pointer into the record: it asks the engine for the current address itself.
+*/
+class DeviceFirmware
+{
+public:
+    static constexpr int noFirmwareUpdate = -1;
+
+    /** What the record knows of the device when it asks. */
+    struct Device
+    {
+        ModelTraits::Firmware kind = ModelTraits::Firmware::none;
+        int64_t serial = 0;
+        int address = 0;
+        juce::String versionText;
+        juce::String barcodeText; // what a first-generation update is handed as the unit's barcode
+        kvnKNetEngine* engine = nullptr;
+        juce::String className; // for the log
+    };
+
+    /** 0 up to date, 1 update available, 255 when the updater has no entry for the device, -1 for
+        a kind without firmware update. */
+    int getStatus (const Device& device, juce::String& statusText);
+
+    /** False for a kind without firmware update or a device without address, and when the update
+        cannot be prepared. */
+    bool startUpdate (const Device& device, FirmwareProgressSink* window);
+
+    void setUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);
+    FirmwareUpdaterGen1* getGen1() const { return gen1.get(); }
+    FirmwareUpdaterGen2* getGen2() const { return gen2.get(); }
+
+private:
+    FirmwareUpdaterGen1* gen1For (ModelTraits::Firmware kind);
+    FirmwareUpdaterGen2* gen2For (ModelTraits::Firmware kind);
+
+    std::unique_ptr<FirmwareUpdaterGen1> gen1;
+    std::unique_ptr<FirmwareUpdaterGen2> gen2;
+};

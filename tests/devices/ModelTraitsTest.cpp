@@ -1,0 +1,91 @@
+#include "devices/ModelTraits.h"
+#include "devices/ModelFactory.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Id = ModelTraits::Identification;
+using Fw = ModelTraits::Firmware;
+using Kind = ModelTraits::Kind;
+using Tone = ModelTraits::PairTone;
+
+struct Expected
+{
+    const char* className;
+    Id identification;
+    bool statusRecords;
+    bool needsWellStatus;
+    Fw firmware;
+    Kind kind;
+    bool delayHeadroom;
+    bool countsAsCalibrated;
+    Tone asSubwoofer;
+    Tone asMonitor;
+};
+
+// What the record, the group and the calibration decide for each class.
+const Expected table[]{
+    {"TwowayGen1", Id::nodeInformation, false, false, Fw::firstGeneration, Kind::monitor, true, true, Tone::none,
+     Tone::monitorGen1Tone},
+    {"ThreewayGen1", Id::nodeInformation, false, false, Fw::firstGeneration, Kind::monitor, true, true, Tone::none,
+     Tone::monitorGen1Tone},
+    {"ThreewayGen1_1", Id::nodeInformation, false, false, Fw::firstGeneration, Kind::monitor, true, true, Tone::none,
+     Tone::monitorGen1Tone},
+    {"TwowayGen2", Id::versions, true, true, Fw::secondGeneration, Kind::monitor, true, true, Tone::none,
+     Tone::secondGenerationTone},
+    {"ThreewayGen2", Id::versions, true, true, Fw::secondGeneration, Kind::monitor, true, true, Tone::none,
+     Tone::secondGenerationTone},
+    {"TKMonitorGen1", Id::nodeInformation, false, false, Fw::none, Kind::other, true, true, Tone::none, Tone::none},
+    {"SubwooferGen1", Id::nodeInformation, false, false, Fw::none, Kind::subwoofer, true, true, Tone::subwooferGen1Tone,
+     Tone::none},
+    {"TKSubwooferGen1", Id::nodeInformation, false, false, Fw::none, Kind::subwoofer, true, true, Tone::none,
+     Tone::none},
+    {"SubwooferGen2", Id::versions, true, true, Fw::secondGeneration, Kind::subwoofer, true, true,
+     Tone::secondGenerationTone, Tone::none},
+    {"AesEbuDev", Id::versions, true, false, Fw::secondGeneration, Kind::digitalInterface, false, false, Tone::none,
+     Tone::none},
+    {"AesEbuDevGen2", Id::versions, true, false, Fw::secondGeneration, Kind::digitalInterface, false, false, Tone::none,
+     Tone::none},
+    {"WooferExtensionGen2", Id::versions, true, true, Fw::secondGeneration, Kind::wooferExtension, true, false,
+     Tone::none, Tone::none},
+    {"UnKnowDevice", Id::nodeInformation, false, false, Fw::none, Kind::other, false, false, Tone::none, Tone::none},
+};
+
+TEST (ModelTraits, EveryClassHasItsRowAndAModelReportsTheTraitsOfItsClass)
+{
+    ASSERT_EQ (ModelFactory::getClassNames().size(), static_cast<int> (std::size (table)));
+
+    for (const auto& e : table)
+    {
+        const auto model = ModelFactory::makeByClassName (e.className);
+        ASSERT_EQ (model->getClassName(), e.className);
+        const auto& t = model->getTraits();
+
+        EXPECT_EQ (t.identification, e.identification) << e.className;
+        EXPECT_EQ (t.reportsStatusRecords, e.statusRecords) << e.className;
+        EXPECT_EQ (t.indicationNeedsWellStatus, e.needsWellStatus) << e.className;
+        EXPECT_EQ (t.firmware, e.firmware) << e.className;
+        EXPECT_EQ (t.kind, e.kind) << e.className;
+        EXPECT_EQ (t.hasDelayHeadroom, e.delayHeadroom) << e.className;
+        EXPECT_EQ (t.countsAsCalibrated, e.countsAsCalibrated) << e.className;
+        EXPECT_EQ (t.toneAsSubwoofer, e.asSubwoofer) << e.className;
+        EXPECT_EQ (t.toneAsMonitor, e.asMonitor) << e.className;
+    }
+}
+
+TEST (ModelTraits, ANameThatIsNoClassGetsTheTraitsOfADeviceWithNothingParticular)
+{
+    for (const char* name : {"", "twowaygen2", "Q201A"})
+    {
+        const auto& t = ModelFactory::traitsOf (name);
+        EXPECT_EQ (t.identification, Id::nodeInformation) << name;
+        EXPECT_FALSE (t.reportsStatusRecords) << name;
+        EXPECT_EQ (t.firmware, Fw::none) << name;
+        EXPECT_TRUE (t.hasDelayHeadroom) << name;
+        EXPECT_TRUE (t.countsAsCalibrated) << name;
+    }
+
+    EXPECT_EQ (ModelFactory::traitsOfClassIgnoringCase ("wooferextensiongen2").kind, Kind::wooferExtension);
+}
+} // namespace
