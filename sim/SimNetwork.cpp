@@ -280,6 +280,12 @@ int SimNetwork::readReport (uint8_t* buffer, size_t capacity, int timeoutMs, int
     return static_cast<int> (count);
 }
 
+void SimNetwork::setFrameObserver (FrameObserver observer)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    frameObserver = std::move (observer);
+}
+
 void SimNetwork::processFrame (const Bytes& framed)
 {
     ReceivedFrame entry;
@@ -291,6 +297,9 @@ void SimNetwork::processFrame (const Bytes& framed)
         receivedFrames.erase (receivedFrames.begin(), receivedFrames.begin() + static_cast<long> (maxLoggedFrames / 2));
 
     receivedFrames.push_back (entry);
+
+    if (frameObserver)
+        frameObserver (entry);
 
     if (!entry.crcOk || entry.request.size() < 2)
     {

@@ -6,6 +6,7 @@
 #include "sim/SimWire.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -69,6 +70,11 @@ public:
     std::vector<ReceivedFrame> getReceivedFrames() const;
     void clearReceivedFrames();
 
+    /** Called with every frame as it arrives, before it is handed on (on the writer's thread, with
+        the network locked: keep it short and do not call back into the network). */
+    using FrameObserver = std::function<void (const ReceivedFrame&)>;
+    void setFrameObserver (FrameObserver observer);
+
     int getReportsWritten() const;
     int getReportsRead() const;
     int getQueuedReports() const;
@@ -110,6 +116,7 @@ private:
     Bytes assembly;
     std::deque<SimWire::Report> inputQueue;
     std::vector<ReceivedFrame> receivedFrames;
+    FrameObserver frameObserver;
     uint64_t frameCounter = 0;
     int reportsWritten = 0;
     int reportsRead = 0;

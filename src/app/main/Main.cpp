@@ -2,15 +2,71 @@
 // --sim [scenario.json] (default: every model, sim/data/scenarios/all-models.json). Under --sim the
 // MIDI devices list the simulated control surface before the machine's, and the cloud requests go
 // to the stand-in server, started here on the loopback with the scenario's "cloud" block.
+// --sim-log <file> writes every frame the simulated network receives to the file, one line each
+// (see sim::RequestLogFile). Anything else on the command line prints the usage and ends with 2.
 
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
+#include "sim/RequestLogFile.h"
 #include "sim/Scenario.h"
 #include "sim/SimMidiController.h"
 #include "sim/cloud/CloudServer.h"
 
+#include <iostream>
+
 namespace
 {
+constexpr int badCommandLineStatus = 2;
+
+/** The command line, understood. */
+struct Options
+{
+    bool valid = true;
+    bool simulated = false;
+    juce::String scenario;   // empty: the default scenario
+    juce::String requestLog; // empty: none
+};
+
+Options parseOptions (const juce::StringArray& arguments)
+{
+    Options options;
+
+    for (int i = 0; i < arguments.size() && options.valid; ++i)
+    {
+        const auto& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size() && !arguments[i + 1].startsWith ("-");
+
+        if (argument == "--sim")
+        {
+            options.simulated = true;
+
+            if (hasValue)
+                options.scenario = arguments[++i].unquoted();
+        }
+        else if (argument == "--sim-log" && hasValue)
+        {
+            options.requestLog = arguments[++i].unquoted();
+        }
+        else
+        {
+            options.valid = false;
+        }
+    }
+
+    // The request log belongs to the simulated network.
+    options.valid = options.valid && (options.simulated || options.requestLog.isEmpty());
+    return options;
+}
+
+void printUsage()
+{
+    std::cerr << "usage: orv4                                the program on the adapter on USB\n"
+                 "       orv4 --sim [scenario] [--sim-log file]\n"
+                 "                                           on a simulated network (default: every model,\n"
+                 "                                           all-models.json); --sim-log writes every frame\n"
+                 "                                           the network receives to the file, one line each\n";
+}
+
 /** The machine's MIDI devices behind the simulated surface, kept together. */
 struct SimulatedMidi
 {
@@ -20,17 +76,30 @@ struct SimulatedMidi
 
 class Program final : public ORVv4Application
 {
+    void initialise (const juce::String& commandLine) override
+    {
+        if (!parseOptions (juce::StringArray::fromTokens (commandLine, true)).valid)
+        {
+            printUsage();
+            setApplicationReturnValue (badCommandLineStatus);
+            quit();
+            return;
+        }
+
+        ORVv4Application::initialise (commandLine);
+    }
+
     Connections connect (const juce::StringArray& arguments) override
     {
-        const int simIndex = arguments.indexOf ("--sim");
+        const auto options = parseOptions (arguments);
 
-        if (simIndex < 0)
+        if (!options.simulated)
             return ORVv4Application::connect (arguments);
 
         auto file = sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json");
 
-        if (simIndex + 1 < arguments.size() && !arguments[simIndex + 1].startsWith ("-"))
-            file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[simIndex + 1].unquoted());
+        if (options.scenario.isNotEmpty())
+            file = juce::File::getCurrentWorkingDirectory().getChildFile (options.scenario);
 
         sim::Scenario scenario;
         const auto loaded = scenario.loadFromFile (file);
@@ -40,7 +109,14 @@ class Program final : public ORVv4Application
                                       " not loaded: " + loaded.getErrorMessage());
 
         Connections c;
-        c.adapter = scenario.makeNetwork();
+        auto network = scenario.makeNetwork();
+
+        if (options.requestLog.isNotEmpty())
+            sim::RequestLogFile::attachTo (
+                *network,
+                sim::RequestLogFile::open (juce::File::getCurrentWorkingDirectory().getChildFile (options.requestLog)));
+
+        c.adapter = network;
         c.knob = scenario.makePowerMate();
 
         auto midi = std::make_shared<SimulatedMidi>();

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The main view driven as a user would: the program on the simulated network on its own Xvfb
+# display, clicks and typing sent with xdotool, and what the devices received read from the
+# request log that --sim-log writes. A typed level and Mute All; then SIGINT ends the program.
+# (A fresh home has no setup, so no group buttons are shown: the group step needs a setup with
+# groups laid out before the start.)
+set -euo pipefail
+program=${1:?the orv4 program}
+
+for tool in xdotool Xvfb; do
+    command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 0; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+requests="$work/requests.log"
+applog="$XDG_STATE_HOME/Korvan/orv4.log"
+
+fail() {
+    echo "FAILED: $*"
+    echo "--- request log (last 40 lines)"; tail -n 40 "$requests" 2>/dev/null || true
+    echo "--- program log"; cat "$applog" 2>/dev/null || true
+    echo "--- program output"; cat "$work/app.out" 2>/dev/null || true
+    exit 1
+}
+
+# Polls up to $2 tenths of a second for the command in $1 to succeed.
+poll() {
+    for _ in $(seq 1 "$2"); do
+        eval "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The own display: Xvfb picks a free number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.out" &
+xvfb=$!
+poll '[ -s "$work/display" ]' 100 || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+
+"$program" --sim --sim-log "$requests" > "$work/app.out" 2>&1 &
+app=$!
+
+# The main window (the title starts with "ORV4  " and the version), once the splash has gone and
+# the start-up has reached the devices.
+find_window() { window=$(xdotool search --onlyvisible --name '^ORV4  ' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+poll find_window 300 || fail "no main window within 30 s"
+poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
+poll 'grep -q " FF 1F " "$requests" 2>/dev/null' 200 || fail "no master level sent at start-up"
+sleep 1 # the start-up's last frames
+
+# Where the main view's children are: the window has a 1-pixel border and a 26-pixel title bar
+# (JUCE's own, no native title bar), the content a 24-pixel menu bar above the page, and the page
+# is laid out by MainViewLayout at 900 wide: Mute All {0,56,100,32}, the level text
+# {108,24,100,32}.
+page_x=1 page_y=$((1 + 26 + 24))
+click_at() { # x y in the page
+    xdotool mousemove --window "$window" $((page_x + $1)) $((page_y + $2)) sleep 0.2 click 1
+}
+
+# Every new line of the request log after the mark.
+mark() { wc -l < "$requests"; }
+since() { tail -n +"$(($1 + 1))" "$requests"; }
+expect_after() { # mark, pattern, what
+    poll "since $1 | grep -qE '$2'" 50 || fail "$3: no frame matching '$2'"
+}
+
+# 1. A typed level: "20" is -20 dB, a gain of 0x0CCCCC.
+before=$(mark)
+click_at 158 40
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a BackSpace
+xdotool type --delay 50 "20"
+xdotool key Return
+expect_after "$before" ': FF 1F 0C CC CC$' "typed level -20"
+
+# 2. Mute All: the muted master level.
+before=$(mark)
+click_at 50 72
+expect_after "$before" ': FF 1F 00 00 08$' "Mute All"
+
+kill -INT "$app"
+poll '! kill -0 "$app" 2>/dev/null' 200 || fail "SIGINT did not end the program"
+wait "$app" || true
+app=
+grep -q "shutdown at: " "$applog" || fail "no orderly shutdown"
+echo "main view end to end (typed level, Mute All, SIGINT): ok"
