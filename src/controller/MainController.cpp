@@ -37,6 +37,7 @@ MainController::MainController (Services servicesToUse)
 
 MainController::~MainController()
 {
+    *alive = false; // messages still posted to the message thread find the controller gone
     if (listening.exchange (false) && adapterNode != nullptr)
         adapterNode->getLevelKnobBroadcaster().removeChangeListener (this);
 
@@ -142,15 +143,6 @@ void MainController::initialise (const juce::String& version)
 
     if (services.startThread)
         startThread();
-}
-
-void MainController::run()
-{
-    // Supervision joins this loop; until then the thread only keeps its cycle.
-    while (!threadShouldExit())
-    {
-        wait (cyclePeriodMs);
-    }
 }
 
 void MainController::clearSystemAudioState()

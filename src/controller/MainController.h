@@ -16,6 +16,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -78,7 +79,8 @@ public:
         last used setup or a new one, the cloud paths and login state, the thread. */
     void initialise (const juce::String& versionText);
 
-    /** The controller thread: waits one cycle at a time until stopped. */
+    /** The controller thread: a 100 ms wait (a stop ends it at once), then runCycle(), until
+        stopped. */
     void run() override;
 
     /** The adapter's potentiometer level: applied within the limit, then volumeChanged. */
@@ -255,6 +257,48 @@ public:
     juce::String getCommunityRoot() const;
 
     //==============================================================================
+    // Controller thread and supervision (MainControllerSupervision.cpp)
+
+    static constexpr int discoveryCycle = 5;         // discovery and reconciliation every fifth cycle
+    static constexpr int adapterLostPauseMs = 500;   // after the network was reset for a lost adapter
+    static constexpr int firstReconciledAddress = 2; // the device addresses reconciliation walks
+    static constexpr int lastReconciledAddress = 124;
+
+    /** One supervision cycle, under the state lock for the whole of it: the adapter lost or
+        found, its ping and events, every fifth cycle discovery and reconciliation of the device
+        list, then the network-wide state again after a change. Nothing while the controller is not
+        ready, supervision is paused or a firmware update runs. */
+    void supervise();
+
+    /** What the thread does after each wait: supervise(), then the knob and the adapter's
+        controls. Nothing while a firmware update runs. Tests call it in place of the thread. */
+    void runCycle();
+
+    /** The PowerMate knob's state taken once: rotation steps the level, else a long press toggles
+        the bypass, else a press toggles mute. */
+    void handleKnob();
+
+    /** The adapter's pending controls taken once: a group step (posted to the message thread),
+        then a level step or a mute toggle. */
+    void handleAdapterEvents();
+
+    /** The level moved by d dB within -130 to 0 dB and the level limit; nothing when it would not
+        change or the level is outside that range. Feedback is posted, hardwareControlChanged sent. */
+    void stepLevel (float d);
+
+    /** Mute toggled as the knob and the adapter's mute control do it. */
+    void toggleMute();
+
+    /** The microphone's correction file (least form for now: nothing). */
+    void checkMicrophoneFile() {}
+
+    /** The supervision cycle counter (1 to 5 after a cycle; 0 after the fifth). */
+    int getSupervisionCycle() const { return supervisionCycle.load(); }
+
+    /** The ready flag: cleared while a setup is being replaced; no cycle acts while it is clear. */
+    void setReady (bool isReady) { ready = isReady; }
+
+    //==============================================================================
     // The nine change broadcasters, in this order.
     ControllerBroadcaster networkChanged;
     ControllerBroadcaster hardwareControlChanged;
@@ -280,6 +324,19 @@ private:
     void replaceSetup (std::unique_ptr<SystemSetup> replacement);
     void stopControllerThread();
     juce::File applicationFolder() const;
+
+    // Controller thread and supervision (MainControllerSupervision.cpp)
+    bool reconnectAdapterLocked();
+    void markOfflineLocked (KNetDevice& device);
+    void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
+    bool reconcileAddressesLocked();
+    void resendNetworkStateLocked();
+    void pauseCycle (int ms);
+    void postToMessageThread (std::function<void()> work);
+    void stepGroup (int step);
+    // Messages posted to the message thread run only while this is set (cleared first when the
+    // controller goes), so a late message never reaches a deleted controller.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     Services services;
     std::atomic<MidiFeedback*> midi{nullptr};

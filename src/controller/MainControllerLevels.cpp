@@ -26,6 +26,15 @@ bool refuseNonFinite (float level, const char* operation)
 
 void MainController::withMidi (void (MidiFeedback::*operation)())
 {
+    // MIDI output belongs to the message thread: feedback from any other thread is posted.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+    {
+        postToMessageThread ([this, operation] { withMidi (operation); });
+        return;
+    }
+
     if (auto* feedback = midi.load())
         (feedback->*operation)();
 }
@@ -310,7 +319,7 @@ float MainController::getPresetLevel (int which) const
 
 void MainController::activateGroup (int number, bool fromRemote)
 {
-    // The group's devices and settings follow with the group operations; for now only the number.
+    // The group's settings follow with the group operations; for now the number and the models.
     if (setup == nullptr || number < 1 || number > setup->getGroupCount())
     {
         log ("tried to activate invalid group with id: " + juce::String (number));
@@ -319,7 +328,7 @@ void MainController::activateGroup (int number, bool fromRemote)
 
     {
         std::lock_guard<StateLock> state (stateLock);
-        setup->setActiveGroupNumber (number);
+        setup->setActiveGroup (number);
     }
 
     if (fromRemote)

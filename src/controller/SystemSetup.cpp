@@ -101,6 +101,8 @@ void SystemSetup::addGroup()
 
     settings.activeGroup = getGroupCount();
     setActiveGroup (getGroupCount());
+    updateDigitalRouting();
+    applyBassManagement();
 }
 
 void SystemSetup::nameNewGroup()
@@ -136,13 +138,20 @@ void SystemSetup::setActiveGroup (int number)
 
     settings.activeGroup = number;
 
-    for (size_t i = 0; i < devices.size(); ++i)
+    // Each device takes the group's model of the same serial text (none when the group has none).
+    for (auto& device : devices)
     {
-        auto* model = group->getMember (static_cast<int> (i));
-        devices[i]->setModel (model);
+        const auto serialText = device->getDisplayModelName();
+        DeviceModel* model = nullptr;
+
+        for (int i = 0; i < group->getNumMembers() && model == nullptr; ++i)
+            if (group->getMember (i)->getSerialText() == serialText)
+                model = group->getMember (i);
+
+        device->setModel (model);
 
         if (model != nullptr)
-            model->setAddress (devices[i]->getAddress());
+            model->setAddress (device->getAddress());
     }
 }
 
