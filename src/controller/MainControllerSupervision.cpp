@@ -157,17 +157,24 @@ bool MainController::reconnectAdapterLocked()
         return false;
     }
 
+    const bool wasLost = !adapterWasOnline.load();
     adapterNode->refresh (true);
     adapterWasOnline = adapterNode->isOnline();
 
-    if (!adapterNode->isOnline())
+    if (!adapterNode->isOnline() || wasLost)
     {
+        // The reset of a lost adapter never reached the devices, which still keep their
+        // addresses while the table is empty: a returning adapter starts the network afresh,
+        // so that discovery finds every device again.
         engine->resetNetwork();
 
         if (setup != nullptr)
             for (int i = 0; i < setup->getNumDevices(); ++i)
                 markOfflineLocked (*setup->getDevice (i));
+    }
 
+    if (!adapterNode->isOnline())
+    {
         networkChanged.send();
         return false;
     }
@@ -215,6 +222,7 @@ bool MainController::reconcileAddressesLocked()
         return false;
 
     bool changed = false;
+    std::vector<bool> visited (static_cast<size_t> (setup->getNumDevices()), false);
 
     for (int address = firstReconciledAddress; address <= lastReconciledAddress; ++address)
     {
@@ -232,6 +240,8 @@ bool MainController::reconcileAddressesLocked()
 
             if (device.isTkMonitor() || tableId (device) != uniqueId)
                 continue;
+
+            visited[static_cast<size_t> (i)] = true;
 
             // The old entry goes, the model follows, a moved device is identified again.
             device.setAddress (address);
@@ -257,6 +267,21 @@ bool MainController::reconcileAddressesLocked()
                     markTkChannelsLocked (device, address, false);
             }
         }
+    }
+
+    // A device online at an address whose entry no longer holds its id (taken by another node,
+    // or cleared) is never visited above: its check fails without a request and takes it offline.
+    for (int i = 0; i < static_cast<int> (visited.size()); ++i)
+    {
+        auto& device = *setup->getDevice (i);
+
+        if (visited[static_cast<size_t> (i)] || device.isTkMonitor() || !device.isOnline() || device.checkOnline())
+            continue;
+
+        changed = true;
+
+        if (device.getModelName() == SystemSetup::tkSubwooferModel)
+            markTkChannelsLocked (device, 0, false);
     }
 
     return changed;
