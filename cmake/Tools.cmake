@@ -1,3 +1,3 @@
 # Helper programs of the build: the screenshot tool renders the windows of the program into PNG files.
 add_executable(orv4_screenshots ${CMAKE_SOURCE_DIR}/tools/screenshots/Screenshots.cpp)
-target_link_libraries(orv4_screenshots PRIVATE orv_ui orv_warnings)
+target_link_libraries(orv4_screenshots PRIVATE orv_ui orv_sim orv_warnings)

@@ -62,6 +62,7 @@ juce::Result CloudScenario::fromJson (const juce::var& block, CloudScenario& sce
             scenario.microphoneSerials.add (serial.toString());
 
     scenario.serverWord = block.getProperty ("serverWord", scenario.serverWord).toString();
+    scenario.newestVersion = block.getProperty ("newestVersion", scenario.newestVersion).toString();
     return juce::Result::ok();
 }
 } // namespace sim

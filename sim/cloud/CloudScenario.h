@@ -14,7 +14,8 @@ namespace sim
       "nonLoggedUsers": { "studio": "42" },
       "setups": { "17": [ "a.tyr", "b.tyr" ] },
       "microphones": [ "204481" ],
-      "serverWord": "Korvan Cloud Server"
+      "serverWord": "Korvan Cloud Server",
+      "newestVersion": "4.2.2"
     }
 
     An account is an object (its lines are the user id, name and e-mail address, the missing ones left
@@ -28,6 +29,7 @@ struct CloudScenario
     std::map<juce::String, juce::StringArray> setupsByUserId;
     juce::StringArray microphoneSerials;
     juce::String serverWord{"Korvan Cloud Server"};
+    juce::String newestVersion{"4.2.2"}; // the newest program version the service offers
 
     /** Adds an account whose reply holds its lines, the empty ones left out. */
     void addAccount (const juce::String& loginId, const juce::String& userId, const juce::String& userName,

@@ -139,7 +139,7 @@ struct CloudServer::Impl
         server.set_keep_alive_max_count (1);
 
         for (auto endpoint : {CloudEndpoint::accountQuery, CloudEndpoint::nonLoggedUser, CloudEndpoint::serverCheck,
-                              CloudEndpoint::microphoneFile})
+                              CloudEndpoint::microphoneFile, CloudEndpoint::newestVersion})
             server.Get (pathOf (endpoint).toStdString(),
                         [this, endpoint] (const httplib::Request& request, httplib::Response& response)
                         { answer (endpoint, recordOf (request), response); });
@@ -251,6 +251,8 @@ struct CloudServer::Impl
             return scenario.serverWord;
         case CloudEndpoint::microphoneFile:
             return scenario.microphoneSerials.contains (request.field ("mic_serial")) ? micFileReply : noMicFileReply;
+        case CloudEndpoint::newestVersion:
+            return scenario.newestVersion;
         }
 
         return {};
@@ -295,6 +297,8 @@ juce::String CloudServer::pathOf (CloudEndpoint endpoint)
         return "/";
     case CloudEndpoint::microphoneFile:
         return service + "CloudRoomfit/checkmicfile.php";
+    case CloudEndpoint::newestVersion:
+        return service + "CloudRoomfit/getnewestorv4version.php";
     }
 
     return "/";

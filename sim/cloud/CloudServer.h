@@ -9,7 +9,8 @@
 
 namespace sim
 {
-/** The five requests of the cloud service that the account state and the microphone lookup send. */
+/** The requests of the cloud service that the account state, the microphone lookup and the About
+    page's version check send. */
 enum class CloudEndpoint
 {
     accountQuery,   // GET  Login/checking/getuserlogininfo.php  login_id
@@ -17,6 +18,7 @@ enum class CloudEndpoint
     setupList,      // POST BackupService/setupOpen.php  user_id, login_id
     serverCheck,    // GET  the host root
     microphoneFile, // GET  CloudRoomfit/checkmicfile.php  mic_serial
+    newestVersion,  // GET  CloudRoomfit/getnewestorv4version.php
 };
 
 /** Faults the stand-in can put in place of an endpoint's answer. */

@@ -24,9 +24,10 @@ juce::String partnerOf (const KNetDevice& device)
     return device.getModel() != nullptr ? device.getModel()->getPhaseCalibratedWith() : juce::String();
 }
 
-int levelAt (const WooferSystemExchange::Job& job, size_t position)
+int levelOf (const WooferSystemExchange::Job& job, KNetDevice& device)
 {
-    return position < job.measurementLevels.size() ? job.measurementLevels[position] : 0;
+    const auto found = job.measurementLevels.find (device.getDisplayModelName());
+    return found != job.measurementLevels.end() ? found->second : 0;
 }
 
 juce::var pairEntry (const juce::String& wooferName, juce::int64 wooferUid, const juce::String& wooferModel,
@@ -53,7 +54,7 @@ void appendPairs (WooferSystemExchange::Job& job, size_t position, juce::Array<j
     for (auto* main : job.devices)
         if (main != nullptr && partner.isNotEmpty() && main->getDisplayModelName() == partner)
             pairs.add (pairEntry (woofer.getName(), woofer.getSerialNumber(), woofer.getModelName(), main->getName(),
-                                  main->getSerialNumber(), main->getModelName(), levelAt (job, position)));
+                                  main->getSerialNumber(), main->getModelName(), levelOf (job, woofer)));
 }
 
 bool isMirror (const KNetDevice& device, const KNetDevice& other)
@@ -63,15 +64,15 @@ bool isMirror (const KNetDevice& device, const KNetDevice& other)
            other.getModelName() == device.getModelName();
 }
 
-void setPairMeasured (WooferSystemExchange::Job& job, size_t position)
+void setPairMeasured (WooferSystemExchange::Job& job, KNetDevice& device)
 {
-    if (position < job.pairMeasured.size())
-        job.pairMeasured[position] = true;
+    job.pairMeasured[device.getDisplayModelName()] = true;
 }
 
-bool isPairMeasured (const WooferSystemExchange::Job& job, size_t position)
+bool isPairMeasured (const WooferSystemExchange::Job& job, KNetDevice& device)
 {
-    return position < job.pairMeasured.size() && job.pairMeasured[position];
+    const auto found = job.pairMeasured.find (device.getDisplayModelName());
+    return found != job.pairMeasured.end() && found->second;
 }
 
 void broadcastRefresh (kvnKNetEngine* engine)
@@ -102,9 +103,9 @@ juce::String WooferSystemExchange::makeBassWeldConfig (Job& job)
 
     for (size_t i = 0; i < job.devices.size(); ++i)
     {
-        const auto* woofer = job.devices[i];
+        auto* woofer = job.devices[i];
         if (woofer == nullptr || woofer->getClassName() != wooferExtensionClass || !woofer->isOnline() ||
-            !inGroup (woofer) || isPairMeasured (job, i))
+            !inGroup (woofer) || isPairMeasured (job, *woofer))
             continue;
 
         appendPairs (job, i, pairs);
@@ -116,7 +117,7 @@ juce::String WooferSystemExchange::makeBassWeldConfig (Job& job)
                 if (job.devices[k] != nullptr && isMirror (*woofer, *job.devices[k]))
                 {
                     mirrored = true;
-                    setPairMeasured (job, k);
+                    setPairMeasured (job, *job.devices[k]);
                     appendPairs (job, k, pairs);
                 }
         }

@@ -2,8 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
 #include <functional>
+#include <map>
 #include <vector>
 
 class KNetDevice;
@@ -16,22 +16,25 @@ class kvnKNetEngine;
     monitor's), which are read into the devices when the optimisation has succeeded.
 
     The controller's writeBassWeldConfig and readBassWeldResults forward here with its device
-    list snapshot, the active group and its per-position tables; neither takes a lock. */
+    list snapshot, the active group and its per-device tables; neither takes a lock. */
 namespace WooferSystemExchange
 {
 constexpr const char* jobFileName = "lowopt_config.txt";
-constexpr int maxPositions = 100; // the controller's per-position tables
-
 using DeviceList = std::vector<KNetDevice*>;
+
+/** Per-device values keyed by the device's serial text (any number of devices, none shadowing
+    another). */
+using LevelsBySerial = std::map<juce::String, int>;
+using FlagsBySerial = std::map<juce::String, bool>;
 
 /** What the job is made of. */
 struct Job
 {
     const DeviceList& devices;
     const SpeakerGroup& activeGroup;
-    juce::String microphoneSerial;                          // its leading digits are the number
-    const std::array<int, maxPositions>& measurementLevels; // dB, by position in the list
-    std::array<bool, maxPositions>& pairMeasured;           // the mirrors already written
+    juce::String microphoneSerial;           // its leading digits are the number
+    const LevelsBySerial& measurementLevels; // dB, by serial text; 0 for a device not measured
+    FlagsBySerial& pairMeasured;             // the mirrors already written, by serial text
     juce::File calibrationFolder;
 };
 

@@ -1,25 +1,10 @@
 #include "cloud/MicrophoneFileUtils.h"
 
 #include "controller/MainController.h"
-
-namespace
-{
-constexpr int maxSerialLength = 16;
-}
+#include "platform/FileReplacement.h"
 
 namespace Utils
 {
-bool isValidMicrophoneSerial (const juce::String& serial)
-{
-    return serial.isNotEmpty() && serial.length() <= maxSerialLength &&
-           serial.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-}
-
-juce::String microphoneFileName (const juce::String& serial)
-{
-    return "KorvanQ801A" + serial + ".txt";
-}
-
 void CheckMicFileAtStartup (MainController& controller)
 {
     juce::String serial (KNetAdapterNode::defaultSerial);
@@ -27,9 +12,9 @@ void CheckMicFileAtStartup (MainController& controller)
     if (auto* node = controller.getAdapterNode())
         serial = node->getMicrophoneSerial();
 
-    const auto word = controller.locateMicrophoneFile ("local", serial);
+    const auto word = controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
 
-    if (word.contains (MainController::micFileFoundLocally))
+    if (word.contains (MicrophoneFiles::foundLocally))
         return;
 
     juce::Logger::writeToLog (
@@ -43,25 +28,26 @@ void CheckMicFileAtStartup (MainController& controller)
 
 bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial)
 {
-    // The cloud request comes with the cloud clients; until then the desktop copy is the source.
+    // The cloud download comes with the cloud clients; until then the desktop copy is the source.
     return CopyMicFileFromDesktop (controller, serial);
 }
 
 bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial)
 {
-    if (!isValidMicrophoneSerial (serial))
+    const auto* files = controller.getMicrophoneFiles();
+
+    if (files == nullptr || !MicrophoneFiles::isUsableSerial (serial))
         return false;
 
-    const auto name = microphoneFileName (serial);
-    const auto target = juce::File (controller.getMicrophonesFolder()).getChildFile (name);
-    const auto source = controller.getPlatform().getDesktopFolder().getChildFile (name);
+    const auto target = files->getFileFor (serial);
+    const auto source = controller.getPlatform().getDesktopFolder().getChildFile (target.getFileName());
 
     if (target.existsAsFile())
         return true;
 
     if (source.existsAsFile() && !source.getFullPathName().equalsIgnoreCase (target.getFullPathName()))
     {
-        if (!target.getParentDirectory().createDirectory().wasOk() || !source.copyFileTo (target))
+        if (!target.getParentDirectory().createDirectory().wasOk() || !FileReplacement::copyFile (source, target))
             juce::Logger::writeToLog ("Tried to copy a mic cal file " + serial + " from the desktop failed!");
     }
 

@@ -42,7 +42,10 @@ CalibrationFolder::CalibrationFolder (const juce::File& calibration, const juce:
 //==============================================================================
 void CalibrationFolder::deleteMeasurementFiles()
 {
-    pairFlags.fill (false);
+    {
+        const std::lock_guard<std::mutex> lock (pairLock);
+        pairFlags.clear();
+    }
     deleteFiles (measurementFiles);
 }
 
@@ -94,15 +97,32 @@ bool CalibrationFolder::isRoomOptInstalled() const
     return !findMatchingFiles (installedToolsFolder, roomOptProgram).isEmpty();
 }
 
-bool CalibrationFolder::isPairWritten (int position) const
+bool CalibrationFolder::isPairWritten (const juce::String& serialText) const
 {
-    return position >= 0 && position < numPairFlags && pairFlags[static_cast<size_t> (position)];
+    const std::lock_guard<std::mutex> lock (pairLock);
+    const auto found = pairFlags.find (serialText);
+    return found != pairFlags.end() && found->second;
 }
 
-void CalibrationFolder::setPairWritten (int position, bool written)
+void CalibrationFolder::setPairWritten (const juce::String& serialText, bool written)
 {
-    if (position >= 0 && position < numPairFlags)
-        pairFlags[static_cast<size_t> (position)] = written;
+    const std::lock_guard<std::mutex> lock (pairLock);
+    pairFlags[serialText] = written;
+}
+
+CalibrationFolder::PairFlags CalibrationFolder::getPairFlags() const
+{
+    const std::lock_guard<std::mutex> lock (pairLock);
+    return pairFlags;
+}
+
+void CalibrationFolder::markPairsWritten (const PairFlags& flags)
+{
+    const std::lock_guard<std::mutex> lock (pairLock);
+
+    for (const auto& [serialText, written] : flags)
+        if (written)
+            pairFlags[serialText] = true;
 }
 
 //==============================================================================

@@ -4,7 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <array>
+#include <map>
+#include <mutex>
 
 class SetupFiles;
 class SystemSetup;
@@ -21,9 +22,9 @@ class SystemSetup;
 class CalibrationFolder
 {
 public:
-    /** One flag per device-list position: the device's symmetric partner is already in a job
-        file. */
-    static constexpr int numPairFlags = 100;
+    /** The symmetric-pair flags by serial text: set for a device that was written into a job file
+        as the mirror of a measured device. */
+    using PairFlags = std::map<juce::String, bool>;
 
     /** The local optimiser's program in the installed tools folder (matched ignoring case). */
     static constexpr const char* roomOptProgram = "Roomopt.exe";
@@ -56,8 +57,13 @@ public:
     /** True when the installed tools folder holds a file (not a folder) named "Roomopt.exe". */
     bool isRoomOptInstalled() const;
 
-    bool isPairWritten (int position) const;
-    void setPairWritten (int position, bool written);
+    /** The device of this serial text was written as a mirror (any thread). */
+    bool isPairWritten (const juce::String& serialText) const;
+    void setPairWritten (const juce::String& serialText, bool written);
+
+    /** A copy of every flag, and the flags set in a copy taken over (what a job writer marked). */
+    PairFlags getPairFlags() const;
+    void markPairsWritten (const PairFlags& flags);
 
     //==============================================================================
     /** Creates the folder with its parents when nothing exists at the path; true unless that
@@ -101,5 +107,6 @@ private:
 
     juce::File calibrationFolder, installedToolsFolder;
     const SetupFiles& files;
-    std::array<bool, numPairFlags> pairFlags{};
+    mutable std::mutex pairLock; // the measurement worker sets flags, the message thread clears them
+    PairFlags pairFlags;
 };

@@ -1,18 +1,13 @@
 #include "controller/MainController.h"
 
+#include "cloud/JuceHttpClient.h"
 #include "cloud/MicrophoneFileUtils.h"
 
 std::atomic<MainController*> MainController::instance{nullptr};
 
-const juce::String MainController::cloudInterfaceVersion ("1.2");
-const juce::String MainController::micFileFoundLocally ("MicFoundLocally");
-const juce::String MainController::micFileNotFoundLocally ("NotFoundLocally");
-const juce::String MainController::micFileNoValue ("NoValue");
 
 namespace
 {
-constexpr int maxRecentFilesBytes = 64 * 1024; // ten paths; a larger file is not read
-const juce::String lastUsedSetupKey ("lastUsedSetup");
 
 void log (const juce::String& line)
 {
@@ -30,6 +25,11 @@ MainController::MainController (Services servicesToUse)
 {
     if (services.sleeper == nullptr)
         services.sleeper = &Sleeper::system();
+
+    if (services.http == nullptr)
+        ownHttp = std::make_unique<JuceHttpClient>();
+
+    http = services.http != nullptr ? services.http : ownHttp.get();
 
     jassert (services.platform != nullptr);
     instance = this;
@@ -82,13 +82,7 @@ void MainController::initialise (const juce::String& version)
     selectedPartnerDevice = nullptr;
     {
         const juce::ScopedLock sl (textLock);
-        recentFiles.clear();
-
-        for (int i = 0; i < recentFileCount; ++i)
-            recentFiles.add ({});
-
         versionText = version;
-        setupPath = {};
     }
 
     networkChangedFlag = false;
@@ -103,6 +97,7 @@ void MainController::initialise (const juce::String& version)
     adapterNode = std::make_unique<KNetAdapterNode>();
     setupLoaded = false;
 
+    makeSetupServices();
     createApplicationFolders();
     loadRecentFiles();
 
@@ -199,13 +194,7 @@ void MainController::loadLastUsedSetup()
     bool read = false;
 
     if (path.isNotEmpty())
-    {
-        {
-            const juce::ScopedLock sl (textLock);
-            setupPath = path;
-        }
         read = ReadSetup (path);
-    }
 
     if (!read)
     {
@@ -230,10 +219,8 @@ void MainController::newSetup()
     supervisionCycle = 0;
     supervisionEnabled = true;
     clearSystemAudioState();
-    {
-        const juce::ScopedLock sl (textLock);
-        setupPath = {};
-    }
+    setupFiles->setCurrentSetupPath ({});
+    setupFiles->setSetupLoaded (false);
     setupLoaded = false;
 
     auto fresh = std::make_unique<SystemSetup>();
@@ -276,12 +263,10 @@ void MainController::replaceSetup (std::unique_ptr<SystemSetup> replacement)
 
 juce::String MainController::loadLastUsedSetupPath()
 {
-    if (services.userSettings == nullptr)
-        return {};
+    juce::String path;
 
-    const auto path = services.userSettings->getValue (lastUsedSetupKey);
-
-    if (path.isEmpty() || !juce::File::isAbsolutePath (path) || !juce::File (path).existsAsFile())
+    if (recent == nullptr || !recent->loadLastUsedSetupPath (path) || !juce::File::isAbsolutePath (path) ||
+        !juce::File (path).existsAsFile())
         return {};
 
     return path;
@@ -289,131 +274,165 @@ juce::String MainController::loadLastUsedSetupPath()
 
 bool MainController::ReadSetup (const juce::String& path)
 {
-    log ("ReadSetup START");
-    log ("\tReading " + path);
-    log ("\t### File reading FAILED! ###");
-    log ("ReadSetup END");
-    return false;
+    if (!juce::File::isAbsolutePath (path))
+    {
+        log ("ReadSetup START");
+        log ("\t### File reading FAILED! ###");
+        log ("ReadSetup END");
+        return false;
+    }
+
+    const bool read = setupFiles->ReadSetup (juce::File (path));
+
+    if (read)
+        setupLoaded = setupFiles->isSetupLoaded();
+
+    return read;
 }
 
-bool MainController::WriteSetup (const juce::String& path, bool)
+bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFolder)
 {
     if (path.isEmpty())
         return true;
 
-    log ("WriteSetup START");
-    log ("\tnot written: setup files are not written yet");
-    log ("WriteSetup END");
-    return false;
+    if (!juce::File::isAbsolutePath (path))
+        return false;
+
+    return setupFiles->WriteSetup (*setup, juce::File (path), duplicateDataFolder);
 }
 
 //==============================================================================
-juce::File MainController::applicationFolder() const
+void MainController::makeSetupServices()
 {
-    return services.platform->getDocumentsFolder().getChildFile ("Korvan").getChildFile ("ORV4");
+    auto& settings =
+        services.userSettings != nullptr ? static_cast<juce::PropertySet&> (*services.userSettings) : fallbackSettings;
+    folders = std::make_unique<ApplicationFolders> (*services.platform);
+    recent = std::make_unique<RecentFiles> (folders->getSystemFolder(), settings);
+    setupFiles = std::make_unique<SetupFiles> (SetupFiles::Services{
+        *this, *recent, services.clock != nullptr ? *services.clock : Clock::system(), *services.sleeper, engine.get(),
+        adapterNode.get(), getVersionText(), folders->getSetupFilesFolder()});
+    calibrationFiles = std::make_unique<CalibrationFolder> (folders->getCalibrationFolder(),
+                                                            folders->getInstalledToolsFolder(), *setupFiles);
+    templateSetup =
+        std::make_unique<TemplateSetup> (folders->getTemplateFolder(), folders->getSetupFilesFolder(), *setupFiles);
+    oldVersionSetup = std::make_unique<OldVersionSetup> (*setupFiles);
+    setupArchive = std::make_unique<SetupArchive> (services.platform->getDesktopFolder(),
+                                                   folders->getSetupFilesFolder(), services.logFile, *setupFiles);
+}
+
+void MainController::stopSupervision()
+{
+    stopControllerThread();
+}
+
+void MainController::swapIn (std::unique_ptr<SystemSetup> replacement)
+{
+    replacement->setVersion (getVersionText());
+    replacement->setAdapterNode (adapterNode.get());
+    replacement->setEngine (engine.get());
+    replacement->setKnobTransport (services.knobTransport);
+    replaceSetup (std::move (replacement));
+    selectedMainDevice = nullptr; // the slots pointed into the setup that is gone
+    selectedPartnerDevice = nullptr;
+}
+
+void MainController::resumeSupervision()
+{
+    if (services.startThread && !isThreadRunning())
+        startThread();
+
+    groupChanged.send();
 }
 
 void MainController::createApplicationFolders()
 {
-    const auto root = applicationFolder();
-    const auto calibration = root.getChildFile ("DSP");
-    const auto system = root.getChildFile ("System");
-    const auto setups = root.getChildFile ("Setup Files");
-
-    for (const auto& folder : {root, calibration, calibration.getChildFile ("Microphones"), system, setups})
-        if (!folder.isDirectory() && folder.createDirectory().failed())
-            log ("\tCannot create " + folder.getFullPathName() + " directory");
-
-    const juce::ScopedLock sl (textLock);
-    calibrationFolder = calibration.getFullPathName();
-    systemFolder = system.getFullPathName();
-    setupFilesFolder = setups.getFullPathName();
+    folders->createApplicationFolders (getVersionText());
 }
 
 void MainController::loadRecentFiles()
 {
-    juce::StringArray loaded;
-    const juce::File file (getSystemFolder() + pathSeparator() + "recentfileslist.txt");
-
-    if (file.existsAsFile() && file.getSize() <= maxRecentFilesBytes)
-    {
-        juce::StringArray lines;
-        file.readLines (lines);
-
-        for (const auto& line : lines)
-            if (line.trim().isNotEmpty() && loaded.size() < recentFileCount)
-                loaded.add (line.trim());
-    }
-
-    while (loaded.size() < recentFileCount)
-        loaded.add ({});
-
-    const juce::ScopedLock sl (textLock);
-    recentFiles = loaded;
+    recent->loadRecentFiles();
 }
 
 juce::StringArray MainController::getRecentFiles() const
 {
-    const juce::ScopedLock sl (textLock);
-    return recentFiles;
-}
+    juce::StringArray list;
 
-//==============================================================================
-void MainController::initCloudUrls()
-{
-    const juce::ScopedLock sl (textLock);
-    productionHostRoot = services.productionHostRoot;
-    testHostRoot = services.testHostRoot;
-    serviceRoot = productionHostRoot + "KorvanCloud/CloudServices/" + cloudInterfaceVersion + "/";
-    roomCalibrationRoot = serviceRoot + "CloudRoomfit/";
-    backupRoot = serviceRoot + "BackupService/";
-    supportRoot = serviceRoot + "SupportService/";
-    loginRoot = serviceRoot + "Login/";
-    communityRoot = productionHostRoot + "korvancommunity/";
-    stayLoggedIn = true;
-}
-
-void MainController::updateLoginState()
-{
-    const auto name = getWindowsUserName();
-    const juce::ScopedLock sl (textLock);
-    loggedIn = false;
-    loginState = "nonlogged";
-    loginId = {};
-    userId = {};
-    emailAddress = {};
-    userName = name;
-}
-
-juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
-{
-    auto status = micFileNoValue;
-    auto s = serial == "0" ? juce::String ("000000") : (serial == "1" ? juce::String ("000001") : serial);
-    bool found = false;
-
-    if (mode == "local")
+    for (int i = 0; i < recentFileCount; ++i)
     {
-        const juce::File calibration (getCalibrationFolder());
-        const auto folder = calibration.getChildFile ("Microphones");
-
-        if (!folder.isDirectory() && folder.createDirectory().failed())
-            log ("\tCannot create " + folder.getFullPathName() + " directory");
-
-        const bool named = Utils::isValidMicrophoneSerial (s);
-        found = named && folder.getChildFile (Utils::microphoneFileName (s)).existsAsFile();
-        status = found ? micFileFoundLocally : micFileNotFoundLocally;
+        juce::String path;
+        recent->hasRecentFile (i, path);
+        list.add (path);
     }
 
-    if (!found)
-    {
-        const auto n = s.initialSectionContainingOnly ("0123456789").getLargeIntValue();
-        constexpr juce::int64 firstOlderSerial = 100000, lastOlderSerial = 204481; // the older microphones
-        s = n >= firstOlderSerial && n <= lastOlderSerial ? "000000" : "000001";
-    }
+    return list;
+}
 
-    const juce::ScopedLock sl (textLock);
-    microphoneSerial = s;
-    return status;
+bool MainController::importTemplateSetup()
+{
+    return templateSetup->importTemplateSetup();
+}
+
+bool MainController::hasTemplateSetup() const
+{
+    return templateSetup->hasTemplate();
+}
+
+bool MainController::importOldVersionSetup (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && oldVersionSetup->importOldVersionSetup (juce::File (path));
+}
+
+bool MainController::zipSetupToDesktop (const juce::String& target)
+{
+    return setupArchive->zipSetupToDesktop (target);
+}
+
+void MainController::CopyRoomFitFiles()
+{
+    std::lock_guard<StateLock> state (stateLock);
+    calibrationFiles->CopyRoomFitFiles (*setup);
+}
+
+bool MainController::isRoomOptInstalled() const
+{
+    return calibrationFiles->isRoomOptInstalled();
+}
+
+void MainController::deleteMeasurementFiles()
+{
+    calibrationFiles->deleteMeasurementFiles();
+}
+
+void MainController::deleteCalibrationFiles()
+{
+    calibrationFiles->deleteCalibrationFiles();
+}
+
+bool MainController::copyFile (const juce::File& from, const juce::File& to)
+{
+    return CalibrationFolder::copyFile (from, to);
+}
+
+bool MainController::copyFileWithExtension (const juce::File& fromFolder, const juce::File& toFolder,
+                                            const juce::String& wildcard)
+{
+    return CalibrationFolder::copyFileWithExtension (fromFolder, toFolder, wildcard);
+}
+
+bool MainController::deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard)
+{
+    return CalibrationFolder::deleteFilesWithExtension (folder, wildcard);
+}
+
+bool MainController::createDirectoryIfMissing (const juce::File& path)
+{
+    return CalibrationFolder::createDirectoryIfMissing (path);
+}
+
+juce::File MainController::getActiveGroupDataFolder() const
+{
+    return setupFiles->getActiveGroupDataFolder (*setup);
 }
 
 //==============================================================================
@@ -431,8 +450,7 @@ std::vector<KNetDevice*> MainController::copyDeviceList()
 
 juce::String MainController::getSetupPath() const
 {
-    const juce::ScopedLock sl (textLock);
-    return setupPath;
+    return setupFiles != nullptr ? setupFiles->getCurrentSetupPath().getFullPathName() : juce::String();
 }
 
 juce::String MainController::getSetupFileName() const
@@ -443,20 +461,17 @@ juce::String MainController::getSetupFileName() const
 
 juce::String MainController::getSystemFolder() const
 {
-    const juce::ScopedLock sl (textLock);
-    return systemFolder;
+    return folders != nullptr ? folders->getSystemFolder().getFullPathName() : juce::String();
 }
 
 juce::String MainController::getSetupFilesFolder() const
 {
-    const juce::ScopedLock sl (textLock);
-    return setupFilesFolder;
+    return folders != nullptr ? folders->getSetupFilesFolder().getFullPathName() : juce::String();
 }
 
 juce::String MainController::getCalibrationFolder() const
 {
-    const juce::ScopedLock sl (textLock);
-    return calibrationFolder;
+    return folders != nullptr ? folders->getCalibrationFolder().getFullPathName() : juce::String();
 }
 
 juce::String MainController::getMicrophonesFolder() const
@@ -539,58 +554,4 @@ void MainController::getCaptureLevel (double& peak, double& mean) const
 bool MainController::isCaptureLongEnough() const
 {
     return engine != nullptr && engine->getCapturedSampleCount() > longCaptureSamples;
-}
-
-juce::String MainController::getLoginState() const
-{
-    const juce::ScopedLock sl (textLock);
-    return loginState;
-}
-
-juce::String MainController::getUserName() const
-{
-    const juce::ScopedLock sl (textLock);
-    return userName;
-}
-
-juce::String MainController::getMicrophoneSerial() const
-{
-    const juce::ScopedLock sl (textLock);
-    return microphoneSerial;
-}
-
-juce::String MainController::getServiceRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return serviceRoot;
-}
-
-juce::String MainController::getRoomCalibrationRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return roomCalibrationRoot;
-}
-
-juce::String MainController::getBackupRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return backupRoot;
-}
-
-juce::String MainController::getSupportRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return supportRoot;
-}
-
-juce::String MainController::getLoginRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return loginRoot;
-}
-
-juce::String MainController::getCommunityRoot() const
-{
-    const juce::ScopedLock sl (textLock);
-    return communityRoot;
 }

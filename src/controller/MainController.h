@@ -1,14 +1,27 @@
 #pragma once
 
+#include "calibration/ResponseReaders.h"
+#include "cloud/CloudAccount.h"
+#include "cloud/HttpClient.h"
+#include "cloud/MicrophoneFiles.h"
+#include "controller/ApplicationFolders.h"
+#include "controller/CalibrationFolder.h"
 #include "controller/ControllerBroadcaster.h"
 #include "controller/MidiFeedback.h"
 #include "controller/MonitorControl.h"
+#include "controller/OldVersionSetup.h"
+#include "controller/RecentFiles.h"
+#include "controller/SetupArchive.h"
+#include "controller/SetupFiles.h"
+#include "controller/SetupSwap.h"
 #include "controller/StateLock.h"
 #include "controller/SystemSetup.h"
+#include "controller/TemplateSetup.h"
 #include "network/HidTransport.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetTransaction.h"
 #include "network/kvnKNetEngine.h"
+#include "platform/Clock.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Sleeper.h"
 
@@ -17,8 +30,12 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+struct JobHeader;
 
 /** The one object that owns the live loudspeaker system: the network engine with its USB link, the
     adapter as node 1, the open setup, one reusable transaction for its own broadcast frames, the
@@ -35,7 +52,7 @@
 
     Every wait goes through the injected Sleeper; the thread's own cycle waits on the thread, so a
     stop ends it at once. */
-class MainController : public juce::Thread, public juce::ChangeListener, public MonitorControl
+class MainController : public juce::Thread, public juce::ChangeListener, public MonitorControl, private SetupSwap
 {
 public:
     /** What the controller is given where the program is put together. */
@@ -45,11 +62,15 @@ public:
         std::shared_ptr<HidTransport> knobTransport;               // the PowerMate knob (hidapi or the simulator)
         Sleeper* sleeper = nullptr;                                // nullptr: the real one
         PlatformInfo* platform = nullptr;                          // folder roots and the user's name
+        const Clock* clock = nullptr;                              // nullptr: the real one (setup stamps)
+        juce::File logFile;                                        // the program's log, packed into setup archives
         juce::PropertiesFile* userSettings = nullptr;              // "lastUsedSetup", "LoginID"; may be null
         bool startThread = true;                                   // false: tests drive the controller themselves
         bool startLinkThread = true;                               // false: the USB link is opened once, not retried
         juce::String productionHostRoot{"http://127.0.0.1:8080/"}; // cloud host roots (scheme, host, "/")
         juce::String testHostRoot{"http://127.0.0.1:8081/"};
+        HttpClient* http = nullptr;  // nullptr: the controller's own JuceHttpClient
+        CloudTimeouts cloudTimeouts; // tests shorten them
     };
 
     static constexpr int startupPauseMs = 500;  // before the network is started
@@ -63,11 +84,6 @@ public:
     static constexpr int microphoneTooLow = 24;         // checkMicrophoneLevel: x at or below: -1
     static constexpr int microphoneTooHigh = 65;        // above: 1
     static constexpr int longCaptureSamples = 200000;
-
-    static const juce::String cloudInterfaceVersion; // "1.2"
-    static const juce::String micFileFoundLocally;   // "MicFoundLocally"
-    static const juce::String micFileNotFoundLocally;
-    static const juce::String micFileNoValue;
 
     explicit MainController (Services services);
     ~MainController() override;
@@ -102,12 +118,36 @@ public:
         is gone. */
     juce::String loadLastUsedSetupPath();
 
-    /** Reads a setup file into the open setup. Not yet: always fails (a log line), leaving the
-        open setup as it is. */
+    /** Reads a setup file into a fresh setup and puts it in place of the open one; a file that
+        does not read leaves the open setup, its path and the recent list as they were. */
     bool ReadSetup (const juce::String& path);
 
-    /** Writes the open setup. Nothing while the path is "" (no setup file yet); true then. */
+    /** Writes the open setup to the path (its data folder beside it) through a temporary file;
+        nothing while the path is "" (no setup file yet; true then). False, the previous file
+        intact, when the save failed. */
     bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
+
+    //==============================================================================
+    // Setup files and the application folders (owned here, made by initialise)
+
+    SetupFiles& getSetupFiles() { return *setupFiles; }
+    ApplicationFolders& getFolders() { return *folders; }
+    RecentFiles& getRecentFileList() { return *recent; }
+    CalibrationFolder& getCalibrationFiles() { return *calibrationFiles; }
+    bool importTemplateSetup();
+    bool hasTemplateSetup() const;
+    bool importOldVersionSetup (const juce::String& path);
+    bool zipSetupToDesktop (const juce::String& target);
+    void CopyRoomFitFiles();
+    bool isRoomOptInstalled() const;
+    void deleteMeasurementFiles();
+    void deleteCalibrationFiles();
+    static bool copyFile (const juce::File& from, const juce::File& to);
+    static bool copyFileWithExtension (const juce::File& fromFolder, const juce::File& toFolder,
+                                       const juce::String& wildcard);
+    static bool deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard);
+    static bool createDirectoryIfMissing (const juce::File& path);
+    juce::File getActiveGroupDataFolder() const;
 
     /** The application folders below the user's documents ("Korvan"/"ORV4" with "DSP",
         "DSP"/"Microphones", "System" and "Setup Files"). */
@@ -119,17 +159,166 @@ public:
     juce::StringArray getRecentFiles() const;
 
     //==============================================================================
-    // Cloud account and microphone
+    // Cloud account and microphone (MainControllerCloud.cpp): the controller owns the HTTP client,
+    // the account and the microphone files and forwards to them; none of these takes the state lock.
 
+    /** Builds the cloud service roots from the host roots given in the services, makes the account
+        and the microphone files on them, and sets the stay-logged-in flag. Start-up, once. */
     void initCloudUrls();
 
-    /** The account state. For now without a request: "nonlogged", the user's name from the
-        platform, no ids. */
+    /** Rebuilds the account state from the stored "LoginID" and the service's answers. */
     void updateLoginState();
+    juce::String getUserLoginInfo (const juce::String& loginId);
+    juce::String insertNonLoggedUser (const juce::String& userName);
+    juce::String openCloudSetup();
+    bool checkCloudServer();
 
-    /** "local": whether the microphone correction file is in the microphones folder. A serial that
-        is not 1 to 16 letters or digits names no file: "NotFoundLocally". Other modes: "NoValue". */
+    /** Status word of the lookup of the microphone's correction file ("local" or "cloud"); sets the
+        kept microphone serial. "NoValue" before initCloudUrls. */
     juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial);
+
+    /** The adapter node's first microphone offset from the local correction file, when there is one. */
+    void checkMicrophoneFile (const juce::String& serial);
+
+    /** The account members the cloud clients send (copies; "" before the first refresh). */
+    CloudAccountState getAccountState() const;
+    bool isLoggedIn() const;
+    juce::String getLoginState() const;
+    juce::String getLoginId() const;
+    juce::String getUserId() const;
+    juce::String getUserName() const;
+    juce::String getEmailAddress() const;
+    bool getStayLoggedIn() const;
+    void setStayLoggedIn (bool stay);
+    juce::String getMicrophoneSerial() const;
+
+    /** The cloud roots initCloudUrls() made ("" before). */
+    CloudServiceUrls getCloudUrls() const;
+    juce::String getServiceRoot() const { return getCloudUrls().serviceRoot; }
+    juce::String getRoomCalibrationRoot() const { return getCloudUrls().roomCalibrationRoot; }
+    juce::String getBackupRoot() const { return getCloudUrls().backupRoot; }
+    juce::String getSupportRoot() const { return getCloudUrls().supportRoot; }
+    juce::String getLoginRoot() const { return getCloudUrls().loginRoot; }
+    juce::String getCommunityRoot() const { return getCloudUrls().communityRoot; }
+
+    HttpClient& getHttpClient() const { return *http; }
+
+    /** The microphone files; nullptr before initCloudUrls. */
+    MicrophoneFiles* getMicrophoneFiles() const { return microphoneFiles.get(); }
+
+    //==============================================================================
+    // Measurement recording (MainControllerMeasurement.cpp). The calibration pages call these on
+    // their measurement worker thread; list walks use copyDeviceList(), and no lock is held while a
+    // request goes out.
+
+    static constexpr int measurementSettleMs = 100;      // after the network is silenced, before the device
+    static constexpr float symmetricPairToleranceMs = 0.27f; // result imports: pair delays this close become one
+
+    /** The adapter records the next measurement into the calibration folder under this name. False
+        (nothing changed, a line logged) for an empty name or one with a path separator or "..". */
+    bool setCaptureFileName (const juce::String& name);
+
+    /** One room-calibration (or main-monitor) recording of the device with the rest of the system
+        silent and supervision paused: -130 dB, 100 ms, the device's input off (not stored), its
+        measurement at the level, -130 dB again; one retry when the model refused. False for no
+        device, no model, a level that is not finite (nothing sent) or two refusals. */
+    bool startMeasurement (float levelDb, KNetDevice* device, bool flat);
+
+    /** One woofer-system recording of a woofer extension: its level (cut toward zero) kept by serial
+        text, the group's bass-extension settings and its main monitor's level, delay and upper high
+        shelf given to it, a refresh broadcast, then its measurement with the three driver flags (one
+        retry). False for no device, no model, a level that is not finite or two refusals. */
+    bool startWooferSystemMeasurement (float levelDb, KNetDevice* wooferExtension, bool driver1, bool driver2,
+                                       bool driver3);
+
+    /** Enters an accepted measurement into the job file ("toroomfit.json" with useJson, else
+        "roomopt.txt") with its mirror as partner when the group equalises symmetrically; marks the
+        mirror. Nothing for a device without a model in the group. */
+    void addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson);
+
+    /** Mirrored pairs whose delays differ by at most the tolerance both take the smaller delay. */
+    void alignSymmetricPairDelays (float toleranceMs);
+
+    /** The job-file writers (partner: the device itself when it has none); false when nothing was
+        written (see RoomCalibrationJobFiles). */
+    bool writeRoomOptInput (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb);
+    bool writeRoomFitRequest (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb);
+
+    /** The level at which the woofer-system measurement of this device started (0 when none). */
+    int getWooferSystemLevel (const juce::String& serialText) const;
+    std::map<juce::String, int> getWooferSystemLevels() const;
+
+    /** The device was written into a job file as the mirror of a measured device. */
+    bool isSymmetricPairMeasured (const juce::String& serialText) const;
+
+    bool getMeasurementFlat() const { return measurementFlat.load(); }
+    bool getMeasurementFullBand() const { return measurementFullBand.load(); }
+
+    /** True when other is the mirror of the placed device: another device in the active group on
+        the same ring, at cell 6 x ring - index, of exactly the same model. */
+    static bool isMirrorOf (const KNetDevice& device, const KNetDevice& other);
+
+    //==============================================================================
+    // Calibration results import and the exchange files (MainControllerCalibration.cpp). On the
+    // message thread after the workers ended (writeBassWeldConfig: the measurement worker); list
+    // walks use copyDeviceList() and no lock is held while a request goes out.
+
+    static constexpr float levelCeilingDb = 60.0f;           // writeRoomFitLevels: the start of the lowest level
+    static constexpr int64_t maxCalibrationTextBytes = 1 << 20; // a per-device text result larger is not read
+
+    /** Imports the per-device text results ("<serial>.txt"), marks the group calibrated, aligns
+        delays and levels, writes "roomfit_levels.txt" and resends every calibrated device. 0. */
+    int applyRoomFitResults();
+
+    /** The same for the second cloud version's JSON result ("toorv.json"). */
+    void applyCalibrationResults (const juce::File& resultFile);
+
+    /** Latency-corrected delays: the farthest monitor at 0 ms, the others at their difference to
+        it, subwoofers at 0 ms; the system delay kept within the headroom. */
+    void alignCalibrationDelays();
+
+    /** Subwoofer-group offsets, the quietest calibrated device at 0 dB and the others below it, and
+        the levels file (a temporary file renamed into place; skipped with a log line when it cannot
+        be written). True. */
+    bool writeRoomFitLevels();
+
+    /** The active group's calibration texts: who calibrated, and "Calibrated " with the date. */
+    void markGroupCalibrated();
+
+    /** A device the imports work on: a model in the group, not a digital interface nor a woofer
+        extension. */
+    static bool isCalibratedDevice (const KNetDevice& device);
+
+    /** The response readers on the calibration folder or the active group's data folder. */
+    ResponseReaders::Readout readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder);
+    ResponseReaders::Readout readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                              bool fromCalibrationFolder);
+
+    /** The woofer-system job "lowopt_config.txt" and its results (see WooferSystemExchange). */
+    bool writeBassWeldConfig();
+    int readBassWeldResults();
+
+    //==============================================================================
+    // Calibration pair selection and layout preparation (MainControllerPairs.cpp), message thread.
+    // The two selection slots point into the open setup's list and are cleared whenever the setup
+    // is replaced.
+
+    static constexpr int newLayoutSilenceMs = 150; // after the level goes off, before the devices
+
+    /** A click on the woofer-system page: pairs a woofer extension with one of the accepted main
+        monitors. False (nothing sent) for any other device. */
+    bool selectWooferSystemPair (KNetDevice* device);
+
+    /** A click on the phase-alignment page: pairs a subwoofer with a monitor. False for no device or
+        a woofer extension. */
+    bool selectPhaseAlignmentPair (KNetDevice* device);
+
+    /** Level off, then every device in the "layout" state with its input switched off (not stored).
+        True. */
+    bool prepareDevicesForNewLayout();
+
+    KNetDevice* getSelectedMainDevice() const { return selectedMainDevice; }
+    KNetDevice* getSelectedPartnerDevice() const { return selectedPartnerDevice; }
 
     //==============================================================================
     // The system audio state (MonitorControl and the controller's own operations)
@@ -185,7 +374,6 @@ public:
     void volumeDown() override;
     void setMute (bool on, bool fromRemote) override;
     void setDim (bool on, bool fromRemote) override;
-    void activateGroup (int number, bool fromRemote) override;
 
     float getVolume() const { return currentVolume.load(); }
     bool getMute() const { return systemMute.load(); }
@@ -193,6 +381,62 @@ public:
     bool getBassManagementBypass() const { return bassManagementBypass.load(); }
     bool getCalibrationBypass() const { return calibrationBypass.load(); }
     bool getSystemStandby() const { return systemStandby.load(); }
+
+    //==============================================================================
+    // Remote controls (keyboard commands, MIDI)
+
+    /** True when the active group's crossover asks for bass management (above the full-band
+        setting); false without a setup or active group. Reads without the state lock, like the
+        other group queries. */
+    bool isBassManagementActive() const;
+
+    //==============================================================================
+    // Group operations (MainControllerGroups.cpp). Message thread; each takes the state lock
+    // around its change of the group list, so no caller may hold it.
+
+    static constexpr int groupSilenceMs = 150; // the network silent before the group's devices are bound
+
+    /** Closes every extra window the pages opened; the application sets it (the core knows no
+        windows). Called on the message thread at the start of every activation. Set it before the
+        controller is used from other threads. */
+    void setCloseExtraWindows (std::function<void()> hook) { closeExtraWindows = std::move (hook); }
+
+    /** Makes group n (1-based) active: extra windows closed; the level off; under the state lock
+        the network at -130 dB, a pause of groupSilenceMs, the devices bound to the group's models,
+        every setting sent again and the devices muted as the group's "VolumeMute" says; then the
+        requested level back. fromRemote: groupChanged; otherwise the MIDI group feedback. A number
+        outside 1..getGroupCount() is logged and changes nothing. */
+    void activateGroup (int number, bool fromRemote) override;
+
+    /** activateGroup (active - 1 or active + 1, false), then groupChanged. */
+    void activatePreviousGroup();
+    void activateNextGroup();
+
+    /** For every device: a refresh broadcast [FF 04], then its settings when it plays in the group. */
+    void resendAllDeviceSettings();
+    void resendAllDeviceSettingsLocked();
+
+    /** SystemSetup::addGroup under the state lock (the menu's "Add"). */
+    void addGroup();
+
+    /** Deletes the active group and its data folder (a folder another group of the same name
+        shares is kept); the next group, for the last one the previous, becomes the active number.
+        Nothing with one group or none. Then networkChanged. */
+    void deleteActiveGroup();
+
+    /** Adds a copy of the active group with its calibration and copies its data folder to the new
+        group's. Then networkChanged. */
+    void duplicateActiveGroup();
+
+    /** Prepares renaming the active group: its data folder is copied (never moved) to the new
+        name's and the setup written. 0 when the caller may rename the group (also for the same
+        name or without a setup file); -1, newName set back to the current name and a log line,
+        when another group bears the name or it can name no data folder (GroupFolder::hasFolder). */
+    int RenameGroup (juce::String& newName);
+
+    /** Every device's placement label recomputed from its stored position, its group membership
+        kept; then networkChanged. */
+    void relabelDevices();
 
     //==============================================================================
     // Queries
@@ -240,22 +484,6 @@ public:
     juce::PropertiesFile* getUserSettings() const { return services.userSettings; }
     Sleeper& getSleeper() const { return *services.sleeper; }
 
-    /** The account members (Part of the cloud work; read by the cloud clients). */
-    juce::String getLoginState() const;
-    juce::String getUserName() const;
-    juce::String getMicrophoneSerial() const;
-    bool isLoggedIn() const { return loggedIn.load(); }
-    bool getStayLoggedIn() const { return stayLoggedIn.load(); }
-    void setStayLoggedIn (bool stay) { stayLoggedIn = stay; }
-
-    /** The cloud roots initCloudUrls() made. */
-    juce::String getServiceRoot() const;
-    juce::String getRoomCalibrationRoot() const;
-    juce::String getBackupRoot() const;
-    juce::String getSupportRoot() const;
-    juce::String getLoginRoot() const;
-    juce::String getCommunityRoot() const;
-
     //==============================================================================
     // Controller thread and supervision (MainControllerSupervision.cpp)
 
@@ -289,14 +517,11 @@ public:
     /** Mute toggled as the knob and the adapter's mute control do it. */
     void toggleMute();
 
-    /** The microphone's correction file (least form for now: nothing). */
-    void checkMicrophoneFile() {}
-
     /** The supervision cycle counter (1 to 5 after a cycle; 0 after the fifth). */
     int getSupervisionCycle() const { return supervisionCycle.load(); }
 
-    /** The ready flag: cleared while a setup is being replaced; no cycle acts while it is clear. */
-    void setReady (bool isReady) { ready = isReady; }
+    /** The ready flag as a setup change sets it: no cycle acts while it is clear. */
+    void setReadyFlag (bool isReady) { ready = isReady; }
 
     //==============================================================================
     // The nine change broadcasters, in this order.
@@ -314,6 +539,13 @@ public:
     StateLock stateLock;
 
 private:
+    // SetupSwap: what reading a setup needs of the controller.
+    void stopSupervision() override;
+    void setReady (bool isReady) override { ready = isReady; }
+    void swapIn (std::unique_ptr<SystemSetup> replacement) override;
+    void resumeSupervision() override;
+    void makeSetupServices();
+
     /** Sends [FF 2D b] and [FF 3D 00 b] on the shared transaction; the caller holds the state lock. */
     void sendBassBypassFramesLocked (bool bypass);
 
@@ -323,7 +555,6 @@ private:
     void clearSystemAudioState();
     void replaceSetup (std::unique_ptr<SystemSetup> replacement);
     void stopControllerThread();
-    juce::File applicationFolder() const;
 
     // Controller thread and supervision (MainControllerSupervision.cpp)
     bool reconnectAdapterLocked();
@@ -341,10 +572,23 @@ private:
     Services services;
     std::atomic<MidiFeedback*> midi{nullptr};
 
+    // Group operations
+    std::function<void()> closeExtraWindows;
+    void closeExtraWindowsOnMessageThread();
+
     std::unique_ptr<kvnKNetEngine> engine;
     std::unique_ptr<KNetTransaction> transaction; // the shared one, filled and sent under stateLock
     std::unique_ptr<KNetAdapterNode> adapterNode;
     std::unique_ptr<SystemSetup> setup;
+
+    std::unique_ptr<ApplicationFolders> folders;
+    std::unique_ptr<RecentFiles> recent;
+    std::unique_ptr<SetupFiles> setupFiles;
+    std::unique_ptr<CalibrationFolder> calibrationFiles;
+    std::unique_ptr<TemplateSetup> templateSetup;
+    std::unique_ptr<OldVersionSetup> oldVersionSetup;
+    std::unique_ptr<SetupArchive> setupArchive;
+    juce::PropertySet fallbackSettings; // when no user settings file is given (tools, some tests)
 
     std::atomic<bool> ready{false};
     std::atomic<bool> supervisionEnabled{false};
@@ -365,16 +609,24 @@ private:
     KNetDevice* selectedMainDevice = nullptr;
     KNetDevice* selectedPartnerDevice = nullptr;
 
-    mutable juce::CriticalSection textLock; // the texts below, replaced whole from any thread
+    mutable juce::CriticalSection textLock; // the text below, replaced whole from any thread
     juce::String versionText;
-    juce::String setupPath;
-    juce::StringArray recentFiles;
-    juce::String systemFolder, setupFilesFolder, calibrationFolder;
-    juce::String productionHostRoot, testHostRoot, serviceRoot, roomCalibrationRoot, backupRoot, supportRoot, loginRoot,
-        communityRoot;
-    juce::String loginState{"nonlogged"}, loginId, userId, userName, emailAddress, microphoneSerial;
-    std::atomic<bool> loggedIn{false};
-    std::atomic<bool> stayLoggedIn{false};
+
+    // Cloud account and microphone files (made once by initCloudUrls, at start-up).
+    juce::String storedLoginId() const;
+    std::unique_ptr<HttpClient> ownHttp;
+    HttpClient* http = nullptr;
+    std::unique_ptr<CloudAccount> cloudAccount;
+    std::unique_ptr<MicrophoneFiles> microphoneFiles;
+
+    // Measurement recording.
+    void letSupervisionCycleEnd();
+    JobHeader makeJobHeader() const;
+    const Clock& clock() const;
+    std::atomic<bool> measurementFlat{false};
+    std::atomic<bool> measurementFullBand{false};
+    mutable std::mutex wooferLevelsLock;
+    std::map<juce::String, int> wooferSystemLevels; // by serial text
 
     static std::atomic<MainController*> instance;
 

@@ -316,23 +316,3 @@ float MainController::getPresetLevel (int which) const
 {
     return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb;
 }
-
-void MainController::activateGroup (int number, bool fromRemote)
-{
-    // The group's settings follow with the group operations; for now the number and the models.
-    if (setup == nullptr || number < 1 || number > setup->getGroupCount())
-    {
-        log ("tried to activate invalid group with id: " + juce::String (number));
-        return;
-    }
-
-    {
-        std::lock_guard<StateLock> state (stateLock);
-        setup->setActiveGroup (number);
-    }
-
-    if (fromRemote)
-        groupChanged.send();
-    else
-        withMidi (&MidiFeedback::sendGroupFeedback);
-}

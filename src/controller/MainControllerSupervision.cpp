@@ -184,7 +184,7 @@ bool MainController::reconnectAdapterLocked()
 
     juce::String serial;
     adapterNode->readMicrophoneSerial (serial);
-    checkMicrophoneFile();
+    checkMicrophoneFile (serial);
     return true;
 }
 

@@ -138,20 +138,49 @@ public:
     kvnPowerMateUSB* getPowerMate() const { return powerMate.get(); }
 
     //==============================================================================
-    // Groups
+    // Group operations (SystemSetupGroups.cpp). They change the group list, which the caller
+    // guards with the controller's state lock; none of them touches a data folder.
 
     /** Adds a group and makes it active. The first group is a default group ("Group") with a model
-        for every device; a later one copies the active group without its calibration and is named
-        "Group_" and a number no other group bears. */
+        for every device; a later one copies the active group without its calibration, after a
+        pause, and is named "Group_" and a number no other group bears. Then the group's routing
+        and bass management (routeNewGroup). */
     void addGroup();
+
+    /** Adds a copy of the active group with its calibration (or, without groups, a first default
+        group), names it as nameNewGroup does and makes it active. */
+    void duplicateGroup();
 
     /** Gives the active group (the new one) the first name "Group_<k>" no other group bears, k
         starting at the number of groups. */
     void nameNewGroup();
 
-    /** Makes group n active: "Active_Group" = n and every device points at n's model of the same
-        serial text (none when n has none for it). Nothing for a number outside the list. */
+    /** Makes group n active: the group gets the engine, every device without a model of its
+        serial text in the group gets one (out of the group, test signal off), every device points
+        at its model with its address, in-group devices get a refresh broadcast, first-generation
+        and TK subwoofers outside the group pass their input through, test signals go off, group
+        states and input selections are sent again; then syncWithNetwork(). Nothing without an
+        engine or for a number outside 1..getGroupCount() (logged). */
     void setActiveGroup (int number);
+
+    /** Takes the active group out of the list: the next group (for the last one the previous
+        one) becomes the active number. Every device is pointed at its model of the new active
+        group (nothing is sent; no model: none) before the removed group is destroyed. Nothing
+        without groups. */
+    void removeActiveGroup();
+
+    /** When a group other than the active one bears the name: name becomes the active group's
+        name and the result is -1; otherwise 0. */
+    int resetNewNameIfTaken (juce::String& name) const;
+
+    /** True when a group other than group n bears the name. */
+    bool isNameTakenByOtherGroup (const juce::String& name, int number) const;
+
+    /** Points every device at its model (same serial text) of the active group, or at nothing
+        when the group has none for it; sends nothing. */
+    void pointDevicesAtActiveGroup();
+
+    static constexpr const char* newGroupNamePrefix = "Group_";
 
     //==============================================================================
     // Device states (every caller holds the controller's state lock)
@@ -382,6 +411,12 @@ private:
     DeviceModel* modelFor (const KNetDevice& device) const;
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
+
+    // Group operations (SystemSetupGroups.cpp)
+    void addFirstGroup();
+    void routeNewGroup (bool firstGroup);
+    void addMissingModels (SpeakerGroup& group);
+    void bindDeviceToModel (KNetDevice& device, DeviceModel& model);
 
     Settings settings;
     std::vector<std::unique_ptr<KNetDevice>> devices;

@@ -50,8 +50,8 @@ protected:
     CalibrationDevices devices;
     SpeakerGroup group;
     juce::String microphone{"123456"};
-    std::array<int, WooferSystemExchange::maxPositions> levels{};
-    std::array<bool, WooferSystemExchange::maxPositions> measured{};
+    WooferSystemExchange::LevelsBySerial levels;
+    WooferSystemExchange::FlagsBySerial measured;
     TempFolder folder;
 };
 
@@ -76,7 +76,7 @@ TEST_F (WooferSystemJob, APairOffAMirroredCellIsWrittenTwiceWithItsSerialExact)
 {
     placed ("Q203A", 11, 1, 0);
     placed ("R601A", 5000000001LL, 1, 1, "11"); // above 2^32
-    levels[1] = -18;
+    levels["5000000001"] = -18;
 
     EXPECT_EQ (pairUids(), juce::StringArray ({"5000000001>11", "5000000001>11", "0>0"}));
     const auto pair = config()["Measurement"][0]["Pairs"][0];
@@ -94,7 +94,8 @@ TEST_F (WooferSystemJob, MirroredWooferExtensionsAreWrittenOnceEachAndMarked)
     placed ("R601A", 22, 1, 4, "12"); // 6 x 1 - 2
 
     EXPECT_EQ (pairUids(), juce::StringArray ({"21>11", "22>12", "0>0"}));
-    EXPECT_TRUE (measured[3]);
+    EXPECT_TRUE (measured["22"]);
+    EXPECT_EQ (measured.size(), 1u);
     EXPECT_EQ (pairUids(), juce::StringArray ({"21>11", "22>12", "0>0"})); // the same file again
 }
 

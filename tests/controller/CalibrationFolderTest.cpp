@@ -78,17 +78,17 @@ TEST_F (CalibrationFolderTest, FileSetsTouchOnlyTheirFilesDirectlyInTheFolder)
 
 TEST_F (CalibrationFolderTest, MeasurementClearingResetsThePairFlagsCalibrationClearingKeepsThem)
 {
-    calibrationFolder.setPairWritten (0, true);
-    calibrationFolder.setPairWritten (99, true);
-    calibrationFolder.setPairWritten (100, true); // beyond the flags: ignored
+    calibrationFolder.setPairWritten ("1001", true);
+    calibrationFolder.markPairsWritten ({{"2002", true}, {"3003", false}});
     calibrationFolder.deleteCalibrationFiles();
-    EXPECT_TRUE (calibrationFolder.isPairWritten (0));
-    EXPECT_TRUE (calibrationFolder.isPairWritten (99));
-    EXPECT_FALSE (calibrationFolder.isPairWritten (100));
+    EXPECT_TRUE (calibrationFolder.isPairWritten ("1001"));
+    EXPECT_TRUE (calibrationFolder.isPairWritten ("2002"));
+    EXPECT_FALSE (calibrationFolder.isPairWritten ("3003"));
+    EXPECT_FALSE (calibrationFolder.isPairWritten ("4004"));
 
     calibrationFolder.deleteMeasurementFiles();
-    EXPECT_FALSE (calibrationFolder.isPairWritten (0));
-    EXPECT_FALSE (calibrationFolder.isPairWritten (99));
+    EXPECT_TRUE (calibrationFolder.getPairFlags().empty());
+    EXPECT_FALSE (calibrationFolder.isPairWritten ("1001"));
 }
 
 TEST_F (CalibrationFolderTest, RoomFitFilesGoIntoTheActiveGroupsDataFolder)

@@ -161,8 +161,11 @@ TEST_F (MainControllerTest, SetupPathsAndWritingWithoutAPath)
     auto& c = start();
     EXPECT_TRUE (c.WriteSetup ("", false));
     EXPECT_EQ (c.getSetupFileName(), "");
+    const auto* before = c.getSetup();
     EXPECT_FALSE (c.ReadSetup ("/nowhere/x.tyr"));
-    EXPECT_EQ (logs.count ("\t### File reading FAILED! ###"), 1);
+    EXPECT_EQ (c.getSetup(), before) << "a file that does not read leaves the open setup";
+    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_EQ (c.getSetupPath(), "");
 }
 
 TEST_F (MainControllerTest, SilentAdapterDoesNotStopTheStart)

@@ -264,7 +264,7 @@ TEST_F (SupervisionTest, ReadyClearedDuringAFifthCycleOnlyHoldsTheLevelDown)
         [&c] (const sim::SimRequest& r)
         {
             if (r.address == 0x01 && r.opcode == 0x08)
-                c.setReady (false);
+                c.setReadyFlag (false);
         });
     c.supervise();
     network->setRequestObserver ({});
@@ -276,7 +276,7 @@ TEST_F (SupervisionTest, ReadyClearedDuringAFifthCycleOnlyHoldsTheLevelDown)
                                }),
                log.end());
     EXPECT_EQ (log, (std::vector<Bytes>{{0xFF, 0x1F, 0x00, 0x00, 0x02}}));
-    c.setReady (true);
+    c.setReadyFlag (true);
 }
 
 TEST_F (SupervisionTest, APendingRefreshSurvivesADiscoveryThatFindsNothingNew)

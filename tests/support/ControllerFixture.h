@@ -20,6 +20,13 @@ class ControllerFixture : public ::testing::Test
 protected:
     using Bytes = std::vector<uint8_t>;
 
+    /** The cloud unreachable: every request ends without a reply, at once. */
+    struct UnreachableHttp : HttpClient
+    {
+        HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+    };
+
     ControllerFixture()
         : root (juce::File::createTempFile ("orv-controller")), platform (root),
           network (std::make_shared<sim::SimNetwork>()), knob (std::make_shared<sim::SimPowerMate>())
@@ -42,6 +49,7 @@ protected:
         s.platform = &platform;
         s.startThread = startThread;
         s.startLinkThread = false;
+        s.http = &http;
         return s;
     }
 
@@ -112,6 +120,7 @@ protected:
     }
 
     LogCapture logs;
+    UnreachableHttp http;
     juce::File root;
     FolderPlatformInfo platform;
     sim::SimSleeper sleeper;

@@ -1,15 +1,29 @@
-// Renders the main window, the template question, the report boxes and a window of sample controls
-// in both themes into PNG files: orv4_screenshots [output folder, default build/screenshots].
+// Renders the main window, the template question, the report boxes, a window of sample controls, the
+// help page, the About page, the toast panel and the main control view on simulated networks (every
+// model, and a full network of 123 devices) in both themes into PNG files:
+// orv4_screenshots [output folder, default build/screenshots].
 // Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
 
 #include "app/SetupSource.h"
-#include "app/ui/JucePromptService.h"
 #include "app/ui/BareXServer.h"
+#include "app/ui/HelpComponent.h"
+#include "app/ui/InfoPanel.h"
+#include "app/ui/JucePromptService.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/Utils.h"
 #include "app/ui/WindowWrapper.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
+#include "platform/PlatformInfo.h"
+#include "platform/PromptService.h"
+#include "sim/PlacedNetwork.h"
+#include "sim/Scenario.h"
+#include "sim/SimNetwork.h"
+#include "sim/SimPowerMate.h"
+#include "sim/SimSleeper.h"
 
 #include <iostream>
 
@@ -104,7 +118,131 @@ juce::Image alertImage (const juce::String& title, const juce::String& message, 
     return alert.createComponentSnapshot (alert.getLocalBounds());
 }
 
-bool renderTheme (const juce::String& theme, const juce::File& folder)
+/** The main control view of a controller on the scenario's simulated network, every device placed
+    and in the group, its cells refreshed as the view's timer does. */
+bool renderMainView (const juce::String& theme, const juce::String& scenarioName, const juce::File& folder)
+{
+    constexpr int viewWidth = 1100, viewHeight = 760;
+    sim::Scenario scenario;
+    const auto loaded =
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/" + scenarioName + ".json"));
+
+    if (loaded.failed())
+    {
+        std::cerr << scenarioName << ": " << loaded.getErrorMessage() << '\n';
+        return false;
+    }
+
+    const auto root = juce::File::createTempFile ("orv-screenshots");
+    root.createDirectory();
+    bool ok = false;
+    {
+        FolderPlatformInfo platform (root);
+        sim::SimSleeper sleeper;
+        MainController::Services services;
+        services.adapterTransport = scenario.makeNetwork();
+        services.knobTransport = scenario.makePowerMate();
+        services.sleeper = &sleeper;
+        services.platform = &platform;
+        services.startThread = false;
+        services.startLinkThread = false;
+        MainController controller (services);
+        controller.initialise ("4.2.2");
+        sim::placeDiscoveredDevices (controller);
+        controller.setVolume (-24.0f, true);
+
+        KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                           ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                           : juce::LookAndFeel_V4::getLightColourScheme());
+        ScriptedPromptService prompts;
+        MonitorControllerComponent::Options options;
+        options.updateNoticeDelayMs = 0;
+        options.focusDelayMs = 0;
+        {
+            MonitorControllerComponent view (controller, prompts, options);
+            view.setLookAndFeel (&lookAndFeel);
+            view.setSize (viewWidth, viewHeight);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+            view.updateStatusText();
+            view.timerCallback();
+            ok = writePng (view.createComponentSnapshot (view.getLocalBounds()),
+                           folder.getChildFile ("mainview-" + scenarioName + "-" + theme + ".png"));
+            view.setLookAndFeel (nullptr);
+        }
+    }
+    root.deleteRecursively();
+    return ok;
+}
+
+/** A controller on an empty simulated network, its folders in a temporary folder: what the toast
+    panel reads. */
+struct SimulatedSystem
+{
+    SimulatedSystem()
+    {
+        root.createDirectory();
+        MainController::Services services;
+        services.adapterTransport = std::make_shared<sim::SimNetwork>();
+        services.knobTransport = std::make_shared<sim::SimPowerMate>();
+        services.sleeper = &sleeper;
+        services.platform = &platform;
+        services.startThread = false;
+        services.startLinkThread = false;
+        controller = std::make_unique<MainController> (std::move (services));
+        controller->initialise ("4.2.2");
+        controller->setVolume (-32.5f, true);
+        controller->setDim (true, true);
+    }
+
+    ~SimulatedSystem()
+    {
+        controller.reset();
+        root.deleteRecursively();
+    }
+
+    juce::File root{juce::File::createTempFile ("orv-screenshots")};
+    FolderPlatformInfo platform{root};
+    sim::SimSleeper sleeper;
+    std::unique_ptr<MainController> controller;
+};
+
+/** The help page, the About page (the check answers at once) and the toast panel. */
+bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, const juce::File& folder,
+                       MainController& controller)
+{
+    const auto background =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    ScriptedPromptService prompts;
+
+    WindowWrapper help (std::make_unique<HelpComponent> (prompts), TRANS ("ORV Help"), background);
+    help.setUsingNativeTitleBar (false);
+    help.setBounds (0, 0, HelpComponent::defaultWidth, HelpComponent::defaultHeight);
+    bool ok =
+        writePng (help.createComponentSnapshot (help.getLocalBounds()), folder.getChildFile ("help-" + theme + ".png"));
+    help.setVisible (false);
+
+    auto about =
+        std::make_unique<ORVAbout> ([] { return juce::String ("no"); }, std::make_shared<RecordingBrowserLauncher>());
+    auto* page = about.get();
+
+    for (int i = 0; i < 100 && !page->isVersionCheckDone(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    WindowWrapper aboutWindow (std::move (about), TRANS ("About ORV"), background);
+    aboutWindow.setUsingNativeTitleBar (false);
+    aboutWindow.setBounds (0, 0, ORVAbout::pageWidth, ORVAbout::pageHeight + aboutWindow.getTitleBarHeight());
+    ok &= writePng (aboutWindow.createComponentSnapshot (aboutWindow.getLocalBounds()),
+                    folder.getChildFile ("about-" + theme + ".png"));
+    aboutWindow.setVisible (false);
+
+    InfoPanel panel (controller, settings, 5);
+    panel.setSize (420, 180);
+    ok &= writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
+                    folder.getChildFile ("toast-panel-" + theme + ".png"));
+    return ok;
+}
+
+bool renderTheme (const juce::String& theme, const juce::File& folder, MainController& controller)
 {
     juce::PropertySet settings;
     settings.setValue ("theme", theme);
@@ -139,6 +277,7 @@ bool renderTheme (const juce::String& theme, const juce::File& folder)
     ok &= writePng (controls.createComponentSnapshot (controls.getLocalBounds()),
                     folder.getChildFile ("controls-" + theme + ".png"));
     controls.setVisible (false);
+    ok &= renderShellPages (settings, theme, folder, controller);
     return ok;
 }
 } // namespace
@@ -157,9 +296,15 @@ int main (int argc, char** argv)
     }
 
     bool ok = true;
+    SimulatedSystem system;
 
     for (const auto* theme : {"dark", "light"})
-        ok &= renderTheme (theme, folder);
+    {
+        ok &= renderTheme (theme, folder, *system.controller);
+
+        for (const auto* scenario : {"all-models", "full-network"})
+            ok &= renderMainView (theme, scenario, folder);
+    }
 
     return ok ? 0 : 1;
 }

@@ -10,12 +10,12 @@ bool ControllerSetupSource::isSetupLoaded() const
 
 bool ControllerSetupSource::templateExists() const
 {
-    return false; // the template setup is not offered yet
+    return controller.hasTemplateSetup();
 }
 
 bool ControllerSetupSource::importTemplateSetup()
 {
-    return false;
+    return controller.importTemplateSetup();
 }
 
 void ControllerSetupSource::loadLastUsedSetup()

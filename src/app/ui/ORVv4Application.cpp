@@ -5,8 +5,11 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/SetupSummaryView.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
+#include "control/ui/JuceMidiPorts.h"
 #include "network/HidApiTransport.h"
 
 namespace
@@ -31,35 +34,6 @@ juce::Image makeSplashImage()
     return image;
 }
 
-juce::Image makeTrayImage()
-{
-    constexpr int size = 32;
-    juce::Image image (juce::Image::ARGB, size, size, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (0xff5cb85c));
-    g.fillEllipse (2.0f, 2.0f, size - 4.0f, size - 4.0f);
-    return image;
-}
-
-struct CommandText
-{
-    int id;
-    const char* shortName;
-    const char* description;
-};
-
-constexpr CommandText commandTexts[] = {{1, "Toggle Mute", "Toggle mute state"},
-                                        {2, "Toggle Dim", "Toggle Dim state"},
-                                        {3, "Set Preset 1", "Set Preset 1 state"},
-                                        {4, "Set Preset 2", "Set Preset 2 state"},
-                                        {5, "Toggle BM Bypass", "Toggle BM Bypass state"},
-                                        {6, "Volume up", "Step volume up"},
-                                        {7, "Group up", "Step group up"},
-                                        {8, "Volume down", "Step volume down"},
-                                        {9, "Group down", "Step group down"},
-                                        {20, "Hide UI", "Hide UI"},
-                                        {21, "Resume UI", "Resume UI"},
-                                        {22, "Keypress enable disable", "Keypress enable disable"}};
 } // namespace
 
 ORVv4Application::ORVv4Application()
@@ -101,6 +75,7 @@ ORVv4Application::Connections ORVv4Application::connect (const juce::StringArray
     Connections c;
     c.adapter = std::make_shared<HidApiTransport>();
     c.knob = c.adapter;
+    c.midiPorts = std::make_shared<JuceMidiPorts>();
     return c;
 }
 
@@ -142,15 +117,40 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     services.sleeper = connections.sleeper;
     services.platform = &platform;
     services.userSettings = &settings->getUserSettings();
+    services.logFile = AppFiles::logFile (platform);
+    services.productionHostRoot = connections.cloudHostRoot;
+    services.testHostRoot = connections.cloudTestHostRoot;
     controller = std::make_unique<MainController> (std::move (services)); // 9
-    // 10: the MIDI handler joins here; until then the controller sends no MIDI feedback.
-    controller->initialise (version); // 11
+    controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
+    createMidiHandler();                                                  // 10
+    controller->initialise (version);                                     // 11
 
     createWindowAndTray();                                   // 12, 13
     startTimer (splashCloseTimerMs);                         // 14
     getCommandManager().registerAllCommandsForTarget (this); // 15
-    // 16: MIDI feedback of every state, once the MIDI handler exists.
+    attachShortcuts();
+    midiHandler->sendAllFeedback(); // 16
     started = true;
+}
+
+void ORVv4Application::createMidiHandler()
+{
+    if (connections.midiPorts == nullptr)
+        connections.midiPorts = std::make_shared<JuceMidiPorts>();
+
+    auto* control = controller.get();
+    midiHandler = std::make_unique<MidiHandler> (
+        *connections.midiPorts, *control, settings->getUserSettings(),
+        [control] { return control->isBassManagementActive(); }, showMidiWarningBox);
+    controller->setMidiFeedback (midiHandler.get());
+}
+
+void ORVv4Application::attachShortcuts()
+{
+    // Key presses bubble up from the focused component to the window, whose listener maps them to
+    // commands; the application object is the command target.
+    if (mainWindow != nullptr)
+        mainWindow->addKeyListener (getCommandManager().getKeyMappings());
 }
 
 void ORVv4Application::showSplash()
@@ -181,8 +181,11 @@ void ORVv4Application::createWindowAndTray()
     mainWindow = makeMainWindow();
     mainWindow->setVisible (true);
 
-    trayIcon = std::make_unique<juce::SystemTrayIconComponent>();
-    trayIcon->setIconImage (makeTrayImage(), makeTrayImage());
+    SystemTrayComponent::Application tray;
+    tray.isUiHidden = [this] { return uiHidden; };
+    tray.resumeUi = [this] { invoke (resumeUi, false); };
+    trayIcon = std::make_unique<SystemTrayComponent> (*controller, settings->getUserSettings(), foregroundWindow,
+                                                      std::move (tray));
     trayIcon->setIconTooltip ("ORV4 running!");
 }
 
@@ -192,7 +195,13 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
         setupSource = std::make_unique<ControllerSetupSource> (*controller);
 
     PageFactory pages;
-    pages.add (PageIds::monitorController, [this] { return std::make_unique<SetupSummaryView> (*setupSource); });
+    pages.add (PageIds::monitorController,
+               [this]
+               {
+                   MonitorControllerComponent::Options options;
+                   options.keyMappings = getCommandManager().getKeyMappings();
+                   return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+               });
 
     auto& userSettings = settings->getUserSettings();
     auto content = std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages));
@@ -231,7 +240,14 @@ void ORVv4Application::shutdown()
     Utils::DeleteAllWindows(); // 5
     trayIcon.reset();
     mainWindow.reset(); // 6
-                        // 7: the MIDI handler
+
+    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first,
+    // so that no call can be under way in the handler while it is deleted.
+    controller->setMidiFeedback (nullptr);
+    controller->signalThreadShouldExit();
+    controller->notify();
+    controller->waitForThreadToExit (-1);
+    midiHandler.reset();
     settings.reset();   // 8
     controller.reset(); // 9
     quitSignals.reset();
@@ -256,67 +272,20 @@ void ORVv4Application::resumed()
 {
     if (mainWindow != nullptr)
         mainWindow->repaint();
+
+    if (midiHandler != nullptr)
+        midiHandler->sendAllFeedback();
 }
 
 //==============================================================================
 void ORVv4Application::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
-    commands.addArray ({hideUi, resumeUi, keypressEnableDisable});
-
-    if (settings != nullptr && settings->getUserSettings().getBoolValue ("keyboardshortcutsenabled", false))
-        for (int id = 1; id <= 19; ++id)
-            commands.add (id);
+    AppCommands::getAllCommands (settings != nullptr ? &settings->getUserSettings() : nullptr, commands);
 }
 
 void ORVv4Application::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
-    using K = juce::KeyPress;
-    const auto ctrl = juce::ModifierKeys::ctrlModifier;
-
-    for (const auto& text : commandTexts)
-        if (text.id == id)
-            info.setInfo (text.shortName, text.description, "Button", 0);
-
-    if (id >= 10 && id <= 19)
-    {
-        const auto name = "Activate group " + juce::String (id - 9);
-        info.setInfo (name, name, "Button", 0);
-        info.addDefaultKeypress (id == 19 ? '0' : '0' + (id - 9), ctrl);
-    }
-
-    switch (id)
-    {
-    case 1:
-        info.addDefaultKeypress (K::spaceKey, ctrl);
-        info.addDefaultKeypress ('M', ctrl);
-        break;
-    case 2:
-        info.addDefaultKeypress ('D', ctrl);
-        break;
-    case 3:
-        info.addDefaultKeypress ('P', ctrl);
-        break;
-    case 4:
-        info.addDefaultKeypress ('L', ctrl);
-        break;
-    case 5:
-        info.addDefaultKeypress ('B', ctrl);
-        break;
-    case 6:
-        info.addDefaultKeypress (K::upKey, ctrl);
-        break;
-    case 7:
-        info.addDefaultKeypress (K::rightKey, ctrl);
-        break;
-    case 8:
-        info.addDefaultKeypress (K::downKey, ctrl);
-        break;
-    case 9:
-        info.addDefaultKeypress (K::leftKey, ctrl);
-        break;
-    default:
-        break;
-    }
+    AppCommands::getCommandInfo (id, info);
 }
 
 bool ORVv4Application::perform (const InvocationInfo& info)
@@ -324,6 +293,32 @@ bool ORVv4Application::perform (const InvocationInfo& info)
     const int id = info.commandID;
     log ("Command ID: " + juce::String (id) + " triggered");
 
+    if (id >= MonitorCommands::first && id <= MonitorCommands::last)
+    {
+        if (controller != nullptr)
+            MonitorCommands::perform (id, *controller);
+
+        return true;
+    }
+
+    if (id == keypressEnableDisable)
+    {
+        AppCommands::updateRegistration (getCommandManager(), *this,
+                                         settings != nullptr ? &settings->getUserSettings() : nullptr);
+        return true;
+    }
+
+    if (id == hideUi || id == resumeUi)
+    {
+        performWindowCommand (id);
+        return true;
+    }
+
+    return false;
+}
+
+void ORVv4Application::performWindowCommand (int id)
+{
     if (id == hideUi)
     {
         log ("Hiding UI");
@@ -333,41 +328,29 @@ bool ORVv4Application::perform (const InvocationInfo& info)
             mainWindow->setVisible (false);
             uiHidden = true;
         }
+
+        return;
     }
-    else if (id == resumeUi)
+
+    log ("Resuming UI");
+
+    if (uiHidden)
     {
-        log ("Resuming UI");
-
-        if (uiHidden)
+        if (mainWindow == nullptr && controller != nullptr)
         {
-            if (mainWindow == nullptr && controller != nullptr)
-                mainWindow = makeMainWindow();
-
-            uiHidden = false;
-
-            if (mainWindow != nullptr)
-                mainWindow->restoreBounds();
+            mainWindow = makeMainWindow();
+            attachShortcuts();
         }
+
+        uiHidden = false;
 
         if (mainWindow != nullptr)
-        {
-            mainWindow->setVisible (true);
-            mainWindow->toFront (true);
-        }
-    }
-    else if (id == keypressEnableDisable)
-    {
-        if (settings != nullptr && settings->getUserSettings().getBoolValue ("keyboardshortcutsenabled", false))
-        {
-            log ("keypress enable called");
-            getCommandManager().registerAllCommandsForTarget (this);
-        }
-        else
-        {
-            log ("keypress disable called");
-            getCommandManager().clearCommands();
-        }
+            mainWindow->restoreBounds();
     }
 
-    return id >= 1 && id <= lastCommand;
+    if (mainWindow != nullptr)
+    {
+        mainWindow->setVisible (true);
+        mainWindow->toFront (true);
+    }
 }

@@ -3,9 +3,14 @@
 #include "app/AppFiles.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/ui/AppCommands.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/JuceForegroundWindow.h"
 #include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
+#include "cloud/CloudServiceUrls.h"
+#include "control/MidiHandler.h"
+#include "control/MidiPorts.h"
 #include "controller/MainController.h"
 #include "platform/LinuxPlatformInfo.h"
 
@@ -23,15 +28,18 @@ public:
     {
         std::shared_ptr<HidTransport> adapter;
         std::shared_ptr<HidTransport> knob;
-        Sleeper* sleeper = nullptr; // nullptr: real waits
+        Sleeper* sleeper = nullptr;           // nullptr: real waits
+        std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
+        juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
+        juce::String cloudTestHostRoot{CloudServiceUrls::defaultTestHostRoot};
     };
 
     enum CommandIds
     {
-        hideUi = 20,
-        resumeUi = 21,
-        keypressEnableDisable = 22,
-        lastCommand = 22
+        hideUi = AppCommands::hideUi,
+        resumeUi = AppCommands::resumeUi,
+        keypressEnableDisable = AppCommands::keypressEnableDisable,
+        lastCommand = AppCommands::last
     };
 
     static constexpr int splashCloseTimerMs = 3000;
@@ -60,13 +68,16 @@ public:
 
     MainWindow* getMainWindow() const { return mainWindow.get(); }
     MainController* getController() const { return controller.get(); }
+    /** The MIDI handler, from start-up until shutdown deletes it (nullptr outside). */
+    MidiHandler* getMidiHandler() const { return midiHandler.get(); }
     AppFiles::Settings* getSettings() const { return settings.get(); }
     bool isUiHidden() const { return uiHidden; }
     bool isSecondInstance() const { return secondInstance; }
     juce::String getWindowTitle() const { return windowTitle; }
 
 protected:
-    /** The real adapter and knob through hidapi; the program's main gives the simulator for --sim. */
+    /** The real adapter and knob through hidapi, the machine's MIDI devices and the maker's cloud
+        service; the program's main gives the simulator and the stand-ins for --sim. */
     virtual Connections connect (const juce::StringArray& arguments);
 
 private:
@@ -75,6 +86,9 @@ private:
     void openLogAndSettings();
     void createWindowAndTray();
     std::unique_ptr<MainWindow> makeMainWindow();
+    void createMidiHandler();
+    void attachShortcuts();
+    void performWindowCommand (int id);
 
     LinuxPlatformInfo platform;
     Connections connections;
@@ -83,7 +97,9 @@ private:
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
-    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon;
+    std::unique_ptr<MidiHandler> midiHandler;
+    JuceForegroundWindow foregroundWindow;
+    std::unique_ptr<juce::SystemTrayIconComponent> trayIcon; // the SystemTrayComponent
     juce::String windowTitle;
     JucePromptService prompts;
     std::unique_ptr<ControllerSetupSource> setupSource;

@@ -1,0 +1,123 @@
+// The main control view with a full network of 123 devices (sim/data/scenarios/full-network.json):
+// one timer refresh and one paint of the whole view into an image (goal: under 25 ms, 5 % of the
+// 500 ms timer; a 60 Hz frame is reported beside it), and updateGroupButtons with ten groups
+// (goal: under 1 ms).
+
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
+#include "platform/PlatformInfo.h"
+#include "platform/PromptService.h"
+#include "sim/PlacedNetwork.h"
+#include "sim/Scenario.h"
+#include "sim/SimSleeper.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr int viewWidth = 1100, viewHeight = 760;
+constexpr int groupCount = 10;
+
+/** A controller on the full network with every device placed, and its main view. */
+struct FullNetworkView
+{
+    FullNetworkView() : root (juce::File::createTempFile ("orv-bench")), platform ((root.createDirectory(), root))
+    {
+        const auto loaded =
+            scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/full-network.json"));
+
+        if (loaded.failed())
+            return;
+
+        MainController::Services services;
+        services.adapterTransport = scenario.makeNetwork();
+        services.knobTransport = scenario.makePowerMate();
+        services.sleeper = &sleeper;
+        services.platform = &platform;
+        services.startThread = false;
+        services.startLinkThread = false;
+        controller = std::make_unique<MainController> (services);
+        controller->initialise ("4.2.2");
+        devices = sim::placeDiscoveredDevices (*controller);
+
+        for (int i = 1; i < groupCount; ++i)
+            controller->getSetup()->addGroup();
+
+        controller->activateGroup (1, false);
+
+        MonitorControllerComponent::Options options;
+        options.updateNoticeDelayMs = 0;
+        options.focusDelayMs = 0;
+        view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+        view->setSize (viewWidth, viewHeight);
+    }
+
+    ~FullNetworkView()
+    {
+        view.reset();
+        controller.reset();
+        root.deleteRecursively();
+    }
+
+    juce::File root;
+    FolderPlatformInfo platform;
+    sim::SimSleeper sleeper;
+    sim::Scenario scenario;
+    ScriptedPromptService prompts;
+    std::unique_ptr<MainController> controller;
+    std::unique_ptr<MonitorControllerComponent> view;
+    int devices = 0;
+};
+
+void BM_MainViewRefreshAndPaint123Devices (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Logger::setCurrentLogger (nullptr);
+    FullNetworkView network;
+
+    if (network.view == nullptr)
+    {
+        state.SkipWithError ("the full-network scenario could not be loaded");
+        return;
+    }
+
+    juce::Image image (juce::Image::ARGB, viewWidth, viewHeight, true);
+
+    for (auto _ : state)
+    {
+        network.view->timerCallback();
+        juce::Graphics g (image);
+        network.view->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (viewWidth / 2, viewHeight / 2));
+    }
+
+    state.counters["devices"] = network.devices;
+    state.counters["goal_ms"] = 25.0;
+    state.counters["frame_ms"] = 1000.0 / 60.0;
+}
+
+void BM_UpdateGroupButtons10Groups123Devices (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Logger::setCurrentLogger (nullptr);
+    FullNetworkView network;
+
+    if (network.view == nullptr)
+    {
+        state.SkipWithError ("the full-network scenario could not be loaded");
+        return;
+    }
+
+    for (auto _ : state)
+        network.view->updateGroupButtons();
+
+    state.counters["groups"] = network.controller->getGroupCount();
+    state.counters["devices"] = network.devices;
+    state.counters["goal_ms"] = 1.0;
+}
+} // namespace
+
+BENCHMARK (BM_MainViewRefreshAndPaint123Devices)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_UpdateGroupButtons10Groups123Devices)->Unit (benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

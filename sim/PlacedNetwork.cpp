@@ -1,0 +1,51 @@
+#include "sim/PlacedNetwork.h"
+
+#include "controller/MainController.h"
+#include "layout/HexGridGeometry.h"
+
+namespace sim
+{
+int placeDiscoveredDevices (MainController& controller)
+{
+    constexpr int maximumRings = 7;
+    std::lock_guard<StateLock> state (controller.stateLock);
+    auto* setup = controller.getSetup();
+    auto* engine = controller.getEngine();
+
+    if (setup == nullptr || engine == nullptr)
+        return 0;
+
+    engine->discoverNodes();
+    setup->syncWithNetwork();
+
+    int ring = 0, index = 0, placed = 0;
+
+    for (int i = 0; i < setup->getNumDevices() && ring < maximumRings; ++i)
+    {
+        auto* device = setup->getDevice (i);
+
+        if (device == nullptr || device->getModel() == nullptr)
+            continue;
+
+        device->getPlacementLabel (ring, index, 1, false);
+        device->getModel()->setGroupOn (true);
+        device->setLayoutState (KNetDevice::stateNormal);
+        device->checkOnline();
+        device->parseStatusReply();
+        ++placed;
+
+        if (++index >= HexGridGeometry::cellsInRing (ring))
+        {
+            ++ring;
+            index = 0;
+        }
+    }
+
+    setup->setGridSize (juce::jmax (setup->getGridSize(), index == 0 ? ring : ring + 1));
+
+    if (auto* adapter = controller.getAdapterNode())
+        adapter->refresh (true);
+
+    return placed;
+}
+} // namespace sim

@@ -1,0 +1,256 @@
+#include "app/ui/InfoPanel.h"
+
+#include "app/ui/KorvanLookAndFeel.h"
+#include "controller/MainController.h"
+#include "resources/EmbeddedResources.h"
+
+namespace
+{
+constexpr float captionFontHeight = 12.0f;
+constexpr float groupFontHeight = 25.0f;
+constexpr float levelFontHeight = 60.0f;
+constexpr float valueFontHeight = 20.0f;
+constexpr float logoCorner = 5.0f;
+constexpr int logoBottomGap = 24; // the logo's strip starts this far above the bottom
+constexpr int logoHeight = 12;
+constexpr int longestDisplaySeconds = 60 * 60; // keeps the timer's milliseconds far from overflow
+constexpr int millisecondsPerSecond = 1000;
+constexpr juce::uint32 logoWhite = 0xffffffff;
+
+void setUpLabel (juce::Component& panel, juce::Label& label, const juce::String& text, float fontHeight,
+                 juce::Justification justification, juce::Rectangle<int> bounds)
+{
+    label.setName ("new label");
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (fontHeight, juce::Font::bold));
+    label.setJustificationType (justification);
+    label.setEditable (false, false, false);
+    label.setBounds (bounds);
+    panel.addAndMakeVisible (label);
+}
+} // namespace
+
+InfoPanel::InfoPanel (MainController& c, juce::PropertySet& userSettings, int displaySeconds, MonitorControl* m)
+    : controller (c), control (m != nullptr ? *m : static_cast<MonitorControl&> (c)), settings (userSettings)
+{
+    const auto topLeft = juce::Justification::topLeft;
+    const auto centredLeft = juce::Justification::centredLeft;
+    setUpLabel (*this, groupCaption, TRANS ("Group Preset:"), captionFontHeight, topLeft, {52, 3, 328, 17});
+    setUpLabel (*this, groupLabel, "Group 1", groupFontHeight, topLeft, {52, 18, 340, 28});
+    setUpLabel (*this, levelCaption, TRANS ("Level (dBFS)"), captionFontHeight, centredLeft, {52, 52, 152, 17});
+    setUpLabel (*this, levelLabel, "-30.5", levelFontHeight, centredLeft, {56, 80, 160, 60});
+    setUpLabel (*this, microphoneCaption, TRANS ("Mic (dB SPL)"), captionFontHeight, centredLeft, {239, 52, 157, 17});
+    setUpLabel (*this, microphoneLabel, "\n30.5", valueFontHeight, centredLeft, {239, 68, 150, 22});
+    setUpLabel (*this, statusCaption, TRANS ("System Status:"), captionFontHeight, centredLeft, {239, 96, 152, 17});
+    setUpLabel (*this, statusLabel, TRANS ("OK"), valueFontHeight, centredLeft, {239, 112, 157, 22});
+
+    struct ButtonSpec
+    {
+        juce::TextButton& button;
+        const char* text;
+        juce::String tooltip;
+        int y;
+    };
+
+    const ButtonSpec buttons[] = {{muteButton, "M", TRANS ("Mute"), 5},
+                                  {dimButton, "D", TRANS ("Dim"), 27},
+                                  {preset1Button, "P1", TRANS ("Preset Level1"), 49},
+                                  {preset2Button, "P2", TRANS ("Preset Level2"), 71},
+                                  {bypassButton, "BM", TRANS ("Bass management bypass"), 93},
+                                  {calibrationButton, "C", TRANS ("Calibration bypass"), 115}};
+    constexpr int buttonWidth = 40;
+    constexpr int buttonHeight = 18;
+
+    for (const auto& spec : buttons)
+    {
+        spec.button.setName ("new button");
+        spec.button.setButtonText (spec.text);
+        spec.button.setTooltip (spec.tooltip);
+        spec.button.setBounds (0, spec.y, buttonWidth, buttonHeight);
+        spec.button.addListener (this);
+        addAndMakeVisible (spec.button);
+    }
+
+    lookAndFeelChanged();
+
+    for (const auto& spec : buttons)
+        spec.button.setClickingTogglesState (true);
+
+    calibrationButton.setEnabled (false);
+    setSize (panelWidth, panelHeight);
+    startCloseTimer (displaySeconds);
+    fullRefresh();
+    listen (true);
+}
+
+InfoPanel::~InfoPanel()
+{
+    stopTimer();
+    listen (false);
+}
+
+void InfoPanel::listen (bool on)
+{
+    juce::ChangeBroadcaster* sources[] = {&controller.volumeChanged,
+                                          &controller.spareChanged,
+                                          &controller.bassBypassChanged,
+                                          &controller.dimChanged,
+                                          &controller.muteChanged,
+                                          &controller.networkChanged,
+                                          &controller.hardwareControlChanged,
+                                          &controller.groupChanged};
+
+    for (auto* source : sources)
+        on ? source->addChangeListener (this) : source->removeChangeListener (this);
+
+    if (auto* node = controller.getAdapterNode())
+        for (auto* source :
+             {&node->getLevelKnobBroadcaster(), &node->getHoldBroadcaster(), &node->getRemoteBroadcaster()})
+            on ? source->addChangeListener (this) : source->removeChangeListener (this);
+}
+
+void InfoPanel::startCloseTimer (int displaySeconds)
+{
+    startTimer (juce::jlimit (0, longestDisplaySeconds, displaySeconds) * millisecondsPerSecond);
+}
+
+void InfoPanel::restart (int displaySeconds)
+{
+    fullRefresh();
+    startCloseTimer (displaySeconds);
+}
+
+void InfoPanel::timerCallback()
+{
+    stopTimer();
+    setVisible (false);
+    delete this;
+}
+
+void InfoPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    const auto n = juce::dontSendNotification;
+
+    if (source == &controller.volumeChanged || source == &controller.hardwareControlChanged ||
+        source == &controller.groupChanged)
+        fullRefresh();
+    else if (source == &controller.bassBypassChanged)
+        bypassButton.setToggleState (controller.getBassManagementBypass(), n);
+    else if (source == &controller.muteChanged)
+        muteButton.setToggleState (controller.getMute(), n);
+    else if (source == &controller.dimChanged)
+        dimButton.setToggleState (controller.getDim(), n);
+    else if (source == &controller.spareChanged)
+        levelRefresh();
+    else if (source == &controller.networkChanged)
+        statusRefresh();
+}
+
+void InfoPanel::levelRefresh()
+{
+    inputs = ToastPanelModel::read (controller);
+    view = ToastPanelModel::describe (inputs);
+    levelCaption.setText (view.levelCaption, juce::dontSendNotification);
+    levelLabel.setText (view.levelText, juce::dontSendNotification);
+    applyStateColours();
+}
+
+void InfoPanel::statusRefresh()
+{
+    inputs = ToastPanelModel::read (controller);
+    view = ToastPanelModel::describe (inputs);
+    const auto n = juce::dontSendNotification;
+    statusLabel.setText (view.statusText, n);
+    applyStateColours();
+    muteButton.setToggleState (view.mute, n);
+    dimButton.setToggleState (view.dim, n);
+    bypassButton.setToggleState (view.bypass, n);
+    calibrationButton.setEnabled (false);
+    calibrationButton.setToggleState (view.calibrationOn, n);
+    preset1Button.setToggleState (view.preset1On, n);
+    preset2Button.setToggleState (view.preset2On, n);
+}
+
+void InfoPanel::fullRefresh()
+{
+    levelRefresh();
+    groupLabel.setText (view.groupName, juce::dontSendNotification);
+    groupLabel.setTooltip (view.groupName);
+    microphoneLabel.setText (view.microphoneText, juce::dontSendNotification);
+    statusRefresh();
+}
+
+juce::Colour InfoPanel::colourOf (ToastPanelModel::StateColour colour) const
+{
+    switch (colour)
+    {
+    case ToastPanelModel::StateColour::alert:
+        return findColour (KorvanLookAndFeel::alertColourId);
+    case ToastPanelModel::StateColour::caution:
+        return findColour (KorvanLookAndFeel::cautionColourId);
+    case ToastPanelModel::StateColour::surface:
+        break;
+    }
+
+    return findColour (KorvanLookAndFeel::surfaceColourId);
+}
+
+void InfoPanel::applyStateColours()
+{
+    levelLabel.setColour (juce::Label::backgroundColourId, colourOf (view.levelColour));
+    statusLabel.setColour (juce::Label::backgroundColourId, colourOf (view.statusColour));
+}
+
+void InfoPanel::lookAndFeelChanged()
+{
+    const auto on = juce::TextButton::buttonOnColourId;
+    muteButton.setColour (on, findColour (KorvanLookAndFeel::alertColourId));
+    bypassButton.setColour (on, findColour (KorvanLookAndFeel::alertColourId));
+    dimButton.setColour (on, findColour (KorvanLookAndFeel::cautionColourId));
+    preset1Button.setColour (on, findColour (KorvanLookAndFeel::activeColourId));
+    preset2Button.setColour (on, findColour (KorvanLookAndFeel::activeColourId));
+    calibrationButton.setColour (juce::TextButton::buttonColourId, findColour (juce::TextButton::buttonColourId));
+    calibrationButton.setColour (on, findColour (KorvanLookAndFeel::activeColourId));
+    applyStateColours();
+}
+
+void InfoPanel::buttonClicked (juce::Button* button)
+{
+    const bool on = button->getToggleState();
+
+    if (button == &muteButton)
+        control.setMute (on, true);
+    else if (button == &dimButton)
+        control.setDim (on, true);
+    else if (button == &preset1Button)
+        control.setVolume (ToastPanelModel::presetTarget (ToastPanelModel::read (controller), 1), true);
+    else if (button == &preset2Button)
+        control.setVolume (ToastPanelModel::presetTarget (ToastPanelModel::read (controller), 2), true);
+    else if (button == &bypassButton)
+        control.setBassManagementBypass (on, true);
+    else if (button == &calibrationButton)
+        controller.setCalibrationBypass (on);
+}
+
+juce::Colour InfoPanel::getLogoColour() const
+{
+    return juce::Colour (settings.getValue ("theme", "dark").equalsIgnoreCase ("dark") ? logoWhite : lightLogoColour);
+}
+
+void InfoPanel::paint (juce::Graphics& g)
+{
+    g.setColour (findColour (juce::ResizableWindow::backgroundColourId));
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), logoCorner);
+
+    const auto xml = juce::parseXML (EmbeddedResources::findText ("logo_svg"));
+
+    if (xml == nullptr)
+        return;
+
+    if (auto logo = juce::Drawable::createFromSVG (*xml))
+    {
+        logo->replaceColour (juce::Colour (logoWhite), getLogoColour());
+        logo->drawWithin (g, juce::Rectangle<int> (0, getHeight() - logoBottomGap, getWidth(), logoHeight).toFloat(),
+                          juce::RectanglePlacement::centred, 1.0f);
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "app/ToastPanelModel.h"
+#include "controller/MonitorControl.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class MainController;
+
+/** The toast panel: a small borderless window that shows the active group, the master level, the
+    measurement microphone's level and the system status for a few seconds, with six small buttons
+    for mute, dim, the two preset levels, bass-management bypass and calibration bypass (shown, never
+    enabled). The buttons act as a remote control would (fromRemote true); the controller's
+    notifications then bring the panel back in line.
+
+    It closes and deletes itself when its timer fires; restart() keeps a panel that is already open
+    for another round. Message thread only. */
+class InfoPanel final : public juce::Component,
+                        private juce::Timer,
+                        private juce::ChangeListener,
+                        private juce::Button::Listener
+{
+public:
+    static constexpr int panelWidth = 400;
+    static constexpr int panelHeight = 180;
+    static constexpr juce::uint32 lightLogoColour = 0xff007a53; // the logo's white in the light theme
+
+    /** control drives the buttons (the controller itself unless a test gives another). */
+    InfoPanel (MainController& controller, juce::PropertySet& settings, int displaySeconds,
+               MonitorControl* control = nullptr);
+    ~InfoPanel() override;
+
+    /** Another round: a full refresh and the close timer started again with displaySeconds. */
+    void restart (int displaySeconds);
+
+    /** Stops the timer, hides the panel and deletes it. */
+    void timerCallback() override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void lookAndFeelChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override {}
+
+    const juce::Label& getGroupLabel() const { return groupLabel; }
+    const juce::Label& getLevelCaption() const { return levelCaption; }
+    const juce::Label& getLevelLabel() const { return levelLabel; }
+    const juce::Label& getMicrophoneLabel() const { return microphoneLabel; }
+    const juce::Label& getStatusLabel() const { return statusLabel; }
+    juce::TextButton& getMuteButton() { return muteButton; }
+    juce::TextButton& getDimButton() { return dimButton; }
+    juce::TextButton& getPreset1Button() { return preset1Button; }
+    juce::TextButton& getPreset2Button() { return preset2Button; }
+    juce::TextButton& getBypassButton() { return bypassButton; }
+    juce::TextButton& getCalibrationButton() { return calibrationButton; }
+
+    /** The colour the logo is drawn in now (white in the dark theme, green in the light one). */
+    juce::Colour getLogoColour() const;
+
+    /** The close timer's period in milliseconds (0 while stopped). */
+    int getClosePeriodMs() const { return getTimerInterval(); }
+
+private:
+    void buttonClicked (juce::Button*) override;
+    void fullRefresh();
+    void levelRefresh();
+    void statusRefresh();
+    void applyStateColours();
+    void startCloseTimer (int displaySeconds);
+    juce::Colour colourOf (ToastPanelModel::StateColour colour) const;
+    void listen (bool on);
+
+    MainController& controller;
+    MonitorControl& control;
+    juce::PropertySet& settings;
+    ToastPanelModel::Inputs inputs;
+    ToastPanelModel::View view;
+
+    juce::Label groupCaption, groupLabel, levelCaption, levelLabel, microphoneCaption, microphoneLabel, statusCaption,
+        statusLabel;
+    juce::TextButton muteButton, dimButton, preset1Button, preset2Button, bypassButton, calibrationButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoPanel)
+};

@@ -1,0 +1,33 @@
+#include "app/ui/SplashPicture.h"
+
+#include "OrvVersion.h"
+
+namespace SplashPicture
+{
+juce::Image make (bool withVersion)
+{
+    constexpr int aboutTextTop = 230; // the About page's name label starts at 240
+    constexpr float nameHeight = 64.0f;
+    constexpr float versionHeight = 18.0f;
+    constexpr int nameBottomGap = 80;
+    constexpr int versionTopGap = 120;
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff1e1f22));
+    g.setColour (juce::Colour (0xffe6e6e6));
+    g.setFont (juce::Font (nameHeight, juce::Font::bold));
+    if (!withVersion)
+    {
+        // The About page writes its own lines below the middle: the name stays in the upper part.
+        g.drawText ("ORV4", image.getBounds().withHeight (aboutTextTop), juce::Justification::centred);
+        return image;
+    }
+
+    g.drawText ("ORV4", image.getBounds().withTrimmedBottom (nameBottomGap), juce::Justification::centred);
+    g.setFont (juce::Font (versionHeight));
+    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (versionTopGap),
+                juce::Justification::centred);
+    return image;
+}
+} // namespace SplashPicture

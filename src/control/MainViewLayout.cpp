@@ -1,0 +1,96 @@
+#include "control/MainViewLayout.h"
+
+#include <algorithm>
+
+namespace MainViewLayout
+{
+Box Box::removeFromTop (int amount)
+{
+    amount = std::clamp (amount, 0, std::max (0, height));
+    const Box taken{x, y, width, amount};
+    y += amount;
+    height -= amount;
+    return taken;
+}
+
+Box Box::removeFromBottom (int amount)
+{
+    amount = std::clamp (amount, 0, std::max (0, height));
+    height -= amount;
+    return {x, y + height, width, amount};
+}
+
+Box Box::removeFromLeft (int amount)
+{
+    amount = std::clamp (amount, 0, std::max (0, width));
+    const Box taken{x, y, amount, height};
+    x += amount;
+    width -= amount;
+    return taken;
+}
+
+Box Box::removeFromRight (int amount)
+{
+    amount = std::clamp (amount, 0, std::max (0, width));
+    width -= amount;
+    return {x + width, y, amount, height};
+}
+
+Bounds compute (int w, int h)
+{
+    w = std::max (0, w);
+    h = std::max (0, h);
+    Bounds b;
+
+    // The first stage: fixed places, of which the bracket, grid, slider and level text move below.
+    b.setupNameLabel = {w - 273, 0, 272, 24};
+    b.statusLabel = {w - 273, 24, 272, 24};
+    b.playAllButton = {w / 2 - 49, h - 36, 100, 30};
+    b.splLabel = {98, h - 46, 110, 40};
+
+    Box area{0, 0, w, h};
+    area.removeFromTop (topStrip);
+    auto left = area.removeFromLeft (columnWidth);
+    area.removeFromLeft (columnGap);
+    auto middle = area.removeFromLeft (columnWidth);
+    auto right = area.removeFromRight (rightColumnWidth);
+    const auto leftColumn = left;
+
+    const int side = std::max (0, std::min (area.width, h - topStrip));
+    b.hexLayout = {area.x + (area.width - side) / 2, area.y + (area.height - side) / 2, side, side};
+
+    for (int i = 0; i < groupButtonCount; ++i)
+    {
+        right.removeFromTop (i == 0 ? firstGap : rowGap);
+        b.groupButtons[static_cast<size_t> (i)] = right.removeFromTop (rowHeight);
+    }
+
+    left.removeFromTop (firstGap);
+    b.muteAllButton = left.removeFromTop (rowHeight);
+
+    for (auto* box : {&b.dimAllButton, &b.referenceLevelButton, &b.presetLevel1Button, &b.presetLevel2Button,
+                      &b.bassManButton, &b.calibratedButton, &b.clickModeBox})
+    {
+        left.removeFromTop (rowGap);
+        *box = left.removeFromTop (rowHeight);
+    }
+
+    const auto& reference = b.referenceLevelButton;
+    b.linkBracket = {reference.getRight(), reference.y + reference.height / 2, bracketWidth, bracketHeight};
+
+    b.levelLabel = middle.removeFromTop (rowHeight);
+    b.splLabel = middle.removeFromBottom (rowHeight);
+
+    auto pictures = leftColumn;
+    pictures = pictures.removeFromBottom (rowHeight);
+    b.adapterPictureArea = pictures.removeFromLeft (adapterPictureWidth);
+    b.microphonePictureArea = pictures.removeFromLeft (microphonePictureSide);
+
+    b.masterSlider = {columnWidth + columnGap + sliderInset, sliderTop, columnWidth - 2 * sliderInset,
+                      std::max (0, h - sliderBottomSpace)};
+
+    b.gridAndPlayAllVisible = w >= gridMinimumWidth;
+    b.labelsVisible = w >= labelsMinimumWidth;
+    return b;
+}
+} // namespace MainViewLayout

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <array>
+
+/** Where the main control view puts its children for a given size: a top strip of 24 for the
+    setup name and status, on the left a column of state buttons and a column with the level text,
+    the master slider and the SPL text, on the right a column of group buttons, and the room grid as
+    the largest square in the centre. Plain arithmetic, so that every width can be checked without
+    a window. */
+namespace MainViewLayout
+{
+/** A rectangle with JUCE's removeFrom... rules: each cut takes at most what is left. */
+struct Box
+{
+    int x = 0, y = 0, width = 0, height = 0;
+
+    int getRight() const { return x + width; }
+    int getBottom() const { return y + height; }
+    Box removeFromTop (int amount);
+    Box removeFromBottom (int amount);
+    Box removeFromLeft (int amount);
+    Box removeFromRight (int amount);
+    bool operator== (const Box& other) const
+    {
+        return x == other.x && y == other.y && width == other.width && height == other.height;
+    }
+    bool operator!= (const Box& other) const { return !(*this == other); }
+};
+
+constexpr int groupButtonCount = 10;
+constexpr int topStrip = 24;
+constexpr int columnWidth = 100;
+constexpr int columnGap = 8;
+constexpr int rightColumnWidth = columnWidth + columnGap + columnWidth;
+constexpr int rowHeight = 32;
+constexpr int firstGap = 32;
+constexpr int rowGap = 24;
+constexpr int bracketWidth = 16, bracketHeight = 56;
+constexpr int adapterPictureWidth = 68;
+constexpr int microphonePictureSide = 32;
+constexpr int sliderInset = 20;
+constexpr int sliderTop = 56;
+constexpr int sliderBottomSpace = 88;
+constexpr int gridMinimumWidth = 500;   // narrower: no grid and no Play All
+constexpr int labelsMinimumWidth = 300; // narrower: no setup name and no status
+
+struct Bounds
+{
+    Box linkBracket, hexLayout, masterSlider, setupNameLabel, splLabel, statusLabel, playAllButton, levelLabel;
+    Box muteAllButton, dimAllButton, referenceLevelButton, presetLevel1Button, presetLevel2Button, bassManButton,
+        calibratedButton, clickModeBox;
+    Box adapterPictureArea, microphonePictureArea;
+    std::array<Box, groupButtonCount> groupButtons;
+    bool gridAndPlayAllVisible = true;
+    bool labelsVisible = true;
+};
+
+/** The bounds of every child for a view of width w and height h. */
+Bounds compute (int w, int h);
+} // namespace MainViewLayout

@@ -1,0 +1,108 @@
+#include "control/ui/AdapterInfoComponent.h"
+
+#include "control/ui/FirmwareUpdateProgressWindow.h"
+#include "network/KNetAdapterNode.h"
+
+namespace
+{
+constexpr int margin = 8;
+constexpr int rowHeight = 24;
+constexpr int buttonWidth = 90;
+constexpr float titleFontHeight = 16.0f;
+constexpr float textFontHeight = 14.0f;
+constexpr int updateAvailable = 1;
+} // namespace
+
+AdapterInfoComponent::AdapterInfoComponent (KNetAdapterNode* adapterNode, juce::Component* ownerComponent)
+    : node (adapterNode), owner (ownerComponent), updateButton (TRANS ("Update"))
+{
+    title.setText (TRANS ("ORV Adapter"), juce::dontSendNotification);
+    title.setFont (juce::Font (titleFontHeight, juce::Font::bold));
+
+    for (auto* label : {&title, &status, &firmware, &microphone, &potentiometer})
+    {
+        if (label != &title)
+            label->setFont (juce::Font (textFontHeight));
+
+        addAndMakeVisible (label);
+    }
+
+    updateButton.setTooltip (TRANS ("Update the adapter firmware."));
+    updateButton.addListener (this);
+    addAndMakeVisible (updateButton);
+    setSize (panelWidth, panelHeight);
+    refresh();
+    startTimer (refreshMs);
+}
+
+AdapterInfoComponent::~AdapterInfoComponent()
+{
+    stopTimer();
+    updateButton.removeListener (this);
+}
+
+void AdapterInfoComponent::refresh()
+{
+    if (node == nullptr)
+    {
+        status.setText (TRANS ("No adapter"), juce::dontSendNotification);
+        firmware.setText ({}, juce::dontSendNotification);
+        microphone.setText ({}, juce::dontSendNotification);
+        potentiometer.setText ({}, juce::dontSendNotification);
+        updateButton.setEnabled (false);
+        return;
+    }
+
+    const bool online = node->isOnline();
+    status.setText (TRANS ("Status") + ": " + (online ? TRANS ("Online") : TRANS ("Offline")),
+                    juce::dontSendNotification);
+
+    juce::String firmwareState;
+    const int firmwareStatus = node->getFirmwareStatus (firmwareState);
+    juce::String firmwareLine = TRANS ("Firmware") + ": " + node->getSoftwareVersionText();
+
+    if (firmwareStatus == updateAvailable)
+        firmwareLine << " (" << TRANS ("update available") << ")";
+    else if (firmwareStatus == 0)
+        firmwareLine << " (" << TRANS ("up to date") << ")";
+
+    firmware.setText (firmwareLine, juce::dontSendNotification);
+    updateButton.setEnabled (online && firmwareStatus == updateAvailable && !node->isFirmwareBusy());
+
+    microphone.setText (TRANS ("Microphone") + ": " +
+                            (node->isMicrophonePresent() ? node->getMicrophoneSerial() : TRANS ("not connected")),
+                        juce::dontSendNotification);
+    potentiometer.setText (TRANS ("Level potentiometer") + ": " +
+                               (node->isPotentiometerConnected() ? TRANS ("connected") : TRANS ("not connected")),
+                           juce::dontSendNotification);
+}
+
+void AdapterInfoComponent::buttonClicked (juce::Button*)
+{
+    if (node == nullptr)
+        return;
+
+    auto* adapter = node;
+    auto* window = new FirmwareUpdateProgressWindow ( // deletes itself when done
+        TRANS ("Firmware update"), adapter,
+        [adapter] (FirmwareProgressSink& sink) { return adapter->startFirmwareUpdate (&sink); });
+    window->launchThread (juce::Thread::Priority::normal);
+}
+
+void AdapterInfoComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void AdapterInfoComponent::resized()
+{
+    auto area = getLocalBounds().reduced (margin);
+    title.setBounds (area.removeFromTop (rowHeight));
+    auto statusRow = area.removeFromTop (rowHeight);
+    status.setBounds (statusRow);
+    auto firmwareRow = area.removeFromTop (rowHeight);
+    updateButton.setBounds (firmwareRow.removeFromRight (buttonWidth).reduced (0, 1));
+    firmware.setBounds (firmwareRow);
+    microphone.setBounds (area.removeFromTop (rowHeight));
+    potentiometer.setBounds (area.removeFromTop (rowHeight));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class KNetAdapterNode;
+
+/** The adapter's information panel, which the main view shows in a call-out box: its status, its
+    firmware version with the firmware state and an update button (offered while an update is
+    available and the adapter is online), the measurement microphone and the wired level
+    potentiometer. It reads the node again twice a second. Without a node it says so. */
+class AdapterInfoComponent : public juce::Component, private juce::Timer, private juce::Button::Listener
+{
+public:
+    static constexpr int panelWidth = 320;
+    static constexpr int panelHeight = 170;
+    static constexpr int refreshMs = 500;
+
+    AdapterInfoComponent (KNetAdapterNode* node, juce::Component* owner);
+    ~AdapterInfoComponent() override;
+
+    /** Reads the node into the texts. */
+    void refresh();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::String getStatusText() const { return status.getText(); }
+    juce::String getFirmwareText() const { return firmware.getText(); }
+    juce::String getMicrophoneText() const { return microphone.getText(); }
+    juce::String getPotentiometerText() const { return potentiometer.getText(); }
+    juce::TextButton& getUpdateButton() { return updateButton; }
+
+private:
+    void timerCallback() override { refresh(); }
+    void buttonClicked (juce::Button*) override;
+
+    KNetAdapterNode* node = nullptr;
+    juce::Component::SafePointer<juce::Component> owner;
+    juce::Label title, status, firmware, microphone, potentiometer;
+    juce::TextButton updateButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AdapterInfoComponent)
+};

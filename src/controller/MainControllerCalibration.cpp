@@ -1,0 +1,360 @@
+#include "controller/MainController.h"
+
+#include "calibration/RoomCalibrationJobFiles.h"
+#include "calibration/WooferSystemExchange.h"
+#include "devices/ResultJson.h"
+#include "platform/FileReplacement.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr const char* levelsFileName = "roomfit_levels.txt";
+constexpr int maxSubwooferGroupId = 100; // subwoofer groups 1 to 100 share their level
+constexpr double msPerSecond = 1000.0;
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+bool isSubwooferClass (const juce::String& className)
+{
+    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+}
+
+/** dB added to each of n subwoofers that share one subwoofer group (their sum stays that of one). */
+float subwooferGroupOffsetDb (int count)
+{
+    static constexpr float offsets[] = {0.0f, 0.0f, 6.0f, 9.0f, 12.0f, 14.0f, 16.0f}; // by count 0 to 6
+    return count >= 0 && count < static_cast<int> (std::size (offsets)) ? offsets[count] : 0.0f;
+}
+
+/** The device's processing latency in seconds: the model's when it knows it, else by model name. */
+double latencySeconds (const KNetDevice& device)
+{
+    double seconds = 0.0;
+
+    if (device.getModel() != nullptr && device.getModel()->getLatency (seconds) && std::isfinite (seconds))
+        return seconds;
+
+    static constexpr double earlyModelsS = -0.0003, lateModelsS = 0.0001;
+    const auto model = device.getModelName();
+
+    if (model == "Q302A" || model == "Q303A" || model == "TK Monitor")
+        return earlyModelsS;
+
+    if (model == "Q305A" || model == "Q607CF")
+        return lateModelsS;
+
+    return 0.0;
+}
+
+/** A result's "uid" as text; a number as its integer text. */
+juce::String uidText (const juce::var& uid)
+{
+    if (uid.isInt() || uid.isInt64())
+        return juce::String (static_cast<juce::int64> (uid));
+
+    if (uid.isDouble())
+    {
+        const auto value = static_cast<double> (uid);
+        constexpr double largestExact = 9007199254740992.0; // 2^53
+        if (std::isfinite (value) && value == std::floor (value) && std::abs (value) <= largestExact)
+            return juce::String (static_cast<juce::int64> (value));
+    }
+
+    return uid.isString() ? uid.toString() : juce::String();
+}
+
+/** The objects of a "speaker" value: an array's elements, or the value itself. */
+juce::Array<juce::var> speakerElements (const juce::var& speaker)
+{
+    if (const auto* array = speaker.getArray())
+        return *array;
+
+    if (speaker.isVoid() || speaker.isUndefined())
+        return {};
+
+    return {speaker};
+}
+
+/** Every device of the list: a refresh broadcast, then its settings when it is in the group. */
+void resendEveryDevice (const std::vector<KNetDevice*>& devices, kvnKNetEngine& engine)
+{
+    for (auto* device : devices)
+    {
+        engine.broadcastRefresh();
+        if (device != nullptr && device->getModel() != nullptr && device->getModel()->isGroupOn())
+            device->getModel()->sendAllSettings();
+    }
+}
+} // namespace
+
+bool MainController::isCalibratedDevice (const KNetDevice& device)
+{
+    if (device.getModel() == nullptr || !device.getModel()->isGroupOn())
+        return false;
+
+    const auto className = device.getClassName();
+    return className != "AesEbuDev" && className != "AesEbuDevGen2" && className != "WooferExtensionGen2";
+}
+
+void MainController::markGroupCalibrated()
+{
+    auto* group = getActiveGroup();
+    if (group == nullptr)
+        return;
+
+    const auto who = services.platform->getLogonName() + " : " + getWindowsUserName();
+    group->setCalibrationTexts (who, "Calibrated " + clock().now().toString (true, false));
+}
+
+//==============================================================================
+int MainController::applyRoomFitResults()
+{
+    if (engine == nullptr)
+        return 0;
+
+    markGroupCalibrated();
+    const auto devices = copyDeviceList();
+    const juce::File folder (getCalibrationFolder());
+
+    for (auto* device : devices)
+    {
+        if (device == nullptr || !isCalibratedDevice (*device))
+            continue;
+
+        engine->broadcastRefresh();
+        const auto file = folder.getChildFile (device->getDisplayModelName() + ".txt");
+
+        if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
+            log ("\tCalibration result not read, too large: " + file.getFullPathName());
+        else if (file.existsAsFile())
+        {
+            juce::FileInputStream stream (file);
+            if (stream.openedOk())
+                device->getModel()->importCalibrationText (stream);
+        }
+
+        engine->broadcastRefresh();
+    }
+
+    alignCalibrationDelays();
+    engine->broadcastRefresh();
+    alignSymmetricPairDelays (symmetricPairToleranceMs);
+    writeRoomFitLevels();
+    engine->broadcastRefresh();
+
+    for (auto* device : devices)
+    {
+        engine->broadcastRefresh();
+        if (device != nullptr && isCalibratedDevice (*device))
+            device->getModel()->sendAllSettings();
+    }
+
+    engine->broadcastRefresh();
+    return 0;
+}
+
+void MainController::applyCalibrationResults (const juce::File& resultFile)
+{
+    if (engine == nullptr)
+        return;
+
+    markGroupCalibrated();
+    const auto devices = copyDeviceList();
+    juce::Array<juce::var> elements;
+
+    if (resultFile.existsAsFile())
+    {
+        juce::FileInputStream stream (resultFile);
+        juce::var root;
+
+        if (!stream.openedOk())
+            log ("\tCalibration result cannot be opened: " + resultFile.getFullPathName());
+        else if (const auto parsed = ResultJson::parse (stream, root); parsed.failed())
+            log ("\tCalibration result not read: " + parsed.getErrorMessage());
+        else if (root.getDynamicObject() != nullptr)
+            elements = speakerElements (root.getProperty ("speaker", {}));
+    }
+
+    for (const auto& element : elements)
+    {
+        const auto uid =
+            element.getDynamicObject() != nullptr ? uidText (element.getProperty ("uid", {})) : juce::String();
+
+        for (auto* device : devices)
+        {
+            if (device == nullptr || !isCalibratedDevice (*device))
+                continue;
+
+            engine->broadcastRefresh();
+            if (uid.isNotEmpty() && uid == device->getDisplayModelName())
+                device->getModel()->importRoomFitResult (element);
+        }
+    }
+
+    alignSymmetricPairDelays (symmetricPairToleranceMs);
+    writeRoomFitLevels();
+
+    for (auto* device : devices)
+    {
+        engine->broadcastRefresh();
+        if (device != nullptr && isCalibratedDevice (*device))
+            device->getModel()->sendAllSettings();
+    }
+}
+
+void MainController::alignCalibrationDelays()
+{
+    auto* group = getActiveGroup();
+    if (engine == nullptr || group == nullptr || setup == nullptr)
+        return;
+
+    const auto devices = copyDeviceList();
+    auto keepSystemDelayWithinHeadroom = [&] (int systemDelayBefore)
+    {
+        const int headroom = setup->getMinimumDelayHeadroom();
+        if (systemDelayBefore > headroom)
+            setup->setSystemDelay (headroom);
+    };
+
+    float farthest = 0.0f;
+
+    for (auto* device : devices)
+    {
+        if (device == nullptr || !isCalibratedDevice (*device) || isSubwooferClass (device->getClassName()))
+            continue;
+
+        engine->broadcastRefresh();
+        auto& model = *device->getModel();
+        const auto corrected =
+            static_cast<float> (juce::jmax (0.0, model.getDelay() - msPerSecond * latencySeconds (*device)));
+        const int systemDelay = group->getVideoDelay();
+        model.setDelay (corrected, false);
+        keepSystemDelayWithinHeadroom (systemDelay);
+        farthest = juce::jmax (farthest, corrected);
+    }
+
+    engine->broadcastRefresh();
+
+    for (auto* device : devices)
+    {
+        if (device == nullptr || !isCalibratedDevice (*device))
+            continue;
+
+        auto& model = *device->getModel();
+        const int systemDelay = group->getVideoDelay();
+
+        if (isSubwooferClass (device->getClassName()))
+            model.setDelay (0.0, false);
+        else
+        {
+            const auto own = static_cast<float> (model.getDelay());
+            model.setDelay (own == farthest ? 0.0f : farthest - own, false);
+        }
+
+        keepSystemDelayWithinHeadroom (systemDelay);
+    }
+}
+
+bool MainController::writeRoomFitLevels()
+{
+    if (engine == nullptr)
+        return true;
+
+    const auto devices = copyDeviceList();
+
+    // Subwoofers sharing a subwoofer group: each gets the offset of their count.
+    std::map<int, std::vector<DeviceModel*>> subwooferGroups;
+    for (auto* device : devices)
+        if (device != nullptr && device->getModel() != nullptr &&
+            device->getClassName().containsIgnoreCase ("Subwoofer"))
+        {
+            const int id = device->getModel()->getSubwooferGroupId();
+            if (id >= 1 && id <= maxSubwooferGroupId)
+                subwooferGroups[id].push_back (device->getModel());
+        }
+
+    for (const auto& [id, models] : subwooferGroups)
+        for (auto* model : models)
+            model->setLevel (model->getLevel() + subwooferGroupOffsetDb (static_cast<int> (models.size())), false);
+
+    float lowest = levelCeilingDb;
+    for (auto* device : devices)
+        if (device != nullptr && isCalibratedDevice (*device))
+        {
+            engine->broadcastRefresh();
+            lowest = juce::jmin (lowest, static_cast<float> (device->getModel()->getLevel()));
+        }
+
+    for (auto* device : devices)
+        if (device != nullptr && isCalibratedDevice (*device))
+        {
+            engine->broadcastRefresh();
+            auto& model = *device->getModel();
+            const auto level = static_cast<float> (model.getLevel());
+            const float aligned = level == lowest ? 0.0f : juce::jmin (0.0f, lowest - level);
+            model.setLevel (aligned, false);
+            model.setCalibrationLevel (aligned);
+        }
+
+    juce::String records;
+    for (auto* device : devices)
+        if (device != nullptr && isCalibratedDevice (*device))
+            records << device->getDisplayModelName() << "\t"
+                    << RoomCalibrationJobFiles::formatLevel (device->getModel()->getLevel()) << "\t0\n\r\n";
+
+    const auto target = juce::File (getCalibrationFolder()).getChildFile (levelsFileName);
+    juce::String error;
+    const auto bytes = records.toStdString();
+
+    if (!FileReplacement::writeBytes (target, bytes.data(), bytes.size(), &error))
+        log ("\tLevels file not written: " + target.getFullPathName() + " (" + error + ")");
+
+    return true;
+}
+
+//==============================================================================
+ResponseReaders::Readout MainController::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
+{
+    const ResponseReaders::Folders readerFolders{juce::File (getCalibrationFolder()), getActiveGroupDataFolder()};
+    return ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders);
+}
+
+ResponseReaders::Readout MainController::readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                                          bool fromCalibrationFolder)
+{
+    const ResponseReaders::Folders readerFolders{juce::File (getCalibrationFolder()), getActiveGroupDataFolder()};
+    return ResponseReaders::readRoomFitText (device, progressText, fromCalibrationFolder, readerFolders,
+                                             copyDeviceList());
+}
+
+bool MainController::writeBassWeldConfig()
+{
+    const auto* group = getActiveGroup();
+    if (group == nullptr || calibrationFiles == nullptr)
+        return false;
+
+    const auto devices = copyDeviceList();
+    const auto levels = getWooferSystemLevels();
+    auto flags = calibrationFiles->getPairFlags();
+    WooferSystemExchange::Job job{devices, *group, getMicrophoneSerial(),
+                                  levels,  flags,  juce::File (getCalibrationFolder())};
+    const bool written = WooferSystemExchange::writeBassWeldConfig (job);
+    calibrationFiles->markPairsWritten (flags);
+    return written;
+}
+
+int MainController::readBassWeldResults()
+{
+    const auto* group = getActiveGroup();
+    if (group == nullptr || engine == nullptr)
+        return 0;
+
+    const auto devices = copyDeviceList();
+    return WooferSystemExchange::readBassWeldResults (devices, *group, juce::File (getCalibrationFolder()),
+                                                      engine.get(),
+                                                      [this, &devices] { resendEveryDevice (devices, *engine); });
+}

@@ -1,0 +1,275 @@
+#include "controller/MainController.h"
+
+#include "calibration/JobDevice.h"
+#include "calibration/RoomCalibrationJobFiles.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int cellsPerRing = 6;             // ring r holds 6 x r cells
+constexpr const char* subwooferType = "1";  // the device type text of a subwoofer
+constexpr int driverMeasurementIgnored = 0; // the models' unused second argument
+
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+bool inGroup (const KNetDevice* device)
+{
+    return device != nullptr && device->getModel() != nullptr && device->getModel()->isGroupOn();
+}
+
+/** The name of a recording: a file name of its own, never a path. */
+bool isPlainFileName (const juce::String& name)
+{
+    return name.isNotEmpty() && !name.containsAnyOf ("/\\") && !name.contains ("..") &&
+           !name.containsChar (juce::juce_wchar (0));
+}
+
+/** Cut toward zero, as the woofer-system job wants the level. */
+int cutToInteger (float levelDb)
+{
+    return static_cast<int> (levelDb);
+}
+} // namespace
+
+const Clock& MainController::clock() const
+{
+    return services.clock != nullptr ? *services.clock : Clock::system();
+}
+
+void MainController::letSupervisionCycleEnd()
+{
+    // A supervision cycle runs under the state lock: once the lock was free, no cycle is under way
+    // and the next one sees supervision paused.
+    std::lock_guard<StateLock> state (stateLock);
+}
+
+bool MainController::setCaptureFileName (const juce::String& name)
+{
+    if (engine == nullptr || !isPlainFileName (name))
+    {
+        log ("\tRecording not named: \"" + name.substring (0, 64) + "\" is no file name");
+        return false;
+    }
+
+    engine->setCaptureFilePath (getCalibrationFolder() + pathSeparator() + name);
+    return true;
+}
+
+bool MainController::startMeasurement (float levelDb, KNetDevice* device, bool flat)
+{
+    if (engine == nullptr || device == nullptr || device->getModel() == nullptr || !std::isfinite (levelDb))
+        return false;
+
+    auto& model = *device->getModel();
+    supervisionEnabled = false;
+    measurementFlat = flat;
+    measurementFullBand = true;
+    letSupervisionCycleEnd();
+
+    engine->setMasterVolume (offLevelDb);
+    services.sleeper->sleepMs (measurementSettleMs);
+    model.setInputSelect (0, false, false, true, true);
+
+    bool measured = false;
+
+    for (int attempt = 0; attempt < 2 && !measured; ++attempt)
+    {
+        measured = model.prepareForMeasurement (levelDb, driverMeasurementIgnored, measurementFlat.load(),
+                                                measurementFullBand.load());
+        engine->setMasterVolume (offLevelDb);
+    }
+
+    supervisionEnabled = true;
+    return measured;
+}
+
+bool MainController::startWooferSystemMeasurement (float levelDb, KNetDevice* wooferExtension, bool driver1,
+                                                   bool driver2, bool driver3)
+{
+    if (engine == nullptr || wooferExtension == nullptr || wooferExtension->getModel() == nullptr ||
+        !std::isfinite (levelDb))
+        return false;
+
+    auto& model = *wooferExtension->getModel();
+    {
+        const std::lock_guard<std::mutex> lock (wooferLevelsLock);
+        wooferSystemLevels[wooferExtension->getDisplayModelName()] = cutToInteger (levelDb);
+    }
+
+    measurementFlat = true;
+    measurementFullBand = true;
+    engine->setMasterVolume (offLevelDb);
+
+    int mode = 0, lowerHz = 0, upperHz = 0;
+    if (const auto* group = getActiveGroup())
+        group->getBassExtensionRange (mode, lowerHz, upperHz);
+
+    model.setBassExtensionMode (mode, false);
+    model.setBassExtensionCrossover (upperHz, false);
+
+    // The extension takes over its main monitor's level, delay and upper high shelf (all 0 without one).
+    double delayMs = 0.0, level = 0.0;
+    float shelfHz = 0.0f, shelfGain = 0.0f;
+    const auto partner = model.getPhaseCalibratedWith();
+
+    if (partner.isNotEmpty())
+        for (auto* candidate : copyDeviceList())
+            if (candidate != nullptr && candidate->getModel() != nullptr &&
+                candidate->getModel()->getSerialText() == partner)
+            {
+                auto& main = *candidate->getModel();
+                delayMs = main.getDelay();
+                level = main.getLevel();
+                main.getHighShelf (1, shelfHz, shelfGain);
+                break;
+            }
+
+    model.setLevel (level, false);
+    model.setDelay (delayMs, false);
+    model.setHighShelf (1, shelfHz, shelfGain, false);
+    engine->broadcastRefresh();
+
+    supervisionEnabled = false;
+    letSupervisionCycleEnd();
+
+    bool measured = false;
+
+    for (int attempt = 0; attempt < 2 && !measured; ++attempt)
+        measured = model.prepareWooferSystemMeasurement (levelDb, driverMeasurementIgnored, measurementFlat.load(),
+                                                         measurementFullBand.load(), driver1, driver2, driver3);
+
+    supervisionEnabled = true;
+    return measured;
+}
+
+int MainController::getWooferSystemLevel (const juce::String& serialText) const
+{
+    const std::lock_guard<std::mutex> lock (wooferLevelsLock);
+    const auto found = wooferSystemLevels.find (serialText);
+    return found != wooferSystemLevels.end() ? found->second : 0;
+}
+
+std::map<juce::String, int> MainController::getWooferSystemLevels() const
+{
+    const std::lock_guard<std::mutex> lock (wooferLevelsLock);
+    return wooferSystemLevels;
+}
+
+bool MainController::isSymmetricPairMeasured (const juce::String& serialText) const
+{
+    return calibrationFiles != nullptr && calibrationFiles->isPairWritten (serialText);
+}
+
+//==============================================================================
+bool MainController::isMirrorOf (const KNetDevice& device, const KNetDevice& other)
+{
+    return &other != &device && inGroup (&other) && other.getRing() == device.getRing() &&
+           other.getIndex() == cellsPerRing * device.getRing() - device.getIndex() &&
+           other.getModelName() == device.getModelName();
+}
+
+void MainController::addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson)
+{
+    if (!inGroup (device))
+        return;
+
+    const auto* group = getActiveGroup();
+    KNetDevice* partner = device;
+
+    if (device->getRing() > 0 && device->getType() != subwooferType && group != nullptr &&
+        group->getSymmetricalEQ() != 0)
+    {
+        for (auto* other : copyDeviceList())
+            if (other != nullptr && other != device && inGroup (other) && isMirrorOf (*device, *other))
+            {
+                if (calibrationFiles != nullptr)
+                    calibrationFiles->setPairWritten (other->getDisplayModelName(), true);
+
+                partner = other;
+                break;
+            }
+    }
+
+    if (useJson)
+        writeRoomFitRequest (device, partner, position, sweepLevelDb);
+    else
+        writeRoomOptInput (device, partner, position, sweepLevelDb);
+}
+
+void MainController::alignSymmetricPairDelays (float toleranceMs)
+{
+    const auto tolerance = static_cast<double> (toleranceMs);
+    const auto devices = copyDeviceList();
+
+    for (auto* first : devices)
+    {
+        if (!inGroup (first) || first->getRing() <= 0 || first->getIndex() < 0 || first->getType() == subwooferType)
+            continue;
+
+        for (auto* second : devices)
+        {
+            if (second == nullptr || second == first || !isMirrorOf (*first, *second))
+                continue;
+
+            const double firstDelay = first->getModel()->getDelay();
+            const double secondDelay = second->getModel()->getDelay();
+            const double difference = firstDelay - secondDelay;
+
+            if (difference < 0.0 && difference > -tolerance)
+                second->getModel()->setDelay (firstDelay, false);
+            else if (difference > 0.0 && difference <= tolerance)
+                first->getModel()->setDelay (secondDelay, false);
+        }
+    }
+}
+
+//==============================================================================
+bool MainController::writeRoomOptInput (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb)
+{
+    if (device == nullptr || folders == nullptr)
+        return false;
+
+    const auto header = makeJobHeader();
+    RoomCalibrationJobFiles files (folders->getCalibrationFolder(), [this] { return clock().now(); });
+    return files.writeRoomOptInput (header, JobDevice::fromDevice (*device),
+                                    JobDevice::fromDevice (partner != nullptr ? *partner : *device), position,
+                                    sweepLevelDb);
+}
+
+bool MainController::writeRoomFitRequest (KNetDevice* device, KNetDevice*, int position, double sweepLevelDb)
+{
+    if (device == nullptr || folders == nullptr)
+        return false;
+
+    const auto header = makeJobHeader();
+    RoomCalibrationJobFiles files (folders->getCalibrationFolder(), [this] { return clock().now(); });
+    return files.writeRoomFitRequest (header, JobDevice::fromDevice (*device), position, sweepLevelDb);
+}
+
+JobHeader MainController::makeJobHeader() const
+{
+    JobHeader header;
+    header.setupName = getSetupFileName();
+    header.microphoneSerial = getMicrophoneSerial();
+    header.version = getVersionText();
+
+    if (setup != nullptr)
+    {
+        const auto& settings = setup->getSettings();
+        header.roomLength = settings.roomLength;
+        header.roomWidth = settings.roomWidth;
+        header.roomHeight = settings.roomHeight;
+    }
+
+    if (const auto* group = getActiveGroup())
+    {
+        header.groupName = group->getName();
+        header.groupDescription = group->getDescription();
+    }
+
+    return header;
+}

@@ -1,0 +1,192 @@
+#include "controller/MainController.h"
+
+namespace
+{
+constexpr const char* stateLayout = "layout";
+constexpr const char* stateFlashing = "layout_flashing_mute";
+
+bool isWooferExtension (const KNetDevice& device)
+{
+    return device.getClassName().equalsIgnoreCase ("WooferExtensionGen2");
+}
+
+bool isSubwoofer (const KNetDevice& device)
+{
+    const auto className = device.getClassName();
+    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+}
+
+/** The monitors a woofer extension extends. */
+bool isAcceptedMainMonitor (const KNetDevice& device)
+{
+    for (const auto* model : {"Q203A", "Q205A", "Q207B", "Q208A"})
+        if (device.getModelName().equalsIgnoreCase (model))
+            return true;
+
+    return false;
+}
+
+juce::String partnerOf (const KNetDevice& device)
+{
+    return device.getModel() != nullptr ? device.getModel()->getPhaseCalibratedWith() : juce::String();
+}
+
+juce::String serialTextOf (const KNetDevice& device)
+{
+    return device.getModel() != nullptr ? device.getModel()->getSerialText() : juce::String();
+}
+
+/** Stores the partner's serial text in the device's model (nothing is sent). */
+void storePartner (KNetDevice& device, const KNetDevice& partner)
+{
+    if (device.getModel() != nullptr)
+        device.getModel()->setPhaseCalibratedWith (serialTextOf (partner));
+}
+
+/** The first device whose model's serial text is the partner text; none for an empty text. */
+KNetDevice* findByPartnerText (const std::vector<KNetDevice*>& devices, const juce::String& partner)
+{
+    if (partner.isEmpty())
+        return nullptr;
+
+    for (auto* device : devices)
+        if (device != nullptr && device->getModel() != nullptr && device->getModel()->getSerialText() == partner)
+            return device;
+
+    return nullptr;
+}
+} // namespace
+
+bool MainController::selectWooferSystemPair (KNetDevice* device)
+{
+    if (selectedMainDevice != nullptr)
+        selectedMainDevice->setLayoutState (stateLayout);
+    if (selectedPartnerDevice != nullptr)
+        selectedPartnerDevice->setLayoutState (stateLayout);
+
+    if (device == nullptr)
+        return false;
+
+    if (isWooferExtension (*device))
+    {
+        if (device != selectedPartnerDevice && selectedMainDevice != nullptr)
+        {
+            storePartner (*device, *selectedMainDevice);
+            storePartner (*selectedMainDevice, *device);
+        }
+
+        selectedPartnerDevice = device;
+
+        if (auto* main = findByPartnerText (copyDeviceList(), partnerOf (*device)))
+        {
+            selectedMainDevice = main;
+            main->setLayoutState (stateFlashing);
+        }
+
+        device->setLayoutState (stateFlashing);
+    }
+    else if (!isAcceptedMainMonitor (*device))
+        return false;
+    else
+    {
+        selectedMainDevice = device;
+        device->setLayoutState (stateFlashing);
+
+        if (selectedPartnerDevice != nullptr)
+        {
+            storePartner (*selectedPartnerDevice, *device);
+            selectedPartnerDevice->setLayoutState (stateFlashing);
+            storePartner (*device, *selectedPartnerDevice);
+            selectedMainDevice = nullptr;
+            selectedPartnerDevice = nullptr;
+        }
+    }
+
+    networkChanged.send();
+    return true;
+}
+
+bool MainController::selectPhaseAlignmentPair (KNetDevice* device)
+{
+    if (device == nullptr)
+        return false;
+
+    if (selectedMainDevice != nullptr)
+        selectedMainDevice->setLayoutState (stateLayout);
+    if (selectedPartnerDevice != nullptr)
+        selectedPartnerDevice->setLayoutState (stateLayout);
+
+    if (!isSubwoofer (*device))
+    {
+        if (isWooferExtension (*device))
+            return false;
+
+        selectedMainDevice = device;
+        device->setLayoutState (stateFlashing);
+
+        if (selectedPartnerDevice != nullptr)
+        {
+            storePartner (*selectedPartnerDevice, *device);
+            selectedPartnerDevice->setLayoutState (stateFlashing);
+            storePartner (*device, *selectedPartnerDevice);
+            selectedMainDevice = nullptr;
+            selectedPartnerDevice = nullptr;
+        }
+    }
+    else
+    {
+        if (device != selectedPartnerDevice && selectedMainDevice != nullptr)
+            storePartner (*device, *selectedMainDevice);
+
+        selectedPartnerDevice = device;
+        const auto partner = partnerOf (*device);
+        KNetDevice* main = nullptr;
+
+        if (partner != "0" && selectedMainDevice != nullptr)
+            main = findByPartnerText (copyDeviceList(), partner);
+
+        if (main != nullptr)
+        {
+            selectedMainDevice = main;
+            storePartner (*main, *device);
+            main->setLayoutState (stateFlashing);
+            device->setLayoutState (stateFlashing);
+            selectedMainDevice = nullptr;
+            selectedPartnerDevice = nullptr;
+        }
+        else
+            device->setLayoutState (stateFlashing);
+    }
+
+    networkChanged.send();
+    return true;
+}
+
+bool MainController::prepareDevicesForNewLayout()
+{
+    applyVolume (offLevelDb);
+    services.sleeper->sleepMs (newLayoutSilenceMs);
+
+    for (auto* device : copyDeviceList())
+    {
+        if (device == nullptr)
+            continue;
+
+        device->setLayoutState (stateLayout);
+        device->updateImageName();
+        const auto className = device->getClassName();
+
+        if (className.isNotEmpty() && device->getModel() != nullptr)
+        {
+            if (className == "SubwooferGen1" || className == "TKSubwooferGen1")
+                device->getModel()->setAesChannels (0, 0, 0, 0, true, true);
+            else
+                device->getModel()->setInputSelect (0, false, false, true, true);
+        }
+
+        device->setLayoutState (stateLayout);
+        device->updateImageName();
+    }
+
+    return true;
+}

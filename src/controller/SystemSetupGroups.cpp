@@ -1,0 +1,279 @@
+// Groups (presets): adding, duplicating, naming, activating and removing them. Every device points
+// at its model in the active group; each group holds one model per device, matched by serial text.
+// The caller holds the controller's state lock around each of these: they change the group list.
+
+#include "controller/SystemSetup.h"
+
+#include "network/kvnKNetEngine.h"
+
+#include <map>
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+void testSignalOff (DeviceModel& model)
+{
+    model.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
+}
+
+/** Sends the stored input selection again (send set, nothing stored). */
+void reapplyInputSelect (DeviceModel& model)
+{
+    model.setInputSelect (model.getInputSelect(), false, false, true, true);
+}
+
+/** First-generation subwoofers outside the group pass their input through to the monitors. */
+bool passesThroughOutsideTheGroup (const KNetDevice& device)
+{
+    const auto className = device.getClassName();
+    return className == "SubwooferGen1" || className == "TKSubwooferGen1";
+}
+
+/** The group's first model of each serial text. */
+std::map<juce::String, DeviceModel*> modelsBySerialText (const SpeakerGroup& group)
+{
+    std::map<juce::String, DeviceModel*> models;
+
+    for (int i = 0; i < group.getNumMembers(); ++i)
+        models.emplace (group.getMember (i)->getSerialText(), group.getMember (i));
+
+    return models;
+}
+} // namespace
+
+//==============================================================================
+void SystemSetup::addGroup()
+{
+    auto* active = getActiveGroup();
+
+    if (active == nullptr)
+    {
+        addFirstGroup();
+        setActiveGroup (getGroupCount());
+        routeNewGroup (true);
+        return;
+    }
+
+    // A new group takes the active group's settings and members, not its calibration.
+    appendGroup (std::make_unique<SpeakerGroup> (*active, false));
+    pause (newGroupPauseMs);
+    settings.activeGroup = getGroupCount();
+    groups.back()->setEngine (engine);
+    nameNewGroup();
+    setActiveGroup (getGroupCount());
+    routeNewGroup (false);
+}
+
+void SystemSetup::duplicateGroup()
+{
+    if (auto* active = getActiveGroup())
+    {
+        appendGroup (std::make_unique<SpeakerGroup> (*active, true));
+        settings.activeGroup = getGroupCount();
+        nameNewGroup();
+    }
+    else
+    {
+        addFirstGroup();
+    }
+
+    setActiveGroup (getGroupCount());
+}
+
+void SystemSetup::addFirstGroup()
+{
+    auto* group = appendGroup (std::make_unique<SpeakerGroup>());
+    group->setEngine (engine);
+
+    for (auto& device : devices)
+    {
+        const int before = group->getNumMembers();
+        group->addModelForDevice (*device);
+
+        if (group->getNumMembers() > before)
+        {
+            device->updateImageName();
+            device->setModel (group->getMember (group->getNumMembers() - 1));
+        }
+    }
+
+    settings.activeGroup = getGroupCount();
+}
+
+void SystemSetup::routeNewGroup (bool firstGroup)
+{
+    // The digital routing of a first group and the bass management of every new group.
+    if (firstGroup)
+        updateDigitalRouting();
+
+    applyBassManagement();
+}
+
+void SystemSetup::nameNewGroup()
+{
+    auto* active = getActiveGroup();
+
+    if (active == nullptr)
+        return;
+
+    int k = getGroupCount();
+    auto candidate = newGroupNamePrefix + juce::String (k);
+
+    for (int i = 1; i <= getGroupCount(); ++i)
+    {
+        auto* group = getGroup (i);
+
+        if (group != active && group->getName() == candidate)
+        {
+            candidate = newGroupNamePrefix + juce::String (++k);
+            i = 0; // scan again from the first group
+        }
+    }
+
+    active->setName (candidate);
+}
+
+//==============================================================================
+void SystemSetup::setActiveGroup (int number)
+{
+    if (engine == nullptr)
+        return;
+
+    auto* group = getGroup (number);
+
+    if (group == nullptr)
+    {
+        log ("setActiveGroup: there is no group " + juce::String (number));
+        return;
+    }
+
+    settings.activeGroup = number;
+    group->setEngine (engine);
+    addMissingModels (*group);
+
+    // Each device's serial text once: the first device of each text takes the model.
+    std::map<juce::String, KNetDevice*> devicesBySerialText;
+
+    for (auto& device : devices)
+        devicesBySerialText.emplace (device->getDisplayModelName(), device.get());
+
+    for (int i = 0; i < group->getNumMembers(); ++i)
+    {
+        auto* model = group->getMember (i);
+        model->setEngine (engine);
+        const auto found = devicesBySerialText.find (model->getSerialText());
+
+        if (found != devicesBySerialText.end())
+            bindDeviceToModel (*found->second, *model);
+    }
+
+    syncWithNetwork();
+}
+
+void SystemSetup::addMissingModels (SpeakerGroup& group)
+{
+    // Every device must point into the active group: one the group has no model for (a group that
+    // was made before the device was found) gets one, outside the group.
+    const auto models = modelsBySerialText (group);
+
+    for (auto& device : devices)
+    {
+        if (models.count (device->getDisplayModelName()) > 0)
+            continue;
+
+        const int before = group.getNumMembers();
+        group.addModelForDevice (*device);
+
+        if (group.getNumMembers() == before)
+            continue;
+
+        auto* model = group.getMember (group.getNumMembers() - 1);
+        device->setModel (model);
+        model->setAddress (device->getAddress());
+        model->setEngine (engine);
+        model->setGroupOn (false);
+        testSignalOff (*model);
+    }
+}
+
+void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model)
+{
+    // The device keeps its address; only the model takes it, so nothing needs identifying again.
+    device.setModel (&model);
+    model.setAddress (device.getAddress());
+
+    if (model.isGroupOn())
+        engine->broadcastRefresh();
+    else if (passesThroughOutsideTheGroup (device))
+        model.setPassThrough (true, true);
+
+    testSignalOff (model);
+
+    // The group state: out of the group the device shows "groupoff".
+    const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
+    device.setLayoutState (shown);
+    reapplyInputSelect (model);
+
+    // The group state once more after the input selection, which changes nothing the indication
+    // depends on: out of the group the state is "groupoff" again and the very same frames would
+    // follow, so only an in-group device whose refresh moved its state on is refreshed again.
+    if (model.isGroupOn() && device.getLayoutState() != shown)
+        device.updateImageName();
+}
+
+//==============================================================================
+void SystemSetup::removeActiveGroup()
+{
+    if (groups.empty())
+        return;
+
+    auto removed = takeGroup (settings.activeGroup);
+
+    if (removed == nullptr)
+    {
+        log ("removeActiveGroup: the active group number " + juce::String (settings.activeGroup) +
+             " names no group; nothing removed");
+        return;
+    }
+
+    if (settings.activeGroup > getGroupCount())
+        settings.activeGroup = getGroupCount();
+
+    // No device may be left pointing into the group that goes.
+    pointDevicesAtActiveGroup();
+    removed.reset();
+}
+
+void SystemSetup::pointDevicesAtActiveGroup()
+{
+    auto* group = getActiveGroup();
+    const auto models = group != nullptr ? modelsBySerialText (*group) : std::map<juce::String, DeviceModel*>();
+
+    for (auto& device : devices)
+    {
+        const auto found = models.find (device->getDisplayModelName());
+        device->setModel (found != models.end() ? found->second : nullptr);
+    }
+}
+
+int SystemSetup::resetNewNameIfTaken (juce::String& name) const
+{
+    if (!isNameTakenByOtherGroup (name, settings.activeGroup))
+        return 0;
+
+    name = getGroupName (0);
+    return -1;
+}
+
+bool SystemSetup::isNameTakenByOtherGroup (const juce::String& name, int number) const
+{
+    for (int i = 1; i <= getGroupCount(); ++i)
+        if (i != number && getGroup (i)->getName() == name)
+            return true;
+
+    return false;
+}

@@ -1,0 +1,231 @@
+#include "app/MonitorCommands.h"
+#include "support/ControllerFixture.h"
+
+#include <map>
+
+namespace
+{
+/** Remembers every feedback call, in order. */
+class RecordingFeedback final : public MidiFeedback
+{
+public:
+    void sendVolumeFeedback() override { calls.add ("volume"); }
+    void sendPresetLevelFeedback() override { calls.add ("preset"); }
+    void sendMuteFeedback() override { calls.add ("mute"); }
+    void sendDimFeedback() override { calls.add ("dim"); }
+    void sendBassBypassFeedback() override { calls.add ("bypass"); }
+    void sendGroupFeedback() override { calls.add ("group"); }
+    void sendAllFeedback() override { calls.add ("all"); }
+
+    juce::StringArray calls;
+};
+
+/** A controller on the simulated network with three groups, group 2 active. */
+class MonitorCommandsTest : public ControllerFixture
+{
+protected:
+    MonitorCommandsTest()
+    {
+        start();
+        auto* setup = controller->getSetup();
+        setup->addGroup();
+        setup->addGroup();
+        controller->activateGroup (2, true);
+        controller->setMidiFeedback (&feedback);
+    }
+
+    ~MonitorCommandsTest() override { controller->setMidiFeedback (nullptr); }
+
+    void setBassManagement (bool active)
+    {
+        controller->getActiveGroup()->setCrossoverMode (
+            active ? SpeakerGroup::defaultCrossoverHz : SpeakerGroup::fullBandCrossoverHz, true);
+    }
+
+    /** Sends of each named broadcaster since the last call. */
+    std::map<juce::String, int> takeSends()
+    {
+        const std::map<juce::String, ControllerBroadcaster*> all{
+            {"volume", &controller->volumeChanged}, {"mute", &controller->muteChanged},
+            {"dim", &controller->dimChanged},       {"bypass", &controller->bassBypassChanged},
+            {"group", &controller->groupChanged},   {"network", &controller->networkChanged}};
+        std::map<juce::String, int> sends;
+
+        for (const auto& [name, broadcaster] : all)
+        {
+            const int count = broadcaster->getSendCount();
+            if (count != lastCounts[name])
+                sends[name] = count - lastCounts[name];
+            lastCounts[name] = count;
+        }
+
+        return sends;
+    }
+
+    RecordingFeedback feedback;
+    std::map<juce::String, int> lastCounts;
+};
+} // namespace
+
+// The keyboard acts as the view for mute and groups (MIDI feedback, no own change message) and as
+// a remote for dim, presets and bypass (the operation announces the change itself); every command
+// then announces its change once more.
+TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
+{
+    struct Case
+    {
+        int id;
+        juce::StringArray midi;
+        std::map<juce::String, int> sends;
+    };
+
+    controller->getSetup()->setPresetLevel (1, -25.0f);
+    controller->getSetup()->setPresetLevel (2, -40.0f);
+    controller->setVolume (-60.0f, false);
+    setBassManagement (true);
+
+    const Case cases[] = {
+        {MonitorCommands::toggleMute, {"mute"}, {{"mute", 1}}},
+        {MonitorCommands::toggleDim, {"dim"}, {{"dim", 2}}},
+        {MonitorCommands::setPreset1, {"preset"}, {{"volume", 2}}},
+        {MonitorCommands::setPreset2, {"preset"}, {{"volume", 2}}},
+        {MonitorCommands::toggleBassBypass, {"bypass"}, {{"bypass", 2}}},
+        {MonitorCommands::volumeUp, {"volume"}, {{"volume", 1}}},
+        {MonitorCommands::volumeDown, {"volume"}, {{"volume", 1}}},
+        {MonitorCommands::groupUp, {"group"}, {{"group", 1}}},
+        {MonitorCommands::groupDown, {"group"}, {{"group", 1}}},
+        {11, {"group"}, {{"group", 1}}},
+    };
+
+    takeSends();
+
+    for (const auto& c : cases)
+    {
+        feedback.calls.clear();
+        EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.id;
+        EXPECT_EQ (feedback.calls, c.midi) << c.id;
+        EXPECT_EQ (takeSends(), c.sends) << c.id;
+    }
+}
+
+TEST_F (MonitorCommandsTest, TogglesPresetsAndBypassChangeTheState)
+{
+    controller->getSetup()->setPresetLevel (1, -25.0f);
+    controller->getSetup()->setPresetLevel (2, -40.0f);
+
+    MonitorCommands::perform (MonitorCommands::toggleMute, *controller);
+    EXPECT_TRUE (controller->getMute());
+    MonitorCommands::perform (MonitorCommands::toggleMute, *controller);
+    EXPECT_FALSE (controller->getMute());
+
+    MonitorCommands::perform (MonitorCommands::toggleDim, *controller);
+    EXPECT_TRUE (controller->getDim());
+
+    MonitorCommands::perform (MonitorCommands::setPreset1, *controller);
+    EXPECT_FLOAT_EQ (controller->getVolume(), -25.0f);
+    MonitorCommands::perform (MonitorCommands::setPreset2, *controller);
+    EXPECT_FLOAT_EQ (controller->getVolume(), -40.0f);
+
+    setBassManagement (true);
+    EXPECT_TRUE (controller->isBassManagementActive());
+    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
+    EXPECT_TRUE (controller->getBassManagementBypass());
+    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
+    EXPECT_FALSE (controller->getBassManagementBypass());
+}
+
+TEST_F (MonitorCommandsTest, BypassWithoutBassManagementDoesNothing)
+{
+    setBassManagement (false);
+    EXPECT_FALSE (controller->isBassManagementActive());
+    takeSends();
+    const auto framesBefore = requests().size();
+
+    EXPECT_TRUE (MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller));
+
+    EXPECT_FALSE (controller->getBassManagementBypass());
+    EXPECT_TRUE (takeSends().empty());
+    EXPECT_TRUE (feedback.calls.isEmpty());
+    EXPECT_EQ (requests().size(), framesBefore) << "no bypass frames";
+}
+
+TEST_F (MonitorCommandsTest, LevelStepsAreHalfDecibelsClampedAtZeroTheLimitAndOff)
+{
+    struct Case
+    {
+        const char* what;
+        float limit;
+        float start;
+        int id;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {"up one step", 0.0f, -20.0f, MonitorCommands::volumeUp, -19.5f},
+        {"down one step", 0.0f, -20.0f, MonitorCommands::volumeDown, -20.5f},
+        {"up at 0 dB", 0.0f, 0.0f, MonitorCommands::volumeUp, 0.0f},
+        {"up just below 0 dB", 0.0f, -0.2f, MonitorCommands::volumeUp, 0.0f},
+        {"up at the limit", -10.0f, -10.0f, MonitorCommands::volumeUp, -10.0f},
+        {"up just below the limit", -10.0f, -10.3f, MonitorCommands::volumeUp, -10.0f},
+        {"down at off", 0.0f, -130.0f, MonitorCommands::volumeDown, -130.0f},
+        {"down just above off", 0.0f, -129.8f, MonitorCommands::volumeDown, -130.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->getSetup()->setVolumeMaxLimit (c.limit);
+        controller->setVolume (c.start, false);
+        MonitorCommands::perform (c.id, *controller);
+        EXPECT_FLOAT_EQ (controller->getVolume(), c.expected) << c.what;
+    }
+}
+
+TEST_F (MonitorCommandsTest, GroupStepsAndKeysOutsideTheGroupsChangeNothing)
+{
+    ASSERT_EQ (controller->getGroupCount(), 3);
+
+    struct Case
+    {
+        const char* what;
+        int active;
+        int id;
+        int expected;
+    };
+
+    const Case cases[] = {
+        {"up", 2, MonitorCommands::groupUp, 3},
+        {"down", 2, MonitorCommands::groupDown, 1},
+        {"up from the last", 3, MonitorCommands::groupUp, 3},
+        {"down from the first", 1, MonitorCommands::groupDown, 1},
+        {"group 1", 3, MonitorCommands::activateGroup1, 1},
+        {"group 3", 1, MonitorCommands::activateGroup1 + 2, 3},
+        {"group 4 of 3", 2, MonitorCommands::activateGroup1 + 3, 2},
+        {"group 10 of 3", 2, MonitorCommands::activateGroup10, 2},
+    };
+
+    for (const auto& c : cases)
+    {
+        controller->activateGroup (c.active, true);
+        takeSends();
+        EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.what;
+        EXPECT_EQ (controller->getActiveGroupNumber(), c.expected) << c.what;
+        EXPECT_EQ (takeSends()["group"], 1) << c.what << ": the group change is announced all the same";
+    }
+
+    EXPECT_EQ (logs.count ("tried to activate invalid group with id: 0"), 1);
+    EXPECT_EQ (logs.count ("tried to activate invalid group with id: 4"), 2);
+    EXPECT_EQ (logs.count ("tried to activate invalid group with id: 10"), 1);
+}
+
+TEST_F (MonitorCommandsTest, IdsOutsideOneToNineteenAreNotMonitorCommands)
+{
+    takeSends();
+    const float level = controller->getVolume();
+
+    for (int id : {0, -1, 20, 21, 22, 23, 1000})
+        EXPECT_FALSE (MonitorCommands::perform (id, *controller)) << id;
+
+    EXPECT_TRUE (takeSends().empty());
+    EXPECT_TRUE (feedback.calls.isEmpty());
+    EXPECT_FLOAT_EQ (controller->getVolume(), level);
+}

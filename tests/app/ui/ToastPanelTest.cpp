@@ -1,0 +1,199 @@
+#include "app/ui/InfoPanel.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/SystemTrayComponent.h"
+#include "app/ui/Utils.h"
+
+#include "support/ControllerFixture.h"
+
+namespace
+{
+/** A controller on the simulated network, the user settings, a foreground the test sets, and the
+    tray icon with hooks that count. */
+class ToastPanelTest : public ControllerFixture
+{
+protected:
+    void SetUp() override
+    {
+        start();
+        settings.setValue ("toastPanelDelay_s", 3);
+        settings.setValue ("toastPanelLocation", 8);
+    }
+
+    void TearDown() override
+    {
+        tray.reset();
+
+        if (panel != nullptr)
+            delete panel.getComponent();
+    }
+
+    SystemTrayComponent& makeTray()
+    {
+        SystemTrayComponent::Application app;
+        app.isUiHidden = [this] { return uiHidden; };
+        app.resumeUi = [this] { ++resumes; };
+        tray = std::make_unique<SystemTrayComponent> (*controller, settings, foreground, std::move (app));
+        return *tray;
+    }
+
+    InfoPanel& makePanel (int seconds = 3)
+    {
+        auto* made = new InfoPanel (*controller, settings, seconds);
+        made->setLookAndFeel (&lookAndFeel);
+        panel = made;
+        return *made;
+    }
+
+    /** Delivers the notifications the controller posted, as the message loop would. */
+    void deliver()
+    {
+        for (auto* b : {&controller->volumeChanged, &controller->muteChanged, &controller->dimChanged,
+                        &controller->bassBypassChanged, &controller->groupChanged, &controller->networkChanged,
+                        &controller->hardwareControlChanged, &controller->spareChanged})
+            b->dispatchPendingMessages();
+    }
+
+    juce::PropertySet settings;
+    FixedForegroundWindow foreground;
+    bool uiHidden = false;
+    int resumes = 0;
+    std::unique_ptr<SystemTrayComponent> tray;
+    juce::Component::SafePointer<InfoPanel> panel;
+    KorvanLookAndFeel lookAndFeel{juce::LookAndFeel_V4::getDarkColourScheme()};
+};
+} // namespace
+
+TEST_F (ToastPanelTest, OnePanelForAKnobTurnAndNoneWhileOurWindowIsInFront)
+{
+    auto& icon = makeTray();
+
+    controller->setVolume (-20.0f, true);
+    deliver();
+    ASSERT_NE (icon.getPanel(), nullptr);
+    EXPECT_EQ (icon.getPanelsMade(), 1);
+    EXPECT_EQ (icon.getPanel()->getBounds().withPosition (0, 0), juce::Rectangle<int> (0, 0, 420, 180));
+    EXPECT_EQ (icon.getPanel()->getBounds().getTopLeft(),
+               Utils::PanelBounds (Utils::MainDisplayArea(), 8).getTopLeft());
+    EXPECT_EQ (icon.getPanel()->getLevelLabel().getText(), "-20.0");
+
+    for (float level : {-20.5f, -21.0f, -21.5f})
+    {
+        controller->setVolume (level, true);
+        deliver();
+    }
+
+    EXPECT_EQ (icon.getPanelsMade(), 1) << "the open panel is refreshed, not stacked";
+    EXPECT_EQ (icon.getPanel()->getLevelLabel().getText(), "-21.5");
+    EXPECT_EQ (icon.getPanel()->getClosePeriodMs(), 3000);
+
+    delete icon.getPanel();
+    controller->setVolume (-21.5f, true); // the same level again: nothing new to show
+    deliver();
+    EXPECT_EQ (icon.getPanel(), nullptr);
+
+    controller->setMute (true, true); // mute at the same level still counts
+    deliver();
+    EXPECT_EQ (icon.getPanelsMade(), 2);
+    delete icon.getPanel();
+
+    foreground.set (ForegroundWindow::Owner::thisProcess);
+    controller->setVolume (-30.0f, true);
+    deliver();
+    EXPECT_EQ (icon.getPanel(), nullptr) << "our own window is in front";
+
+    uiHidden = true;
+    controller->setVolume (-31.0f, true);
+    deliver();
+    EXPECT_NE (icon.getPanel(), nullptr) << "after Hide UI it shows whatever is in front";
+}
+
+TEST_F (ToastPanelTest, NeverAndBadSettingsOpenNothingOrHoldTheirRange)
+{
+    auto& icon = makeTray();
+    settings.setValue ("toastPanelDelay_s", -1);
+    controller->setVolume (-20.0f, true);
+    deliver();
+    EXPECT_EQ (icon.getPanel(), nullptr);
+
+    settings.setValue ("toastPanelDelay_s", "2147483647");
+    settings.setValue ("toastPanelLocation", "42");
+    controller->setVolume (-21.0f, true);
+    deliver();
+    ASSERT_NE (icon.getPanel(), nullptr);
+    EXPECT_EQ (icon.getPanel()->getClosePeriodMs(), 5000);
+    EXPECT_EQ (icon.getPanel()->getBounds().getTopLeft(), Utils::MainDisplayArea().getTopLeft());
+}
+
+TEST_F (ToastPanelTest, ATrayClickResumesTheWindow)
+{
+    auto& icon = makeTray();
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+
+    for (auto button : {juce::ModifierKeys::leftButtonModifier, juce::ModifierKeys::rightButtonModifier})
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent click (source, {}, juce::ModifierKeys (button), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &icon,
+                                      &icon, now, {}, now, 1, false);
+        icon.mouseDown (click);
+    }
+
+    EXPECT_EQ (resumes, 2);
+}
+
+TEST_F (ToastPanelTest, ButtonsActAsARemoteAndTheControllersNotificationsComeBack)
+{
+    auto& p = makePanel();
+    auto* group = controller->getActiveGroup();
+    ASSERT_NE (group, nullptr);
+    group->setVolumePreset (1, -40.0f);
+
+    const int muteSends = controller->muteChanged.getSendCount();
+    p.getMuteButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (controller->getMute());
+    EXPECT_EQ (controller->muteChanged.getSendCount(), muteSends + 1) << "fromRemote: the views are told";
+
+    p.getDimButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (controller->getDim());
+    deliver();
+    EXPECT_EQ (p.getLevelLabel().findColour (juce::Label::backgroundColourId),
+               lookAndFeel.findColour (KorvanLookAndFeel::alertColourId))
+        << "muted and dimmed: the alert colour";
+
+    p.getPreset1Button().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliver();
+    EXPECT_EQ (controller->getCurrentVolume(), -40.0f);
+    EXPECT_TRUE (p.getPreset1Button().getToggleState());
+    EXPECT_FALSE (p.getPreset2Button().getToggleState());
+
+    controller->setVolume (-40.5f, true);
+    deliver();
+    EXPECT_FALSE (p.getPreset1Button().getToggleState());
+
+    EXPECT_FALSE (p.getCalibrationButton().isEnabled());
+    EXPECT_EQ (p.getGroupLabel().getText(), group->getName());
+}
+
+TEST_F (ToastPanelTest, StatusAndLogoFollowTheAdapterAndTheTheme)
+{
+    auto& p = makePanel();
+    const bool online = controller->getAdapterNode()->isOnline();
+    EXPECT_EQ (p.getStatusLabel().getText(), online ? "OK" : "Adapter Offline");
+    EXPECT_EQ (p.getLogoColour(), juce::Colour (0xffffffff));
+
+    settings.setValue ("theme", "light");
+    EXPECT_EQ (p.getLogoColour(), juce::Colour (InfoPanel::lightLogoColour));
+
+    const juce::Image image = p.createComponentSnapshot (p.getLocalBounds());
+    EXPECT_EQ (image.getWidth(), InfoPanel::panelWidth);
+}
+
+TEST_F (ToastPanelTest, ThePanelDeletesItselfWhenItsTimeIsUp)
+{
+    makePanel (0);
+    ASSERT_NE (panel, nullptr);
+    panel->timerCallback();
+    EXPECT_EQ (panel, nullptr);
+}

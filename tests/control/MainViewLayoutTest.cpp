@@ -1,0 +1,79 @@
+#include "control/MainViewLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace MainViewLayout
+{
+void PrintTo (const Box& b, std::ostream* os)
+{
+    *os << "(" << b.x << ", " << b.y << ", " << b.width << ", " << b.height << ")";
+}
+} // namespace MainViewLayout
+
+using MainViewLayout::Box;
+
+TEST (MainViewLayoutTest, FullSizeView)
+{
+    const auto b = MainViewLayout::compute (900, 650);
+
+    EXPECT_EQ (b.setupNameLabel, (Box{627, 0, 272, 24}));
+    EXPECT_EQ (b.statusLabel, (Box{627, 24, 272, 24}));
+    EXPECT_EQ (b.playAllButton, (Box{401, 614, 100, 30}));
+    EXPECT_EQ (b.muteAllButton, (Box{0, 56, 100, 32}));
+    EXPECT_EQ (b.dimAllButton, (Box{0, 112, 100, 32}));
+    EXPECT_EQ (b.referenceLevelButton, (Box{0, 168, 100, 32}));
+    EXPECT_EQ (b.presetLevel1Button, (Box{0, 224, 100, 32}));
+    EXPECT_EQ (b.presetLevel2Button, (Box{0, 280, 100, 32}));
+    EXPECT_EQ (b.bassManButton, (Box{0, 336, 100, 32}));
+    EXPECT_EQ (b.calibratedButton, (Box{0, 392, 100, 32}));
+    EXPECT_EQ (b.clickModeBox, (Box{0, 448, 100, 32}));
+    EXPECT_EQ (b.linkBracket, (Box{100, 184, 16, 56})) << "from the middle of the reference button";
+    EXPECT_EQ (b.levelLabel, (Box{108, 24, 100, 32}));
+    EXPECT_EQ (b.splLabel, (Box{108, 618, 100, 32}));
+    EXPECT_EQ (b.masterSlider, (Box{128, 56, 60, 562})) << "ends at the top of the SPL text";
+    EXPECT_EQ (b.adapterPictureArea, (Box{0, 618, 68, 32}));
+    EXPECT_EQ (b.microphonePictureArea, (Box{68, 618, 32, 32}));
+    // centre: x 208 to 692 (484 wide), y 24 to 650 (626 high): a square of 484
+    EXPECT_EQ (b.hexLayout, (Box{208, 95, 484, 484}));
+    EXPECT_EQ (b.groupButtons[0], (Box{692, 56, 208, 32}));
+    EXPECT_EQ (b.groupButtons[1], (Box{692, 112, 208, 32}));
+    EXPECT_EQ (b.groupButtons[9], (Box{692, 560, 208, 32}));
+    EXPECT_TRUE (b.gridAndPlayAllVisible);
+    EXPECT_TRUE (b.labelsVisible);
+}
+
+TEST (MainViewLayoutTest, SmallViewHidesTheGridAndCutsTheColumns)
+{
+    const auto b = MainViewLayout::compute (450, 300);
+
+    EXPECT_FALSE (b.gridAndPlayAllVisible);
+    EXPECT_TRUE (b.labelsVisible);
+    EXPECT_EQ (b.groupButtons[0], (Box{242, 56, 208, 32}));
+    EXPECT_EQ (b.groupButtons[3], (Box{242, 224, 208, 32}));
+    EXPECT_EQ (b.groupButtons[4], (Box{242, 280, 208, 20})) << "what is left of the column";
+    EXPECT_EQ (b.groupButtons[5].height, 0);
+    EXPECT_EQ (b.clickModeBox.height, 0);
+    EXPECT_EQ (b.presetLevel2Button, (Box{0, 280, 100, 20}));
+    EXPECT_EQ (b.calibratedButton.height, 0);
+    EXPECT_EQ (b.hexLayout, (Box{208, 145, 34, 34})) << "a square of the centre's width, centred";
+    EXPECT_EQ (b.masterSlider, (Box{128, 56, 60, 212}));
+    EXPECT_EQ (b.adapterPictureArea, (Box{0, 268, 68, 32}));
+}
+
+TEST (MainViewLayoutTest, NarrowViewHidesTheLabelsToo)
+{
+    const auto b = MainViewLayout::compute (250, 300);
+
+    EXPECT_FALSE (b.gridAndPlayAllVisible);
+    EXPECT_FALSE (b.labelsVisible);
+    EXPECT_EQ (b.groupButtons[0], (Box{208, 56, 42, 32})) << "the right column gets what is left";
+    EXPECT_EQ (b.hexLayout.width, 0);
+    EXPECT_EQ (b.muteAllButton, (Box{0, 56, 100, 32}));
+    EXPECT_EQ (b.setupNameLabel, (Box{-23, 0, 272, 24}));
+
+    const auto empty = MainViewLayout::compute (0, 0);
+    EXPECT_EQ (empty.hexLayout.width, 0);
+    EXPECT_EQ (empty.masterSlider.height, 0);
+}

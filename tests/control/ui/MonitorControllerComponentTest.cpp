@@ -1,0 +1,617 @@
+#include "control/ui/MonitorControllerComponent.h"
+#include "app/ui/KorvanLookAndFeel.h"
+#include "platform/PromptService.h"
+#include "support/ControllerFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+/** The main control view on a controller over a simulated network, with the user settings in a
+    temporary file. Devices are discovered, placed and put into the active group before the view is
+    made. */
+class MainViewTest : public ControllerFixture
+{
+protected:
+    MainViewTest()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "orv4-test";
+        settings = std::make_unique<juce::PropertiesFile> (root.getChildFile ("user.settings"), options);
+    }
+
+    ~MainViewTest() override
+    {
+        view.reset();
+        controller.reset();
+    }
+
+    MainController& startController()
+    {
+        auto s = services();
+        s.userSettings = settings.get();
+        controller = std::make_unique<MainController> (s);
+        controller->initialise ("4.2.2");
+        return *controller;
+    }
+
+    /** A catalogue device, discovered, placed at (ring, index) and in the active group. */
+    KNetDevice& place (const juce::String& model, uint32_t uniqueId, int ring, int index)
+    {
+        addModel (model, uniqueId);
+        discoverAndSync();
+        auto* setup = controller->getSetup();
+
+        for (int i = 0; i < setup->getNumDevices(); ++i)
+        {
+            auto* device = setup->getDevice (i);
+
+            if (static_cast<uint32_t> (device->getSerialNumber()) == uniqueId)
+            {
+                device->getPlacementLabel (ring, index, 1, false);
+                device->getModel()->setGroupOn (true);
+                device->setLayoutState (KNetDevice::stateNormal);
+                return *device;
+            }
+        }
+
+        ADD_FAILURE() << "device " << uniqueId << " not discovered";
+        return *setup->getDevice (0);
+    }
+
+    MonitorControllerComponent& makeView (int width = 900, int height = 650)
+    {
+        MonitorControllerComponent::Options options;
+        options.updateNoticeDelayMs = 0;
+        options.focusDelayMs = 0;
+        options.checkForNewVersion = [this] { return versionAnswer; };
+        options.startFirmwareUpdate = [this] (KNetDevice* device) { firmwareStarted.push_back (device); };
+        view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+        view->setSize (width, height);
+        pump();
+        return *view;
+    }
+
+    static void pump (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        pump();
+    }
+
+    Bytes lastLevelFrame() const
+    {
+        const auto frames = broadcasts (0x1F);
+        return frames.empty() ? Bytes() : frames.back();
+    }
+
+    std::vector<Bytes> requestsSince (size_t first) const
+    {
+        const auto all = requests();
+        return std::vector<Bytes> (all.begin() + static_cast<long> (std::min (first, all.size())), all.end());
+    }
+
+    void typeLevel (const juce::String& text) { view->getLevelLabel().setText (text, juce::sendNotificationSync); }
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+    ScriptedPromptService prompts;
+    juce::String versionAnswer{"no"};
+    std::vector<KNetDevice*> firmwareStarted;
+    std::unique_ptr<MonitorControllerComponent> view;
+};
+
+} // namespace
+
+TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
+{
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView();
+
+    EXPECT_EQ (v.getName(), "MonitorController");
+    EXPECT_EQ (v.getComponentID(), "MonitorController");
+    EXPECT_EQ (v.getMasterSlider().getName(), "MainVolumeSlider");
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getMinimum(), -130.0);
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getInterval(), 0.5);
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), controller->getSetup()->getVolume());
+    EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", controller->getSetup()->getVolume()));
+    EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
+    EXPECT_EQ (v.getPresetLevel2Button().getButtonText(), "-50.0 dB");
+    EXPECT_EQ (v.getReferenceLevelButton().getButtonText(), "No Ref Level");
+    EXPECT_FALSE (v.getReferenceLevelButton().isEnabled());
+    EXPECT_FALSE (v.getLinkBracket().isVisible());
+    EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Not Calibrated");
+    EXPECT_FALSE (v.getCalibratedButton().isEnabled());
+    EXPECT_FALSE (v.getMaxLevelLabel().isVisible());
+    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0), controller->getSetup()->getDevice (0));
+    EXPECT_EQ (v.getMuteAllButton().getTooltip(), "Toggles system mute.");
+
+    const auto& groups = v.getGroupButtons();
+    ASSERT_EQ (groups.size(), 10u);
+    EXPECT_TRUE (groups[0]->isVisible());
+    EXPECT_TRUE (groups[0]->getToggleState());
+    EXPECT_EQ (groups[0]->getButtonText(), controller->getSetup()->getGroupName (1));
+    EXPECT_TRUE (groups[0]->getTooltip().startsWith ("Calibrated: No\nSignal: "));
+
+    for (size_t i = 1; i < groups.size(); ++i)
+    {
+        EXPECT_FALSE (groups[i]->isVisible());
+        EXPECT_FALSE (groups[i]->isEnabled());
+        EXPECT_EQ (groups[i]->getButtonText(), "Group preset " + juce::String (i + 1));
+    }
+}
+
+TEST_F (MainViewTest, LayoutAtThreeSizes)
+{
+    startController();
+    auto& v = makeView (900, 650);
+
+    EXPECT_EQ (v.getMuteAllButton().getBounds(), juce::Rectangle<int> (0, 56, 100, 32));
+    EXPECT_EQ (v.getClickModeBox().getBounds(), juce::Rectangle<int> (0, 448, 100, 32));
+    EXPECT_EQ (v.getMasterSlider().getBounds(), juce::Rectangle<int> (128, 56, 60, 562));
+    EXPECT_EQ (v.getHexLayout().getBounds(), juce::Rectangle<int> (208, 95, 484, 484));
+    EXPECT_EQ (v.getGroupButtons()[0]->getBounds(), juce::Rectangle<int> (692, 56, 208, 32));
+    EXPECT_EQ (v.getAdapterPictureArea(), juce::Rectangle<float> (0, 618, 68, 32));
+    EXPECT_EQ (v.getMaxLevelLabel().getBounds(), juce::Rectangle<int> (81, 2, 150, 24));
+    EXPECT_TRUE (v.getHexLayout().isVisible());
+    EXPECT_TRUE (v.getPlayAllButton().isVisible());
+    EXPECT_TRUE (v.getStatusLabel().isVisible());
+
+    v.setSize (450, 300);
+    EXPECT_FALSE (v.getHexLayout().isVisible());
+    EXPECT_FALSE (v.getPlayAllButton().isVisible());
+    EXPECT_TRUE (v.getStatusLabel().isVisible());
+    EXPECT_TRUE (v.getSetupNameLabel().isVisible());
+    EXPECT_EQ (v.getSplLabel().getBounds(), juce::Rectangle<int> (108, 268, 100, 32));
+
+    v.setSize (250, 300);
+    EXPECT_FALSE (v.getStatusLabel().isVisible());
+    EXPECT_FALSE (v.getSetupNameLabel().isVisible());
+    EXPECT_EQ (v.getGroupButtons()[0]->getBounds(), juce::Rectangle<int> (208, 56, 42, 32));
+
+    v.getClickModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_TRUE (v.getPlayAllButton().isVisible()) << "a click-mode change shows Play All until the next resize";
+}
+
+TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
+{
+    startController();
+    auto& a = place ("Q201A", 0x10A001, 0, 0);
+    auto& b = place ("Q201A", 0x10A002, 1, 0);
+    controller->getAdapterNode()->refresh (true);
+    auto& v = makeView();
+    controller->setVolume (-20.0f, true); // from a remote: the view follows
+    pump();
+    const auto first = network->getReceivedFrames().size();
+
+    click (v.getMuteAllButton());
+
+    EXPECT_TRUE (controller->getMute());
+    EXPECT_TRUE (controller->getSetup()->getGroupMute());
+    EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x00, 0x00, 0x08})) << "-120 dB while muted";
+    EXPECT_TRUE (containsInOrder (requestsSince (first), {{0x01, 0x2B, 0x01}})) << "the adapter's mute-all";
+    EXPECT_EQ (a.getLayoutState(), "muted");
+    EXPECT_EQ (b.getLayoutState(), "muted");
+
+    {
+        std::lock_guard<StateLock> state (controller->stateLock);
+        controller->getSetup()->soloDevice (&a, true, true);
+    }
+    const auto beforePlay = network->getReceivedFrames().size();
+    click (v.getPlayAllButton());
+
+    EXPECT_FALSE (controller->getMute());
+    EXPECT_FALSE (v.getMuteAllButton().getToggleState());
+    EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0C, 0xCC, 0xCC})) << "-20 dB again";
+    EXPECT_TRUE (containsInOrder (requestsSince (beforePlay), {{0x01, 0x2B, 0x00}}));
+    EXPECT_EQ (a.getLayoutState(), "normal");
+    EXPECT_EQ (b.getLayoutState(), "normal");
+}
+
+TEST_F (MainViewTest, PlayAllWithoutMuteOnlyClearsSoloStates)
+{
+    startController();
+    auto& a = place ("Q201A", 0x10A001, 0, 0);
+    auto& b = place ("Q201A", 0x10A002, 1, 0);
+    auto& v = makeView();
+    v.soloDevice (a, true);
+    EXPECT_EQ (b.getLayoutState(), "muted");
+
+    click (v.getPlayAllButton());
+    EXPECT_EQ (a.getLayoutState(), "normal");
+    EXPECT_EQ (b.getLayoutState(), "normal");
+    EXPECT_FALSE (controller->getMute());
+}
+
+TEST_F (MainViewTest, DimLowersTheNetworkLevelAndFollowsTheGroup)
+{
+    startController();
+    auto& v = makeView();
+    controller->setVolume (-20.0f, true);
+    pump();
+
+    click (v.getDimAllButton());
+    EXPECT_TRUE (controller->getDim());
+    EXPECT_TRUE (controller->getSetup()->getGroupDim());
+    EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x01, 0x47, 0xAE})) << "-40 dB";
+
+    click (v.getDimAllButton());
+    EXPECT_FALSE (controller->getDim());
+    EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0C, 0xCC, 0xCC}));
+}
+
+TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
+{
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView();
+    EXPECT_FALSE (v.getBassManButton().isEnabled()) << "no subwoofer";
+
+    auto& sub = place ("Q401A", 0x10A003, 1, 1);
+    sub.getModel()->setCrossover (85, false);
+    v.refreshStateButtons();
+    EXPECT_TRUE (v.getBassManButton().isEnabled());
+
+    controller->setVolume (-20.0f, true);
+    pump();
+    const auto first = network->getReceivedFrames().size();
+    click (v.getBassManButton());
+
+    EXPECT_TRUE (controller->getBassManagementBypass());
+    EXPECT_TRUE (controller->getSetup()->getGroupSubwooferBypass());
+    EXPECT_TRUE (containsInOrder (requestsSince (first), {{0xFF, 0x1F, 0x00, 0x00, 0x02},
+                                                          {0xFF, 0x2D, 0x01},
+                                                          {0xFF, 0x3D, 0x00, 0x01},
+                                                          {0xFF, 0x1F, 0x0C, 0xCC, 0xCC}}));
+}
+
+TEST_F (MainViewTest, SliderSnapsToTheLimitAndShowsTheNotice)
+{
+    startController();
+    controller->getSetup()->setVolumeMaxLimit (-10.0f);
+    auto& v = makeView();
+
+    v.getMasterSlider().setValue (-5.0, juce::sendNotificationSync);
+    pump();
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -10.0);
+    EXPECT_TRUE (v.getMaxLevelLabel().isVisible());
+    EXPECT_FLOAT_EQ (controller->getVolume(), -10.0f);
+    EXPECT_FLOAT_EQ (controller->getSetup()->getVolume(), -10.0f);
+    EXPECT_EQ (v.getLevelLabel().getText(), "-10.0 dB");
+
+    v.getMasterSlider().setValue (-20.0, juce::sendNotificationSync);
+    EXPECT_FALSE (v.getMaxLevelLabel().isVisible());
+    EXPECT_FLOAT_EQ (controller->getVolume(), -20.0f);
+}
+
+TEST_F (MainViewTest, TypedLevels)
+{
+    struct Case
+    {
+        float limit;
+        juce::String text;
+        float applied;
+    };
+
+    const std::vector<Case> cases{{0.0f, "20", -20.0f},   {0.0f, "-20", -20.0f},  {-10.0f, "20", -20.0f},
+                                  {-30.0f, "20", -30.0f}, {0.0f, "0", 0.0f},      {0.0f, "-35.5 dB", -35.5f},
+                                  {0.0f, "abc", -60.0f},  {0.0f, "nan", -60.0f},  {0.0f, "1e999", -60.0f},
+                                  {0.0f, "", -60.0f},     {0.0f, "-200", -130.0f}};
+
+    startController();
+    auto& v = makeView();
+
+    for (const auto& c : cases)
+    {
+        controller->getSetup()->setVolumeMaxLimit (c.limit);
+        controller->setVolume (-60.0f, false);
+        v.refreshLevelControls();
+
+        typeLevel (c.text);
+        EXPECT_FLOAT_EQ (controller->getVolume(), c.applied)
+            << "\"" << c.text << "\" limit " << c.limit << " label " << v.getLevelLabel().getText();
+        EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), c.applied) << "\"" << c.text << "\"";
+        EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", c.applied)) << c.text;
+    }
+}
+
+TEST_F (MainViewTest, SplDisplayWithAReference)
+{
+    startController();
+    controller->setReferenceLevel (-23, 85, -20.0f);
+    controller->getSetup()->setReferenceLevelActive (true);
+    auto& v = makeView();
+    v.refreshStateButtons();
+
+    EXPECT_TRUE (v.getReferenceLevelButton().getToggleState());
+    EXPECT_EQ (v.getReferenceLevelButton().getButtonText(), "SPL");
+    EXPECT_TRUE (v.getLinkBracket().isVisible());
+    EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "65 dBSPL");
+    EXPECT_EQ (v.getPresetLevel2Button().getButtonText(), "55 dBSPL");
+
+    typeLevel ("80");
+    EXPECT_FLOAT_EQ (controller->getVolume(), -25.0f);
+    EXPECT_EQ (v.getLevelLabel().getText(), "80.0 dBSPL");
+
+    click (v.getReferenceLevelButton()); // SPL display off
+    EXPECT_FALSE (controller->getSetup()->getReferenceLevelActive());
+    EXPECT_EQ (v.getLevelLabel().getText(), "-25.0 dB");
+    EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
+}
+
+TEST_F (MainViewTest, PresetButtonsApplyTheirLevelWithinTheLimit)
+{
+    startController();
+    controller->getSetup()->setVolumeMaxLimit (-45.0f);
+    auto& v = makeView();
+
+    click (v.getPresetLevel2Button());
+    EXPECT_FLOAT_EQ (controller->getVolume(), -50.0f);
+    EXPECT_TRUE (v.getPresetLevel2Button().getToggleState());
+    EXPECT_FALSE (v.getPresetLevel1Button().getToggleState());
+    EXPECT_FALSE (v.getMaxLevelLabel().isVisible());
+
+    click (v.getPresetLevel1Button());
+    EXPECT_FLOAT_EQ (controller->getVolume(), -45.0f) << "the preset lies above the limit";
+    EXPECT_TRUE (v.getMaxLevelLabel().isVisible());
+    EXPECT_FALSE (v.getPresetLevel1Button().getToggleState());
+}
+
+TEST_F (MainViewTest, WheelStepsAndIsIgnoredWhileDisabled)
+{
+    startController();
+    auto& v = makeView();
+    controller->setVolume (-30.0f, false);
+    v.refreshLevelControls();
+
+    juce::MouseWheelDetails wheel{};
+    wheel.deltaY = 0.2f;
+    const auto event = juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0, 0, 0, 0,
+                                         &v.getMasterSlider(), &v.getMasterSlider(), juce::Time::getCurrentTime(), {},
+                                         juce::Time::getCurrentTime(), 1, false);
+
+    v.getMasterSlider().mouseWheelMove (event, wheel);
+    EXPECT_FLOAT_EQ (controller->getVolume(), -29.5f);
+
+    wheel.deltaY = -0.2f;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    v.getMasterSlider().mouseWheelMove (event, wheel);
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    EXPECT_FLOAT_EQ (controller->getVolume(), -31.5f);
+
+    v.setEnabled (false);
+    v.getMasterSlider().mouseWheelMove (event, wheel);
+    EXPECT_FLOAT_EQ (controller->getVolume(), -31.5f) << "a disabled parent disables the wheel";
+}
+
+TEST_F (MainViewTest, StatusTexts)
+{
+    startController();
+    auto& device = place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView();
+
+    v.updateStatusText();
+    EXPECT_EQ (v.getStatusLabel().getText(), "Status: Adapter Offline");
+
+    controller->getAdapterNode()->refresh (true);
+    v.updateStatusText();
+    EXPECT_EQ (v.getStatusLabel().getText(), "Status: OK");
+
+    device.setOnline (false);
+    v.updateStatusText();
+    EXPECT_EQ (v.getStatusLabel().getText(), "Status: LS Offline");
+
+    device.getModel()->setGroupOn (false);
+    v.updateStatusText();
+    EXPECT_EQ (v.getStatusLabel().getText(), "Status: OK") << "a device outside the group does not count";
+}
+
+TEST_F (MainViewTest, CalibrationButton)
+{
+    startController();
+    auto& device = place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView();
+    EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Not Calibrated");
+
+    controller->getActiveGroup()->setCalibrationTexts ("tester", "Calibrated");
+    v.updateCalibrationText();
+    EXPECT_TRUE (v.getCalibratedButton().isEnabled());
+    EXPECT_TRUE (v.getCalibratedButton().getToggleState());
+    EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Calibrated");
+
+    device.getModel()->setCalibrationStatusFlag (4);
+    v.updateCalibrationText();
+    EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Calibrated*");
+
+    controller->setVolume (-20.0f, true);
+    pump();
+    click (v.getCalibratedButton()); // on: asks for the bypass
+    EXPECT_TRUE (controller->getCalibrationBypass());
+    EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Cal Bypassed");
+    EXPECT_FALSE (v.getCalibratedButton().getToggleState());
+    EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0A, 0x2A, 0xDA})) << "-22 dB";
+
+    click (v.getCalibratedButton());
+    EXPECT_FALSE (controller->getCalibrationBypass());
+    EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Calibrated*");
+}
+
+TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
+{
+    startController();
+    auto* setup = controller->getSetup();
+
+    for (int i = 0; i < 11; ++i)
+        setup->addGroup(); // twelve groups in all
+
+    setup->getGroup (2)->setName (setup->getGroup (1)->getName()); // two groups of one name
+    controller->activateGroup (1, false);
+    auto& v = makeView();
+    const auto& groups = v.getGroupButtons();
+
+    ASSERT_EQ (groups.size(), 10u);
+
+    for (const auto& button : groups)
+        EXPECT_TRUE (button->isVisible());
+
+    EXPECT_TRUE (groups[0]->getToggleState());
+    EXPECT_FALSE (groups[1]->getToggleState()) << "one lit button: the active group's number";
+    EXPECT_EQ (groups[9]->getButtonText(), setup->getGroupName (10));
+
+    click (*groups[2]);
+    EXPECT_EQ (controller->getActiveGroupNumber(), 3);
+    EXPECT_TRUE (groups[2]->getToggleState());
+    EXPECT_FALSE (groups[0]->getToggleState());
+
+    click (*groups[2]); // the lit button activates its group again
+    EXPECT_EQ (controller->getActiveGroupNumber(), 3);
+    EXPECT_TRUE (groups[2]->getToggleState());
+}
+
+TEST_F (MainViewTest, ClickModeFromTheUserSettings)
+{
+    struct Case
+    {
+        juce::String stored, text, storedAfter;
+    };
+
+    const std::vector<Case> cases{{"solo-x", "Solo", "solo"},
+                                  {"mute", "Mute", "mute"},
+                                  {"", "Edit", "edit"},
+                                  {"bogus", "", "bogus"}}; // nothing selected: the box shows its placeholder "Solo"
+
+    startController();
+    auto& a = place ("Q201A", 0x10A001, 0, 0);
+    place ("Q201A", 0x10A002, 1, 0);
+
+    for (const auto& c : cases)
+    {
+        if (c.stored.isEmpty())
+            settings->removeValue ("clickmode");
+        else
+            settings->setValue ("clickmode", c.stored);
+
+        {
+            std::lock_guard<StateLock> state (controller->stateLock);
+            controller->getSetup()->soloDevice (&a, true, true);
+        }
+
+        auto& v = makeView();
+        EXPECT_EQ (v.getClickModeBox().getText(), c.text) << c.stored;
+        EXPECT_EQ (settings->getValue ("clickmode", "edit"), c.storedAfter) << c.stored;
+        EXPECT_EQ (a.getLayoutState(), "normal") << "the first notification clears solo and mute";
+        view.reset();
+    }
+}
+
+TEST_F (MainViewTest, CellActionsSoloMuteAndUnmute)
+{
+    startController();
+    auto& a = place ("Q201A", 0x10A001, 0, 0);
+    auto& b = place ("Q201A", 0x10A002, 1, 0);
+    auto& v = makeView();
+
+    v.muteDevice (a, false);
+    EXPECT_EQ (a.getLayoutState(), "muted");
+    EXPECT_EQ (b.getLayoutState(), "soloed");
+    v.clearSoloMute();
+    EXPECT_EQ (b.getLayoutState(), "normal");
+
+    click (v.getMuteAllButton());
+    ASSERT_TRUE (controller->getMute());
+    v.unmuteSystem();
+    EXPECT_FALSE (controller->getMute());
+    EXPECT_FALSE (v.getMuteAllButton().getToggleState());
+}
+
+TEST_F (MainViewTest, ChangeNotificationsRefreshTheControls)
+{
+    startController();
+    auto& v = makeView();
+
+    controller->setVolume (-33.0f, true); // from a remote: volumeChanged
+    controller->setMute (true, true);
+    controller->setDim (true, true);
+    pump();
+
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -33.0);
+    EXPECT_EQ (v.getLevelLabel().getText(), "-33.0 dB");
+    EXPECT_TRUE (v.getMuteAllButton().getToggleState());
+    EXPECT_TRUE (v.getDimAllButton().getToggleState());
+}
+
+TEST_F (MainViewTest, FirmwareUpdateOnlyAfterYes)
+{
+    startController();
+    auto& device = place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView();
+    juce::String statusText;
+    const int status = device.getFirmwareStatus (statusText);
+
+    if (status != 0 && status != 1)
+    {
+        EXPECT_FALSE (v.confirmFirmwareUpdate (&device));
+        EXPECT_TRUE (prompts.getShown().empty()) << "no question for a device without an update";
+        return;
+    }
+
+    prompts.queueAnswer (false);
+    EXPECT_FALSE (v.confirmFirmwareUpdate (&device));
+    EXPECT_TRUE (firmwareStarted.empty());
+
+    prompts.queueAnswer (true);
+    EXPECT_TRUE (v.confirmFirmwareUpdate (&device));
+    ASSERT_EQ (firmwareStarted.size(), 1u);
+    EXPECT_EQ (firmwareStarted[0], &device);
+
+    const auto shown = prompts.getShown();
+    ASSERT_EQ (shown.size(), 2u);
+    EXPECT_EQ (shown[0].title, "Firmware update");
+    EXPECT_EQ (shown[0].message, status == 0 ? "Firmware already UP-TO-DATE, it will be redone, are you sure?"
+                                             : "Firmware will be updated, are you sure? ");
+    EXPECT_FALSE (v.confirmFirmwareUpdate (nullptr));
+}
+
+TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)
+{
+    startController();
+    auto& v = makeView();
+
+    versionAnswer = "no";
+    v.showUpdateNotice();
+
+    for (int i = 0; i < 20 && prompts.getShown().empty(); ++i)
+        pump (10);
+
+    EXPECT_TRUE (prompts.getShown().empty());
+
+    versionAnswer = "yes";
+    v.showUpdateNotice();
+
+    for (int i = 0; i < 200 && prompts.getShown().empty(); ++i)
+        pump (10);
+
+    const auto shown = prompts.getShown();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Software update available");
+    EXPECT_EQ (shown[0].message, "ORV update available.");
+}
+
+TEST_F (MainViewTest, ThemeChangeRecoloursThePictures)
+{
+    startController();
+    auto& v = makeView();
+    juce::LookAndFeel_V4 theme;
+    theme.setColour (KorvanLookAndFeel::foregroundColourId, juce::Colour (0xff112233));
+    theme.setColour (KorvanLookAndFeel::surfaceColourId, juce::Colour (0xff445566));
+
+    v.setLookAndFeel (&theme);
+    EXPECT_EQ (v.getPictureLineColour(), juce::Colour (0xff112233));
+    EXPECT_EQ (v.getPictureFillColour(), juce::Colour (0xff445566).withAlpha (0.0f));
+
+    theme.setColour (KorvanLookAndFeel::foregroundColourId, juce::Colour (0xff778899));
+    v.sendLookAndFeelChange();
+    EXPECT_EQ (v.getPictureLineColour(), juce::Colour (0xff778899));
+    v.setLookAndFeel (nullptr);
+}

@@ -1,0 +1,567 @@
+#include "support/ControllerFixture.h"
+
+#include <map>
+
+namespace
+{
+/** Remembers every feedback call, in order. */
+class RecordingFeedback final : public MidiFeedback
+{
+public:
+    void sendVolumeFeedback() override { calls.add ("volume"); }
+    void sendPresetLevelFeedback() override { calls.add ("preset"); }
+    void sendMuteFeedback() override { calls.add ("mute"); }
+    void sendDimFeedback() override { calls.add ("dim"); }
+    void sendBassBypassFeedback() override { calls.add ("bypass"); }
+    void sendGroupFeedback() override { calls.add ("group"); }
+    void sendAllFeedback() override { calls.add ("all"); }
+
+    juce::StringArray calls;
+};
+
+/** Simulated pauses that also note whether the controller's state lock was held during each. */
+class LockWatchingSleeper final : public Sleeper
+{
+public:
+    void sleepMs (int milliseconds) override
+    {
+        pauses.push_back ({milliseconds, lock != nullptr && lock->isHeldByMe()});
+        simulated.sleepMs (milliseconds);
+    }
+
+    struct Pause
+    {
+        int ms;
+        bool underLock;
+    };
+
+    StateLock* lock = nullptr;
+    std::vector<Pause> pauses;
+    sim::SimSleeper simulated;
+};
+
+/** Every file and folder below a folder (links not followed) with the bytes of each file. */
+std::map<juce::String, juce::String> snapshot (const juce::File& folder)
+{
+    std::map<juce::String, juce::String> entries;
+
+    for (const auto& entry :
+         folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+        entries[entry.getFullPathName()] = entry.isDirectory() ? juce::String ("<folder>") : entry.loadFileAsString();
+
+    return entries;
+}
+
+class GroupOperationsTest : public ControllerFixture
+{
+protected:
+    MainController& startWatched()
+    {
+        auto s = services();
+        s.sleeper = &watching;
+        controller = std::make_unique<MainController> (s);
+        watching.lock = &controller->stateLock;
+        controller->initialise ("4.2.2");
+        controller->setMidiFeedback (&feedback);
+        controller->setCloseExtraWindows ([this] { ++windowsClosed; });
+        return *controller;
+    }
+
+    SystemSetup& setup() { return *controller->getSetup(); }
+
+    juce::StringArray groupNames()
+    {
+        juce::StringArray names;
+
+        for (int i = 1; i <= setup().getGroupCount(); ++i)
+            names.add (setup().getGroupName (i));
+
+        return names;
+    }
+
+    /** True when every device with a model points at a member of the active group. */
+    bool devicesPointIntoActiveGroup()
+    {
+        auto* group = setup().getActiveGroup();
+
+        for (int i = 0; i < setup().getNumDevices(); ++i)
+        {
+            auto* model = setup().getDevice (i)->getModel();
+            bool member = model == nullptr;
+
+            for (int m = 0; group != nullptr && m < group->getNumMembers() && !member; ++m)
+                member = group->getMember (m) == model;
+
+            if (!member)
+                return false;
+        }
+
+        return true;
+    }
+
+    /** The setup written as "<root>/Setups/Studio.tyr"; its data folder. */
+    juce::File saveSetup()
+    {
+        const auto file = root.getChildFile ("Setups/Studio.tyr");
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+        return root.getChildFile ("Setups/_Studio");
+    }
+
+    static void makeFile (const juce::File& file, const juce::String& text)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
+    /** The requests that these calls send, taken off the log again. */
+    template <typename Calls> std::vector<Bytes> framesOf (Calls&& calls)
+    {
+        network->clearReceivedFrames();
+        calls();
+        auto frames = requests();
+        network->clearReceivedFrames();
+        return frames;
+    }
+
+    static size_t countOf (const std::vector<Bytes>& log, const Bytes& request)
+    {
+        return static_cast<size_t> (std::count (log.begin(), log.end(), request));
+    }
+
+    LockWatchingSleeper watching;
+    RecordingFeedback feedback;
+    int windowsClosed = 0;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
+{
+    startWatched();
+    EXPECT_EQ (groupNames(), juce::StringArray ({"Group"})) << "the first group keeps its name";
+    controller->addGroup();
+    EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
+
+    struct Case
+    {
+        juce::StringArray others;
+        juce::String added, duplicated;
+    };
+
+    for (const auto& c :
+         {Case{{"Group_2", "Group_3"}, "Group_4", "Group_5"}, Case{{"Group_4", "Group_3"}, "Group_5", "Group_6"},
+          Case{{"Group_1", "Stereo"}, "Group_3", "Group_4"}})
+    {
+        controller->newSetup();
+        controller->addGroup();
+        setup().getGroup (1)->setName (c.others[0]);
+        setup().getGroup (2)->setName (c.others[1]);
+        controller->addGroup();
+        EXPECT_EQ (setup().getActiveGroupNumber(), 3);
+        EXPECT_EQ (setup().getGroupName (3), c.added) << c.others.joinIntoString (", ");
+
+        controller->duplicateActiveGroup();
+        EXPECT_EQ (setup().getActiveGroupNumber(), 4);
+        EXPECT_EQ (setup().getGroupName (4), c.duplicated) << c.others.joinIntoString (", ");
+    }
+}
+
+TEST_F (GroupOperationsTest, InvalidGroupNumbersAreLoggedAndChangeNothing)
+{
+    startWatched();
+    controller->addGroup();
+    controller->setVolume (-40.0f, false);
+    const auto frames = network->getReceivedFrames().size();
+    const auto pauses = watching.pauses.size();
+    const int changes = controller->groupChanged.getSendCount();
+
+    for (const int number : {0, 3, -1})
+    {
+        controller->activateGroup (number, true);
+        EXPECT_EQ (logs.count ("tried to activate invalid group with id: " + juce::String (number)), 1);
+    }
+
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+    EXPECT_EQ (network->getReceivedFrames().size(), frames) << "nothing sent";
+    EXPECT_EQ (watching.pauses.size(), pauses);
+    EXPECT_FLOAT_EQ (controller->getVolume(), -40.0f);
+    EXPECT_EQ (controller->groupChanged.getSendCount(), changes);
+    EXPECT_EQ (windowsClosed, 3) << "the extra windows close first, whatever the number";
+}
+
+TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);   // plays in group 1
+    addModel ("Q201A", 0xA2);   // out of group 1
+    addModel ("Q502A", 0xA3);   // first-generation subwoofer, out of group 1
+    addModel ("RAZ503I", 0xA4); // TK subwoofer with its eight channels, out of group 1
+    discoverAndSync();
+    ASSERT_EQ (setup().getNumDevices(), 12);
+    controller->getAdapterNode()->refresh (true);
+
+    const auto indexOf = [this] (const juce::String& modelName)
+    {
+        for (int i = 0; i < setup().getNumDevices(); ++i)
+            if (setup().getDevice (i)->getModelName() == modelName)
+                return i;
+        return -1;
+    };
+    const int sub = indexOf ("Q502A"), tk = indexOf ("RAZ503I");
+    ASSERT_GE (sub, 0);
+    ASSERT_GE (tk, 0);
+
+    auto& group1 = *setup().getGroup (1);
+    auto* inGroup = setup().getDevice (0)->getModel();
+    auto* outOfGroup = setup().getDevice (1)->getModel();
+    setup().getDevice (0)->getPlacementLabel (0, 0, 1, false); // placed: it plays in group 1
+    ASSERT_TRUE (inGroup->isGroupOn());
+    controller->addGroup(); // group 2 active, copied from group 1
+    controller->setVolume (-30.0f, false);
+
+    // What the devices of group 1 are to be sent, each call's requests taken off the log again.
+    const auto sendAll = framesOf ([&] { inGroup->sendAllSettings(); });
+    const auto sendAllOut = framesOf ([&] { outOfGroup->sendAllSettings(); });
+    const auto passSub = framesOf ([&] { group1.getMember (sub)->setPassThrough (true, true); });
+    const auto passTk = framesOf ([&] { group1.getMember (tk)->setPassThrough (true, true); });
+    ASSERT_FALSE (sendAll.empty());
+    ASSERT_FALSE (passSub.empty());
+    ASSERT_FALSE (passTk.empty());
+
+    const Bytes refresh{0xFF, 0x04};
+    const Bytes levelOff{0xFF, 0x1F, 0x00, 0x00, 0x08};  // applyVolume (-130): -120 dB on the wire
+    const Bytes silence{0xFF, 0x1F, 0x00, 0x00, 0x02};   // the network at -130 dB
+    const Bytes levelBack{0xFF, 0x1F, 0x04, 0x0C, 0x37}; // -30 dB
+    const Bytes unmuteAll{0x01, 0x2B, 0x00};
+    watching.pauses.clear();
+    feedback.calls.clear();
+
+    controller->activateGroup (1, false);
+    const auto log = requests();
+
+    std::vector<Bytes> expected{levelOff, silence, refresh};
+    expected.insert (expected.end(), passSub.begin(), passSub.end());
+    expected.insert (expected.end(), passTk.begin(), passTk.end());
+    expected.push_back (refresh);
+    expected.insert (expected.end(), sendAll.begin(), sendAll.end());
+    expected.push_back (unmuteAll);
+    expected.push_back (levelBack);
+    EXPECT_TRUE (containsInOrder (log, expected));
+    EXPECT_EQ (log.front(), levelOff);
+    EXPECT_EQ (log.back(), levelBack);
+    EXPECT_EQ (countOf (log, refresh), 1u + 12u + countOf (sendAll, refresh))
+        << "one when the in-group device is bound, one per device resent, those of its settings";
+    EXPECT_EQ (countOf (log, silence), 1u);
+    EXPECT_FALSE (containsInOrder (log, sendAllOut)) << "only the in-group device gets its settings";
+
+    ASSERT_FALSE (watching.pauses.empty());
+    EXPECT_EQ (watching.pauses.front().ms, MainController::groupSilenceMs);
+    EXPECT_TRUE (watching.pauses.front().underLock) << "the binding cannot interleave with supervision";
+
+    EXPECT_EQ (setup().getActiveGroupNumber(), 1);
+    EXPECT_TRUE (devicesPointIntoActiveGroup());
+    EXPECT_EQ (setup().getDevice (0)->getModel(), inGroup);
+    EXPECT_FALSE (setup().isAllMuted());
+    EXPECT_FLOAT_EQ (controller->getVolume(), -30.0f);
+    EXPECT_EQ (feedback.calls, juce::StringArray ({"group"}));
+    EXPECT_EQ (windowsClosed, 1);
+}
+
+TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRemote)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    discoverAndSync();
+    controller->getAdapterNode()->refresh (true);
+    controller->addGroup();
+    setup().getGroup (1)->setMute (true);
+    const int changes = controller->groupChanged.getSendCount();
+    feedback.calls.clear();
+    network->clearReceivedFrames();
+
+    controller->activateGroup (1, true);
+
+    EXPECT_EQ (countOf (requests(), Bytes{0x01, 0x2B, 0x01}), 1u);
+    EXPECT_TRUE (setup().isAllMuted());
+    EXPECT_EQ (setup().getDevice (0)->getLayoutState(), juce::String (KNetDevice::stateMuted));
+    EXPECT_EQ (controller->groupChanged.getSendCount(), changes + 1);
+    EXPECT_TRUE (feedback.calls.isEmpty());
+}
+
+TEST_F (GroupOperationsTest, StepsThroughGroupsAndStopsAtTheEnds)
+{
+    startWatched();
+    controller->addGroup();
+    controller->activateGroup (1, false);
+    const int changes = controller->groupChanged.getSendCount();
+
+    controller->activatePreviousGroup();
+    EXPECT_EQ (setup().getActiveGroupNumber(), 1);
+    EXPECT_EQ (logs.count ("tried to activate invalid group with id: 0"), 1);
+
+    controller->activateNextGroup();
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+    controller->activateNextGroup();
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+    EXPECT_EQ (logs.count ("tried to activate invalid group with id: 3"), 1);
+    EXPECT_EQ (controller->groupChanged.getSendCount(), changes + 3) << "each step tells the views";
+}
+
+TEST_F (GroupOperationsTest, ResendSendsARefreshPerDeviceAndSettingsToTheGroupOnly)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    addModel ("Q201A", 0xA2);
+    discoverAndSync();
+    auto* playing = setup().getDevice (0)->getModel();
+    playing->setGroupOn (true);
+    const auto sendAll = framesOf ([&] { playing->sendAllSettings(); });
+    const auto other = framesOf ([&] { setup().getDevice (1)->getModel()->sendAllSettings(); });
+
+    controller->resendAllDeviceSettings();
+
+    const auto log = requests();
+    std::vector<Bytes> expected{{0xFF, 0x04}};
+    expected.insert (expected.end(), sendAll.begin(), sendAll.end());
+    expected.push_back ({0xFF, 0x04});
+    EXPECT_EQ (log, expected);
+    EXPECT_EQ (countOf (log, other.front()), 0u);
+}
+
+TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItIsActivated)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    discoverAndSync();
+    controller->addGroup();
+    addModel ("Q201A", 0xA2);
+    discoverAndSync(); // the new device gets a model in group 2 only
+    ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 1);
+
+    controller->activateGroup (1, false);
+
+    ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 2);
+    EXPECT_FALSE (setup().getGroup (1)->getMember (1)->isGroupOn()) << "outside the group it never played in";
+    EXPECT_TRUE (devicesPointIntoActiveGroup());
+
+    // Deleting group 2 now leaves no device pointing into it.
+    controller->activateGroup (2, false);
+    controller->deleteActiveGroup();
+    EXPECT_TRUE (devicesPointIntoActiveGroup());
+    EXPECT_EQ (setup().getDevice (1)->getModel(), setup().getGroup (1)->getMember (1));
+}
+
+//==============================================================================
+TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    discoverAndSync();
+    controller->addGroup();
+    controller->addGroup();
+    const auto data = saveSetup();
+    for (const auto* name : {"Group", "Group_2", "Group_3"})
+        makeFile (data.getChildFile (name).getChildFile ("roomfit.txt"), name);
+
+    const int changes = controller->networkChanged.getSendCount();
+    controller->deleteActiveGroup(); // group 3, the last: group 2 becomes active
+    EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+    EXPECT_FALSE (data.getChildFile ("Group_3").exists());
+    EXPECT_TRUE (devicesPointIntoActiveGroup());
+    EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
+
+    controller->activateGroup (1, false);
+    controller->deleteActiveGroup(); // group 1: the old group 2, now group 1, becomes active
+    EXPECT_EQ (groupNames(), juce::StringArray ({"Group_2"}));
+    EXPECT_EQ (setup().getActiveGroupNumber(), 1);
+    EXPECT_FALSE (data.getChildFile ("Group").exists());
+    EXPECT_TRUE (devicesPointIntoActiveGroup());
+
+    controller->deleteActiveGroup(); // the only group stays
+    EXPECT_EQ (groupNames(), juce::StringArray ({"Group_2"}));
+    EXPECT_TRUE (data.getChildFile ("Group_2/roomfit.txt").existsAsFile());
+}
+
+TEST_F (GroupOperationsTest, DeleteKeepsAFolderAnotherGroupOfTheSameNameShares)
+{
+    startWatched();
+    controller->addGroup();
+    const auto data = saveSetup();
+    setup().getGroup (1)->setName ("Same");
+    setup().getGroup (2)->setName ("Same");
+    makeFile (data.getChildFile ("Same/roomfit.txt"), "calibration");
+
+    controller->deleteActiveGroup();
+
+    EXPECT_EQ (setup().getGroupCount(), 1);
+    EXPECT_TRUE (data.getChildFile ("Same/roomfit.txt").existsAsFile());
+    EXPECT_EQ (logs.count ("is another group's too: kept"), 1);
+}
+
+TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    discoverAndSync();
+    setup().getGroup (1)->setCalibrationTexts ("by tester", "Calibrated");
+    const auto data = saveSetup();
+    makeFile (data.getChildFile ("Group/roomfit.txt"), "response");
+    makeFile (data.getChildFile ("Group/Responses/1.gtd"), "rows");
+    const int changes = controller->networkChanged.getSendCount();
+
+    controller->duplicateActiveGroup();
+
+    EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+    juce::String text, status;
+    setup().getGroup (2)->getCalibrationTexts (text, status);
+    EXPECT_EQ (status, "Calibrated");
+    EXPECT_EQ (data.getChildFile ("Group_2/roomfit.txt").loadFileAsString(), "response");
+    EXPECT_EQ (data.getChildFile ("Group_2/Responses/1.gtd").loadFileAsString(), "rows");
+    EXPECT_TRUE (data.getChildFile ("Group/roomfit.txt").existsAsFile());
+    EXPECT_TRUE (devicesPointIntoActiveGroup());
+    EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
+
+    controller->addGroup(); // a new group starts uncalibrated, without a folder
+    setup().getGroup (3)->getCalibrationTexts (text, status);
+    EXPECT_NE (status, "Calibrated");
+    EXPECT_EQ (setup().getGroupName (3), "Group_3");
+    EXPECT_FALSE (data.getChildFile ("Group_3").exists());
+}
+
+//==============================================================================
+TEST_F (GroupOperationsTest, RenameWithoutASetupFileOnlyLogsItsStart)
+{
+    startWatched();
+    const auto before = logs.getLines().size();
+    juce::String name ("Stereo");
+
+    EXPECT_EQ (controller->RenameGroup (name), 0);
+    EXPECT_EQ (name, "Stereo");
+    EXPECT_EQ (logs.getLines().size(), before + 1);
+    EXPECT_EQ (logs.count ("RenameGroup START "), 1);
+}
+
+TEST_F (GroupOperationsTest, RenameCopiesTheFolderAndRefusesATakenName)
+{
+    startWatched();
+    controller->addGroup();
+    const auto data = saveSetup();
+    const auto setupFile = root.getChildFile ("Setups/Studio.tyr");
+    makeFile (data.getChildFile ("Group_2/roomfit.txt"), "response");
+
+    juce::String same ("Group_2");
+    EXPECT_EQ (controller->RenameGroup (same), 0);
+    EXPECT_EQ (data.getNumberOfChildFiles (juce::File::findDirectories), 1) << "nothing copied";
+
+    juce::String taken ("Group");
+    EXPECT_EQ (controller->RenameGroup (taken), -1);
+    EXPECT_EQ (taken, "Group_2") << "the caller's text is set back";
+    EXPECT_EQ (logs.count ("\tGroup name exists already: Group_2"), 1);
+    EXPECT_FALSE (data.getChildFile ("Group").exists());
+
+    setupFile.deleteFile();
+    juce::String fresh ("Stereo");
+    EXPECT_EQ (controller->RenameGroup (fresh), 0);
+    EXPECT_EQ (data.getChildFile ("Stereo/roomfit.txt").loadFileAsString(), "response");
+    EXPECT_TRUE (data.getChildFile ("Group_2/roomfit.txt").existsAsFile()) << "copied, never moved";
+    EXPECT_TRUE (setupFile.existsAsFile()) << "the setup is written";
+    EXPECT_EQ (logs.count ("\tCopy directory from "), 1);
+
+    setup().setActiveGroupName (fresh); // what the group page does on 0
+    juce::String next ("Movie");
+    data.getChildFile ("Stereo").deleteRecursively();
+    EXPECT_EQ (controller->RenameGroup (next), 0);
+    EXPECT_EQ (logs.count ("\tNOT directory."), 1);
+    EXPECT_FALSE (data.getChildFile ("Movie").exists());
+}
+
+TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1); // a setup file holds at least one device
+    discoverAndSync();
+    controller->addGroup();
+    const auto data = saveSetup();
+    setup().getGroup (1)->setName ("Keep");
+    makeFile (data.getChildFile ("Keep/roomfit.txt"), "keep");
+    makeFile (data.getChildFile ("x"), "beside the groups");
+    makeFile (root.getChildFile ("Setups/other.txt"), "beside the setup");
+    makeFile (root.getChildFile ("x"), "above the setup");
+
+    const juce::StringArray hostile{"", " ", ".", "..", "a/b", "..\\x", juce::String::repeatedString ("x", 300)};
+
+    for (const auto& name : hostile)
+    {
+        const auto label = "name " + name.quoted();
+
+        // From the page: refused like a taken name.
+        controller->activateGroup (1, false);
+        const auto before = snapshot (root);
+        juce::String typed (name);
+        EXPECT_EQ (controller->RenameGroup (typed), -1) << label;
+        EXPECT_EQ (typed, "Keep") << label;
+        EXPECT_EQ (snapshot (root), before) << label;
+
+        // From a file: the group keeps the name; its folder operations touch nothing.
+        controller->activateGroup (2, false);
+        setup().setActiveGroupName (name);
+        const auto setupFile = root.getChildFile ("Setups/Studio.tyr").getFullPathName();
+        ASSERT_TRUE (controller->WriteSetup (setupFile, false)) << label;
+        ASSERT_TRUE (controller->ReadSetup (setupFile)) << label;
+        EXPECT_EQ (setup().getGroupName (2), name.trim()) << label;
+        ASSERT_EQ (setup().getActiveGroupNumber(), 2) << label;
+        const auto read = snapshot (root);
+        juce::String renamed ("Fine");
+        EXPECT_EQ (controller->RenameGroup (renamed), 0) << label;
+        controller->duplicateActiveGroup();
+        controller->activateGroup (2, false);
+        controller->deleteActiveGroup();
+        EXPECT_EQ (setup().getGroupCount(), 2) << label;
+        EXPECT_EQ (snapshot (root), read) << label;
+    }
+
+    EXPECT_EQ (logs.count ("\tGroup name is not valid: "), hostile.size());
+    EXPECT_EQ (data.getChildFile ("Keep/roomfit.txt").loadFileAsString(), "keep");
+    EXPECT_TRUE (root.getChildFile ("Setups/Studio.tyr").existsAsFile());
+}
+
+TEST_F (GroupOperationsTest, RenameRefusesANameWhosePlaceLeadsOutOfTheDataFolder)
+{
+    startWatched();
+    const auto data = saveSetup();
+    makeFile (data.getChildFile ("Group/roomfit.txt"), "response");
+    const auto outside = root.getChildFile ("outside");
+    outside.createDirectory();
+    ASSERT_TRUE (outside.createSymbolicLink (data.getChildFile ("Link"), true));
+
+    juce::String name ("Link");
+    EXPECT_EQ (controller->RenameGroup (name), -1);
+    EXPECT_EQ (name, "Group");
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+TEST_F (GroupOperationsTest, RelabelKeepsPositionsAndMembership)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    addModel ("Q201A", 0xA2);
+    discoverAndSync();
+    setup().getDevice (0)->getPlacementLabel (1, 1, 1, false);
+    setup().getDevice (0)->setGroupOn (false);
+    setup().getDevice (1)->getPlacementLabel (2, 3, 1, false);
+    const int changes = controller->networkChanged.getSendCount();
+
+    controller->relabelDevices();
+
+    EXPECT_EQ (setup().getDevice (0)->getRing(), 1);
+    EXPECT_EQ (setup().getDevice (0)->getIndex(), 1);
+    EXPECT_FALSE (setup().getDevice (0)->getModel()->isGroupOn()) << "a relabel does not switch devices in";
+    EXPECT_EQ (setup().getDevice (1)->getRing(), 2);
+    EXPECT_EQ (setup().getDevice (1)->getIndex(), 3);
+    EXPECT_TRUE (setup().getDevice (1)->getModel()->isGroupOn());
+    EXPECT_TRUE (setup().getDevice (1)->getName().startsWith ("Right Side ")) << setup().getDevice (1)->getName();
+    EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
+}

@@ -1,0 +1,136 @@
+#include "cloud/JuceHttpClient.h"
+#include "sim/cloud/CloudServer.h"
+#include "support/ControllerFixture.h"
+
+namespace
+{
+/** A controller whose cloud roots point at the stand-in, with a user settings file of its own. */
+class MainControllerCloudTest : public ControllerFixture
+{
+protected:
+    static constexpr int shortTimeoutMs = 300;
+
+    void SetUp() override
+    {
+        sim::CloudScenario scenario;
+        scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
+        scenario.userIdsByUserName["tester"] = "42";
+        scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "b.tyr"};
+        scenario.microphoneSerials.add ("204481");
+        server.setScenario (scenario);
+        ASSERT_TRUE (server.start());
+
+        juce::PropertiesFile::Options options;
+        options.applicationName = "ORVv4";
+        options.filenameSuffix = "cfg";
+        settings = std::make_unique<juce::PropertiesFile> (root.getChildFile ("settings.cfg"), options);
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        server.stop();
+    }
+
+    MainController& startOnServer (const juce::String& storedLoginId)
+    {
+        settings->setValue ("LoginID", storedLoginId);
+        auto s = services();
+        s.http = &realHttp;
+        s.productionHostRoot = server.getHostRoot();
+        s.userSettings = settings.get();
+        s.cloudTimeouts = CloudTimeouts{shortTimeoutMs, shortTimeoutMs};
+        controller = std::make_unique<MainController> (std::move (s));
+        controller->initialise ("4.2.2");
+        return *controller;
+    }
+
+    juce::StringArray requestedPaths() const
+    {
+        juce::StringArray paths;
+        for (const auto& request : server.getRequestLog())
+            paths.add (request.path.fromLastOccurrenceOf ("/", false, false));
+        return paths;
+    }
+
+    sim::CloudServer server;
+    JuceHttpClient realHttp;
+    std::unique_ptr<juce::PropertiesFile> settings;
+};
+} // namespace
+
+TEST_F (MainControllerCloudTest, StartupLogsInWithTheStoredIdAndTheOperationsReachTheService)
+{
+    auto& c = startOnServer ("L-100");
+
+    EXPECT_TRUE (c.isLoggedIn());
+    EXPECT_EQ (c.getLoginState(), "loggedin");
+    EXPECT_EQ (c.getLoginId(), "L-100");
+    EXPECT_EQ (c.getUserId(), "17");
+    EXPECT_EQ (c.getUserName(), "Ann Example");
+    EXPECT_EQ (c.getEmailAddress(), "ann@example.org");
+    EXPECT_TRUE (c.getStayLoggedIn());
+    EXPECT_EQ (c.getServiceRoot(), server.getHostRoot() + "KorvanCloud/CloudServices/1.2/");
+
+    EXPECT_EQ (c.openCloudSetup(), "a.tyr***b.tyr");
+    EXPECT_TRUE (c.checkCloudServer());
+    EXPECT_EQ (c.locateMicrophoneFile ("cloud", "204481"), "MicFoundInCloud");
+    EXPECT_EQ (c.getMicrophoneSerial(), "204481");
+    EXPECT_EQ (c.locateMicrophoneFile ("cloud", "99"), "NotFoundInCloud");
+    EXPECT_EQ (c.getMicrophoneSerial(), "000001");
+
+    // Start-up: the account query, no entry of a user without account (the account was found).
+    EXPECT_EQ (requestedPaths()[0], "getuserlogininfo.php");
+    EXPECT_FALSE (requestedPaths().contains ("DbInsertUser_nonlogged.php"));
+}
+
+TEST_F (MainControllerCloudTest, WithoutStoredIdTheComputersUserIsEnteredAndLoggingOutIsSeenOnRefresh)
+{
+    auto& c = startOnServer ({});
+
+    EXPECT_FALSE (c.isLoggedIn());
+    EXPECT_EQ (c.getLoginState(), "nonlogged");
+    EXPECT_EQ (c.getUserName(), "tester");
+    EXPECT_EQ (c.getUserId(), "42");
+    EXPECT_EQ (requestedPaths(), juce::StringArray ("DbInsertUser_nonlogged.php"));
+
+    settings->setValue ("LoginID", "L-100");
+    c.updateLoginState();
+    EXPECT_TRUE (c.isLoggedIn());
+
+    settings->setValue ("LoginID", "");
+    c.updateLoginState();
+    EXPECT_FALSE (c.isLoggedIn());
+    EXPECT_EQ (c.getLoginId(), "");
+}
+
+TEST_F (MainControllerCloudTest, ServerGoneGivesTheReplyWordsAndLogLines)
+{
+    auto& c = startOnServer ("L-100");
+    server.stop();
+
+    EXPECT_FALSE (c.checkCloudServer());
+    EXPECT_EQ (c.openCloudSetup(), "");
+    EXPECT_EQ (c.getUserLoginInfo ("L-100"), "NoUserData");
+    EXPECT_EQ (c.insertNonLoggedUser ("tester"), "NoResponse");
+    EXPECT_EQ (c.locateMicrophoneFile ("cloud", "204481"), "NoValue");
+    EXPECT_GE (logs.count ("Using URL " + server.getHostRoot() + " failed!"), 1);
+}
+
+TEST_F (MainControllerCloudTest, MicrophoneCorrectionReachesTheAdapterNode)
+{
+    auto& c = startOnServer ({});
+    juce::String text;
+    for (int i = 0; i < 10; ++i)
+        text << "header\r\n";
+    text << "20 a b c 3\r\n1000 a b c 0.75\r\n";
+    const juce::File microphones (c.getMicrophonesFolder());
+    ASSERT_TRUE (microphones.getChildFile ("KorvanQ801A123456.txt").replaceWithText (text));
+
+    c.checkMicrophoneFile ("123456");
+    EXPECT_DOUBLE_EQ (c.getAdapterNode()->getMicrophoneOffset (1), 0.75);
+    EXPECT_EQ (c.getMicrophoneSerial(), "123456");
+
+    c.checkMicrophoneFile ("../x"); // names no file: nothing read, offset kept
+    EXPECT_DOUBLE_EQ (c.getAdapterNode()->getMicrophoneOffset (1), 0.75);
+}

@@ -1,0 +1,147 @@
+#include "support/ControllerFixture.h"
+
+namespace
+{
+/** A controller with a woofer extension, accepted and refused monitors and subwoofers found. */
+class PairSelectionTest : public ControllerFixture, public juce::ChangeListener
+{
+protected:
+    PairSelectionTest()
+    {
+        start();
+        for (const auto& [model, id] : std::vector<std::pair<juce::String, uint32_t>>{
+                 {"R601A", 601}, {"R601A", 602}, {"Q203A", 203}, {"Q208A", 208}, {"Q201A", 201}, {"Q401A", 401}})
+            addModel (model, id);
+        discoverAndSync();
+        controller->networkChanged.addChangeListener (this);
+    }
+
+    ~PairSelectionTest() override { controller->networkChanged.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++notifications; }
+
+    /** Sends pending change messages. */
+    int notificationsNow()
+    {
+        controller->networkChanged.dispatchPendingMessages();
+        return notifications;
+    }
+
+    KNetDevice& device (uint32_t id)
+    {
+        for (auto* d : controller->copyDeviceList())
+            if (d->getSerialNumber() == id)
+                return *d;
+        ADD_FAILURE() << id;
+        return *controller->getSetup()->getDevice (0);
+    }
+
+    juce::String partner (uint32_t id) { return device (id).getModel()->getPhaseCalibratedWith(); }
+    juce::String state (uint32_t id) { return device (id).getLayoutState(); }
+
+    int notifications = 0;
+};
+} // namespace
+
+TEST_F (PairSelectionTest, WooferSystemPairsAreStoredBothWaysAndShownFlashing)
+{
+    // A woofer extension alone: it flashes and stays selected.
+    EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
+    EXPECT_EQ (state (601), "layout_flashing_mute");
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (601));
+    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+
+    // An accepted monitor completes the pair; both keep flashing, both slots clear.
+    EXPECT_TRUE (controller->selectWooferSystemPair (&device (203)));
+    EXPECT_EQ (partner (601), "203");
+    EXPECT_EQ (partner (203), "601");
+    EXPECT_EQ (state (601), "layout_flashing_mute");
+    EXPECT_EQ (state (203), "layout_flashing_mute");
+    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (notificationsNow(), 1);
+
+    // Clicking the woofer extension again shows its stored partner, which becomes the main.
+    EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
+    EXPECT_EQ (controller->getSelectedMainDevice(), &device (203));
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (601));
+
+    // A second click on the same extension does not pair it again.
+    EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
+    EXPECT_EQ (partner (601), "203");
+
+    // A two-way monitor is refused: no notification, the selected devices back at "layout".
+    const int before = notificationsNow();
+    EXPECT_FALSE (controller->selectWooferSystemPair (&device (201)));
+    EXPECT_EQ (notificationsNow(), before);
+    EXPECT_EQ (state (601), "layout");
+    EXPECT_EQ (state (203), "layout");
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (601)) << "the slots stay";
+}
+
+TEST_F (PairSelectionTest, PhaseAlignmentAcceptsAnyMonitorAndPairsSubwoofers)
+{
+    EXPECT_FALSE (controller->selectPhaseAlignmentPair (nullptr));
+    EXPECT_FALSE (controller->selectPhaseAlignmentPair (&device (602)));
+
+    // A subwoofer whose partner is "0" flashes alone and stays selected.
+    device (401).getModel()->setPhaseCalibratedWith ("0");
+    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (401)));
+    EXPECT_EQ (state (401), "layout_flashing_mute");
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (401));
+
+    // Any monitor (a two-way here) completes the pair.
+    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (201)));
+    EXPECT_EQ (partner (401), "201");
+    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), nullptr);
+
+    // With a monitor selected, a subwoofer completes the pair at once.
+    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (208)));
+    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (401)));
+    EXPECT_EQ (partner (401), "208");
+    EXPECT_EQ (partner (208), "401");
+    EXPECT_EQ (state (208), "layout_flashing_mute");
+    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+}
+
+TEST_F (PairSelectionTest, ReplacingTheSetupClearsTheSlots)
+{
+    controller->selectWooferSystemPair (&device (601));
+    ASSERT_NE (controller->getSelectedPartnerDevice(), nullptr);
+    controller->newSetup();
+    EXPECT_EQ (controller->getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+}
+
+TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)
+{
+    const auto first = network->getReceivedFrames().size();
+    sleeper.reset();
+
+    EXPECT_TRUE (controller->prepareDevicesForNewLayout());
+
+    EXPECT_EQ (sleeper.getPauses().front(), MainController::newLayoutSilenceMs);
+    const auto all = requests();
+    ASSERT_GT (all.size(), first);
+    EXPECT_EQ (all[first], (Bytes{0xFF, 0x1F, 0x00, 0x00, 0x08})) << "the muted network level";
+    const auto address = static_cast<uint8_t> (device (203).getAddress());
+    EXPECT_TRUE (containsInOrder (all, {{address, 0x40, 0, 0, 0, 0}})) << "the input off";
+    for (const uint32_t id : {601u, 203u, 201u, 401u})
+    {
+        EXPECT_EQ (state (id), "layout");
+        EXPECT_EQ (device (id).getModel()->getInputSelect(), DeviceModel::defaultInputSelect) << "not stored";
+    }
+}
+
+TEST_F (PairSelectionTest, NewLayoutOnAnEmptyListOnlySilencesAndWaits)
+{
+    controller->newSetup();
+    const auto first = network->getReceivedFrames().size();
+    sleeper.reset();
+    EXPECT_TRUE (controller->prepareDevicesForNewLayout());
+    const auto all = requests();
+    EXPECT_EQ (std::vector<Bytes> (all.begin() + static_cast<long> (first), all.end()),
+               (std::vector<Bytes>{{0xFF, 0x1F, 0x00, 0x00, 0x08}}));
+    EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{MainController::newLayoutSilenceMs}));
+}
