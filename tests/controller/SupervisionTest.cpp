@@ -10,6 +10,7 @@ class SupervisionTest : public ControllerFixture
 protected:
     static constexpr uint32_t monitorA = 0x10A001, monitorB = 0x10A002, subwoofer = 0x20B004;
     static constexpr uint32_t tkFirst = 0x503007, tkSecond = 0x503008;
+    static constexpr int cyclePauseForAFewCyclesMs = 2 * MainController::cyclePeriodMs + 10;
 
     /** Starts the controller and runs cycles until the devices were discovered and joined. */
     MainController& startAndDiscover()
@@ -346,14 +347,16 @@ TEST_F (SupervisionTest, AScenarioTimelineLetsADeviceFallSilentAndReturn)
 TEST_F (SupervisionTest, ThreadStartsAndStopsWithoutForceWhileCyclesRun)
 {
     addModel ("Q201A", monitorA);
+    auto& c = startAndDiscover();
 
     for (int i = 0; i < 1000; ++i)
     {
-        controller = std::make_unique<MainController> (services (false));
-        controller->initialise ("4.2.2");
-        controller->startThread();
-        controller->stopThread (MainController::stopTimeoutMs);
-        controller.reset();
+        c.startThread();
+
+        if (i % 500 == 0)
+            juce::Thread::sleep (cyclePauseForAFewCyclesMs); // now and then a stop meets running cycles
+
+        ASSERT_TRUE (c.stopThread (MainController::stopTimeoutMs));
     }
 
     EXPECT_EQ (logs.count ("killing thread"), 0);
