@@ -66,13 +66,25 @@ struct Run
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
-        controller->getSetup()->setPowerMateEnabled (true);
     }
 
     ~Run()
     {
         controller.reset();
         root.deleteRecursively();
+    }
+
+    void restart()
+    {
+        network->apply (sim::SimNetwork::Happening::adapterPluggedIn);
+        controller->getEngine()->getLink().connect();
+
+        for (int i = 0; i < deviceCount; ++i)
+            network->apply (sim::SimNetwork::Happening::deviceBackReset, static_cast<uint32_t> (0x100001 + i));
+
+        network->getAdapter().clearQueuedEvents();
+        controller->getAdapterNode()->setFirmwareBusy (false);
+        controller->newSetup(); // the knob's reader (a thread) is made by the first knob event
     }
 
     void checkRecords()
@@ -94,8 +106,8 @@ struct Run
         else
             knob->queueTurn ((argument >> 1) - 8);
 
-        if (auto* reader = controller->getSetup()->getPowerMate())
-            reader->poll();
+        controller->getSetup()->setPowerMateEnabled (true);
+        controller->getSetup()->getPowerMate()->poll(); // opens it the first time, reads after
     }
 
     void adapterEvent (int argument)
@@ -126,7 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // No message manager: what the controller posts to the message thread is dropped.
     static SilentLogger logger;
     juce::Logger::setCurrentLogger (&logger);
-    Run run;
+    // One controller for every input (starting one is slow); each input starts from a plugged
+    // adapter, every device back on the bus without address, no firmware update and a new setup.
+    static Run run;
+    run.restart();
     using Happening = sim::SimNetwork::Happening;
 
     for (size_t i = 0; i < std::min<size_t> (size, maxEvents); ++i)
