@@ -77,6 +77,10 @@ public:
     std::shared_ptr<SimPowerMate> makePowerMate() const;
 
     const std::vector<Device>& getDevices() const { return devices; }
+
+    /** "placeDevices": true: the program lays the discovered devices out on the grid when it starts
+        without a setup, so that the main view shows them (and their coming and going) at once. */
+    bool placesDevices() const { return placeDevices; }
     const juce::String& getName() const { return name; }
 
     /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
@@ -96,5 +100,6 @@ private:
     CloudScenario cloud;
     std::vector<Device> devices;
     std::vector<SimNetwork::TimelineEntry> timeline;
+    bool placeDevices = false;
 };
 } // namespace sim

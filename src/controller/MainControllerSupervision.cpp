@@ -85,8 +85,10 @@ void MainController::supervise()
     {
         if (!adapterWasOnline.load())
         {
-            // The node came online by another way than this supervision: start the network afresh.
+            // The node came online by another way than this supervision: start the network afresh,
+            // once - from now on the adapter counts as known, or every cycle would reset again.
             engine->resetNetwork();
+            adapterWasOnline = true;
 
             if (setup != nullptr)
                 setup->syncWithNetwork();

@@ -386,3 +386,18 @@ TEST_F (SupervisionTest, ANewSetupDuringRunningCyclesNeverFreesWhatACycleUses)
     EXPECT_TRUE (c.isReady());
     EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
 }
+
+TEST_F (SupervisionTest, AnAdapterFoundOnlineByAnotherWayResetsTheNetworkOnceNotEveryCycle)
+{
+    addModel ("Q201A", monitorA);
+    auto& c = start();
+    c.getAdapterNode()->refresh (true); // as a page reading the adapter would
+    network->clearReceivedFrames();
+
+    untilDiscovery();
+    untilDiscovery();
+
+    EXPECT_EQ (broadcasts (0x03).size(), 2u) << "one reset, sent twice";
+    EXPECT_TRUE (device (monitorA)->isOnline());
+    EXPECT_TRUE (recordsAgreeWithTable());
+}
