@@ -401,3 +401,48 @@ TEST_F (SupervisionTest, AnAdapterFoundOnlineByAnotherWayResetsTheNetworkOnceNot
     EXPECT_TRUE (device (monitorA)->isOnline());
     EXPECT_TRUE (recordsAgreeWithTable());
 }
+
+TEST_F (SupervisionTest, GarbledAndSilentRepliesNeitherHangNorTakeARecordOnlineAgainstTheTable)
+{
+    struct Case
+    {
+        const char* what;
+        sim::ReplyFault fault;
+        bool adapter;
+    };
+
+    for (const auto& k : {Case{"garbled device", sim::ReplyFault::garbled, false},
+                          Case{"truncated device", sim::ReplyFault::truncated, false},
+                          Case{"oversized device", sim::ReplyFault::oversized, false},
+                          Case{"garbled adapter", sim::ReplyFault::garbled, true},
+                          Case{"silent adapter", sim::ReplyFault::silent, true}})
+    {
+        SCOPED_TRACE (k.what);
+        network = std::make_shared<sim::SimNetwork>();
+        addModel ("Q201A", monitorA);
+        addModel ("Q401A", subwoofer);
+        auto& c = startAndDiscover();
+
+        if (k.adapter)
+            network->getAdapter().injectReplyFault (k.fault, 6);
+        else
+            network->findDevice (monitorA)->injectReplyFault (k.fault, sim::SimNode::always);
+
+        for (int fifth = 0; fifth < 4; ++fifth)
+        {
+            untilDiscovery();
+            EXPECT_TRUE (recordsAgreeWithTable());
+            EXPECT_GE (c.getVolume(), MainController::offLevelDb);
+            EXPECT_LE (c.getVolume(), 0.0f);
+        }
+
+        if (k.adapter)
+        {
+            untilDiscovery();
+            EXPECT_TRUE (c.getAdapterNode()->isOnline()) << "the adapter answers again";
+            EXPECT_TRUE (device (subwoofer)->isOnline());
+        }
+
+        controller.reset();
+    }
+}
