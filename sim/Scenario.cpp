@@ -238,6 +238,7 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
         return juce::Result::fail ("a scenario is a JSON object");
 
     name = root.getProperty ("name", "").toString();
+    placeDevices = static_cast<bool> (root.getProperty ("placeDevices", false));
     adapterSettings = root.getProperty ("adapter", {});
     powerMateSettings = root.getProperty ("powerMate", {});
 
@@ -262,6 +263,9 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
             return result;
     }
 
+    if (const auto timelineRead = readTimeline (root.getProperty ("timeline", {})); timelineRead.failed())
+        return timelineRead;
+
     std::set<uint32_t> ids;
     std::set<int> addresses;
 
@@ -273,6 +277,65 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 
         if (device.entry.address != 0 && !addresses.insert (device.entry.address).second)
             return juce::Result::fail ("address " + juce::String (device.entry.address) + " is used twice");
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result Scenario::readTimeline (const juce::var& list)
+{
+    timeline.clear();
+
+    if (list.isVoid())
+        return juce::Result::ok();
+
+    const auto* entries = list.getArray();
+
+    if (entries == nullptr)
+        return juce::Result::fail ("\"timeline\" must be a list");
+
+    constexpr int maxEntries = 1000;  // a scenario is written by hand
+    constexpr int maxTicks = 1000000; // about a day of 100 ms cycles
+
+    for (int i = 0; i < juce::jmin (entries->size(), maxEntries); ++i)
+    {
+        const auto& entry = entries->getReference (i);
+        const auto where = "timeline entry " + juce::String (i + 1) + ": ";
+        const auto happeningText = entry.getProperty ("happening", "").toString();
+        std::optional<SimNetwork::Happening> happening;
+
+        for (auto candidate : {SimNetwork::Happening::deviceSilent, SimNetwork::Happening::deviceBack,
+                               SimNetwork::Happening::deviceBackReset, SimNetwork::Happening::deviceReset,
+                               SimNetwork::Happening::adapterUnplugged, SimNetwork::Happening::adapterPluggedIn,
+                               SimNetwork::Happening::adapterBlip})
+            if (SimNetwork::describe (candidate) == happeningText)
+                happening = candidate;
+
+        if (!happening.has_value())
+            return juce::Result::fail (where + "unknown \"happening\" \"" + happeningText + "\"");
+
+        SimNetwork::TimelineEntry read;
+        read.happening = *happening;
+        const auto after = readNumber (entry.getProperty ("afterPings", 0));
+        const auto repeat = readNumber (entry.getProperty ("repeatEvery", 0));
+
+        if (after < 0 || after > maxTicks || repeat < 0 || repeat > maxTicks)
+            return juce::Result::fail (where + "\"afterPings\" and \"repeatEvery\" run from 0 to 1000000");
+
+        read.afterAdapterPings = static_cast<int> (after);
+        read.repeatEvery = static_cast<int> (repeat);
+
+        if (entry.hasProperty ("device"))
+        {
+            const auto id = readNumber (entry.getProperty ("device", {}));
+
+            if (id <= 0 || id > 0xFFFFFF)
+                return juce::Result::fail (where + "\"device\" must be a unique id from 1 to 0xFFFFFF");
+
+            read.uniqueId = static_cast<uint32_t> (id);
+        }
+
+        timeline.push_back (read);
     }
 
     return juce::Result::ok();
@@ -406,6 +469,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
         if (device.room.has_value())
             adapter.getMicrophone().setRoomResponse (device.entry.uniqueId, *device.room);
     }
+
+    for (const auto& entry : timeline)
+        network->addTimelineEntry (entry);
 
     return network;
 }

@@ -27,6 +27,14 @@ namespace sim
 
     An optional "cloud" block describes what the cloud stand-in knows (see CloudScenario).
 
+    An optional "timeline" lets devices and the adapter come and go while the program runs:
+      "timeline": [ { "afterPings": 30, "happening": "silent", "device": "0x10A001", "repeatEvery": 100 },
+                    { "afterPings": 60, "happening": "backReset", "device": "0x10A001", "repeatEvery": 100 } ]
+    "happening" is one of "silent", "back" (at its address), "backReset" (without address),
+    "reset" (a power cycle on the bus), "unplug", "plug" and "blip" (the adapter out and back
+    between two reports); "afterPings" counts the adapter's pings (one per controller cycle, 100 ms)
+    and, while it is out, the link's searches for it (see SimNetwork::TimelineEntry).
+
     Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
     barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
    "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all).
@@ -69,6 +77,10 @@ public:
     std::shared_ptr<SimPowerMate> makePowerMate() const;
 
     const std::vector<Device>& getDevices() const { return devices; }
+
+    /** "placeDevices": true: the program lays the discovered devices out on the grid when it starts
+        without a setup, so that the main view shows them (and their coming and going) at once. */
+    bool placesDevices() const { return placeDevices; }
     const juce::String& getName() const { return name; }
 
     /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
@@ -80,11 +92,14 @@ public:
 
 private:
     juce::Result readDevice (const juce::var& entry, const SimCatalogue& catalogue, int index);
+    juce::Result readTimeline (const juce::var& list);
 
     juce::String name;
     juce::var adapterSettings;
     juce::var powerMateSettings;
     CloudScenario cloud;
     std::vector<Device> devices;
+    std::vector<SimNetwork::TimelineEntry> timeline;
+    bool placeDevices = false;
 };
 } // namespace sim

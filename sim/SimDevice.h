@@ -143,6 +143,9 @@ public:
     /** Back on the bus after being gone: as after a power cycle, without address. */
     void comeBack();
 
+    /** Back on the bus after being gone, at the address it had (a short cable fault). */
+    void returnAtAddress() { gone = false; }
+
     /** Off and on again: the stored settings become live, the signal state and indication are
         reset, and the address is forgotten (the node waits for discovery) unless kept. */
     void powerCycle (bool keepAddress = false);

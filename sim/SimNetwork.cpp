@@ -69,6 +69,13 @@ std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t pr
 {
     std::lock_guard<std::mutex> guard (lock);
 
+    if (!plugged)
+    {
+        // While the adapter is out, the link's attempts to find it are what moves the timeline.
+        ++adapterPings;
+        runTimeline();
+    }
+
     if (!plugged || vendorId != kvnUSB::adapterVendorId || productId != kvnUSB::adapterProductId)
         return {};
 
@@ -141,10 +148,136 @@ SimDevice* SimNetwork::findDeviceByModel (const juce::String& model, int n)
 void SimNetwork::unplug()
 {
     std::lock_guard<std::mutex> guard (lock);
+    unplugLocked();
+}
+
+void SimNetwork::unplugLocked()
+{
     plugged = false;
     ++plugGeneration;
     inputQueue.clear();
     assembly.clear();
+}
+
+//==============================================================================
+juce::String SimNetwork::describe (Happening happening)
+{
+    switch (happening)
+    {
+    case Happening::deviceSilent:
+        return "silent";
+    case Happening::deviceBack:
+        return "back";
+    case Happening::deviceBackReset:
+        return "backReset";
+    case Happening::deviceReset:
+        return "reset";
+    case Happening::adapterUnplugged:
+        return "unplug";
+    case Happening::adapterPluggedIn:
+        return "plug";
+    case Happening::adapterBlip:
+        return "blip";
+    }
+
+    return {};
+}
+
+bool SimNetwork::apply (Happening happening, uint32_t uniqueId)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return applyLocked (happening, uniqueId);
+}
+
+bool SimNetwork::applyLocked (Happening happening, uint32_t uniqueId)
+{
+    switch (happening)
+    {
+    case Happening::adapterUnplugged:
+        unplugLocked();
+        return true;
+    case Happening::adapterPluggedIn:
+        plugged = true;
+        return true;
+    case Happening::adapterBlip:
+        unplugLocked();
+        plugged = true;
+        return true;
+    default:
+        break;
+    }
+
+    SimDevice* device = nullptr;
+
+    for (auto& candidate : devices)
+        if (candidate->getUniqueId() == uniqueId)
+            device = candidate.get();
+
+    if (device == nullptr)
+        return false;
+
+    switch (happening)
+    {
+    case Happening::deviceSilent:
+        device->disappear();
+        break;
+    case Happening::deviceBack:
+        device->returnAtAddress();
+        break;
+    case Happening::deviceBackReset:
+        device->comeBack();
+        break;
+    case Happening::deviceReset:
+        device->powerCycle (false);
+        break;
+    default:
+        break;
+    }
+
+    log ("device " + juce::String::toHexString (static_cast<juce::int64> (uniqueId)) + ": " + describe (happening));
+    return true;
+}
+
+void SimNetwork::addTimelineEntry (const TimelineEntry& entry)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    timeline.push_back ({entry, adapterPings + std::max (0, entry.afterAdapterPings)});
+}
+
+int SimNetwork::getAdapterPingCount() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return adapterPings;
+}
+
+void SimNetwork::blipAdapterAfterReports (int reports)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    blipAfterReports = std::max (0, reports);
+}
+
+void SimNetwork::setRequestObserver (std::function<void (const SimRequest&)> observer)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    requestObserver = std::move (observer);
+}
+
+void SimNetwork::runTimeline()
+{
+    for (auto& pending : timeline)
+    {
+        if (pending.dueAtPing != adapterPings)
+            continue;
+
+        applyLocked (pending.entry.happening, pending.entry.uniqueId);
+
+        if (pending.entry.repeatEvery > 0)
+            pending.dueAtPing += pending.entry.repeatEvery;
+    }
+
+    timeline.erase (std::remove_if (timeline.begin(), timeline.end(),
+                                    [this] (const PendingEntry& p) { return p.dueAtPing <= adapterPings; }),
+                    timeline.end());
 }
 
 void SimNetwork::plugBack()
@@ -232,6 +365,18 @@ int SimNetwork::writeReport (const uint8_t* report, size_t length, int handleGen
         return -1;
     }
 
+    if (blipAfterReports == 0)
+    {
+        // Pulled out and plugged back between two reports: this handle is dead from now on.
+        blipAfterReports = -1;
+        unplugLocked();
+        plugged = true;
+        return -1;
+    }
+
+    if (blipAfterReports > 0)
+        --blipAfterReports;
+
     ++reportsWritten;
     const size_t count = report[1] & countMask;
 
@@ -313,7 +458,16 @@ void SimNetwork::processFrame (const Bytes& framed)
     request.opcode = entry.request[1];
     request.payload.assign (entry.request.begin() + 2, entry.request.end());
 
+    if (requestObserver)
+        requestObserver (request);
+
     auto delivery = dispatch (request);
+
+    if (request.address == SimAdapter::busAddress && request.opcode == SimNode::opPing && delivery.reply.has_value())
+    {
+        ++adapterPings;
+        runTimeline();
+    }
 
     if (request.opcode == opSignalState && request.payloadByte (0) == measurementMode && !request.isBroadcast())
         startCapture (request, delivery);

@@ -67,6 +67,50 @@ public:
     /** The adapter stays listed but cannot be opened. */
     void setOpenRefused (bool refused);
 
+    //==============================================================================
+    // Devices and the adapter coming and going (safe while the link talks to the network)
+
+    /** What can happen to a device or to the adapter, from tests or a scenario's "timeline". */
+    enum class Happening
+    {
+        deviceSilent,     // the device falls silent: no answer, no log
+        deviceBack,       // back at the address it had
+        deviceBackReset,  // back without address (as after a power cycle), waiting for discovery
+        deviceReset,      // a power cycle while on the bus: the address is forgotten
+        adapterUnplugged, // the adapter is pulled out
+        adapterPluggedIn, // and plugged back
+        adapterBlip       // pulled out and plugged back between two reports of the link
+    };
+
+    static juce::String describe (Happening happening);
+
+    /** Applies one happening now; device happenings name the device by unique id (false when
+        there is no such device). */
+    bool apply (Happening happening, uint32_t uniqueId = 0);
+
+    /** A happening that the network applies itself after this many more ticks: a tick is a ping
+        the adapter answered (the controller pings it once per 100 ms cycle) or, while the adapter
+        is out, a search for it (the link looks every 500 ms). It repeats every `repeatEvery`
+        ticks after that when that is above 0. */
+    struct TimelineEntry
+    {
+        int afterAdapterPings = 0;
+        Happening happening = Happening::deviceSilent;
+        uint32_t uniqueId = 0;
+        int repeatEvery = 0;
+    };
+
+    void addTimelineEntry (const TimelineEntry& entry);
+    int getAdapterPingCount() const;
+
+    /** The adapter is pulled out and plugged back after this many more output reports have been
+        written, so the next report of the link fails as if between two reports of one frame. */
+    void blipAdapterAfterReports (int reports);
+
+    /** Called with every request the network receives, under its lock, before it is delivered
+        (tests watch the traffic; the observer must not call the network). */
+    void setRequestObserver (std::function<void (const SimRequest&)> observer);
+
     std::vector<ReceivedFrame> getReceivedFrames() const;
     void clearReceivedFrames();
 
@@ -104,6 +148,21 @@ private:
     void queueReply (Bytes reply, ReplyFault fault);
     void startCapture (const SimRequest& request, Delivery& firstReply);
     bool isLive (int handleGeneration) const;
+
+    bool applyLocked (Happening happening, uint32_t uniqueId);
+    void unplugLocked();
+    void runTimeline();
+
+    struct PendingEntry
+    {
+        TimelineEntry entry;
+        int dueAtPing = 0;
+    };
+
+    std::vector<PendingEntry> timeline;
+    int adapterPings = 0;
+    int blipAfterReports = -1;
+    std::function<void (const SimRequest&)> requestObserver;
 
     mutable std::mutex lock;
     SimAdapter adapter;

@@ -37,6 +37,7 @@ MainController::MainController (Services servicesToUse)
 
 MainController::~MainController()
 {
+    *alive = false;         // messages still posted to the message thread find the controller gone
     sequenceRunner.reset(); // a device sequence under way uses the setup and the engine below
     if (listening.exchange (false) && adapterNode != nullptr)
         adapterNode->getLevelKnobBroadcaster().removeChangeListener (this);
@@ -138,15 +139,6 @@ void MainController::initialise (const juce::String& version)
 
     if (services.startThread)
         startThread();
-}
-
-void MainController::run()
-{
-    // Supervision joins this loop; until then the thread only keeps its cycle.
-    while (!threadShouldExit())
-    {
-        wait (cyclePeriodMs);
-    }
 }
 
 void MainController::clearSystemAudioState()

@@ -96,7 +96,8 @@ public:
         last used setup or a new one, the cloud paths and login state, the thread. */
     void initialise (const juce::String& versionText);
 
-    /** The controller thread: waits one cycle at a time until stopped. */
+    /** The controller thread: a 100 ms wait (a stop ends it at once), then runCycle(), until
+        stopped. */
     void run() override;
 
     /** The adapter's potentiometer level: applied within the limit, then volumeChanged. */
@@ -537,6 +538,7 @@ public:
     static const juce::StringArray& replacementSuffixes();
     static const juce::String resultFileName; // "toorv.json"
 
+    //=======================================================================
     //==============================================================================
     // The phase-alignment pair (MainControllerPhasePair.cpp): the setup's pair operations for the
     // phase worker, which holds stateLock around each call (asserted); the pauses of
@@ -552,6 +554,44 @@ public:
 
     /** Forgets the pair and gives back a sensitivity routing left at 0: at the end of any run. */
     void clearSyncTunePair();
+=======
+    // Controller thread and supervision (MainControllerSupervision.cpp)
+
+    static constexpr int discoveryCycle = 5;         // discovery and reconciliation every fifth cycle
+    static constexpr int adapterLostPauseMs = 500;   // after the network was reset for a lost adapter
+    static constexpr int firstReconciledAddress = 2; // the device addresses reconciliation walks
+    static constexpr int lastReconciledAddress = 124;
+
+    /** One supervision cycle, under the state lock for the whole of it: the adapter lost or
+        found, its ping and events, every fifth cycle discovery and reconciliation of the device
+        list, then the network-wide state again after a change. Nothing while the controller is not
+        ready, supervision is paused or a firmware update runs. */
+    void supervise();
+
+    /** What the thread does after each wait: supervise(), then the knob and the adapter's
+        controls. Nothing while a firmware update runs. Tests call it in place of the thread. */
+    void runCycle();
+
+    /** The PowerMate knob's state taken once: rotation steps the level, else a long press toggles
+        the bypass, else a press toggles mute. */
+    void handleKnob();
+
+    /** The adapter's pending controls taken once: a group step (posted to the message thread),
+        then a level step or a mute toggle. */
+    void handleAdapterEvents();
+
+    /** The level moved by d dB within -130 to 0 dB and the level limit; nothing when it would not
+        change or the level is outside that range. Feedback is posted, hardwareControlChanged sent. */
+    void stepLevel (float d);
+
+    /** Mute toggled as the knob and the adapter's mute control do it. */
+    void toggleMute();
+
+    /** The supervision cycle counter (1 to 5 after a cycle; 0 after the fifth). */
+    int getSupervisionCycle() const { return supervisionCycle.load(); }
+
+    /** The ready flag as a setup change sets it: no cycle acts while it is clear. */
+    void setReadyFlag (bool isReady) { ready = isReady; }
 
     //==============================================================================
     // The nine change broadcasters, in this order.
@@ -585,6 +625,19 @@ private:
     void clearSystemAudioState();
     void replaceSetup (std::unique_ptr<SystemSetup> replacement);
     void stopControllerThread();
+
+    // Controller thread and supervision (MainControllerSupervision.cpp)
+    bool reconnectAdapterLocked();
+    void markOfflineLocked (KNetDevice& device);
+    void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
+    bool reconcileAddressesLocked();
+    void resendNetworkStateLocked();
+    void pauseCycle (int ms);
+    void postToMessageThread (std::function<void()> work);
+    void stepGroup (int step);
+    // Messages posted to the message thread run only while this is set (cleared first when the
+    // controller goes), so a late message never reaches a deleted controller.
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
 
     Services services;
     std::atomic<MidiFeedback*> midi{nullptr};

@@ -26,6 +26,15 @@ bool refuseNonFinite (float level, const char* operation)
 
 void MainController::withMidi (void (MidiFeedback::*operation)())
 {
+    // MIDI output belongs to the message thread: feedback from any other thread is posted.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+    {
+        postToMessageThread ([this, operation] { withMidi (operation); });
+        return;
+    }
+
     if (auto* feedback = midi.load())
         (feedback->*operation)();
 }

@@ -21,7 +21,8 @@ class kvnPowerMateUSB;
     The controller owns exactly one at a time and replaces it whole when a setup is read or a new
     one is made. The device and group lists are guarded by the controller's state lock; this class
     takes no lock itself. Devices are never removed while the setup lives: a device that leaves the
-    network stays, offline. Each group holds one model per device, in the order of the device list.
+    network stays, offline. Each group holds one model per device, found by its serial text (the
+    list's order may change: sortDevicesByPosition).
 
     Group numbers are 1-based: group n is entry n - 1; 0 stands for "no group" (only while the list
     is empty). */
@@ -205,6 +206,50 @@ public:
 
     /** updateImageName on each. */
     static void refreshDeviceImages (const std::vector<KNetDevice*>& list);
+
+    //==============================================================================
+    // Group routing and bass management (SystemSetupRouting.cpp). Every caller holds the
+    // controller's state lock or works on the message thread that alone changes the lists.
+    // "Subwoofer": class SubwooferGen2, SubwooferGen1 or TKSubwooferGen1; "placed": ring >= 0;
+    // "in group": the model's Group_ON.
+
+    /** A placed, in-group subwoofer exists. */
+    bool hasSubwoofer() const;
+    /** A placed, in-group subwoofer has a crossover above 1 (not full band). */
+    bool isBassManagementActive() const;
+    /** A placed, in-group subwoofer plays full band (crossover 1). */
+    bool hasFullBandSubwoofer() const;
+    /** A placed, in-group woofer extension exists. */
+    bool hasWooferExtension() const;
+    /** Every in-group woofer extension is online and names its own monitor, which is online and
+        in the group; false for an empty list. */
+    bool areWooferExtensionsPaired();
+    /** n = the online, in-group subwoofers, placed or not. */
+    void countGroupSubwoofers (int& n) const;
+    static bool isFirstGenerationSubwoofer (const KNetDevice* device);
+    static bool isSubwoofer (const KNetDevice& device);
+    bool hasQ210A() const;
+    /** A device other than a Q210A whose model takes input 1 from an AES channel above 0. */
+    bool hasAesInputDevice() const;
+    /** The active group's effective input mode (1 digital, 4 analog); 0 without groups. */
+    int getGroupInputType() const;
+
+    /** A click on a device: it joins or leaves the active group as its class and the group's
+        input mode allow; a woofer extension takes its monitor's bass extension with it. When bass
+        management starts or ends in a group with a global crossover, the crossover becomes 85 Hz
+        (and the subwoofer bypass is cleared) or full band. */
+    void toggleGroupMembership (KNetDevice* device);
+    /** The active group's input mode; membership follows, then routing and bass management. */
+    void setGroupInputType (int mode);
+    /** Multichannel AES mode of every second-generation subwoofer: 1 or 2 for the first in-group
+        digital interface (first or second generation), 0 without one. */
+    void updateDigitalRouting();
+    /** With bass management, full-band devices take the group's crossover (global) or stay full
+        band; without it every device goes full band. */
+    void applyBassManagement();
+    /** Reorders the list by cell: loudspeakers ring by ring in the room's order, then the
+        subwoofers, then the devices that are not placed. */
+    void sortDevicesByPosition();
 
     //==============================================================================
     // Devices and delays
@@ -439,6 +484,11 @@ public:
     static constexpr const char* stateGroupOffSolo = "group_off"; // outside the group (sends nothing)
 
 private:
+    // Group routing and bass management (SystemSetupRouting.cpp)
+    template <typename Predicate> bool anyPlacedInGroup (Predicate predicate) const;
+    KNetDevice* findBySerialText (const juce::String& serialText) const;
+    void toggleWooferExtension (KNetDevice& extension, bool newIn, bool wasIn);
+
     bool isInActiveGroup (const KNetDevice& device) const;
     void setState (KNetDevice& device, const juce::String& state);
     void setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn, const char* others);

@@ -96,10 +96,11 @@ void SystemSetup::addFirstGroup()
 
 void SystemSetup::routeNewGroup (bool firstGroup)
 {
-    // The digital routing of a first group (updateDigitalRouting) and the bass management of every
-    // new group (applyBassManagement) are applied here; both come with the group routing, which
-    // this setup does not have yet.
-    juce::ignoreUnused (firstGroup);
+    // The digital routing of a first group and the bass management of every new group.
+    if (firstGroup)
+        updateDigitalRouting();
+
+    applyBassManagement();
 }
 
 void SystemSetup::nameNewGroup()

@@ -7,6 +7,8 @@
 
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
+#include "controller/MainController.h"
+#include "sim/PlacedNetwork.h"
 #include "sim/RequestLogFile.h"
 #include "sim/Scenario.h"
 #include "sim/SimMidiController.h"
@@ -89,6 +91,24 @@ class Program final : public ORVv4Application
         ORVv4Application::initialise (commandLine);
     }
 
+    /** Once the program runs without a setup, the simulated devices are laid out on the grid, so
+        that the main view shows them come and go as the scenario's timeline says. */
+    static void layOutDevicesOnceStarted()
+    {
+        juce::MessageManager::callAsync (
+            []
+            {
+                auto* controller = MainController::getInstance();
+
+                if (controller == nullptr || controller->isSetupLoaded())
+                    return;
+
+                sim::placeDiscoveredDevices (*controller);
+                controller->requestNetworkRefresh();
+                controller->groupChanged.send();
+            });
+    }
+
     Connections connect (const juce::StringArray& arguments) override
     {
         const auto options = parseOptions (arguments);
@@ -107,6 +127,9 @@ class Program final : public ORVv4Application
         if (loaded.failed())
             juce::Logger::writeToLog ("Scenario " + file.getFullPathName() +
                                       " not loaded: " + loaded.getErrorMessage());
+
+        if (scenario.placesDevices())
+            layOutDevicesOnceStarted();
 
         Connections c;
         auto network = scenario.makeNetwork();

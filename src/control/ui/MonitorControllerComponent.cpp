@@ -432,6 +432,19 @@ void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster
     }
     else if (source == &controller.networkChanged)
     {
+        // Supervision adds devices it discovers and takes them on- and offline: the grid follows.
+        auto devices = controller.copyDeviceList();
+
+        if (devices != deviceList && hexLayout != nullptr)
+        {
+            deviceList = std::move (devices);
+            hexLayout->setDevices (deviceList, true);
+        }
+        else if (hexLayout != nullptr)
+        {
+            hexLayout->repaint();
+        }
+
         updateStatusText();
     }
     else if (auto* adapter = controller.getAdapterNode())

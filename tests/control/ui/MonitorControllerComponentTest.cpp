@@ -62,7 +62,7 @@ protected:
         MonitorControllerComponent::Options options;
         options.updateNoticeDelayMs = 0;
         options.focusDelayMs = 0;
-        options.checkForNewVersion = [this] { return versionAnswer; };
+        options.checkForNewVersion = [this] { return getVersionAnswer(); };
         options.startFirmwareUpdate = [this] (KNetDevice* device) { firmwareStarted.push_back (device); };
         view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
         view->setSize (width, height);
@@ -94,6 +94,20 @@ protected:
 
     std::unique_ptr<juce::PropertiesFile> settings;
     ScriptedPromptService prompts;
+    // The update check's worker reads the answer while the test may set the next one.
+    juce::String getVersionAnswer()
+    {
+        const juce::ScopedLock sl (versionAnswerLock);
+        return versionAnswer;
+    }
+
+    void setVersionAnswer (const juce::String& answer)
+    {
+        const juce::ScopedLock sl (versionAnswerLock);
+        versionAnswer = answer;
+    }
+
+    juce::CriticalSection versionAnswerLock;
     juce::String versionAnswer{"no"};
     std::vector<KNetDevice*> firmwareStarted;
     std::unique_ptr<MonitorControllerComponent> view;
@@ -576,7 +590,7 @@ TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)
     startController();
     auto& v = makeView();
 
-    versionAnswer = "no";
+    setVersionAnswer ("no");
     v.showUpdateNotice();
 
     for (int i = 0; i < 20 && prompts.getShown().empty(); ++i)
@@ -584,7 +598,7 @@ TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)
 
     EXPECT_TRUE (prompts.getShown().empty());
 
-    versionAnswer = "yes";
+    setVersionAnswer ("yes");
     v.showUpdateNotice();
 
     for (int i = 0; i < 200 && prompts.getShown().empty(); ++i)

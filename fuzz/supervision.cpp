@@ -1,0 +1,188 @@
+// Runs the controller's supervision on a simulated network while devices and the adapter come and
+// go, and the knob and the adapter's controls send whatever they like.
+//
+// Input: each byte is one event, its low three bits the kind and the rest the argument:
+//   0 a controller cycle          1 the adapter pulled out      2 plugged back (the link reopens)
+//   3 device (arg) falls silent   4 device (arg) comes back     5 device (arg) is reset
+//   6 a knob report (arg: turns and presses)                    7 an adapter event, or, with
+//     bit 7 set, the firmware-busy flag toggled
+// After every cycle the device records must agree with the engine's address table, and the level
+// must stay within -130 to 0 dB.
+
+#include "control/kvnPowerMateUSB.h"
+#include "controller/MainController.h"
+#include "platform/PlatformInfo.h"
+#include "sim/Scenario.h"
+#include "sim/SimCatalogue.h"
+#include "sim/SimDeviceFactory.h"
+#include "sim/SimNetwork.h"
+#include "sim/SimPowerMate.h"
+#include "sim/SimSleeper.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+constexpr int maxEvents = 400; // events per input: bounds one run's time
+const char* const models[] = {"Q202A", "Q401A", "RAZ503I", "Q502A", "Q203A", "R601A"};
+constexpr int deviceCount = 6;
+
+struct SilentLogger final : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
+
+void check (bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+/** One controller on a fresh simulated network per input, in a folder of its own. */
+struct Run
+{
+    Run()
+    {
+        root.createDirectory();
+        sim::SimCatalogue catalogue;
+        catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
+
+        for (int i = 0; i < deviceCount; ++i)
+        {
+            sim::SimDeviceEntry entry;
+            entry.uniqueId = static_cast<uint32_t> (0x100001 + i);
+            entry.identity = catalogue.find (models[i]).value_or (sim::SimDeviceIdentity{});
+            network->addDevice (sim::SimDeviceFactory::make (entry));
+        }
+
+        network->getAdapter().setSoftwareVersion (3100);
+        MainController::Services services;
+        services.adapterTransport = network;
+        services.knobTransport = knob;
+        services.sleeper = &sleeper;
+        services.platform = &platform;
+        services.startThread = false;
+        services.startLinkThread = false;
+        controller = std::make_unique<MainController> (services);
+        controller->initialise ("4.2.2");
+    }
+
+    ~Run()
+    {
+        controller.reset();
+        root.deleteRecursively();
+    }
+
+    void restart()
+    {
+        network->apply (sim::SimNetwork::Happening::adapterPluggedIn);
+        controller->getEngine()->getLink().connect();
+
+        for (int i = 0; i < deviceCount; ++i)
+            network->apply (sim::SimNetwork::Happening::deviceBackReset, static_cast<uint32_t> (0x100001 + i));
+
+        network->getAdapter().clearQueuedEvents();
+        controller->getAdapterNode()->setFirmwareBusy (false);
+        controller->newSetup(); // the knob's reader (a thread) is made by the first knob event
+    }
+
+    void checkRecords()
+    {
+        auto* engine = controller->getEngine();
+
+        for (auto* device : controller->copyDeviceList())
+            if (device->isOnline() && device->getAddress() != 0)
+                check (engine->getNodeId (device->getAddress()) == static_cast<uint32_t> (device->getSerialNumber()));
+
+        const float level = controller->getVolume();
+        check (level >= MainController::offLevelDb && level <= 0.0f);
+    }
+
+    void knobReport (int argument)
+    {
+        if ((argument & 1) != 0)
+            knob->queuePress (argument >> 1);
+        else
+            knob->queueTurn ((argument >> 1) - 8);
+
+        controller->getSetup()->setPowerMateEnabled (true);
+        controller->getSetup()->getPowerMate()->poll(); // opens it the first time, reads after
+    }
+
+    void adapterEvent (int argument)
+    {
+        auto& adapter = network->getAdapter();
+        const sim::Bytes events[] = {adapter.volumeEvent (true),
+                                     adapter.volumeEvent (false),
+                                     adapter.groupEvent (true),
+                                     adapter.groupEvent (false),
+                                     adapter.muteToggleEvent(),
+                                     sim::SimAdapter::potentiometerEvent ((argument & 8) != 0),
+                                     sim::SimAdapter::knobLevelEvent (-argument * 40),
+                                     sim::SimAdapter::microphoneEvent ((argument & 8) != 0)};
+        adapter.queuePingEvents (events[argument & 7]);
+    }
+
+    juce::File root{juce::File::createTempFile ("orv-fuzz-supervision")};
+    FolderPlatformInfo platform{root};
+    sim::SimSleeper sleeper;
+    std::shared_ptr<sim::SimNetwork> network = std::make_shared<sim::SimNetwork>();
+    std::shared_ptr<sim::SimPowerMate> knob = std::make_shared<sim::SimPowerMate>();
+    std::unique_ptr<MainController> controller;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    // No message manager: what the controller posts to the message thread is dropped.
+    static SilentLogger logger;
+    juce::Logger::setCurrentLogger (&logger);
+    // One controller for every input (starting one is slow); each input starts from a plugged
+    // adapter, every device back on the bus without address, no firmware update and a new setup.
+    static Run run;
+    run.restart();
+    using Happening = sim::SimNetwork::Happening;
+
+    for (size_t i = 0; i < std::min<size_t> (size, maxEvents); ++i)
+    {
+        const int kind = data[i] & 7;
+        const int argument = data[i] >> 3;
+        const auto deviceId = static_cast<uint32_t> (0x100001 + argument % deviceCount);
+
+        switch (kind)
+        {
+        case 0:
+            run.controller->runCycle();
+            run.checkRecords();
+            break;
+        case 1:
+            run.network->apply (Happening::adapterUnplugged);
+            break;
+        case 2:
+            run.network->apply (Happening::adapterPluggedIn);
+            run.controller->getEngine()->getLink().connect();
+            break;
+        case 3:
+            run.network->apply (Happening::deviceSilent, deviceId);
+            break;
+        case 4:
+            run.network->apply (Happening::deviceBack, deviceId);
+            break;
+        case 5:
+            run.network->apply (Happening::deviceReset, deviceId);
+            break;
+        case 6:
+            run.knobReport (argument);
+            break;
+        default:
+            if ((argument & 16) != 0)
+                run.controller->getAdapterNode()->setFirmwareBusy (!run.controller->getAdapterNode()->isFirmwareBusy());
+            else
+                run.adapterEvent (argument);
+            break;
+        }
+    }
+
+    return 0;
+}
