@@ -538,7 +538,6 @@ public:
     static const juce::StringArray& replacementSuffixes();
     static const juce::String resultFileName; // "toorv.json"
 
-    //=======================================================================
     //==============================================================================
     // The phase-alignment pair (MainControllerPhasePair.cpp): the setup's pair operations for the
     // phase worker, which holds stateLock around each call (asserted); the pauses of
@@ -554,7 +553,6 @@ public:
 
     /** Forgets the pair and gives back a sensitivity routing left at 0: at the end of any run. */
     void clearSyncTunePair();
-=======
     // Controller thread and supervision (MainControllerSupervision.cpp)
 
     static constexpr int discoveryCycle = 5;         // discovery and reconciliation every fifth cycle

@@ -37,11 +37,6 @@ struct RingOrder
 constexpr std::array<RingOrder, 6> ringOrders{
     {{1, 0, 0}, {6, 5, 1}, {12, 10, 2}, {18, 14, 4}, {24, 19, 5}, {30, 23, 7}}};
 
-bool isSubwooferClass (const juce::String& className)
-{
-    return className == subwooferGen2 || className == subwooferGen1 || className == tkSubwooferGen1;
-}
-
 bool isPlaced (const KNetDevice& device)
 {
     return device.getRing() >= 0;
