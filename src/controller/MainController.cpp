@@ -5,7 +5,6 @@
 
 std::atomic<MainController*> MainController::instance{nullptr};
 
-
 namespace
 {
 

@@ -212,7 +212,7 @@ public:
     // their measurement worker thread; list walks use copyDeviceList(), and no lock is held while a
     // request goes out.
 
-    static constexpr int measurementSettleMs = 100;      // after the network is silenced, before the device
+    static constexpr int measurementSettleMs = 100;          // after the network is silenced, before the device
     static constexpr float symmetricPairToleranceMs = 0.27f; // result imports: pair delays this close become one
 
     /** The adapter records the next measurement into the calibration folder under this name. False
@@ -264,7 +264,7 @@ public:
     // message thread after the workers ended (writeBassWeldConfig: the measurement worker); list
     // walks use copyDeviceList() and no lock is held while a request goes out.
 
-    static constexpr float levelCeilingDb = 60.0f;           // writeRoomFitLevels: the start of the lowest level
+    static constexpr float levelCeilingDb = 60.0f;              // writeRoomFitLevels: the start of the lowest level
     static constexpr int64_t maxCalibrationTextBytes = 1 << 20; // a per-device text result larger is not read
 
     /** Imports the per-device text results ("<serial>.txt"), marks the group calibrated, aligns

@@ -344,6 +344,5 @@ int MainController::readBassWeldResults()
 
     const auto devices = copyDeviceList();
     return WooferSystemExchange::readBassWeldResults (devices, *group, juce::File (getCalibrationFolder()),
-                                                      engine.get(),
-                                                      [this] { resendAllDeviceSettings(); });
+                                                      engine.get(), [this] { resendAllDeviceSettings(); });
 }

@@ -16,8 +16,8 @@ TEST (CaptureWavWriter, ACaptureThatCannotBeSavedLeavesThePreviousRecording)
     EXPECT_EQ (before, 44 + 8);
 
     EXPECT_FALSE (CaptureWavWriter::write ("", values, 4, 2, 48000, error));
-    EXPECT_FALSE (CaptureWavWriter::write (folder.child ("gone/take.wav").getFullPathName(), values, 4, 2, 48000,
-                                           error));
+    EXPECT_FALSE (
+        CaptureWavWriter::write (folder.child ("gone/take.wav").getFullPathName(), values, 4, 2, 48000, error));
     EXPECT_EQ (target.getSize(), before);
     EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }

@@ -47,7 +47,10 @@ public:
     bool isPotentiometerConnected() const override { return false; }
     int getActiveGroupNumber() const override { return activeGroup; }
     int getGroupCount() const override { return groupCount; }
-    float getPresetLevel (int which) const override { return which == 1 ? preset1.load() : which == 2 ? preset2.load() : -50.0f; }
+    float getPresetLevel (int which) const override
+    {
+        return which == 1 ? preset1.load() : which == 2 ? preset2.load() : -50.0f;
+    }
 
     void setVolume (float level, bool fromRemote) override
     {

@@ -23,7 +23,7 @@ public:
     }
 
     bool ask (const juce::String& title, const juce::String& message, const juce::String& okText,
-                      const juce::String& cancelText) override
+              const juce::String& cancelText) override
     {
         questions.push_back ({title, message, okText, cancelText});
 

@@ -1,7 +1,7 @@
 #include "app/ui/KorvanLookAndFeel.h"
 
-#include "resources/EmbeddedResources.h"
 #include "app/ui/K_DocumentWindowButton.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {
@@ -299,8 +299,7 @@ void KorvanLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
 void KorvanLookAndFeel::drawFaderCap (juce::Graphics& g, const juce::Slider& slider, float sliderPos)
 {
     if (faderCap == nullptr)
-        faderCap =
-            juce::Drawable::createFromSVG (*juce::parseXML (EmbeddedResources::findText ("slider_knob_svg")));
+        faderCap = juce::Drawable::createFromSVG (*juce::parseXML (EmbeddedResources::findText ("slider_knob_svg")));
 
     if (faderCap == nullptr)
         return;

@@ -1,8 +1,8 @@
-#include "resources/EmbeddedResources.h"
 #include "app/LanguageTables.h"
 #include "app/TranslationText.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
+#include "resources/EmbeddedResources.h"
 
 bool Utils::ApplyLanguage (const juce::String& language)
 {

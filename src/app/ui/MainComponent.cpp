@@ -1,8 +1,8 @@
 #include "app/ui/MainComponent.h"
 
-#include "resources/EmbeddedResources.h"
 #include "app/LanguageTables.h"
 #include "app/ui/Utils.h"
+#include "resources/EmbeddedResources.h"
 
 namespace
 {
@@ -85,10 +85,10 @@ std::unique_ptr<juce::Component> MainComponent::buildFirstPage()
 
     if (setup.templateExists())
     {
-        const bool load = prompts.ask (
-            TRANS ("Load Template ORV Setup"),
-            TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"), TRANS ("Yes"),
-            TRANS ("No"));
+        const bool load =
+            prompts.ask (TRANS ("Load Template ORV Setup"),
+                         TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
+                         TRANS ("Yes"), TRANS ("No"));
 
         if (load)
         {

@@ -5,11 +5,11 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/SetupSummaryView.h"
-#include "control/ui/MonitorControllerComponent.h"
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/ui/JuceMidiPorts.h"
+#include "control/ui/MonitorControllerComponent.h"
 #include "network/HidApiTransport.h"
 
 namespace
@@ -105,9 +105,9 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     quitSignals = std::make_unique<QuitSignals> ([] { juce::JUCEApplication::quit(); });
 
-    const juce::String version (orv::versionString);     // 1
-    showSplash();                                        // 2
-    openLogAndSettings();                                // 3 - 7
+    const juce::String version (orv::versionString);        // 1
+    showSplash();                                           // 2
+    openLogAndSettings();                                   // 3 - 7
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));

@@ -4,9 +4,9 @@
 
 #include "control/ui/MonitorControllerComponent.h"
 
+#include "OrvVersion.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
-#include "OrvVersion.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/JuceHttpClient.h"
 #include "control/LevelTexts.h"
