@@ -136,11 +136,14 @@ struct Run
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // No message manager: what the controller posts to the message thread is dropped.
-    static SilentLogger logger;
-    juce::Logger::setCurrentLogger (&logger);
+    // The logger and the controller live as long as the process and are never destroyed: torn down
+    // at exit they would run after JUCE's own static objects are gone.
+    static auto* logger = new SilentLogger();
+    juce::Logger::setCurrentLogger (logger);
     // One controller for every input (starting one is slow); each input starts from a plugged
     // adapter, every device back on the bus without address, no firmware update and a new setup.
-    static Run run;
+    static auto* runner = new Run();
+    auto& run = *runner;
     run.restart();
     using Happening = sim::SimNetwork::Happening;
 
