@@ -150,7 +150,10 @@ KNetAdapterNode::~KNetAdapterNode() = default;
 
 void KNetAdapterNode::setEngine (kvnKNetEngine* engineToUse)
 {
-    engine = engineToUse;
+    // A new setup hands the node the engine it already has while a supervision cycle may be using
+    // it: the same engine is not written again.
+    if (engine != engineToUse)
+        engine = engineToUse;
 }
 
 //==============================================================================
