@@ -2,8 +2,8 @@
 // one refresh of every cell and one paint of the whole grid into an image, as the view's 500 ms
 // timer does it. Goal: under 25 ms (5 % of the timer period); a 60 Hz frame is reported beside it.
 
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
+#include "devices/record/KNetDevice.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"

@@ -5,8 +5,8 @@
 // "toorv.json" with 544-point arrays (goal 16.7 ms), and a replacement's copies over 10 group folders against plain
 // synced copies (goal 1.5 x).
 
+#include "calibration/ReplacementResultFile.h"
 #include "controller/MainController.h"
-#include "controller/ReplacementResultFile.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"

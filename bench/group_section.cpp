@@ -9,8 +9,8 @@
 //   fields, no models).
 
 #include "devices/ModelFactory.h"
-#include "devices/SetupText.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/sections/SetupText.h"
 
 #include <benchmark/benchmark.h>
 

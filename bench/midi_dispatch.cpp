@@ -6,7 +6,7 @@
 //   BM_MidiDispatchGroup      group buttons: activation and ten feedback messages each;
 //   BM_MidiInputToDispatch    the whole road from the input thread's entry through the posted message
 //                             to the handling on the message thread.
-#include "control/MidiHandler.h"
+#include "control/midi/MidiHandler.h"
 #include "controller/MidiFeedback.h"
 #include "controller/MonitorControl.h"
 

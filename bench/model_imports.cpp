@@ -6,9 +6,9 @@
 // importRoomFitSubwooferGen2: the same object into a SubwooferGen2 (notches by position).
 // importTextTwowayGen2: an optimiser result text of 47 lines imported into a TwowayGen2.
 
-#include "devices/ResultJson.h"
 #include "devices/models/SubwooferGen2.h"
 #include "devices/models/TwowayGen2.h"
+#include "devices/results/ResultJson.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The PowerMate reader: how long one pass holds the read lock with 0, 10 and 100 queued reports
 // (against the 5 ms a single read may wait), and how long getState takes (goal: under 1 ms).
 
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
 
 #include <benchmark/benchmark.h>

@@ -1,9 +1,9 @@
 // Reading calibration results: one device's RoomFit object with 16 filters (already parsed,
 // and parsed from its text), a full RoomFit2 woofer-system file (4 groups, 80 filters, 62
 // entries placed) and an optimiser result text of 47 lines. Each reports results per second.
-#include "devices/OptimiserResult.h"
-#include "devices/ResultJson.h"
-#include "devices/RoomFit2Result.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultJson.h"
+#include "devices/results/RoomFit2Result.h"
 
 #include <benchmark/benchmark.h>
 

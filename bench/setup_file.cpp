@@ -4,10 +4,10 @@
 // the file from memory alone (goal: 50 ms, well inside the 200 ms pause before a setup is
 // replaced, which is left out here), and the writing half alone. The counter "file_bytes" gives
 // the file's size.
-#include "controller/RecentFiles.h"
-#include "controller/SetupFiles.h"
 #include "controller/SystemSetup.h"
 #include "platform/Clock.h"
+#include "setup/RecentFiles.h"
+#include "setup/SetupFiles.h"
 #include "sim/SimSleeper.h"
 #include "tests/support/SetupBuilder.h"
 

@@ -5,13 +5,13 @@
 // counter "bytes" gives the bytes moved per run. Each copy of CopyRoomFitFiles goes through a
 // temporary file renamed over the old one (a failed copy keeps the old file); creating and
 // renaming that file is what it pays beyond the plain synced copy, which overwrites in place.
-#include "controller/CalibrationFolder.h"
-#include "controller/RecentFiles.h"
-#include "controller/SetupArchive.h"
-#include "controller/SetupFiles.h"
 #include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "platform/FileReplacement.h"
+#include "setup/CalibrationFolder.h"
+#include "setup/RecentFiles.h"
+#include "setup/SetupArchive.h"
+#include "setup/SetupFiles.h"
 #include "sim/SimSleeper.h"
 #include "tests/support/SetupBuilder.h"
 

@@ -1,7 +1,7 @@
 // Reading a 10,000-line setup section: SetupText::readLine (what every section reader uses)
 // against a plain split of the same text at line ends and first colons, and against JUCE's
 // own line split. Each reports lines per second.
-#include "devices/SetupText.h"
+#include "devices/sections/SetupText.h"
 
 #include <benchmark/benchmark.h>
 

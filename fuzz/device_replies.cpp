@@ -7,8 +7,8 @@
 // acknowledge byte of the reply. The rest are the reply bytes: from the address on for status,
 // the data after the acknowledge for identification.
 
-#include "devices/KNetDevice.h"
 #include "devices/models/TwowayGen2.h"
+#include "devices/record/KNetDevice.h"
 #include "fuzz/common/ReplyLength.h"
 #include "fuzz/common/SimHarness.h"
 

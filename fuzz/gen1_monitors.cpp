@@ -3,10 +3,10 @@
 // Nothing may crash, read out of bounds or hang; what a model holds afterwards is finite, draws
 // finite sections, builds its filter requests within the buffer, and writes a section that reads
 // back to the same text after one normalising write.
-#include "devices/ResultJson.h"
 #include "devices/models/ThreewayGen1.h"
 #include "devices/models/ThreewayGen1_1.h"
 #include "devices/models/TwowayGen1.h"
+#include "devices/results/ResultJson.h"
 #include "network/KNetRequests.h"
 
 #include <cmath>

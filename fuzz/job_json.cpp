@@ -2,7 +2,7 @@
 // whatever the file held, the writer leaves a JSON object with a "speakers" array holding the new
 // entry, which reads back the same way; the writer's text never says null for a real.
 #include "calibration/RoomCalibrationJobFiles.h"
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 #include "fuzz/common/FuzzChecks.h"
 #include "platform/TextDecoding.h"
 

@@ -3,8 +3,8 @@
 // Nothing may crash or read out of bounds, no level outside -130..0 dB or group outside the setup
 // may reach the controller, the log keeps ten lines, and loaded settings stay inside their ranges.
 #include "common/FuzzChecks.h"
-#include "control/MidiHandler.h"
-#include "control/MidiMessageText.h"
+#include "control/midi/MidiHandler.h"
+#include "control/midi/MidiMessageText.h"
 
 #include <juce_events/juce_events.h>
 

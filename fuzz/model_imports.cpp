@@ -4,10 +4,10 @@
 // SubwooferGen2. Nothing may crash, read out of bounds or hang; an import is true exactly when
 // its input could be read, and what the model holds afterwards is finite, closes the filters the
 // mapping closes, and writes a setup section that reads back to the same text.
-#include "devices/OptimiserResult.h"
-#include "devices/ResultJson.h"
 #include "devices/models/SubwooferGen2.h"
 #include "devices/models/TwowayGen2.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultJson.h"
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cmath>

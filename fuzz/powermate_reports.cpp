@@ -5,7 +5,7 @@
 // three bits give a report length of 0 to 7, whose bytes follow. After every 16 records the reader
 // makes a pass. The state stays finite and bounded by the reports a pass may read.
 
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 #include "sim/SimPowerMate.h"
 
 #include <cmath>

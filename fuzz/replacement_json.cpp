@@ -2,8 +2,8 @@
 // replacement. Nothing may crash, hang or overflow the stack; the text is either left as it was
 // or it is still JSON and differs from the original in the first matching speaker's "uid" only,
 // which now holds the new serial text.
-#include "controller/ReplacementResultFile.h"
-#include "devices/ResultJson.h"
+#include "calibration/ReplacementResultFile.h"
+#include "devices/results/ResultJson.h"
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cstdint>

@@ -3,9 +3,9 @@
 // element of a top-level array) and the RoomFit2 file reader. Nothing may crash, read out of
 // bounds, hang or overflow; every number that comes out is finite and every placed section
 // lies inside its set.
-#include "devices/OptimiserResult.h"
-#include "devices/ResultJson.h"
-#include "devices/RoomFit2Result.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultJson.h"
+#include "devices/results/RoomFit2Result.h"
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cmath>

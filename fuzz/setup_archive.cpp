@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the archive reader as a zip archive to unpack: nothing may crash, and
 // nothing may be written anywhere but the target folder: after a refusal the work folder is as
 // it was, after success it holds the target folder alone, and the marker beside it is untouched.
-#include "controller/SetupArchiveReader.h"
 #include "fuzz/common/FuzzChecks.h"
+#include "setup/SetupArchiveReader.h"
 
 #include <cstdint>
 #include <unistd.h>

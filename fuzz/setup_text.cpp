@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the setup-file and result-text readers and to the number rules:
 // nothing may crash, read out of bounds, hang, or give a number that is not finite.
-#include "devices/SetupText.h"
+#include "devices/sections/SetupText.h"
 
 #include <cmath>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // After every cycle the device records must agree with the engine's address table, and the level
 // must stay within -130 to 0 dB.
 
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 #include "controller/MainController.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"

@@ -3,8 +3,8 @@
 // through the RoomFit reader). Nothing may crash, hang or overflow the stack; the rows are
 // bounded and finite, and a subwoofer's end at 200 Hz.
 #include "calibration/ResponseReaders.h"
-#include "devices/OptimiserResult.h"
-#include "devices/ResultJson.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultJson.h"
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cmath>

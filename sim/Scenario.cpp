@@ -1,6 +1,6 @@
 #include "sim/Scenario.h"
 
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 #include "sim/SimFirmwareOffer.h"
 
 #include <cmath>

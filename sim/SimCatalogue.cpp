@@ -2,7 +2,7 @@
 
 #include "sim/SimDeviceFactory.h"
 
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 
 namespace sim
 {

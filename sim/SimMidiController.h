@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/MidiPorts.h"
+#include "control/midi/MidiPorts.h"
 
 #include <condition_variable>
 #include <deque>

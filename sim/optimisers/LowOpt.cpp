@@ -1,6 +1,6 @@
 #include "sim/optimisers/LowOpt.h"
 
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "sim/optimisers/OptimiserRun.h"
 
-#include "devices/SetupText.h"
+#include "devices/sections/SetupText.h"
 
 #include <cstdlib>
 #include <iostream>

@@ -1,7 +1,7 @@
 #include "sim/optimisers/RoomFit.h"
 
-#include "devices/OptimiserResult.h"
-#include "devices/ResultJson.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultJson.h"
 
 namespace sim::optimisers
 {

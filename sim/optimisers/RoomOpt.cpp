@@ -1,6 +1,6 @@
 #include "sim/optimisers/RoomOpt.h"
 
-#include "devices/SetupText.h"
+#include "devices/sections/SetupText.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/KNetDevice.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,7 +1,7 @@
 #include "calibration/JobDevice.h"
 
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 
 JobDevice JobDevice::fromDevice (KNetDevice& device)
 {

@@ -2,10 +2,10 @@
 
 #include "calibration/FlatResponse.h"
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
-#include "devices/ResultJson.h"
-#include "devices/SetupText.h"
+#include "devices/record/KNetDevice.h"
+#include "devices/results/ResultJson.h"
+#include "devices/sections/SetupText.h"
 
 #include <cmath>
 #include <limits>

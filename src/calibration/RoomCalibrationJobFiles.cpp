@@ -1,7 +1,7 @@
 #include "calibration/RoomCalibrationJobFiles.h"
 
 #include "calibration/OptimiserModelTable.h"
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 #include "platform/TextDecoding.h"

@@ -1,9 +1,9 @@
 #include "calibration/WooferSystemExchange.h"
 
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
 #include "devices/ModelTraits.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 #include "network/kvnKNetEngine.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "control/GroupPresetInfo.h"
 
-#include "devices/KNetDevice.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 
 namespace GroupPresetInfo
 {

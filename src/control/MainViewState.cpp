@@ -1,8 +1,8 @@
 #include "control/MainViewState.h"
 
 #include "controller/MainController.h"
-#include "devices/KNetDevice.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "calibration/RoomCalibrationJobFiles.h"
 #include "calibration/WooferSystemExchange.h"
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 #include "platform/FileReplacement.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 
 #include "controller/MainController.h"
 
-#include "controller/GroupFolder.h"
-#include "controller/ReplacementResultFile.h"
+#include "calibration/ReplacementResultFile.h"
+#include "setup/GroupFolder.h"
 
 namespace
 {

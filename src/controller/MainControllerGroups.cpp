@@ -1,8 +1,8 @@
 // Group operations of the live system: activation with the network silenced, stepping, re-sending
 // every setting, and deleting, duplicating and renaming groups with their data folders.
 
-#include "controller/GroupFolder.h"
 #include "controller/MainController.h"
+#include "setup/GroupFolder.h"
 
 namespace
 {

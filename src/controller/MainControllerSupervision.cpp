@@ -4,7 +4,7 @@
 
 #include "controller/MainController.h"
 
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "controller/SystemSetup.h"
 
-#include "control/kvnPowerMateUSB.h"
-#include "devices/SetupText.h"
+#include "control/knob/kvnPowerMateUSB.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
 

@@ -2,9 +2,9 @@
 
 #include "controller/SystemSetup.h"
 
-#include "devices/SetupField.h"
-#include "devices/SetupSectionTable.h"
-#include "devices/SetupText.h"
+#include "devices/sections/SetupField.h"
+#include "devices/sections/SetupSectionTable.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
 

@@ -2,8 +2,8 @@
 
 #include "devices/ModelFactory.h"
 
-#include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 
 namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "devices/DeviceLink.h"
 #include "devices/FilterSection.h"
 #include "devices/ModelTraits.h"
 #include "devices/ModelValues.h"
-#include "devices/SetupSectionTable.h"
+#include "devices/record/DeviceLink.h"
+#include "devices/sections/SetupSectionTable.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #include "devices/FilterSet.h"
 
-#include "devices/SetupSectionTable.h"
+#include "devices/sections/SetupSectionTable.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "devices/Gen1FilterBank.h"
 
-#include "devices/DeviceLink.h"
+#include "devices/record/DeviceLink.h"
 #include "network/KNetEncoding.h"
 #include "network/KNetRequests.h"
 

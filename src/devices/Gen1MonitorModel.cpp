@@ -1,10 +1,10 @@
 #include "devices/Gen1MonitorModel.h"
 
-#include "devices/ResultMapping.h"
+#include "devices/results/ResultMapping.h"
 
-#include "devices/OptimiserResult.h"
-#include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetEncoding.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"

@@ -1,7 +1,7 @@
 #include "devices/Gen2FilterBank.h"
 
-#include "devices/DeviceLink.h"
-#include "devices/SetupText.h"
+#include "devices/record/DeviceLink.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetEncoding.h"
 #include "network/KNetRequests.h"
 

@@ -1,8 +1,8 @@
 #include "devices/Gen2Model.h"
 
-#include "devices/OptimiserResult.h"
-#include "devices/ResultMapping.h"
-#include "devices/SetupText.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultMapping.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetEncoding.h"
 #include "network/KNetRequests.h"
 

@@ -1,8 +1,8 @@
 #include "devices/SpeakerGroup.h"
 
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
 #include "devices/ValueLimits.h"
+#include "devices/record/KNetDevice.h"
 #include "network/KNetFrame.h"
 #include "network/KNetRequests.h"
 #include "network/KNetTransaction.h"

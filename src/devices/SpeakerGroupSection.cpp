@@ -1,9 +1,9 @@
 // The group's section of the setup file: the group's own lines, then one model section per member.
 
 #include "devices/ModelFactory.h"
-#include "devices/SetupField.h"
-#include "devices/SetupText.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/sections/SetupField.h"
+#include "devices/sections/SetupText.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "layout/DeviceCellStatus.h"
 
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 #include "firmware/FirmwareStatus.h"
 
 namespace DeviceCellStatus

@@ -1,8 +1,8 @@
 #include "layout/PairLabels.h"
 
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
 #include "devices/ModelTraits.h"
+#include "devices/record/KNetDevice.h"
 
 namespace PairLabels
 {

@@ -3,9 +3,9 @@
 #include "calibration/FlatResponse.h"
 #include "calibration/OptimiserProcess.h"
 #include "calibration/ResponseReaders.h"
-#include "devices/OptimiserResult.h"
-#include "devices/ResultJson.h"
-#include "devices/RoomFit2Result.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultJson.h"
+#include "devices/results/RoomFit2Result.h"
 #include "sim/SimSleeper.h"
 
 #include "support/CalibrationDevices.h"

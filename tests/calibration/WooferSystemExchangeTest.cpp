@@ -1,6 +1,6 @@
 #include "calibration/WooferSystemExchange.h"
-#include "devices/ResultJson.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/results/ResultJson.h"
 
 #include "support/CalibrationDevices.h"
 #include "support/TempFolder.h"

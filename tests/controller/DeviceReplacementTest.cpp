@@ -1,6 +1,6 @@
 #include "support/ControllerFixture.h"
 
-#include "controller/ReplacementResultFile.h"
+#include "calibration/ReplacementResultFile.h"
 
 #include <random>
 

@@ -1,6 +1,6 @@
 #include "support/ControllerFixture.h"
 
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 
 /** The PowerMate knob and the adapter's controls as the controller thread takes them. */
 class HardwareControlsTest : public ControllerFixture

@@ -1,4 +1,4 @@
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 #include "support/ControllerFixture.h"
 
 namespace

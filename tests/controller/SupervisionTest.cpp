@@ -1,6 +1,6 @@
 #include "support/ControllerFixture.h"
 
-#include "control/kvnPowerMateUSB.h"
+#include "control/knob/kvnPowerMateUSB.h"
 
 using Happening = sim::SimNetwork::Happening;
 

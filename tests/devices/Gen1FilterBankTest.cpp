@@ -1,7 +1,7 @@
 #include "devices/Gen1FilterBank.h"
 #include "common/TestStreams.h"
-#include "devices/DeviceLink.h"
-#include "devices/SetupSectionTable.h"
+#include "devices/record/DeviceLink.h"
+#include "devices/sections/SetupSectionTable.h"
 #include "network/KNetRequests.h"
 #include "support/ModelFixture.h"
 

@@ -1,7 +1,7 @@
 #include "common/TestStreams.h"
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 #include "support/GroupSettings.h"
 #include "support/LogCapture.h"
 #include "support/ModelTesting.h"

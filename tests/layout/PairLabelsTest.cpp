@@ -1,7 +1,7 @@
 #include "layout/PairLabels.h"
 
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
+#include "devices/record/KNetDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
+#include "devices/record/KNetDevice.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/Scenario.h"
 #include "sim/SimFirmwareOffer.h"

@@ -2,8 +2,8 @@
 
 #include "common/TestStreams.h"
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
+#include "devices/record/KNetDevice.h"
 
 #include <gtest/gtest.h>
 

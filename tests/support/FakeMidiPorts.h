@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/MidiPorts.h"
+#include "control/midi/MidiPorts.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/KNetDevice.h"
 #include "devices/ModelFactory.h"
+#include "devices/record/KNetDevice.h"
 #include "support/ModelTesting.h"
 #include "support/SimDevicesFixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/TestStreams.h"
-#include "devices/KNetDevice.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 #include "support/SimDevicesFixture.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/MidiHandler.h"
+#include "control/midi/MidiHandler.h"
 #include "support/FakeMidiPorts.h"
 #include "support/FakeMonitorControl.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/TestStreams.h"
 #include "devices/DeviceModel.h"
-#include "devices/ResultJson.h"
+#include "devices/results/ResultJson.h"
 
 #include <gtest/gtest.h>
 

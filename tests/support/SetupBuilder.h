@@ -2,8 +2,8 @@
 
 #include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
 #include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 
 #include <juce_core/juce_core.h>
 

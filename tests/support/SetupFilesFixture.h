@@ -1,11 +1,11 @@
 #pragma once
 
-#include "controller/ApplicationFolders.h"
-#include "controller/RecentFiles.h"
-#include "controller/SetupFiles.h"
 #include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "platform/PlatformInfo.h"
+#include "setup/ApplicationFolders.h"
+#include "setup/RecentFiles.h"
+#include "setup/SetupFiles.h"
 #include "sim/SimSleeper.h"
 #include "support/LogCapture.h"
 #include "support/SetupBuilder.h"

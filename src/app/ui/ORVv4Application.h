@@ -9,8 +9,8 @@
 #include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
 #include "cloud/CloudServiceUrls.h"
-#include "control/MidiHandler.h"
-#include "control/MidiPorts.h"
+#include "control/midi/MidiHandler.h"
+#include "control/midi/MidiPorts.h"
 #include "controller/MainController.h"
 #include "platform/LinuxPlatformInfo.h"
 

@@ -1,6 +1,6 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 #include "network/KNetAdapterNode.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/MidiPorts.h"
+#include "control/midi/MidiPorts.h"
 
 /** The machine's MIDI devices through JUCE (ALSA on Linux). Without devices the lists are empty. */
 class JuceMidiPorts final : public MidiPorts

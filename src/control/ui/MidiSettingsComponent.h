@@ -1,8 +1,8 @@
 #pragma once
 
-#include "control/MidiHandler.h"
-#include "control/MidiPorts.h"
-#include "control/MidiSettings.h"
+#include "control/midi/MidiHandler.h"
+#include "control/midi/MidiPorts.h"
+#include "control/midi/MidiSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #include "devices/models/SubwooferGen1.h"
 
-#include "devices/OptimiserResult.h"
-#include "devices/ResultMapping.h"
-#include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
+#include "devices/results/OptimiserResult.h"
+#include "devices/results/ResultMapping.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetEncoding.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"

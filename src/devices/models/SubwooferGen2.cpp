@@ -1,8 +1,8 @@
 #include "devices/models/SubwooferGen2.h"
 
-#include "devices/ResultMapping.h"
-#include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
+#include "devices/results/ResultMapping.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 

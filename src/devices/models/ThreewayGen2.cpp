@@ -1,7 +1,7 @@
 #include "devices/models/ThreewayGen2.h"
 
-#include "devices/RoomFit2Result.h"
-#include "devices/SetupText.h"
+#include "devices/results/RoomFit2Result.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 

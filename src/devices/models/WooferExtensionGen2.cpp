@@ -1,8 +1,8 @@
 #include "devices/models/WooferExtensionGen2.h"
 
-#include "devices/SetupText.h"
 #include "devices/ValueLimits.h"
 #include "devices/WooferExtensionPresets.h"
+#include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 

@@ -2,7 +2,7 @@
 
 #include "devices/CoeffFilterGroup.h"
 #include "devices/Gen2Model.h"
-#include "devices/RoomFit2Result.h"
+#include "devices/results/RoomFit2Result.h"
 
 #include <array>
 

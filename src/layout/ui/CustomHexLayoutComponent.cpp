@@ -1,6 +1,6 @@
 #include "layout/ui/CustomHexLayoutComponent.h"
 
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/LayoutTemplateChannels.h"
 

@@ -1,6 +1,6 @@
 #include "layout/ui/DrawImageTestComponent.h"
 
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 #include "layout/DevicePictureNames.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"

@@ -1,7 +1,7 @@
 #include "layout/ui/HexTestComponent.h"
 
 #include "devices/DeviceModel.h"
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
 #include "layout/DeviceCellStatus.h"
 #include "layout/HexGridGeometry.h"

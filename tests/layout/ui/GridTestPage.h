@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ui/KorvanLookAndFeel.h"
-#include "devices/KNetDevice.h"
+#include "devices/record/KNetDevice.h"
 #include "layout/ui/DeviceCellActions.h"
 #include "layout/ui/GridHostPage.h"
 #include "layout/ui/HexTestComponent.h"

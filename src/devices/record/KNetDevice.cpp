@@ -1,0 +1,373 @@
+#include "devices/record/KNetDevice.h"
+
+#include "devices/DeviceModel.h"
+#include "devices/DeviceModelTables.h"
+#include "devices/ModelFactory.h"
+#include "devices/ModelTraits.h"
+#include "network/KNetRequests.h"
+#include "network/kvnKNetEngine.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace
+{
+constexpr int pingAttempts = 2; // a node that misses two pings in a row is gone
+
+const juce::String tkChannelVersion ("0001");       // the versions a TK output channel stands for
+const juce::String tkChannelPicture ("TwowayQ200"); // the drawing of a TK output channel
+} // namespace
+
+//==============================================================================
+const juce::String KNetDevice::tkMonitorModel (DeviceIdentity::tkMonitorModel);
+
+const KNetDevice::UnitLists& KNetDevice::builtInUnitLists()
+{
+    // No unit needs a correction or a replacement barcode yet.
+    static const UnitLists lists;
+    return lists;
+}
+
+//==============================================================================
+KNetDevice::KNetDevice() : transaction (std::make_unique<KNetTransaction>()), unitLists (builtInUnitLists()) {}
+
+KNetDevice::~KNetDevice() = default;
+
+void KNetDevice::log (const juce::String& text) const
+{
+    juce::Logger::writeToLog ("Device " + juce::String (identity.serial) + ": " + text);
+}
+
+const ModelTraits& KNetDevice::traits() const
+{
+    return ModelFactory::traitsOf (getClassName());
+}
+
+int KNetDevice::recordValue (uint8_t record) const
+{
+    return status.recordValue (record);
+}
+
+bool KNetDevice::initFromNetwork (int64_t newSerial)
+{
+    setSerialNumber (newSerial);
+
+    if (!identify())
+        return false;
+
+    if (!isSupportedModel())
+    {
+        log ("model \"" + identity.modelName + "\" is not supported; not added");
+        return false;
+    }
+
+    if (const auto fixedType = DeviceModelTables::typeAtDiscovery (identity.modelName); fixedType.isNotEmpty())
+        identity.type = fixedType;
+
+    name = identity.modelName + " - " + juce::String (identity.serial);
+    online = true;
+    placement.ring = placement.index = unplacedCell;
+    placement.layer = defaultLayer;
+    return true;
+}
+
+bool KNetDevice::initAsTkMonitor (int64_t newSerial)
+{
+    setSerialNumber (newSerial);
+    identity.modelName = tkMonitorModel;
+    identity.type = "2";
+    identity.hardwareVersion = identity.microVersion = identity.dspVersion = tkChannelVersion;
+    pictureKey = tkChannelPicture;
+    name = identity.modelName + " - " + juce::String (identity.serial);
+    online = true;
+    placement.ring = placement.index = unplacedCell;
+    placement.layer = defaultLayer;
+    return true;
+}
+
+//==============================================================================
+bool KNetDevice::identify()
+{
+    bool identified = true; // a TK channel record has nothing to ask: its identity is fixed
+
+    if (traits().identification == ModelTraits::Identification::versions)
+        identified = identity.queryVersions (engine, address.get());
+    else if (!isTkMonitor())
+        identified = identity.queryNodeInformation (engine);
+
+    if (identified)
+        identity.rebuildVersionText();
+
+    return identified;
+}
+
+bool KNetDevice::applyUnitFixups()
+{
+    const int at = address.get();
+
+    if (at == 0 || isTkMonitor() || engine == nullptr)
+        return false;
+
+    KNetTransaction nameTextRequest;
+    KNetRequests::requestNameText (nameTextRequest, at);
+    engine->transact (nameTextRequest);
+
+    if (!identity.takeNameText (nameTextRequest.reply, nameTextRequest.isAcknowledged()))
+        return false;
+
+    const bool listed = std::any_of (unitLists.corrected.begin(), unitLists.corrected.end(),
+                                     [this] (const auto& unit)
+                                     { return unit.barcode == identity.barcode && unit.serial == identity.serial; });
+
+    if (listed)
+        sendCorrectiveRequests();
+
+    return true;
+}
+
+void KNetDevice::sendCorrectiveRequests()
+{
+    log ("listed unit, corrective requests sent");
+
+    const auto send = [this, at = address.get()] (uint8_t opcode, std::initializer_list<uint8_t> payload)
+    {
+        transaction->startRequest (static_cast<uint8_t> (at), opcode);
+
+        for (auto byte : payload)
+            transaction->putByte (byte);
+
+        transaction->finishRequest();
+        engine->transact (*transaction);
+    };
+
+    send (opDspParameter, {KNetRequests::DspSub::gain, 0x01, 0, 0, 0});
+    send (opDspParameter, {KNetRequests::DspSub::gain, 0x02, 0, 0, 0});
+    send (opFlash, {flashStoreSettings, flashStoreArea});
+}
+
+//==============================================================================
+bool KNetDevice::holdsSerialAt (int busAddress) const
+{
+    return engine != nullptr && busAddress != 0 && engine->getNodeId (busAddress) == identity.uniqueId();
+}
+
+void KNetDevice::setAddress (int newAddress)
+{
+    const int oldAddress = address.get();
+
+    if (oldAddress != 0 && oldAddress != newAddress && holdsSerialAt (oldAddress))
+        engine->clearNodeId (oldAddress);
+
+    // The model shares the address (setModel), so it follows here.
+    if (newAddress == oldAddress)
+        return;
+
+    address.set (newAddress);
+
+    if (newAddress != 0)
+        identify();
+}
+
+void KNetDevice::setModel (DeviceModel* newModel)
+{
+    model = newModel;
+
+    if (model != nullptr)
+        model->shareAddress (address);
+}
+
+bool KNetDevice::ping()
+{
+    transaction->startRequest (static_cast<uint8_t> (address.get()), opPing);
+    transaction->finishRequest();
+
+    for (int attempt = 0; attempt < pingAttempts; ++attempt)
+    {
+        engine->transact (*transaction);
+
+        if (transaction->isAcknowledged())
+            return true;
+    }
+
+    return false;
+}
+
+bool KNetDevice::checkOnline()
+{
+    // The supervision is the one place where an address is dropped: the record and every model of
+    // the device share it, so they all go offline here together. (While another node holds the
+    // address the models are offline by their own query; the record keeps the address until the
+    // supervision gives it the one where its serial is.)
+    if (const int at = address.get(); holdsSerialAt (at))
+    {
+        if (isTkMonitor() || ping())
+            return true;
+
+        engine->clearNodeId (at);
+        address.set (0);
+    }
+
+    if (online.load())
+    {
+        status.setStatusWord (0);
+        online = false;
+        updateImageName();
+    }
+
+    status.setStatusWord (0);
+    return false;
+}
+
+bool KNetDevice::parseStatusReply()
+{
+    return parseStatusReply (transaction->reply);
+}
+
+bool KNetDevice::parseStatusReply (const KNetBuffer& reply)
+{
+    if (address.get() == 0 || isTkMonitor())
+        return false;
+
+    if (reply.at (1) != DeviceLink::acknowledge)
+    {
+        status.clearReported();
+        return false;
+    }
+
+    const auto outcome = status.read (reply, traits().reportsStatusRecords);
+
+    switch (outcome.reading)
+    {
+    case DeviceStatus::Reading::notAFrame:
+        log ("status reply of " + juce::String (reply.length) + " bytes is no frame; ignored");
+        return false;
+    case DeviceStatus::Reading::cutShort:
+        log ("status record runs into the CRC; reply ignored");
+        return false;
+    case DeviceStatus::Reading::taken:
+    case DeviceStatus::Reading::unknownBytes:
+        break;
+    }
+
+    if (outcome.statusWordChanged)
+        updateImageName();
+
+    if (outcome.reading == DeviceStatus::Reading::unknownBytes)
+    {
+        log ("status reply holds " + juce::String (outcome.unknownBytes) + " unknown bytes; skipped");
+        return false;
+    }
+
+    return true;
+}
+
+bool KNetDevice::ensureBassManagementFilter()
+{
+    if (!bassManagementFilterSent && model != nullptr)
+    {
+        int hz = 0;
+        model->getCrossover (hz);
+
+        if (model->setCrossover (hz, true))
+            bassManagementFilterSent = true;
+    }
+
+    return bassManagementFilterSent;
+}
+
+//==============================================================================
+DeviceFirmware::Device KNetDevice::firmwareDevice() const
+{
+    DeviceFirmware::Device device;
+    device.kind = traits().firmware;
+    device.serial = identity.serial;
+    device.address = address.get();
+    device.versionText = identity.versionText;
+    device.barcodeText = firmwareBarcodeText();
+    device.engine = engine;
+    device.className = getClassName();
+    return device;
+}
+
+int KNetDevice::getFirmwareStatus (juce::String& statusText)
+{
+    return firmware.getStatus (firmwareDevice(), statusText);
+}
+
+juce::String KNetDevice::firmwareBarcodeText() const
+{
+    for (const auto& unit : unitLists.firmwareBarcodes)
+        if (unit.serial == identity.serial)
+            return unit.text;
+
+    return identity.barcode;
+}
+
+bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window)
+{
+    return firmware.startUpdate (firmwareDevice(), window);
+}
+
+void KNetDevice::setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1,
+                                      std::unique_ptr<FirmwareUpdaterGen2> gen2)
+{
+    firmware.setUpdaters (std::move (gen1), std::move (gen2));
+}
+
+//==============================================================================
+int KNetDevice::getInputLevelDb() const
+{
+    return traits().reportsStatusRecords ? status.inputLevelDb() : noLevelDb;
+}
+
+int KNetDevice::getIoLevelDb() const
+{
+    return traits().reportsStatusRecords ? status.ioLevelDb() : noLevelDb;
+}
+
+bool KNetDevice::isClipped() const
+{
+    return traits().reportsStatusRecords && status.isClipped();
+}
+
+bool KNetDevice::isProtectionOn() const
+{
+    return traits().reportsStatusRecords && status.isProtectionOn();
+}
+
+juce::String KNetDevice::getClassName() const
+{
+    return model != nullptr ? model->getClassName() : juce::String();
+}
+
+juce::String KNetDevice::getDisplayModelName()
+{
+    return identity.rebuildUniqueIdText();
+}
+
+void KNetDevice::setSerialNumber (int64_t newSerial)
+{
+    identity.serial = newSerial;
+    identity.rebuildUniqueIdText();
+}
+
+//==============================================================================
+bool KNetDevice::isSupportedModel() const
+{
+    return DeviceModelTables::isSupported (identity.modelName);
+}
+
+bool KNetDevice::hasStoredSwitch() const
+{
+    return DeviceModelTables::hasStoredSwitch (identity.modelName);
+}
+
+bool KNetDevice::supportsOptionalGain() const
+{
+    return DeviceModelTables::hasOptionalGain (identity.modelName);
+}
+
+void KNetDevice::updateImageBaseName()
+{
+    pictureKey = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey);
+}

@@ -1,0 +1,87 @@
+#include "setup/ApplicationFolders.h"
+
+#include "platform/FileReplacement.h"
+#include "platform/PlatformInfo.h"
+
+namespace
+{
+const juce::String makerFolder{"Korvan"};
+const juce::String programFolder{"ORV4"};
+
+/** Copies the installed tool over its working copy, through a replacement so that a copy cut
+    short never leaves half a program behind. */
+bool copyTool (const juce::File& source, const juce::File& target)
+{
+    juce::String error;
+    const bool copied = FileReplacement::copyFile (source, target, &error);
+
+    if (!copied)
+        juce::Logger::writeToLog ("\tCannot copy " + source.getFullPathName() + ": " + error);
+
+    return copied;
+}
+} // namespace
+
+ApplicationFolders::ApplicationFolders (const PlatformInfo& platform)
+    : applicationFolder (platform.getDocumentsFolder().getChildFile (makerFolder).getChildFile (programFolder)),
+      installedToolsFolder (platform.getProgramToolsFolder().getChildFile (makerFolder).getChildFile ("Roomfit")),
+      calibrationFolder (applicationFolder.getChildFile ("DSP")),
+      systemFolder (applicationFolder.getChildFile ("System")),
+      setupFilesFolder (applicationFolder.getChildFile ("Setup Files")),
+      microphonesFolder (calibrationFolder.getChildFile ("Microphones")),
+      templateFolder (platform.getCommonDocumentsFolder()
+                          .getChildFile (makerFolder)
+                          .getChildFile (programFolder)
+                          .getChildFile ("TemplateSetup"))
+{
+}
+
+void ApplicationFolders::createApplicationFolders (const juce::String& versionText)
+{
+    for (const auto& folder : {calibrationFolder, systemFolder, setupFilesFolder, microphonesFolder, templateFolder})
+        folder.createDirectory();
+
+    writeVersionFile (versionText);
+    deployTools();
+}
+
+bool ApplicationFolders::writeVersionFile (const juce::String& versionText) const
+{
+    const auto file = systemFolder.getChildFile (versionFileName);
+
+    if (file.isDirectory())
+        return false;
+
+    // The version's UTF-8 bytes followed by one zero byte, no line end.
+    juce::MemoryBlock bytes (versionText.toRawUTF8(), versionText.getNumBytesAsUTF8());
+    bytes.append ("", 1);
+    return FileReplacement::writeBytes (file, bytes.getData(), bytes.getSize());
+}
+
+int ApplicationFolders::deployTools() const
+{
+    if (!installedToolsFolder.isDirectory())
+        return 0;
+
+    auto tools = installedToolsFolder.findChildFiles (juce::File::findFiles, false);
+    tools.sort();
+    int copied = 0;
+
+    for (const auto& source : tools)
+    {
+        const auto target = calibrationFolder.getChildFile (source.getFileName());
+
+        if (target.isDirectory())
+            continue;
+
+        // Files of equal size are taken as the same tool (a changed tool of unchanged size is
+        // not refreshed); a working copy that is gone is copied again whatever the size.
+        if (target.existsAsFile() && target.getSize() == source.getSize())
+            continue;
+
+        if (copyTool (source, target))
+            ++copied;
+    }
+
+    return copied;
+}

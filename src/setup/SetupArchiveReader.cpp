@@ -1,0 +1,240 @@
+#include "setup/SetupArchiveReader.h"
+
+#include <cstdio>
+
+namespace
+{
+/** Names tried for the hidden unpacking folder before giving up. */
+constexpr int maxStagingNameAttempts = 16;
+
+/** The longest file name the file systems we write to take (NAME_MAX). */
+constexpr size_t maxComponentBytes = 255;
+
+constexpr int copyBufferBytes = 64 * 1024;
+
+bool fail (juce::String& error, const juce::String& reason)
+{
+    error = reason;
+    return false;
+}
+
+bool isPlainComponent (const juce::String& component)
+{
+    if (component.isEmpty() || component == "." || component == ".." ||
+        component.getNumBytesAsUTF8() > maxComponentBytes)
+        return false;
+
+    for (auto c : component)
+        if (c < 0x20 || c == 0x7f || c == ':')
+            return false;
+
+    return true;
+}
+
+/** A fresh hidden folder beside the target. */
+juce::File makeStagingFolder (const juce::File& target)
+{
+    auto& random = juce::Random::getSystemRandom();
+
+    for (int attempt = 0; attempt < maxStagingNameAttempts; ++attempt)
+    {
+        const auto candidate = target.getSiblingFile ("." + target.getFileName() + ".unzip-" +
+                                                      juce::String::toHexString (random.nextInt()));
+
+        if (!candidate.exists() && !candidate.isSymbolicLink() && candidate.createDirectory().wasOk())
+            return candidate;
+    }
+
+    return {};
+}
+
+/** Every entry's checked path, or false with the reason. */
+bool checkEntries (const juce::ZipFile& zip, const juce::File& target, juce::StringArray& paths, juce::String& error)
+{
+    if (zip.getNumEntries() == 0)
+        return fail (error, "no zip archive, or one without entries");
+
+    if (zip.getNumEntries() > SetupArchiveReader::maxEntries)
+        return fail (error, "too many entries: " + juce::String (zip.getNumEntries()));
+
+    juce::int64 totalBytes = 0;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto& entry = *zip.getEntry (i);
+        const auto path = SetupArchiveReader::checkedEntryPath (entry.filename);
+
+        if (path.isEmpty() || !target.getChildFile (path).isAChildOf (target))
+            return fail (error, "the entry " + entry.filename.quoted() + " leads outside the folder");
+
+        if (entry.isSymbolicLink)
+            return fail (error, "the entry " + entry.filename.quoted() + " is a symbolic link");
+
+        if (paths.contains (path))
+            return fail (error, "the entry " + entry.filename.quoted() + " is there twice");
+
+        totalBytes += entry.uncompressedSize;
+
+        if (entry.uncompressedSize < 0 || totalBytes > SetupArchiveReader::maxUnpackedBytes)
+            return fail (error, "the entries unpack to more than " +
+                                    juce::String (SetupArchiveReader::maxUnpackedBytes) + " bytes");
+
+        paths.add (path);
+    }
+
+    return true;
+}
+
+/** Writes one file entry, no more bytes than it declares, all of them. */
+bool writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::String& error)
+{
+    const auto& entry = *zip.getEntry (index);
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+
+    if (in == nullptr || !file.getParentDirectory().createDirectory())
+        return fail (error, "cannot unpack " + entry.filename.quoted());
+
+    juce::FileOutputStream out (file);
+
+    if (out.failedToOpen())
+        return fail (error, "cannot write " + file.getFullPathName());
+
+    juce::HeapBlock<char> buffer (copyBufferBytes);
+    juce::int64 written = 0;
+
+    for (;;)
+    {
+        const int wanted =
+            static_cast<int> (juce::jmin<juce::int64> (copyBufferBytes, entry.uncompressedSize - written + 1));
+
+        if (wanted <= 0)
+            break;
+
+        const int got = in->read (buffer.get(), wanted);
+
+        if (got <= 0)
+            break;
+
+        written += got;
+
+        if (written > entry.uncompressedSize || !out.write (buffer.get(), static_cast<size_t> (got)))
+            return fail (error, "the entry " + entry.filename.quoted() + " is damaged");
+    }
+
+    out.flush();
+
+    if (written != entry.uncompressedSize || out.getStatus().failed())
+        return fail (error, "the entry " + entry.filename.quoted() + " is damaged");
+
+    file.setLastModificationTime (entry.fileTime);
+    return true;
+}
+
+bool unpackInto (juce::ZipFile& zip, const juce::StringArray& paths, const juce::File& staging, juce::String& error)
+{
+    for (int i = 0; i < paths.size(); ++i)
+    {
+        const auto& path = paths[i];
+
+        if (path.endsWithChar ('/'))
+        {
+            if (!staging.getChildFile (path).createDirectory())
+                return fail (error, "cannot create the folder " + path.quoted());
+        }
+        else if (!writeEntry (zip, i, staging.getChildFile (path), error))
+            return false;
+    }
+
+    return true;
+}
+
+bool isEmptyFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && !folder.isSymbolicLink() &&
+           folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
+}
+} // namespace
+
+juce::String SetupArchiveReader::checkedEntryPath (const juce::String& entryName)
+{
+    auto path = entryName.replaceCharacter ('\\', '/');
+    const bool isFolder = path.endsWithChar ('/');
+
+    if (isFolder)
+        path = path.dropLastCharacters (1);
+
+    if (path.isEmpty() || path.startsWithChar ('/'))
+        return {};
+
+    const auto components = juce::StringArray::fromTokens (path, "/", {});
+
+    for (const auto& component : components)
+        if (!isPlainComponent (component))
+            return {};
+
+    return components.joinIntoString ("/") + (isFolder ? "/" : "");
+}
+
+bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error)
+{
+    const bool ok = [&]
+    {
+        if (targetFolder == juce::File() || !targetFolder.getParentDirectory().isDirectory())
+            return fail (error, "the folder to unpack into has no parent folder");
+
+        if (targetFolder.isSymbolicLink() || (targetFolder.exists() && !isEmptyFolder (targetFolder)))
+            return fail (error, targetFolder.getFullPathName() + " is there already");
+
+        const auto length = archive.getTotalLength();
+
+        if (length < 0 || length > maxArchiveBytes)
+            return fail (error, "the archive is larger than " + juce::String (maxArchiveBytes) + " bytes");
+
+        juce::ZipFile zip (archive);
+        juce::StringArray paths;
+
+        if (!checkEntries (zip, targetFolder, paths, error))
+            return false;
+
+        const auto staging = makeStagingFolder (targetFolder);
+
+        if (staging == juce::File())
+            return fail (error, "cannot create a folder beside " + targetFolder.getFullPathName());
+
+        if (!unpackInto (zip, paths, staging, error))
+        {
+            staging.deleteRecursively (false);
+            return false;
+        }
+
+        if (targetFolder.isDirectory())
+            targetFolder.deleteFile(); // empty, checked above
+
+        if (std::rename (staging.getFullPathName().toRawUTF8(), targetFolder.getFullPathName().toRawUTF8()) != 0)
+        {
+            staging.deleteRecursively (false);
+            return fail (error, "cannot move the unpacked files to " + targetFolder.getFullPathName());
+        }
+
+        return true;
+    }();
+
+    if (!ok)
+        juce::Logger::writeToLog ("\tThe archive is not unpacked: " + error);
+
+    return ok;
+}
+
+bool SetupArchiveReader::extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error)
+{
+    juce::FileInputStream stream (archive);
+
+    if (!stream.openedOk() || archive.isDirectory())
+    {
+        error = "cannot read " + archive.getFullPathName();
+        juce::Logger::writeToLog ("\tThe archive is not unpacked: " + error);
+        return false;
+    }
+
+    return extract (stream, targetFolder, error);
+}

@@ -1,0 +1,290 @@
+#include "setup/SetupFiles.h"
+
+#include "controller/SystemSetup.h"
+#include "devices/sections/SetupText.h"
+#include "network/KNetAdapterNode.h"
+#include "platform/Clock.h"
+#include "platform/FileKind.h"
+#include "platform/FileReplacement.h"
+#include "platform/Sleeper.h"
+#include "setup/GroupFolder.h"
+#include "setup/OldVersionSetup.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace
+
+SetupFiles::SetupFiles (Services servicesToUse) : services (std::move (servicesToUse)) {}
+
+//==============================================================================
+bool SetupFiles::ReadSetup (const juce::File& path)
+{
+    return readSetup (path, false);
+}
+
+bool SetupFiles::importCopy (const juce::File& path)
+{
+    return readSetup (path, true);
+}
+
+bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
+{
+    services.swap.stopSupervision();
+    log ("ReadSetup START");
+    bool result = false;
+
+    if (path != juce::File() && path.exists() && !path.isDirectory())
+    {
+        log ("\tOpening " + path.getFullPathName());
+        juce::MemoryBlock bytes;
+
+        if (!loadSetupBytes (path, bytes))
+        {
+            log ("\t### File opening FAILED! ###");
+            log ("ReadSetup END");
+        }
+        else
+        {
+            log ("\tFile opening ok.");
+
+            if (auto setup = readFreshSetup (bytes))
+            {
+                const bool converted = OldVersionSetup::importOldLayout (*setup);
+                auto& opened = *setup;
+                services.swap.swapIn (std::move (setup));
+                setupLoaded = true;
+                result = true;
+
+                if (converted || alwaysCopy)
+                {
+                    saveCopy (opened, path, converted);
+                    log ("\tSetup File reading ok.");
+                    log ("ReadSetup END");
+                }
+                else
+                {
+                    log ("\tSetup File reading ok.");
+                    log ("ReadSetup END");
+                    currentSetupPath = path;
+                    services.recentFiles.storeLastUsedSetupPath (currentSetupPath.getFullPathName());
+                }
+            }
+            else
+            {
+                log ("\t### File reading FAILED! ###");
+                log ("ReadSetup END");
+            }
+        }
+    }
+
+    services.swap.resumeSupervision();
+    return result;
+}
+
+void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool converted)
+{
+    if (converted)
+        log ("\tConverting ORVv3 setup file for ORVv4.");
+
+    // The copy takes the data folder of the file it was read from, not that of the setup open
+    // before; WriteSetup duplicates the data folder of the current path.
+    currentSetupPath = path;
+
+    if (services.setupFilesFolder == juce::File())
+    {
+        log ("\tNo setup-files folder: the copy of " + path.getFullPathName() + " is not saved");
+        return;
+    }
+
+    WriteSetup (setup, services.setupFilesFolder.getChildFile (path.getFileName()), true);
+}
+
+std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
+{
+    // A supervision cycle already under way ends before the network is touched.
+    services.swap.setReady (false);
+    services.sleeper.sleepMs (settleBeforeReadMs);
+
+    auto setup = std::make_unique<SystemSetup>();
+    setup->setVersion (services.versionText);
+    setup->setEngineOnly (services.engine);
+
+    if (services.adapter != nullptr)
+    {
+        // Counted offline, so that the next supervision cycle probes it anew.
+        services.adapter->setEngine (services.engine);
+        services.adapter->refresh (false);
+    }
+
+    juce::MemoryInputStream stream (bytes, false);
+    const bool complete = setup->readFromStream (&stream);
+    services.swap.setReady (true);
+
+    return complete ? std::move (setup) : nullptr;
+}
+
+bool SetupFiles::loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes)
+{
+    // Checked before opening: a FIFO or a device would block or never end.
+    if (!FileKind::isRegularFile (path) || path.getSize() > maxSetupFileBytes)
+        return false;
+
+    juce::FileInputStream stream (path);
+
+    if (!stream.openedOk())
+        return false;
+
+    const auto length = stream.getTotalLength();
+
+    if (length < 0 || length > maxSetupFileBytes)
+        return false;
+
+    bytes.setSize (static_cast<size_t> (length));
+    return length == 0 || stream.read (bytes.getData(), static_cast<int> (length)) == static_cast<int> (length);
+}
+
+//==============================================================================
+bool SetupFiles::WriteSetup (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder)
+{
+    if (path == juce::File())
+        return false;
+
+    log ("WriteSetup START");
+    const auto target = normalisedSetupPath (path);
+
+    if (duplicateDataFolder)
+    {
+        const auto oldFolder = getDataFolderOfSetupFile (currentSetupPath);
+        const auto newFolder = getDataFolderOfSetupFile (target);
+        log ("\tDuplicating data folder: " + oldFolder.getFullPathName() + " to " + newFolder.getFullPathName());
+
+        if (oldFolder != newFolder)
+            copyDirectory (oldFolder, newFolder);
+    }
+
+    currentSetupPath = target;
+    log ("\tOpening file for writing: " + target.getFullPathName());
+
+    juce::String error;
+    const bool written = FileReplacement::write (
+        target,
+        [this, &setup] (juce::OutputStream& stream)
+        { return setup.writeToStream (&stream, services.clock, services.adapter); },
+        &error);
+
+    if (!written)
+    {
+        log ("\tFailed to open file for writing: " + target.getFullPathName() + " (" + error + ")");
+        log ("WriteSetup END");
+        return false;
+    }
+
+    services.recentFiles.storeLastUsedSetupPath (target.getFullPathName());
+    setupLoaded = true;
+    log ("\tWriting completed.");
+    log ("WriteSetup END");
+    return true;
+}
+
+bool SetupFiles::openLastUsedSetup()
+{
+    juce::String stored;
+
+    if (!services.recentFiles.loadLastUsedSetupPath (stored) || !juce::File::isAbsolutePath (stored))
+        return false;
+
+    return ReadSetup (juce::File (stored));
+}
+
+bool SetupFiles::writeBackToCurrentPath (SystemSetup& setup)
+{
+    return currentSetupPath != juce::File() && WriteSetup (setup, currentSetupPath, false);
+}
+
+juce::File SetupFiles::normalisedSetupPath (const juce::File& path)
+{
+    const auto folder = juce::File::createLegalPathName (path.getParentDirectory().getFullPathName());
+    const auto name = path.getFileNameWithoutExtension().trim() + path.getFileExtension();
+    return juce::File (folder).getChildFile (name);
+}
+
+//==============================================================================
+juce::File SetupFiles::getDataFolderOfSetupFile (const juce::File& setupFile)
+{
+    if (setupFile == juce::File())
+        return {};
+
+    return setupFile.getSiblingFile ("_" + setupFile.getFileNameWithoutExtension());
+}
+
+juce::File SetupFiles::getSetupFolder() const
+{
+    return currentSetupPath == juce::File() ? juce::File() : currentSetupPath.getParentDirectory();
+}
+
+juce::File SetupFiles::getActiveGroupDataFolder (const SystemSetup& setup) const
+{
+    const auto* group = setup.getActiveGroup();
+
+    if (currentSetupPath == juce::File() || group == nullptr)
+        return {};
+
+    // A group name becomes one folder name inside the data folder, never a way out of it.
+    return GroupFolder::of (getDataFolderOfSetupFile (currentSetupPath), group->getName());
+}
+
+bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
+        return false;
+
+    if (!to.createDirectory())
+        return false;
+
+    bool copiedAll = true;
+
+    for (const auto& child :
+         from.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto target = to.getChildFile (child.getFileName());
+
+        if (child.isDirectory())
+        {
+            // A link to a folder may lead anywhere, even back up the tree: not followed.
+            if (!child.isSymbolicLink())
+                copiedAll = copyDirectory (child, target) && copiedAll;
+        }
+        else
+            copiedAll = FileReplacement::copyFile (child, target) && copiedAll;
+    }
+
+    if (!copiedAll)
+        log ("Cannot doublicate " + to.getFullPathName() + " directory!");
+
+    return copiedAll;
+}
+
+juce::String SetupFiles::readFirstLine (const juce::File& path)
+{
+    if (path == juce::File() || !FileKind::isRegularFile (path))
+        return {};
+
+    juce::FileInputStream stream (path);
+
+    if (!stream.openedOk())
+        return {};
+
+    juce::MemoryBlock head;
+    stream.readIntoMemoryBlock (head, maxFirstLineBytes);
+    const auto* data = static_cast<const char*> (head.getData());
+    size_t end = 0;
+
+    while (end < head.getSize() && data[end] != '\n' && data[end] != '\r')
+        ++end;
+
+    return SetupText::textFromBytes (data, end);
+}

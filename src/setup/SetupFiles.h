@@ -1,0 +1,128 @@
+#pragma once
+
+#include "setup/RecentFiles.h"
+#include "setup/SetupSwap.h"
+
+#include <juce_core/juce_core.h>
+
+class Clock;
+class KNetAdapterNode;
+class Sleeper;
+class SystemSetup;
+class kvnKNetEngine;
+
+/** Reading and writing whole setup files, with the data folder beside each file, the current
+    setup path and the setup-loaded flag, kept in step with "lastUsedSetup" and the recent-file
+    list.
+
+    The data folder of "<folder>/<name>.tyr" is "<folder>/_<name>"; it holds one subfolder per
+    group, named after the group, with that group's calibration files.
+
+    A read goes into a fresh setup that replaces the open one only when the whole file was read:
+    a damaged file never costs the setup that was open. A write replaces the file through a
+    temporary file, so a failed save leaves the previous file as it was. Message thread only; the
+    log lines tell every step. */
+class SetupFiles
+{
+public:
+    /** Setup files larger than this are no setup of ours (124 devices with every group take a
+        few MiB): they are refused as unreadable. */
+    static constexpr juce::int64 maxSetupFileBytes = 64 << 20;
+
+    /** The pause that lets a supervision cycle already under way end before the setup is read. */
+    static constexpr int settleBeforeReadMs = 200;
+
+    struct Services
+    {
+        SetupSwap& swap;
+        RecentFiles& recentFiles;
+        const Clock& clock;
+        Sleeper& sleeper;
+        kvnKNetEngine* engine = nullptr;    // given to every setup read
+        KNetAdapterNode* adapter = nullptr; // refreshed when a setup is read; its version written
+        juce::String versionText;           // the program's version, given to every setup read
+        juce::File setupFilesFolder;        // where converted older-version setups are saved
+    };
+
+    explicit SetupFiles (Services services);
+
+    /** Reads the setup file into a fresh setup and, when it reads completely, makes it the open
+        setup (SetupSwap::swapIn), the current setup path, "lastUsedSetup" and the newest recent
+        file, and sets the setup-loaded flag. False, everything else as it was (the open setup, its
+        path, the flag, the settings and the list), when the path names nothing, a folder or no
+        regular file, is above maxSetupFileBytes, cannot be read, or the file does not read as a
+        complete setup.
+
+        A setup of the older generation is converted (OldVersionSetup::importOldLayout) and saved
+        under its file name in the setup-files folder, taking its own data folder along; that copy
+        becomes the current setup path (also when the save failed, so a later save never
+        overwrites the older file). */
+    bool ReadSetup (const juce::File& path);
+
+    /** Reads the setup file as ReadSetup does and always saves it (converted when it is of the
+        older generation) under its file name in the setup-files folder, with its own data folder;
+        the copy becomes the current setup path. False, everything as it was, when the file does
+        not read; true once it was read, even when the copy could not be saved (logged). */
+    bool importCopy (const juce::File& path);
+
+    /** Writes the setup to the path (the base name without white space before and after it, the
+        folder without illegal characters). With duplicateDataFolder the data folder of the current
+        setup path is copied to the new one first, unless they are the same. The current setup path
+        becomes the new path in any case; "lastUsedSetup", the recent list and the setup-loaded flag
+        change only once the file is written. False for an empty path and when the file could not
+        be written (the previous file then stays as it was). */
+    bool WriteSetup (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder);
+
+    /** ReadSetup of the stored "lastUsedSetup"; false when none is stored or it does not read. */
+    bool openLastUsedSetup();
+
+    /** Writes the open setup back to the current setup path (shutdown); false when there is none
+        or the write failed. */
+    bool writeBackToCurrentPath (SystemSetup& setup);
+
+    /** The folder beside the file named "_" and the file's name up to its last dot (the whole name
+        when it has none); nothing for nothing. */
+    static juce::File getDataFolderOfSetupFile (const juce::File& setupFile);
+
+    /** The folder that holds the current setup file; nothing without one. */
+    juce::File getSetupFolder() const;
+
+    /** The active group's folder in the current setup's data folder; nothing without a current
+        path, without an active group, or when the group's name gives no folder name that stays
+        inside the data folder. */
+    juce::File getActiveGroupDataFolder (const SystemSetup& setup) const;
+
+    /** Copies the folder tree (files of the same name replaced, others in the target kept;
+        symbolic links to folders are not followed). False when from is empty or no folder, or
+        when something could not be copied. */
+    static bool copyDirectory (const juce::File& from, const juce::File& to);
+
+    /** The first line of a text file, without its line end; "" for nothing, a folder, a file that
+        cannot be read, or an empty first line. Only the first maxFirstLineBytes bytes are read. */
+    static juce::String readFirstLine (const juce::File& path);
+    static constexpr int maxFirstLineBytes = 64 * 1024;
+
+    juce::File getCurrentSetupPath() const { return currentSetupPath; }
+    void setCurrentSetupPath (const juce::File& path) { currentSetupPath = path; }
+    bool isSetupLoaded() const { return setupLoaded; }
+    void setSetupLoaded (bool loaded) { setupLoaded = loaded; }
+
+    /** The path as WriteSetup normalises it. */
+    static juce::File normalisedSetupPath (const juce::File& path);
+
+private:
+    bool readSetup (const juce::File& path, bool alwaysCopy);
+
+    /** Saves the open setup, just read from path, under its file name in the setup-files folder. */
+    void saveCopy (SystemSetup& setup, const juce::File& path, bool converted);
+
+    /** The file's bytes when it is a regular file within the size limit. */
+    static bool loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes);
+
+    /** A fresh setup read from the bytes; nullptr when it does not read completely. */
+    std::unique_ptr<SystemSetup> readFreshSetup (const juce::MemoryBlock& bytes);
+
+    Services services;
+    juce::File currentSetupPath;
+    bool setupLoaded = false;
+};

@@ -1,0 +1,171 @@
+#include "devices/results/ResultJson.h"
+
+#include "common/TestStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+
+namespace
+{
+std::string repeated (const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
+std::string nested (int depth)
+{
+    return repeated ("[", depth) + repeated ("]", depth);
+}
+
+//==============================================================================
+struct ParseCase
+{
+    const char* name;
+    std::string text;
+    bool accepted;
+};
+
+class ResultJsonParse : public ::testing::TestWithParam<ParseCase>
+{
+};
+
+TEST_P (ResultJsonParse, AcceptsWhatTheParserTakesSafely)
+{
+    const auto& c = GetParam();
+    juce::var result (42);
+    const auto parsed =
+        ResultJson::parse (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size())), result);
+
+    EXPECT_EQ (parsed.wasOk(), c.accepted) << parsed.getErrorMessage();
+    EXPECT_EQ (result.isObject(), c.accepted) << "an object or array exactly when accepted";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Texts, ResultJsonParse,
+    ::testing::Values (ParseCase{"Object", R"({"a": [1, 2.5, "x", true, null]})", true}, ParseCase{"Array", "[]", true},
+                       ParseCase{"Empty", "", false}, ParseCase{"WhiteSpace", " \r\n\t", false},
+                       ParseCase{"Scalar", "42", false}, ParseCase{"Truncated", R"({"XO_to_main": 62)", false},
+                       ParseCase{"NotJson", "[Level_dB] -2", false},
+                       ParseCase{"NestedToTheLimit", nested (ResultJson::maxNestingDepth), true},
+                       ParseCase{"NestedBeyondTheLimit", nested (ResultJson::maxNestingDepth + 1), false},
+                       ParseCase{"OpeningBracketsOnly", repeated ("[{\"a\":", 100000), false},
+                       ParseCase{"BracketsInStrings", "{\"a\": \"" + repeated ("[{", 1000) + "\"}", true},
+                       ParseCase{"BracketsInSingleQuotes", "['" + repeated ("[\"", 1000) + "']", true},
+                       ParseCase{"EscapedQuoteStaysInString", "[\"\\\"" + repeated ("[", 1000) + "\"]", true},
+                       ParseCase{"UnicodeEscapeStaysInString", "[\"\\u0022" + repeated ("[", 1000) + "\"]", true},
+                       ParseCase{"EighteenDigits", "[999999999999999999]", true},
+                       ParseCase{"NineteenDigits", "[9999999999999999999]", false},
+                       ParseCase{"LongNegativeInteger", "[-99999999999999999999.5]", false},
+                       ParseCase{"LeadingZerosDoNotCount", "[0000000000000000000000001]", true},
+                       ParseCase{"LongFraction", "[0.000123456789012345678901234567890]", true},
+                       ParseCase{"HugeExponentIsInfinite", "[1e999, -1e-999]", true},
+                       ParseCase{"ExponentZerosDoNotCount", "[1e-0000000000000005]", true},
+                       ParseCase{"TenExponentDigits", "[1e1234567890]", false},
+                       ParseCase{"BlankAfterMinus", "[- 5]", true}, ParseCase{"MinusWithoutDigit", "[-x]", false},
+                       ParseCase{"MinusBeforeQuote", "[-\"" + repeated ("[", 1000) + "\"]", false},
+                       ParseCase{"NotUtf8InString", "{\"a\": \"\xff\xfe\xc3\"}", true}),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ResultJson, NumbersOfTheTextAreKept)
+{
+    juce::var result;
+    ASSERT_TRUE (ResultJson::parse (R"([999999999999999999, -1e999, -0.0, 62.7])", result).wasOk());
+
+    EXPECT_EQ (static_cast<juce::int64> (result[0]), 999999999999999999LL);
+    EXPECT_EQ (static_cast<double> (result[1]), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE (std::signbit (static_cast<double> (result[2])));
+    EXPECT_EQ (static_cast<double> (result[3]), 62.7);
+}
+
+//==============================================================================
+TEST (ResultJson, StreamsInAnyEncodingAreRead)
+{
+    const std::string utf8 ("\xEF\xBB\xBF{\"name\": \"caf\xC3\xA9\"}");
+    const std::string latin1 ("{\"name\": \"caf\xE9\"}");
+    std::string utf16 ("\xFF\xFE"); // little-endian, each Latin-1 character followed by a zero byte
+    for (const auto c : latin1)
+        utf16 += std::string ({c, '\0'});
+
+    for (const auto& bytes : {utf8, latin1, utf16})
+    {
+        auto stream = TestStreams::streamOf (bytes);
+        juce::var result;
+
+        ASSERT_TRUE (ResultJson::parse (stream, result).wasOk());
+        EXPECT_EQ (result["name"].toString(), juce::String (juce::CharPointer_UTF8 ("caf\xC3\xA9")));
+    }
+}
+
+TEST (ResultJson, OverlongStreamIsRefusedUnread)
+{
+    // 50 MB of white space before a valid object.
+    std::string bytes (50 * 1024 * 1024, ' ');
+    bytes += "{}";
+    juce::MemoryInputStream stream (bytes.data(), bytes.size(), false);
+    juce::var result;
+
+    EXPECT_TRUE (ResultJson::parse (stream, result).failed());
+    EXPECT_TRUE (result.isVoid());
+    EXPECT_LE (stream.getPosition(), ResultJson::maxDocumentBytes + 1);
+}
+
+//==============================================================================
+TEST (ResultJson, NumberRules)
+{
+    const auto inf = std::numeric_limits<double>::infinity();
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        juce::var value;
+        float asFloat;
+        int asInt;
+        std::optional<float> asFinite;
+    };
+
+    const Case cases[] = {
+        {juce::var (62.7), 62.7f, 62, 62.7f},
+        {juce::var (-62.7), -62.7f, -62, -62.7f},
+        {juce::var (7), 7.0f, 7, 7.0f},
+        {juce::var (juce::int64 (5000000000)), 5e9f, INT_MAX, 5e9f},
+        {juce::var (-3e9), -3e9f, INT_MIN, -3e9f},
+        {juce::var (1e39), FLT_MAX, INT_MAX, std::nullopt},
+        {juce::var (inf), FLT_MAX, INT_MAX, std::nullopt},
+        {juce::var (-inf), -FLT_MAX, INT_MIN, std::nullopt},
+        {juce::var (nan), 0.0f, 0, std::nullopt},
+        {juce::var ("62.7"), 62.7f, 62, std::nullopt},
+        {juce::var ("-2,5"), -2.5f, -2, std::nullopt},
+        {juce::var ("1e99999999999999"), FLT_MAX, INT_MAX, std::nullopt},
+        {juce::var ("nan"), 0.0f, 0, std::nullopt},
+        {juce::var (""), 0.0f, 0, std::nullopt},
+        {juce::var (true), 1.0f, 1, std::nullopt},
+        {juce::var(), 0.0f, 0, std::nullopt},
+        {juce::var (juce::Array<juce::var>{juce::var (3)}), 0.0f, 0, std::nullopt},
+        {juce::var (new juce::DynamicObject()), 0.0f, 0, std::nullopt},
+    };
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE ("case " + std::to_string (i));
+        EXPECT_EQ (ResultJson::floatOf (cases[i].value), cases[i].asFloat);
+        EXPECT_EQ (ResultJson::truncatedIntOf (cases[i].value), cases[i].asInt);
+        EXPECT_EQ (ResultJson::finiteFloatOf (cases[i].value), cases[i].asFinite);
+    }
+}
+
+TEST (ResultJson, TextOfAStringOnly)
+{
+    EXPECT_EQ (ResultJson::textOf ("NOTCH"), juce::String ("NOTCH"));
+    EXPECT_EQ (ResultJson::textOf (5), juce::String());
+    EXPECT_EQ (ResultJson::textOf (juce::var()), juce::String());
+}
+} // namespace

@@ -1,0 +1,185 @@
+#include "setup/RecentFiles.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+class RecentFilesTest : public ::testing::Test
+{
+protected:
+    RecentFilesTest() { system.createDirectory(); }
+
+    /** A setup file that exists, by number. */
+    juce::String setupPath (int n)
+    {
+        const auto file = temp.child ("setups/s" + juce::String (n) + ".tyr");
+        file.create();
+        return file.getFullPathName();
+    }
+
+    juce::StringArray slots() const
+    {
+        juce::StringArray result;
+        juce::String path;
+
+        for (int i = 0; i < RecentFiles::numSlots && recent.hasRecentFile (i, path); ++i)
+            result.add (path);
+
+        return result;
+    }
+
+    juce::File listFile() const { return recent.getListFile(); }
+
+    TempFolder temp;
+    juce::File system = temp.child ("System");
+    juce::PropertySet settings;
+    RecentFiles recent{system, settings};
+};
+
+TEST_F (RecentFilesTest, AddingMovesToTheTopAndSaves)
+{
+    for (int n = 9; n >= 0; --n)
+        ASSERT_TRUE (recent.addRecentFile (setupPath (n)));
+
+    juce::StringArray expected;
+    for (int n = 0; n < 10; ++n)
+        expected.add (setupPath (n));
+    ASSERT_EQ (slots(), expected);
+
+    // The path in slot 3 moves up; the others keep their order.
+    ASSERT_TRUE (recent.addRecentFile (setupPath (3)));
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (3), setupPath (0), setupPath (1), setupPath (2), setupPath (4),
+                                           setupPath (5), setupPath (6), setupPath (7), setupPath (8), setupPath (9)));
+
+    // A new path on a full list drops the last.
+    ASSERT_TRUE (recent.addRecentFile (setupPath (10)));
+    EXPECT_EQ (slots().size(), 10);
+    EXPECT_EQ (slots()[0], setupPath (10));
+    EXPECT_FALSE (slots().contains (setupPath (9)));
+
+    // The file: newest first, CR LF after each line.
+    EXPECT_EQ (listFile().loadFileAsString(), slots().joinIntoString ("\r\n") + "\r\n");
+}
+
+TEST_F (RecentFilesTest, AnEmptyPathChangesNothing)
+{
+    ASSERT_TRUE (recent.addRecentFile (setupPath (1)));
+    const auto before = listFile().loadFileAsString();
+    EXPECT_FALSE (recent.addRecentFile ({}));
+    EXPECT_EQ (listFile().loadFileAsString(), before);
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (1)));
+}
+
+TEST_F (RecentFilesTest, ThreeEntriesGiveThreeLines)
+{
+    for (int n = 0; n < 3; ++n)
+        recent.addRecentFile (setupPath (n));
+
+    juce::StringArray lines;
+    lines.addLines (listFile().loadFileAsString());
+    lines.removeEmptyStrings();
+    EXPECT_EQ (lines.size(), 3);
+}
+
+TEST_F (RecentFilesTest, LoadingKeepsTheFirstTenLinesThatNameFiles)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String()> contents;
+        bool loaded;
+        std::function<juce::StringArray()> expected;
+    };
+
+    const Case cases[] = {
+        {"twelve lines",
+         [this]
+         {
+             juce::String text;
+             for (int n = 0; n < 12; ++n)
+                 text << setupPath (n) << "\r\n";
+             return text;
+         },
+         true,
+         [this]
+         {
+             juce::StringArray a;
+             for (int n = 0; n < 10; ++n)
+                 a.add (setupPath (n));
+             return a;
+         }},
+        {"deleted file and folder named",
+         [this]
+         {
+             return setupPath (1) + "\r\n" + temp.child ("gone.tyr").getFullPathName() + "\r\n" + setupPath (3) +
+                    "\r\n" + temp.child ("setups").getFullPathName() + "\r\n" + setupPath (4) + "\r\n";
+         },
+         true, [this] { return juce::StringArray (setupPath (1), setupPath (3), setupPath (4)); }},
+        {"CR-only lines", [this] { return setupPath (1) + "\r" + setupPath (2) + "\r"; }, true,
+         [this] { return juce::StringArray (setupPath (1), setupPath (2)); }},
+        {"LF-only lines and no last line end", [this] { return setupPath (1) + "\n" + setupPath (2); }, true,
+         [this] { return juce::StringArray (setupPath (1), setupPath (2)); }},
+        {"relative paths and binary", [] { return juce::String ("s1.tyr\r\n\x01\x02\xc3(\r\n"); }, true,
+         [] { return juce::StringArray(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        RecentFiles fresh (system, settings);
+        listFile().replaceWithText (c.contents(), false, false, nullptr);
+        EXPECT_EQ (fresh.loadRecentFiles(), c.loaded) << c.name;
+
+        juce::StringArray got;
+        juce::String path;
+        for (int i = 0; i < RecentFiles::numSlots && fresh.hasRecentFile (i, path); ++i)
+            got.add (path);
+
+        EXPECT_EQ (got, c.expected()) << c.name;
+    }
+}
+
+TEST_F (RecentFilesTest, MissingOrOversizedListsLeaveTheListEmpty)
+{
+    EXPECT_FALSE (recent.loadRecentFiles());
+
+    // 100 MB of the path: refused without reading it.
+    {
+        juce::FileOutputStream out (listFile());
+        const auto line = setupPath (1) + "\r\n";
+        juce::MemoryBlock chunk;
+        for (int i = 0; i < 1000; ++i)
+            chunk.append (line.toRawUTF8(), line.getNumBytesAsUTF8());
+        while (out.getPosition() < 100 * 1000 * 1000)
+            out.write (chunk.getData(), chunk.getSize());
+    }
+
+    EXPECT_FALSE (recent.loadRecentFiles());
+    EXPECT_TRUE (slots().isEmpty());
+
+    // A folder of that name.
+    listFile().deleteFile();
+    listFile().createDirectory();
+    EXPECT_FALSE (recent.loadRecentFiles());
+    EXPECT_FALSE (recent.addRecentFile (setupPath (1)));    // not saved ...
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (1))); // ... but kept in memory
+}
+
+TEST_F (RecentFilesTest, LastUsedSetupLivesInTheSettings)
+{
+    LogCapture logs;
+    juce::String path = "unchanged";
+    EXPECT_FALSE (recent.loadLastUsedSetupPath (path));
+    EXPECT_EQ (path, "");
+    EXPECT_EQ (logs.count ("Get last used setup..."), 1);
+    EXPECT_EQ (logs.count ("No last used setup file."), 1);
+
+    EXPECT_TRUE (recent.storeLastUsedSetupPath (setupPath (5)));
+    EXPECT_EQ (settings.getValue ("lastUsedSetup"), setupPath (5));
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (5)));
+
+    EXPECT_TRUE (recent.loadLastUsedSetupPath (path));
+    EXPECT_EQ (path, setupPath (5));
+}
+} // namespace
