@@ -205,7 +205,8 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
                     folder.getChildFile ("about-" + theme + ".png"));
     aboutWindow.setVisible (false);
 
-    InfoPanel panel (controller, settings, 5);
+    SnapshotPublisher snapshots (controller);
+    InfoPanel panel (controller, snapshots, settings, 5);
     panel.setSize (420, 180);
     ok &= writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
                     folder.getChildFile ("toast-panel-" + theme + ".png"));

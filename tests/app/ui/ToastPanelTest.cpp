@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         start();
+        snapshots = std::make_unique<SnapshotPublisher> (*controller);
         settings.setValue ("toastPanelDelay_s", 3);
         settings.setValue ("toastPanelLocation", 8);
     }
@@ -25,6 +26,8 @@ protected:
 
         if (panel != nullptr)
             delete panel.getComponent();
+
+        snapshots.reset();
     }
 
     SystemTrayComponent& makeTray()
@@ -38,7 +41,7 @@ protected:
 
     InfoPanel& makePanel (int seconds = 3)
     {
-        auto* made = new InfoPanel (*controller, settings, seconds);
+        auto* made = new InfoPanel (*controller, *snapshots, settings, seconds);
         made->setLookAndFeel (&lookAndFeel);
         panel = made;
         return *made;
@@ -54,6 +57,7 @@ protected:
     }
 
     juce::PropertySet settings;
+    std::unique_ptr<SnapshotPublisher> snapshots;
     FixedForegroundWindow foreground;
     bool uiHidden = false;
     int resumes = 0;
@@ -171,6 +175,13 @@ TEST_F (ToastPanelTest, ButtonsActAsARemoteAndTheControllersNotificationsComeBac
     controller->setVolume (-40.5f, true);
     deliver();
     EXPECT_FALSE (p.getPreset1Button().getToggleState());
+
+    // A preset above the level limit: the controller, which owns the limit, applies the limit.
+    controller->getSetup()->setVolumeMaxLimit (-45.0f);
+    p.getPreset1Button().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliver();
+    EXPECT_EQ (controller->getCurrentVolume(), -45.0f) << "a preset above the level limit asks for the limit";
 
     EXPECT_FALSE (p.getCalibrationButton().isEnabled());
     EXPECT_EQ (p.getGroupLabel().getText(), group->getName());
