@@ -181,9 +181,9 @@ BorderEdge computeBorderEdge (const juce::String& name, int w, int h)
 
 BadgeBand computeBadgeBand (int w, int h)
 {
-    constexpr float fontShare = 0.32f;   // of the cell's height
-    constexpr float padding = 3.0f;      // the band's height beyond its font
-    constexpr float centreShare = 0.56f; // the band's middle, from the top
+    constexpr float fontShare = 0.32f;  // of the cell's height
+    constexpr float padding = 3.0f;     // the band's height beyond its font
+    constexpr float centreShare = 0.5f; // the band's middle, from the top: where the hexagon is widest
     constexpr float sideGap = 1.0f;
 
     const auto width = static_cast<float> (w), height = static_cast<float> (h);
@@ -196,9 +196,11 @@ BadgeBand computeBadgeBand (int w, int h)
     band.height = std::min (height, band.fontHeight + padding);
     band.y = height * centreShare - band.height / 2.0f;
 
-    // Below the middle the hexagon narrows from the full width to half of it at the bottom.
-    const float lowerEdge = band.y + band.height;
-    const float hexagonWidth = lowerEdge <= height / 2.0f ? width : width * (1.5f - lowerEdge / height);
+    // Away from the middle the hexagon narrows from the full width to half of it at the top and
+    // the bottom: the band is as wide as the hexagon at its edge farther from the middle.
+    const float offMiddle =
+        std::max (std::abs (band.y - height / 2.0f), std::abs (band.y + band.height - height / 2.0f));
+    const float hexagonWidth = width * (1.0f - offMiddle / height);
     band.width = std::max (0.0f, hexagonWidth - 2.0f * sideGap);
     band.x = (width - band.width) / 2.0f;
     return band;

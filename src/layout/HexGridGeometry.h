@@ -108,10 +108,10 @@ struct BorderEdge
 
 BorderEdge computeBorderEdge (const juce::String& sectorName, int width, int height);
 
-/** Where a cell's status badge may stand: a band across the hexagon a little below its middle,
-    as wide as the hexagon is at the band's lower edge less a pixel on each side, with the height of
-    its word's font. The badge takes the band's height and as much of its width as its word needs;
-    its font is a third of the cell's height, at most maxBadgeFontHeight. */
+/** Where a cell's status badge may stand: a band across the middle of the hexagon, as wide as the
+    hexagon is at the band's edges less a pixel on each side, with the height of its word's font. The badge takes the
+   band's height and as much of its width as its word needs; its font is a third of the cell's height, at most
+   maxBadgeFontHeight. */
 struct BadgeBand
 {
     float x = 0, y = 0, width = 0, height = 0;

@@ -48,9 +48,10 @@ void setUpLabel (juce::Label& label, const juce::String& text, const juce::Strin
     label.setFont (juce::Font (fontHeight, juce::Font::plain));
     label.setJustificationType (justification);
     label.setEditable (false, false, false);
-    // The editor of the editable level text: no background, and the theme's text colour (black
-    // would be unreadable on the dark theme's window).
+    // The editor of the editable level text: no background, and the theme's text colour (a label's
+    // own black would not read on the dark theme's window).
     label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    label.removeColour (juce::TextEditor::textColourId);
 }
 } // namespace
 

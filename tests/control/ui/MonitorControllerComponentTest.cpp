@@ -1,6 +1,7 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "control/MainViewState.h"
+#include "layout/DeviceCellStatus.h"
 #include "platform/PromptService.h"
 #include "sim/SimAdapter.h"
 #include "support/ControllerCommands.h"
@@ -764,4 +765,137 @@ TEST_F (MainViewTest, AViewLeftFromBeforeASetupReadTouchesNoRecordOfTheOldSetup)
     ASSERT_NE (replacement, nullptr);
     EXPECT_EQ (replacement->getLayoutState(), "soloed")
         << "the click reached the device of that serial in the new setup";
+}
+
+namespace
+{
+/** Every text of the main view against what lies under it, by the colours the view draws with. */
+void expectEveryTextReads (MonitorControllerComponent& view, const juce::String& theme)
+{
+    const auto window = view.findColour (juce::ResizableWindow::backgroundColourId);
+    const auto reads = [] (juce::Colour text, juce::Colour background)
+    { return KorvanLookAndFeel::contrastRatio (background.overlaidWith (text), background); };
+    int texts = 0;
+
+    for (auto* child : view.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            const auto background = window.overlaidWith (label->findColour (juce::Label::backgroundColourId));
+            EXPECT_GE (reads (label->findColour (juce::Label::textColourId), background), 4.5)
+                << theme << " label \"" << label->getText() << '"';
+            EXPECT_GE (reads (label->findColour (juce::TextEditor::textColourId),
+                              window.overlaidWith (label->findColour (juce::TextEditor::backgroundColourId))),
+                       4.5)
+                << theme << " the editor of \"" << label->getText() << '"';
+            ++texts;
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            const bool state = button->getToggleState();
+
+            for (const bool on : {false, true})
+            {
+                button->setToggleState (on, juce::dontSendNotification);
+                EXPECT_GE (KorvanLookAndFeel::contrastRatio (KorvanLookAndFeel::buttonTextColour (*button),
+                                                             KorvanLookAndFeel::buttonFaceColour (*button)),
+                           4.5)
+                    << theme << " button \"" << button->getButtonText() << (on ? "\" on" : "\" off")
+                    << (button->isEnabled() ? "" : " disabled");
+            }
+
+            button->setToggleState (state, juce::dontSendNotification);
+            ++texts;
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        {
+            EXPECT_GE (reads (box->findColour (juce::ComboBox::textColourId),
+                              window.overlaidWith (box->findColour (juce::ComboBox::backgroundColourId))),
+                       4.5)
+                << theme << " click mode box";
+            ++texts;
+        }
+    }
+
+    EXPECT_GE (texts, 13) << theme << ": the labels, the buttons, the click-mode box";
+}
+} // namespace
+
+TEST_F (MainViewTest, BadgesAndTextsReadAtTheDefaultSizeInBothThemes)
+{
+    startController();
+    controller->runCycle(); // the adapter online: the devices' states decide the badges
+    auto& offline = place ("Q201A", 0x10A001, 0, 0);
+    auto& muted = place ("Q201A", 0x10A002, 1, 0);
+    auto& soloed = place ("Q201A", 0x10A003, 1, 1);
+    auto& clipped = place ("Q201A", 0x10A004, 1, 2);
+    auto& protectedDevice = place ("Q201A", 0x10A005, 1, 3);
+    network->findDevice (0x10A004)->getStatus().setClipped (true);
+    network->findDevice (0x10A005)->getStatus().setProtection (true);
+
+    for (auto* device : {&clipped, &protectedDevice})
+    {
+        device->checkOnline();
+        device->parseStatusReply();
+    }
+
+    muted.setLayoutState (KNetDevice::stateMuted);
+    soloed.setLayoutState (KNetDevice::stateSoloed);
+    offline.setOnline (false);
+
+    struct Badge
+    {
+        KNetDevice& device;
+        const char* word;
+    };
+
+    const Badge badges[] = {
+        {offline, "OFFLINE"}, {muted, "MUTED"}, {soloed, "SOLOED"}, {clipped, "CLIP"}, {protectedDevice, "PROT."}};
+
+    for (const bool dark : {true, false})
+    {
+        const juce::String theme (dark ? "dark" : "light");
+        KorvanLookAndFeel lookAndFeel (dark ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                            : juce::LookAndFeel_V4::getLightColourScheme());
+        auto& v = makeView (900, 650);
+        v.setLookAndFeel (&lookAndFeel);
+        v.getClickModeBox().setSelectedItemIndex (3, juce::dontSendNotification); // keep the states
+        muted.setLayoutState (KNetDevice::stateMuted);
+        soloed.setLayoutState (KNetDevice::stateSoloed);
+        v.timerCallback();
+        const auto image = render (v);
+
+        for (const auto& badge : badges)
+        {
+            const auto* cell = v.getHexLayout().getCell (badge.device.getRing(), badge.device.getIndex());
+            ASSERT_NE (cell, nullptr);
+            EXPECT_EQ (DeviceCellStatus::badgeFor (cell->getPicture()->getStatusIcon()).word, badge.word) << theme;
+
+            // The word's rows in the rendered badge: as high as a small label's capitals.
+            const auto area = v.getLocalArea (cell, cell->getBadgeArea()).toNearestInt();
+            const auto fill = cell->getBadgeFill();
+            int rows = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX() + 2; x < area.getRight() - 2; ++x)
+                    if (KorvanLookAndFeel::contrastRatio (image.getPixelAt (x, y), fill) >= 2.0)
+                    {
+                        ++rows;
+                        break;
+                    }
+
+            EXPECT_GE (area.getHeight(), 12) << theme << " " << badge.word;
+            EXPECT_GE (rows, 7) << theme << " " << badge.word << ": the word's height in pixels";
+            EXPECT_GE (KorvanLookAndFeel::contrastRatio (cell->getBadgeWordColour(), fill),
+                       KorvanLookAndFeel::minimumTextContrast)
+                << theme << " " << badge.word;
+        }
+
+        expectEveryTextReads (v, theme);
+        v.setLookAndFeel (nullptr);
+        view.reset();
+    }
 }

@@ -1,3 +1,4 @@
+#include "layout/HexGridGeometry.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/DrawImageTestComponent.h"
 #include "layout/ui/GridTestPage.h"
@@ -118,6 +119,27 @@ TEST_F (DeviceGrid, RingCountsOutsideOneToSevenAreBroughtIn)
     EXPECT_EQ (makeGrid (GridTestPage::Kind::mainControl, 0).getNumCells(), 7);
     EXPECT_EQ (makeGrid (GridTestPage::Kind::mainControl, 400).getNumCells(), 169);
     EXPECT_EQ (grid->getRingCount(), 7);
+}
+
+TEST_F (DeviceGrid, RingsTheLayoutDoesNotStepAroundAreNotDrawn)
+{
+    // A grid of seven rings: the border ring 7 is not laid out (its cells would all stand at its
+    // first cell's place, above the grid), so it is not drawn; rings 0 to 6 are.
+    auto& g = makeGrid (GridTestPage::Kind::mainControl, 7);
+    g.setDevices (describeDevices (list), true);
+
+    for (int ring = 0; ring <= 7; ++ring)
+        for (int index = 0; index < HexGridGeometry::cellsInRing (ring); ++index)
+            EXPECT_EQ (g.getCell (ring, index)->isVisible(), ring <= 6) << ring << "/" << index;
+
+    // Nothing is drawn above the sixth ring's top cell.
+    const int top = g.getCell (6, 0)->getY();
+    ASSERT_GT (top, 0);
+    const auto image = render (*page, black);
+
+    for (int y = 0; y < top; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y), juce::Colour (black)) << x << "," << y;
 }
 
 TEST_F (DeviceGrid, TemplateNamesAndLayers)
