@@ -201,6 +201,35 @@ TEST_F (ToastPanelTest, StatusAndLogoFollowTheAdapterAndTheTheme)
     EXPECT_EQ (image.getWidth(), InfoPanel::panelWidth);
 }
 
+TEST_F (ToastPanelTest, TheLevelAndStatusReadOnTheirStateColoursInBothThemes)
+{
+    for (const bool dark : {true, false})
+    {
+        KorvanLookAndFeel theme (dark ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                      : juce::LookAndFeel_V4::getLightColourScheme());
+
+        for (const bool mute : {false, true})
+            for (const bool dim : {false, true})
+            {
+                controller->setMute (mute, true);
+                controller->setDim (dim, true);
+                deliver();
+                auto& p = makePanel();
+                p.setLookAndFeel (&theme);
+
+                for (const auto* label : {&p.getLevelLabel(), &p.getStatusLabel()})
+                    EXPECT_GE (KorvanLookAndFeel::contrastRatio (label->findColour (juce::Label::textColourId),
+                                                                 label->findColour (juce::Label::backgroundColourId)),
+                               KorvanLookAndFeel::minimumTextContrast)
+                        << (dark ? "dark" : "light") << (mute ? " muted" : "") << (dim ? " dimmed" : "") << " \""
+                        << label->getText() << '"';
+
+                p.setLookAndFeel (nullptr);
+                delete panel.getComponent();
+            }
+    }
+}
+
 TEST_F (ToastPanelTest, ThePanelDeletesItselfWhenItsTimeIsUp)
 {
     makePanel (0);

@@ -30,10 +30,14 @@ protected:
         controller.reset();
     }
 
-    MainController& startController()
+    MainController& startController (HttpClient* httpClient = nullptr)
     {
         auto s = services();
         s.userSettings = settings.get();
+
+        if (httpClient != nullptr)
+            s.http = httpClient;
+
         return start (s);
     }
 
@@ -646,6 +650,68 @@ TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].title, "Software update available");
     EXPECT_EQ (shown[0].message, "ORV update available.");
+}
+
+TEST_F (MainViewTest, TheUpdateCheckAsksThroughTheControllersHttpClient)
+{
+    /** The cloud's newest version, counting the requests that reach it (from the check's thread). */
+    struct NewerVersionCloud : HttpClient
+    {
+        HttpReply get (const juce::String& address, const std::vector<HttpParameter>&, int) override
+        {
+            const juce::ScopedLock sl (lock);
+            addresses.add (address);
+            return {true, 200, "99.0.0"};
+        }
+
+        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+
+        juce::StringArray asked()
+        {
+            const juce::ScopedLock sl (lock);
+            return addresses;
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray addresses;
+    } cloud;
+
+    startController (&cloud);
+    MonitorControllerComponent::Options options;
+    options.updateNoticeDelayMs = 0;
+    options.focusDelayMs = 0;
+    view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+    view->showUpdateNotice();
+
+    for (int i = 0; i < 200 && prompts.getShown().empty(); ++i)
+        pump (10);
+
+    ASSERT_EQ (prompts.getShown().size(), 1u);
+    EXPECT_EQ (prompts.getShown()[0].title, "Software update available");
+    int versionRequests = 0;
+
+    for (const auto& address : cloud.asked())
+        if (address.endsWith ("getnewestorv4version.php"))
+            ++versionRequests;
+
+    EXPECT_EQ (versionRequests, 1) << cloud.asked().joinIntoString (", ");
+    view.reset(); // the view and the controller go before the client they use
+    controller.reset();
+}
+
+TEST_F (MainViewTest, AViewDeletedBeforeTheUpdateAnswerDropsIt)
+{
+    startController();
+    auto& v = makeView();
+    setVersionAnswer ("yes");
+    v.showUpdateNotice();
+    view.reset(); // the check is cancelled with its view
+
+    for (int i = 0; i < 50 && BackgroundVersionCheck::getRunningCount() > 0; ++i)
+        pump (10);
+
+    pump (30);
+    EXPECT_TRUE (prompts.getShown().empty());
 }
 
 TEST_F (MainViewTest, ThemeChangeRecoloursThePictures)
