@@ -156,6 +156,7 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
         return snapshot;
 
     snapshot.hasSetup = true;
+    snapshot.setupName = setup->getSettings().setupName;
     snapshot.storedLevel = setup->getVolume();
     snapshot.levelLimit = setup->getVolumeMaxLimit();
     snapshot.gridSize = setup->getGridSize();

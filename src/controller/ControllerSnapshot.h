@@ -113,6 +113,7 @@ struct ControllerSnapshot
     Audio audio;
     bool hasSetup = false;
     juce::String setupFileName;
+    juce::String setupName;     ///< "Setup_Name"
     float storedLevel = -90.0f; ///< the setup's "Volume"
     float levelLimit = 0.0f;    ///< "Volume_Max_Limit": 0 no limit, else -60 to 0 dB
     int gridSize = 7;

@@ -71,10 +71,12 @@ TEST_F (ControllerSnapshotTest, HoldsWhatThePagesShow)
     controller->setReferenceLevel (-23, 85, -30.0f);
     controller->getActiveGroup()->setVolumePreset (1, -35.0f);
     controller->getActiveGroup()->setName ("Stereo");
+    controller->getSetup()->getSettings().setupName = "Control Room";
 
     const auto snapshot = controller->makeSnapshot();
 
     EXPECT_TRUE (snapshot.hasSetup);
+    EXPECT_EQ (snapshot.setupName, "Control Room");
     EXPECT_FLOAT_EQ (snapshot.audio.level, -20.0f);
     EXPECT_TRUE (snapshot.audio.dim);
     EXPECT_FALSE (snapshot.audio.mute);
