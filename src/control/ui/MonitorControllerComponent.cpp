@@ -74,26 +74,26 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     updateGroupButtons();                  // 5
     setSize (initialWidth, initialHeight); // 6
 
-    const auto& now = snapshot(); // 7
-    hexLayout = std::make_unique<CustomHexLayoutComponent> (now.hasSetup ? now.gridSize : 1, false);
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest // 7
+    hexLayout = std::make_unique<CustomHexLayoutComponent> (now->hasSetup ? now->gridSize : 1, false);
     addAndMakeVisible (*hexLayout);
-    hexLayout->setDevices (now.devices, true);
+    hexLayout->setDevices (now->devices, true);
 
     muteAllButton.setClickingTogglesState (true); // 8
-    muteAllButton.setToggleState (now.audio.mute, juce::dontSendNotification);
+    muteAllButton.setToggleState (now->audio.mute, juce::dontSendNotification);
 
     for (auto* button : {&dimAllButton, &presetLevel1Button, &presetLevel2Button, &referenceLevelButton})
         button->setClickingTogglesState (true);
 
-    const float stored = now.hasSetup ? now.storedLevel : ControllerSnapshot::offLevelDb; // 9
-    levelValue = LevelTexts::clampToLimit (stored, 0.0f);                                 // the slider's range
+    const float stored = now->hasSetup ? now->storedLevel : ControllerSnapshot::offLevelDb; // 9
+    levelValue = LevelTexts::clampToLimit (stored, 0.0f);                                   // the slider's range
     masterSlider.getValueObject().referTo (levelValue);
     masterSlider.setName (KorvanLookAndFeel::masterSliderName);
 
-    maxLevelLabel.setVisible (LevelTexts::isRestricted (stored, now.levelLimit));   // 10
+    maxLevelLabel.setVisible (LevelTexts::isRestricted (stored, now->levelLimit));  // 10
     bassManButton.setClickingTogglesState (true);                                   // 11
     startTimer (timerPeriodMs);                                                     // 12
-    setupNameLabel.setText (now.setupFileName, juce::dontSendNotification);         // 13
+    setupNameLabel.setText (now->setupFileName, juce::dontSendNotification);        // 13
     subscription = snapshots.subscribe ([this] (const auto& snapshot, auto changes) // 14
                                         { followSnapshot (snapshot, changes); });
     updateSliderEnabled();                // 15
@@ -561,10 +561,10 @@ void MonitorControllerComponent::refreshAfterLayoutChange()
 void MonitorControllerComponent::updateCalibrationText()
 {
     snapshots.refresh();
-    const auto& now = snapshot();
-    const auto* group = now.activeGroup();
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    const auto* group = now->activeGroup();
     const auto status = group != nullptr ? group->calibrationStatus : juce::String (SpeakerGroup::notCalibratedText);
-    const auto view = MainViewState::calibrationButton (status, now.calibrationModified, now.audio.calibrationBypass);
+    const auto view = MainViewState::calibrationButton (status, now->calibrationModified, now->audio.calibrationBypass);
     const auto plain = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
 
     calibratedButton.setColour (juce::TextButton::buttonColourId, plain);
@@ -578,10 +578,10 @@ void MonitorControllerComponent::updateCalibrationText()
 void MonitorControllerComponent::updateStatusText()
 {
     snapshots.refresh();
-    const auto& now = snapshot();
-    const auto status = MainViewState::statusText (now.adapter.online, now.groupDeviceOffline);
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    const auto status = MainViewState::statusText (now->adapter.online, now->groupDeviceOffline);
     statusLabel.setText (statusNoticeTicksLeft > 0 ? statusNotice : status, juce::dontSendNotification);
-    setupNameLabel.setText (now.setupFileName, juce::dontSendNotification);
+    setupNameLabel.setText (now->setupFileName, juce::dontSendNotification);
 }
 
 void MonitorControllerComponent::showStatusNotice (const juce::String& text)

@@ -11,8 +11,8 @@
 void MonitorControllerComponent::updateGroupButtons()
 {
     snapshots.refresh();
-    const auto& now = snapshot();
-    const int shownCount = juce::jmin (static_cast<int> (now.groups.size()), MainViewLayout::groupButtonCount);
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    const int shownCount = juce::jmin (static_cast<int> (now->groups.size()), MainViewLayout::groupButtonCount);
     const auto onColour = GridColours::find (*this, KorvanLookAndFeel::activeColourId);
 
     for (int i = 0; i < MainViewLayout::groupButtonCount; ++i)
@@ -27,7 +27,7 @@ void MonitorControllerComponent::updateGroupButtons()
             button->setClickingTogglesState (true);
             button->setColour (juce::TextButton::buttonOnColourId, onColour);
             button->addListener (this);
-            button->setButtonText (isShown ? now.groups[index].name : "Group preset " + juce::String (i + 1));
+            button->setButtonText (isShown ? now->groups[index].name : "Group preset " + juce::String (i + 1));
             button->setEnabled (isShown);
             addAndMakeVisible (*button);
             groupButtons.push_back (std::move (button));
@@ -35,7 +35,7 @@ void MonitorControllerComponent::updateGroupButtons()
 
         auto& button = *groupButtons[index];
         // One button per radio group can be lit: the button of the active group's number.
-        button.setToggleState (isShown && i + 1 == now.activeGroupNumber, juce::dontSendNotification);
+        button.setToggleState (isShown && i + 1 == now->activeGroupNumber, juce::dontSendNotification);
         button.setVisible (isShown);
 
         if (isShown)
@@ -45,8 +45,8 @@ void MonitorControllerComponent::updateGroupButtons()
 
 juce::String MonitorControllerComponent::getGroupPresetInfoText (int index) const
 {
-    const auto& now = snapshot();
-    return GroupPresetInfo::text (GroupPresetInfo::summarise (now.findGroup (index + 1), now.devices));
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    return GroupPresetInfo::text (GroupPresetInfo::summarise (now->findGroup (index + 1), now->devices));
 }
 
 void MonitorControllerComponent::updateGroupPresetTooltip()

@@ -12,10 +12,10 @@
 MonitorControllerComponent::GroupLevels MonitorControllerComponent::readGroupLevels() const
 {
     GroupLevels levels;
-    const auto& now = snapshot();
-    levels.limit = now.levelLimit;
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    levels.limit = now->levelLimit;
 
-    if (const auto* group = now.activeGroup())
+    if (const auto* group = now->activeGroup())
     {
         levels.preset1 = group->preset1;
         levels.preset2 = group->preset2;
