@@ -36,6 +36,7 @@
 #include <mutex>
 #include <vector>
 
+struct ControllerSnapshot;
 struct JobHeader;
 
 /** The one object that owns the live loudspeaker system: the network engine with its USB link, the
@@ -438,6 +439,30 @@ public:
     /** Every device's placement label recomputed from its stored position, its group membership
         kept; then networkChanged. */
     void relabelDevices();
+
+    //==============================================================================
+    // What the pages show, and the changes their cells ask for by serial text
+    // (MainControllerSnapshot.cpp, MainControllerCells.cpp). Message thread; each takes the state
+    // lock itself, so no caller may hold it.
+
+    /** What the pages show, made under the state lock (ControllerSnapshot, SnapshotPublisher). */
+    ControllerSnapshot makeSnapshot();
+
+    /** The setup's solo and mute operations on the device of this serial text, with the LED
+        frames; nothing for a serial the setup does not hold. */
+    void soloDevice (const juce::String& serial, bool exclusive);
+    void muteDevice (const juce::String& serial, bool exclusive);
+
+    /** Every device of the active group "normal" again. */
+    void clearSoloMute();
+
+    /** The active group's "ReferenceLevelActive": its levels shown in dB SPL. */
+    void setReferenceLevelActive (bool on);
+
+    /** The device of this serial text, for a job that is handed it at once and runs while the
+        setup stays (a firmware update); nullptr when the setup holds none. Pages name devices by
+        serial and never keep this. */
+    KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
     //==============================================================================
     // Queries

@@ -122,7 +122,7 @@ juce::Image alertImage (const juce::String& title, const juce::String& message, 
     and in the group, its cells refreshed as the view's timer does. */
 bool renderMainView (const juce::String& theme, const juce::String& scenarioName, const juce::File& folder)
 {
-    constexpr int viewWidth = 1100, viewHeight = 760;
+    constexpr int viewWidth = 900, viewHeight = 650; // the default window's size: the badges must read there
     sim::Scenario scenario;
     const auto loaded =
         scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/" + scenarioName + ".json"));
@@ -205,7 +205,8 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
                     folder.getChildFile ("about-" + theme + ".png"));
     aboutWindow.setVisible (false);
 
-    InfoPanel panel (controller, settings, 5);
+    SnapshotPublisher snapshots (controller);
+    InfoPanel panel (controller, snapshots, settings, 5);
     panel.setSize (420, 180);
     ok &= writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
                     folder.getChildFile ("toast-panel-" + theme + ".png"));
