@@ -386,10 +386,10 @@ public:
     //==============================================================================
     // Remote controls (keyboard commands, MIDI)
 
-    /** True when the active group's crossover asks for bass management (above the full-band
-        setting); false without a setup or active group. Reads without the state lock, like the
-        other group queries. */
-    bool isBassManagementActive() const;
+    /** True when a placed subwoofer of the active group crosses over above full band (the open
+        setup's rule, the one the main view's bypass button follows); false without a setup. Takes
+        the state lock: the caller must not hold it. */
+    bool isBassManagementActive();
 
     //==============================================================================
     // Group operations (MainControllerGroups.cpp). Message thread; each takes the state lock
