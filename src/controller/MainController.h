@@ -392,6 +392,40 @@ public:
     bool isBassManagementActive();
 
     //==============================================================================
+    // What the menu bar reads and changes of the open setup (MainControllerMenus.cpp). Message
+    // thread; each takes the state lock itself, so the caller must not hold it.
+
+    /** The open setup's values the menus show. */
+    struct MenuSetupValues
+    {
+        int groups = 0;
+        bool automaticPowerUp = true;
+        bool automaticShutDown = false;
+        bool knobEnabled = false;
+        int ledOff = 0;
+        float referenceLevelDb = -120.0f; // the active group's calibrated standard-loudness level
+    };
+
+    MenuSetupValues getMenuSetupValues();
+    void setAutomaticPowerUp (bool on);
+    void setAutomaticShutDown (bool on);
+
+    /** "PowerMateKnopEnabled", with the knob's reader started or stopped. */
+    void setKnobEnabled (bool on);
+
+    /** "LEDOFF" and every device's LED mode, sent. */
+    void setLedState (int ledOff);
+
+    /** The level limit (0: none), kept within -60 to 0 dB; returns the limit as stored. */
+    float setLevelLimit (float dB);
+
+    /** Preset level 1 or 2 of the active group. */
+    void setPresetLevel (int which, float dB);
+
+    /** Every device of the active group back to "normal". */
+    void clearSoloMute();
+
+    //==============================================================================
     // Group operations (MainControllerGroups.cpp). Message thread; each takes the state lock
     // around its change of the group list, so no caller may hold it.
 
