@@ -1,8 +1,10 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/Utils.h"
+#include "cloud/JuceHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "setup/SetupNames.h"
+#include "sim/cloud/CloudServer.h"
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -32,10 +34,21 @@ public:
         options.applicationName = "ORVv4";
         options.millisecondsBeforeSaving = -1;
         settings = std::make_unique<juce::PropertiesFile> (root.getChildFile ("user.cfg"), options);
+    }
+
+    void SetUp() override { startController(); }
+
+    /** The controller, with the services a test changes, and two monitors placed in the group. */
+    void startController (const std::function<void (MainController::Services&)>& change = {})
+    {
         auto s = services();
         s.userSettings = settings.get();
         s.logFile = root.getChildFile ("orv4.log");
         s.logFile.replaceWithText ("ORV4 starting...\n");
+
+        if (change)
+            change (s);
+
         start (s);
         placeInGroup ("Q201A", 0x10A001, 1, 0);
         placeInGroup ("Q201A", 0x10A002, 1, 1);
@@ -215,6 +228,22 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.lastReport(), "The setup file could not be read: " + f.setupFile ("Broken.tyr").getFullPathName());
          EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
          EXPECT_NE (f.view(), nullptr);
+     }},
+    {"OpenAfterAFailedSaveBackKeepsTheOpenSetup", MenuItems::fileMenu, F::open,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Other.tyr");
+         const auto gone = f.root.getChildFile ("gone/Studio.tyr");
+         gone.getParentDirectory().createDirectory();
+         ASSERT_TRUE (f.controller->WriteSetup (gone.getFullPathName(), false));
+         gone.getParentDirectory().deleteRecursively();
+         f.prompts.chooseFileAnswer (f.setupFile ("Other.tyr"));
+     },
+     [] (MenuFixture& f)
+     {
+         const auto gone = f.root.getChildFile ("gone/Studio.tyr").getFullPathName();
+         EXPECT_EQ (f.lastReport(), "The setup could not be saved: " + gone);
+         EXPECT_EQ (f.controller->getSetupPath(), gone) << "its changes are not dropped for another setup";
      }},
     {"OpenRecentReadsThatEntry", MenuItems::fileMenu, F::firstRecent + 1,
      [] (MenuFixture& f) { f.saveAs ("A.tyr"); f.saveAs ("B.tyr"); },
@@ -628,4 +657,57 @@ TEST_F (MainMenuBarTest, ChoosingALanguageRenamesTheBar)
     EXPECT_EQ (settings->getValue ("language"), "French");
     EXPECT_EQ (main->getMenuBarNames()[0], "Fichier");
     EXPECT_NE (view(), nullptr) << "the main view, rebuilt";
+}
+
+//==============================================================================
+/** The controller logged in to the cloud stand-in with a stored login. */
+class LoggedInMenuTest : public MenuFixture
+{
+protected:
+    void SetUp() override
+    {
+        sim::CloudScenario scenario;
+        scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
+        server.setScenario (scenario);
+        ASSERT_TRUE (server.start());
+        settings->setValue ("LoginID", "L-100");
+        startController (
+            [this] (MainController::Services& s)
+            {
+                s.http = &realHttp;
+                s.productionHostRoot = server.getHostRoot();
+                s.cloudTimeouts = CloudTimeouts{300, 300};
+            });
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        controller.reset();
+        server.stop();
+    }
+
+    sim::CloudServer server;
+    JuceHttpClient realHttp;
+};
+
+TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
+{
+    ASSERT_TRUE (controller->isLoggedIn());
+    makeMain();
+    const auto popup = main->getMenuForIndex (MenuItems::userMenu, {});
+    juce::StringArray texts;
+
+    for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+        texts.add (it.getItem().text);
+
+    EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout"}));
+
+    choose (MenuItems::userMenu, MenuItems::User::logout);
+    EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
+    EXPECT_FALSE (controller->isLoggedIn());
+    EXPECT_EQ (lastReportTitle(), "Logged out");
+    EXPECT_EQ (lastReport(), "You logged out from your Cloud account!");
+    EXPECT_NE (view(), nullptr);
+    EXPECT_TRUE (main->getMenuForIndex (MenuItems::userMenu, {}).getNumItems() == 0);
 }
