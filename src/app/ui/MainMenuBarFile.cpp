@@ -10,6 +10,7 @@ namespace
 {
 // clang-format off
 juce::String invalidNameText() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
+juce::String replaceQuestionText() { return TRANS ("A file of this name already exists. Do you want to replace it?"); }
 // clang-format on
 } // namespace
 
@@ -133,8 +134,20 @@ void MainMenuBar::saveSetupAs()
             return;
         }
 
+        // The chooser warned about the name as typed; a name given the extension here may name
+        // another file, which is only replaced when the user says so.
         if (file.getFileExtension().isEmpty())
+        {
             file = file.withFileExtension (setupExtension);
+
+            if (file.exists() &&
+                !prompts.ask (TRANS ("ORV4 - Save As..."), file.getFullPathName() + "\n" + replaceQuestionText(),
+                              TRANS ("Yes"), TRANS ("No")))
+            {
+                showMainView();
+                return;
+            }
+        }
 
         if (!controller.WriteSetup (file.getFullPathName(), true))
             prompts.inform (PromptService::Icon::warning, TRANS ("Error"),

@@ -286,6 +286,33 @@ const ActionCase actionCases[] = {
          EXPECT_NE (f.view(), nullptr);
          EXPECT_TRUE (f.prompts.reports.empty());
      }},
+    {"SaveAsWithoutExtensionAsksBeforeReplacingTheFileItNames", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.setupFile ("Studio.tyr").replaceWithText ("another setup");
+         f.prompts.chooseFileAnswer (f.setupFile ("Studio"));
+         f.prompts.answer (false);
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.prompts.questions.back().message,
+                    f.setupFile ("Studio.tyr").getFullPathName() +
+                        "\nA file of this name already exists. Do you want to replace it?");
+         EXPECT_EQ (f.setupFile ("Studio.tyr").loadFileAsString(), "another setup");
+         EXPECT_EQ (f.controller->getSetupPath(), "");
+     }},
+    {"SaveAsWithoutExtensionReplacesWhenTold", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.setupFile ("Studio.tyr").replaceWithText ("another setup");
+         f.prompts.chooseFileAnswer (f.setupFile ("Studio"));
+         f.prompts.answer (true);
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Magic: ORV4_v2"));
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
+     }},
     {"SaveAsRefusesANameWithAHash", MenuItems::fileMenu, F::saveAs,
      [] (MenuFixture& f) { f.prompts.chooseFileAnswer (f.setupFile ("Bad#Name.tyr")); },
      [] (MenuFixture& f)
