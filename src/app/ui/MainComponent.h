@@ -58,8 +58,6 @@ public:
     KorvanLookAndFeel& getLightLookAndFeel() noexcept { return lightLookAndFeel; }
     const juce::StringPairArray& getLanguageNames() const noexcept { return languageNames; }
     const juce::Drawable* getLogo() const noexcept { return logoDrawable.get(); }
-    ORVTooltip& getTooltipWindow() noexcept { return tooltipWindow; }
-    MainMenuBar& getMenuModel() noexcept { return *menus; }
 
     /** Deletes the pages replaced so far now instead of on the next message loop. */
     void deleteReplacedPages();

@@ -24,6 +24,21 @@ MainMenuBar::MainMenuBar (MainComponent& mainComponent, juce::PropertySet& userS
 {
 }
 
+MainMenuBar::~MainMenuBar()
+{
+    for (auto& dialog : dialogs)
+        delete dialog.getComponent();
+}
+
+void MainMenuBar::showDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
+                              int height)
+{
+    dialogs.removeIf ([] (const auto& dialog) { return dialog == nullptr; });
+
+    if (auto* dialog = Utils::ShowDialog (std::move (content), title, width, height))
+        dialogs.add (dialog);
+}
+
 MenuItems::State MainMenuBar::readState() const
 {
     MenuItems::State state;
@@ -139,8 +154,7 @@ void MainMenuBar::performSettings (int number)
     if (number == S::midi)
     {
         if (services.makeMidiSettings)
-            Utils::ShowDialog (services.makeMidiSettings(), TRANS ("ORV MIDI Settings"), midiDialogWidth,
-                               midiDialogHeight);
+            showDialog (services.makeMidiSettings(), TRANS ("ORV MIDI Settings"), midiDialogWidth, midiDialogHeight);
     }
     else if (number == S::darkTheme || number == S::lightTheme)
     {
@@ -205,7 +219,7 @@ void MainMenuBar::performHelp (int number)
     else if (number == H::exportSetup)
         exportSetup();
     else if (number == H::about && services.makeAbout)
-        Utils::ShowDialog (services.makeAbout(), TRANS ("About ORV"), aboutDialogWidth, aboutDialogHeight);
+        showDialog (services.makeAbout(), TRANS ("About ORV"), aboutDialogWidth, aboutDialogHeight);
 }
 
 void MainMenuBar::openManual()

@@ -40,6 +40,10 @@ public:
 
     MainMenuBar (MainComponent& main, juce::PropertySet& settings, PromptService& prompts, MenuServices services);
 
+    /** Closes the dialogs the menus opened that are still open: their pages use the MIDI handler
+        and the settings, which the program deletes after the main window. */
+    ~MainMenuBar();
+
     /** The state the menus are built from now. */
     MenuItems::State readState() const;
 
@@ -87,6 +91,8 @@ private:
     void openManual();
     void exportSetup();
 
+    void showDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
+
     /** Writes the open setup back to its own file (nothing for a setup never saved); a failed
         write is reported and gives false. */
     bool saveBack();
@@ -99,4 +105,5 @@ private:
     juce::PropertySet& settings;
     PromptService& prompts;
     MenuServices services;
+    juce::Array<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
 };

@@ -677,6 +677,25 @@ TEST_F (MainMenuBarTest, TextsAreTranslatedButNotNamesAndPaths)
     EXPECT_EQ (lastReport(), "Es sind keine weiteren Gruppen-Presets erlaubt.");
 }
 
+// The MIDI page uses the handler and the settings, which the program deletes after the window.
+TEST_F (MainMenuBarTest, DialogsStillOpenCloseWithTheWindow)
+{
+    makeMain();
+    choose (MenuItems::settingsMenu, T::midi);
+    choose (MenuItems::helpMenu, H::about);
+    juce::Component::SafePointer<juce::DialogWindow> midi (findDialog ("ORV MIDI Settings"));
+    juce::Component::SafePointer<juce::DialogWindow> about (findDialog ("About ORV"));
+    ASSERT_NE (midi, nullptr);
+    ASSERT_NE (about, nullptr);
+
+    about->exitModalState (0); // closed by the user first
+    pump();
+    main.reset();
+
+    EXPECT_EQ (midi, nullptr);
+    EXPECT_EQ (findDialog ("ORV MIDI Settings"), nullptr);
+}
+
 TEST_F (MainMenuBarTest, ChoosingALanguageRenamesTheBar)
 {
     makeMain();
