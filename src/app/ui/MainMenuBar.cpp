@@ -257,10 +257,13 @@ void MainMenuBar::exportSetup()
 //==============================================================================
 bool MainMenuBar::saveBack()
 {
-    auto* controller = services.controller;
-    const auto path = controller != nullptr ? controller->getSetupPath() : juce::String();
+    const auto path = services.controller != nullptr ? services.controller->getSetupPath() : juce::String();
+    return path.isEmpty() || writeSetup (path, false);
+}
 
-    if (path.isEmpty() || controller->WriteSetup (path, false))
+bool MainMenuBar::writeSetup (const juce::String& path, bool duplicateDataFolder)
+{
+    if (services.controller != nullptr && services.controller->WriteSetup (path, duplicateDataFolder))
         return true;
 
     prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("The setup could not be saved: ") + path);

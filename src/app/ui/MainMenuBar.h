@@ -74,8 +74,11 @@ private:
     void openRecent (int index);
     void saveSetup();
     void saveSetupAs();
+    /** The chosen file, given the setup extension when it has none; none when the name with the
+        extension is an existing file the user keeps. */
+    juce::File withSetupExtension (const juce::File& chosen);
     void importOldSetup();
-    bool readSetupAndShowIt (const juce::File& file, bool oldVersion);
+    void readSetupAndShowIt (const juce::File& file, bool oldVersion);
 
     // Group Preset
     bool refuseEleventhGroup (int groups);
@@ -96,6 +99,9 @@ private:
     /** Writes the open setup back to its own file (nothing for a setup never saved); a failed
         write is reported and gives false. */
     bool saveBack();
+
+    /** Writes the open setup to path; a failed write is reported and gives false. */
+    bool writeSetup (const juce::String& path, bool duplicateDataFolder);
     void closeExtraWindows();
     void showMainView();
     MonitorControllerComponent* getMainView() const;

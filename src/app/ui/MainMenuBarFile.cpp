@@ -93,7 +93,7 @@ void MainMenuBar::importOldSetup()
         readSetupAndShowIt (file, true);
 }
 
-bool MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
+void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
 {
     auto& controller = *services.controller;
     main.closeCurrentPage(); // no page outlives the device list it shows
@@ -105,7 +105,6 @@ bool MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
                         TRANS ("The setup file could not be read: ") + path);
 
     showMainView();
-    return read;
 }
 
 void MainMenuBar::saveSetup()
@@ -121,38 +120,32 @@ void MainMenuBar::saveSetup()
 
 void MainMenuBar::saveSetupAs()
 {
-    auto& controller = *services.controller;
     closeExtraWindows();
-    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), getSetupFilesFolder(), setupPattern, true);
+    const auto chosen = prompts.chooseFile (TRANS ("ORV4 - Save As..."), getSetupFilesFolder(), setupPattern, true);
 
-    if (file != juce::File())
+    if (chosen != juce::File() && !Utils::IsValidSetupName (chosen.getFileNameWithoutExtension()))
     {
-        if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
-        {
-            prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                            invalidNameText() + "\n" + Utils::getInvalidSetupNameCharactersText());
-            return;
-        }
-
-        // The chooser warned about the name as typed; a name given the extension here may name
-        // another file, which is only replaced when the user says so.
-        if (file.getFileExtension().isEmpty())
-        {
-            file = file.withFileExtension (setupExtension);
-
-            if (file.exists() &&
-                !prompts.ask (TRANS ("ORV4 - Save As..."), file.getFullPathName() + "\n" + replaceQuestionText(),
-                              TRANS ("Yes"), TRANS ("No")))
-            {
-                showMainView();
-                return;
-            }
-        }
-
-        if (!controller.WriteSetup (file.getFullPathName(), true))
-            prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                            TRANS ("The setup could not be saved: ") + file.getFullPathName());
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        invalidNameText() + "\n" + Utils::getInvalidSetupNameCharactersText());
+        return; // the page stays; the user chooses the item again
     }
 
+    if (const auto file = withSetupExtension (chosen); file != juce::File())
+        writeSetup (file.getFullPathName(), true);
+
     showMainView();
+}
+
+juce::File MainMenuBar::withSetupExtension (const juce::File& chosen)
+{
+    if (chosen == juce::File() || chosen.getFileExtension().isNotEmpty())
+        return chosen;
+
+    // The chooser warned about the name as typed; with the extension it may name another file,
+    // which is only replaced when the user says so.
+    const auto file = chosen.withFileExtension (setupExtension);
+    const bool replace = !file.exists() || prompts.ask (TRANS ("ORV4 - Save As..."),
+                                                        file.getFullPathName() + "\n" + replaceQuestionText(),
+                                                        TRANS ("Yes"), TRANS ("No"));
+    return replace ? file : juce::File();
 }
