@@ -89,7 +89,8 @@ void MainMenuBar::importOldSetup()
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Korvan/ORVv3/Setup Files");
     const auto file = prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, setupPattern, false);
 
-    if (file != juce::File())
+    // Written back first, as before every other change of setup: the import replaces it.
+    if (file != juce::File() && saveBack())
         readSetupAndShowIt (file, true);
 }
 

@@ -337,10 +337,14 @@ const ActionCase actionCases[] = {
          ASSERT_TRUE (f.controller->WriteSetup (old.getFullPathName(), false));
          old.replaceWithText (old.loadFileAsString().replace ("Magic: ORV4_v2", "Magic: ORVv3_1"));
          f.controller->newSetup();
+         f.controller->addGroup();
+         f.saveAs ("Current.tyr");
+         f.setupFile ("Current.tyr").deleteFile();
          f.prompts.chooseFileAnswer (old);
      },
      [] (MenuFixture& f)
      {
+         EXPECT_TRUE (f.setupFile ("Current.tyr").loadFileAsString().contains ("Groups: 2")) << "written back first";
          EXPECT_EQ (f.prompts.questions.back().title, "ORV4 - Import ORV3 Setup...");
          EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Old.tyr").getFullPathName());
          EXPECT_TRUE (f.setupFile ("Old.tyr").loadFileAsString().contains ("Magic: ORV4_v2"));
