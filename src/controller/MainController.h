@@ -387,10 +387,44 @@ public:
     //==============================================================================
     // Remote controls (keyboard commands, MIDI)
 
-    /** True when the active group's crossover asks for bass management (above the full-band
-        setting); false without a setup or active group. Reads without the state lock, like the
-        other group queries. */
-    bool isBassManagementActive() const;
+    /** True when a placed subwoofer of the active group crosses over above full band (the open
+        setup's rule, the one the main view's bypass button follows); false without a setup. Takes
+        the state lock: the caller must not hold it. */
+    bool isBassManagementActive();
+
+    //==============================================================================
+    // What the menu bar reads and changes of the open setup (MainControllerMenus.cpp). Message
+    // thread; each takes the state lock itself, so the caller must not hold it.
+
+    /** The open setup's values the menus show. */
+    struct MenuSetupValues
+    {
+        int groups = 0;
+        bool automaticPowerUp = true;
+        bool automaticShutDown = false;
+        bool knobEnabled = false;
+        int ledOff = 0;
+        float referenceLevelDb = -120.0f; // the active group's calibrated standard-loudness level
+    };
+
+    MenuSetupValues getMenuSetupValues();
+    void setAutomaticPowerUp (bool on);
+    void setAutomaticShutDown (bool on);
+
+    /** "PowerMateKnopEnabled", with the knob's reader started or stopped. */
+    void setKnobEnabled (bool on);
+
+    /** "LEDOFF" and every device's LED mode, sent. */
+    void setLedState (int ledOff);
+
+    /** The level limit (0: none), kept within -60 to 0 dB; returns the limit as stored. */
+    float setLevelLimit (float dB);
+
+    /** Preset level 1 or 2 of the active group. */
+    void setPresetLevel (int which, float dB);
+
+    /** Every device of the active group back to "normal". */
+    void clearSoloMute();
 
     //==============================================================================
     // Group operations (MainControllerGroups.cpp). Message thread; each takes the state lock

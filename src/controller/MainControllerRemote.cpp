@@ -1,14 +1,8 @@
 #include "controller/MainController.h"
 
-bool MainController::isBassManagementActive() const
+bool MainController::isBassManagementActive()
 {
-    const auto* group = getActiveGroup();
-
-    if (group == nullptr)
-        return false;
-
-    int crossoverHz = 0;
-    bool global = false;
-    group->getCrossoverMode (crossoverHz, global);
-    return crossoverHz > SpeakerGroup::fullBandCrossoverHz;
+    stateLock.assertNotHeldByMe ("isBassManagementActive");
+    std::lock_guard<StateLock> state (stateLock);
+    return setup != nullptr && setup->isBassManagementActive();
 }

@@ -88,6 +88,18 @@ protected:
         return *controller->getSetup()->getDevice (0);
     }
 
+    /** place(), and the device plays in the active group in the "normal" state. */
+    KNetDevice& placeInGroup (const juce::String& model, uint32_t uniqueId, int ring, int index)
+    {
+        auto& device = place (model, uniqueId, ring, index);
+
+        if (auto* model = device.getModel())
+            model->setGroupOn (true);
+
+        device.setLayoutState (KNetDevice::stateNormal);
+        return device;
+    }
+
     /** A file in the controller's calibration folder. */
     juce::File calibrationFile (const juce::String& name) const
     {

@@ -4,13 +4,16 @@
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
+#include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/ui/JuceMidiPorts.h"
+#include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "network/HidApiTransport.h"
+#include "platform/XdgOpenBrowserLauncher.h"
 
 namespace
 {
@@ -204,9 +207,28 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                });
 
     auto& userSettings = settings->getUserSettings();
-    auto content = std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages));
+    auto content =
+        std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
+}
+
+MenuServices ORVv4Application::makeMenuServices()
+{
+    MenuServices menus;
+    menus.controller = controller.get();
+    menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
+    menus.quit = [] { juce::JUCEApplicationBase::quit(); };
+    menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
+        return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
+                                                        settings->getUserSettings());
+    };
+    menus.makeAbout = [this]() -> std::unique_ptr<juce::Component>
+    {
+        return std::make_unique<ORVAbout> (ORVAbout::cloudCheck (controller->getRoomCalibrationRoot()),
+                                           std::make_shared<XdgOpenBrowserLauncher>());
+    };
+    return menus;
 }
 
 void ORVv4Application::timerCallback()

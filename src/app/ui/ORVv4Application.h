@@ -86,6 +86,7 @@ private:
     void openLogAndSettings();
     void createWindowAndTray();
     std::unique_ptr<MainWindow> makeMainWindow();
+    MenuServices makeMenuServices();
     void createMidiHandler();
     void attachShortcuts();
     void performWindowCommand (int id);
