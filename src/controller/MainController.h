@@ -487,9 +487,6 @@ public:
     void soloDevice (const juce::String& serial, bool exclusive);
     void muteDevice (const juce::String& serial, bool exclusive);
 
-    /** Every device of the active group "normal" again. */
-    void clearSoloMute();
-
     /** The active group's "ReferenceLevelActive": its levels shown in dB SPL. */
     void setReferenceLevelActive (bool on);
 

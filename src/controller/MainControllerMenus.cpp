@@ -73,8 +73,3 @@ void MainController::setPresetLevel (int which, float dB)
 {
     changeSetup (stateLock, setup, [which, dB] (SystemSetup& s) { s.setPresetLevel (which, dB); });
 }
-
-void MainController::clearSoloMute()
-{
-    changeSetup (stateLock, setup, [] (SystemSetup& s) { s.clearSoloMute(); });
-}

@@ -1,6 +1,6 @@
 #include "app/MonitorCommands.h"
-#include "control/MainViewState.h"
 #include "control/midi/MidiHandler.h"
+#include "controller/ControllerSnapshot.h"
 #include "support/ControllerFixture.h"
 #include "support/FakeMidiPorts.h"
 
@@ -82,8 +82,7 @@ TEST_P (BassBypassRuleTest, KeyboardMidiAndTheMainViewAgree)
     c.arrange (*this);
 
     EXPECT_EQ (controller->isBassManagementActive(), c.bypassExists);
-    EXPECT_EQ (MainViewState::isBassManagementActive (controller->copyDeviceList()), c.bypassExists)
-        << "the main view's button";
+    EXPECT_EQ (controller->makeSnapshot().bassManagementActive, c.bypassExists) << "the main view's button";
 
     const auto framesBefore = requests().size();
     MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
