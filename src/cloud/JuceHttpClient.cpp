@@ -3,92 +3,40 @@
 #include "platform/TextDecoding.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr int readChunkBytes = 64 * 1024; // bytes asked of the stream per read
-
-/** Cancels a web stream when the deadline of its exchange passes, unless finish() came first. */
-class DeadlineWatchdog
-{
-public:
-    DeadlineWatchdog (juce::WebInputStream& streamToWatch, Clock::time_point deadlineToKeep)
-        : stream (streamToWatch), deadline (deadlineToKeep), thread ([this] { watch(); })
-    {
-    }
-
-    ~DeadlineWatchdog() { finish(); }
-
-    DeadlineWatchdog (const DeadlineWatchdog&) = delete;
-    DeadlineWatchdog& operator= (const DeadlineWatchdog&) = delete;
-
-    /** Stops watching; true when the deadline had passed and the stream was cancelled. */
-    bool finish()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-        }
-        wakeUp.notify_all();
-
-        if (thread.joinable())
-            thread.join();
-
-        return cancelled;
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-
-        if (wakeUp.wait_until (lock, deadline, [this] { return finished; }))
-            return;
-
-        cancelled = true;
-        lock.unlock();
-        stream.cancel();
-    }
-
-    juce::WebInputStream& stream;
-    const Clock::time_point deadline;
-    std::mutex mutex;
-    std::condition_variable wakeUp;
-    bool finished = false;
-    bool cancelled = false; // written by the watchdog thread, read after it was joined
-    std::thread thread;
-};
+/** Bytes asked of the stream per read. The stream returns a read only when it is full or the
+    reply has ended, so a small piece lets the reader look at the deadline often even when the
+    server sends slowly; a piece is copied out of the stream's buffer without waiting when the
+    bytes are there already. */
+constexpr int readPieceBytes = 4 * 1024;
 
 /** Reads the whole reply; false when it grew beyond the limit, failed or the deadline passed. */
 bool readWholeReply (juce::WebInputStream& stream, Clock::time_point deadline, juce::MemoryBlock& bytes)
 {
-    juce::HeapBlock<char> chunk (readChunkBytes);
+    juce::HeapBlock<char> piece (readPieceBytes);
 
     while (!stream.isExhausted())
     {
         if (Clock::now() >= deadline)
             return false;
 
-        const auto got = stream.read (chunk.get(), readChunkBytes);
+        const auto got = stream.read (piece.get(), readPieceBytes);
 
-        if (got < 0 || stream.isError())
-            return false;
-
-        if (got == 0)
+        if (got <= 0)
             break;
 
         if (bytes.getSize() + static_cast<size_t> (got) > static_cast<size_t> (HttpClient::maxReplyBytes))
             return false;
 
-        bytes.append (chunk.get(), static_cast<size_t> (got));
+        bytes.append (piece.get(), static_cast<size_t> (got));
     }
 
-    return true;
+    // A reply cut off by the server or by the stream's own time-outs ends with an error.
+    return !stream.isError();
 }
 } // namespace
 
@@ -117,26 +65,22 @@ HttpReply JuceHttpClient::send (const juce::String& address, const std::vector<H
         url = url.withParameter (parameter.name, parameter.value);
 
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    // Only this thread touches the stream: the stream is not made to be cancelled from another
+    // thread while it is read. Its own time-outs (connecting, and a transfer that stays below 100
+    // bytes a second, both for the time-out rounded up to whole seconds) end a silent exchange;
+    // between reads the deadline is looked at here.
     juce::WebInputStream stream (url, asPostForm);
     stream.withConnectionTimeout (timeoutMs);
 
+    // A refused or failed connection still "connects" the stream, with an error and no status.
+    if (!stream.connect (nullptr) || stream.isError() || stream.getStatusCode() <= 0)
+        return reply;
+
+    reply.status = stream.getStatusCode();
     juce::MemoryBlock bytes;
-    bool complete = false;
-    {
-        DeadlineWatchdog watchdog (stream, deadline);
 
-        // A refused or failed connection still "connects" the stream, with an error and no status.
-        if (stream.connect (nullptr) && !stream.isError() && stream.getStatusCode() > 0)
-        {
-            reply.status = stream.getStatusCode();
-            complete = readWholeReply (stream, deadline, bytes);
-        }
-
-        if (watchdog.finish())
-            complete = false;
-    }
-
-    if (!complete)
+    if (!readWholeReply (stream, deadline, bytes))
         return reply;
 
     reply.opened = true;

@@ -113,6 +113,27 @@ TEST_F (JuceHttpClientTest, AServerThatNeverAnswersEndsAtTheDeadline)
     EXPECT_LT (waited, std::chrono::seconds (3));
 }
 
+TEST_F (JuceHttpClientTest, AReplyThatStallsHalfWayCountsAsNoneAtTheDeadline)
+{
+    // The reader is inside the stream when the deadline passes: only its own thread may end the
+    // exchange (a stream cancelled from a watchdog thread is a data race under ThreadSanitizer).
+    server.injectFault (CloudEndpoint::serverCheck, CloudFault::stallMidReply);
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = http.get (server.getHostRoot(), {}, shortTimeoutMs);
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    EXPECT_FALSE (reply.opened);
+    EXPECT_EQ (reply.status, 200);
+    EXPECT_TRUE (reply.body.isEmpty());
+    EXPECT_GE (waited, std::chrono::milliseconds (shortTimeoutMs));
+    // The stream's silence window (the time-out rounded up to whole seconds) and its last step.
+    EXPECT_LT (waited, std::chrono::milliseconds (shortTimeoutMs) + std::chrono::seconds (3));
+
+    // The client is not left in a state that spoils the next exchange.
+    const auto next = http.get (server.getHostRoot(), {}, 2000);
+    EXPECT_TRUE (next.opened);
+}
+
 TEST_F (JuceHttpClientTest, ARefusedConnectionGivesNoReply)
 {
     const auto root = server.getHostRoot();
