@@ -1,7 +1,8 @@
 // The program: a JUCE window on the real adapter, or on the simulated network with
 // --sim [scenario.json] (default: every model, sim/data/scenarios/all-models.json). Under --sim the
 // MIDI devices list the simulated control surface before the machine's, and the cloud requests go
-// to the stand-in server, started here on the loopback with the scenario's "cloud" block.
+// to the stand-in server, started here on the loopback with the scenario's "cloud" block, and the
+// optimiser stand-ins (build/sim-tools) take the place of the installed optimiser programs.
 // --sim-log <file> writes every frame the simulated network receives to the file, one line each
 // (see sim::RequestLogFile). Anything else on the command line prints the usage and ends with 2.
 
@@ -12,6 +13,7 @@
 #include "sim/RequestLogFile.h"
 #include "sim/Scenario.h"
 #include "sim/SimMidiController.h"
+#include "sim/StandInTools.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <iostream>
@@ -154,6 +156,9 @@ class Program final : public ORVv4Application
 
         c.cloudHostRoot = cloud->getHostRoot();
         c.cloudTestHostRoot = cloud->getHostRoot();
+
+        // The optimiser stand-ins stand where the installed programs would: deployed at start.
+        c.programToolsRoot = sim::StandInTools::findRoot();
         return c;
     }
 

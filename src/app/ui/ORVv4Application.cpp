@@ -111,6 +111,10 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
+
+    if (connections.programToolsRoot != juce::File())
+        platform.setProgramToolsFolder (connections.programToolsRoot);
+
     MainController::Services services;
     services.adapterTransport = connections.adapter;
     services.knobTransport = connections.knob;
