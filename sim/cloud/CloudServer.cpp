@@ -230,6 +230,20 @@ struct CloudServer::Impl
                                                return false; // the connection ends without the rest
                                            });
             break;
+        case CloudFault::trickleReply:
+            response.set_content_provider (hugeReplyBytes, textContent,
+                                           [this] (size_t, size_t, httplib::DataSink& sink)
+                                           {
+                                               std::unique_lock<std::mutex> wait (lock);
+
+                                               if (released.wait_for (wait, std::chrono::milliseconds (trickleEveryMs),
+                                                                      [this] { return stopping; }))
+                                                   return false;
+
+                                               wait.unlock();
+                                               return sink.write (std::string (trickleBytes, 'x').data(), trickleBytes);
+                                           });
+            break;
         }
     }
 

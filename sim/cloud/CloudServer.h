@@ -30,6 +30,7 @@ enum class CloudFault
     crOnlyReply,   // status 200, one CR
     noAnswer,      // the connection stays open without an answer until the client gives up or the server stops
     stallMidReply, // status 200 and the first bytes of a longer reply, then nothing more, as noAnswer
+    trickleReply,  // status 200 and a long reply sent a few bytes at a time, until the client gives up
     notFound,      // status 404 with a body
 };
 
@@ -60,6 +61,8 @@ public:
     static constexpr size_t hugeReplyBytes = 10000000;  // the 10 MB of a huge reply
     static constexpr size_t stalledReplyBytes = 1000;   // what a reply that stalls half-way declares
     static constexpr size_t stalledReplySentBytes = 10; // ... and sends of it
+    static constexpr size_t trickleBytes = 64;          // what a trickling reply sends at a time
+    static constexpr int trickleEveryMs = 1;            // ... this often
     static constexpr int everyTime = -1;                // a fault or reply for every following request
 
     explicit CloudServer (CloudScenario scenario = {});

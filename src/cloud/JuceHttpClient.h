@@ -6,11 +6,11 @@
 
     The calling thread alone drives the stream and keeps the deadline of the whole exchange: the
     stream's own windows (the connect, and a transfer slower than 100 bytes a second, each as long
-    as the time-out rounded up to whole seconds) end a server that says nothing, and the reader
-    looks at the deadline between reads of a few kilobytes. A reply that is not complete by the
-    deadline, or grows beyond maxReplyBytes, counts as none. A silent server is given up within
-    about a second after the deadline; one that keeps trickling bytes just fast enough is given up
-    at the first read after the deadline. */
+    as the time-out rounded down to whole seconds) end a server that says nothing, and the reader
+    looks at the deadline between reads (of a few kilobytes while the bytes come slowly). A reply
+    that is not complete by the deadline, or grows or is announced beyond maxReplyBytes, counts as
+    none. A silent server is given up within about a second after the deadline; one that keeps
+    trickling bytes just fast enough is given up at the first read after the deadline. */
 class JuceHttpClient : public HttpClient
 {
 public:
