@@ -20,6 +20,9 @@ endforeach()
 # The window program as a process: single instance, hand-over to the first, SIGINT shutdown.
 add_test(NAME app_single_instance COMMAND ${CMAKE_SOURCE_DIR}/tests/app/single_instance.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_single_instance PROPERTIES TIMEOUT 120)
+# A scenario the simulator refuses: the reason on stderr and exit status 2.
+add_test(NAME app_refused_scenario COMMAND ${CMAKE_SOURCE_DIR}/tests/app/refused_scenario.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_refused_scenario PROPERTIES TIMEOUT 120)
 # The main view driven with xdotool on its own Xvfb, checked against the simulated request log.
 add_test(NAME app_main_view_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/main_view_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120)

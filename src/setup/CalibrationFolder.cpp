@@ -2,6 +2,7 @@
 
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
+#include "setup/ApplicationFolders.h"
 #include "setup/SetupFiles.h"
 
 #include <sys/stat.h>
@@ -40,6 +41,10 @@ void CalibrationFolder::deleteMeasurementFiles()
         pairFlags.clear();
     }
     deleteFiles (measurementFiles);
+
+    // "*.mat" and "*.txt" match the optimiser's data file and tools of its installation too: they
+    // are deployed again at once rather than at the next start.
+    ApplicationFolders::deployTools (installedToolsFolder, calibrationFolder);
 }
 
 void CalibrationFolder::deleteCalibrationFiles()

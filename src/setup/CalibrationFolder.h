@@ -43,7 +43,8 @@ public:
     CalibrationFolder (const juce::File& calibrationFolder, const juce::File& installedToolsFolder,
                        const SetupFiles& setupFiles);
 
-    /** Clears the pair flags, then deletes the measurement files. */
+    /** Clears the pair flags, deletes the measurement files, then deploys the installed tools
+        again (the optimiser's data file is among the files deleted). */
     void deleteMeasurementFiles();
 
     /** Deletes the calibration files; the pair flags stay. */

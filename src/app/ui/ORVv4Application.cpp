@@ -1,6 +1,7 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
+#include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
@@ -114,6 +115,10 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
+
+    if (connections.programToolsRoot != juce::File())
+        platform.setProgramToolsFolder (connections.programToolsRoot);
+
     MainController::Services services;
     services.adapterTransport = connections.adapter;
     services.knobTransport = connections.knob;
@@ -126,6 +131,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     controller = std::make_unique<MainController> (std::move (services)); // 9
     controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
     createMidiHandler();                                                  // 10
+    const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
 
     createWindowAndTray();                                   // 12, 13
@@ -133,6 +139,11 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
+
+    // The start is over: a setup it could not open is told once the window shows, and from now
+    // on a quit signal goes through the shutdown.
+    startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded());
+    quitSignals->startFinished();
     started = true;
 }
 
