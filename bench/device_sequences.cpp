@@ -122,40 +122,50 @@ void BM_FactoryReset (benchmark::State& state)
 }
 
 //==============================================================================
-std::string realSizeResult()
+/** Built once, in one buffer: a few hundred thousand appends to a juce::String would copy the
+    whole text each time. */
+const std::string& realSizeResult()
 {
-    std::mt19937_64 random (7);
-    std::uniform_real_distribution<double> values (-120.0, 20.0);
-    juce::String text ("{\n  \"f\": [");
-
-    for (int i = 0; i < 544; ++i)
-        text << (i > 0 ? ", " : "") << juce::String (20.0 * std::pow (1.0126, i), 17);
-
-    text << "],\n  \"speaker\": [\n";
-
-    for (int s = 0; s < 100; ++s)
+    static const std::string text = []
     {
-        text << (s > 0 ? ",\n" : "") << "    {\"uid\": \"" << juce::String (5000000 + s) << "\", \"raw\": {";
+        std::mt19937_64 random (7);
+        std::uniform_real_distribution<double> values (-120.0, 20.0);
+        std::string json;
+        json.reserve (4 * 1024 * 1024);
+        json += "{\n  \"f\": [";
 
-        for (const auto* key : {"Hmsmdb", "Hsmdb", "Hphase"})
+        for (int i = 0; i < 544; ++i)
+            json.append (i > 0 ? ", " : "").append (juce::String (20.0 * std::pow (1.0126, i), 17).toRawUTF8());
+
+        json += "],\n  \"speaker\": [\n";
+
+        for (int s = 0; s < 100; ++s)
         {
-            text << (juce::String (key) == "Hmsmdb" ? "" : ", ") << "\"" << key << "\": [";
-            for (int i = 0; i < 544; ++i)
-                text << (i > 0 ? ", " : "") << juce::String (values (random), 17);
-            text << "]";
+            json.append (s > 0 ? ",\n" : "")
+                .append ("    {\"uid\": \"" + std::to_string (5000000 + s) + "\", \"raw\": {");
+
+            for (const auto* key : {"Hmsmdb", "Hsmdb", "Hphase"})
+            {
+                json.append (std::string (key) == "Hmsmdb" ? "" : ", ").append ("\"").append (key).append ("\": [");
+                for (int i = 0; i < 544; ++i)
+                    json.append (i > 0 ? ", " : "").append (juce::String (values (random), 17).toRawUTF8());
+                json += "]";
+            }
+
+            json += "}, \"delayrel\": 0.00123, \"levelcorrdb\": -1.5}";
         }
 
-        text << "}, \"delayrel\": 0.00123, \"levelcorrdb\": -1.5}";
-    }
+        return json + "\n  ]\n}\n";
+    }();
 
-    return (text << "\n  ]\n}\n").toStdString();
+    return text;
 }
 
 void BM_RewriteResult (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
-    const auto text = realSizeResult();
+    const auto& text = realSizeResult();
 
     for (auto _ : state)
     {

@@ -243,26 +243,35 @@ TEST (ReplacementResultFileTest, RealSizeResultKeepsEveryNumberBitForBit)
     // significant digits that a writer with fewer digits would round.
     std::mt19937_64 random (42);
     std::uniform_real_distribution<double> values (-120.0, 20.0);
-    juce::String text ("{\n  \"f\": [");
+    // Built in one buffer: appending to a juce::String copies the whole text every time.
+    std::string original;
+    original.reserve (2 * 1024 * 1024);
+    const auto number = [&original] (double value) { original += juce::String (value, 17).toRawUTF8(); };
+    original += "{\n  \"f\": [";
 
     for (int i = 0; i < 544; ++i)
-        text << (i > 0 ? ", " : "") << juce::String (20.0 * std::pow (1.0126, i), 17);
+    {
+        original += i > 0 ? ", " : "";
+        number (20.0 * std::pow (1.0126, i));
+    }
 
-    text << "],\n  \"speaker\": [\n";
+    original += "],\n  \"speaker\": [\n";
     const juce::int64 firstId = 9007199254740993; // above 2^53: a double could not hold it
 
     for (int s = 0; s < 100; ++s)
     {
-        text << (s > 0 ? ",\n" : "")
-             << "    {\"uid\": " << (s % 2 == 0 ? juce::String (firstId + s) : juce::String (firstId + s).quoted())
-             << ", \"raw\": {\"Hmsmdb\": [";
+        const auto id = std::to_string (firstId + s);
+        original += (s > 0 ? ",\n" : "") + std::string ("    {\"uid\": ") + (s % 2 == 0 ? id : "\"" + id + "\"") +
+                    ", \"raw\": {\"Hmsmdb\": [";
         for (int i = 0; i < 544; ++i)
-            text << (i > 0 ? ", " : "") << juce::String (values (random), 17);
-        text << "]}, \"delayrel\": 1.0000000000000002e-05}";
+        {
+            original += i > 0 ? ", " : "";
+            number (values (random));
+        }
+        original += "]}, \"delayrel\": 1.0000000000000002e-05}";
     }
 
-    text << "\n  ]\n}\n";
-    const auto original = text.toStdString();
+    original += "\n  ]\n}\n";
     const auto oldSerial = juce::String (firstId + 42);
 
     std::string rewritten;
