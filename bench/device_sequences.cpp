@@ -5,6 +5,7 @@
 // "toorv.json" with 544-point arrays (goal 16.7 ms), and a replacement's copies over 10 group folders against plain
 // synced copies (goal 1.5 x).
 
+#include "calibration/ReplacementFiles.h"
 #include "calibration/ReplacementResultFile.h"
 #include "controller/MainController.h"
 #include "sim/Scenario.h"
@@ -191,7 +192,7 @@ struct Folders
             const auto folder = root.getChildFile ("group" + juce::String (g));
             folder.createDirectory();
 
-            for (const auto& suffix : MainController::replacementSuffixes())
+            for (const auto& suffix : ReplacementFiles::measurementSuffixes())
             {
                 juce::MemoryBlock block (suffix.endsWith (".wav") ? 100000 : 20000);
                 block.fillWith (static_cast<uint8_t> (g));
@@ -213,8 +214,8 @@ void BM_ReplacementCopies (benchmark::State& state)
 
     for (auto _ : state)
         for (int g = 0; g < 10; ++g)
-            MainController::copyMeasurementFilesForReplacement (folders.root.getChildFile ("group" + juce::String (g)),
-                                                                "1001", "2002");
+            ReplacementFiles::copyMeasurementFiles (folders.root.getChildFile ("group" + juce::String (g)), "1001",
+                                                    "2002");
 
     juce::Logger::setCurrentLogger (nullptr);
 }
@@ -229,7 +230,7 @@ void BM_PlainSyncedCopies (benchmark::State& state)
         {
             const auto folder = folders.root.getChildFile ("group" + juce::String (g));
 
-            for (const auto& suffix : MainController::replacementSuffixes())
+            for (const auto& suffix : ReplacementFiles::measurementSuffixes())
             {
                 const auto target = folder.getChildFile ("2002" + suffix);
                 target.deleteFile();
