@@ -1,9 +1,11 @@
 // The long device sequences on a zero-latency simulated network with the pauses recorded, not
 // slept: storing settings into a 124-device group and its factory reset (goal: at most 1 ms of CPU
 // per device; the frames per device and the pause total are reported, 2 x n x 50 ms being the
-// store's floor; the node table has room for 123 devices, addresses 2 to 124), the rewrite of a 100-speaker
-// "toorv.json" with 544-point arrays (goal 16.7 ms), and a replacement's copies over 10 group folders against plain
-// synced copies (goal 1.5 x).
+// store's floor; the node table has room for 123 devices, addresses 2 to 124); the rewrite of a
+// 100-speaker "toorv.json" with 544-point arrays (3.75 MB), in memory and as the program does it,
+// read from the file and durably written back (goal for the latter: 16.7 ms, one frame); and a
+// replacement's copies over 10 group folders against plain synced copies, in turn in one run
+// (counter "ratio", goal 1.5).
 
 #include "calibration/ReplacementFiles.h"
 #include "calibration/ReplacementResultFile.h"
@@ -15,6 +17,8 @@
 #include "sim/SimSleeper.h"
 
 #include <benchmark/benchmark.h>
+
+#include "common/Ratio.h"
 
 #include <ctime>
 #include <random>
@@ -177,7 +181,35 @@ void BM_RewriteResult (benchmark::State& state)
     }
 
     state.counters["bytes"] = static_cast<double> (text.size());
+    juce::Logger::setCurrentLogger (nullptr);
+}
+
+/** As the program does it: the file read, rewritten and durably written back (the uid handed
+    back and forth, so that every run rewrites). */
+void BM_RewriteResultFile (benchmark::State& state)
+{
+    Quiet quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    const auto folder = juce::File::createTempFile ("orv-bench-result");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("toorv.json");
+    file.replaceWithData (realSizeResult().data(), realSizeResult().size());
+    bool handedOver = false;
+
+    for (auto _ : state)
+    {
+        const auto outcome = handedOver ? ReplacementResultFile::rewrite (file, "6000000", "5000099")
+                                        : ReplacementResultFile::rewrite (file, "5000099", "6000000");
+
+        if (outcome != ReplacementResultFile::Outcome::rewritten)
+            state.SkipWithError ("the result was not rewritten");
+
+        handedOver = !handedOver;
+    }
+
+    state.counters["bytes"] = static_cast<double> (file.getSize());
     state.counters["goalMs"] = 16.7;
+    folder.deleteRecursively();
     juce::Logger::setCurrentLogger (nullptr);
 }
 
@@ -206,46 +238,48 @@ struct Folders
     juce::File root{juce::File::createTempFile ("orv-bench-replace")};
 };
 
+/** The files of a replacement in every group folder: as the program copies them, against plain
+    copies (the target deleted, written anew and flushed). */
 void BM_ReplacementCopies (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
     Folders folders;
 
-    for (auto _ : state)
-        for (int g = 0; g < 10; ++g)
-            ReplacementFiles::copyMeasurementFiles (folders.root.getChildFile ("group" + juce::String (g)), "1001",
-                                                    "2002");
+    Ratio::measure (
+        state,
+        [&folders]
+        {
+            for (int g = 0; g < 10; ++g)
+                ReplacementFiles::copyMeasurementFiles (folders.root.getChildFile ("group" + juce::String (g)), "1001",
+                                                        "2002");
+        },
+        [&folders]
+        {
+            for (int g = 0; g < 10; ++g)
+            {
+                const auto folder = folders.root.getChildFile ("group" + juce::String (g));
+
+                for (const auto& suffix : ReplacementFiles::measurementSuffixes())
+                {
+                    const auto target = folder.getChildFile ("3003" + suffix);
+                    target.deleteFile();
+                    juce::FileInputStream in (folder.getChildFile ("1001" + suffix));
+                    juce::FileOutputStream out (target);
+                    out.writeFromInputStream (in, -1);
+                    out.flush();
+                }
+            }
+        },
+        1.5);
 
     juce::Logger::setCurrentLogger (nullptr);
-}
-
-/** The same files as a plain copy does it: the target deleted, written anew and flushed. */
-void BM_PlainSyncedCopies (benchmark::State& state)
-{
-    Folders folders;
-
-    for (auto _ : state)
-        for (int g = 0; g < 10; ++g)
-        {
-            const auto folder = folders.root.getChildFile ("group" + juce::String (g));
-
-            for (const auto& suffix : ReplacementFiles::measurementSuffixes())
-            {
-                const auto target = folder.getChildFile ("2002" + suffix);
-                target.deleteFile();
-                juce::FileInputStream in (folder.getChildFile ("1001" + suffix));
-                juce::FileOutputStream out (target);
-                out.writeFromInputStream (in, -1);
-                out.flush();
-            }
-        }
 }
 } // namespace
 
 BENCHMARK (BM_StoreSettings)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FactoryReset)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RewriteResult)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ReplacementCopies)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_PlainSyncedCopies)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RewriteResultFile)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ReplacementCopies)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_MAIN();
