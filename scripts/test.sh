@@ -5,7 +5,7 @@
 #   2. the libraries in plain Release (GCC) and Debug (clang, so that its precompiled headers keep
 #      the build short) builds, warnings as errors,
 #   3. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
-#      benchmark, so they keep working,
+#      benchmark and of bench/startup.sh, so they keep working,
 #   4. the unit tests again under AddressSanitizer and UBSan (clang build),
 #   5. every fuzz target over its seed corpus for a few seconds (as many at once as there are cores),
 #   6. the unit tests under ThreadSanitizer (clang build).
@@ -77,6 +77,9 @@ for b in build/bench_*; do
     [ -x "$b" ] || continue
     xvfb-run -a "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
 done
+# The start of the program against a bare window, one run each (on a display of its own).
+bench/startup.sh build/orv4 build/orv4_bare_window 1 > build/startup.json
+grep -E '"(ratio|resident_ratio)"' build/startup.json
 
 stage "sanitizer build"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
