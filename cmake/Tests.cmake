@@ -6,9 +6,14 @@ target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(orv_tests PRIVATE orv_ui orv_sim GTest::gtest GTest::gmock orv_warnings)
 target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 
-# The whole suite runs in one process in a second or two; one process per test would spend most of
-# its time starting up. Four shards keep the cores busy; a failing shard prints its gtest output.
+# The whole suite runs in one process in half a minute; one process per test would spend most of its
+# time starting up. One shard per core (at least four) keeps the cores busy, also in the sanitizer
+# builds; a failing shard prints its gtest output.
+cmake_host_system_information(RESULT ORV_HOST_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 set(ORV_TEST_SHARDS 4)
+if(ORV_HOST_CORES GREATER ORV_TEST_SHARDS)
+    set(ORV_TEST_SHARDS ${ORV_HOST_CORES})
+endif()
 math(EXPR lastShard "${ORV_TEST_SHARDS} - 1")
 foreach(shard RANGE ${lastShard})
     add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_brief=1)

@@ -299,10 +299,26 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
     if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
         return false;
 
+    // Every file of the tree in one batch: their data synced in one pass, each folder once.
+    FileReplacement::Batch batch;
+    bool copiedAll = addTreeCopies (from, to, batch);
+    copiedAll = batch.commit().empty() && copiedAll;
+
+    if (!copiedAll)
+        log ("Cannot doublicate " + to.getFullPathName() + " directory!");
+
+    return copiedAll;
+}
+
+bool SetupFiles::addTreeCopies (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch)
+{
+    if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
+        return false;
+
     if (!to.createDirectory())
         return false;
 
-    bool copiedAll = true;
+    bool addedAll = true;
 
     for (const auto& child :
          from.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
@@ -313,16 +329,13 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
         {
             // A link to a folder may lead anywhere, even back up the tree: not followed.
             if (!child.isSymbolicLink())
-                copiedAll = copyDirectory (child, target) && copiedAll;
+                addedAll = addTreeCopies (child, target, batch) && addedAll;
         }
         else
-            copiedAll = FileReplacement::copyFile (child, target) && copiedAll;
+            addedAll = batch.copyFile (child, target) && addedAll;
     }
 
-    if (!copiedAll)
-        log ("Cannot doublicate " + to.getFullPathName() + " directory!");
-
-    return copiedAll;
+    return addedAll;
 }
 
 juce::String SetupFiles::readFirstLine (const juce::File& path)

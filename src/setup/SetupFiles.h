@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
 #include "setup/RecentFiles.h"
 #include "setup/SetupSwap.h"
 
@@ -120,6 +121,10 @@ public:
 
 private:
     bool readSetup (const juce::File& path, bool alwaysCopy);
+
+    /** Adds the copies of the tree's files to the batch, creating its folders; false when a
+        folder could not be made or a file not read. */
+    static bool addTreeCopies (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch);
 
     /** Saves the open setup, just read from path, under its file name in the setup-files folder. */
     void saveCopy (SystemSetup& setup, const juce::File& path, bool converted);
