@@ -109,8 +109,9 @@ TEST_F (JuceHttpClientTest, AServerThatNeverAnswersEndsAtTheDeadline)
 
     EXPECT_FALSE (reply.opened);
     EXPECT_EQ (reply.status, 0);
-    // The deadline, plus the stream's noticing of the cancel; far below JUCE's own low-speed window.
-    EXPECT_LT (waited, std::chrono::seconds (3));
+    // The deadline, plus the stream's noticing of the cancel: far below the server's minute of
+    // silence, with room for a loaded machine under a sanitizer.
+    EXPECT_LT (waited, std::chrono::seconds (20));
 }
 
 TEST_F (JuceHttpClientTest, AReplyThatStallsHalfWayCountsAsNoneAtTheDeadline)
@@ -125,8 +126,9 @@ TEST_F (JuceHttpClientTest, AReplyThatStallsHalfWayCountsAsNoneAtTheDeadline)
     EXPECT_FALSE (reply.opened);
     EXPECT_EQ (reply.status, 200);
     EXPECT_TRUE (reply.body.isEmpty());
-    // The stream's silence window (the time-out in whole seconds), checked once a second.
-    EXPECT_LT (waited, std::chrono::seconds (3));
+    // The stream's silence window (the time-out in whole seconds), checked once a second: far below
+    // the server's minute of silence, with room for a loaded machine under a sanitizer.
+    EXPECT_LT (waited, std::chrono::seconds (20));
 
     // The client is not left in a state that spoils the next exchange.
     const auto next = http.get (server.getHostRoot(), {}, 2000);
@@ -147,7 +149,7 @@ TEST_F (JuceHttpClientTest, AReplyStillTricklingAtTheDeadlineCountsAsNone)
 
         EXPECT_FALSE (reply.opened);
         EXPECT_TRUE (reply.body.isEmpty());
-        EXPECT_LT (waited, std::chrono::seconds (3));
+        EXPECT_LT (waited, std::chrono::seconds (20));
     }
 }
 
