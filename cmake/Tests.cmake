@@ -16,7 +16,7 @@ if(ORV_HOST_CORES GREATER ORV_TEST_SHARDS)
 endif()
 math(EXPR lastShard "${ORV_TEST_SHARDS} - 1")
 foreach(shard RANGE ${lastShard})
-    add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_brief=1)
+    add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_print_time=1)
     set_tests_properties(unit_tests_${shard} PROPERTIES
         TIMEOUT 600
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
