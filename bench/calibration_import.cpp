@@ -2,6 +2,8 @@
 // simulated network: parse, import, pair delays, the levels file and the resend of every device.
 // Reports the time per import and the refresh broadcasts each import sends.
 
+#include "controller/CalibrationService.h"
+#include "controller/ControllerInternals.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimulatedController.h"
@@ -59,16 +61,16 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 
         for (int pass = 0; pass < 2; ++pass) // found, then identified and given their models
         {
-            std::lock_guard<StateLock> lock (controller.stateLock);
+            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
             controller.getEngine()->discoverNodes();
-            controller.getSetup()->syncWithNetwork();
+            ControllerInternals::setup (controller)->syncWithNetwork();
         }
 
         int calibrated = 0;
         for (auto* device : controller.copyDeviceList())
         {
             device->getModel()->setGroupOn (true); // found devices join the group when placed
-            calibrated += MainController::isCalibratedDevice (*device) ? 1 : 0;
+            calibrated += CalibrationService::isCalibratedDevice (*device) ? 1 : 0;
         }
 
         const auto result = juce::File (controller.getCalibrationFolder()).getChildFile ("toorv.json");

@@ -6,7 +6,8 @@
 // synced copies (goal 1.5 x).
 
 #include "calibration/ReplacementResultFile.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
+#include "controller/DeviceOperations.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
@@ -56,12 +57,12 @@ struct Group
         controller->initialise ("4.2.2");
         controller->getAdapterNode()->refresh (true);
         {
-            std::lock_guard<StateLock> state (controller->stateLock);
+            std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));
             controller->getEngine()->discoverNodes();
-            controller->getSetup()->syncWithNetwork();
+            ControllerInternals::setup (*controller)->syncWithNetwork();
         }
 
-        auto& s = *controller->getSetup();
+        auto& s = *ControllerInternals::setup (*controller);
 
         for (int i = 0; i < s.getNumDevices(); ++i)
         {
@@ -88,7 +89,7 @@ struct Group
 template <typename Sequence> void runSequence (benchmark::State& state, Sequence sequence)
 {
     Group group;
-    const int devices = group.controller->getSetup()->getNumDevices();
+    const int devices = ControllerInternals::setup (*group.controller)->getNumDevices();
     group.network->clearReceivedFrames();
     group.sleeper.reset();
     int64_t runs = 0;
@@ -113,7 +114,7 @@ template <typename Sequence> void runSequence (benchmark::State& state, Sequence
 
 void BM_StoreSettings (benchmark::State& state)
 {
-    runSequence (state, [] (MainController& c) { return c.storeSettingsToDevices(); });
+    runSequence (state, [] (MainController& c) { return c.getDevices().storeSettingsToDevices(); });
 }
 
 void BM_FactoryReset (benchmark::State& state)
@@ -181,7 +182,7 @@ struct Folders
             const auto folder = root.getChildFile ("group" + juce::String (g));
             folder.createDirectory();
 
-            for (const auto& suffix : MainController::replacementSuffixes())
+            for (const auto& suffix : DeviceOperations::replacementSuffixes())
             {
                 juce::MemoryBlock block (suffix.endsWith (".wav") ? 100000 : 20000);
                 block.fillWith (static_cast<uint8_t> (g));
@@ -219,7 +220,7 @@ void BM_PlainSyncedCopies (benchmark::State& state)
         {
             const auto folder = folders.root.getChildFile ("group" + juce::String (g));
 
-            for (const auto& suffix : MainController::replacementSuffixes())
+            for (const auto& suffix : DeviceOperations::replacementSuffixes())
             {
                 const auto target = folder.getChildFile ("2002" + suffix);
                 target.deleteFile();

@@ -4,6 +4,7 @@
 // (goal: under 1 ms).
 
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/ControllerInternals.h"
 #include "platform/PromptService.h"
 #include "sim/PlacedNetwork.h"
 #include "sim/Scenario.h"
@@ -32,7 +33,7 @@ struct FullNetworkView
         devices = sim::placeDiscoveredDevices (*controller);
 
         for (int i = 1; i < groupCount; ++i)
-            controller->getSetup()->addGroup();
+            ControllerInternals::setup (*controller)->addGroup();
 
         controller->activateGroup (1, false);
 

@@ -10,7 +10,7 @@
 // must stay within -130 to 0 dB.
 
 #include "control/knob/kvnPowerMateUSB.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
@@ -106,8 +106,8 @@ struct Run
         else
             knob->queueTurn ((argument >> 1) - 8);
 
-        controller->getSetup()->setPowerMateEnabled (true);
-        controller->getSetup()->getPowerMate()->poll(); // opens it the first time, reads after
+        ControllerInternals::setup (*controller)->setPowerMateEnabled (true);
+        ControllerInternals::setup (*controller)->getPowerMate()->poll(); // opens it the first time, reads after
     }
 
     void adapterEvent (int argument)
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         switch (kind)
         {
         case 0:
-            run.controller->runCycle();
+            run.controller->getSupervision().runCycle();
             run.checkRecords();
             break;
         case 1:

@@ -1,6 +1,6 @@
 #include "app/ToastPanelModel.h"
 
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 #include "devices/SpeakerGroup.h"
 
 #include <mutex>
@@ -25,9 +25,9 @@ Inputs read (MainController& controller)
     in.calibrationBypass = controller.getCalibrationBypass();
 
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
             in.levelLimit = setup->getVolumeMaxLimit();
 
         if (const auto* group = controller.getActiveGroup())
@@ -44,7 +44,7 @@ Inputs read (MainController& controller)
         }
 
         // Read under the same hold of the lock as the list, so that no device goes away meanwhile.
-        if (auto* setup = controller.getSetup(); setup != nullptr && in.hasGroup)
+        if (auto* setup = ControllerInternals::setup (controller); setup != nullptr && in.hasGroup)
             for (int i = 0; i < setup->getNumDevices(); ++i)
                 if (const auto* device = setup->getDevice (i);
                     device != nullptr && device->isGroupOn() && !device->isOnline())

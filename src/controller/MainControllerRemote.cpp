@@ -1,5 +1,7 @@
 #include "controller/MainController.h"
 
+#include "devices/SpeakerGroup.h"
+
 bool MainController::isBassManagementActive() const
 {
     const auto* group = getActiveGroup();

@@ -91,6 +91,18 @@ constexpr uint8_t biquadBankFw = 0x12; ///< woofer extension's second coefficien
 constexpr uint8_t readFlag = 0x80;
 } // namespace DspSub
 
+/** The system power frames: [addr 3A 03 value] (opcode powerSaving, sub-command 3). Standby
+    sends standbyFirst twice, then standbySecond twice; waking sends wakeFirst twice, then
+    wakeSecond twice. */
+namespace PowerState
+{
+constexpr uint8_t systemCommand = 0x03;
+constexpr uint8_t standbyFirst = 0x02;
+constexpr uint8_t standbySecond = 0x00;
+constexpr uint8_t wakeFirst = 0x7F;
+constexpr uint8_t wakeSecond = 0x01;
+} // namespace PowerState
+
 /** Mode byte of a signal state that makes the adapter stream the measurement microphone. */
 constexpr uint8_t measurementSignalMode = 5;
 

@@ -13,7 +13,7 @@ protected:
     MonitorCommandsTest()
     {
         start();
-        auto* setup = controller->getSetup();
+        auto* setup = &ControllerFixture::setup();
         setup->addGroup();
         setup->addGroup();
         controller->activateGroup (2, true);
@@ -65,8 +65,8 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
         std::map<juce::String, int> sends;
     };
 
-    controller->getSetup()->setPresetLevel (1, -25.0f);
-    controller->getSetup()->setPresetLevel (2, -40.0f);
+    setup().setPresetLevel (1, -25.0f);
+    setup().setPresetLevel (2, -40.0f);
     controller->setVolume (-60.0f, false);
     setBassManagement (true);
 
@@ -96,8 +96,8 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
 
 TEST_F (MonitorCommandsTest, TogglesPresetsAndBypassChangeTheState)
 {
-    controller->getSetup()->setPresetLevel (1, -25.0f);
-    controller->getSetup()->setPresetLevel (2, -40.0f);
+    setup().setPresetLevel (1, -25.0f);
+    setup().setPresetLevel (2, -40.0f);
 
     MonitorCommands::perform (MonitorCommands::toggleMute, *controller);
     EXPECT_TRUE (controller->getMute());
@@ -159,7 +159,7 @@ TEST_F (MonitorCommandsTest, LevelStepsAreHalfDecibelsClampedAtZeroTheLimitAndOf
 
     for (const auto& c : cases)
     {
-        controller->getSetup()->setVolumeMaxLimit (c.limit);
+        setup().setVolumeMaxLimit (c.limit);
         controller->setVolume (c.start, false);
         MonitorCommands::perform (c.id, *controller);
         EXPECT_FLOAT_EQ (controller->getVolume(), c.expected) << c.what;

@@ -45,14 +45,12 @@ protected:
     {
         auto s = services();
         s.sleeper = &watching;
-        watching.lock = &create (s).stateLock;
+        watching.lock = &ControllerInternals::stateLock (create (s));
         controller->initialise (versionText);
         controller->setMidiFeedback (&feedback);
         controller->setCloseExtraWindows ([this] { ++windowsClosed; });
         return *controller;
     }
-
-    SystemSetup& setup() { return *controller->getSetup(); }
 
     juce::StringArray groupNames()
     {
@@ -125,7 +123,7 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
 {
     startWatched();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group"})) << "the first group keeps its name";
-    controller->addGroup();
+    controller->getGroups().addGroup();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
 
     struct Case
@@ -139,10 +137,10 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
           Case{{"Group_1", "Stereo"}, "Group_3", "Group_4"}})
     {
         controller->newSetup();
-        controller->addGroup();
+        controller->getGroups().addGroup();
         setup().getGroup (1)->setName (c.others[0]);
         setup().getGroup (2)->setName (c.others[1]);
-        controller->addGroup();
+        controller->getGroups().addGroup();
         EXPECT_EQ (setup().getActiveGroupNumber(), 3);
         EXPECT_EQ (setup().getGroupName (3), c.added) << c.others.joinIntoString (", ");
 
@@ -155,7 +153,7 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
 TEST_F (GroupOperationsTest, InvalidGroupNumbersAreLoggedAndChangeNothing)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
     controller->setVolume (-40.0f, false);
     const auto frames = network->getReceivedFrames().size();
     const auto pauses = watching.pauses.size();
@@ -202,7 +200,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     auto* outOfGroup = setup().getDevice (1)->getModel();
     setup().getDevice (0)->getPlacementLabel (0, 0, 1, false); // placed: it plays in group 1
     ASSERT_TRUE (inGroup->isGroupOn());
-    controller->addGroup(); // group 2 active, copied from group 1
+    controller->getGroups().addGroup(); // group 2 active, copied from group 1
     controller->setVolume (-30.0f, false);
 
     // What the devices of group 1 are to be sent, each call's requests taken off the log again.
@@ -241,7 +239,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     EXPECT_FALSE (containsInOrder (log, sendAllOut)) << "only the in-group device gets its settings";
 
     ASSERT_FALSE (watching.pauses.empty());
-    EXPECT_EQ (watching.pauses.front().ms, MainController::groupSilenceMs);
+    EXPECT_EQ (watching.pauses.front().ms, GroupOperations::groupSilenceMs);
     EXPECT_TRUE (watching.pauses.front().underLock) << "the binding cannot interleave with supervision";
 
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
@@ -259,7 +257,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     addModel ("Q201A", 0xA1);
     discoverAndSync();
     controller->getAdapterNode()->refresh (true);
-    controller->addGroup();
+    controller->getGroups().addGroup();
     setup().getGroup (1)->setMute (true);
     const int changes = controller->groupChanged.getSendCount();
     feedback.calls.clear();
@@ -277,7 +275,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
 TEST_F (GroupOperationsTest, StepsThroughGroupsAndStopsAtTheEnds)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
     controller->activateGroup (1, false);
     const int changes = controller->groupChanged.getSendCount();
 
@@ -319,7 +317,7 @@ TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItI
     startWatched();
     addModel ("Q201A", 0xA1);
     discoverAndSync();
-    controller->addGroup();
+    controller->getGroups().addGroup();
     addModel ("Q201A", 0xA2);
     discoverAndSync(); // the new device gets a model in group 2 only
     ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 1);
@@ -343,8 +341,8 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
     startWatched();
     addModel ("Q201A", 0xA1);
     discoverAndSync();
-    controller->addGroup();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    controller->getGroups().addGroup();
     const auto data = saveSetup();
     for (const auto* name : {"Group", "Group_2", "Group_3"})
         makeFile (data.getChildFile (name).getChildFile ("roomfit.txt"), name);
@@ -372,7 +370,7 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
 TEST_F (GroupOperationsTest, DeleteKeepsAFolderAnotherGroupOfTheSameNameShares)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
     const auto data = saveSetup();
     setup().getGroup (1)->setName ("Same");
     setup().getGroup (2)->setName ("Same");
@@ -409,7 +407,7 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
 
-    controller->addGroup(); // a new group starts uncalibrated, without a folder
+    controller->getGroups().addGroup(); // a new group starts uncalibrated, without a folder
     setup().getGroup (3)->getCalibrationTexts (text, status);
     EXPECT_NE (status, "Calibrated");
     EXPECT_EQ (setup().getGroupName (3), "Group_3");
@@ -432,7 +430,7 @@ TEST_F (GroupOperationsTest, RenameWithoutASetupFileOnlyLogsItsStart)
 TEST_F (GroupOperationsTest, RenameCopiesTheFolderAndRefusesATakenName)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
     const auto data = saveSetup();
     const auto setupFile = root.getChildFile ("Setups/Studio.tyr");
     makeFile (data.getChildFile ("Group_2/roomfit.txt"), "response");
@@ -468,7 +466,7 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
     startWatched();
     addModel ("Q201A", 0xA1); // a setup file holds at least one device
     discoverAndSync();
-    controller->addGroup();
+    controller->getGroups().addGroup();
     const auto data = saveSetup();
     setup().getGroup (1)->setName ("Keep");
     makeFile (data.getChildFile ("Keep/roomfit.txt"), "keep");

@@ -11,23 +11,23 @@ protected:
     {
         network->getAdapter().setSoftwareVersion (3100);
         auto& c = start();
-        c.runCycle(); // the adapter is probed and comes online
+        c.getSupervision().runCycle(); // the adapter is probed and comes online
 
         for (int g = 1; g < groups; ++g)
         {
-            std::lock_guard<StateLock> state (c.stateLock);
-            c.getSetup()->addGroup();
+            std::lock_guard<StateLock> state (stateLock());
+            setup().addGroup();
         }
 
         if (groups > 1)
             c.activateGroup (1, false);
 
-        c.getSetup()->setPowerMateEnabled (true);
+        setup().setPowerMateEnabled (true);
         reader().poll(); // opens the knob
         return c;
     }
 
-    kvnPowerMateUSB& reader() { return *controller->getSetup()->getPowerMate(); }
+    kvnPowerMateUSB& reader() { return *setup().getPowerMate(); }
 
     /** The knob's reports taken by one reader pass, then one controller cycle. */
     void turnAndPress (int turns, int presses)
@@ -39,7 +39,7 @@ protected:
             knobTransport().queuePress (presses);
 
         reader().poll();
-        controller->runCycle();
+        controller->getSupervision().runCycle();
     }
 
     sim::SimPowerMate& knobTransport() { return *ControllerFixture::knob; }
@@ -48,7 +48,7 @@ protected:
     void adapterEvents (const Bytes& events)
     {
         network->getAdapter().queuePingEvents (events);
-        controller->runCycle();
+        controller->getSupervision().runCycle();
     }
 
     void setLevel (float dB) { controller->setVolume (dB, false); }
@@ -77,15 +77,15 @@ TEST_F (HardwareControlsTest, KnobRotationStepsTheLevelWithinItsLimits)
     for (const auto& k : cases)
     {
         SCOPED_TRACE ("from " + juce::String (k.start) + " turning " + juce::String (k.turns));
-        c.getSetup()->setVolumeMaxLimit (0.0f);
+        setup().setVolumeMaxLimit (0.0f);
         setLevel (k.start);
-        c.getSetup()->setVolumeMaxLimit (k.limit);
+        setup().setVolumeMaxLimit (k.limit);
         const int announced = c.hardwareControlChanged.getSendCount();
 
         turnAndPress (k.turns, 0);
 
         EXPECT_FLOAT_EQ (c.getVolume(), k.expected);
-        EXPECT_FLOAT_EQ (c.getSetup()->getVolume(), k.expected);
+        EXPECT_FLOAT_EQ (setup().getVolume(), k.expected);
         EXPECT_EQ (c.hardwareControlChanged.getSendCount() - announced, k.expected != k.start ? 1 : 0);
     }
 }
@@ -132,7 +132,7 @@ TEST_F (HardwareControlsTest, AdapterVolumeAndMuteControls)
 
     adapterEvents (adapter.muteToggleEvent());
     EXPECT_TRUE (c.getMute());
-    EXPECT_TRUE (c.getSetup()->getGroupMute());
+    EXPECT_TRUE (setup().getGroupMute());
 
     // While the wired potentiometer is counted the rotation steps nothing.
     auto events = sim::SimAdapter::potentiometerEvent (true);
@@ -177,12 +177,12 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
     auto& c = startWithKnob();
 
     do
-        c.runCycle();
-    while (c.getSupervisionCycle() != 0);
+        c.getSupervision().runCycle();
+    while (c.getSupervision().getSupervisionCycle() != 0);
 
     {
-        std::lock_guard<StateLock> state (c.stateLock);
-        c.getSetup()->addGroup();
+        std::lock_guard<StateLock> state (stateLock());
+        setup().addGroup();
     }
 
     c.activateGroup (1, false);
@@ -197,8 +197,8 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
         EXPECT_EQ (d->getModel()->getSerialText(), d->getDisplayModelName());
         bool inSecond = false;
 
-        for (int i = 0; i < c.getSetup()->getGroup (2)->getNumMembers(); ++i)
-            inSecond = inSecond || c.getSetup()->getGroup (2)->getMember (i) == d->getModel();
+        for (int i = 0; i < setup().getGroup (2)->getNumMembers(); ++i)
+            inSecond = inSecond || setup().getGroup (2)->getMember (i) == d->getModel();
 
         EXPECT_TRUE (inSecond);
     }

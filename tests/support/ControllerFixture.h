@@ -1,12 +1,22 @@
 #pragma once
 
+#include "controller/AudioState.h"
+#include "controller/CalibrationService.h"
+#include "controller/CloudService.h"
+#include "controller/ControllerInternals.h"
+#include "controller/DeviceOperations.h"
+#include "controller/FirmwareOperation.h"
+#include "controller/GroupOperations.h"
 #include "controller/MainController.h"
+#include "controller/SetupDocument.h"
+#include "controller/Supervision.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimSleeper.h"
+#include "support/ControllerCommands.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -85,8 +95,12 @@ protected:
             }
 
         ADD_FAILURE() << "device " << uniqueId << " not found";
-        return *controller->getSetup()->getDevice (0);
+        return *setup().getDevice (0);
     }
+
+    /** The controller's open setup and its state lock (what pages never reach). */
+    SystemSetup& setup() const { return *ControllerInternals::setup (*controller); }
+    StateLock& stateLock() const { return ControllerInternals::stateLock (*controller); }
 
     /** A file in the controller's calibration folder. */
     juce::File calibrationFile (const juce::String& name) const
@@ -136,9 +150,9 @@ protected:
     /** Discovery and the setup brought in line with the node table, as supervision does it. */
     void discoverAndSync()
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         controller->getEngine()->discoverNodes();
-        controller->getSetup()->syncWithNetwork();
+        setup().syncWithNetwork();
     }
 
     /** Requests of this opcode to the broadcast address, in order. */

@@ -1,6 +1,6 @@
 #include "app/ui/ControllerSetupSource.h"
 
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 #include "controller/SystemSetup.h"
 
 bool ControllerSetupSource::isSetupLoaded() const
@@ -34,7 +34,7 @@ SetupSource::State ControllerSetupSource::getState() const
         state.onlineDevices += device->isOnline() ? 1 : 0;
     }
 
-    if (const auto* setup = controller.getSetup())
+    if (const auto* setup = ControllerInternals::setup (controller))
     {
         state.groups = setup->getGroupCount();
         state.name = setup->getSettings().setupName;

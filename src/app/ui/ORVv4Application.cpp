@@ -234,19 +234,17 @@ void ORVv4Application::shutdown()
     if (controller->getLoginState() == "loggedin" && !controller->getStayLoggedIn()) // 3
         Utils::Logout (settings->getUserSettings());
 
-    if (controller->getSetup() != nullptr && controller->getSetup()->getAutomaticShutDown()) // 4
-        controller->setSystemStandby (true);
+    controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
     Utils::DeleteAllWindows(); // 5
     trayIcon.reset();
     mainWindow.reset(); // 6
 
-    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first,
-    // so that no call can be under way in the handler while it is deleted.
+    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first
+    // (after the commands queued so far, the standby among them), so that no call can be under
+    // way in the handler while it is deleted.
     controller->setMidiFeedback (nullptr);
-    controller->signalThreadShouldExit();
-    controller->notify();
-    controller->waitForThreadToExit (-1);
+    controller->stop();
     midiHandler.reset();
     settings.reset();   // 8
     controller.reset(); // 9

@@ -1,6 +1,5 @@
 #include "control/ui/AdapterInfoComponent.h"
 
-#include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "network/KNetAdapterNode.h"
 
 namespace
@@ -13,8 +12,9 @@ constexpr float textFontHeight = 14.0f;
 constexpr int updateAvailable = 1;
 } // namespace
 
-AdapterInfoComponent::AdapterInfoComponent (KNetAdapterNode* adapterNode, juce::Component* ownerComponent)
-    : node (adapterNode), owner (ownerComponent), updateButton (TRANS ("Update"))
+AdapterInfoComponent::AdapterInfoComponent (KNetAdapterNode* adapterNode, juce::Component* ownerComponent,
+                                            FirmwareUpdateProgressWindow::Job update)
+    : node (adapterNode), adapterUpdate (std::move (update)), owner (ownerComponent), updateButton (TRANS ("Update"))
 {
     title.setText (TRANS ("ORV Adapter"), juce::dontSendNotification);
     title.setFont (juce::Font (titleFontHeight, juce::Font::bold));
@@ -79,14 +79,10 @@ void AdapterInfoComponent::refresh()
 
 void AdapterInfoComponent::buttonClicked (juce::Button*)
 {
-    if (node == nullptr)
+    if (node == nullptr || adapterUpdate == nullptr)
         return;
 
-    auto* adapter = node;
-    auto* window = new FirmwareUpdateProgressWindow ( // deletes itself when done
-        TRANS ("Firmware update"), adapter,
-        [adapter] (FirmwareProgressSink& sink) { return adapter->startFirmwareUpdate (&sink); });
-    window->launchThread (juce::Thread::Priority::normal);
+    FirmwareUpdateProgressWindow::launch (adapterUpdate);
 }
 
 void AdapterInfoComponent::paint (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/ui/FirmwareUpdateProgressWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class KNetAdapterNode;
@@ -15,7 +17,10 @@ public:
     static constexpr int panelHeight = 170;
     static constexpr int refreshMs = 500;
 
-    AdapterInfoComponent (KNetAdapterNode* node, juce::Component* owner);
+    /** `adapterUpdate` is the controller's firmware update of the adapter, which the update button
+        starts in a progress window. */
+    AdapterInfoComponent (KNetAdapterNode* node, juce::Component* owner,
+                          FirmwareUpdateProgressWindow::Job adapterUpdate);
     ~AdapterInfoComponent() override;
 
     /** Reads the node into the texts. */
@@ -35,6 +40,7 @@ private:
     void buttonClicked (juce::Button*) override;
 
     KNetAdapterNode* node = nullptr;
+    FirmwareUpdateProgressWindow::Job adapterUpdate;
     juce::Component::SafePointer<juce::Component> owner;
     juce::Label title, status, firmware, microphone, potentiometer;
     juce::TextButton updateButton;

@@ -14,7 +14,8 @@
 #include "control/MainViewState.h"
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
+#include "controller/FirmwareOperation.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
@@ -69,7 +70,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     updateGroupButtons();                  // 5
     setSize (initialWidth, initialHeight); // 6
 
-    auto* setup = controller.getSetup(); // 7
+    auto* setup = ControllerInternals::setup (controller); // 7
     hexLayout = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->getGridSize() : 1, false);
     addAndMakeVisible (*hexLayout);
     deviceList = controller.copyDeviceList();
@@ -346,7 +347,8 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& event)
 
 void MonitorControllerComponent::openAdapterPanel()
 {
-    auto panel = std::make_unique<AdapterInfoComponent> (controller.getAdapterNode(), this);
+    auto panel = std::make_unique<AdapterInfoComponent> (controller.getAdapterNode(), this,
+                                                         controller.getFirmware().updateOfAdapter());
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
     juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
 }
@@ -528,8 +530,8 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
 
 void MonitorControllerComponent::updateBassManEnabled()
 {
-    std::lock_guard<StateLock> state (controller.stateLock);
-    auto* setup = controller.getSetup();
+    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    auto* setup = ControllerInternals::setup (controller);
     std::vector<KNetDevice*> devices;
 
     if (setup != nullptr)
@@ -546,9 +548,9 @@ void MonitorControllerComponent::refreshStateButtons()
 
     bool mute = false, dim = false, bypass = false;
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
         {
             mute = setup->getGroupMute();
             dim = setup->getGroupDim();
@@ -571,9 +573,9 @@ void MonitorControllerComponent::recallActiveGroup()
 
     bool mute = false, dim = false, bypass = false;
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
         {
             mute = setup->getGroupMute();
             dim = setup->getGroupDim();
@@ -603,9 +605,9 @@ void MonitorControllerComponent::updateCalibrationText()
     juce::String calibrationStatus (SpeakerGroup::notCalibratedText);
     bool modified = false;
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
         {
             if (const auto* group = setup->getActiveGroup())
             {
@@ -664,7 +666,7 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (KNetDevice* device)
     if (options.startFirmwareUpdate != nullptr)
         options.startFirmwareUpdate (device);
     else
-        FirmwareUpdateProgressWindow::launch (device, controller.getAdapterNode());
+        FirmwareUpdateProgressWindow::launch (controller.getFirmware().updateOfDevice (device->getDisplayModelName()));
 
     return true;
 }
@@ -726,9 +728,9 @@ void MonitorControllerComponent::muteDevice (KNetDevice& device, bool exclusive)
 void MonitorControllerComponent::changeDeviceState (const std::function<void (SystemSetup&)>& change)
 {
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
             change (*setup);
     }
 
@@ -739,9 +741,9 @@ void MonitorControllerComponent::changeDeviceState (const std::function<void (Sy
 void MonitorControllerComponent::clearSoloMute()
 {
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
             setup->clearSoloMute();
     }
 

@@ -5,7 +5,7 @@
 #include "control/GroupPresetInfo.h"
 #include "control/MainViewLayout.h"
 #include "control/ui/MonitorControllerComponent.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 #include "layout/ui/GridColours.h"
 
 void MonitorControllerComponent::updateGroupButtons()
@@ -18,9 +18,9 @@ void MonitorControllerComponent::updateGroupButtons()
     std::vector<Shown> shown;
     int activeNumber = 0;
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
         {
             std::vector<KNetDevice*> devices;
 
@@ -71,8 +71,8 @@ void MonitorControllerComponent::updateGroupButtons()
 
 juce::String MonitorControllerComponent::getGroupPresetInfoText (int index)
 {
-    std::lock_guard<StateLock> state (controller.stateLock);
-    auto* setup = controller.getSetup();
+    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    auto* setup = ControllerInternals::setup (controller);
 
     if (setup == nullptr)
         return GroupPresetInfo::text ({});

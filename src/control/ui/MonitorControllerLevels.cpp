@@ -5,13 +5,13 @@
 #include "control/LevelTexts.h"
 #include "control/TypedLevel.h"
 #include "control/ui/MonitorControllerComponent.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 
 MonitorControllerComponent::GroupLevels MonitorControllerComponent::readGroupLevels() const
 {
     GroupLevels levels;
-    std::lock_guard<StateLock> state (controller.stateLock);
-    auto* setup = controller.getSetup();
+    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    auto* setup = ControllerInternals::setup (controller);
 
     if (setup == nullptr)
         return levels;
@@ -32,8 +32,8 @@ MonitorControllerComponent::GroupLevels MonitorControllerComponent::readGroupLev
 
 float MonitorControllerComponent::readLimit() const
 {
-    std::lock_guard<StateLock> state (controller.stateLock);
-    auto* setup = controller.getSetup();
+    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    auto* setup = ControllerInternals::setup (controller);
     return setup != nullptr ? LevelTexts::sanitiseLimit (setup->getVolumeMaxLimit()) : 0.0f;
 }
 
@@ -149,9 +149,9 @@ void MonitorControllerComponent::presetClicked (int which)
 void MonitorControllerComponent::referenceClicked()
 {
     {
-        std::lock_guard<StateLock> state (controller.stateLock);
+        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
 
-        if (auto* setup = controller.getSetup())
+        if (auto* setup = ControllerInternals::setup (controller))
             setup->setReferenceLevelActive (referenceLevelButton.getToggleState());
     }
 

@@ -38,7 +38,7 @@ protected:
     {
         addModel (model, uniqueId);
         discoverAndSync();
-        auto* setup = controller->getSetup();
+        auto* setup = &ControllerFixture::setup();
 
         for (int i = 0; i < setup->getNumDevices(); ++i)
         {
@@ -126,8 +126,8 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
     EXPECT_EQ (v.getMasterSlider().getName(), "MainVolumeSlider");
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getMinimum(), -130.0);
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getInterval(), 0.5);
-    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), controller->getSetup()->getVolume());
-    EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", controller->getSetup()->getVolume()));
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), setup().getVolume());
+    EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", setup().getVolume()));
     EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
     EXPECT_EQ (v.getPresetLevel2Button().getButtonText(), "-50.0 dB");
     EXPECT_EQ (v.getReferenceLevelButton().getButtonText(), "No Ref Level");
@@ -136,14 +136,14 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
     EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Not Calibrated");
     EXPECT_FALSE (v.getCalibratedButton().isEnabled());
     EXPECT_FALSE (v.getMaxLevelLabel().isVisible());
-    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0), controller->getSetup()->getDevice (0));
+    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0), setup().getDevice (0));
     EXPECT_EQ (v.getMuteAllButton().getTooltip(), "Toggles system mute.");
 
     const auto& groups = v.getGroupButtons();
     ASSERT_EQ (groups.size(), 10u);
     EXPECT_TRUE (groups[0]->isVisible());
     EXPECT_TRUE (groups[0]->getToggleState());
-    EXPECT_EQ (groups[0]->getButtonText(), controller->getSetup()->getGroupName (1));
+    EXPECT_EQ (groups[0]->getButtonText(), setup().getGroupName (1));
     EXPECT_TRUE (groups[0]->getTooltip().startsWith ("Calibrated: No\nSignal: "));
 
     for (size_t i = 1; i < groups.size(); ++i)
@@ -200,15 +200,15 @@ TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
     click (v.getMuteAllButton());
 
     EXPECT_TRUE (controller->getMute());
-    EXPECT_TRUE (controller->getSetup()->getGroupMute());
+    EXPECT_TRUE (setup().getGroupMute());
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x00, 0x00, 0x08})) << "-120 dB while muted";
     EXPECT_TRUE (containsInOrder (requestsSince (first), {{0x01, 0x2B, 0x01}})) << "the adapter's mute-all";
     EXPECT_EQ (a.getLayoutState(), "muted");
     EXPECT_EQ (b.getLayoutState(), "muted");
 
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
-        controller->getSetup()->soloDevice (&a, true, true);
+        std::lock_guard<StateLock> state (stateLock());
+        setup().soloDevice (&a, true, true);
     }
     const auto beforePlay = network->getReceivedFrames().size();
     click (v.getPlayAllButton());
@@ -245,7 +245,7 @@ TEST_F (MainViewTest, DimLowersTheNetworkLevelAndFollowsTheGroup)
 
     click (v.getDimAllButton());
     EXPECT_TRUE (controller->getDim());
-    EXPECT_TRUE (controller->getSetup()->getGroupDim());
+    EXPECT_TRUE (setup().getGroupDim());
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x01, 0x47, 0xAE})) << "-40 dB";
 
     click (v.getDimAllButton());
@@ -271,7 +271,7 @@ TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
     click (v.getBassManButton());
 
     EXPECT_TRUE (controller->getBassManagementBypass());
-    EXPECT_TRUE (controller->getSetup()->getGroupSubwooferBypass());
+    EXPECT_TRUE (setup().getGroupSubwooferBypass());
     EXPECT_TRUE (containsInOrder (requestsSince (first), {{0xFF, 0x1F, 0x00, 0x00, 0x02},
                                                           {0xFF, 0x2D, 0x01},
                                                           {0xFF, 0x3D, 0x00, 0x01},
@@ -281,7 +281,7 @@ TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
 TEST_F (MainViewTest, SliderSnapsToTheLimitAndShowsTheNotice)
 {
     startController();
-    controller->getSetup()->setVolumeMaxLimit (-10.0f);
+    setup().setVolumeMaxLimit (-10.0f);
     auto& v = makeView();
 
     v.getMasterSlider().setValue (-5.0, juce::sendNotificationSync);
@@ -289,7 +289,7 @@ TEST_F (MainViewTest, SliderSnapsToTheLimitAndShowsTheNotice)
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -10.0);
     EXPECT_TRUE (v.getMaxLevelLabel().isVisible());
     EXPECT_FLOAT_EQ (controller->getVolume(), -10.0f);
-    EXPECT_FLOAT_EQ (controller->getSetup()->getVolume(), -10.0f);
+    EXPECT_FLOAT_EQ (setup().getVolume(), -10.0f);
     EXPECT_EQ (v.getLevelLabel().getText(), "-10.0 dB");
 
     v.getMasterSlider().setValue (-20.0, juce::sendNotificationSync);
@@ -316,7 +316,7 @@ TEST_F (MainViewTest, TypedLevels)
 
     for (const auto& c : cases)
     {
-        controller->getSetup()->setVolumeMaxLimit (c.limit);
+        setup().setVolumeMaxLimit (c.limit);
         controller->setVolume (-60.0f, false);
         v.refreshLevelControls();
 
@@ -332,7 +332,7 @@ TEST_F (MainViewTest, SplDisplayWithAReference)
 {
     startController();
     controller->setReferenceLevel (-23, 85, -20.0f);
-    controller->getSetup()->setReferenceLevelActive (true);
+    setup().setReferenceLevelActive (true);
     auto& v = makeView();
     v.refreshStateButtons();
 
@@ -347,7 +347,7 @@ TEST_F (MainViewTest, SplDisplayWithAReference)
     EXPECT_EQ (v.getLevelLabel().getText(), "80.0 dBSPL");
 
     click (v.getReferenceLevelButton()); // SPL display off
-    EXPECT_FALSE (controller->getSetup()->getReferenceLevelActive());
+    EXPECT_FALSE (setup().getReferenceLevelActive());
     EXPECT_EQ (v.getLevelLabel().getText(), "-25.0 dB");
     EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
 }
@@ -355,7 +355,7 @@ TEST_F (MainViewTest, SplDisplayWithAReference)
 TEST_F (MainViewTest, PresetButtonsApplyTheirLevelWithinTheLimit)
 {
     startController();
-    controller->getSetup()->setVolumeMaxLimit (-45.0f);
+    setup().setVolumeMaxLimit (-45.0f);
     auto& v = makeView();
 
     click (v.getPresetLevel2Button());
@@ -452,7 +452,7 @@ TEST_F (MainViewTest, CalibrationButton)
 TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
 {
     startController();
-    auto* setup = controller->getSetup();
+    auto* setup = &ControllerFixture::setup();
 
     for (int i = 0; i < 11; ++i)
         setup->addGroup(); // twelve groups in all
@@ -505,8 +505,8 @@ TEST_F (MainViewTest, ClickModeFromTheUserSettings)
             settings->setValue ("clickmode", c.stored);
 
         {
-            std::lock_guard<StateLock> state (controller->stateLock);
-            controller->getSetup()->soloDevice (&a, true, true);
+            std::lock_guard<StateLock> state (stateLock());
+            setup().soloDevice (&a, true, true);
         }
 
         auto& v = makeView();

@@ -1,7 +1,9 @@
 // Group operations of the live system: activation with the network silenced, stepping, re-sending
 // every setting, and deleting, duplicating and renaming groups with their data folders.
 
-#include "controller/MainController.h"
+#include "controller/GroupOperations.h"
+
+#include "controller/SetupDocument.h"
 #include "setup/GroupFolder.h"
 
 namespace
@@ -12,8 +14,13 @@ void log (const juce::String& line)
 }
 } // namespace
 
+GroupOperations::GroupOperations (ControllerContext& contextToUse, AudioState& audioState, SetupDocument& setupDocument)
+    : context (contextToUse), audio (audioState), document (setupDocument)
+{
+}
+
 //==============================================================================
-void MainController::closeExtraWindowsOnMessageThread()
+void GroupOperations::closeExtraWindowsOnMessageThread()
 {
     if (!closeExtraWindows)
         return;
@@ -26,13 +33,14 @@ void MainController::closeExtraWindowsOnMessageThread()
         juce::MessageManager::callAsync (closeExtraWindows);
 }
 
-void MainController::activateGroup (int number, bool fromRemote)
+void GroupOperations::activateGroup (int number, bool fromRemote)
 {
     closeExtraWindowsOnMessageThread();
 
     bool valid = false;
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
         valid = setup != nullptr && number >= 1 && number <= setup->getGroupCount();
     }
 
@@ -42,58 +50,76 @@ void MainController::activateGroup (int number, bool fromRemote)
         return;
     }
 
-    const float saved = currentVolume.load();
-    applyVolume (offLevelDb);
+    const float saved = audio.getVolume();
+    audio.applyVolume (AudioState::offLevelDb);
     {
         // Supervision must not interleave with the binding: the lock is held from the silence to
         // the mute, pause included.
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
 
-        if (engine != nullptr)
-            engine->setMasterVolume (offLevelDb);
+        if (context.engine != nullptr)
+            context.engine->setMasterVolume (AudioState::offLevelDb);
 
-        services.sleeper->sleepMs (groupSilenceMs);
+        context.sleeper.sleepMs (groupSilenceMs);
         setup->setActiveGroup (number);
         resendAllDeviceSettingsLocked();
         setup->muteAll (setup->getGroupMute());
     }
-    applyVolume (saved);
+    audio.applyVolume (saved);
 
     if (fromRemote)
-        groupChanged.send();
+        context.broadcasters.groupChanged.send();
     else
-        withMidi (&MidiFeedback::sendGroupFeedback);
+        context.sendMidiFeedback (&MidiFeedback::sendGroupFeedback);
 }
 
-void MainController::activatePreviousGroup()
+void GroupOperations::activatePreviousGroup()
 {
     activateGroup (getActiveGroupNumber() - 1, false);
-    groupChanged.send();
+    context.broadcasters.groupChanged.send();
 }
 
-void MainController::activateNextGroup()
+void GroupOperations::activateNextGroup()
 {
     activateGroup (getActiveGroupNumber() + 1, false);
-    groupChanged.send();
+    context.broadcasters.groupChanged.send();
 }
 
-void MainController::resendAllDeviceSettings()
+void GroupOperations::stepGroup (int step)
 {
-    stateLock.assertNotHeldByMe ("resendAllDeviceSettings");
-    std::lock_guard<StateLock> state (stateLock);
+    const int n = getActiveGroupNumber();
+
+    if (step < 0 && n >= 2)
+        activateGroup (n - 1, false);
+    else if (step > 0 && n >= 1 && n < getGroupCount())
+        activateGroup (n + 1, false);
+    else
+        return;
+
+    context.broadcasters.groupChanged.send();
+}
+
+void GroupOperations::resendAllDeviceSettings()
+{
+    if (!context.stateLock.assertNotHeldByMe ("resendAllDeviceSettings"))
+        return;
+
+    std::lock_guard<StateLock> state (context.stateLock);
     resendAllDeviceSettingsLocked();
 }
 
-void MainController::resendAllDeviceSettingsLocked()
+void GroupOperations::resendAllDeviceSettingsLocked()
 {
-    stateLock.assertHeldByMe ("resendAllDeviceSettingsLocked");
+    context.stateLock.assertHeldByMe ("resendAllDeviceSettingsLocked");
+    auto* setup = context.getSetup();
 
-    if (setup == nullptr || engine == nullptr)
+    if (setup == nullptr || context.engine == nullptr)
         return;
 
     for (int i = 0; i < setup->getNumDevices(); ++i)
     {
-        engine->broadcastRefresh();
+        context.engine->broadcastRefresh();
         auto* model = setup->getDevice (i)->getModel();
 
         if (model != nullptr && model->isGroupOn())
@@ -102,25 +128,26 @@ void MainController::resendAllDeviceSettingsLocked()
 }
 
 //==============================================================================
-void MainController::addGroup()
+void GroupOperations::addGroup()
 {
-    std::lock_guard<StateLock> state (stateLock);
+    std::lock_guard<StateLock> state (context.stateLock);
 
-    if (setup != nullptr)
+    if (auto* setup = context.getSetup())
         setup->addGroup();
 }
 
-void MainController::deleteActiveGroup()
+void GroupOperations::deleteActiveGroup()
 {
     juce::File folder;
     bool sharedFolder = false;
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
 
         if (setup == nullptr || setup->getGroupCount() <= 1)
             return;
 
-        folder = setupFiles->getActiveGroupDataFolder (*setup);
+        folder = document.getActiveGroupDataFolder();
         sharedFolder = setup->isNameTakenByOtherGroup (setup->getGroupName (0), setup->getActiveGroupNumber());
     }
 
@@ -134,23 +161,24 @@ void MainController::deleteActiveGroup()
     }
 
     {
-        std::lock_guard<StateLock> state (stateLock);
-        setup->removeActiveGroup();
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.getSetup()->removeActiveGroup();
     }
 
-    networkChanged.send();
+    context.broadcasters.networkChanged.send();
 }
 
-void MainController::duplicateActiveGroup()
+void GroupOperations::duplicateActiveGroup()
 {
     juce::File from, to;
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
 
         if (setup == nullptr)
             return;
 
-        const auto data = SetupFiles::getDataFolderOfSetupFile (setupFiles->getCurrentSetupPath());
+        const auto data = SetupFiles::getDataFolderOfSetupFile (document.getSetupFiles().getCurrentSetupPath());
 
         if (data != juce::File())
             from = GroupFolder::of (data, setup->getGroupName (0));
@@ -164,10 +192,10 @@ void MainController::duplicateActiveGroup()
     if (from.isDirectory() && to != juce::File() && !SetupFiles::copyDirectory (from, to))
         log ("\tCannot copy " + from.getFullPathName() + " to " + to.getFullPathName());
 
-    networkChanged.send();
+    context.broadcasters.networkChanged.send();
 }
 
-int MainController::RenameGroup (juce::String& newName)
+int GroupOperations::RenameGroup (juce::String& newName)
 {
     log ("RenameGroup START ");
 
@@ -175,7 +203,8 @@ int MainController::RenameGroup (juce::String& newName)
     juce::String old;
     int taken = 0;
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
 
         if (setup == nullptr)
             return 0;
@@ -203,10 +232,10 @@ int MainController::RenameGroup (juce::String& newName)
         return -1;
     }
 
-    if (getSetupFileName().isEmpty())
+    if (document.getSetupFileName().isEmpty())
         return 0;
 
-    const auto data = SetupFiles::getDataFolderOfSetupFile (setupFiles->getCurrentSetupPath());
+    const auto data = SetupFiles::getDataFolderOfSetupFile (document.getSetupFiles().getCurrentSetupPath());
     const auto from = GroupFolder::of (data, old);
     const auto to = GroupFolder::of (data, newName);
 
@@ -225,7 +254,7 @@ int MainController::RenameGroup (juce::String& newName)
 
     log ("\tCopy directory from " + from.getFullPathName() + " to " + to.getFullPathName());
     const bool copied = SetupFiles::copyDirectory (from, to);
-    const bool written = WriteSetup (getSetupPath(), false);
+    const bool written = document.WriteSetup (document.getSetupPath(), false);
 
     if (!copied || !written)
         log ("Failed to copy directory to with a new name (RenameGroup).");
@@ -233,12 +262,12 @@ int MainController::RenameGroup (juce::String& newName)
     return 0;
 }
 
-void MainController::relabelDevices()
+void GroupOperations::relabelDevices()
 {
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
 
-        if (setup != nullptr)
+        if (auto* setup = context.getSetup())
         {
             // From the stored position: a relabel renames devices, it neither moves them nor
             // changes who plays in the group.
@@ -250,5 +279,23 @@ void MainController::relabelDevices()
         }
     }
 
-    networkChanged.send();
+    context.broadcasters.networkChanged.send();
+}
+
+int GroupOperations::getActiveGroupNumber() const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getActiveGroupNumber() : 0;
+}
+
+int GroupOperations::getGroupCount() const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getGroupCount() : 0;
+}
+
+float GroupOperations::getPresetLevel (int which) const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb;
 }

@@ -1,4 +1,8 @@
-#include "controller/MainController.h"
+#include "controller/CalibrationService.h"
+
+#include "controller/CloudService.h"
+#include "controller/GroupOperations.h"
+#include "controller/SetupDocument.h"
 
 #include "calibration/RoomCalibrationJobFiles.h"
 #include "calibration/WooferSystemExchange.h"
@@ -80,7 +84,53 @@ juce::Array<juce::var> speakerElements (const juce::var& speaker)
 }
 } // namespace
 
-bool MainController::isCalibratedDevice (const KNetDevice& device)
+CalibrationService::CalibrationService (ControllerContext& contextToUse, AudioState& audioState,
+                                        SetupDocument& setupDocument, CloudService& cloudService,
+                                        GroupOperations& groupOperations)
+    : context (contextToUse), audio (audioState), document (setupDocument), cloud (cloudService),
+      groups (groupOperations)
+{
+}
+
+CalibrationService::~CalibrationService() = default;
+
+void CalibrationService::initialise()
+{
+    auto& folders = document.getFolders();
+    calibrationFiles = std::make_unique<CalibrationFolder> (
+        folders.getCalibrationFolder(), folders.getInstalledToolsFolder(), document.getSetupFiles());
+}
+
+juce::File CalibrationService::calibrationFolder() const
+{
+    return document.getFolders().getCalibrationFolder();
+}
+
+//==============================================================================
+void CalibrationService::CopyRoomFitFiles()
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+
+    if (auto* setup = context.getSetup())
+        calibrationFiles->CopyRoomFitFiles (*setup);
+}
+
+bool CalibrationService::isRoomOptInstalled() const
+{
+    return calibrationFiles != nullptr && calibrationFiles->isRoomOptInstalled();
+}
+
+void CalibrationService::deleteMeasurementFiles()
+{
+    calibrationFiles->deleteMeasurementFiles();
+}
+
+void CalibrationService::deleteCalibrationFiles()
+{
+    calibrationFiles->deleteCalibrationFiles();
+}
+
+bool CalibrationService::isCalibratedDevice (const KNetDevice& device)
 {
     if (device.getModel() == nullptr || !device.getModel()->isGroupOn())
         return false;
@@ -89,32 +139,32 @@ bool MainController::isCalibratedDevice (const KNetDevice& device)
     return className != "AesEbuDev" && className != "AesEbuDevGen2" && className != "WooferExtensionGen2";
 }
 
-void MainController::markGroupCalibrated()
+void CalibrationService::markGroupCalibrated()
 {
-    auto* group = getActiveGroup();
+    auto* group = context.getActiveGroup();
     if (group == nullptr)
         return;
 
-    const auto who = services.platform->getLogonName() + " : " + getWindowsUserName();
-    group->setCalibrationTexts (who, "Calibrated " + clock().now().toString (true, false));
+    const auto who = context.platform.getLogonName() + " : " + context.platform.getUserName();
+    group->setCalibrationTexts (who, "Calibrated " + context.clock.now().toString (true, false));
 }
 
 //==============================================================================
-int MainController::applyRoomFitResults()
+int CalibrationService::applyRoomFitResults()
 {
-    if (engine == nullptr)
+    if (context.engine == nullptr)
         return 0;
 
     markGroupCalibrated();
-    const auto devices = copyDeviceList();
-    const juce::File folder (getCalibrationFolder());
+    const auto devices = context.copyDeviceList();
+    const auto folder = calibrationFolder();
 
     for (auto* device : devices)
     {
         if (device == nullptr || !isCalibratedDevice (*device))
             continue;
 
-        engine->broadcastRefresh();
+        context.engine->broadcastRefresh();
         const auto file = folder.getChildFile (device->getDisplayModelName() + ".txt");
 
         if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
@@ -126,33 +176,33 @@ int MainController::applyRoomFitResults()
                 device->getModel()->importCalibrationText (stream);
         }
 
-        engine->broadcastRefresh();
+        context.engine->broadcastRefresh();
     }
 
     alignCalibrationDelays();
-    engine->broadcastRefresh();
+    context.engine->broadcastRefresh();
     alignSymmetricPairDelays (symmetricPairToleranceMs);
     writeRoomFitLevels();
-    engine->broadcastRefresh();
+    context.engine->broadcastRefresh();
 
     for (auto* device : devices)
     {
-        engine->broadcastRefresh();
+        context.engine->broadcastRefresh();
         if (device != nullptr && isCalibratedDevice (*device))
             device->getModel()->sendAllSettings();
     }
 
-    engine->broadcastRefresh();
+    context.engine->broadcastRefresh();
     return 0;
 }
 
-void MainController::applyCalibrationResults (const juce::File& resultFile)
+void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
 {
-    if (engine == nullptr)
+    if (context.engine == nullptr)
         return;
 
     markGroupCalibrated();
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
     juce::Array<juce::var> elements;
 
     if (resultFile.existsAsFile())
@@ -178,7 +228,7 @@ void MainController::applyCalibrationResults (const juce::File& resultFile)
             if (device == nullptr || !isCalibratedDevice (*device))
                 continue;
 
-            engine->broadcastRefresh();
+            context.engine->broadcastRefresh();
             if (uid.isNotEmpty() && uid == device->getDisplayModelName())
                 device->getModel()->importRoomFitResult (element);
         }
@@ -189,19 +239,20 @@ void MainController::applyCalibrationResults (const juce::File& resultFile)
 
     for (auto* device : devices)
     {
-        engine->broadcastRefresh();
+        context.engine->broadcastRefresh();
         if (device != nullptr && isCalibratedDevice (*device))
             device->getModel()->sendAllSettings();
     }
 }
 
-void MainController::alignCalibrationDelays()
+void CalibrationService::alignCalibrationDelays()
 {
-    auto* group = getActiveGroup();
-    if (engine == nullptr || group == nullptr || setup == nullptr)
+    auto* group = context.getActiveGroup();
+    auto* setup = context.getSetup();
+    if (context.engine == nullptr || group == nullptr || setup == nullptr)
         return;
 
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
     auto keepSystemDelayWithinHeadroom = [&] (int systemDelayBefore)
     {
         const int headroom = setup->getMinimumDelayHeadroom();
@@ -216,7 +267,7 @@ void MainController::alignCalibrationDelays()
         if (device == nullptr || !isCalibratedDevice (*device) || isSubwooferClass (device->getClassName()))
             continue;
 
-        engine->broadcastRefresh();
+        context.engine->broadcastRefresh();
         auto& model = *device->getModel();
         const auto corrected =
             static_cast<float> (juce::jmax (0.0, model.getDelay() - msPerSecond * latencySeconds (*device)));
@@ -226,7 +277,7 @@ void MainController::alignCalibrationDelays()
         farthest = juce::jmax (farthest, corrected);
     }
 
-    engine->broadcastRefresh();
+    context.engine->broadcastRefresh();
 
     for (auto* device : devices)
     {
@@ -248,12 +299,12 @@ void MainController::alignCalibrationDelays()
     }
 }
 
-bool MainController::writeRoomFitLevels()
+bool CalibrationService::writeRoomFitLevels()
 {
-    if (engine == nullptr)
+    if (context.engine == nullptr)
         return true;
 
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
 
     // Subwoofers sharing a subwoofer group: each gets the offset of their count.
     std::map<int, std::vector<DeviceModel*>> subwooferGroups;
@@ -274,14 +325,14 @@ bool MainController::writeRoomFitLevels()
     for (auto* device : devices)
         if (device != nullptr && isCalibratedDevice (*device))
         {
-            engine->broadcastRefresh();
+            context.engine->broadcastRefresh();
             lowest = juce::jmin (lowest, static_cast<float> (device->getModel()->getLevel()));
         }
 
     for (auto* device : devices)
         if (device != nullptr && isCalibratedDevice (*device))
         {
-            engine->broadcastRefresh();
+            context.engine->broadcastRefresh();
             auto& model = *device->getModel();
             const auto level = static_cast<float> (model.getLevel());
             const float aligned = level == lowest ? 0.0f : juce::jmin (0.0f, lowest - level);
@@ -295,7 +346,7 @@ bool MainController::writeRoomFitLevels()
             records << device->getDisplayModelName() << "\t"
                     << RoomCalibrationJobFiles::formatLevel (device->getModel()->getLevel()) << "\t0\n\r\n";
 
-    const auto target = juce::File (getCalibrationFolder()).getChildFile (levelsFileName);
+    const auto target = calibrationFolder().getChildFile (levelsFileName);
     juce::String error;
     const auto bytes = records.toStdString();
 
@@ -306,43 +357,42 @@ bool MainController::writeRoomFitLevels()
 }
 
 //==============================================================================
-ResponseReaders::Readout MainController::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
+ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{juce::File (getCalibrationFolder()), getActiveGroupDataFolder()};
+    const ResponseReaders::Folders readerFolders{calibrationFolder(), document.getActiveGroupDataFolder()};
     return ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders);
 }
 
-ResponseReaders::Readout MainController::readRoomFitText (KNetDevice* device, juce::String& progressText,
-                                                          bool fromCalibrationFolder)
+ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                                              bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{juce::File (getCalibrationFolder()), getActiveGroupDataFolder()};
+    const ResponseReaders::Folders readerFolders{calibrationFolder(), document.getActiveGroupDataFolder()};
     return ResponseReaders::readRoomFitText (device, progressText, fromCalibrationFolder, readerFolders,
-                                             copyDeviceList());
+                                             context.copyDeviceList());
 }
 
-bool MainController::writeBassWeldConfig()
+bool CalibrationService::writeBassWeldConfig()
 {
-    const auto* group = getActiveGroup();
+    const auto* group = context.getActiveGroup();
     if (group == nullptr || calibrationFiles == nullptr)
         return false;
 
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
     const auto levels = getWooferSystemLevels();
     auto flags = calibrationFiles->getPairFlags();
-    WooferSystemExchange::Job job{devices, *group, getMicrophoneSerial(),
-                                  levels,  flags,  juce::File (getCalibrationFolder())};
+    WooferSystemExchange::Job job{devices, *group, cloud.getMicrophoneSerial(), levels, flags, calibrationFolder()};
     const bool written = WooferSystemExchange::writeBassWeldConfig (job);
     calibrationFiles->markPairsWritten (flags);
     return written;
 }
 
-int MainController::readBassWeldResults()
+int CalibrationService::readBassWeldResults()
 {
-    const auto* group = getActiveGroup();
-    if (group == nullptr || engine == nullptr)
+    const auto* group = context.getActiveGroup();
+    if (group == nullptr || context.engine == nullptr)
         return 0;
 
-    const auto devices = copyDeviceList();
-    return WooferSystemExchange::readBassWeldResults (devices, *group, juce::File (getCalibrationFolder()),
-                                                      engine.get(), [this] { resendAllDeviceSettings(); });
+    const auto devices = context.copyDeviceList();
+    return WooferSystemExchange::readBassWeldResults (devices, *group, calibrationFolder(), context.engine.get(),
+                                                      [this] { groups.resendAllDeviceSettings(); });
 }
