@@ -8,6 +8,7 @@
 #include "calibration/ReplacementResultFile.h"
 #include "controller/ControllerInternals.h"
 #include "controller/DeviceOperations.h"
+#include "controller/Supervision.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
@@ -55,6 +56,7 @@ struct Group
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
         controller->getAdapterNode()->refresh (true);
         {
             std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));

@@ -117,6 +117,7 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
             state.ResumeTiming();
 
             controller.activateGroup (1, false);
+            simulated.runCommands();
 
             state.PauseTiming();
             const auto frames = network->getReceivedFrames();

@@ -36,6 +36,7 @@ struct FullNetworkView
             ControllerInternals::setup (*controller)->addGroup();
 
         controller->activateGroup (1, false);
+        simulated->runCommands();
 
         MonitorControllerComponent::Options options;
         options.updateNoticeDelayMs = 0;

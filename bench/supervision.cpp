@@ -44,6 +44,7 @@ struct Network
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
 
         for (int fifth = 0; fifth < 2; ++fifth)
             untilFifth();

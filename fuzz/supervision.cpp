@@ -9,6 +9,7 @@
 // After every cycle the device records must agree with the engine's address table, and the level
 // must stay within -130 to 0 dB.
 
+#include "controller/Supervision.h"
 #include "control/knob/kvnPowerMateUSB.h"
 #include "controller/ControllerInternals.h"
 #include "platform/PlatformInfo.h"
@@ -66,6 +67,7 @@ struct Run
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
     }
 
     ~Run()
@@ -85,6 +87,7 @@ struct Run
         network->getAdapter().clearQueuedEvents();
         controller->getAdapterNode()->setFirmwareBusy (false);
         controller->newSetup(); // the knob's reader (a thread) is made by the first knob event
+        controller->getSupervision().runQueuedCommands();
     }
 
     void checkRecords()

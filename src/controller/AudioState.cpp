@@ -267,17 +267,20 @@ void AudioState::sendBassBypassFrames()
 
 void AudioState::setBassManagementBypass (bool on, bool fromRemote)
 {
+    // The state is the one asked for at once; the frames follow on the controller thread.
     bassManagementBypass = on;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
+    context.runOnControllerThread ("bass-management bypass", [this, on, fromRemote] { sendBypass (on, fromRemote); });
+}
 
-        if (context.engine != nullptr)
-            context.engine->setMasterVolume (offLevelDb);
-    }
+void AudioState::sendBypass (bool on, bool fromRemote)
+{
+    if (context.engine != nullptr)
+        context.engine->setMasterVolume (offLevelDb);
+
     context.sleeper.sleepMs (bypassSilenceMs);
+    sendBassBypassFrames();
     {
         std::lock_guard<StateLock> state (context.stateLock);
-        sendBassBypassFrames();
 
         if (auto* setup = context.getSetup())
             setup->setGroupSubwooferBypass (on);
@@ -294,31 +297,40 @@ void AudioState::setBassManagementBypass (bool on, bool fromRemote)
 void AudioState::setCalibrationBypass (bool on)
 {
     calibrationBypass = on;
+    context.runOnControllerThread ("calibration bypass", [this, on] { sendCalibrationBypass (on); });
+}
+
+void AudioState::sendCalibrationBypass (bool on)
+{
+    if (context.engine != nullptr)
+        context.engine->setMasterVolume (offLevelDb);
+
+    // The models of the group's online devices copied under the lock, their requests sent
+    // without it.
+    std::vector<DeviceModel*> models;
     {
         std::lock_guard<StateLock> state (context.stateLock);
 
-        if (context.engine != nullptr)
-            context.engine->setMasterVolume (offLevelDb);
-
         if (auto* setup = context.getSetup())
-        {
             for (int i = 0; i < setup->getNumDevices(); ++i)
             {
                 auto* device = setup->getDevice (i);
                 auto* model = device->getModel();
 
-                if (!device->isOnline() || model == nullptr || !model->isGroupOn())
-                    continue;
-
-                if (on)
-                    model->setFlat (false);
-                else
-                    model->sendAllSettings();
+                if (device->isOnline() && model != nullptr && model->isGroupOn())
+                    models.push_back (model);
             }
-        }
-
-        sendBassBypassFrames();
     }
+
+    for (auto* model : models)
+    {
+        if (on)
+            model->setFlat (false);
+        else
+            model->sendAllSettings();
+    }
+
+    sendBassBypassFrames();
     context.sleeper.sleepMs (bypassSilenceMs);
     applyVolume (currentVolume.load());
 }
@@ -341,17 +353,15 @@ void AudioState::sendStandbyFrames (bool standby)
 
     for (const auto value : {first, first, second, second})
     {
-        {
-            std::lock_guard<StateLock> state (context.stateLock);
-            sendPowerFrame (value);
-        }
+        sendPowerFrame (value);
         context.sleeper.sleepMs (powerFramePauseMs);
     }
 }
 
 void AudioState::setSystemStandby (bool standby)
 {
-    sendStandbyFrames (standby);
+    systemStandby = standby;
+    context.runOnControllerThread ("standby", [this, standby] { sendStandbyFrames (standby); });
 }
 
 void AudioState::standbyIfAutomaticShutDown()

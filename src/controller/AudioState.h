@@ -9,9 +9,11 @@
     standby, the frames that carry them, and the feedback to the remote controls (the change
     broadcasters when a remote control asked, the MIDI feedback otherwise).
 
-    The level and the five flags are atomics, read from every thread. applyVolume takes the state
-    lock; the bypass and standby sequences pause between their frames and take the lock only
-    around what they change. */
+    The level and the five flags are atomics, read from every thread; a change sets its flag at
+    once. applyVolume takes the state lock. The bypass and standby sequences pause between their
+    frames: they run on the controller thread (queued there from any other thread), send their
+    frames on the shared transaction, which only that thread uses, and take the lock only around
+    what they change of the setup. */
 class AudioState
 {
 public:
@@ -74,21 +76,24 @@ public:
     void applyStoredLevel();
 
     //==============================================================================
+    /** The bypass state now; on the controller thread: the network silent, 150 ms, the bypass
+        frames, the group's "SubwooferBypass", 400 ms, the level back, the feedback. */
     void setBassManagementBypass (bool on, bool fromRemote);
 
     /** Flat filters (on) or the stored settings (off) on the active group's online devices, the
         bypass frames again, then the level with or without the calibrated group's -2 dB. */
     void setCalibrationBypass (bool on);
 
-    /** Four power frames 20 ms apart: standby [FF 3A 03 02]x2, [FF 3A 03 00]x2; wake
-        [FF 3A 03 7F]x2, [FF 3A 03 01]x2. */
+    /** Four power frames 20 ms apart, on the controller thread: standby [FF 3A 03 02]x2,
+        [FF 3A 03 00]x2; wake [FF 3A 03 7F]x2, [FF 3A 03 01]x2. */
     void setSystemStandby (bool standby);
 
     /** Standby when the setup's "AutomaticShutDown" is set; wake when its "AutomaticPowerUp" is. */
     void standbyIfAutomaticShutDown();
     void wakeIfAutomaticPowerUp();
 
-    /** [FF 2D b] and [FF 3D 00 b] on the shared transaction, b the bypass state. */
+    /** [FF 2D b] and [FF 3D 00 b] on the shared transaction, b the bypass state (controller
+        thread). */
     void sendBassBypassFrames();
 
     /** True while the adapter reports its wired volume potentiometer connected. */
@@ -102,6 +107,8 @@ private:
         holds the state lock). */
     void muteDevicesLocked (bool on);
 
+    void sendBypass (bool on, bool fromRemote);
+    void sendCalibrationBypass (bool on);
     void sendPowerFrame (uint8_t value);
     void sendStandbyFrames (bool standby);
     void sendVolumeAndPresetFeedback();

@@ -142,8 +142,8 @@ public:
         a woofer extension. */
     bool selectPhaseAlignmentPair (KNetDevice* device);
 
-    /** Level off, then every device in the "layout" state with its input switched off (not stored).
-        True. */
+    /** On the controller thread: level off, a pause of newLayoutSilenceMs, then every device in the
+        "layout" state with its input switched off (not stored); then networkChanged. True. */
     bool prepareDevicesForNewLayout();
 
     KNetDevice* getSelectedMainDevice() const;
@@ -165,8 +165,8 @@ public:
     void clearSyncTunePair();
 
 private:
-    void letSupervisionCycleEnd();
     JobHeader makeJobHeader() const;
+    void prepareDevicesNow();
     juce::File calibrationFolder() const;
     void forgetSelectionOfOldSetup();
 

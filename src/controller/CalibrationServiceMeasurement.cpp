@@ -40,13 +40,6 @@ int cutToInteger (float levelDb)
 }
 } // namespace
 
-void CalibrationService::letSupervisionCycleEnd()
-{
-    // A supervision cycle holds the controller step: once it was free, no cycle is under way and
-    // the next one sees supervision paused.
-    std::lock_guard<std::mutex> step (context.controllerStep);
-}
-
 bool CalibrationService::setCaptureFileName (const juce::String& name)
 {
     if (context.engine == nullptr || !isPlainFileName (name))
@@ -64,11 +57,13 @@ bool CalibrationService::startMeasurement (float levelDb, KNetDevice* device, bo
     if (context.engine == nullptr || device == nullptr || device->getModel() == nullptr || !std::isfinite (levelDb))
         return false;
 
+    // The bus to itself for the whole recording: no supervision cycle and no queued command runs
+    // in between (a cycle under way ends first).
+    ControllerStep::Scope step (context.controllerStep);
     auto& model = *device->getModel();
     context.supervisionEnabled = false;
     measurementFlat = flat;
     measurementFullBand = true;
-    letSupervisionCycleEnd();
 
     context.engine->setMasterVolume (AudioState::offLevelDb);
     context.sleeper.sleepMs (measurementSettleMs);
@@ -94,6 +89,7 @@ bool CalibrationService::startWooferSystemMeasurement (float levelDb, KNetDevice
         !std::isfinite (levelDb))
         return false;
 
+    ControllerStep::Scope step (context.controllerStep);
     auto& model = *wooferExtension->getModel();
     {
         const std::lock_guard<std::mutex> lock (wooferLevelsLock);
@@ -134,8 +130,6 @@ bool CalibrationService::startWooferSystemMeasurement (float levelDb, KNetDevice
     context.engine->broadcastRefresh();
 
     context.supervisionEnabled = false;
-    letSupervisionCycleEnd();
-
     bool measured = false;
 
     for (int attempt = 0; attempt < 2 && !measured; ++attempt)

@@ -194,6 +194,12 @@ bool CalibrationService::selectPhaseAlignmentPair (KNetDevice* device)
 
 bool CalibrationService::prepareDevicesForNewLayout()
 {
+    context.runOnControllerThread ("new layout", [this] { prepareDevicesNow(); });
+    return true;
+}
+
+void CalibrationService::prepareDevicesNow()
+{
     audio.applyVolume (AudioState::offLevelDb);
     context.sleeper.sleepMs (newLayoutSilenceMs);
 
@@ -218,7 +224,7 @@ bool CalibrationService::prepareDevicesForNewLayout()
         device->updateImageName();
     }
 
-    return true;
+    context.broadcasters.networkChanged.send();
 }
 
 //==============================================================================

@@ -71,12 +71,6 @@ void ControllerContext::sendMidiFeedback (void (MidiFeedback::*operation)())
         (feedback->*operation)();
 }
 
-bool ControllerContext::isControllerThread() const
-{
-    const auto id = controllerThread.load();
-    return id != nullptr && id == juce::Thread::getCurrentThreadId();
-}
-
 void ControllerContext::runOnControllerThread (const juce::String& name, CommandQueue::Command command,
                                                CommandQueue::Completion done)
 {

@@ -18,7 +18,68 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
+
+/** The controller step: held by the controller thread for each supervision cycle and each queued
+    command, and by a worker for each step that must have the bus to itself (a device sequence, a
+    measurement), so that no cycle or command runs in between. The thread that holds it counts as
+    the controller thread: what it asks of the controller thread runs at once. Never taken on the
+    message thread, never while holding the state lock. */
+class ControllerStep
+{
+public:
+    void lock()
+    {
+        mutex.lock();
+        holder = std::this_thread::get_id();
+    }
+
+    bool try_lock()
+    {
+        if (!mutex.try_lock())
+            return false;
+
+        holder = std::this_thread::get_id();
+        return true;
+    }
+
+    void unlock()
+    {
+        holder = std::thread::id();
+        mutex.unlock();
+    }
+
+    bool isHeldByMe() const { return holder.load() == std::this_thread::get_id(); }
+
+    /** Holds the step for a scope, unless the calling thread holds it already (a command that
+        calls another operation of the controller thread). */
+    class Scope
+    {
+    public:
+        explicit Scope (ControllerStep& step) : held (step.isHeldByMe() ? nullptr : &step)
+        {
+            if (held != nullptr)
+                held->lock();
+        }
+
+        ~Scope()
+        {
+            if (held != nullptr)
+                held->unlock();
+        }
+
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
+
+    private:
+        ControllerStep* held;
+    };
+
+private:
+    std::mutex mutex;
+    std::atomic<std::thread::id> holder{};
+};
 
 /** What the controller's services share: the seams the program was given (sleeper, clock,
     platform, user settings), the objects the controller owns (the engine, the shared transaction,
@@ -64,11 +125,7 @@ struct ControllerContext
     /** The commands that other threads hand to the controller thread. */
     CommandQueue commands;
 
-    /** Held by the controller thread for each supervision cycle and each command, and by a worker
-        for each step that must have the bus to itself (a device sequence, a measurement): no cycle
-        or command runs in between. Never taken on the message thread, never while holding the
-        state lock. */
-    std::mutex controllerStep;
+    ControllerStep controllerStep;
 
     SystemSetup* getSetup() const { return setup.get(); }
 
@@ -89,9 +146,9 @@ struct ControllerContext
         without a MIDI handler. */
     void sendMidiFeedback (void (MidiFeedback::*operation)());
 
-    /** True on the controller thread (set by Supervision when it starts the thread). */
-    bool isControllerThread() const;
-    void setControllerThread (juce::Thread::ThreadID id) { controllerThread = id; }
+    /** True on the thread that holds the controller step (the controller thread in a cycle or a
+        command, a worker in a step of its own). */
+    bool isControllerThread() const { return controllerStep.isHeldByMe(); }
 
     /** The command now when called on the controller thread, else posted to its queue. */
     void runOnControllerThread (const juce::String& name, CommandQueue::Command command,
@@ -103,7 +160,6 @@ struct ControllerContext
 
 private:
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    std::atomic<juce::Thread::ThreadID> controllerThread{nullptr};
     mutable juce::CriticalSection textLock;
     juce::String versionText;
 };

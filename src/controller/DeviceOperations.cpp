@@ -50,7 +50,7 @@ bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgre
 
     // The bus to itself: no supervision cycle re-binds a device on the transactions it uses, and
     // no command replaces the setup it walks.
-    std::lock_guard<std::mutex> step (context.controllerStep);
+    ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
     return current != nullptr && current->storeSettingsToDevices (list, progress);
@@ -63,7 +63,7 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
 
     // The bus to itself for the whole reset; the state lock only for the copy of the list, so that
     // the pages read the setup meanwhile.
-    std::lock_guard<std::mutex> step (context.controllerStep);
+    ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* setup = context.getSetup();
 
@@ -82,7 +82,7 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
     if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
         return 0;
 
-    std::lock_guard<std::mutex> step (context.controllerStep);
+    ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
     return current != nullptr ? current->countStoredSwitchOff (list, progress) : 0;

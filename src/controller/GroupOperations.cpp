@@ -33,37 +33,65 @@ void GroupOperations::closeExtraWindowsOnMessageThread()
         juce::MessageManager::callAsync (closeExtraWindows);
 }
 
-void GroupOperations::activateGroup (int number, bool fromRemote)
+bool GroupOperations::isGroupNumber (int number)
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+    const auto* setup = context.getSetup();
+    return setup != nullptr && number >= 1 && number <= setup->getGroupCount();
+}
+
+void GroupOperations::activateGroup (int number, bool fromRemote, std::function<void()> afterwards)
+{
+    queueActivation (number, fromRemote, std::move (afterwards));
+}
+
+bool GroupOperations::queueActivation (int number, bool fromRemote, std::function<void()> afterwards)
 {
     closeExtraWindowsOnMessageThread();
 
-    bool valid = false;
+    if (!isGroupNumber (number))
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-        auto* setup = context.getSetup();
-        valid = setup != nullptr && number >= 1 && number <= setup->getGroupCount();
+        log ("tried to activate invalid group with id: " + juce::String (number));
+        return false;
     }
 
-    if (!valid)
+    context.runOnControllerThread ("group activation",
+                                   [this, number, fromRemote, afterwards]
+                                   {
+                                       activateNow (number, fromRemote);
+
+                                       if (afterwards != nullptr)
+                                           afterwards();
+                                   });
+    return true;
+}
+
+void GroupOperations::activateNow (int number, bool fromRemote)
+{
+    // The list may have changed since the activation was asked for.
+    if (!isGroupNumber (number))
     {
         log ("tried to activate invalid group with id: " + juce::String (number));
         return;
     }
 
+    // On the controller thread, between two cycles: supervision cannot interleave with the
+    // binding. The lock is taken around each change of the setup, never across the pause.
     const float saved = audio.getVolume();
     audio.applyVolume (AudioState::offLevelDb);
+
+    if (context.engine != nullptr)
+        context.engine->setMasterVolume (AudioState::offLevelDb);
+
+    context.sleeper.sleepMs (groupSilenceMs);
     {
-        // Supervision must not interleave with the binding: the lock is held from the silence to
-        // the mute, pause included.
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.getSetup()->setActiveGroup (number);
+    }
+    resendAllDeviceSettings();
+    {
         std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
-
-        if (context.engine != nullptr)
-            context.engine->setMasterVolume (AudioState::offLevelDb);
-
-        context.sleeper.sleepMs (groupSilenceMs);
-        setup->setActiveGroup (number);
-        resendAllDeviceSettingsLocked();
         setup->muteAll (setup->getGroupMute());
     }
     audio.applyVolume (saved);
@@ -76,14 +104,21 @@ void GroupOperations::activateGroup (int number, bool fromRemote)
 
 void GroupOperations::activatePreviousGroup()
 {
-    activateGroup (getActiveGroupNumber() - 1, false);
-    context.broadcasters.groupChanged.send();
+    activateThenTell (getActiveGroupNumber() - 1);
 }
 
 void GroupOperations::activateNextGroup()
 {
-    activateGroup (getActiveGroupNumber() + 1, false);
-    context.broadcasters.groupChanged.send();
+    activateThenTell (getActiveGroupNumber() + 1);
+}
+
+void GroupOperations::activateThenTell (int number)
+{
+    // The views are told after the activation, or at once when there is none.
+    auto tell = [this] { context.broadcasters.groupChanged.send(); };
+
+    if (!queueActivation (number, false, tell))
+        tell();
 }
 
 void GroupOperations::stepGroup (int step)
@@ -91,36 +126,24 @@ void GroupOperations::stepGroup (int step)
     const int n = getActiveGroupNumber();
 
     if (step < 0 && n >= 2)
-        activateGroup (n - 1, false);
+        activateThenTell (n - 1);
     else if (step > 0 && n >= 1 && n < getGroupCount())
-        activateGroup (n + 1, false);
-    else
-        return;
-
-    context.broadcasters.groupChanged.send();
+        activateThenTell (n + 1);
 }
 
 void GroupOperations::resendAllDeviceSettings()
 {
-    if (!context.stateLock.assertNotHeldByMe ("resendAllDeviceSettings"))
+    // The list copied under the lock, the requests sent without it (devices are never removed
+    // while a setup lives, and only the controller thread replaces the setup).
+    const auto devices = context.copyDeviceList();
+
+    if (context.engine == nullptr)
         return;
 
-    std::lock_guard<StateLock> state (context.stateLock);
-    resendAllDeviceSettingsLocked();
-}
-
-void GroupOperations::resendAllDeviceSettingsLocked()
-{
-    context.stateLock.assertHeldByMe ("resendAllDeviceSettingsLocked");
-    auto* setup = context.getSetup();
-
-    if (setup == nullptr || context.engine == nullptr)
-        return;
-
-    for (int i = 0; i < setup->getNumDevices(); ++i)
+    for (auto* device : devices)
     {
         context.engine->broadcastRefresh();
-        auto* model = setup->getDevice (i)->getModel();
+        auto* model = device->getModel();
 
         if (model != nullptr && model->isGroupOn())
             model->sendAllSettings();
@@ -130,10 +153,20 @@ void GroupOperations::resendAllDeviceSettingsLocked()
 //==============================================================================
 void GroupOperations::addGroup()
 {
-    std::lock_guard<StateLock> state (context.stateLock);
+    // A copied group is appended after a pause, and its routing and bass management are sent:
+    // on the controller thread.
+    context.runOnControllerThread ("add group",
+                                   [this]
+                                   {
+                                       {
+                                           std::lock_guard<StateLock> state (context.stateLock);
 
-    if (auto* setup = context.getSetup())
-        setup->addGroup();
+                                           if (auto* setup = context.getSetup())
+                                               setup->addGroup();
+                                       }
+
+                                       context.broadcasters.networkChanged.send();
+                                   });
 }
 
 void GroupOperations::deleteActiveGroup()

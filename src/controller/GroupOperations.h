@@ -22,12 +22,13 @@ public:
         controller is used from other threads. */
     void setCloseExtraWindows (std::function<void()> hook) { closeExtraWindows = std::move (hook); }
 
-    /** Makes group n (1-based) active: extra windows closed; the level off; the network at
-        -130 dB, a pause of groupSilenceMs, the devices bound to the group's models, every setting
-        sent again and the devices muted as the group's "VolumeMute" says; then the requested level
-        back. fromRemote: groupChanged; otherwise the MIDI group feedback. A number outside
-        1..getGroupCount() is logged and changes nothing. */
-    void activateGroup (int number, bool fromRemote);
+    /** Makes group n (1-based) active: extra windows closed at once; on the controller thread the
+        level off, the network at -130 dB, a pause of groupSilenceMs, the devices bound to the
+        group's models, every setting sent again and the devices muted as the group's "VolumeMute"
+        says; then the requested level back. fromRemote: groupChanged; otherwise the MIDI group
+        feedback; then `afterwards`, on the controller thread. A number outside 1..getGroupCount()
+        is logged and changes nothing. */
+    void activateGroup (int number, bool fromRemote, std::function<void()> afterwards = {});
 
     /** activateGroup (active - 1 or active + 1, false), then groupChanged. */
     void activatePreviousGroup();
@@ -40,7 +41,7 @@ public:
     /** For every device: a refresh broadcast [FF 04], then its settings when it plays in the group. */
     void resendAllDeviceSettings();
 
-    /** SystemSetup::addGroup (the menu's "Add"). */
+    /** SystemSetup::addGroup (the menu's "Add"), on the controller thread; then networkChanged. */
     void addGroup();
 
     /** Deletes the active group and its data folder (a folder another group of the same name
@@ -68,7 +69,10 @@ public:
 
 private:
     void closeExtraWindowsOnMessageThread();
-    void resendAllDeviceSettingsLocked();
+    bool isGroupNumber (int number);
+    bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);
+    void activateThenTell (int number);
+    void activateNow (int number, bool fromRemote);
 
     ControllerContext& context;
     AudioState& audio;

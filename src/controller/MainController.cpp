@@ -52,13 +52,9 @@ MainController::MainController (Services servicesToUse)
     cloud = std::make_unique<CloudService> (
         http, context->settings, *services.platform,
         CloudService::Setup{services.productionHostRoot, services.testHostRoot, services.cloudTimeouts});
-    supervision = std::make_unique<Supervision> (
-        *context, *this, *audio, *cloud,
-        [this] (int step) { context->postToMessageThread ([this, step] { groups->stepGroup (step); }); });
-    document = std::make_unique<SetupDocument> (
-        *context, *audio, *supervision,
-        SetupDocument::ThreadControl{[this] { stopControllerThread(); }, [this] { startControllerThread(); }},
-        services.logFile);
+    supervision = std::make_unique<Supervision> (*context, *this, *audio, *cloud,
+                                                 [this] (int step) { groups->stepGroup (step); });
+    document = std::make_unique<SetupDocument> (*context, *audio, *supervision, services.logFile);
     groups = std::make_unique<GroupOperations> (*context, *audio, *document);
     calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
     devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
@@ -125,8 +121,9 @@ void MainController::run()
 //==============================================================================
 void MainController::initialise (const juce::String& version)
 {
+    // Nothing here waits: the start-up pause, the adapter's identification and every swap of the
+    // setup run on the controller thread, in this order, before its first cycle.
     context->ready = false;
-    context->sleeper.sleepMs (startupPauseMs);
     context->setVersionText (version);
 
     supervision->clearNetworkRefresh();
@@ -136,8 +133,6 @@ void MainController::initialise (const juce::String& version)
 
     context->engine =
         std::make_unique<kvnKNetEngine> (services.adapterTransport, *services.sleeper, services.startLinkThread);
-    // The link starts opening the adapter at once; its thread reopens it whenever it goes missing.
-    context->engine->getLink().connect();
     context->transaction = std::make_unique<KNetTransaction>();
     context->adapterNode = std::make_unique<KNetAdapterNode>();
 
@@ -145,14 +140,15 @@ void MainController::initialise (const juce::String& version)
     calibration->initialise();
     document->createApplicationFolders();
     document->loadRecentFiles();
-
     document->replaceSetup (std::make_unique<SystemSetup>());
-    context->adapterNode->setEngine (context->engine.get());
-    identifyAdapter();
 
     context->adapterNode->getLevelKnobBroadcaster().addChangeListener (this);
     listening = true;
 
+    // The cloud members exist before the thread that reads them starts.
+    cloud->initialise (document->getFolders().getCalibrationFolder());
+
+    context->runOnControllerThread ("start-up", [this] { startNetwork(); });
     document->loadLastUsedSetup();
 
     if (!document->isSetupLoaded())
@@ -161,15 +157,23 @@ void MainController::initialise (const juce::String& version)
     context->supervisionEnabled = true;
     context->ready = true;
 
-    cloud->initialise (document->getFolders().getCalibrationFolder());
     cloud->updateLoginState();
-    cloud->checkMicrophoneFileAtStartup (context->adapterNode->getMicrophoneSerial());
+    context->runOnControllerThread (
+        "microphone file",
+        [this] { cloud->checkMicrophoneFileAtStartup (context->adapterNode->getMicrophoneSerial()); });
 
     startControllerThread();
 }
 
-void MainController::identifyAdapter()
+void MainController::startNetwork()
 {
+    // The pause lets the adapter settle before the network is started.
+    context->sleeper.sleepMs (startupPauseMs);
+
+    // The link opens the adapter now; its thread reopens it whenever it goes missing.
+    context->engine->getLink().connect();
+    context->adapterNode->setEngine (context->engine.get());
+
     // Who is the adapter? Whatever the answer, the first supervision cycle probes it.
     auto& adapter = *context->adapterNode;
 

@@ -290,7 +290,7 @@ private:
 
     void startControllerThread();
     void stopControllerThread();
-    void identifyAdapter();
+    void startNetwork();
 
     Services services;
     juce::PropertySet fallbackSettings; // when no user settings file is given (tools, some tests)

@@ -13,9 +13,9 @@ void log (const juce::String& line)
 } // namespace
 
 SetupDocument::SetupDocument (ControllerContext& contextToUse, AudioState& audioState, Supervision& supervisionToUse,
-                              ThreadControl threadControl, juce::File programLog)
-    : context (contextToUse), audio (audioState), supervision (supervisionToUse), thread (std::move (threadControl)),
-      logFile (std::move (programLog)), folders (context.platform), recent (folders.getSystemFolder(), context.settings)
+                              juce::File programLog)
+    : context (contextToUse), audio (audioState), supervision (supervisionToUse), logFile (std::move (programLog)),
+      folders (context.platform), recent (folders.getSystemFolder(), context.settings)
 {
 }
 
@@ -37,25 +37,26 @@ void SetupDocument::initialise()
 void SetupDocument::loadLastUsedSetup()
 {
     context.supervisionEnabled = true;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        context.engine->resetNetwork();
-    }
+    context.runOnControllerThread ("network reset", [this] { context.engine->resetNetwork(); });
 
     const auto path = loadLastUsedSetupPath();
     const bool read = path.isNotEmpty() && ReadSetup (path);
 
-    if (!read)
-    {
-        setupFiles->setSetupLoaded (false);
-        return;
-    }
+    // A setup reads only with at least one group: read, it is loaded.
+    setupFiles->setSetupLoaded (read);
 
-    audio.applyStoredLevel();
-    setupFiles->setSetupLoaded (context.getSetup()->getGroupCount() > 0);
+    if (read)
+        context.runOnControllerThread ("stored level", [this] { audio.applyStoredLevel(); });
 }
 
 void SetupDocument::newSetup()
+{
+    setupFiles->setCurrentSetupPath ({});
+    setupFiles->setSetupLoaded (false);
+    context.runOnControllerThread ("new setup", [this] { newSetupNow(); });
+}
+
+void SetupDocument::newSetupNow()
 {
     audio.applyVolume (AudioState::offLevelDb);
     context.ready = false;
@@ -64,21 +65,20 @@ void SetupDocument::newSetup()
     supervision.resetCycleCounter();
     context.supervisionEnabled = true;
     audio.clear();
-    setupFiles->setCurrentSetupPath ({});
-    setupFiles->setSetupLoaded (false);
 
     replaceSetup (std::make_unique<SystemSetup>());
+    context.engine->resetNetwork();
+    context.adapterNode->setEngine (context.engine.get());
+    context.adapterNode->refresh (false);
 
     {
         std::lock_guard<StateLock> state (context.stateLock);
-        context.engine->resetNetwork();
-        context.adapterNode->setEngine (context.engine.get());
-        context.adapterNode->refresh (false);
         context.getSetup()->addGroup();
     }
 
     context.ready = true;
     audio.setBassManagementBypass (false, false);
+    context.broadcasters.groupChanged.send();
 }
 
 void SetupDocument::replaceSetup (std::unique_ptr<SystemSetup> replacement)
@@ -162,28 +162,31 @@ bool SetupDocument::zipSetupToDesktop (const juce::String& target)
 }
 
 //==============================================================================
-void SetupDocument::stopSupervision()
-{
-    if (thread.stop != nullptr)
-        thread.stop();
-}
-
-void SetupDocument::setReady (bool isReady)
-{
-    context.ready = isReady;
-}
-
 void SetupDocument::swapIn (std::unique_ptr<SystemSetup> replacement)
 {
-    replaceSetup (std::move (replacement));
+    // A std::function is copied: the setup travels in a shared holder.
+    auto holder = std::make_shared<std::unique_ptr<SystemSetup>> (std::move (replacement));
+    context.runOnControllerThread ("setup swap", [this, holder] { swapInNow (std::move (*holder)); });
 }
 
-void SetupDocument::resumeSupervision()
+void SetupDocument::swapInNow (std::unique_ptr<SystemSetup> replacement)
 {
-    if (thread.start != nullptr)
-        thread.start();
+    if (replacement == nullptr)
+        return;
 
-    context.broadcasters.groupChanged.send();
+    context.ready = false;
+
+    // Counted offline, so that the next supervision cycle probes it anew.
+    context.adapterNode->setEngine (context.engine.get());
+    context.adapterNode->refresh (false);
+
+    replaceSetup (std::move (replacement));
+    context.ready = true;
+}
+
+void SetupDocument::readEnded()
+{
+    context.runOnControllerThread ("setup read", [this] { context.broadcasters.groupChanged.send(); });
 }
 
 //==============================================================================

@@ -25,26 +25,24 @@ public:
     static constexpr int newSetupPauseMs = 300; // lets a supervision cycle under way end
     static constexpr int recentFileCount = RecentFiles::numSlots;
 
-    /** What reading a setup asks of the controller thread: stop it before a read, start it again
-        after. */
-    struct ThreadControl
-    {
-        std::function<void()> stop;
-        std::function<void()> start;
-    };
-
-    SetupDocument (ControllerContext& context, AudioState& audio, Supervision& supervision, ThreadControl thread,
-                   juce::File logFile);
+    SetupDocument (ControllerContext& context, AudioState& audio, Supervision& supervision, juce::File logFile);
     ~SetupDocument() override;
 
     /** The setup services on the controller's engine and adapter (initialise, once). */
     void initialise();
 
     //==============================================================================
-    /** Reads the setup named by "lastUsedSetup"; the setup-loaded flag tells whether it worked. */
+    // A setup is read on the calling thread, without a pause and without a request; what changes
+    // the open setup and the network (the swap, the network reset, the new setup) runs on the
+    // controller thread between two cycles, queued there from any other thread. The views learn
+    // of it from groupChanged.
+
+    /** Reads the setup named by "lastUsedSetup" (the network reset before it, its level applied
+        after it, on the controller thread); the setup-loaded flag tells at once whether it read. */
     void loadLastUsedSetup();
 
-    /** Replaces the open setup by an empty one with one default group. */
+    /** Replaces the open setup by an empty one with one default group (on the controller thread:
+        the level off, a pause of newSetupPauseMs, the network reset, the bypass cleared). */
     void newSetup();
 
     /** The path of the last used setup from the user settings; "" when none is stored or the file
@@ -66,7 +64,8 @@ public:
 
     /** Gives the setup what every open setup has: the version, the adapter node, the engine and the
         knob's transport (with its reader made when the setup enables the knob), then makes it the
-        open one under the state lock; the old one is cleared and deleted after the lock. */
+        open one under the state lock; the old one is cleared and deleted after the lock. On the
+        controller thread (or before it runs). */
     void replaceSetup (std::unique_ptr<SystemSetup> replacement);
 
     //==============================================================================
@@ -93,15 +92,16 @@ public:
 
 private:
     // SetupSwap: what reading a setup needs of the controller.
-    void stopSupervision() override;
-    void setReady (bool isReady) override;
     void swapIn (std::unique_ptr<SystemSetup> replacement) override;
-    void resumeSupervision() override;
+    void readEnded() override;
+
+    /** The swap of a read setup, on the controller thread. */
+    void swapInNow (std::unique_ptr<SystemSetup> replacement);
+    void newSetupNow();
 
     ControllerContext& context;
     AudioState& audio;
     Supervision& supervision;
-    ThreadControl thread;
     juce::File logFile;
 
     ApplicationFolders folders;

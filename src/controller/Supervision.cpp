@@ -32,7 +32,6 @@ Supervision::Supervision (ControllerContext& contextToUse, juce::Thread& control
 //==============================================================================
 void Supervision::run()
 {
-    context.setControllerThread (juce::Thread::getCurrentThreadId());
     auto nextCycle = juce::Time::getMillisecondCounterHiRes() + cyclePeriodMs;
 
     while (!thread.threadShouldExit())
@@ -57,18 +56,17 @@ void Supervision::run()
 
     // What was asked before the stop (the standby of a shutdown) is still done.
     runQueuedCommands();
-    context.setControllerThread (nullptr);
 }
 
 int Supervision::runQueuedCommands()
 {
-    std::lock_guard<std::mutex> step (context.controllerStep);
+    ControllerStep::Scope step (context.controllerStep);
     return context.commands.runPending();
 }
 
 void Supervision::runCycle()
 {
-    std::lock_guard<std::mutex> step (context.controllerStep);
+    ControllerStep::Scope step (context.controllerStep);
 
     if (context.adapterNode == nullptr || context.adapterNode->isFirmwareBusy())
         return;
@@ -91,6 +89,9 @@ void Supervision::pauseCycle (int ms)
 //==============================================================================
 void Supervision::supervise()
 {
+    // Also called by a worker (the reference level's) to refresh the device states: a step of
+    // its own, so that no queued command runs meanwhile.
+    ControllerStep::Scope step (context.controllerStep);
     auto* adapter = context.adapterNode.get();
     auto* engine = context.engine.get();
 

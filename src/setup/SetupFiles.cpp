@@ -33,7 +33,6 @@ bool SetupFiles::importCopy (const juce::File& path)
 
 bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
 {
-    services.swap.stopSupervision();
     log ("ReadSetup START");
     bool result = false;
 
@@ -81,7 +80,7 @@ bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
         }
     }
 
-    services.swap.resumeSupervision();
+    services.swap.readEnded();
     return result;
 }
 
@@ -105,24 +104,14 @@ void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool conv
 
 std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
 {
-    // A supervision cycle already under way ends before the network is touched.
-    services.swap.setReady (false);
-    services.sleeper.sleepMs (settleBeforeReadMs);
-
+    // The read touches nothing of the open setup nor the network: the swap does that, between two
+    // supervision cycles.
     auto setup = std::make_unique<SystemSetup>();
     setup->setVersion (services.versionText);
     setup->setEngineOnly (services.engine);
 
-    if (services.adapter != nullptr)
-    {
-        // Counted offline, so that the next supervision cycle probes it anew.
-        services.adapter->setEngine (services.engine);
-        services.adapter->refresh (false);
-    }
-
     juce::MemoryInputStream stream (bytes, false);
     const bool complete = setup->readFromStream (&stream);
-    services.swap.setReady (true);
 
     return complete ? std::move (setup) : nullptr;
 }

@@ -29,9 +29,6 @@ public:
         few MiB): they are refused as unreadable. */
     static constexpr juce::int64 maxSetupFileBytes = 64 << 20;
 
-    /** The pause that lets a supervision cycle already under way end before the setup is read. */
-    static constexpr int settleBeforeReadMs = 200;
-
     struct Services
     {
         SetupSwap& swap;

@@ -17,6 +17,7 @@ protected:
         setup->addGroup();
         setup->addGroup();
         controller->activateGroup (2, true);
+        runCommands();
         controller->setMidiFeedback (&feedback);
     }
 
@@ -89,6 +90,7 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
     {
         feedback.calls.clear();
         EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.id;
+        runCommands();
         EXPECT_EQ (feedback.calls, c.midi) << c.id;
         EXPECT_EQ (takeSends(), c.sends) << c.id;
     }
@@ -192,8 +194,10 @@ TEST_F (MonitorCommandsTest, GroupStepsAndKeysOutsideTheGroupsChangeNothing)
     for (const auto& c : cases)
     {
         controller->activateGroup (c.active, true);
+        runCommands();
         takeSends();
         EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.what;
+        runCommands();
         EXPECT_EQ (controller->getActiveGroupNumber(), c.expected) << c.what;
         EXPECT_EQ (takeSends()["group"], 1) << c.what << ": the group change is announced all the same";
     }

@@ -20,7 +20,10 @@ protected:
         }
 
         if (groups > 1)
+        {
             c.activateGroup (1, false);
+            runCommands();
+        }
 
         setup().setPowerMateEnabled (true);
         reader().poll(); // opens the knob
@@ -142,7 +145,7 @@ TEST_F (HardwareControlsTest, AdapterVolumeAndMuteControls)
     EXPECT_FLOAT_EQ (c.getVolume(), afterUp);
 }
 
-TEST_F (HardwareControlsTest, AdapterGroupStepsStayWithinTheGroupsAndRunOnTheMessageThread)
+TEST_F (HardwareControlsTest, AdapterGroupStepsStayWithinTheGroupsAndRunOnTheControllerThread)
 {
     auto& c = startWithKnob (3);
     auto& adapter = network->getAdapter();
@@ -158,14 +161,13 @@ TEST_F (HardwareControlsTest, AdapterGroupStepsStayWithinTheGroupsAndRunOnTheMes
     {
         SCOPED_TRACE ("from group " + juce::String (k.from) + (k.up ? " up" : " down"));
         c.activateGroup (k.from, false);
+        runCommands();
         dispatchMessages();
         const int announced = c.groupChanged.getSendCount();
 
         adapterEvents (adapter.groupEvent (k.up));
-        EXPECT_EQ (c.getActiveGroupNumber(), k.from) << "nothing happens before the message thread runs";
-
-        dispatchMessages();
-        EXPECT_EQ (c.getActiveGroupNumber(), k.expected);
+        EXPECT_EQ (c.getActiveGroupNumber(), k.expected) << "the activation is a step of the cycle itself";
+        EXPECT_TRUE (ControllerInternals::context (c).commands.isEmpty()) << "nothing left for later";
         EXPECT_EQ (c.groupChanged.getSendCount() - announced, k.expected != k.from ? 1 : 0);
     }
 }
@@ -186,10 +188,13 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
     }
 
     c.activateGroup (1, false);
+    runCommands();
     c.activateGroup (7, false);
+    runCommands();
     EXPECT_EQ (logs.count ("tried to activate invalid group with id: 7"), 1);
 
     c.activateGroup (2, false);
+    runCommands();
 
     for (auto* d : c.copyDeviceList())
     {

@@ -58,6 +58,7 @@ TEST_F (MasterLevelTest, NetworkLevelFromRequestMuteDimAndCalibrationBypass)
         controller->setMute (c.mute, false);
         controller->setDim (c.dim, false);
         controller->setCalibrationBypass (c.bypass);
+        runCommands();
         controller->applyVolume (c.level);
 
         EXPECT_EQ (lastLevelFrame(), c.frame) << c.level << " mute " << c.mute << " dim " << c.dim << " bypass "
@@ -113,6 +114,7 @@ TEST_F (MasterLevelTest, BassBypassSilencesSendsBothFramesAndRestoresTheLevel)
     sleeper.reset();
 
     controller->setBassManagementBypass (true, false);
+    runCommands();
 
     const std::vector<Bytes> expected{
         {0xFF, 0x1F, 0x00, 0x00, 0x02}, {0xFF, 0x2D, 0x01}, {0xFF, 0x3D, 0x00, 0x01}, {0xFF, 0x1F, 0x0C, 0xCC, 0xCC}};
@@ -123,6 +125,7 @@ TEST_F (MasterLevelTest, BassBypassSilencesSendsBothFramesAndRestoresTheLevel)
     EXPECT_TRUE (setup().getGroupSubwooferBypass());
 
     controller->setBassManagementBypass (false, false);
+    runCommands();
     EXPECT_EQ (device.getBassManagementBypass(), 0);
 }
 
@@ -140,6 +143,7 @@ TEST_F (MasterLevelTest, CalibrationBypassFlattensOnlineGroupDevicesAndDropsTwoD
     sleeper.reset();
 
     controller->setCalibrationBypass (true);
+    runCommands();
 
     const auto sent = requestsSince (first);
     ASSERT_GE (sent.size(), 4u);
@@ -151,6 +155,7 @@ TEST_F (MasterLevelTest, CalibrationBypassFlattensOnlineGroupDevicesAndDropsTwoD
 
     device.clearRequestLog();
     controller->setCalibrationBypass (false);
+    runCommands();
     EXPECT_GT (device.getRequestLog().size(), 0u) << "the stored settings again";
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0C, 0xCC, 0xCC}));
 }
@@ -163,6 +168,7 @@ TEST_F (MasterLevelTest, StandbyAndWakeSendFourPowerFrames)
     sleeper.reset();
 
     controller->setSystemStandby (true);
+    runCommands();
     EXPECT_EQ (
         requestsSince (first),
         (std::vector<Bytes>{
@@ -173,6 +179,7 @@ TEST_F (MasterLevelTest, StandbyAndWakeSendFourPowerFrames)
 
     const auto wakeFirst = network->getReceivedFrames().size();
     controller->getAudio().setSystemStandby (false); // supervision's wake
+    runCommands();
     EXPECT_EQ (
         requestsSince (wakeFirst),
         (std::vector<Bytes>{
@@ -181,9 +188,11 @@ TEST_F (MasterLevelTest, StandbyAndWakeSendFourPowerFrames)
 
     setup().setAutomaticShutDown (true);
     controller->standbyIfAutomaticShutDown();
+    runCommands();
     EXPECT_TRUE (device.isInStandby());
     setup().setAutomaticPowerUp (false);
     controller->wakeIfAutomaticPowerUp();
+    runCommands();
     EXPECT_TRUE (device.isInStandby()) << "no automatic power-up";
 }
 
@@ -229,6 +238,7 @@ TEST_F (MasterLevelTest, FeedbackAndBroadcastersPerOperation)
             before.push_back (b->getSendCount());
 
         k.run();
+        runCommands();
 
         EXPECT_EQ (feedback.calls, k.midi) << k.name;
 

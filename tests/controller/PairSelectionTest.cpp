@@ -110,6 +110,7 @@ TEST_F (PairSelectionTest, ReplacingTheSetupClearsTheSlots)
     controller->selectWooferSystemPair (&device (601));
     ASSERT_NE (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
     controller->newSetup();
+    runCommands();
     EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
     EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
 }
@@ -120,6 +121,7 @@ TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)
     sleeper.reset();
 
     EXPECT_TRUE (controller->prepareDevicesForNewLayout());
+    runCommands();
 
     EXPECT_EQ (sleeper.getPauses().front(), CalibrationService::newLayoutSilenceMs);
     const auto all = requests();
@@ -137,9 +139,11 @@ TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)
 TEST_F (PairSelectionTest, NewLayoutOnAnEmptyListOnlySilencesAndWaits)
 {
     controller->newSetup();
+    runCommands();
     const auto first = network->getReceivedFrames().size();
     sleeper.reset();
     EXPECT_TRUE (controller->prepareDevicesForNewLayout());
+    runCommands();
     const auto all = requests();
     EXPECT_EQ (std::vector<Bytes> (all.begin() + static_cast<long> (first), all.end()),
                (std::vector<Bytes>{{0xFF, 0x1F, 0x00, 0x00, 0x08}}));

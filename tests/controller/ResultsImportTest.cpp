@@ -71,6 +71,7 @@ TEST_F (ResultsImportTest, SubwoofersSharingAGroupGetTheirCountsOffset)
     for (const auto& k : std::vector<Case>{{1, 0.0}, {2, 6.0}, {3, 9.0}, {6, 16.0}, {7, 0.0}})
     {
         controller->newSetup();
+        runCommands();
         auto& monitor = place ("Q201A", 2000, 1, 0);
         modelOf (monitor).setLevel (-30.0, false); // the quietest: the others end at their difference to it
 

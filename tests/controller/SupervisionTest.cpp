@@ -379,7 +379,10 @@ TEST_F (SupervisionTest, ANewSetupDuringRunningCyclesNeverFreesWhatACycleUses)
         });
 
     for (int i = 0; i < 20; ++i)
+    {
         c.newSetup();
+        runCommands();
+    }
 
     stop = true;
     cyclesThread.join();

@@ -67,13 +67,22 @@ protected:
 
     MainController& start (bool startThread = false) { return start (services (startThread)); }
 
-    /** Starts the controller on services a test changed from services(). */
+    /** Starts the controller on services a test changed from services(); without its thread, the
+        start-up's commands (the pause, the adapter, the setup put in place) are run here. */
     MainController& start (MainController::Services changed)
     {
+        const bool threaded = changed.startThread;
         create (std::move (changed));
         controller->initialise (versionText);
+
+        if (!threaded)
+            runQueuedControllerCommands (*controller);
+
         return *controller;
     }
+
+    /** The commands queued for the controller thread, run now (tests without the thread). */
+    void runCommands() { runQueuedControllerCommands (*controller); }
 
     /** Makes the controller without starting it, for tests that need it before initialise(). */
     MainController& create (MainController::Services changed)

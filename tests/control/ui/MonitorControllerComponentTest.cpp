@@ -269,6 +269,7 @@ TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
     pump();
     const auto first = network->getReceivedFrames().size();
     click (v.getBassManButton());
+    runCommands();
 
     EXPECT_TRUE (controller->getBassManagementBypass());
     EXPECT_TRUE (setup().getGroupSubwooferBypass());
@@ -439,12 +440,14 @@ TEST_F (MainViewTest, CalibrationButton)
     controller->setVolume (-20.0f, true);
     pump();
     click (v.getCalibratedButton()); // on: asks for the bypass
+    runCommands();
     EXPECT_TRUE (controller->getCalibrationBypass());
     EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Cal Bypassed");
     EXPECT_FALSE (v.getCalibratedButton().getToggleState());
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0A, 0x2A, 0xDA})) << "-22 dB";
 
     click (v.getCalibratedButton());
+    runCommands();
     EXPECT_FALSE (controller->getCalibrationBypass());
     EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Calibrated*");
 }
@@ -459,6 +462,7 @@ TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
 
     setup->getGroup (2)->setName (setup->getGroup (1)->getName()); // two groups of one name
     controller->activateGroup (1, false);
+    runCommands();
     auto& v = makeView();
     const auto& groups = v.getGroupButtons();
 
@@ -472,11 +476,13 @@ TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
     EXPECT_EQ (groups[9]->getButtonText(), setup->getGroupName (10));
 
     click (*groups[2]);
+    runCommands();
     EXPECT_EQ (controller->getActiveGroupNumber(), 3);
     EXPECT_TRUE (groups[2]->getToggleState());
     EXPECT_FALSE (groups[0]->getToggleState());
 
     click (*groups[2]); // the lit button activates its group again
+    runCommands();
     EXPECT_EQ (controller->getActiveGroupNumber(), 3);
     EXPECT_TRUE (groups[2]->getToggleState());
 }
