@@ -151,7 +151,8 @@ public:
 
     //==============================================================================
     // The phase-alignment pair (CalibrationServicePairs.cpp): the setup's pair operations for the
-    // phase worker, which holds the state lock around each call (asserted).
+    // phase worker, which holds the controller step around each call (asserted): the bus is its
+    // own, the trial's pauses are made without the state lock.
 
     void soloSyncTunePair (int k);
     bool routeSyncTunePair();

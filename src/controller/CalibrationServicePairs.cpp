@@ -228,12 +228,14 @@ void CalibrationService::prepareDevicesNow()
 }
 
 //==============================================================================
-// The phase-alignment pair. The phase worker holds the state lock around each call: the pair's
-// device states and levels are those the message thread's views show.
+// The phase-alignment pair. The phase worker holds the controller step around each call (the bus
+// to itself: no cycle or command in between); each call takes the state lock around what the
+// views show of the pair (device states, stored settings), never across the trial's pauses.
 
 void CalibrationService::soloSyncTunePair (int k)
 {
-    context.stateLock.assertHeldByMe ("soloSyncTunePair");
+    context.controllerStep.assertHeldByMe ("soloSyncTunePair");
+    std::lock_guard<StateLock> state (context.stateLock);
 
     if (auto* setup = context.getSetup())
         setup->soloSyncTunePair (k);
@@ -241,19 +243,20 @@ void CalibrationService::soloSyncTunePair (int k)
 
 bool CalibrationService::routeSyncTunePair()
 {
-    context.stateLock.assertHeldByMe ("routeSyncTunePair");
+    context.controllerStep.assertHeldByMe ("routeSyncTunePair");
     return context.getSetup() != nullptr && context.getSetup()->routeSyncTunePair();
 }
 
 bool CalibrationService::playSyncTunePair (int phase)
 {
-    context.stateLock.assertHeldByMe ("playSyncTunePair");
+    context.controllerStep.assertHeldByMe ("playSyncTunePair");
     return context.getSetup() != nullptr && context.getSetup()->playSyncTunePair (phase);
 }
 
 bool CalibrationService::setSyncTunePhase (int phase)
 {
-    context.stateLock.assertHeldByMe ("setSyncTunePhase");
+    context.controllerStep.assertHeldByMe ("setSyncTunePhase");
+    std::lock_guard<StateLock> state (context.stateLock);
     return context.getSetup() != nullptr && context.getSetup()->setSyncTunePhase (phase);
 }
 
@@ -266,7 +269,8 @@ bool CalibrationService::isSyncTuneCalibrated()
 
 void CalibrationService::clearSyncTunePair()
 {
-    context.stateLock.assertHeldByMe ("clearSyncTunePair");
+    context.controllerStep.assertHeldByMe ("clearSyncTunePair");
+    std::lock_guard<StateLock> state (context.stateLock);
 
     if (auto* setup = context.getSetup())
         setup->clearSyncTunePair();

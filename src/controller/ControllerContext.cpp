@@ -46,6 +46,19 @@ void ControllerContext::setVersionText (const juce::String& text)
     versionText = text;
 }
 
+void ControllerContext::pauseOutsideStateLock (int ms)
+{
+    if (!stateLock.isHeldByMe())
+    {
+        sleeper.sleepMs (ms);
+        return;
+    }
+
+    stateLock.unlock();
+    sleeper.sleepMs (ms);
+    stateLock.lock();
+}
+
 void ControllerContext::postToMessageThread (std::function<void()> work) const
 {
     juce::MessageManager::callAsync (

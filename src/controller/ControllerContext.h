@@ -52,6 +52,16 @@ public:
 
     bool isHeldByMe() const { return holder.load() == std::this_thread::get_id(); }
 
+    /** Reports (StateLock's handler) unless the calling thread holds the step; true when it does. */
+    bool assertHeldByMe (const char* where) const
+    {
+        if (isHeldByMe())
+            return true;
+
+        StateLock::report ((juce::String (where) + " needs the controller step held by its caller").toRawUTF8());
+        return false;
+    }
+
     /** Holds the step for a scope, unless the calling thread holds it already (a command that
         calls another operation of the controller thread). */
     class Scope
@@ -138,6 +148,11 @@ struct ControllerContext
     /** The program's version text, given to every setup made (any thread). */
     juce::String getVersionText() const;
     void setVersionText (const juce::String& text);
+
+    /** A pause that never keeps the state lock: a caller that holds it lets it go for the wait and
+        takes it again after (the setup's own sequences pause in the middle of a change; only the
+        controller thread changes the setup's structure with pauses, so the walk goes on safely). */
+    void pauseOutsideStateLock (int ms);
 
     /** Runs the work on the message thread later, unless the controller is gone by then. */
     void postToMessageThread (std::function<void()> work) const;

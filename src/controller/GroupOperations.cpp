@@ -153,16 +153,23 @@ void GroupOperations::resendAllDeviceSettings()
 //==============================================================================
 void GroupOperations::addGroup()
 {
-    // A copied group is appended after a pause, and its routing and bass management are sent:
-    // on the controller thread.
+    // A copied group is appended, a pause, then it is made active and routed: on the controller
+    // thread, the lock around each step and not across the pause.
     context.runOnControllerThread ("add group",
                                    [this]
                                    {
+                                       bool copied = false;
                                        {
                                            std::lock_guard<StateLock> state (context.stateLock);
+                                           auto* setup = context.getSetup();
+                                           copied = setup != nullptr && setup->appendCopyOfActiveGroup();
+                                       }
 
-                                           if (auto* setup = context.getSetup())
-                                               setup->addGroup();
+                                       if (copied)
+                                       {
+                                           context.sleeper.sleepMs (SystemSetup::newGroupPauseMs);
+                                           std::lock_guard<StateLock> state (context.stateLock);
+                                           context.getSetup()->activateAppendedGroup();
                                        }
 
                                        context.broadcasters.networkChanged.send();

@@ -87,6 +87,7 @@ void SetupDocument::replaceSetup (std::unique_ptr<SystemSetup> replacement)
     replacement->setAdapterNode (context.adapterNode.get());
     replacement->setEngine (context.engine.get());
     replacement->setKnobTransport (context.knobTransport);
+    replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
 
     // A setup that enables the knob reads it from the moment it is open.
     if (replacement->isPowerMateEnabled())

@@ -34,12 +34,14 @@ public:
         that take it themselves, which then refuse to run); true when it does not hold it. */
     bool assertNotHeldByMe (const char* where) const;
 
-    /** Replaces the handler of every state lock; nullptr restores the default. Returns the old one. */
+    /** Replaces the handler of every state lock; nullptr restores the default. Returns the old one.
+        The controller step reports its misuse through the same handler. */
     static AssertionHandler setAssertionHandler (AssertionHandler handler);
 
-private:
+    /** Hands a misuse of the controller's locks to the assertion handler. */
     static void report (const char* what);
 
+private:
     std::mutex mutex;
     std::atomic<std::thread::id> holder{};
 };

@@ -47,7 +47,9 @@ void SystemSetup::setEngine (kvnKNetEngine* engineToUse)
 
 void SystemSetup::pause (int ms) const
 {
-    if (engine != nullptr)
+    if (pauseHook != nullptr)
+        pauseHook (ms);
+    else if (engine != nullptr)
         engine->getSleeper().sleepMs (ms);
 }
 

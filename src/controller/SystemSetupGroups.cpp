@@ -38,6 +38,15 @@ std::map<juce::String, DeviceModel*> modelsBySerialText (const SpeakerGroup& gro
 //==============================================================================
 void SystemSetup::addGroup()
 {
+    if (appendCopyOfActiveGroup())
+    {
+        pause (newGroupPauseMs);
+        activateAppendedGroup();
+    }
+}
+
+bool SystemSetup::appendCopyOfActiveGroup()
+{
     auto* active = getActiveGroup();
 
     if (active == nullptr)
@@ -45,12 +54,16 @@ void SystemSetup::addGroup()
         addFirstGroup();
         setActiveGroup (getGroupCount());
         routeNewGroup (true);
-        return;
+        return false;
     }
 
     // A new group takes the active group's settings and members, not its calibration.
     appendGroup (std::make_unique<SpeakerGroup> (*active, false));
-    pause (newGroupPauseMs);
+    return true;
+}
+
+void SystemSetup::activateAppendedGroup()
+{
     settings.activeGroup = getGroupCount();
     groups.back()->setEngine (engine);
     nameNewGroup();

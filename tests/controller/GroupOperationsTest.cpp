@@ -287,6 +287,39 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     EXPECT_TRUE (feedback.calls.isEmpty());
 }
 
+TEST_F (GroupOperationsTest, NoPauseOfAnySequenceIsMadeUnderTheStateLock)
+{
+    startWatched();
+    addModel ("Q201A", 0xB1);
+    addModel ("RAZ503I", 0xB2);
+    controller->getAdapterNode()->refresh (true);
+
+    // Discovery through supervision, groups added and activated, the bypasses, standby, a new
+    // layout and a new setup: every pause they make.
+    for (int i = 0; i < 2 * Supervision::discoveryCycle; ++i)
+        controller->getSupervision().runCycle();
+
+    controller->getGroups().addGroup();
+    controller->activateGroup (1, false);
+    controller->setBassManagementBypass (true, false);
+    controller->setCalibrationBypass (true);
+    controller->setSystemStandby (false);
+    controller->prepareDevicesForNewLayout();
+    controller->newSetup();
+    runCommands();
+    controller->getSupervision().runCycle();
+
+    std::vector<int> pausesUnderLock;
+    for (const auto& pause : watching.pauses)
+        if (pause.underLock)
+            pausesUnderLock.push_back (pause.ms);
+
+    EXPECT_GT (watching.pauses.size(), 10u);
+    EXPECT_TRUE (pausesUnderLock.empty()) << pausesUnderLock.size() << " pauses, the first of "
+                                          << (pausesUnderLock.empty() ? 0 : pausesUnderLock.front()) << " ms";
+    EXPECT_EQ (setup().getNumDevices(), 0) << "the new setup is open";
+}
+
 TEST_F (GroupOperationsTest, StepsThroughGroupsAndStopsAtTheEnds)
 {
     startWatched();

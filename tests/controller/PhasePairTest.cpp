@@ -46,10 +46,10 @@ protected:
 
     sim::SimDevice& sim (uint32_t id) { return *network->findDevice (id); }
 
-    /** The setup's pair operations as the phase worker calls them: under the state lock. */
+    /** The setup's pair operations as the phase worker calls them: holding the controller step. */
     template <typename Operation> auto locked (Operation operation)
     {
-        std::lock_guard<StateLock> state (stateLock());
+        std::lock_guard<ControllerStep> step (ControllerInternals::context (*controller).controllerStep);
         return operation (*controller);
     }
 };
@@ -325,7 +325,7 @@ TEST_F (PhasePairTest, CalibratedWhenEverySubwooferHasAPresentPartner)
     EXPECT_FALSE (empty.isSyncTuneCalibrated());
 }
 
-TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheStateLock)
+TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheControllerStep)
 {
     build ({{"Q402A", 0x111}, {"Q201A", 0x112}});
     std::vector<std::string> reports;
@@ -333,8 +333,19 @@ TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheStateLock)
 
     controller->getCalibration().soloSyncTunePair (1);
     controller->getCalibration().routeSyncTunePair();
-    StateLock::setAssertionHandler (previous);
 
     ASSERT_EQ (reports.size(), 2u);
     EXPECT_NE (reports[0].find ("soloSyncTunePair"), std::string::npos);
+
+    // The worker's way: the step held, the state lock taken by the operations themselves.
+    locked (
+        [] (MainController& c)
+        {
+            c.getCalibration().soloSyncTunePair (1);
+            c.getCalibration().playSyncTunePair (0);
+            c.getCalibration().clearSyncTunePair();
+            return true;
+        });
+    StateLock::setAssertionHandler (previous);
+    EXPECT_EQ (reports.size(), 2u) << "nothing more reported";
 }
