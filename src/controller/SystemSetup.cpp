@@ -231,6 +231,12 @@ void SystemSetup::setActiveGroupName (const juce::String& name)
         group->setName (name);
 }
 
+void SystemSetup::markActiveGroupChanged()
+{
+    if (auto* group = getActiveGroup())
+        group->setChanged (true);
+}
+
 float SystemSetup::parseDecimal (const juce::String& text)
 {
     return static_cast<float> (SetupText::parseDecimal (text));

@@ -460,6 +460,9 @@ public:
 
     void setActiveGroupName (const juce::String& name);
 
+    /** Sets the active group's changed flag; nothing without a group. */
+    void markActiveGroupChanged();
+
     //==============================================================================
     // The setup file (SystemSetupFile.cpp)
 

@@ -208,3 +208,32 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
         EXPECT_TRUE (inSecond);
     }
 }
+
+TEST_F (HardwareControlsTest, AReadSetupThatEnablesTheKnobReadsItAndItTurnsTheLevel)
+{
+    auto& c = start();
+    c.getSupervision().runCycle();
+    place ("Q201A", 0x10A001, 0, 0);               // a setup file holds at least one device
+    setup().getSettings().powerMateEnabled = true; // as a setup file says it, without a reader yet
+    const auto file = juce::File (c.getSetupFilesFolder()).getChildFile ("Knob.tyr");
+    ASSERT_TRUE (c.WriteSetup (file.getFullPathName(), false));
+
+    c.newSetup();
+    runCommands();
+    ASSERT_EQ (setup().getPowerMate(), nullptr) << "a new setup enables no knob";
+
+    ASSERT_TRUE (c.ReadSetup (file.getFullPathName()));
+    runCommands();
+    ASSERT_TRUE (setup().isPowerMateEnabled());
+    ASSERT_NE (setup().getPowerMate(), nullptr) << "the setup's flag makes the reader";
+
+    setLevel (-40.0f);
+    reader().poll(); // opens the knob
+    turnAndPress (+2, 0);
+    EXPECT_FLOAT_EQ (c.getVolume(), -39.0f);
+
+    setup().setPowerMateEnabled (false);
+    EXPECT_EQ (setup().getPowerMate(), nullptr) << "a setting without the flag deletes it";
+    setup().setPowerMateEnabled (true);
+    EXPECT_NE (setup().getPowerMate(), nullptr) << "a setting with the flag makes it";
+}

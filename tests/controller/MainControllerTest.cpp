@@ -178,3 +178,47 @@ TEST_F (MainControllerTest, SilentAdapterDoesNotStopTheStart)
     EXPECT_EQ (setup().getGroupCount(), 1);
     EXPECT_TRUE (containsInOrder (requests(), {{0x01, 0x39}, {0xFF, 0x03}, {0xFF, 0x03}}));
 }
+
+TEST_F (MainControllerTest, SetupLoadedAfterEveryReadOrSaveAndGroupFlagsTellWhatWasRead)
+{
+    auto& c = start();
+    EXPECT_FALSE (c.isSetupLoaded()) << "a new setup is not loaded";
+    place ("Q201A", 0x10A001, 0, 0); // a setup file holds at least one device
+
+    const auto file = juce::File (c.getSetupFilesFolder()).getChildFile ("Saved.tyr");
+    ASSERT_TRUE (c.WriteSetup (file.getFullPathName(), false));
+    EXPECT_TRUE (c.isSetupLoaded()) << "saved: the controller's one flag";
+    EXPECT_FALSE (setup().getActiveGroup()->isLoaded()) << "made here, not read";
+
+    c.newSetup();
+    runCommands();
+    EXPECT_FALSE (c.isSetupLoaded());
+
+    const auto other = root.getChildFile ("elsewhere/Imported.tyr");
+    ASSERT_TRUE (other.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.copyFileTo (other));
+    ASSERT_TRUE (c.importOldVersionSetup (other.getFullPathName()));
+    runCommands();
+    EXPECT_TRUE (c.isSetupLoaded()) << "imported: loaded";
+    EXPECT_FALSE (c.getAdapterNode()->isOnline()) << "the swap counts the adapter offline: the next cycle probes it";
+
+    ASSERT_TRUE (c.ReadSetup (file.getFullPathName()));
+    runCommands();
+    EXPECT_TRUE (c.isSetupLoaded());
+    ASSERT_EQ (setup().getGroupCount(), 1);
+    EXPECT_TRUE (setup().getGroup (1)->isLoaded());
+    EXPECT_FALSE (setup().getGroup (1)->isChanged());
+
+    c.getGroups().addGroup();
+    runCommands();
+    ASSERT_EQ (setup().getGroupCount(), 2);
+    EXPECT_FALSE (setup().getGroup (2)->isLoaded()) << "a copy of a read group is not read itself";
+
+    setup().markActiveGroupChanged();
+    EXPECT_TRUE (setup().getGroup (2)->isChanged());
+    EXPECT_FALSE (setup().getGroup (1)->isChanged()) << "only the active group";
+
+    SystemSetup empty;
+    empty.markActiveGroupChanged(); // no group: nothing
+    EXPECT_EQ (empty.getActiveGroup(), nullptr);
+}
