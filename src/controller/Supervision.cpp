@@ -7,6 +7,8 @@
 #include "control/knob/kvnPowerMateUSB.h"
 #include "controller/CloudService.h"
 
+#include <algorithm>
+
 namespace
 {
 /** The low 32 bits of a serial: what the engine's node table holds. */
@@ -294,6 +296,9 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
         return false;
     }
 
+    // It fell silent: a device that answers at its old address again is looked for there.
+    silentAddresses[device.getSerialNumber()] = address;
+
     if (isTkSubwoofer (device))
     {
         std::lock_guard<StateLock> state (context.stateLock);
@@ -303,6 +308,60 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
     return true;
 }
 
+bool Supervision::answersAt (int address)
+{
+    KNetTransaction ping;
+
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        ping.startRequest (static_cast<uint8_t> (address), KNetProtocol::Opcode::ping);
+        ping.finishRequest();
+        context.engine->transact (ping);
+
+        if (ping.reply.at (1) == KNetProtocol::acknowledge)
+            return true;
+    }
+
+    return false;
+}
+
+bool Supervision::lookForSilentDevices (const std::vector<KNetDevice*>& devices)
+{
+    // A device that fell silent keeps its address when it comes back without a power cycle, so
+    // discovery never finds it: its old address is asked again while the table leaves it free.
+    bool found = false;
+
+    for (auto it = silentAddresses.begin(); it != silentAddresses.end();)
+    {
+        const auto serial = it->first;
+        const int address = it->second;
+        const auto record = std::find_if (devices.begin(), devices.end(),
+                                          [serial] (const KNetDevice* d)
+                                          { return !d->isTkMonitor() && d->getSerialNumber() == serial; });
+
+        // Gone from the setup, back by another way, or its address taken (by another node, or by
+        // another silent device that answered first).
+        if (record == devices.end() || (*record)->isOnline() || context.engine->getNodeId (address) != 0)
+        {
+            it = silentAddresses.erase (it);
+            continue;
+        }
+
+        if (!answersAt (address))
+        {
+            ++it;
+            continue;
+        }
+
+        // Back in the table: reconciliation binds it again, with a TK subwoofer's channels.
+        context.engine->setNodeId (address, tableId (**record));
+        it = silentAddresses.erase (it);
+        found = true;
+    }
+
+    return found;
+}
+
 bool Supervision::reconcileAddresses()
 {
     // Devices are never removed while a setup lives, and only this thread replaces the setup:
@@ -310,6 +369,7 @@ bool Supervision::reconcileAddresses()
     const auto devices = context.copyDeviceList();
     auto* engine = context.engine.get();
     bool changed = false;
+    lookForSilentDevices (devices);
     std::vector<bool> visited (devices.size(), false);
 
     for (int address = firstReconciledAddress; address <= lastReconciledAddress; ++address)
@@ -342,8 +402,16 @@ bool Supervision::reconcileAddresses()
     {
         auto& device = *devices[i];
 
-        if (visited[i] || device.isTkMonitor() || !device.isOnline() || device.checkOnline())
+        if (visited[i] || device.isTkMonitor() || !device.isOnline())
             continue;
+
+        const int address = device.getAddress();
+
+        if (device.checkOnline())
+            continue;
+
+        if (address != 0 && engine->getNodeId (address) == 0)
+            silentAddresses[device.getSerialNumber()] = address;
 
         changed = true;
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 
 class CloudService;
 
@@ -72,6 +73,8 @@ private:
     void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
     bool reconcileAddresses();
     bool reconcileDevice (KNetDevice& device, int address);
+    bool answersAt (int address);
+    bool lookForSilentDevices (const std::vector<KNetDevice*>& devices);
     void resendNetworkState();
     void pauseCycle (int ms);
 
@@ -84,4 +87,7 @@ private:
     std::atomic<bool> networkChangedFlag{false};
     std::atomic<bool> adapterWasOnline{false};
     std::atomic<int> supervisionCycle{0};
+
+    // The address of every device that fell silent there, by serial (controller thread only).
+    std::map<int64_t, int> silentAddresses;
 };

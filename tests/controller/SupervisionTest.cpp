@@ -449,3 +449,42 @@ TEST_F (SupervisionTest, GarbledAndSilentRepliesNeitherHangNorTakeARecordOnlineA
         controller.reset();
     }
 }
+
+TEST_F (SupervisionTest, TheDefaultScenariosTkSubwooferComesBackAtItsOldAddressWithItsChannels)
+{
+    // The default scenario: the TK subwoofer falls silent after 200 pings and answers again at
+    // its old address 60 pings later (it keeps its address, so discovery never finds it).
+    sim::Scenario scenario;
+    ASSERT_TRUE (
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).wasOk());
+    network = scenario.makeNetwork();
+    auto& c = start();
+
+    auto tkOnline = [this]
+    {
+        bool all = device (tkFirst) != nullptr && device (tkFirst)->isOnline();
+
+        for (auto* channel : tkChannels (tkFirst))
+            all = all && channel->isOnline();
+
+        return all;
+    };
+
+    cycles (150);
+    ASSERT_NE (device (tkFirst), nullptr);
+    ASSERT_EQ (tkChannels (tkFirst).size(), 8u);
+    EXPECT_TRUE (tkOnline());
+    const int address = device (tkFirst)->getAddress();
+
+    cycles (100); // silent from the 200th ping
+    EXPECT_FALSE (device (tkFirst)->isOnline());
+    for (auto* channel : tkChannels (tkFirst))
+        EXPECT_FALSE (channel->isOnline());
+
+    cycles (40); // back from the 260th ping: seen at the next discovery cycle
+    EXPECT_TRUE (tkOnline());
+    EXPECT_EQ (device (tkFirst)->getAddress(), address) << "at its old address";
+    EXPECT_TRUE (recordsAgreeWithTable());
+    EXPECT_NE (device (tkFirst)->getModel(), nullptr);
+    EXPECT_EQ (c.getEngine()->getNodeId (address), tkFirst);
+}

@@ -182,6 +182,10 @@ public:
     //==============================================================================
     /** Stores the state, then updateImageName(). */
     void setLayoutState (const juce::String& state);
+
+    /** Stores the state without the frame a state change sends (the picture kept current); the
+        model stays where it is. */
+    void storeLayoutState (const juce::String& state);
     juce::String getLayoutState() const { return layoutState; }
     bool isSoloed() const { return layoutState == stateSoloed; }
 
