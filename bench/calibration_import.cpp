@@ -1,6 +1,8 @@
 // Importing the second cloud version's result ("toorv.json") for 100 monitors on a zero-latency
 // simulated network: parse, import, pair delays, the levels file and the resend of every device.
-// Reports the time per import and the refresh broadcasts each import sends.
+// Reports the time per import (goal: under 100 ms of CPU), the refresh broadcasts each import
+// sends (one per changed device; the two-way monitors' complete send carries one more of its own)
+// and the level requests per device (its settings sent once: one).
 
 #include "controller/CalibrationService.h"
 #include "controller/ControllerInternals.h"
@@ -75,7 +77,7 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 
         const auto result = juce::File (controller.getCalibrationFolder()).getChildFile ("toorv.json");
         result.replaceWithText (resultText());
-        double refreshes = 0.0;
+        double refreshes = 0.0, levelRequests = 0.0;
 
         for (auto _ : state)
         {
@@ -87,13 +89,22 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 
             state.PauseTiming();
             for (const auto& frame : network->getReceivedFrames())
-                if (frame.request.size() == 2 && frame.request[0] == 0xFF && frame.request[1] == 0x04)
+            {
+                const auto& r = frame.request;
+
+                if (r.size() == 2 && r[0] == 0xFF && r[1] == KNetProtocol::Opcode::refresh)
                     refreshes += 1.0;
+                else if (r.size() > 3 && r[1] == KNetProtocol::Opcode::dspParameter &&
+                         r[2] == KNetProtocol::DspSub::gain && r[3] == 0x00)
+                    levelRequests += 1.0; // the main level (selector 0)
+            }
             state.ResumeTiming();
         }
 
         state.counters["calibratedDevices"] = calibrated;
         state.counters["refreshBroadcasts"] = benchmark::Counter (refreshes, benchmark::Counter::kAvgIterations);
+        state.counters["levelRequestsPerDevice"] =
+            benchmark::Counter (levelRequests / std::max (1, calibrated), benchmark::Counter::kAvgIterations);
     }
     juce::Logger::setCurrentLogger (nullptr);
 }

@@ -150,6 +150,63 @@ void CalibrationService::markGroupCalibrated()
 }
 
 //==============================================================================
+namespace
+{
+/** The requests of every device's model held while a calibration result is taken over: the
+    import, the delay and level alignment store their values, and each device's settings go out
+    once at the end (CalibrationService::sendChangedSettings). */
+class HeldRequests
+{
+public:
+    explicit HeldRequests (const std::vector<KNetDevice*>& devices)
+    {
+        for (auto* device : devices)
+            if (auto* model = device != nullptr ? device->getModel() : nullptr)
+            {
+                model->holdRequests (true);
+                models.push_back (model);
+            }
+    }
+
+    ~HeldRequests() { release(); }
+
+    HeldRequests (const HeldRequests&) = delete;
+    HeldRequests& operator= (const HeldRequests&) = delete;
+
+    void release()
+    {
+        for (auto* model : models)
+            model->holdRequests (false);
+
+        models.clear();
+    }
+
+private:
+    std::vector<DeviceModel*> models;
+};
+} // namespace
+
+void CalibrationService::sendChangedSettings (const std::vector<KNetDevice*>& devices)
+{
+    // In list order: a refresh and the complete settings for every calibrated device and every
+    // other one whose requests were held back (a subwoofer's group offset, a system delay).
+    for (auto* device : devices)
+    {
+        auto* model = device != nullptr ? device->getModel() : nullptr;
+
+        if (model == nullptr)
+            continue;
+
+        const bool heldBack = model->takeHeldBackRequests();
+
+        if (!heldBack && !isCalibratedDevice (*device))
+            continue;
+
+        context.engine->broadcastRefresh();
+        model->sendAllSettings();
+    }
+}
+
 int CalibrationService::applyRoomFitResults()
 {
     if (context.engine == nullptr)
@@ -158,13 +215,13 @@ int CalibrationService::applyRoomFitResults()
     markGroupCalibrated();
     const auto devices = context.copyDeviceList();
     const auto folder = calibrationFolder();
+    HeldRequests held (devices);
 
     for (auto* device : devices)
     {
         if (device == nullptr || !isCalibratedDevice (*device))
             continue;
 
-        context.engine->broadcastRefresh();
         const auto file = folder.getChildFile (device->getDisplayModelName() + ".txt");
 
         if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
@@ -175,24 +232,13 @@ int CalibrationService::applyRoomFitResults()
             if (stream.openedOk())
                 device->getModel()->importCalibrationText (stream);
         }
-
-        context.engine->broadcastRefresh();
     }
 
     alignCalibrationDelays();
-    context.engine->broadcastRefresh();
     alignSymmetricPairDelays (symmetricPairToleranceMs);
     writeRoomFitLevels();
-    context.engine->broadcastRefresh();
-
-    for (auto* device : devices)
-    {
-        context.engine->broadcastRefresh();
-        if (device != nullptr && isCalibratedDevice (*device))
-            device->getModel()->sendAllSettings();
-    }
-
-    context.engine->broadcastRefresh();
+    held.release();
+    sendChangedSettings (devices);
     return 0;
 }
 
@@ -218,31 +264,31 @@ void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
             elements = speakerElements (root.getProperty ("speaker", {}));
     }
 
+    // Each element is handed to the device its "uid" names, the elements of one device in their
+    // order: one look-up per device, not one comparison per element and device.
+    std::map<juce::String, std::vector<const juce::var*>> byUid;
+
     for (const auto& element : elements)
+        if (element.getDynamicObject() != nullptr)
+            if (const auto uid = uidText (element.getProperty ("uid", {})); uid.isNotEmpty())
+                byUid[uid].push_back (&element);
+
+    HeldRequests held (devices);
+
+    for (auto* device : devices)
     {
-        const auto uid =
-            element.getDynamicObject() != nullptr ? uidText (element.getProperty ("uid", {})) : juce::String();
+        if (device == nullptr || !isCalibratedDevice (*device))
+            continue;
 
-        for (auto* device : devices)
-        {
-            if (device == nullptr || !isCalibratedDevice (*device))
-                continue;
-
-            context.engine->broadcastRefresh();
-            if (uid.isNotEmpty() && uid == device->getDisplayModelName())
-                device->getModel()->importRoomFitResult (element);
-        }
+        if (const auto found = byUid.find (device->getDisplayModelName()); found != byUid.end())
+            for (const auto* element : found->second)
+                device->getModel()->importRoomFitResult (*element);
     }
 
     alignSymmetricPairDelays (symmetricPairToleranceMs);
     writeRoomFitLevels();
-
-    for (auto* device : devices)
-    {
-        context.engine->broadcastRefresh();
-        if (device != nullptr && isCalibratedDevice (*device))
-            device->getModel()->sendAllSettings();
-    }
+    held.release();
+    sendChangedSettings (devices);
 }
 
 void CalibrationService::alignCalibrationDelays()
@@ -267,7 +313,6 @@ void CalibrationService::alignCalibrationDelays()
         if (device == nullptr || !isCalibratedDevice (*device) || isSubwooferClass (device->getClassName()))
             continue;
 
-        context.engine->broadcastRefresh();
         auto& model = *device->getModel();
         const auto corrected =
             static_cast<float> (juce::jmax (0.0, model.getDelay() - msPerSecond * latencySeconds (*device)));
@@ -276,8 +321,6 @@ void CalibrationService::alignCalibrationDelays()
         keepSystemDelayWithinHeadroom (systemDelay);
         farthest = juce::jmax (farthest, corrected);
     }
-
-    context.engine->broadcastRefresh();
 
     for (auto* device : devices)
     {
@@ -325,14 +368,12 @@ bool CalibrationService::writeRoomFitLevels()
     for (auto* device : devices)
         if (device != nullptr && isCalibratedDevice (*device))
         {
-            context.engine->broadcastRefresh();
             lowest = juce::jmin (lowest, static_cast<float> (device->getModel()->getLevel()));
         }
 
     for (auto* device : devices)
         if (device != nullptr && isCalibratedDevice (*device))
         {
-            context.engine->broadcastRefresh();
             auto& model = *device->getModel();
             const auto level = static_cast<float> (model.getLevel());
             const float aligned = level == lowest ? 0.0f : juce::jmin (0.0f, lowest - level);

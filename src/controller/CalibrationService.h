@@ -167,6 +167,7 @@ public:
 
 private:
     JobHeader makeJobHeader() const;
+    void sendChangedSettings (const std::vector<KNetDevice*>& devices);
     void prepareDevicesNow();
     juce::File calibrationFolder() const;
     void forgetSelectionOfOldSetup();
