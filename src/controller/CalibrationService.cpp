@@ -101,7 +101,7 @@ void CalibrationService::initialise()
         folders.getCalibrationFolder(), folders.getInstalledToolsFolder(), document.getSetupFiles());
 }
 
-juce::File CalibrationService::calibrationFolder() const
+juce::File CalibrationService::calibrationFolderFile() const
 {
     return document.getFolders().getCalibrationFolder();
 }
@@ -214,7 +214,7 @@ int CalibrationService::applyRoomFitResults()
 
     markGroupCalibrated();
     const auto devices = context.copyDeviceList();
-    const auto folder = calibrationFolder();
+    const auto folder = calibrationFolderFile();
     HeldRequests held (devices);
 
     for (auto* device : devices)
@@ -387,7 +387,7 @@ bool CalibrationService::writeRoomFitLevels()
             records << device->getDisplayModelName() << "\t"
                     << RoomCalibrationJobFiles::formatLevel (device->getModel()->getLevel()) << "\t0\n\r\n";
 
-    const auto target = calibrationFolder().getChildFile (levelsFileName);
+    const auto target = calibrationFolderFile().getChildFile (levelsFileName);
     juce::String error;
     const auto bytes = records.toStdString();
 
@@ -400,14 +400,14 @@ bool CalibrationService::writeRoomFitLevels()
 //==============================================================================
 ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{calibrationFolder(), document.getActiveGroupDataFolder()};
+    const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
     return ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders);
 }
 
 ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
                                                               bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{calibrationFolder(), document.getActiveGroupDataFolder()};
+    const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
     return ResponseReaders::readRoomFitText (device, progressText, fromCalibrationFolder, readerFolders,
                                              context.copyDeviceList());
 }
@@ -421,7 +421,7 @@ bool CalibrationService::writeBassWeldConfig()
     const auto devices = context.copyDeviceList();
     const auto levels = getWooferSystemLevels();
     auto flags = calibrationFiles->getPairFlags();
-    WooferSystemExchange::Job job{devices, *group, cloud.getMicrophoneSerial(), levels, flags, calibrationFolder()};
+    WooferSystemExchange::Job job{devices, *group, cloud.getMicrophoneSerial(), levels, flags, calibrationFolderFile()};
     const bool written = WooferSystemExchange::writeBassWeldConfig (job);
     calibrationFiles->markPairsWritten (flags);
     return written;
@@ -434,6 +434,6 @@ int CalibrationService::readBassWeldResults()
         return 0;
 
     const auto devices = context.copyDeviceList();
-    return WooferSystemExchange::readBassWeldResults (devices, *group, calibrationFolder(), context.engine.get(),
+    return WooferSystemExchange::readBassWeldResults (devices, *group, calibrationFolderFile(), context.engine.get(),
                                                       [this] { groups.resendAllDeviceSettings(); });
 }

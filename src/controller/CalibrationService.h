@@ -169,7 +169,7 @@ private:
     JobHeader makeJobHeader() const;
     void sendChangedSettings (const std::vector<KNetDevice*>& devices);
     void prepareDevicesNow();
-    juce::File calibrationFolder() const;
+    juce::File calibrationFolderFile() const;
     void forgetSelectionOfOldSetup();
 
     ControllerContext& context;

@@ -48,7 +48,7 @@ bool CalibrationService::setCaptureFileName (const juce::String& name)
         return false;
     }
 
-    context.engine->setCaptureFilePath (calibrationFolder().getChildFile (name).getFullPathName());
+    context.engine->setCaptureFilePath (calibrationFolderFile().getChildFile (name).getFullPathName());
     return true;
 }
 
@@ -228,7 +228,7 @@ bool CalibrationService::writeRoomOptInput (KNetDevice* device, KNetDevice* part
         return false;
 
     const auto header = makeJobHeader();
-    RoomCalibrationJobFiles files (calibrationFolder(), [this] { return context.clock.now(); });
+    RoomCalibrationJobFiles files (calibrationFolderFile(), [this] { return context.clock.now(); });
     return files.writeRoomOptInput (header, JobDevice::fromDevice (*device),
                                     JobDevice::fromDevice (partner != nullptr ? *partner : *device), position,
                                     sweepLevelDb);
@@ -240,7 +240,7 @@ bool CalibrationService::writeRoomFitRequest (KNetDevice* device, KNetDevice*, i
         return false;
 
     const auto header = makeJobHeader();
-    RoomCalibrationJobFiles files (calibrationFolder(), [this] { return context.clock.now(); });
+    RoomCalibrationJobFiles files (calibrationFolderFile(), [this] { return context.clock.now(); });
     return files.writeRoomFitRequest (header, JobDevice::fromDevice (*device), position, sweepLevelDb);
 }
 

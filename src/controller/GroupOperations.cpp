@@ -187,7 +187,7 @@ void GroupOperations::deleteActiveGroup()
         if (setup == nullptr || setup->getGroupCount() <= 1)
             return;
 
-        folder = document.getActiveGroupDataFolder();
+        folder = document.activeGroupDataFolder();
         sharedFolder = setup->isNameTakenByOtherGroup (setup->getGroupName (0), setup->getActiveGroupNumber());
     }
 
@@ -294,7 +294,7 @@ int GroupOperations::RenameGroup (juce::String& newName)
 
     log ("\tCopy directory from " + from.getFullPathName() + " to " + to.getFullPathName());
     const bool copied = SetupFiles::copyDirectory (from, to);
-    const bool written = document.WriteSetup (document.getSetupPath(), false);
+    const bool written = document.writeSetupFile (document.getSetupPath(), false);
 
     if (!copied || !written)
         log ("Failed to copy directory to with a new name (RenameGroup).");

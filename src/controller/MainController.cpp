@@ -138,9 +138,9 @@ void MainController::initialise (const juce::String& version)
 
     document->initialise();
     calibration->initialise();
-    document->createApplicationFolders();
-    document->loadRecentFiles();
-    document->replaceSetup (std::make_unique<SystemSetup>());
+    document->makeApplicationFolders();
+    document->readRecentFiles();
+    document->getOpenSetup().replace (std::make_unique<SystemSetup>());
 
     context->adapterNode->getLevelKnobBroadcaster().addChangeListener (this);
     listening = true;
@@ -151,7 +151,7 @@ void MainController::initialise (const juce::String& version)
     context->runOnControllerThread ("start-up", [this] { startNetwork(); });
     document->loadLastUsedSetup();
 
-    if (!document->isSetupLoaded())
+    if (!document->hasLoadedSetup())
         document->newSetup();
 
     context->supervisionEnabled = true;
@@ -221,51 +221,51 @@ void MainController::newSetup()
 }
 juce::String MainController::loadLastUsedSetupPath()
 {
-    return document->loadLastUsedSetupPath();
+    return document->lastUsedSetupPath();
 }
 bool MainController::ReadSetup (const juce::String& path)
 {
-    return document->ReadSetup (path);
+    return document->readSetupFile (path);
 }
 bool MainController::WriteSetup (const juce::String& path, bool duplicate)
 {
-    return document->WriteSetup (path, duplicate);
+    return document->writeSetupFile (path, duplicate);
 }
 bool MainController::importTemplateSetup()
 {
-    return document->importTemplateSetup();
+    return document->importTemplate();
 }
 bool MainController::hasTemplateSetup() const
 {
-    return document->hasTemplateSetup();
+    return document->templateExists();
 }
 bool MainController::importOldVersionSetup (const juce::String& path)
 {
-    return document->importOldVersionSetup (path);
+    return document->importOlderVersion (path);
 }
 bool MainController::zipSetupToDesktop (const juce::String& target)
 {
-    return document->zipSetupToDesktop (target);
+    return document->archiveToDesktop (target);
 }
 void MainController::createApplicationFolders()
 {
-    document->createApplicationFolders();
+    document->makeApplicationFolders();
 }
 void MainController::createApplicationFoldersAgain()
 {
-    document->createApplicationFolders();
+    document->makeApplicationFolders();
 }
 void MainController::loadRecentFiles()
 {
-    document->loadRecentFiles();
+    document->readRecentFiles();
 }
 juce::File MainController::getActiveGroupDataFolder() const
 {
-    return document->getActiveGroupDataFolder();
+    return document->activeGroupDataFolder();
 }
 bool MainController::isSetupLoaded() const
 {
-    return document->isSetupLoaded();
+    return document->hasLoadedSetup();
 }
 juce::String MainController::getSetupPath() const
 {
@@ -277,15 +277,15 @@ juce::String MainController::getSetupFileName() const
 }
 juce::String MainController::getSystemFolder() const
 {
-    return document->getSystemFolder();
+    return document->getFolders().getSystemFolder().getFullPathName();
 }
 juce::String MainController::getSetupFilesFolder() const
 {
-    return document->getSetupFilesFolder();
+    return document->getFolders().getSetupFilesFolder().getFullPathName();
 }
 juce::String MainController::getCalibrationFolder() const
 {
-    return document->getCalibrationFolder();
+    return document->getFolders().getCalibrationFolder().getFullPathName();
 }
 juce::String MainController::getVersionText() const
 {

@@ -15,7 +15,7 @@ void log (const juce::String& line)
 SetupDocument::SetupDocument (ControllerContext& contextToUse, AudioState& audioState, Supervision& supervisionToUse,
                               juce::File programLog)
     : context (contextToUse), audio (audioState), supervision (supervisionToUse), logFile (std::move (programLog)),
-      folders (context.platform), recent (folders.getSystemFolder(), context.settings)
+      openSetup (context), folders (context.platform), recent (folders.getSystemFolder(), context.settings)
 {
 }
 
@@ -24,7 +24,7 @@ SetupDocument::~SetupDocument() = default;
 void SetupDocument::initialise()
 {
     setupFiles = std::make_unique<SetupFiles> (
-        SetupFiles::Services{*this, recent, context.clock, context.sleeper, context.engine.get(),
+        SetupFiles::Services{openSetup, recent, context.clock, context.sleeper, context.engine.get(),
                              context.adapterNode.get(), context.getVersionText(), folders.getSetupFilesFolder()});
     templateSetup =
         std::make_unique<TemplateSetup> (folders.getTemplateFolder(), folders.getSetupFilesFolder(), *setupFiles);
@@ -39,8 +39,8 @@ void SetupDocument::loadLastUsedSetup()
     context.supervisionEnabled = true;
     context.runOnControllerThread ("network reset", [this] { context.engine->resetNetwork(); });
 
-    const auto path = loadLastUsedSetupPath();
-    const bool read = path.isNotEmpty() && ReadSetup (path);
+    const auto path = lastUsedSetupPath();
+    const bool read = path.isNotEmpty() && readSetupFile (path);
 
     // A setup reads only with at least one group: read, it is loaded.
     setupFiles->setSetupLoaded (read);
@@ -66,7 +66,7 @@ void SetupDocument::newSetupNow()
     context.supervisionEnabled = true;
     audio.clear();
 
-    replaceSetup (std::make_unique<SystemSetup>());
+    openSetup.replace (std::make_unique<SystemSetup>());
     context.engine->resetNetwork();
     context.adapterNode->setEngine (context.engine.get());
     context.adapterNode->refresh (false);
@@ -81,34 +81,7 @@ void SetupDocument::newSetupNow()
     context.broadcasters.groupChanged.send();
 }
 
-void SetupDocument::replaceSetup (std::unique_ptr<SystemSetup> replacement)
-{
-    replacement->setVersion (context.getVersionText());
-    replacement->setAdapterNode (context.adapterNode.get());
-    replacement->setEngine (context.engine.get());
-    replacement->setKnobTransport (context.knobTransport);
-    replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
-
-    // A setup that enables the knob reads it from the moment it is open.
-    if (replacement->isPowerMateEnabled())
-        replacement->createPowerMate();
-
-    std::unique_ptr<SystemSetup> old;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        old = std::move (context.setup);
-        context.setup = std::move (replacement);
-        ++setupGeneration;
-
-        if (old != nullptr)
-            old->clear();
-    }
-    // The old setup's devices and groups go after the lock is released: views copied the list
-    // under the lock and are refreshed by the change that follows.
-    old.reset();
-}
-
-juce::String SetupDocument::loadLastUsedSetupPath() const
+juce::String SetupDocument::lastUsedSetupPath() const
 {
     juce::String path;
 
@@ -118,7 +91,7 @@ juce::String SetupDocument::loadLastUsedSetupPath() const
     return path;
 }
 
-bool SetupDocument::ReadSetup (const juce::String& path)
+bool SetupDocument::readSetupFile (const juce::String& path)
 {
     if (!juce::File::isAbsolutePath (path))
     {
@@ -131,7 +104,7 @@ bool SetupDocument::ReadSetup (const juce::String& path)
     return setupFiles->ReadSetup (juce::File (path));
 }
 
-bool SetupDocument::WriteSetup (const juce::String& path, bool duplicateDataFolder)
+bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateDataFolder)
 {
     if (path.isEmpty())
         return true;
@@ -142,61 +115,33 @@ bool SetupDocument::WriteSetup (const juce::String& path, bool duplicateDataFold
     return setupFiles->WriteSetup (*context.getSetup(), juce::File (path), duplicateDataFolder);
 }
 
-bool SetupDocument::importTemplateSetup()
+bool SetupDocument::importTemplate()
 {
     return templateSetup->importTemplateSetup();
 }
 
-bool SetupDocument::hasTemplateSetup() const
+bool SetupDocument::templateExists() const
 {
     return templateSetup != nullptr && templateSetup->hasTemplate();
 }
 
-bool SetupDocument::importOldVersionSetup (const juce::String& path)
+bool SetupDocument::importOlderVersion (const juce::String& path)
 {
     return juce::File::isAbsolutePath (path) && oldVersionSetup->importOldVersionSetup (juce::File (path));
 }
 
-bool SetupDocument::zipSetupToDesktop (const juce::String& target)
+bool SetupDocument::archiveToDesktop (const juce::String& target)
 {
     return setupArchive->zipSetupToDesktop (target);
 }
 
 //==============================================================================
-void SetupDocument::swapIn (std::unique_ptr<SystemSetup> replacement)
-{
-    // A std::function is copied: the setup travels in a shared holder.
-    auto holder = std::make_shared<std::unique_ptr<SystemSetup>> (std::move (replacement));
-    context.runOnControllerThread ("setup swap", [this, holder] { swapInNow (std::move (*holder)); });
-}
-
-void SetupDocument::swapInNow (std::unique_ptr<SystemSetup> replacement)
-{
-    if (replacement == nullptr)
-        return;
-
-    context.ready = false;
-
-    // Counted offline, so that the next supervision cycle probes it anew.
-    context.adapterNode->setEngine (context.engine.get());
-    context.adapterNode->refresh (false);
-
-    replaceSetup (std::move (replacement));
-    context.ready = true;
-}
-
-void SetupDocument::readEnded()
-{
-    context.runOnControllerThread ("setup read", [this] { context.broadcasters.groupChanged.send(); });
-}
-
-//==============================================================================
-void SetupDocument::createApplicationFolders()
+void SetupDocument::makeApplicationFolders()
 {
     folders.createApplicationFolders (context.getVersionText());
 }
 
-void SetupDocument::loadRecentFiles()
+void SetupDocument::readRecentFiles()
 {
     recent.loadRecentFiles();
 }
@@ -215,7 +160,7 @@ juce::StringArray SetupDocument::getRecentFiles() const
     return list;
 }
 
-bool SetupDocument::isSetupLoaded() const
+bool SetupDocument::hasLoadedSetup() const
 {
     return setupFiles != nullptr && setupFiles->isSetupLoaded();
 }
@@ -232,27 +177,7 @@ juce::String SetupDocument::getSetupFileName() const
     return path.contains (separator) ? path.fromLastOccurrenceOf (separator, false, false) : path;
 }
 
-juce::String SetupDocument::getSystemFolder() const
-{
-    return folders.getSystemFolder().getFullPathName();
-}
-
-juce::String SetupDocument::getSetupFilesFolder() const
-{
-    return folders.getSetupFilesFolder().getFullPathName();
-}
-
-juce::String SetupDocument::getCalibrationFolder() const
-{
-    return folders.getCalibrationFolder().getFullPathName();
-}
-
-juce::String SetupDocument::getMicrophonesFolder() const
-{
-    return getCalibrationFolder() + juce::File::getSeparatorString() + "Microphones";
-}
-
-juce::File SetupDocument::getActiveGroupDataFolder() const
+juce::File SetupDocument::activeGroupDataFolder() const
 {
     const auto* setup = context.getSetup();
     return setupFiles != nullptr && setup != nullptr ? setupFiles->getActiveGroupDataFolder (*setup) : juce::File();

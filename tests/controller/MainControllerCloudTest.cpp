@@ -122,7 +122,7 @@ TEST_F (MainControllerCloudTest, MicrophoneCorrectionReachesTheAdapterNode)
     for (int i = 0; i < 10; ++i)
         text << "header\r\n";
     text << "20 a b c 3\r\n1000 a b c 0.75\r\n";
-    const juce::File microphones (c.getDocument().getMicrophonesFolder());
+    const juce::File microphones (c.getDocument().getFolders().getMicrophonesFolder().getFullPathName());
     ASSERT_TRUE (microphones.getChildFile ("KorvanQ801A123456.txt").replaceWithText (text));
 
     c.checkMicrophoneFile ("123456");

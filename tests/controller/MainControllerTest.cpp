@@ -133,7 +133,7 @@ TEST_F (MainControllerTest, MicrophoneLevelIsJudgedAtItsBounds)
 TEST_F (MainControllerTest, MicrophoneFileIsFoundLocallyOrTakenFromTheDesktop)
 {
     auto& c = start();
-    const juce::File microphones (c.getDocument().getMicrophonesFolder());
+    const juce::File microphones (c.getDocument().getFolders().getMicrophonesFolder().getFullPathName());
 
     EXPECT_EQ (c.locateMicrophoneFile ("local", "123456"), "NotFoundLocally");
     EXPECT_EQ (c.getCloud().getMicrophoneSerial(), "000000") << "a missing file of an older serial";
