@@ -157,10 +157,15 @@ void MainController::initialise (const juce::String& version)
     context->supervisionEnabled = true;
     context->ready = true;
 
-    cloud->updateLoginState();
-    context->runOnControllerThread (
-        "microphone file",
-        [this] { cloud->checkMicrophoneFileAtStartup (context->adapterNode->getMicrophoneSerial()); });
+    // The cloud's answers (up to their time-outs) come on the controller thread too: the window
+    // does not wait for them.
+    context->runOnControllerThread ("cloud state",
+                                    [this]
+                                    {
+                                        cloud->updateLoginState();
+                                        cloud->checkMicrophoneFileAtStartup (
+                                            context->adapterNode->getMicrophoneSerial());
+                                    });
 
     startControllerThread();
 }
