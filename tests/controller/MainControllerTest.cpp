@@ -222,3 +222,38 @@ TEST_F (MainControllerTest, SetupLoadedAfterEveryReadOrSaveAndGroupFlagsTellWhat
     empty.markActiveGroupChanged(); // no group: nothing
     EXPECT_EQ (empty.getActiveGroup(), nullptr);
 }
+
+TEST_F (MainControllerTest, TheFirmwareOperationKeepsSupervisionAwayUntilTheNodeRestarted)
+{
+    auto& c = start();
+    auto* adapter = c.getAdapterNode();
+    sleeper.reset();
+    bool busyDuring = false;
+    int requestsDuring = -1;
+
+    const bool result = c.getFirmware().run (
+        [&]
+        {
+            busyDuring = adapter->isFirmwareBusy();
+            network->clearReceivedFrames();
+            c.getSupervision().runCycle(); // the controller thread's cycle meanwhile
+            requestsDuring = static_cast<int> (network->getReceivedFrames().size());
+            return true;
+        });
+
+    EXPECT_TRUE (result);
+    EXPECT_TRUE (busyDuring);
+    EXPECT_EQ (requestsDuring, 0) << "no cycle while the update runs";
+    EXPECT_EQ (sleeper.getPauses(), std::vector<int>{FirmwareOperation::settleMs}) << "the node restarts";
+    EXPECT_FALSE (adapter->isFirmwareBusy()) << "cleared after the settling pause";
+
+    // An update of a device the open setup does not hold fails, and the flag is cleared all the same.
+    struct NoProgress final : FirmwareProgressSink
+    {
+        void showProgress (double) override {}
+        void showStatus (const juce::String&) override {}
+    } sink;
+    EXPECT_FALSE (c.getFirmware().updateOfDevice ("4711") (sink));
+    EXPECT_FALSE (adapter->isFirmwareBusy());
+    EXPECT_EQ (logs.count ("Firmware update: no device 4711 in the open setup"), 1);
+}
