@@ -1,6 +1,7 @@
 // The main view's grid with a full network of 123 devices (sim/data/scenarios/full-network.json):
-// one refresh of every cell and one paint of the whole grid into an image, as the view's 500 ms
-// timer does it. Goal: under 25 ms (5 % of the timer period); a 60 Hz frame is reported beside it.
+// the devices' display states read, one refresh of every cell and one paint of the whole grid into
+// an image, as the view's 500 ms timer does it. Goal: under 25 ms (5 % of the timer period); a 60 Hz frame is reported
+// beside it.
 
 #include "devices/ModelFactory.h"
 #include "devices/record/KNetDevice.h"
@@ -25,8 +26,7 @@ constexpr double frameMs = 1000.0 / 60.0;
 class MainViewStandIn : public juce::Component, public GridHostPage
 {
 public:
-    Kind getGridPageKind() const override { return Kind::mainControl; }
-    bool isLevelMeterSettingOn() const override { return true; }
+    bool showsLevelMeters() const override { return true; }
 };
 
 /** The scenario's network, its device records read once, and a grid showing them. */
@@ -81,7 +81,7 @@ struct FullNetwork
         grid = std::make_unique<CustomHexLayoutComponent> (gridRings, false);
         grid->setBounds (0, 0, gridSide, gridSide);
         page.addAndMakeVisible (*grid);
-        grid->setDevices (list, true);
+        grid->setDevices (describeDevices (list), true);
     }
 
     ~FullNetwork() { grid.reset(); }
@@ -112,6 +112,7 @@ void BM_RefreshAndPaintGridOf123Devices (benchmark::State& state)
 
     for (auto _ : state)
     {
+        network.grid->updateDevices (describeDevices (network.list));
         network.grid->refreshCells();
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);

@@ -1,14 +1,16 @@
 // The long device sequences on a zero-latency simulated network with the pauses recorded, not
 // slept: storing settings into a 124-device group and its factory reset (goal: at most 1 ms of CPU
 // per device; the frames per device and the pause total are reported, 2 x n x 50 ms being the
-// store's floor; the node table has room for 123 devices, addresses 2 to 124), the rewrite of a 100-speaker
-// "toorv.json" with 544-point arrays (goal 16.7 ms), and a replacement's copies over 10 group folders against plain
-// synced copies (goal 1.5 x).
+// store's floor; the node table has room for 123 devices, addresses 2 to 124); the rewrite of a
+// 100-speaker "toorv.json" with 544-point arrays (3.75 MB), in memory and as the program does it,
+// read from the file and durably written back (goal for the latter: 16.7 ms, one frame); and a
+// replacement's copies over 10 group folders against plain synced copies, in turn in one run
+// (counter "ratio", goal 1.5).
 
+#include "calibration/ReplacementFiles.h"
 #include "calibration/ReplacementResultFile.h"
 #include "controller/ControllerInternals.h"
 #include "controller/DeviceOperations.h"
-#include "controller/Supervision.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
@@ -17,80 +19,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/Ratio.h"
+#include "common/SimulatedGroup.h"
+
 #include <ctime>
 #include <random>
 
 namespace
 {
-struct Quiet final : juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
+using Quiet = SimulatedGroup::Quiet;
 
 constexpr int groupSize = 124;
 
-/** A controller whose group holds as many placed second-generation monitors as the node table
-    takes (123 of the 124 offered). */
-struct Group
-{
-    Group()
-    {
-        juce::Logger::setCurrentLogger (&quiet);
-        root.createDirectory();
-        sim::SimCatalogue catalogue;
-        catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
-
-        for (int i = 0; i < groupSize; ++i)
-        {
-            sim::SimDeviceEntry entry;
-            entry.uniqueId = 0x300000u + static_cast<uint32_t> (i);
-            entry.identity = catalogue.find (i % 2 == 0 ? "Q201A" : "Q203A").value_or (sim::SimDeviceIdentity{});
-            network->addDevice (sim::SimDeviceFactory::make (entry));
-        }
-
-        MainController::Services services;
-        services.adapterTransport = network;
-        services.sleeper = &sleeper;
-        services.platform = &platform;
-        services.startThread = false;
-        services.startLinkThread = false;
-        controller = std::make_unique<MainController> (services);
-        controller->initialise ("4.2.2");
-        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
-        controller->getAdapterNode()->refresh (true);
-        {
-            std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));
-            controller->getEngine()->discoverNodes();
-            ControllerInternals::setup (*controller)->syncWithNetwork();
-        }
-
-        auto& s = *ControllerInternals::setup (*controller);
-
-        for (int i = 0; i < s.getNumDevices(); ++i)
-        {
-            s.getDevice (i)->getPlacementLabel (1 + i / 60, i % 60, KNetDevice::defaultLayer, false);
-            s.getDevice (i)->getModel()->setGroupOn (true);
-        }
-    }
-
-    ~Group()
-    {
-        controller.reset();
-        root.deleteRecursively();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    Quiet quiet;
-    juce::File root{juce::File::createTempFile ("orv-bench")};
-    FolderPlatformInfo platform{root};
-    sim::SimSleeper sleeper;
-    std::shared_ptr<sim::SimNetwork> network{std::make_shared<sim::SimNetwork>()};
-    std::unique_ptr<MainController> controller;
-};
-
 template <typename Sequence> void runSequence (benchmark::State& state, Sequence sequence)
 {
-    Group group;
+    SimulatedGroup group (groupSize);
     const int devices = ControllerInternals::setup (*group.controller)->getNumDevices();
     group.network->clearReceivedFrames();
     group.sleeper.reset();
@@ -125,40 +68,50 @@ void BM_FactoryReset (benchmark::State& state)
 }
 
 //==============================================================================
-std::string realSizeResult()
+/** Built once, in one buffer: a few hundred thousand appends to a juce::String would copy the
+    whole text each time. */
+const std::string& realSizeResult()
 {
-    std::mt19937_64 random (7);
-    std::uniform_real_distribution<double> values (-120.0, 20.0);
-    juce::String text ("{\n  \"f\": [");
-
-    for (int i = 0; i < 544; ++i)
-        text << (i > 0 ? ", " : "") << juce::String (20.0 * std::pow (1.0126, i), 17);
-
-    text << "],\n  \"speaker\": [\n";
-
-    for (int s = 0; s < 100; ++s)
+    static const std::string text = []
     {
-        text << (s > 0 ? ",\n" : "") << "    {\"uid\": \"" << juce::String (5000000 + s) << "\", \"raw\": {";
+        std::mt19937_64 random (7);
+        std::uniform_real_distribution<double> values (-120.0, 20.0);
+        std::string json;
+        json.reserve (4 * 1024 * 1024);
+        json += "{\n  \"f\": [";
 
-        for (const auto* key : {"Hmsmdb", "Hsmdb", "Hphase"})
+        for (int i = 0; i < 544; ++i)
+            json.append (i > 0 ? ", " : "").append (juce::String (20.0 * std::pow (1.0126, i), 17).toRawUTF8());
+
+        json += "],\n  \"speaker\": [\n";
+
+        for (int s = 0; s < 100; ++s)
         {
-            text << (juce::String (key) == "Hmsmdb" ? "" : ", ") << "\"" << key << "\": [";
-            for (int i = 0; i < 544; ++i)
-                text << (i > 0 ? ", " : "") << juce::String (values (random), 17);
-            text << "]";
+            json.append (s > 0 ? ",\n" : "")
+                .append ("    {\"uid\": \"" + std::to_string (5000000 + s) + "\", \"raw\": {");
+
+            for (const auto* key : {"Hmsmdb", "Hsmdb", "Hphase"})
+            {
+                json.append (std::string (key) == "Hmsmdb" ? "" : ", ").append ("\"").append (key).append ("\": [");
+                for (int i = 0; i < 544; ++i)
+                    json.append (i > 0 ? ", " : "").append (juce::String (values (random), 17).toRawUTF8());
+                json += "]";
+            }
+
+            json += "}, \"delayrel\": 0.00123, \"levelcorrdb\": -1.5}";
         }
 
-        text << "}, \"delayrel\": 0.00123, \"levelcorrdb\": -1.5}";
-    }
+        return json + "\n  ]\n}\n";
+    }();
 
-    return (text << "\n  ]\n}\n").toStdString();
+    return text;
 }
 
 void BM_RewriteResult (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
-    const auto text = realSizeResult();
+    const auto& text = realSizeResult();
 
     for (auto _ : state)
     {
@@ -169,7 +122,35 @@ void BM_RewriteResult (benchmark::State& state)
     }
 
     state.counters["bytes"] = static_cast<double> (text.size());
+    juce::Logger::setCurrentLogger (nullptr);
+}
+
+/** As the program does it: the file read, rewritten and durably written back (the uid handed
+    back and forth, so that every run rewrites). */
+void BM_RewriteResultFile (benchmark::State& state)
+{
+    Quiet quiet;
+    juce::Logger::setCurrentLogger (&quiet);
+    const auto folder = juce::File::createTempFile ("orv-bench-result");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("toorv.json");
+    file.replaceWithData (realSizeResult().data(), realSizeResult().size());
+    bool handedOver = false;
+
+    for (auto _ : state)
+    {
+        const auto outcome = handedOver ? ReplacementResultFile::rewrite (file, "6000000", "5000099")
+                                        : ReplacementResultFile::rewrite (file, "5000099", "6000000");
+
+        if (outcome != ReplacementResultFile::Outcome::rewritten)
+            state.SkipWithError ("the result was not rewritten");
+
+        handedOver = !handedOver;
+    }
+
+    state.counters["bytes"] = static_cast<double> (file.getSize());
     state.counters["goalMs"] = 16.7;
+    folder.deleteRecursively();
     juce::Logger::setCurrentLogger (nullptr);
 }
 
@@ -184,7 +165,7 @@ struct Folders
             const auto folder = root.getChildFile ("group" + juce::String (g));
             folder.createDirectory();
 
-            for (const auto& suffix : DeviceOperations::replacementSuffixes())
+            for (const auto& suffix : ReplacementFiles::measurementSuffixes())
             {
                 juce::MemoryBlock block (suffix.endsWith (".wav") ? 100000 : 20000);
                 block.fillWith (static_cast<uint8_t> (g));
@@ -198,46 +179,48 @@ struct Folders
     juce::File root{juce::File::createTempFile ("orv-bench-replace")};
 };
 
+/** The files of a replacement in every group folder: as the program copies them, against plain
+    copies (the target deleted, written anew and flushed). */
 void BM_ReplacementCopies (benchmark::State& state)
 {
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
     Folders folders;
 
-    for (auto _ : state)
-        for (int g = 0; g < 10; ++g)
-            MainController::copyMeasurementFilesForReplacement (folders.root.getChildFile ("group" + juce::String (g)),
-                                                                "1001", "2002");
+    Ratio::measure (
+        state,
+        [&folders]
+        {
+            for (int g = 0; g < 10; ++g)
+                ReplacementFiles::copyMeasurementFiles (folders.root.getChildFile ("group" + juce::String (g)), "1001",
+                                                        "2002");
+        },
+        [&folders]
+        {
+            for (int g = 0; g < 10; ++g)
+            {
+                const auto folder = folders.root.getChildFile ("group" + juce::String (g));
+
+                for (const auto& suffix : ReplacementFiles::measurementSuffixes())
+                {
+                    const auto target = folder.getChildFile ("3003" + suffix);
+                    target.deleteFile();
+                    juce::FileInputStream in (folder.getChildFile ("1001" + suffix));
+                    juce::FileOutputStream out (target);
+                    out.writeFromInputStream (in, -1);
+                    out.flush();
+                }
+            }
+        },
+        1.5);
 
     juce::Logger::setCurrentLogger (nullptr);
-}
-
-/** The same files as a plain copy does it: the target deleted, written anew and flushed. */
-void BM_PlainSyncedCopies (benchmark::State& state)
-{
-    Folders folders;
-
-    for (auto _ : state)
-        for (int g = 0; g < 10; ++g)
-        {
-            const auto folder = folders.root.getChildFile ("group" + juce::String (g));
-
-            for (const auto& suffix : DeviceOperations::replacementSuffixes())
-            {
-                const auto target = folder.getChildFile ("2002" + suffix);
-                target.deleteFile();
-                juce::FileInputStream in (folder.getChildFile ("1001" + suffix));
-                juce::FileOutputStream out (target);
-                out.writeFromInputStream (in, -1);
-                out.flush();
-            }
-        }
 }
 } // namespace
 
 BENCHMARK (BM_StoreSettings)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FactoryReset)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_RewriteResult)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_ReplacementCopies)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_PlainSyncedCopies)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RewriteResultFile)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ReplacementCopies)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_MAIN();

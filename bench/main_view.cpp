@@ -1,7 +1,8 @@
 // The main control view with a full network of 123 devices (sim/data/scenarios/full-network.json):
-// one timer refresh and one paint of the whole view into an image (goal: under 25 ms, 5 % of the
-// 500 ms timer; a 60 Hz frame is reported beside it), and updateGroupButtons with ten groups
-// (goal: under 1 ms).
+// one timer refresh (the controller's snapshot made anew under its lock, the cells given their
+// devices' states) and one paint of the whole view into an image (goal: under 25 ms, 5 % of the
+// 500 ms timer; a 60 Hz frame is reported beside it), and updateGroupButtons with ten groups, which
+// reads the snapshot anew too (goal: under 1 ms).
 
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/ControllerInternals.h"

@@ -1,8 +1,15 @@
 // MIDI dispatch: control changes handled from the handler's entry to the controller call and the
-// feedback sent back, against a controller stand-in. The goal is at least 100 times the 1,042
-// control changes a second that a MIDI 1.0 cable carries ("cable_multiple" in the output).
-//   BM_MidiDispatchLevel      a fader: message-thread handling of level changes (log, decode, level,
-//                             preset feedback);
+// feedback sent back. The goal is at least 100 times the 1,042 control changes a second that a
+// MIDI 1.0 cable carries ("cable_multiple" in the output).
+//   BM_MidiLevelThroughController  a fader moving the level of the real controller on a simulated
+//                             network: the handler, the controller's level path down to the frame
+//                             handed to the adapter, and the feedback. The level goes out as one
+//                             broadcast frame whatever the number of devices (fewer than one a
+//                             message: neighbouring controller values can give the same level;
+//                             "frames_per_message"); the network holds one placed monitor, so that
+//                             what is timed is the program and not the simulator answering the
+//                             broadcast once for each of its devices. Real time;
+//   BM_MidiDispatchLevel      the same handling against a controller stand-in, for scale;
 //   BM_MidiDispatchGroup      group buttons: activation and ten feedback messages each;
 //   BM_MidiInputToDispatch    the whole road from the input thread's entry through the posted message
 //                             to the handling on the message thread.
@@ -12,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
+
+#include "common/SimulatedGroup.h"
 
 #include <atomic>
 
@@ -78,21 +87,27 @@ public:
     std::atomic<long> requests{0};
 };
 
+/** The MIDI settings every benchmark uses: MIDI on, an output for the feedback, toggles. */
+std::unique_ptr<juce::PropertiesFile> midiSettings()
+{
+    juce::MessageManager::getInstance();
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    auto settings = std::make_unique<juce::PropertiesFile> (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bench_midi_dispatch.settings"),
+        options);
+    settings->setValue (MidiSettings::enabledKey, true);
+    settings->setValue (MidiSettings::outputDeviceKey, "out");
+    for (const auto& info : MidiFunctions::all())
+        settings->setValue (info.typeKey, juce::var (MidiFunctionType::toggle));
+    return settings;
+}
+
 struct Setup
 {
     Setup()
     {
         juce::Logger::setCurrentLogger (nullptr);
-        juce::MessageManager::getInstance();
-        juce::PropertiesFile::Options options;
-        options.millisecondsBeforeSaving = -1;
-        settings = std::make_unique<juce::PropertiesFile> (
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("bench_midi_dispatch.settings"),
-            options);
-        settings->setValue (MidiSettings::enabledKey, true);
-        settings->setValue (MidiSettings::outputDeviceKey, "out");
-        for (const auto& info : MidiFunctions::all())
-            settings->setValue (info.typeKey, juce::var (MidiFunctionType::toggle));
         handler = std::make_unique<MidiHandler> (ports, controller, *settings, [] { return true; });
         controller.feedback = handler.get();
     }
@@ -101,11 +116,28 @@ struct Setup
 
     BenchPorts ports;
     BenchController controller;
-    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<juce::PropertiesFile> settings = midiSettings();
     std::unique_ptr<MidiHandler> handler;
 };
 
-void report (benchmark::State& state, Setup& setup)
+/** The handler on the real controller, with placed monitors on a simulated network. */
+struct ControllerSetup
+{
+    ControllerSetup()
+    {
+        handler = std::make_unique<MidiHandler> (ports, *group.controller, *settings, [] { return true; });
+        group.controller->setMidiFeedback (handler.get());
+    }
+
+    ~ControllerSetup() { group.controller->setMidiFeedback (nullptr); }
+
+    SimulatedGroup group{1};
+    BenchPorts ports;
+    std::unique_ptr<juce::PropertiesFile> settings = midiSettings();
+    std::unique_ptr<MidiHandler> handler;
+};
+
+template <typename AnySetup> void report (benchmark::State& state, AnySetup& setup)
 {
     state.SetItemsProcessed (state.iterations());
     state.counters["cable_multiple"] = benchmark::Counter (
@@ -114,6 +146,27 @@ void report (benchmark::State& state, Setup& setup)
         static_cast<double> (setup.ports.bytesSent.load()) /
         static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations()));
 }
+
+void BM_MidiLevelThroughController (benchmark::State& state)
+{
+    ControllerSetup setup;
+    setup.group.network->clearReceivedFrames();
+    int value = 0;
+
+    for (auto _ : state)
+    {
+        auto message = RawMidiMessage::controllerEvent (1, volumeCc, value);
+        value = (value + 1) & 0x7F;
+        setup.handler->handleIncomingMessage (message, "Fader");
+    }
+
+    report (state, setup);
+    state.counters["frames_per_message"] =
+        static_cast<double> (setup.group.network->getReceivedFrames().size()) /
+        static_cast<double> (std::max<benchmark::IterationCount> (1, state.iterations()));
+    state.counters["goal_cable_multiple"] = 100.0;
+}
+BENCHMARK (BM_MidiLevelThroughController)->UseRealTime();
 
 void BM_MidiDispatchLevel (benchmark::State& state)
 {

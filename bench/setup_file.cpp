@@ -1,9 +1,9 @@
 // A large setup (124 devices, one of them the TK subwoofer with its eight channel records, and
-// 10 groups) saved and opened through real files, each file synced to the disk, against a raw
-// write and read of the same bytes with the same sync (goal: within 3 times); and the read of
-// the file from memory alone (goal: 50 ms, well inside the 200 ms pause before a setup is
-// replaced, which is left out here), and the writing half alone. The counter "file_bytes" gives
-// the file's size.
+// 10 groups) saved and opened through the setup files, each file synced to the disk, against a raw
+// write and read of the same bytes with the same sync, in turn in one run (counter "ratio", goal:
+// within 3 times); and the read of the file from memory alone (goal: 50 ms, well inside the 200 ms
+// pause before a setup is replaced, which is left out here), and the writing half alone. The
+// counter "file_bytes" gives the file's size.
 #include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "setup/RecentFiles.h"
@@ -12,6 +12,8 @@
 #include "tests/support/SetupBuilder.h"
 
 #include <benchmark/benchmark.h>
+
+#include "common/Ratio.h"
 
 namespace
 {
@@ -87,44 +89,39 @@ juce::MemoryBlock fileBytes (SystemSetup& setup)
     return out.getMemoryBlock();
 }
 
+/** Save and open through the setup files, against the same bytes written with a flush that syncs
+    and read back whole: what the disk costs. */
 void writeAndReadSetup (benchmark::State& state)
 {
     Workspace space;
     auto setup = largeSetup();
     const auto file = space.folder.getChildFile ("Large.tyr");
+    const auto bytes = fileBytes (*setup);
+    const auto raw = space.folder.getChildFile ("Raw.tyr");
 
-    for (auto _ : state)
-    {
-        if (!space.files.WriteSetup (*setup, file, false) || !space.files.ReadSetup (file))
-            state.SkipWithError ("the setup did not write and read");
-    }
+    Ratio::measure (
+        state,
+        [&]
+        {
+            if (!space.files.WriteSetup (*setup, file, false) || !space.files.ReadSetup (file))
+                state.SkipWithError ("the setup did not write and read");
+        },
+        [&]
+        {
+            {
+                raw.deleteFile();
+                juce::FileOutputStream out (raw);
+                out.write (bytes.getData(), bytes.getSize());
+                out.flush(); // fsync
+            }
+
+            juce::MemoryBlock back;
+            raw.loadFileAsData (back);
+            benchmark::DoNotOptimize (back.getData());
+        },
+        3.0);
 
     state.counters["file_bytes"] = static_cast<double> (file.getSize());
-}
-
-/** The same bytes written with a flush that syncs and read back whole: what the disk costs. */
-void rawWriteAndRead (benchmark::State& state)
-{
-    Workspace space;
-    auto setup = largeSetup();
-    const auto bytes = fileBytes (*setup);
-    const auto file = space.folder.getChildFile ("Raw.tyr");
-
-    for (auto _ : state)
-    {
-        {
-            file.deleteFile();
-            juce::FileOutputStream out (file);
-            out.write (bytes.getData(), bytes.getSize());
-            out.flush(); // fsync
-        }
-
-        juce::MemoryBlock back;
-        file.loadFileAsData (back);
-        benchmark::DoNotOptimize (back.getData());
-    }
-
-    state.counters["file_bytes"] = static_cast<double> (bytes.getSize());
 }
 
 void readSetupFromMemory (benchmark::State& state)
@@ -157,8 +154,7 @@ void writeSetupToMemory (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (writeAndReadSetup)->Unit (benchmark::kMillisecond);
-BENCHMARK (rawWriteAndRead)->Unit (benchmark::kMillisecond);
+BENCHMARK (writeAndReadSetup)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (readSetupFromMemory)->Unit (benchmark::kMillisecond);
 BENCHMARK (writeSetupToMemory)->Unit (benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,10 +1,11 @@
 // The file work around an accepted calibration of 124 devices (about 1,500 files, the recordings
 // the largest): CopyRoomFitFiles into the group's data folder against a plain synced copy of the
 // same files, and the setup archive (zipSetupToDesktop) against one plain synced write of the
-// same bytes (goal for both: within 1.5 times). Real time, as the disk is what is measured; the
-// counter "bytes" gives the bytes moved per run. Each copy of CopyRoomFitFiles goes through a
-// temporary file renamed over the old one (a failed copy keeps the old file); creating and
-// renaming that file is what it pays beyond the plain synced copy, which overwrites in place.
+// same bytes, each pair in turn in one run (counter "ratio", goal for both: within 1.5 times).
+// Real time, as the disk is what is measured; the counter "bytes" gives the bytes moved per run.
+// Each copy of CopyRoomFitFiles goes through a temporary file renamed over the old one (a failed
+// copy keeps the old file), the copies' data synced in one pass and the folder once; the plain
+// copy overwrites each file in place and syncs it.
 #include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "platform/FileReplacement.h"
@@ -16,6 +17,8 @@
 #include "tests/support/SetupBuilder.h"
 
 #include <benchmark/benchmark.h>
+
+#include "common/Ratio.h"
 
 namespace
 {
@@ -107,34 +110,28 @@ Workspace& workspace()
     return shared;
 }
 
+/** Every file copied as a plain copy does it: the destination deleted, then written anew and
+    flushed to the disk (the sync every save of the program makes). */
+void plainSyncedCopy (Workspace& w)
+{
+    w.plain.createDirectory();
+
+    for (const auto& source : w.calibration.findChildFiles (juce::File::findFiles, false))
+    {
+        const auto target = w.plain.getChildFile (source.getFileName());
+        target.deleteFile();
+        juce::FileInputStream in (source);
+        juce::FileOutputStream out (target);
+        out.writeFromInputStream (in, -1);
+        out.flush();
+    }
+}
+
 void BM_CopyRoomFitFiles (benchmark::State& state)
 {
     auto& w = workspace();
-
-    for (auto _ : state)
-        w.copier.CopyRoomFitFiles (*w.setup);
-
-    state.counters["bytes"] = static_cast<double> (w.totalBytes);
-}
-
-/** Every file copied as a plain copy does it: the destination deleted, then written anew and
-    flushed to the disk (the sync every save of the program makes). */
-void BM_PlainSyncedCopy (benchmark::State& state)
-{
-    auto& w = workspace();
-    w.plain.createDirectory();
-
-    for (auto _ : state)
-        for (const auto& source : w.calibration.findChildFiles (juce::File::findFiles, false))
-        {
-            const auto target = w.plain.getChildFile (source.getFileName());
-            target.deleteFile();
-            juce::FileInputStream in (source);
-            juce::FileOutputStream out (target);
-            out.writeFromInputStream (in, -1);
-            out.flush();
-        }
-
+    Ratio::measure (
+        state, [&w] { w.copier.CopyRoomFitFiles (*w.setup); }, [&w] { plainSyncedCopy (w); }, 1.5);
     state.counters["bytes"] = static_cast<double> (w.totalBytes);
 }
 
@@ -151,42 +148,35 @@ void BM_PlainUnsyncedCopy (benchmark::State& state)
     state.counters["bytes"] = static_cast<double> (w.totalBytes);
 }
 
+/** The archive against the same files read and written one after another into one replaced file. */
 void BM_ZipSetup (benchmark::State& state)
-{
-    auto& w = workspace();
-
-    for (auto _ : state)
-        benchmark::DoNotOptimize (w.archive.zipSetupToDesktop ("SetupDir"));
-
-    state.counters["bytes"] = static_cast<double> (w.setupFolder.getChildFile ("setup.zip").getSize());
-}
-
-/** The same files read and written one after another into one replaced file. */
-void BM_PlainSyncedWrite (benchmark::State& state)
 {
     auto& w = workspace();
     const auto sources = w.setupFolder.getChildFile ("_Studio").findChildFiles (juce::File::findFiles, true);
 
-    for (auto _ : state)
-        FileReplacement::write (w.root.getChildFile ("plain.bin"),
-                                [&sources] (juce::OutputStream& out)
-                                {
-                                    for (const auto& source : sources)
+    Ratio::measure (
+        state, [&w] { benchmark::DoNotOptimize (w.archive.zipSetupToDesktop ("SetupDir")); },
+        [&]
+        {
+            FileReplacement::write (w.root.getChildFile ("plain.bin"),
+                                    [&sources] (juce::OutputStream& out)
                                     {
-                                        juce::FileInputStream in (source);
-                                        out.writeFromInputStream (in, -1);
-                                    }
-                                    return true;
-                                });
+                                        for (const auto& source : sources)
+                                        {
+                                            juce::FileInputStream in (source);
+                                            out.writeFromInputStream (in, -1);
+                                        }
+                                        return true;
+                                    });
+        },
+        1.5);
 
-    state.counters["bytes"] = static_cast<double> (w.totalBytes);
+    state.counters["bytes"] = static_cast<double> (w.setupFolder.getChildFile ("setup.zip").getSize());
 }
 } // namespace
 
-BENCHMARK (BM_CopyRoomFitFiles)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_PlainSyncedCopy)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_CopyRoomFitFiles)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (BM_PlainUnsyncedCopy)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_ZipSetup)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_PlainSyncedWrite)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ZipSetup)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -10,3 +10,7 @@ foreach(src ${ORV_BENCH_SOURCES})
     list(APPEND ORV_BENCH_TARGETS bench_${name})
 endforeach()
 add_custom_target(benchmarks DEPENDS ${ORV_BENCH_TARGETS})
+
+# The yardstick of bench/startup.sh, which times the program's start against it: a bare JUCE window.
+add_executable(orv4_bare_window ${CMAKE_SOURCE_DIR}/bench/bare_window/BareWindow.cpp)
+target_link_libraries(orv4_bare_window PRIVATE orv_ui orv_warnings)

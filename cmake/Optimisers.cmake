@@ -1,9 +1,12 @@
 # The stand-ins of the external optimiser programs (sim/optimisers/): the shared analysis in one
 # library, one small main per program. "roomopt.exe" and "lowopt.exe" carry the names the
 # deployment copies and the calibration pages start; "roomfit" is the cloud stand-in's worker.
-# All three land in the stand-in tools folder, build/sim-tools/, which the simulator and the tests
-# know as ORV_SIM_TOOLS_DIR.
-set(ORV_SIM_TOOLS_DIR ${CMAKE_BINARY_DIR}/sim-tools)
+# All three land in the stand-in tools folder, build/sim-tools/Korvan/Roomfit/, laid out as the
+# installation below a program-tools root is, so that `orv4 --sim` takes build/sim-tools as its
+# program-tools root (ORV_SIM_TOOLS_ROOT) and deploys them as it deploys the real ones. The tests
+# know the folder itself as ORV_SIM_TOOLS_DIR.
+set(ORV_SIM_TOOLS_ROOT ${CMAKE_BINARY_DIR}/sim-tools)
+set(ORV_SIM_TOOLS_DIR ${ORV_SIM_TOOLS_ROOT}/Korvan/Roomfit)
 
 file(GLOB ORV_OPTIMISER_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/optimisers/*.cpp)
 add_library(orv_optimisers STATIC ${ORV_OPTIMISER_SOURCES})
@@ -20,7 +23,8 @@ set_target_properties(optimiser_lowopt PROPERTIES OUTPUT_NAME lowopt.exe)
 set_target_properties(optimiser_roomfit PROPERTIES OUTPUT_NAME roomfit)
 add_custom_target(optimisers DEPENDS optimiser_roomopt optimiser_lowopt optimiser_roomfit)
 
-target_compile_definitions(orv_sim PUBLIC ORV_SIM_TOOLS_DIR="${ORV_SIM_TOOLS_DIR}")
+target_compile_definitions(orv_sim PUBLIC ORV_SIM_TOOLS_DIR="${ORV_SIM_TOOLS_DIR}"
+                                          ORV_SIM_TOOLS_ROOT="${ORV_SIM_TOOLS_ROOT}")
 
 if(TARGET orv_tests)
     target_link_libraries(orv_tests PRIVATE orv_optimisers)

@@ -6,9 +6,14 @@ target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(orv_tests PRIVATE orv_ui orv_sim GTest::gtest GTest::gmock orv_warnings)
 target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
 
-# The whole suite runs in one process in a second or two; one process per test would spend most of
-# its time starting up. Four shards keep the cores busy; a failing shard prints its gtest output.
+# The whole suite runs in one process in half a minute; one process per test would spend most of its
+# time starting up. One shard per core (at least four) keeps the cores busy, also in the sanitizer
+# builds; a failing shard prints its gtest output.
+cmake_host_system_information(RESULT ORV_HOST_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 set(ORV_TEST_SHARDS 4)
+if(ORV_HOST_CORES GREATER ORV_TEST_SHARDS)
+    set(ORV_TEST_SHARDS ${ORV_HOST_CORES})
+endif()
 math(EXPR lastShard "${ORV_TEST_SHARDS} - 1")
 foreach(shard RANGE ${lastShard})
     add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_brief=1)
@@ -20,6 +25,9 @@ endforeach()
 # The window program as a process: single instance, hand-over to the first, SIGINT shutdown.
 add_test(NAME app_single_instance COMMAND ${CMAKE_SOURCE_DIR}/tests/app/single_instance.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_single_instance PROPERTIES TIMEOUT 120)
+# A scenario the simulator refuses: the reason on stderr and exit status 2.
+add_test(NAME app_refused_scenario COMMAND ${CMAKE_SOURCE_DIR}/tests/app/refused_scenario.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_refused_scenario PROPERTIES TIMEOUT 120)
 # The main view driven with xdotool on its own Xvfb, checked against the simulated request log.
 add_test(NAME app_main_view_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/main_view_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120)

@@ -2,67 +2,127 @@
 # Installs what is missing, builds everything and runs every test:
 #   0. a check that the core includes no GUI header, and that the tree is clang-formatted,
 #   1. the unit tests (GCC build, warnings as errors, under Xvfb),
-#   2. the libraries in plain Release and Debug builds, warnings as errors,
+#   2. the libraries in plain Release (GCC) and Debug (clang, so that its precompiled headers keep
+#      the build short) builds, warnings as errors,
 #   3. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
-#      benchmark, so they keep working,
+#      benchmark and of bench/startup.sh, so they keep working,
 #   4. the unit tests again under AddressSanitizer and UBSan (clang build),
-#   5. every fuzz target over its seed corpus for a few seconds,
+#   5. every fuzz target over its seed corpus for a few seconds (as many at once as there are cores),
 #   6. the unit tests under ThreadSanitizer (clang build).
+# The wall time of each stage and of the whole run is printed at the end, also when a stage fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
 jobs=$(nproc)
 
-echo "== core files free of GUI headers"
-scripts/check-core-includes.sh
+run_start=$(date +%s)
+stage_name=""
+stage_start=$run_start
+stage_times=()
 
-echo "== clang-format"
+end_stage() {
+    if [ -n "$stage_name" ]; then
+        stage_times+=("$(printf '%6ds  %s' $(($(date +%s) - stage_start)) "$stage_name")")
+    fi
+    stage_name=""
+}
+
+stage() {
+    end_stage
+    stage_name=$1
+    stage_start=$(date +%s)
+    echo "== $1"
+}
+
+report_times() {
+    local status=$?
+    end_stage
+    echo "== wall time per stage"
+    printf '%s\n' "${stage_times[@]}"
+    local total=$(($(date +%s) - run_start))
+    printf '== wall time of the whole run: %dm %02ds (%s, %s cores, load %s)\n' $((total / 60)) $((total % 60)) \
+        "$([ "$status" -eq 0 ] && echo "passed" || echo "FAILED")" "$jobs" "$(cut -d' ' -f1-3 /proc/loadavg)"
+}
+trap report_times EXIT
+
+stage "packages"
+scripts/deps.sh
+
+stage "core files free of GUI headers, clang-format"
+scripts/check-core-includes.sh
 git ls-files -- '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror
 
-echo "== build and unit tests"
+stage "build"
 scripts/build.sh -DORV_WERROR=ON
+
+stage "unit tests"
 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
 
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-echo "== the libraries in Release and Debug"
+stage "the libraries in Release and Debug"
 for config in Release Debug; do
-    cmake -S . -B "build-$config" -G Ninja -DCMAKE_BUILD_TYPE="$config" "${launcher[@]}" -DORV_WERROR=ON \
-        -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF > /dev/null
+    compilers=()
+    [ "$config" = Debug ] && compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
+    cmake -S . -B "build-$config" -G Ninja -DCMAKE_BUILD_TYPE="$config" "${compilers[@]}" "${launcher[@]}" \
+        -DORV_WERROR=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF > /dev/null
     cmake --build "build-$config" -j "$jobs" --target orv_core orv_sim orv_ui
 done
 
-echo "== screenshots of the windows in both themes (build/screenshots)"
+stage "screenshots of the windows in both themes (build/screenshots)"
 xvfb-run -a build/orv4_screenshots build/screenshots
 
-echo "== benchmarks (smoke run)"
+stage "benchmarks (smoke run)"
 for b in build/bench_*; do
     [ -x "$b" ] || continue
     xvfb-run -a "$b" --benchmark_min_time=0.01 --benchmark_format=json > /dev/null
 done
+# The start of the program against a bare window, one run each (on a display of its own).
+bench/startup.sh build/orv4 build/orv4_bare_window 1 > build/startup.json
+grep -E '"(ratio|resident_ratio)"' build/startup.json
 
-echo "== sanitizer build, unit tests and fuzz targets"
+stage "sanitizer build"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$jobs"
+
+stage "unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+stage "fuzz targets"
+fuzz_failures=$(mktemp)
+fuzz_one() {
+    local target=$1 name=${1##*/fuzz_} work
+    work=$(mktemp -d)
+    if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
+    if "$target" "$work" -max_total_time=5 -print_final_stats=0 > "$work.log" 2>&1; then
+        echo "fuzz_$name: $(grep -c . "$work.log") log lines, no crash"
+    else
+        cat "$work.log"
+        echo "fuzz_$name" >> "$fuzz_failures"
+    fi
+    rm -rf "$work" "$work.log"
+}
 for f in build-asan/fuzz_*; do
     [ -x "$f" ] || continue
-    name=${f##*/fuzz_}
-    work=$(mktemp -d)
-    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
-    "$f" "$work" -max_total_time=5 -print_final_stats=0 > "$work.log" 2>&1 || { cat "$work.log"; exit 1; }
-    echo "fuzz_$name: $(grep -c . "$work.log") log lines, no crash"
-    rm -rf "$work" "$work.log"
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    fuzz_one "$f" &
 done
+wait
+if [ -s "$fuzz_failures" ]; then
+    echo "crashed: $(tr '\n' ' ' < "$fuzz_failures")"
+    exit 1
+fi
+rm -f "$fuzz_failures"
 
-echo "== unit tests under ThreadSanitizer"
+stage "ThreadSanitizer build"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DORV_WERROR=ON -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-tsan -j "$jobs" --target orv_tests
+
+stage "unit tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R unit_tests
 
+end_stage
 echo "== all tests passed"

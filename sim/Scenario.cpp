@@ -4,6 +4,7 @@
 #include "sim/SimFirmwareOffer.h"
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace sim
@@ -13,23 +14,56 @@ namespace
 constexpr int64_t maxUniqueId = 0xFFFFFF; // unique ids are 24 bits
 constexpr int firstDeviceAddress = 2;
 constexpr int lastDeviceAddress = 124;
+static_assert (Scenario::maxDevices == lastDeviceAddress - firstDeviceAddress + 1, "one device per bus address");
 
-/** A number, or a text holding a decimal or "0x" hexadecimal number; -1 when it is neither. */
-int64_t readNumber (const juce::var& value)
+/** Numbers of a scenario are far below this; a larger one is taken as no number at all (and a
+    text of more digits than it has is never converted). */
+constexpr double largestNumber = 1.0e15;
+constexpr int mostDigits = 15;
+
+/** A number (a fraction cut off), or a text holding a decimal number, with a minus sign or not, or
+    "0x" and a hexadecimal number; nothing for anything else and for numbers beyond largestNumber. */
+std::optional<int64_t> wholeNumber (const juce::var& value)
 {
-    if (value.isInt() || value.isInt64() || value.isDouble())
+    if (value.isInt() || value.isInt64())
         return static_cast<juce::int64> (value);
 
+    if (value.isDouble())
+    {
+        const auto number = static_cast<double> (value);
+        return std::isfinite (number) && std::abs (number) < largestNumber ? std::optional<int64_t> (number)
+                                                                           : std::nullopt;
+    }
+
     const auto text = value.toString().trim();
+    const auto hexDigits = text.substring (2);
 
-    if (text.startsWithIgnoreCase ("0x") && text.length() > 2 &&
-        text.substring (2).containsOnly ("0123456789abcdefABCDEF"))
-        return text.substring (2).getHexValue64();
+    if (text.startsWithIgnoreCase ("0x") && hexDigits.isNotEmpty() && hexDigits.length() <= mostDigits &&
+        hexDigits.containsOnly ("0123456789abcdefABCDEF"))
+        return hexDigits.getHexValue64();
 
-    if (text.isNotEmpty() && text.containsOnly ("0123456789"))
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+    if (digits.isNotEmpty() && digits.length() <= mostDigits && digits.containsOnly ("0123456789"))
         return text.getLargeIntValue();
 
-    return -1;
+    return std::nullopt;
+}
+
+/** wholeNumber(), -1 when there is none. */
+int64_t readNumber (const juce::var& value)
+{
+    return wholeNumber (value).value_or (-1);
+}
+
+/** A whole number for a setting that takes an int: the nearest int to it, the fallback when it is
+    no number or beyond largestNumber. */
+int clampedInt (const juce::var& value, int fallback)
+{
+    const auto number = wholeNumber (value);
+    return number.has_value() ? static_cast<int> (juce::jlimit<int64_t> (std::numeric_limits<int>::min(),
+                                                                         std::numeric_limits<int>::max(), *number))
+                              : fallback;
 }
 
 std::optional<ReplyFault> faultFromText (const juce::String& text)
@@ -93,9 +127,25 @@ juce::Result checkAdapterSettings (const juce::var& adapter)
                                checkField (adapter, "nameText", where, isText, "a text"),
                                checkField (adapter, "microphoneSerial", where, isText, "a text"),
                                checkField (adapter, "plugged", where, isBool, "true or false"),
-                               checkField (adapter, "microphone", where, isJsonObject, "an object")})
+                               checkField (adapter, "microphone", where, isJsonObject, "an object"),
+                               checkField (adapter, "remoteMicrophone", where, isJsonObject, "an object")})
         if (result.failed())
             return result;
+
+    const auto remote = adapter.getProperty ("remoteMicrophone", {});
+
+    for (const auto* level : {"levelDb", "peakDb"})
+    {
+        if (!remote.hasProperty (level))
+            continue;
+
+        const auto dB = wholeNumber (remote.getProperty (level, {}));
+
+        if (!isNumber (remote.getProperty (level, {})) || !dB.has_value() || *dB < SimAdapter::quietestMicrophoneDb ||
+            *dB > 0)
+            return juce::Result::fail ("adapter remoteMicrophone: \"" + juce::String (level) +
+                                       "\" must be a number from -180 to 0 (dB below full scale)");
+    }
 
     const auto microphone = adapter.getProperty ("microphone", {});
 
@@ -130,9 +180,10 @@ void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
     else
         microphone.setSine (settings.getProperty ("levelDb", -20.0), settings.getProperty ("frequencyHz", 1000.0));
 
-    microphone.setSampleReportCount (settings.getProperty ("reports", SimMicrophone::defaultSampleReports));
-    microphone.dropReport (settings.getProperty ("dropReport", -1));
-    microphone.setEndCountError (settings.getProperty ("endCountError", 0));
+    microphone.setSampleReportCount (clampedInt (settings.getProperty ("reports", SimMicrophone::defaultSampleReports),
+                                                 SimMicrophone::defaultSampleReports));
+    microphone.dropReport (clampedInt (settings.getProperty ("dropReport", -1), -1));
+    microphone.setEndCountError (clampedInt (settings.getProperty ("endCountError", 0), 0));
     microphone.setSendsEndReport (settings.getProperty ("endReport", true));
     microphone.setRefuseCapture (settings.getProperty ("refuse", false));
 }
@@ -147,15 +198,12 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
     if (entry.hasProperty ("levelDb"))
     {
         const auto value = entry.getProperty ("levelDb", {});
-        const auto digits = value.toString().trim().trimCharactersAtStart ("-");
-        const bool isNumber = value.isInt() || value.isInt64() || value.isDouble() ||
-                              (digits.isNotEmpty() && digits.containsOnly ("0123456789"));
-        const int dB = value.isString() ? value.toString().getIntValue() : static_cast<int> (value);
+        const auto dB = value.toString().trim().startsWithIgnoreCase ("0x") ? std::nullopt : wholeNumber (value);
 
-        if (!isNumber || dB < -128 || dB > 127)
+        if (!dB.has_value() || *dB < -128 || *dB > 127)
             return juce::Result::fail ("\"levelDb\" must be a whole number from -128 to 127");
 
-        device.levelDb = dB;
+        device.levelDb = static_cast<int> (*dB);
     }
 
     if (entry.hasProperty ("statusWord"))
@@ -254,6 +302,11 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 
     if (entries == nullptr)
         return juce::Result::fail ("the scenario has no \"devices\" list");
+
+    if (entries->size() > maxDevices)
+        return juce::Result::fail ("the scenario lists " + juce::String (entries->size()) +
+                                   " devices; the simulated bus holds at most " + juce::String (maxDevices) +
+                                   ", one at each address from 2 to 124");
 
     for (int i = 0; i < entries->size(); ++i)
     {
@@ -360,7 +413,8 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     device.entry.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.entry.identity.nodeInfoText).toString();
     device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString();
     device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString();
-    device.entry.identity.generation = entry.getProperty ("generation", device.entry.identity.generation);
+    device.entry.identity.generation = clampedInt (entry.getProperty ("generation", device.entry.identity.generation),
+                                                   device.entry.identity.generation);
     device.entry.identity.personality = entry.getProperty ("personality", device.entry.identity.personality).toString();
     device.entry.identity.barcode = entry.getProperty ("barcode", device.entry.identity.barcode).toString();
     device.storedSwitchOn = entry.getProperty ("storedSwitchOn", false);
@@ -398,8 +452,8 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     if (room.isObject())
     {
         SimMicrophone::RoomResponse response;
-        response.delayMs = room.getProperty ("delayMs", 0.0);
-        response.levelDb = room.getProperty ("levelDb", 0.0);
+        response.delayMs = ResultJson::numberOf (room.getProperty ("delayMs", 0.0));
+        response.levelDb = ResultJson::numberOf (room.getProperty ("levelDb", 0.0));
 
         if (!std::isfinite (response.delayMs) || response.delayMs < 0.0 || !std::isfinite (response.levelDb))
             return juce::Result::fail (where +
@@ -413,7 +467,7 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     if (const auto checked = checkField (entry, "faultTimes", where, isNumber, "a number"); checked.failed())
         return checked;
 
-    device.faultTimes = entry.getProperty ("faultTimes", 1);
+    device.faultTimes = clampedInt (entry.getProperty ("faultTimes", 1), 1);
     devices.push_back (device);
     return juce::Result::ok();
 }
@@ -438,6 +492,14 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
         adapter.setMicrophoneSerial (
             adapterSettings.getProperty ("microphoneSerial", adapter.getMicrophoneSerial()).toString());
         applyMicrophone (adapter.getMicrophone(), adapterSettings.getProperty ("microphone", {}));
+
+        if (const auto remote = adapterSettings.getProperty ("remoteMicrophone", {}); remote.isObject())
+        {
+            SimAdapter::RemoteMicrophone microphone;
+            microphone.levelDb = clampedInt (remote.getProperty ("levelDb", microphone.levelDb), microphone.levelDb);
+            microphone.peakDb = clampedInt (remote.getProperty ("peakDb", microphone.peakDb), microphone.peakDb);
+            adapter.setRemoteMicrophone (microphone);
+        }
 
         if (!static_cast<bool> (adapterSettings.getProperty ("plugged", true)))
             network->unplug();

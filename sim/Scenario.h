@@ -15,7 +15,7 @@ namespace sim
 
     {
       "adapter": { "model": "B100", "plugged": true, "softwareVersion": 3100, "nameText": "Control Room",
-                   "microphoneSerial": "123456",
+                   "microphoneSerial": "123456", "remoteMicrophone": { "levelDb": -40, "peakDb": -34 },
                    "microphone": { "waveform": "sine", "levelDb": -20, "frequencyHz": 1000, "reports": 5400,
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
@@ -35,8 +35,12 @@ namespace sim
     between two reports); "afterPings" counts the adapter's pings (one per controller cycle, 100 ms)
     and, while it is out, the link's searches for it (see SimNetwork::TimelineEntry).
 
-    Only "devices" with "model" and "uniqueId" are required. A device's texts, personality and
-    barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
+    "remoteMicrophone": the adapter reports a remote microphone in every ping reply, at these
+    levels in whole dB below full scale (-180 to 0; default -40 and -34), which the main view
+    shows as its sound pressure level (level + 114 dB).
+
+    Only "devices" with "model" and "uniqueId" are required, at most maxDevices of them. A device's texts, personality
+   and barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
    "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all).
 
     What a device reports in its ping replies (second-generation devices and interfaces): "clip"
@@ -49,6 +53,10 @@ namespace sim
 class Scenario
 {
 public:
+    /** The devices a scenario may list: one for each device address of the bus (2 to 124). A
+        longer list is refused before any of it is read. */
+    static constexpr int maxDevices = 123;
+
     struct Device
     {
         SimDeviceEntry entry;

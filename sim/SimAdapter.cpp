@@ -2,6 +2,10 @@
 
 #include "sim/SimPairRouting.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace sim
 {
 namespace
@@ -224,14 +228,49 @@ SimAnswer SimAdapter::answer (const SimRequest& request)
 SimAnswer SimAdapter::answerPing()
 {
     std::lock_guard<std::mutex> guard (lock);
+    Bytes events;
 
-    if (pingEvents.empty())
+    if (!pingEvents.empty())
+    {
+        events = std::move (pingEvents.front());
+        pingEvents.pop_front();
+    }
+
+    if (remoteMicrophone.has_value())
+        for (const auto& event :
+             {microphoneEvent (true), microphoneLevelEvent (rawMicrophoneValue (remoteMicrophone->levelDb)),
+              microphonePeakEvent (rawMicrophoneValue (remoteMicrophone->peakDb))})
+            events.insert (events.end(), event.begin(), event.end());
+
+    if (events.empty())
         return SimAnswer::acknowledge ("ping");
 
-    auto events = std::move (pingEvents.front());
-    pingEvents.pop_front();
     const auto name = "ping with " + juce::String (static_cast<int> (events.size())) + " event bytes";
     return SimAnswer::acknowledge (name, std::move (events));
+}
+
+void SimAdapter::setRemoteMicrophone (std::optional<RemoteMicrophone> microphone)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    remoteMicrophone = microphone;
+}
+
+std::optional<SimAdapter::RemoteMicrophone> SimAdapter::getRemoteMicrophone() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return remoteMicrophone;
+}
+
+int32_t SimAdapter::rawMicrophoneValue (int dB)
+{
+    constexpr double fullScale = 2147483648.0; // 2^31
+    constexpr double halfStepDb = 0.5;
+
+    if (dB >= 0)
+        return std::numeric_limits<int32_t>::max();
+
+    const auto raw = fullScale * std::pow (10.0, (std::max (dB, quietestMicrophoneDb) - halfStepDb) / 20.0);
+    return static_cast<int32_t> (std::max (1.0, std::floor (raw)));
 }
 
 SimAnswer SimAdapter::handleRequest (const SimRequest& request)

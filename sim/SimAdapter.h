@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace sim
 {
@@ -86,6 +87,26 @@ public:
     /** The mute toggle of newer software (older software has none and sends nothing). */
     Bytes muteToggleEvent() const;
 
+    /** A remote microphone at the adapter: every ping reply reports it present ("2", which the
+        node announces once) and its level and peak (0xDD, 0xDE), after the reply's queued events.
+        Levels are the whole dB below full scale that the node reads from the raw values. */
+    struct RemoteMicrophone
+    {
+        int levelDb = -40;
+        int peakDb = -34;
+    };
+
+    static constexpr int quietestMicrophoneDb = -180; // a level the raw 32-bit value can still carry
+
+    /** Nothing: no remote microphone (the default). */
+    void setRemoteMicrophone (std::optional<RemoteMicrophone> microphone);
+    std::optional<RemoteMicrophone> getRemoteMicrophone() const;
+
+    /** The raw value that the node reads as this whole dB below full scale: 2^31 · 10^(dB/20),
+        taken half a dB further down so that the node's truncation gives dB itself (0 dB and
+        above: the largest value). */
+    static int32_t rawMicrophoneValue (int dB);
+
     /** The events of one later ping reply. */
     void queuePingEvents (const Bytes& events);
     int getQueuedPingCount() const;
@@ -138,6 +159,7 @@ private:
     int softwareVersion = defaultSoftwareVersion;
     SimMicrophone microphone;
     std::deque<Bytes> pingEvents;
+    std::optional<RemoteMicrophone> remoteMicrophone;
     juce::String nameText{"Control Room"};
     juce::String microphoneSerial{"000000"};
     int64_t outputGainField = -1;

@@ -216,6 +216,34 @@ struct CloudServer::Impl
         case CloudFault::noAnswer:
             released.wait_for (guard, longestHang, [this] { return stopping; });
             break;
+        case CloudFault::stallMidReply:
+            // The provider runs once the handler returned, without the lock.
+            response.set_content_provider (stalledReplyBytes, textContent,
+                                           [this] (size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                                               if (offset == 0)
+                                                   return sink.write (std::string (stalledReplySentBytes, 'x').data(),
+                                                                      stalledReplySentBytes);
+
+                                               std::unique_lock<std::mutex> wait (lock);
+                                               released.wait_for (wait, longestHang, [this] { return stopping; });
+                                               return false; // the connection ends without the rest
+                                           });
+            break;
+        case CloudFault::trickleReply:
+            response.set_content_provider (hugeReplyBytes, textContent,
+                                           [this] (size_t, size_t, httplib::DataSink& sink)
+                                           {
+                                               std::unique_lock<std::mutex> wait (lock);
+
+                                               if (released.wait_for (wait, std::chrono::milliseconds (trickleEveryMs),
+                                                                      [this] { return stopping; }))
+                                                   return false;
+
+                                               wait.unlock();
+                                               return sink.write (std::string (trickleBytes, 'x').data(), trickleBytes);
+                                           });
+            break;
         }
     }
 

@@ -24,12 +24,14 @@ enum class CloudEndpoint
 /** Faults the stand-in can put in place of an endpoint's answer. */
 enum class CloudFault
 {
-    emptyReply,  // status 200, no bytes
-    hugeReply,   // status 200, 10 MB
-    binaryReply, // status 200, the bytes 0x80 to 0xFF, 0 to 0x7F, over and over
-    crOnlyReply, // status 200, one CR
-    noAnswer,    // the connection stays open without an answer until the client gives up or the server stops
-    notFound,    // status 404 with a body
+    emptyReply,    // status 200, no bytes
+    hugeReply,     // status 200, 10 MB
+    binaryReply,   // status 200, the bytes 0x80 to 0xFF, 0 to 0x7F, over and over
+    crOnlyReply,   // status 200, one CR
+    noAnswer,      // the connection stays open without an answer until the client gives up or the server stops
+    stallMidReply, // status 200 and the first bytes of a longer reply, then nothing more, as noAnswer
+    trickleReply,  // status 200 and a long reply sent a few bytes at a time, until the client gives up
+    notFound,      // status 404 with a body
 };
 
 /** One request as the stand-in received it; fields are the query's, then the form body's, in order. */
@@ -55,9 +57,13 @@ public:
     static constexpr const char* micFileReply = "MicFileExists";
     static constexpr const char* noMicFileReply = "MicFileNotFound";
     static constexpr const char* notFoundBody = "<html><body><h1>404 Not Found</h1></body></html>";
-    static constexpr int firstNewUserId = 1000;        // ids given to users without account not in the scenario
-    static constexpr size_t hugeReplyBytes = 10000000; // the 10 MB of a huge reply
-    static constexpr int everyTime = -1;               // a fault or reply for every following request
+    static constexpr int firstNewUserId = 1000;         // ids given to users without account not in the scenario
+    static constexpr size_t hugeReplyBytes = 10000000;  // the 10 MB of a huge reply
+    static constexpr size_t stalledReplyBytes = 1000;   // what a reply that stalls half-way declares
+    static constexpr size_t stalledReplySentBytes = 10; // ... and sends of it
+    static constexpr size_t trickleBytes = 64;          // what a trickling reply sends at a time
+    static constexpr int trickleEveryMs = 1;            // ... this often
+    static constexpr int everyTime = -1;                // a fault or reply for every following request
 
     explicit CloudServer (CloudScenario scenario = {});
     ~CloudServer();

@@ -47,7 +47,7 @@ OptimiserRun::OptimiserRun (juce::String programName, juce::File workingFolder)
         else if (key == "message")
             failureMessage = value;
         else if (key == "pace_ms")
-            paceMs = juce::jlimit (0, 60000, value.getIntValue());
+            paceMs = juce::jlimit (0, 60000, SetupText::parseLeadingInt (value));
     }
 }
 

@@ -162,7 +162,7 @@ juce::String resultText (const Loudspeaker& loudspeaker, const Correction& corre
 
 bool positiveCount (const juce::String& text, int& value)
 {
-    value = text.getIntValue();
+    value = SetupText::parseLeadingInt (text);
     return text.trim().containsOnly ("0123456789") && value >= 1 && value <= maxCount;
 }
 } // namespace

@@ -6,19 +6,18 @@
 
 std::atomic<int> BackgroundVersionCheck::running{0};
 
-BackgroundVersionCheck::BackgroundVersionCheck (VersionLine::Check check, Done onDone)
-    : shared (std::make_shared<Shared>())
+BackgroundVersionCheck::BackgroundVersionCheck (Job job, Done onDone) : shared (std::make_shared<Shared>())
 {
     shared->onDone = std::move (onDone);
     ++running;
 
     std::thread (
-        [state = shared, check = std::move (check)]
+        [state = shared, job = std::move (job)]
         {
-            const auto status = VersionLine::status (check);
+            const auto answer = job != nullptr ? job() : juce::String();
 
             juce::MessageManager::callAsync (
-                [state, status]
+                [state, answer]
                 {
                     if (state->cancelled.load())
                         return;
@@ -26,7 +25,7 @@ BackgroundVersionCheck::BackgroundVersionCheck (VersionLine::Check check, Done o
                     state->delivered = true;
 
                     if (state->onDone != nullptr)
-                        state->onDone (status);
+                        state->onDone (answer);
                 });
 
             --running;
@@ -37,4 +36,9 @@ BackgroundVersionCheck::BackgroundVersionCheck (VersionLine::Check check, Done o
 BackgroundVersionCheck::~BackgroundVersionCheck()
 {
     shared->cancelled = true;
+}
+
+BackgroundVersionCheck::Job BackgroundVersionCheck::statusOf (VersionLine::Check check)
+{
+    return [check = std::move (check)] { return VersionLine::status (check); };
 }

@@ -3,26 +3,36 @@
 #include "app/VersionLine.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
-/** Runs the version line's checks on a thread of their own and hands the status to a callback on the
-    message thread, so that the window never waits for the network. Deleting the object before the
-    answer arrives drops the answer: the thread ends on its own once its request returns. */
+/** Runs a version check on a thread of its own and hands its answer to a callback on the message
+    thread, so that the window never waits for the network: the About page's version line (two
+    checks, VersionLine::status) and the main view's newer-version notice (one check).
+
+    Deleting the object cancels the check: an answer that has not reached the callback yet is
+    dropped. The thread cannot break off a request under way; it ends on its own once its request
+    returns (every check has a time-out), and getRunningCount() tells how many are still running. */
 class BackgroundVersionCheck
 {
 public:
-    using Done = std::function<void (const juce::String& status)>;
+    /** What the thread does; its text is the answer. */
+    using Job = std::function<juce::String()>;
+    using Done = std::function<void (const juce::String& answer)>;
 
-    BackgroundVersionCheck (VersionLine::Check check, Done onDone);
+    BackgroundVersionCheck (Job job, Done onDone);
     ~BackgroundVersionCheck();
 
     BackgroundVersionCheck (const BackgroundVersionCheck&) = delete;
     BackgroundVersionCheck& operator= (const BackgroundVersionCheck&) = delete;
 
-    /** True once the status reached the callback. */
+    /** The About page's job: the version line's status after at most two checks. */
+    static Job statusOf (VersionLine::Check check);
+
+    /** True once the answer reached the callback. */
     bool isDone() const { return shared->delivered.load(); }
 
-    /** True while a check thread runs (any object's); tests wait for it before they end. */
+    /** The check threads still running (any object's); tests wait for them before they end. */
     static int getRunningCount() { return running.load(); }
 
 private:

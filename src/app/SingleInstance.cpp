@@ -27,6 +27,15 @@ bool fillAddress (sockaddr_un& address, const juce::File& socketFile)
     std::memcpy (address.sun_path, path.c_str(), path.size());
     return true;
 }
+
+/** Removes the socket file. Not through juce::File::deleteFile: JUCE takes a socket for a folder
+    (the socket's mode bits include the folder bit) and tries to remove it as one, which fails. */
+void removeSocketFile (const juce::File& socketFile)
+{
+    if (::unlink (socketFile.getFullPathName().toRawUTF8()) != 0 && errno != ENOENT)
+        juce::Logger::writeToLog ("Single instance: cannot remove " + socketFile.getFullPathName() + ": " +
+                                  juce::String (std::strerror (errno)));
+}
 } // namespace
 
 class SingleInstance::Listener final : public juce::Thread
@@ -101,7 +110,7 @@ SingleInstance::~SingleInstance()
 
     if (lockFd >= 0)
     {
-        folder.getChildFile (socketName).deleteFile();
+        removeSocketFile (folder.getChildFile (socketName));
         ::close (lockFd); // releases the lock
     }
 }
@@ -135,7 +144,7 @@ bool SingleInstance::becomeFirst (Handler handler)
     }
 
     const auto socketFile = folder.getChildFile (socketName);
-    socketFile.deleteFile(); // left behind by an instance that ended without cleaning up
+    removeSocketFile (socketFile); // left behind by an instance that ended without cleaning up
     sockaddr_un address;
     const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
 

@@ -1,9 +1,6 @@
 #include "app/ToastPanelModel.h"
 
-#include "controller/ControllerInternals.h"
 #include "devices/SpeakerGroup.h"
-
-#include <mutex>
 
 namespace ToastPanelModel
 {
@@ -15,52 +12,35 @@ juce::String oneDecimal (double value)
 }
 } // namespace
 
-Inputs read (MainController& controller)
+Inputs read (const ControllerSnapshot& snapshot)
 {
     Inputs in;
-    in.level = controller.getCurrentVolume();
-    in.mute = controller.getMute();
-    in.dim = controller.getDim();
-    in.bypass = controller.getBassManagementBypass();
-    in.calibrationBypass = controller.getCalibrationBypass();
+    in.level = snapshot.audio.level;
+    in.mute = snapshot.audio.mute;
+    in.dim = snapshot.audio.dim;
+    in.bypass = snapshot.audio.bassBypass;
+    in.calibrationBypass = snapshot.audio.calibrationBypass;
+    in.levelLimit = snapshot.levelLimit;
 
+    if (const auto* group = snapshot.activeGroup())
     {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-            in.levelLimit = setup->getVolumeMaxLimit();
-
-        if (const auto* group = controller.getActiveGroup())
-        {
-            in.hasGroup = true;
-            in.groupName = group->getName();
-            in.preset1 = group->getVolumePreset (1);
-            in.preset2 = group->getVolumePreset (2);
-            in.referenceActive = group->isReferenceLevelActive();
-            int signal = 0;
-            group->getLoudness (signal, in.referenceTarget, in.referenceCalibrated);
-            juce::String status;
-            group->getCalibrationTexts (in.calibrationText, status);
-        }
-
-        // Read under the same hold of the lock as the list, so that no device goes away meanwhile.
-        if (auto* setup = ControllerInternals::setup (controller); setup != nullptr && in.hasGroup)
-            for (int i = 0; i < setup->getNumDevices(); ++i)
-                if (const auto* device = setup->getDevice (i);
-                    device != nullptr && device->isGroupOn() && !device->isOnline())
-                    in.groupDeviceOffline = true;
+        in.hasGroup = true;
+        in.groupName = group->name;
+        in.preset1 = group->preset1;
+        in.preset2 = group->preset2;
+        in.referenceActive = group->referenceActive;
+        in.referenceTarget = group->loudnessTarget;
+        in.referenceCalibrated = group->loudnessCalibrated;
+        in.calibrationText = group->calibrationStatus; // "Group_Calibrated"
+        in.groupDeviceOffline = snapshot.groupDeviceOffline;
     }
 
-    if (const auto* node = controller.getAdapterNode())
-    {
-        in.hasAdapter = true;
-        in.adapterOnline = node->isOnline();
-        in.microphonePresent = node->isMicrophonePresent();
-        in.microphoneLevelDb = node->getMicrophoneLevelDb();
-        in.microphoneOffset1 = node->getMicrophoneOffset1();
-        in.microphoneOffset2 = node->getMicrophoneOffset2();
-    }
-
+    in.hasAdapter = snapshot.adapter.present;
+    in.adapterOnline = snapshot.adapter.online;
+    in.microphonePresent = snapshot.microphone.present;
+    in.microphoneLevelDb = snapshot.microphone.levelDb;
+    in.microphoneOffset1 = snapshot.microphone.offset1;
+    in.microphoneOffset2 = snapshot.microphone.offset2;
     return in;
 }
 
@@ -113,8 +93,8 @@ View describe (const Inputs& in)
     return view;
 }
 
-float presetTarget (const Inputs& in, int which)
+float presetLevel (const Inputs& in, int which)
 {
-    return juce::jmin (which == 1 ? in.preset1 : in.preset2, in.levelLimit);
+    return which == 1 ? in.preset1 : in.preset2;
 }
 } // namespace ToastPanelModel

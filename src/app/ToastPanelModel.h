@@ -1,11 +1,11 @@
 #pragma once
 
+#include "controller/ControllerSnapshot.h"
+
 #include <juce_core/juce_core.h>
 
-class MainController;
-
 /** What the toast panel shows, worked out apart from the panel: the system state it reads, taken
-    in one go, and the texts, colours and button states that follow from it. */
+    from the controller's snapshot, and the texts, colours and button states that follow from it. */
 namespace ToastPanelModel
 {
 /** The state the panel reads. Without an open setup (no active group) hasGroup is false. */
@@ -54,11 +54,12 @@ struct View
 static constexpr int microphoneLevelOffsetDb = 114;  // dBFS of the adapter's input to dB SPL
 static constexpr float noReferenceBelowDb = -120.0f; // a calibrated reference at or below this is none
 
-/** Reads the controller's state; the device list is copied under the state lock. */
-Inputs read (MainController& controller);
+/** The state the panel reads, from the controller's snapshot. */
+Inputs read (const ControllerSnapshot& snapshot);
 
 View describe (const Inputs& inputs);
 
-/** The level a preset button asks for: the preset (1 or 2) within the level limit. */
-float presetTarget (const Inputs& inputs, int which);
+/** The level a preset button asks for: the preset (1 or 2); the controller keeps it within the
+    level limit. */
+float presetLevel (const Inputs& inputs, int which);
 } // namespace ToastPanelModel

@@ -1,10 +1,12 @@
 #include "calibration/MicrophoneCorrectionFile.h"
 
+#include "devices/sections/SetupText.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/TextDecoding.h"
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -57,8 +59,23 @@ juce::StringArray splitAtBlanks (const juce::String& line)
 
 double MicrophoneCorrectionFile::readNumber (const juce::String& field)
 {
-    // JUCE's reader takes the C library's number syntax in the "C" locale, "nan" and "inf" included.
-    return field.getDoubleValue();
+    // Through the one guarded reader of numbers in outside text, as the setup file and the result
+    // readers read theirs (JUCE's own reader overflows an int on an exponent of many digits); here
+    // the point alone is a decimal point. Only the C library's words for the values that are no
+    // finite number are looked for first.
+    auto rest = field.trimStart();
+    const bool negative = rest.startsWithChar ('-');
+
+    if (negative || rest.startsWithChar ('+'))
+        rest = rest.substring (1);
+
+    if (rest.startsWithIgnoreCase ("nan"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    if (rest.startsWithIgnoreCase ("inf"))
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+    return SetupText::parseDecimalPointOnly (field);
 }
 
 std::optional<float> MicrophoneCorrectionFile::readCorrectionFromText (const juce::String& text)

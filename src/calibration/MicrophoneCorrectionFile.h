@@ -24,8 +24,9 @@ std::optional<float> readCorrectionFromText (const juce::String& text);
     1 MiB, unreadable or holds zero bytes, and as readCorrectionFromText otherwise. */
 std::optional<float> readCorrection (const juce::File& file);
 
-/** A field as a number, as the C library would read it: the longest leading decimal number, 0 when
-    the field does not begin with one; "nan" and "inf" (any case, after a sign) are not finite, as
-    is a number beyond the range of a double. */
+/** A field as a number: the longest leading decimal number (a point as decimal point, a comma
+    ends it) in single precision, 0 when the field does not begin with one, beyond the range the
+    largest value of its sign; "nan" and "inf" (any case, after a sign) are not finite. Any text
+    is read safely, an exponent of any length included. */
 double readNumber (const juce::String& field);
 } // namespace MicrophoneCorrectionFile

@@ -5,7 +5,10 @@
 #include "platform/FileReplacement.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -14,10 +17,14 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-const juce::Identifier speakerKey ("speaker");
-const juce::Identifier uidKey ("uid");
+constexpr std::string_view utf8Bom ("\xEF\xBB\xBF");
 
-constexpr unsigned char utf8Bom[] = {0xEF, 0xBB, 0xBF};
+// The document reader's limits on numbers (see ResultJson::parse).
+constexpr int maxIntegerDigits = 18;
+constexpr int maxExponentDigits = 9;
+
+// A number below 10^307 is finite whatever its digits; only larger ones are read in full.
+constexpr long long surelyFiniteDecimalExponent = 307;
 
 struct Span
 {
@@ -25,112 +32,63 @@ struct Span
     size_t end = 0; // one past the last byte
 };
 
-/** Takes the text apart as far as the rewrite needs: the members of the top-level object, of the
-    "speaker" value and of its element objects. Anything it does not know (a quote other than '"',
-    an unknown character, nesting deeper than the document reader allows) stops it: the caller
-    then leaves the file alone. */
-class Scanner
+/** A member of "speaker" as the pass found it: whether it is an object, and its last "uid". */
+struct Entry
+{
+    bool isObject = false;
+    std::optional<Span> uid;
+};
+
+/** One pass over the text that checks it as the document reader would read it (the grammar of
+    juce::JSON::parse behind ResultJson's limits: nesting, digits of numbers) and notes what the
+    rewrite needs: the entries of the top-level "speaker" and their "uid" values. Where the reader
+    is lax the pass is strict (a single-quoted string, an empty key, text after the object, bytes
+    that are not UTF-8): such a file is left alone. Numbers must be finite. */
+class ResultScan
 {
 public:
-    explicit Scanner (const std::string& textToScan, size_t start) : text (textToScan), pos (start) {}
+    explicit ResultScan (std::string_view textToScan) : text (textToScan) {}
 
-    /** The value span of the last member of this name of the object at the current position, which
-        is stepped over. False when the text is no object or cannot be scanned. */
-    bool findMember (const juce::String& name, std::optional<Span>& found)
+    /** True when the text from `start` on is one object that the reader takes. */
+    bool run (size_t start)
     {
-        found.reset();
+        pos = start;
         skipBlanks();
 
         if (!take ('{'))
+            return fail (pos < text.size() && text[pos] == '[' ? "not a JSON object" : "no JSON object");
+
+        if (!object (1, noEntry, true))
             return false;
 
         skipBlanks();
-
-        if (take ('}'))
-            return true;
-
-        for (;;)
-        {
-            skipBlanks();
-            Span key;
-
-            if (!scanString (key))
-                return false;
-
-            skipBlanks();
-
-            if (!take (':'))
-                return false;
-
-            skipBlanks();
-            Span value;
-            value.begin = pos;
-
-            if (!skipValue (1))
-                return false;
-
-            value.end = pos;
-
-            if (keyText (key) == name)
-                found = value; // a later member of the same name wins, as in the document reader
-
-            skipBlanks();
-
-            if (take ('}'))
-                return true;
-
-            if (!take (','))
-                return false;
-        }
+        return pos == text.size() || fail ("text follows the object");
     }
 
-    /** The spans of the elements of the array at the current position, which is stepped over. */
-    bool listElements (std::vector<Span>& elements)
-    {
-        skipBlanks();
-
-        if (!take ('['))
-            return false;
-
-        skipBlanks();
-
-        if (take (']'))
-            return true;
-
-        for (;;)
-        {
-            skipBlanks();
-            Span element;
-            element.begin = pos;
-
-            if (!skipValue (1))
-                return false;
-
-            element.end = pos;
-            elements.push_back (element);
-            skipBlanks();
-
-            if (take (']'))
-                return true;
-
-            if (!take (','))
-                return false;
-        }
-    }
-
-    bool atObject()
-    {
-        skipBlanks();
-        return pos < text.size() && text[pos] == '{';
-    }
-
-    bool atArray()
-    {
-        skipBlanks();
-        return pos < text.size() && text[pos] == '[';
-    }
+    juce::String reason;
+    bool speakerFound = false;
+    std::vector<Entry> entries;
 
 private:
+    static constexpr size_t noEntry = static_cast<size_t> (-1);
+
+    enum class Role
+    {
+        plain,
+        speaker, // the top-level "speaker"
+        entry    // an element of the top-level "speaker" array
+    };
+
+    bool fail (const char* why)
+    {
+        if (reason.isEmpty())
+            reason = why;
+
+        return false;
+    }
+
+    bool atEnd() const { return pos >= text.size(); }
+
     bool take (char c)
     {
         if (pos < text.size() && text[pos] == c)
@@ -142,130 +100,368 @@ private:
         return false;
     }
 
+    static bool isBlank (char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    static bool isDigit (char c) { return c >= '0' && c <= '9'; }
+
     void skipBlanks()
     {
-        while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t' || text[pos] == '\n' || text[pos] == '\r'))
+        while (pos < text.size() && isBlank (text[pos]))
             ++pos;
     }
 
-    bool scanString (Span& span)
+    bool value (int depth, Role role)
     {
-        span.begin = pos;
+        skipBlanks();
 
-        if (!take ('"'))
-            return false;
-
-        while (pos < text.size())
-        {
-            const char c = text[pos++];
-
-            if (c == '"')
-            {
-                span.end = pos;
-                return true;
-            }
-
-            if (c == '\\' && pos < text.size())
-                ++pos;
-        }
-
-        return false;
-    }
-
-    bool skipValue (int depth)
-    {
-        if (depth > ResultJson::maxNestingDepth || pos >= text.size())
-            return false;
+        if (atEnd())
+            return fail ("the text ends inside a value");
 
         const char c = text[pos];
+
+        if (c == '{' || c == '[')
+        {
+            if (depth + 1 > ResultJson::maxNestingDepth)
+                return fail ("nested too deeply");
+
+            ++pos;
+
+            if (c == '[')
+            {
+                if (role == Role::entry)
+                    entries.push_back ({false, std::nullopt});
+
+                return array (depth + 1, role == Role::speaker);
+            }
+
+            // The object of "speaker" itself, or one of its elements: its "uid" is noted.
+            size_t entry = noEntry;
+
+            if (role != Role::plain)
+            {
+                entries.push_back ({true, std::nullopt});
+                entry = entries.size() - 1;
+            }
+
+            return object (depth + 1, entry, false);
+        }
+
+        if (role == Role::entry)
+            entries.push_back ({false, std::nullopt});
 
         if (c == '"')
         {
             Span ignored;
-            return scanString (ignored);
+            return string (ignored);
         }
 
-        if (c == '{' || c == '[')
-            return skipContainer (depth);
-
-        const size_t start = pos;
-
-        while (pos < text.size() && isScalarPart (text[pos]))
+        if (c == '-')
+        {
             ++pos;
+            skipBlanks(); // as the reader does
+            return number();
+        }
 
-        return pos > start;
+        if (isDigit (c))
+            return number();
+
+        for (const auto* word : {"true", "false", "null"})
+        {
+            if (text.compare (pos, std::strlen (word), word) == 0)
+            {
+                pos += std::strlen (word);
+                return true;
+            }
+        }
+
+        return fail ("a value that is not JSON");
     }
 
-    bool skipContainer (int depth)
+    bool object (int depth, size_t entry, bool top)
     {
-        const char open = text[pos++];
-        const char close = open == '{' ? '}' : ']';
-        skipBlanks();
+        for (;;)
+        {
+            skipBlanks();
 
-        if (take (close))
-            return true;
+            if (take ('}'))
+                return true; // also after a last ',', as the reader allows
+
+            Span key;
+
+            if (atEnd() || text[pos] != '"')
+                return fail ("a member name that is not in double quotes");
+
+            if (!string (key))
+                return false;
+
+            if (key.end - key.begin == 2)
+                return fail ("an empty member name");
+
+            skipBlanks();
+
+            if (!take (':'))
+                return fail ("a member without ':'");
+
+            if (top && keyIs (key, "speaker"))
+            {
+                speakerFound = true;
+                entries.clear();
+
+                if (!value (depth, Role::speaker))
+                    return false;
+            }
+            else if (entry != noEntry && keyIs (key, "uid"))
+            {
+                skipBlanks();
+                Span uid{pos, pos};
+
+                if (!value (depth, Role::plain))
+                    return false;
+
+                uid.end = pos;
+                entries[entry].uid = uid; // a later "uid" wins, as in the reader
+            }
+            else if (!value (depth, Role::plain))
+            {
+                return false;
+            }
+
+            skipBlanks();
+
+            if (take ('}'))
+                return true;
+
+            if (!take (','))
+                return fail ("a member not followed by ',' or '}'");
+        }
+    }
+
+    bool array (int depth, bool speakerList)
+    {
+        if (speakerList)
+            entries.clear();
 
         for (;;)
         {
             skipBlanks();
 
-            if (open == '{')
-            {
-                Span key;
+            if (take (']'))
+                return true;
 
-                if (!scanString (key))
-                    return false;
-
-                skipBlanks();
-
-                if (!take (':'))
-                    return false;
-
-                skipBlanks();
-            }
-
-            if (!skipValue (depth + 1))
+            if (!value (depth, speakerList ? Role::entry : Role::plain))
                 return false;
 
             skipBlanks();
 
-            if (take (close))
+            if (take (']'))
                 return true;
 
             if (!take (','))
-                return false;
+                return fail ("an element not followed by ',' or ']'");
         }
     }
 
-    static bool isScalarPart (char c)
+    /** A string in double quotes at the position: any escape the reader takes ("\u" with four hex
+        digits, not 0), raw characters that are UTF-8. */
+    bool string (Span& span)
     {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '+' ||
-               c == '.';
+        span.begin = pos++;
+
+        for (;;)
+        {
+            while (pos < text.size())
+            {
+                const auto c = static_cast<unsigned char> (text[pos]);
+
+                if (c == '"' || c == '\\' || c >= 0x80)
+                    break;
+
+                ++pos;
+            }
+
+            if (atEnd())
+                return fail ("a string that does not end");
+
+            const auto c = static_cast<unsigned char> (text[pos]);
+
+            if (c == '"')
+            {
+                span.end = ++pos;
+                return true;
+            }
+
+            if (c == '\\')
+            {
+                if (++pos >= text.size())
+                    return fail ("a string that does not end");
+
+                if (text[pos] == 'u')
+                {
+                    if (!unicodeEscape())
+                        return false;
+                }
+                else if (static_cast<unsigned char> (text[pos]) < 0x80)
+                {
+                    ++pos; // an escaped character that is UTF-8 is checked as one below
+                }
+
+                continue;
+            }
+
+            if (!utf8Character())
+                return fail ("not UTF-8 text");
+        }
     }
 
-    juce::String keyText (const Span& key) const
+    bool unicodeEscape()
+    {
+        ++pos; // the 'u'
+        int code = 0;
+
+        for (int i = 0; i < 4; ++i, ++pos)
+        {
+            if (atEnd())
+                return fail ("a string that does not end");
+
+            const int digit = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (text[pos]));
+
+            if (digit < 0)
+                return fail ("a \\u escape without four hex digits");
+
+            code = code * 16 + digit;
+        }
+
+        return code != 0 || fail ("a \\u0000 escape");
+    }
+
+    /** One character of two to four bytes, strictly UTF-8 (no overlong form, no surrogate). */
+    bool utf8Character()
+    {
+        const auto lead = static_cast<unsigned char> (text[pos]);
+        int extra = 0;
+        unsigned char low = 0x80, high = 0xBF;
+
+        if (lead >= 0xC2 && lead <= 0xDF)
+            extra = 1;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+        {
+            extra = 2;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        }
+        else if (lead >= 0xF0 && lead <= 0xF4)
+        {
+            extra = 3;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        }
+        else
+            return false;
+
+        if (pos + static_cast<size_t> (extra) >= text.size())
+            return false;
+
+        for (int i = 1; i <= extra; ++i)
+        {
+            const auto c = static_cast<unsigned char> (text[pos + static_cast<size_t> (i)]);
+
+            if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
+                return false;
+        }
+
+        pos += static_cast<size_t> (extra) + 1;
+        return true;
+    }
+
+    /** A number at its first digit, as the reader takes it: digits, a fraction, an exponent with
+        digits; at most 18 integer and 9 exponent digits that count; finite. */
+    bool number()
+    {
+        if (atEnd() || !isDigit (text[pos]))
+            return fail ("a '-' without a number");
+
+        const size_t start = pos;
+        long long integerDigits = 0;
+
+        for (; pos < text.size() && isDigit (text[pos]); ++pos)
+            if (integerDigits > 0 || text[pos] != '0')
+                ++integerDigits;
+
+        if (integerDigits > maxIntegerDigits)
+            return fail ("a number with too many digits");
+
+        bool isDecimal = false;
+
+        if (take ('.'))
+        {
+            isDecimal = true;
+
+            while (pos < text.size() && isDigit (text[pos]))
+                ++pos;
+        }
+
+        long long exponent = 0;
+
+        if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E'))
+        {
+            isDecimal = true;
+            ++pos;
+            const bool negative = take ('-');
+
+            if (!negative)
+                take ('+');
+
+            const size_t digitsStart = pos;
+            int counted = 0;
+
+            for (; pos < text.size() && isDigit (text[pos]); ++pos)
+            {
+                if (counted > 0 || text[pos] != '0')
+                {
+                    if (++counted > maxExponentDigits)
+                        return fail ("a number with too many exponent digits");
+
+                    exponent = exponent * 10 + (text[pos] - '0');
+                }
+            }
+
+            if (pos == digitsStart)
+                return fail ("a number with an empty exponent");
+
+            exponent = negative ? -exponent : exponent;
+        }
+
+        if (!isDecimal || integerDigits + exponent <= surelyFiniteDecimalExponent)
+            return true;
+
+        // Large enough to overflow: read as the reader reads it (which takes any exponent above
+        // 309 as infinite, even of a zero).
+        auto digits = juce::CharPointer_UTF8 (text.data() + start);
+        return std::isfinite (juce::CharacterFunctions::readDoubleValue (digits)) ||
+               fail ("it holds a number beyond the range of a double");
+    }
+
+    /** Whether the key (a span with its quotes) reads as the name. */
+    bool keyIs (const Span& key, std::string_view name) const
     {
         const auto raw = text.substr (key.begin + 1, key.end - key.begin - 2);
 
-        if (raw.find ('\\') == std::string::npos)
-            return juce::String::fromUTF8 (raw.data(), static_cast<int> (raw.size()));
+        if (raw.find ('\\') == std::string_view::npos)
+            return raw == name;
 
         // An escaped key is read as the document reader reads it.
         juce::var decoded;
         const auto quoted = juce::String::fromUTF8 (text.data() + key.begin, static_cast<int> (key.end - key.begin));
 
-        if (ResultJson::parse ("[" + quoted + "]", decoded).failed() || !decoded.isArray() || decoded.size() != 1)
-            return {};
-
-        return decoded[0].toString();
+        return ResultJson::parse ("[" + quoted + "]", decoded).wasOk() && decoded.isArray() && decoded.size() == 1 &&
+               decoded[0].toString() == juce::String::fromUTF8 (name.data(), static_cast<int> (name.size()));
     }
 
-    const std::string& text;
+    const std::string_view text;
     size_t pos = 0;
 };
 
 /** The value at the span as the document reader reads it. */
-juce::var valueAt (const std::string& text, const Span& span)
+juce::var valueAt (std::string_view text, const Span& span)
 {
     juce::var parsed;
     const auto snippet = juce::String::fromUTF8 (text.data() + span.begin, static_cast<int> (span.end - span.begin));
@@ -276,51 +472,44 @@ juce::var valueAt (const std::string& text, const Span& span)
     return parsed[0];
 }
 
-/** False when a number of the document is not finite (1e999): such a file is not touched. */
-bool allNumbersFinite (const juce::var& value, int depth)
+/** The span of the uid to replace: the first entry of "speaker" whose uid names the old serial. */
+ReplacementResultFile::Outcome findUid (std::string_view text, const juce::String& oldSerial, Span& uid,
+                                        juce::String& reason)
 {
-    if (depth > ResultJson::maxNestingDepth)
-        return false;
+    using Outcome = ReplacementResultFile::Outcome;
 
-    if (value.isDouble())
-        return std::isfinite (static_cast<double> (value));
-
-    if (const auto* list = value.getArray())
+    if (oldSerial.isEmpty())
     {
-        for (const auto& element : *list)
-            if (!allNumbersFinite (element, depth + 1))
-                return false;
-
-        return true;
+        reason = "no serial to replace";
+        return Outcome::unreadable;
     }
 
-    if (auto* object = value.getDynamicObject())
-        for (const auto& property : object->getProperties())
-            if (!allNumbersFinite (property.value, depth + 1))
-                return false;
-
-    return true;
-}
-
-/** Which element of "speaker" the document reader's view names: -1 for the single object, the
-    index in the array, or nothing. */
-std::optional<int> matchingEntry (const juce::var& speaker, const juce::String& oldSerial)
-{
-    if (const auto* list = speaker.getArray())
+    if (text.find ('\0') != std::string_view::npos)
     {
-        for (int i = 0; i < list->size(); ++i)
-            if (ResultJson::isObject (list->getReference (i)) &&
-                ReplacementResultFile::uidText (list->getReference (i).getProperty (uidKey, {})) == oldSerial)
-                return i;
-
-        return std::nullopt;
+        reason = "not UTF-8 text";
+        return Outcome::unreadable;
     }
 
-    if (ResultJson::isObject (speaker) &&
-        ReplacementResultFile::uidText (speaker.getProperty (uidKey, {})) == oldSerial)
-        return -1;
+    ResultScan scan (text);
 
-    return std::nullopt;
+    if (!scan.run (text.substr (0, utf8Bom.size()) == utf8Bom ? utf8Bom.size() : 0))
+    {
+        reason = scan.reason;
+        return Outcome::unreadable;
+    }
+
+    for (const auto& entry : scan.entries)
+    {
+        if (entry.isObject && entry.uid.has_value() &&
+            ReplacementResultFile::uidText (valueAt (text, *entry.uid)) == oldSerial)
+        {
+            uid = *entry.uid;
+            return Outcome::rewritten;
+        }
+    }
+
+    reason = "no speaker entry names " + oldSerial;
+    return Outcome::noMatch;
 }
 
 std::string quotedJson (const juce::String& text)
@@ -331,13 +520,7 @@ std::string quotedJson (const juce::String& text)
 
 juce::String ReplacementResultFile::uidText (const juce::var& uid)
 {
-    if (uid.isString())
-        return uid.toString();
-
-    if (uid.isInt() || uid.isInt64())
-        return juce::String (static_cast<juce::int64> (uid));
-
-    return {};
+    return ResultJson::uidText (uid);
 }
 
 ReplacementResultFile::Outcome ReplacementResultFile::rewriteText (const std::string& text,
@@ -345,85 +528,13 @@ ReplacementResultFile::Outcome ReplacementResultFile::rewriteText (const std::st
                                                                    const juce::String& newSerial,
                                                                    std::string& rewritten, juce::String& reason)
 {
-    if (oldSerial.isEmpty())
-    {
-        reason = "no serial to replace";
-        return Outcome::unreadable;
-    }
+    Span uid;
+    const auto outcome = findUid (text, oldSerial, uid, reason);
 
-    if (!juce::CharPointer_UTF8::isValidString (text.data(), static_cast<int> (text.size())) ||
-        text.find ('\0') != std::string::npos)
-    {
-        reason = "not UTF-8 text";
-        return Outcome::unreadable;
-    }
+    if (outcome == Outcome::rewritten)
+        rewritten = text.substr (0, uid.begin) + quotedJson (newSerial) + text.substr (uid.end);
 
-    juce::var document;
-    const auto parsed =
-        ResultJson::parse (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), document);
-
-    if (parsed.failed() || !ResultJson::isObject (document) || document.isArray())
-    {
-        reason = parsed.failed() ? parsed.getErrorMessage() : juce::String ("not a JSON object");
-        return Outcome::unreadable;
-    }
-
-    if (!allNumbersFinite (document, 0))
-    {
-        reason = "it holds a number beyond the range of a double";
-        return Outcome::unreadable;
-    }
-
-    const auto entry = matchingEntry (document.getProperty (speakerKey, {}), oldSerial);
-
-    if (!entry.has_value())
-    {
-        reason = "no speaker entry names " + oldSerial;
-        return Outcome::noMatch;
-    }
-
-    // The same entry, found in the text.
-    const size_t start =
-        text.compare (0, sizeof (utf8Bom), reinterpret_cast<const char*> (utf8Bom), sizeof (utf8Bom)) == 0
-            ? sizeof (utf8Bom)
-            : 0;
-    Scanner top (text, start);
-    std::optional<Span> speaker;
-
-    if (!top.findMember ("speaker", speaker) || !speaker.has_value())
-    {
-        reason = "its \"speaker\" could not be found in the text";
-        return Outcome::unreadable;
-    }
-
-    Span entrySpan = *speaker;
-
-    if (*entry >= 0)
-    {
-        std::vector<Span> elements;
-        Scanner list (text, speaker->begin);
-
-        if (!list.atArray() || !list.listElements (elements) || static_cast<int> (elements.size()) <= *entry)
-        {
-            reason = "its \"speaker\" list could not be taken apart";
-            return Outcome::unreadable;
-        }
-
-        entrySpan = elements[static_cast<size_t> (*entry)];
-    }
-
-    std::optional<Span> uid;
-    Scanner object (text, entrySpan.begin);
-
-    if (!object.atObject() || !object.findMember ("uid", uid) || !uid.has_value() ||
-        uidText (valueAt (text, *uid)) != oldSerial)
-    {
-        reason = "its \"uid\" could not be found in the text";
-        return Outcome::unreadable;
-    }
-
-    rewritten = text.substr (0, uid->begin) + quotedJson (newSerial) + text.substr (uid->end);
-    return Outcome::rewritten;
+    return outcome;
 }
 
 ReplacementResultFile::Outcome ReplacementResultFile::rewrite (const juce::File& file, const juce::String& oldSerial,
@@ -438,10 +549,10 @@ ReplacementResultFile::Outcome ReplacementResultFile::rewrite (const juce::File&
         return Outcome::unreadable;
     }
 
-    const std::string text (static_cast<const char*> (data.getData()), data.getSize());
-    std::string rewritten;
+    const std::string_view text (static_cast<const char*> (data.getData()), data.getSize());
+    Span uid;
     juce::String reason;
-    const auto outcome = rewriteText (text, oldSerial, newSerial, rewritten, reason);
+    const auto outcome = findUid (text, oldSerial, uid, reason);
 
     if (outcome != Outcome::rewritten)
     {
@@ -449,9 +560,19 @@ ReplacementResultFile::Outcome ReplacementResultFile::rewrite (const juce::File&
         return outcome;
     }
 
+    // The text around the uid is written as it was read, without another copy of it.
+    const auto replacement = quotedJson (newSerial);
+    const auto write = [] (juce::OutputStream& out, std::string_view bytes)
+    { return bytes.empty() || out.write (bytes.data(), bytes.size()); };
     juce::String error;
 
-    if (!FileReplacement::writeBytes (file, rewritten.data(), rewritten.size(), &error))
+    if (!FileReplacement::write (
+            file,
+            [&] (juce::OutputStream& out) {
+                return write (out, text.substr (0, uid.begin)) && write (out, replacement) &&
+                       write (out, text.substr (uid.end));
+            },
+            &error))
     {
         log ("\t" + file.getFullPathName() + " could not be saved (" + error + "); the previous file is kept");
         return Outcome::saveFailed;

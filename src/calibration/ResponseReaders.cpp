@@ -106,25 +106,29 @@ bool failedToOpen (juce::FileInputStream& stream)
 }
 
 //==============================================================================
-/** A "uid" as text: a string as it stands, a number as its integer text. */
-juce::String uidText (const juce::var& uid)
+/** The one rule of both readers for the rows they take: a row whose values are all finite, and
+    whose frequency lies above that of the row taken last (0 Hz before the first). */
+class RowCollector
 {
-    if (uid.isString())
-        return uid.toString();
+public:
+    explicit RowCollector (size_t expected) { rows.reserve (expected); }
 
-    if (uid.isInt() || uid.isInt64())
-        return juce::String (static_cast<juce::int64> (uid));
-
-    if (uid.isDouble())
+    void add (const std::optional<ResponseRow>& row)
     {
-        const auto value = static_cast<double> (uid);
-        constexpr double int64Limit = 9.2e18;
-        if (std::isfinite (value) && std::floor (value) == value && std::abs (value) < int64Limit)
-            return juce::String (static_cast<juce::int64> (value));
+        if (row.has_value() && row->frequencyHz > lastFrequency)
+        {
+            rows.push_back (*row);
+            lastFrequency = row->frequencyHz;
+        }
     }
 
-    return {};
-}
+    int size() const { return static_cast<int> (rows.size()); }
+
+    ResponseRows rows;
+
+private:
+    float lastFrequency = 0.0f;
+};
 
 juce::var entryFor (const juce::var& speaker, const juce::String& serialText)
 {
@@ -133,13 +137,13 @@ juce::var entryFor (const juce::var& speaker, const juce::String& serialText)
     if (const auto* list = speaker.getArray())
     {
         for (const auto& element : *list)
-            if (ResultJson::isObject (element) && uidText (element.getProperty (uid, {})) == serialText)
+            if (ResultJson::isObject (element) && ResultJson::uidText (element.getProperty (uid, {})) == serialText)
                 return element;
 
         return {};
     }
 
-    if (ResultJson::isObject (speaker) && uidText (speaker.getProperty (uid, {})) == serialText)
+    if (ResultJson::isObject (speaker) && ResultJson::uidText (speaker.getProperty (uid, {})) == serialText)
         return speaker;
 
     return {};
@@ -200,20 +204,22 @@ ResponseRows ResponseReaders::readRoomFitReply (juce::InputStream& stream, const
 
     const auto isSubwoofer = entry.getProperty (typeKey, {}).isString() && entry.getProperty (typeKey, {}) == "sub";
     const auto count = std::min ({axis->size(), gains->size(), maxRows});
-
-    ResponseRows rows;
-    rows.reserve (static_cast<size_t> (count));
+    RowCollector rows (static_cast<size_t> (count));
 
     for (int i = 0; i < count; ++i)
     {
-        const auto frequency = ResultJson::floatOf (axis->getReference (i));
-        if (isSubwoofer && frequency > subwooferLimitHz)
+        // Numbers only: a string, null or a number beyond single precision gives no row.
+        const auto frequency = ResultJson::finiteFloatOf (axis->getReference (i));
+        const auto gain = ResultJson::finiteFloatOf (gains->getReference (i));
+
+        if (frequency.has_value() && isSubwoofer && *frequency > subwooferLimitHz)
             break;
 
-        rows.push_back ({frequency, ResultJson::floatOf (gains->getReference (i)), 0.0f, 0.0f});
+        if (frequency.has_value() && gain.has_value())
+            rows.add (ResponseRow{*frequency, *gain, 0.0f, 0.0f});
     }
 
-    return rows;
+    return rows.rows;
 }
 
 ResponseReaders::Readout ResponseReaders::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder,
@@ -243,28 +249,24 @@ ResponseRows ResponseReaders::readTextResult (juce::InputStream& stream, const R
     const auto deviceName = lines.next().trimCharactersAtEnd (nameLineSuffixCharacters);
     const auto rules = chooseRules (deviceName);
 
-    ResponseRows rows;
+    RowCollector rows (0);
     auto candidate = lines.next();
-    float lastFrequency = 0.0f;
 
     // The line read last is never a row: the loop ends when the text is used up right after it.
-    while (lines.hasBytesLeft() && static_cast<int> (rows.size()) < maxRows)
+    while (lines.hasBytesLeft() && rows.size() < maxRows)
     {
         if (rules.has_value())
         {
             const auto row = rowOf (candidate, *rules);
-            if (row.has_value() && row->frequencyHz > lastFrequency &&
-                (!rules->subwooferLimit || row->frequencyHz < subwooferLimitHz))
-            {
-                rows.push_back (*row);
-                lastFrequency = row->frequencyHz;
-            }
+
+            if (!rules->subwooferLimit || (row.has_value() && row->frequencyHz < subwooferLimitHz))
+                rows.add (row);
         }
 
         candidate = lines.next();
     }
 
-    return rows;
+    return rows.rows;
 }
 
 juce::File ResponseReaders::roomFitTextFile (KNetDevice* device, bool fromCalibrationFolder, const Folders& folders)

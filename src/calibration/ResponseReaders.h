@@ -17,10 +17,10 @@ class KNetDevice;
 
     - readRoomFitReply: the second cloud version's "toorv.json". Its "f" array is the frequency
       axis; the device's entry of "speaker" (an array of objects, or one object) is the first
-      whose "uid" equals the device's serial text (a numeric "uid" compares as its integer
-      text); its "raw" holds the response as "Hmsmdb" or, without that, "Hsmdb". Rows are
-      (f[i], response[i], 0, 0) up to the shorter of the two arrays; for an entry of "type"
-      "sub" they end before the first frequency above 200 Hz.
+      whose "uid" names the device's serial text (ResultJson::uidText); its "raw" holds the
+      response as "Hmsmdb" or, without that, "Hsmdb". Rows are (f[i], response[i], 0, 0) up to
+      the shorter of the two arrays, for the places where both are numbers; for an entry of
+      "type" "sub" they end before the first frequency above 200 Hz.
     - readRoomFitText: the local optimiser's text results: the progress file "roomfit.txt" and
       the per-device ".tt" ("_we.tt" for a woofer extension). Line 1 names the device (its
       serial text followed by ".gtd"), every other line is a row of four tab-separated numbers
@@ -29,8 +29,10 @@ class KNetDevice;
       a row: the optimiser ends every file with a closing line, and a file it is still writing
       ends in a line that may be cut short.
 
-    Bounds: a file over maxFileBytes gives no rows, at most maxRows rows are taken, and a row
-    with a field that is not a finite number is left out. The JSON goes through ResultJson::parse
+    Both readers take a row only when its values are finite numbers (in single precision) and its
+    frequency lies above that of the row taken before (0 Hz before the first): a repeated, falling
+    or missing frequency gives no row. Bounds: a file over maxFileBytes gives no rows, and at most
+    maxRows rows are taken. The JSON goes through ResultJson::parse
     (a deeply nested file is refused, not parsed). */
 namespace ResponseReaders
 {

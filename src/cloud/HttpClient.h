@@ -21,7 +21,9 @@ struct HttpReply
 
 /** The program's one way to the web: a GET with query parameters or a POST with a form body.
     Parameters are always encoded by the client, in the order given; callers never paste them into
-    the address. The time-out is a deadline for the whole exchange (connect, wait, read).
+    the address. The time-out is a deadline for the whole exchange (connect, wait, read): no reply
+    counts that is not complete by then, and a server that stays silent is given up within about a
+    second after it.
 
     The real side runs on JUCE's URL classes (JuceHttpClient); tests and the simulator talk to a
     loopback stand-in through that same class, or script replies with an implementation of their own.

@@ -2,93 +2,54 @@
 
 #include "platform/TextDecoding.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 
-constexpr int readChunkBytes = 64 * 1024; // bytes asked of the stream per read
-
-/** Cancels a web stream when the deadline of its exchange passes, unless finish() came first. */
-class DeadlineWatchdog
-{
-public:
-    DeadlineWatchdog (juce::WebInputStream& streamToWatch, Clock::time_point deadlineToKeep)
-        : stream (streamToWatch), deadline (deadlineToKeep), thread ([this] { watch(); })
-    {
-    }
-
-    ~DeadlineWatchdog() { finish(); }
-
-    DeadlineWatchdog (const DeadlineWatchdog&) = delete;
-    DeadlineWatchdog& operator= (const DeadlineWatchdog&) = delete;
-
-    /** Stops watching; true when the deadline had passed and the stream was cancelled. */
-    bool finish()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-        }
-        wakeUp.notify_all();
-
-        if (thread.joinable())
-            thread.join();
-
-        return cancelled;
-    }
-
-private:
-    void watch()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-
-        if (wakeUp.wait_until (lock, deadline, [this] { return finished; }))
-            return;
-
-        cancelled = true;
-        lock.unlock();
-        stream.cancel();
-    }
-
-    juce::WebInputStream& stream;
-    const Clock::time_point deadline;
-    std::mutex mutex;
-    std::condition_variable wakeUp;
-    bool finished = false;
-    bool cancelled = false; // written by the watchdog thread, read after it was joined
-    std::thread thread;
-};
+/** Bytes asked of the stream per read. A read returns only when its piece is full or the reply
+    has ended, so pieces start small, to look at the deadline often while the server sends slowly;
+    they grow while the bytes are there at once (waiting in the stream's buffer, where every read
+    moves the rest of the buffer up) and fall back after a read that had to wait. */
+constexpr int smallestPieceBytes = 4 * 1024;
+constexpr int largestPieceBytes = 64 * 1024;
+constexpr auto readAtOnce = std::chrono::milliseconds (20);
+constexpr int oneSecondMs = 1000;
 
 /** Reads the whole reply; false when it grew beyond the limit, failed or the deadline passed. */
 bool readWholeReply (juce::WebInputStream& stream, Clock::time_point deadline, juce::MemoryBlock& bytes)
 {
-    juce::HeapBlock<char> chunk (readChunkBytes);
+    // A reply that announces more than the limit is not read at all.
+    if (stream.getTotalLength() > HttpClient::maxReplyBytes)
+        return false;
+
+    juce::HeapBlock<char> piece (largestPieceBytes);
+    int pieceBytes = smallestPieceBytes;
 
     while (!stream.isExhausted())
     {
-        if (Clock::now() >= deadline)
+        const auto started = Clock::now();
+
+        if (started >= deadline)
             return false;
 
-        const auto got = stream.read (chunk.get(), readChunkBytes);
+        const auto got = stream.read (piece.get(), pieceBytes);
 
-        if (got < 0 || stream.isError())
-            return false;
-
-        if (got == 0)
+        if (got <= 0)
             break;
 
         if (bytes.getSize() + static_cast<size_t> (got) > static_cast<size_t> (HttpClient::maxReplyBytes))
             return false;
 
-        bytes.append (chunk.get(), static_cast<size_t> (got));
+        bytes.append (piece.get(), static_cast<size_t> (got));
+        const bool cameAtOnce = got == pieceBytes && Clock::now() - started < readAtOnce;
+        pieceBytes = cameAtOnce ? std::min (2 * pieceBytes, largestPieceBytes) : smallestPieceBytes;
     }
 
-    return true;
+    // A reply cut off by the server or by the stream's own time-outs ends with an error.
+    return !stream.isError();
 }
 } // namespace
 
@@ -117,26 +78,24 @@ HttpReply JuceHttpClient::send (const juce::String& address, const std::vector<H
         url = url.withParameter (parameter.name, parameter.value);
 
     const auto deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    // Only this thread touches the stream: the stream is not made to be cancelled from another
+    // thread while it is read. Its own time-outs end a silent exchange: connecting, and a transfer
+    // that stays below 100 bytes a second, each for whole seconds, which it checks once a second.
+    // They are given the time-out rounded down to whole seconds (at least one), so that silence
+    // ends the exchange within about a second after the deadline; between reads the deadline is
+    // looked at here.
     juce::WebInputStream stream (url, asPostForm);
-    stream.withConnectionTimeout (timeoutMs);
+    stream.withConnectionTimeout (std::max (oneSecondMs, timeoutMs / oneSecondMs * oneSecondMs));
 
+    // A refused or failed connection still "connects" the stream, with an error and no status.
+    if (!stream.connect (nullptr) || stream.isError() || stream.getStatusCode() <= 0)
+        return reply;
+
+    reply.status = stream.getStatusCode();
     juce::MemoryBlock bytes;
-    bool complete = false;
-    {
-        DeadlineWatchdog watchdog (stream, deadline);
 
-        // A refused or failed connection still "connects" the stream, with an error and no status.
-        if (stream.connect (nullptr) && !stream.isError() && stream.getStatusCode() > 0)
-        {
-            reply.status = stream.getStatusCode();
-            complete = readWholeReply (stream, deadline, bytes);
-        }
-
-        if (watchdog.finish())
-            complete = false;
-    }
-
-    if (!complete)
+    if (!readWholeReply (stream, deadline, bytes))
         return reply;
 
     reply.opened = true;

@@ -4,11 +4,13 @@
 
 /** The real HTTP client, on juce::URL and its web input stream.
 
-    JUCE bounds only the connect and a window of low transfer speed; this class adds the deadline
-    for the whole exchange: a watchdog cancels the stream when the time-out has passed, and a reply
-    that is not complete by then, or grows beyond maxReplyBytes, counts as none. A cancelled
-    exchange returns within about a second of the deadline (the stream notices the cancel between
-    its socket waits). */
+    The calling thread alone drives the stream and keeps the deadline of the whole exchange: the
+    stream's own windows (the connect, and a transfer slower than 100 bytes a second, each as long
+    as the time-out rounded down to whole seconds) end a server that says nothing, and the reader
+    looks at the deadline between reads (of a few kilobytes while the bytes come slowly). A reply
+    that is not complete by the deadline, or grows or is announced beyond maxReplyBytes, counts as
+    none. A silent server is given up within about a second after the deadline; one that keeps
+    trickling bytes just fast enough is given up at the first read after the deadline. */
 class JuceHttpClient : public HttpClient
 {
 public:

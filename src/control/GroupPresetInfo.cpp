@@ -1,7 +1,6 @@
 #include "control/GroupPresetInfo.h"
 
 #include "devices/SpeakerGroup.h"
-#include "devices/record/KNetDevice.h"
 
 namespace GroupPresetInfo
 {
@@ -96,33 +95,26 @@ bool offersPhaseLinearity (const juce::String& modelName)
     return modelName == "Q203A" || modelName == "Q205A" || modelName == "Q207B" || modelName == "Q208A";
 }
 
-Summary summarise (SpeakerGroup* group, const std::vector<KNetDevice*>& devices)
+Summary summarise (const ControllerSnapshot::Group* group, const std::vector<ControllerSnapshot::Device>& devices)
 {
     Summary summary;
 
     if (group == nullptr)
         return summary;
 
-    juce::String calibrationText;
-    group->getCalibrationTexts (calibrationText, summary.calibrationStatus);
+    summary.calibrationStatus = group->calibrationStatus;
+    summary.inGroupCalibrationKinds = group->inGroupCalibrationKinds;
+    summary.effectiveInputMode = group->effectiveInputMode;
+    summary.globalBassManagement = group->globalBassManagement;
+    summary.crossoverHz = group->crossoverHz;
+    summary.tonalPreset = group->tonalPreset;
+    summary.systemDelayMs = group->systemDelayMs;
+    summary.sensitivityDb = group->sensitivityDb;
+    summary.groupDelayCompensation = group->groupDelayCompensation;
 
-    for (int i = 0; i < group->getNumMembers(); ++i)
-        if (const auto* member = group->getMember (i); member != nullptr && member->isGroupOn())
-            summary.inGroupCalibrationKinds.push_back (member->getCalibrationStatusFlag());
-
-    summary.effectiveInputMode = group->getEffectiveInputMode();
-    group->getCrossoverMode (summary.crossoverHz, summary.globalBassManagement);
-    summary.tonalPreset = group->getProfilePreset();
-    summary.systemDelayMs = group->getVideoDelay();
-    summary.sensitivityDb = group->getSensitivity();
-    group->getGroupDelayCompensation (summary.groupDelayCompensation);
-
-    for (const auto* device : devices)
+    for (const auto& device : devices)
     {
-        if (device == nullptr || device->getModel() == nullptr || !device->getModel()->isGroupOn())
-            continue;
-
-        if (offersPhaseLinearity (device->getModelName()))
+        if (device.hasModel && device.inGroup && offersPhaseLinearity (device.modelName))
         {
             summary.hasPhaseLinearityMonitor = true;
             break;

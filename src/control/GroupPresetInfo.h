@@ -1,19 +1,17 @@
 #pragma once
 
+#include "controller/ControllerSnapshot.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
-
-class KNetDevice;
-class SpeakerGroup;
 
 /** The summary of one group preset that the group buttons of the main control view show as their
     tooltips: calibration, input signal, bass management, tonal balance, system delay, sensitivity
     and, when the setup holds a monitor that offers it, extended phase linearity.
 
     The text is built from plain values (Summary) so that it can be formed and checked without a
-    window; summarise() reads them from a group and the setup's device list. The caller holds the
-    controller's state lock while summarise() walks the group and the devices. */
+    window; summarise() reads them from a group and the devices of the controller's snapshot. */
 namespace GroupPresetInfo
 {
 /** Calibration statuses a model carries (-1: never calibrated). */
@@ -55,7 +53,8 @@ juce::String text (const Summary& summary);
 /** Whether this model name offers extended phase linearity. */
 bool offersPhaseLinearity (const juce::String& modelName);
 
-/** The values of a group; devices is the setup's list (their current models are the active
-    group's). A null group gives the default summary. */
-Summary summarise (SpeakerGroup* group, const std::vector<KNetDevice*>& devices);
+/** The values of a group; devices is the snapshot's list (their current models are the active
+    group's: the extended phase linearity line follows the membership in the active group). A null
+    group gives the default summary. */
+Summary summarise (const ControllerSnapshot::Group* group, const std::vector<ControllerSnapshot::Device>& devices);
 } // namespace GroupPresetInfo

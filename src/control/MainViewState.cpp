@@ -1,32 +1,19 @@
 #include "control/MainViewState.h"
 
-#include "controller/MainController.h"
 #include "devices/SpeakerGroup.h"
-#include "devices/record/KNetDevice.h"
+#include "layout/CellClickMode.h"
 
 #include <cmath>
 
 namespace MainViewState
 {
-namespace
-{
-constexpr int modifiedByFirstMethod = 2;
-constexpr int modifiedBySecondMethod = 4;
-
-bool modelInGroup (const KNetDevice& device)
-{
-    return device.getModel() != nullptr && device.getModel()->isGroupOn();
-}
-} // namespace
-
-juce::String statusText (bool adapterOnline, const std::vector<KNetDevice*>& devices)
+juce::String statusText (bool adapterOnline, bool groupDeviceOffline)
 {
     if (!adapterOnline)
         return TRANS ("Status: Adapter Offline");
 
-    for (const auto* device : devices)
-        if (device != nullptr && modelInGroup (*device) && !device->isOnline())
-            return TRANS ("Status: LS Offline");
+    if (groupDeviceOffline)
+        return TRANS ("Status: LS Offline");
 
     return TRANS ("Status: OK");
 }
@@ -58,22 +45,6 @@ CalibrationButton calibrationButton (const juce::String& calibrationStatus, bool
     return button;
 }
 
-bool isCalibrationModified (const std::vector<KNetDevice*>& devices)
-{
-    for (const auto* device : devices)
-    {
-        if (device == nullptr || !modelInGroup (*device))
-            continue;
-
-        const int status = device->getModel()->getCalibrationStatusFlag();
-
-        if (status == modifiedByFirstMethod || status == modifiedBySecondMethod)
-            return true;
-    }
-
-    return false;
-}
-
 const juce::StringArray& clickModeWords()
 {
     static const juce::StringArray words{"solo", "mute", "info", "edit"};
@@ -91,29 +62,24 @@ int clickModeIndex (const juce::String& stored)
 juce::String splText (int microphoneLevelDb, double correctionOffsetDb)
 {
     const int offset = std::isfinite (correctionOffsetDb) ? static_cast<int> (correctionOffsetDb) : 0;
-    return juce::String (microphoneLevelDb + offset + MainController::microphoneLevelOffsetDb) + " dBSPL";
+    return juce::String (microphoneLevelDb + offset + microphoneLevelOffsetDb) + " dBSPL";
 }
 
-bool isSubwooferClass (const juce::String& className)
+juce::String notAvailableText (const juce::String& clickMode)
 {
-    return className == "SubwooferGen2" || className == "SubwooferGen1" || className == "TKSubwooferGen1";
-}
-
-bool isBassManagementActive (const std::vector<KNetDevice*>& devices)
-{
-    for (const auto* device : devices)
+    switch (CellClickMode::parse (clickMode))
     {
-        if (device == nullptr || device->getRing() < 0 || !modelInGroup (*device) ||
-            !isSubwooferClass (device->getClassName()))
-            continue;
-
-        int hz = 0;
-        device->getModel()->getCrossover (hz);
-
-        if (hz > 1)
-            return true;
+    case CellClickMode::Mode::info:
+        return TRANS ("Info: the device information panel is not available yet");
+    case CellClickMode::Mode::edit:
+        return TRANS ("Edit: the acoustic editor is not available yet");
+    case CellClickMode::Mode::select:
+    case CellClickMode::Mode::solo:
+    case CellClickMode::Mode::mute:
+    case CellClickMode::Mode::none:
+        break;
     }
 
-    return false;
+    return {};
 }
 } // namespace MainViewState

@@ -2,18 +2,14 @@
 
 #include <juce_core/juce_core.h>
 
-#include <vector>
-
-class KNetDevice;
-class SystemSetup;
-
 /** What the main control view shows of the system besides the levels: the network status, the
     calibration button, the click mode and the SPL text, worked out from plain values. */
 namespace MainViewState
 {
 /** The status text (translated): the adapter offline, a device of the active group offline, or OK.
-    Devices without a model, or whose model is outside the active group, do not count. */
-juce::String statusText (bool adapterOnline, const std::vector<KNetDevice*>& devices);
+    Devices without a model, or whose model is outside the active group, do not count
+    (ControllerSnapshot::groupDeviceOffline). */
+juce::String statusText (bool adapterOnline, bool groupDeviceOffline);
 
 struct CalibrationButton
 {
@@ -26,10 +22,6 @@ struct CalibrationButton
 /** The calibration button for the active group's second calibration text, whether some in-group
     model's calibration was modified by hand, and the calibration bypass. */
 CalibrationButton calibrationButton (const juce::String& calibrationStatus, bool modified, bool bypass);
-
-/** Whether a device of the list has a model in the active group whose calibration was modified by
-    hand (statuses 2 and 4). */
-bool isCalibrationModified (const std::vector<KNetDevice*>& devices);
 
 /** The click-mode words by box index. */
 const juce::StringArray& clickModeWords();
@@ -45,10 +37,9 @@ constexpr const char* defaultClickMode = "edit";
     114, as "<n> dBSPL". */
 juce::String splText (int microphoneLevelDb, double correctionOffsetDb);
 
-/** A placed, in-group subwoofer with a crossover above full band: the bass-management bypass is
-    offered only then. The caller holds the controller's state lock. */
-bool isBassManagementActive (const std::vector<KNetDevice*>& devices);
+constexpr int microphoneLevelOffsetDb = 114; // dBFS of the adapter's input to dB SPL
 
-/** Device classes that count as subwoofers for bass management. */
-bool isSubwooferClass (const juce::String& className);
+/** What the status line says for a click mode whose window is not built yet ("info", "edit");
+    empty for the others. */
+juce::String notAvailableText (const juce::String& clickMode);
 } // namespace MainViewState

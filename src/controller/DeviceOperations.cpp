@@ -5,8 +5,7 @@
 
 #include "controller/SetupDocument.h"
 
-#include "calibration/ReplacementResultFile.h"
-#include "setup/CalibrationFolder.h"
+#include "calibration/ReplacementFiles.h"
 #include "setup/GroupFolder.h"
 
 namespace
@@ -20,11 +19,7 @@ const juce::String storeTitle ("Store Group Settings to the Monitors");
 const juce::String resetTitle ("Factory Reset");
 const juce::String countTitle ("Stored Switch");
 const juce::String replaceTitle ("Replace Device");
-
-const juce::String recordingSuffix (".wav");
 } // namespace
-
-const juce::String DeviceOperations::resultFileName ("toorv.json");
 
 DeviceOperations::DeviceOperations (ControllerContext& contextToUse, AudioState& audioState,
                                     SetupDocument& setupDocument)
@@ -181,10 +176,8 @@ void handOverGroupFiles (const ReplacementWork& work, const DeviceSequenceRunner
 
         if (folder == juce::File())
             log ("Replacement: the group " + work.groupNames[i].quoted() + " has no valid folder; skipped");
-        else if (const auto result = folder.getChildFile (DeviceOperations::resultFileName); result.existsAsFile())
-            DeviceOperations::rewriteReplacementFiles (result, folder, work.oldSerial, work.newSerial);
         else
-            DeviceOperations::copyMeasurementFilesForReplacement (folder, work.oldSerial, work.newSerial);
+            ReplacementFiles::handOver (folder, work.oldSerial, work.newSerial);
 
         if (progress)
             progress (i + 1, total);
@@ -253,48 +246,4 @@ KNetDevice* DeviceOperations::findDeviceByBarcode (const juce::String& barcode)
             return setup->getDevice (i);
 
     return nullptr;
-}
-
-//==============================================================================
-const juce::StringArray& DeviceOperations::replacementSuffixes()
-{
-    static const juce::StringArray suffixes{".tt",  ".gra",   ".wav",   "_1.wav", "_2.wav", "_3.wav",
-                                            ".gtd", "_1.gtd", "_2.gtd", "_3.gtd", ".txt"};
-    return suffixes;
-}
-
-void DeviceOperations::copyMeasurementFilesForReplacement (const juce::File& folder, const juce::String& oldSerial,
-                                                           const juce::String& newSerial)
-{
-    for (const auto& suffix : replacementSuffixes())
-    {
-        const auto source = folder.getChildFile (oldSerial + suffix);
-
-        if (source.existsAsFile())
-            CalibrationFolder::copyFile (source, folder.getChildFile (newSerial + suffix));
-    }
-}
-
-void DeviceOperations::rewriteReplacementFiles (const juce::File& resultFile, const juce::File& folder,
-                                                const juce::String& oldSerial, const juce::String& newSerial)
-{
-    ReplacementResultFile::rewrite (resultFile, oldSerial, newSerial);
-
-    // The recordings whatever became of the result: ".wav", then "_1.wav", "_2.wav" ... up to the
-    // first one missing.
-    const auto base = folder.getChildFile (oldSerial + recordingSuffix);
-
-    if (base.existsAsFile())
-        CalibrationFolder::copyFile (base, folder.getChildFile (newSerial + recordingSuffix));
-
-    for (int n = 1;; ++n)
-    {
-        const auto name = "_" + juce::String (n) + recordingSuffix;
-        const auto source = folder.getChildFile (oldSerial + name);
-
-        if (!source.existsAsFile())
-            break;
-
-        CalibrationFolder::copyFile (source, folder.getChildFile (newSerial + name));
-    }
 }

@@ -59,20 +59,6 @@ public:
     /** Waits for a sequence under way (the setup it walks is about to go). */
     void waitUntilIdle();
 
-    /** The local-calibration files of one group folder copied from the old serial's names to the
-        new one's, by suffix in the order of replacementSuffixes(); missing ones skipped. */
-    static void copyMeasurementFilesForReplacement (const juce::File& folder, const juce::String& oldSerial,
-                                                    const juce::String& newSerial);
-
-    /** The result file's first matching "uid" handed to the new serial (ReplacementResultFile), then
-        the old serial's ".wav" and "_1.wav", "_2.wav" ... up to the first gap copied. */
-    static void rewriteReplacementFiles (const juce::File& resultFile, const juce::File& folder,
-                                         const juce::String& oldSerial, const juce::String& newSerial);
-
-    /** ".tt", ".gra", ".wav", "_1.wav" ... ".txt": the files of a device in a group folder. */
-    static const juce::StringArray& replacementSuffixes();
-    static const juce::String resultFileName; // "toorv.json"
-
 private:
     ControllerContext& context;
     AudioState& audio;

@@ -67,7 +67,32 @@ public:
     int getGroupCount() const;
     float getPresetLevel (int which) const;
 
+    //==============================================================================
+    // The cells' changes by serial text (GroupOperationsStates.cpp); each takes the state lock
+    // itself, so the caller must not hold it.
+
+    /** The setup's solo and mute operations on the device of this serial text, with the LED
+        frames; nothing for a serial the setup does not hold. */
+    void soloDevice (const juce::String& serial, bool exclusive);
+    void muteDevice (const juce::String& serial, bool exclusive);
+
+    /** Every device of the active group back to "normal". */
+    void clearSoloMute();
+
+    /** The active group's "ReferenceLevelActive": its levels shown in dB SPL. */
+    void setReferenceLevelActive (bool on);
+
+    /** The device of this serial text, for a job that is handed it at once and runs while the
+        setup stays (a firmware update); nullptr when the setup holds none. Pages name devices by
+        serial and never keep this. */
+    KNetDevice* findDeviceBySerialText (const juce::String& serial);
+
+    /** True when a placed subwoofer of the active group crosses over above full band (the open
+        setup's rule, the one the main view's bypass button follows); false without a setup. */
+    bool isBassManagementActive();
+
 private:
+    void changeSetup (const std::function<void (SystemSetup&)>& change);
     void closeExtraWindowsOnMessageThread();
     bool isGroupNumber (int number);
     bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);

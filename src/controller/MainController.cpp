@@ -264,6 +264,10 @@ void MainController::loadRecentFiles()
 {
     document->readRecentFiles();
 }
+juce::StringArray MainController::getRecentFiles() const
+{
+    return document->getRecentFiles();
+}
 juce::File MainController::getActiveGroupDataFolder() const
 {
     return document->activeGroupDataFolder();
@@ -392,6 +396,14 @@ juce::String MainController::getLoginState() const
 bool MainController::getStayLoggedIn() const
 {
     return cloud->getStayLoggedIn();
+}
+bool MainController::isLoggedIn() const
+{
+    return cloud->getAccountState().loggedIn;
+}
+juce::String MainController::getUserName() const
+{
+    return cloud->getAccountState().userName;
 }
 juce::String MainController::getRoomCalibrationRoot() const
 {
@@ -536,6 +548,14 @@ bool MainController::getCalibrationBypass() const
 {
     return audio->isCalibrationBypassed();
 }
+bool MainController::getSystemStandby() const
+{
+    return audio->isStandby();
+}
+bool MainController::isBassManagementActive()
+{
+    return groups->isBassManagementActive();
+}
 float MainController::getCurrentVolume() const
 {
     return audio->getVolume();
@@ -607,6 +627,10 @@ void MainController::resendAllDeviceSettings()
 {
     groups->resendAllDeviceSettings();
 }
+void MainController::addGroup()
+{
+    groups->addGroup();
+}
 void MainController::deleteActiveGroup()
 {
     groups->deleteActiveGroup();
@@ -623,6 +647,57 @@ void MainController::relabelDevices()
 {
     groups->relabelDevices();
 }
+void MainController::soloDevice (const juce::String& serial, bool exclusive)
+{
+    groups->soloDevice (serial, exclusive);
+}
+void MainController::muteDevice (const juce::String& serial, bool exclusive)
+{
+    groups->muteDevice (serial, exclusive);
+}
+void MainController::clearSoloMute()
+{
+    groups->clearSoloMute();
+}
+void MainController::setReferenceLevelActive (bool on)
+{
+    groups->setReferenceLevelActive (on);
+}
+KNetDevice* MainController::findDeviceBySerialText (const juce::String& serial)
+{
+    return groups->findDeviceBySerialText (serial);
+}
+
+//==============================================================================
+// The menu bar's values of the open setup
+MenuSetupValues MainController::getMenuSetupValues()
+{
+    return document->getMenuValues();
+}
+void MainController::setAutomaticPowerUp (bool on)
+{
+    document->setAutomaticPowerUp (on);
+}
+void MainController::setAutomaticShutDown (bool on)
+{
+    document->setAutomaticShutDown (on);
+}
+void MainController::setKnobEnabled (bool on)
+{
+    document->setKnobEnabled (on);
+}
+void MainController::setLedState (int ledOff)
+{
+    document->setLedState (ledOff);
+}
+float MainController::setLevelLimit (float dB)
+{
+    return document->setLevelLimit (dB);
+}
+void MainController::setPresetLevel (int which, float dB)
+{
+    document->setPresetLevel (which, dB);
+}
 
 //==============================================================================
 // Devices
@@ -637,16 +712,6 @@ bool MainController::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice
 KNetDevice* MainController::findDeviceByBarcode (const juce::String& barcode)
 {
     return devices->findDeviceByBarcode (barcode);
-}
-void MainController::copyMeasurementFilesForReplacement (const juce::File& folder, const juce::String& oldSerial,
-                                                         const juce::String& newSerial)
-{
-    DeviceOperations::copyMeasurementFilesForReplacement (folder, oldSerial, newSerial);
-}
-void MainController::rewriteReplacementFiles (const juce::File& resultFile, const juce::File& folder,
-                                              const juce::String& oldSerial, const juce::String& newSerial)
-{
-    DeviceOperations::rewriteReplacementFiles (resultFile, folder, oldSerial, newSerial);
 }
 
 //==============================================================================

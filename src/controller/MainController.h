@@ -2,6 +2,7 @@
 
 #include "cloud/CloudTimeouts.h"
 #include "controller/ControllerBroadcaster.h"
+#include "controller/MenuSetupValues.h"
 #include "controller/MonitorControl.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -31,6 +32,7 @@ class SpeakerGroup;
 class Supervision;
 class kvnKNetEngine;
 class Clock;
+struct ControllerSnapshot;
 struct ControllerContext;
 namespace ResponseReaders
 {
@@ -147,6 +149,7 @@ public:
     void createApplicationFolders();
     void createApplicationFoldersAgain();
     void loadRecentFiles();
+    juce::StringArray getRecentFiles() const;
     juce::File getActiveGroupDataFolder() const;
     bool isSetupLoaded() const;
     juce::String getSetupPath() const;
@@ -183,6 +186,8 @@ public:
     void checkMicrophoneFile (const juce::String& serial);
     juce::String getLoginState() const;
     bool getStayLoggedIn() const;
+    bool isLoggedIn() const;
+    juce::String getUserName() const;
     juce::String getRoomCalibrationRoot() const;
     HttpClient& getHttpClient() const;
     juce::String getWindowsUserName() const;
@@ -239,9 +244,23 @@ public:
     void setMute (bool on, bool fromRemote) override;
     void setDim (bool on, bool fromRemote) override;
 
-    /** True when the active group's crossover asks for bass management (above the full-band
-        setting); false without a setup or active group. */
-    bool isBassManagementActive() const;
+    bool getSystemStandby() const;
+
+    /** True when a placed subwoofer of the active group crosses over above full band (the open
+        setup's rule, the one the main view's bypass button follows); false without a setup. Takes
+        the state lock: the caller must not hold it. */
+    bool isBassManagementActive();
+
+    //==============================================================================
+    // What the menu bar reads and changes of the open setup (SetupDocument); each takes the state
+    // lock itself, so the caller must not hold it.
+    MenuSetupValues getMenuSetupValues();
+    void setAutomaticPowerUp (bool on);
+    void setAutomaticShutDown (bool on);
+    void setKnobEnabled (bool on);
+    void setLedState (int ledOff);
+    float setLevelLimit (float dB);
+    void setPresetLevel (int which, float dB);
 
     //==============================================================================
     // Groups (GroupOperations)
@@ -249,6 +268,7 @@ public:
     void activatePreviousGroup();
     void activateNextGroup();
     void resendAllDeviceSettings();
+    void addGroup();
     void deleteActiveGroup();
     void duplicateActiveGroup();
     int RenameGroup (juce::String& newName);
@@ -259,10 +279,18 @@ public:
     bool factoryResetGroupDevices();
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
     KNetDevice* findDeviceByBarcode (const juce::String& barcode);
-    static void copyMeasurementFilesForReplacement (const juce::File& folder, const juce::String& oldSerial,
-                                                    const juce::String& newSerial);
-    static void rewriteReplacementFiles (const juce::File& resultFile, const juce::File& folder,
-                                         const juce::String& oldSerial, const juce::String& newSerial);
+    KNetDevice* findDeviceBySerialText (const juce::String& serial);
+
+    //==============================================================================
+    // The cells' changes by serial text (GroupOperations); each takes the state lock itself
+    void soloDevice (const juce::String& serial, bool exclusive);
+    void muteDevice (const juce::String& serial, bool exclusive);
+    void clearSoloMute();
+    void setReferenceLevelActive (bool on);
+
+    /** What the pages show, made in one go under the state lock (ControllerSnapshot,
+        SnapshotPublisher); the caller must not hold the lock. */
+    ControllerSnapshot makeSnapshot();
 
     //==============================================================================
     // Supervision and queries

@@ -2,6 +2,7 @@
 
 #include "controller/AudioState.h"
 #include "controller/ControllerContext.h"
+#include "controller/MenuSetupValues.h"
 #include "controller/OpenSetup.h"
 #include "setup/ApplicationFolders.h"
 #include "setup/OldVersionSetup.h"
@@ -85,11 +86,31 @@ public:
     ApplicationFolders& getFolders() { return folders; }
     RecentFiles& getRecentFileList() { return recent; }
 
+    //==============================================================================
+    // The open setup's values the menu bar shows and changes (SetupDocumentSettings.cpp); each
+    // takes the state lock, so the caller must not hold it.
+    MenuSetupValues getMenuValues();
+    void setAutomaticPowerUp (bool on);
+    void setAutomaticShutDown (bool on);
+
+    /** "PowerMateKnopEnabled", with the knob's reader started or stopped. */
+    void setKnobEnabled (bool on);
+
+    /** "LEDOFF" and every device's LED mode, sent. */
+    void setLedState (int ledOff);
+
+    /** The level limit (0: none), kept within -60 to 0 dB; returns the limit as stored. */
+    float setLevelLimit (float dB);
+
+    /** Preset level 1 or 2 of the active group. */
+    void setPresetLevel (int which, float dB);
+
     /** See OpenSetup::getGeneration. */
     int getSetupGeneration() const { return openSetup.getGeneration(); }
 
 private:
     void newSetupNow();
+    void changeSettings (const std::function<void (SystemSetup&)>& change);
 
     ControllerContext& context;
     AudioState& audio;

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -507,9 +508,12 @@ private:
     void setState (KNetDevice& device, const juce::String& state);
     void setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn, const char* others);
     void refreshAllImages();
-    void bindReturningDevice (KNetDevice& device, int address);
-    void bindToModel (KNetDevice& device, int address, bool placed);
-    DeviceModel* modelFor (const KNetDevice& device) const;
+    /** The group's first model of each serial text: devices are bound through it, never by a
+        walk of the members for each device. */
+    using ModelsBySerialText = std::map<juce::String, DeviceModel*>;
+    static ModelsBySerialText modelsBySerialText (const SpeakerGroup& group);
+    void bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models);
+    void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
 

@@ -7,6 +7,9 @@
 #include "network/kvnKNetEngine.h"
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -198,34 +201,19 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
 }
 
 //==============================================================================
-DeviceModel* SystemSetup::modelFor (const KNetDevice& device) const
-{
-    auto* group = getActiveGroup();
-
-    if (group == nullptr)
-        return nullptr;
-
-    const auto serialText = const_cast<KNetDevice&> (device).getDisplayModelName();
-
-    for (int i = 0; i < group->getNumMembers(); ++i)
-        if (group->getMember (i)->getSerialText() == serialText)
-            return group->getMember (i);
-
-    return nullptr;
-}
-
-void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed)
+void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models)
 {
     // setAddress clears a stale table entry of the old address, gives the model the new one and
     // identifies the device again when the address changed.
     device.setAddress (address);
     device.setOnline (true);
 
-    auto* model = modelFor (device);
+    const auto found = models.find (device.getDisplayModelName());
 
-    if (model == nullptr)
+    if (found == models.end())
         return;
 
+    auto* model = found->second;
     engine->broadcastRefresh();
     device.setModel (model);
     model->setAddress (address);
@@ -248,10 +236,10 @@ void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed)
     device.applyUnitFixups();
 }
 
-void SystemSetup::bindReturningDevice (KNetDevice& device, int address)
+void SystemSetup::bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models)
 {
     const bool placed = isPlaced (device);
-    bindToModel (device, address, placed);
+    bindToModel (device, address, placed, models);
 
     if (device.getModelName() != tkSubwooferModel)
         return;
@@ -259,13 +247,23 @@ void SystemSetup::bindReturningDevice (KNetDevice& device, int address)
     // The TK subwoofer brings its eight channels back with it.
     for (auto& channel : devices)
         if (channel->isTkMonitor() && channel->getSerialNumber() == device.getSerialNumber())
-            bindToModel (*channel, address, placed);
+            bindToModel (*channel, address, placed, models);
 }
 
 void SystemSetup::syncWithNetwork()
 {
     if (settings.activeGroup <= 0 || engine == nullptr)
         return;
+
+    // The devices of each node, and the models of the active group, looked up instead of walked
+    // for every address. Devices added below are not looked at again.
+    std::map<uint32_t, std::vector<KNetDevice*>> devicesByNodeId;
+
+    for (auto& device : devices)
+        if (!device->isTkMonitor())
+            devicesByNodeId[static_cast<uint32_t> (device->getSerialNumber())].push_back (device.get());
+
+    std::optional<ModelsBySerialText> models; // made when the first device comes back
 
     for (int address = kvnKNetEngine::firstDeviceAddress; address <= kvnKNetEngine::lastDeviceAddress; ++address)
     {
@@ -274,27 +272,28 @@ void SystemSetup::syncWithNetwork()
         if (uniqueId == 0)
             continue;
 
-        const int count = getNumDevices(); // devices added below are not looked at again
-        bool found = false;
+        const auto found = devicesByNodeId.find (uniqueId);
 
-        for (int i = 0; i < count; ++i)
-        {
-            auto* device = getDevice (i);
-
-            if (device->isTkMonitor() || static_cast<uint32_t> (device->getSerialNumber()) != uniqueId)
-                continue;
-
-            if (!device->isOnline())
-                bindReturningDevice (*device, address);
-
-            found = true;
-        }
-
-        if (!found)
+        if (found == devicesByNodeId.end())
         {
             pause (discoveryPauseMs);
             engine->broadcastRefresh();
             addDiscoveredDevice (address);
+            continue;
+        }
+
+        for (auto* device : found->second)
+        {
+            if (device->isOnline())
+                continue;
+
+            if (!models.has_value())
+            {
+                const auto* group = getActiveGroup();
+                models = group != nullptr ? modelsBySerialText (*group) : ModelsBySerialText();
+            }
+
+            bindReturningDevice (*device, address, *models);
         }
     }
 

@@ -12,6 +12,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -196,29 +198,33 @@ void skipByteOrderMark (juce::InputStream& stream)
 
 /** Points every device at its model in the group (first model of equal serial text) and gives
     the model the device's address and the engine. The devices read from a file have no address
-    yet, so nothing is sent; the supervision binds them to the network when they answer. */
+    yet, so nothing is sent; the supervision binds them to the network when they answer. Each
+    model takes the first device of its serial text that has no model yet, looked up by text: the
+    whole binding costs as much as reading the file, however many devices and models it holds. */
 void bindDevicesToGroup (SystemSetup& setup, SpeakerGroup& group)
 {
     auto* engine = setup.getEngine();
     group.setEngine (engine);
 
+    std::map<juce::String, std::deque<KNetDevice*>> unboundBySerialText;
+
+    for (int d = 0; d < setup.getNumDevices(); ++d)
+        if (auto* device = setup.getDevice (d); device->getModel() == nullptr)
+            unboundBySerialText[device->getDisplayModelName()].push_back (device);
+
     for (int m = 0; m < group.getNumMembers(); ++m)
     {
         auto* model = group.getMember (m);
         model->setEngine (engine);
-        const auto serialText = model->getSerialText();
+        const auto found = unboundBySerialText.find (model->getSerialText());
 
-        for (int d = 0; d < setup.getNumDevices(); ++d)
-        {
-            auto* device = setup.getDevice (d);
+        if (found == unboundBySerialText.end() || found->second.empty())
+            continue;
 
-            if (device->getModel() == nullptr && device->getDisplayModelName() == serialText)
-            {
-                device->setModel (model);
-                model->setAddress (device->getAddress());
-                break;
-            }
-        }
+        auto* device = found->second.front();
+        found->second.pop_front();
+        device->setModel (model);
+        model->setAddress (device->getAddress());
     }
 }
 } // namespace

@@ -22,18 +22,17 @@ bool passesThroughOutsideTheGroup (const KNetDevice& device)
     const auto className = device.getClassName();
     return className == "SubwooferGen1" || className == "TKSubwooferGen1";
 }
+} // namespace
 
-/** The group's first model of each serial text. */
-std::map<juce::String, DeviceModel*> modelsBySerialText (const SpeakerGroup& group)
+SystemSetup::ModelsBySerialText SystemSetup::modelsBySerialText (const SpeakerGroup& group)
 {
-    std::map<juce::String, DeviceModel*> models;
+    ModelsBySerialText models;
 
     for (int i = 0; i < group.getNumMembers(); ++i)
         models.emplace (group.getMember (i)->getSerialText(), group.getMember (i));
 
     return models;
 }
-} // namespace
 
 //==============================================================================
 void SystemSetup::addGroup()
@@ -254,7 +253,7 @@ void SystemSetup::removeActiveGroup()
 void SystemSetup::pointDevicesAtActiveGroup()
 {
     auto* group = getActiveGroup();
-    const auto models = group != nullptr ? modelsBySerialText (*group) : std::map<juce::String, DeviceModel*>();
+    const auto models = group != nullptr ? modelsBySerialText (*group) : ModelsBySerialText();
 
     for (auto& device : devices)
     {

@@ -3,6 +3,7 @@
 
 #include "controller/SystemSetup.h"
 
+#include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
 
@@ -75,7 +76,8 @@ bool SystemSetup::isSubwooferClass (const juce::String& className)
 
 int SystemSetup::storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware)
 {
-    if (monitorModel == phaseMonitorOld && monitorSoftware.getIntValue() <= lastOldPhaseQ201A)
+    // The software text comes from the device: read through the guarded number reader.
+    if (monitorModel == phaseMonitorOld && SetupText::parseLeadingInt (monitorSoftware) <= lastOldPhaseQ201A)
         return phase;
 
     return phase > 0 ? phase - halfTurnDegrees : phase + halfTurnDegrees;

@@ -18,22 +18,33 @@ constexpr double defaultFilterSampleRate = 48000.0;
 constexpr float noRating = -1.0f;
 } // namespace
 
-DeviceModel::DeviceModel()
-{
-    filters.reserve (numDefaultFilters);
+DeviceModel::DeviceModel() : filters (defaultFilters()) {}
 
-    for (int p = 0; p < numDefaultFilters; ++p)
+const std::vector<FilterSection>& DeviceModel::defaultFilters()
+{
+    // Designed once: every model starts with the same list (a setup file builds thousands).
+    static const std::vector<FilterSection> list = []
     {
-        FilterSection section;
-        section.index = p;
-        section.type = FilterSection::notch;
-        section.frequency = defaultFilterSpacingHz * p;
-        section.gain = defaultFilterGainDb;
-        section.q = defaultFilterQ;
-        section.sampleRate = defaultFilterSampleRate;
-        section.computeCoefficients();
-        filters.push_back (section);
-    }
+        std::vector<FilterSection> sections;
+        sections.reserve (numDefaultFilters);
+
+        for (int p = 0; p < numDefaultFilters; ++p)
+        {
+            FilterSection section;
+            section.index = p;
+            section.type = FilterSection::notch;
+            section.frequency = defaultFilterSpacingHz * p;
+            section.gain = defaultFilterGainDb;
+            section.q = defaultFilterQ;
+            section.sampleRate = defaultFilterSampleRate;
+            section.computeCoefficients();
+            sections.push_back (section);
+        }
+
+        return sections;
+    }();
+
+    return list;
 }
 
 DeviceModel::DeviceModel (const DeviceModel& other, bool copyCalibration)

@@ -338,4 +338,7 @@ protected:
     int groupDelayCompensationBackup = defaultGroupDelayCompensation;
     int groupDelayCompensation = defaultGroupDelayCompensation;
     std::vector<FilterSection> filters;
+
+    /** The list every model starts with: numDefaultFilters notches, designed once. */
+    static const std::vector<FilterSection>& defaultFilters();
 };

@@ -115,6 +115,18 @@ void FilterSection::setIdentity()
     b1 = b2 = a0 = a1 = a2 = 0.0;
 }
 
+const juce::String& FilterSection::defaultKind()
+{
+    static const juce::String text{"DEVICE"};
+    return text;
+}
+
+const juce::String& FilterSection::defaultType()
+{
+    static const juce::String text{notch};
+    return text;
+}
+
 void FilterSection::computeCoefficients()
 {
     // "COEFF" sections carry coefficients given directly (imported results); their gain field

@@ -40,11 +40,15 @@ public:
     /** b0 = 1, every other coefficient 0: 0 dB everywhere (a zero denominator sum reads as 0 dB). */
     void setIdentity();
 
-    int index = 1;               // the section's number in its list
-    juce::String kind{"DEVICE"}; // who the section belongs to
-    juce::String type{notch};    // one of the texts above, or a device class's own
-    double frequency = 10.0;     // Hz
-    double gain = 0.0;           // dB
+    /** The texts a new section starts with, shared by every section (models hold hundreds). */
+    static const juce::String& defaultKind();
+    static const juce::String& defaultType();
+
+    int index = 1;                    // the section's number in its list
+    juce::String kind{defaultKind()}; // who the section belongs to: "DEVICE"
+    juce::String type{defaultType()}; // one of the texts above, or a device class's own: "NOTCH"
+    double frequency = 10.0;          // Hz
+    double gain = 0.0;                // dB
     double q = 1.0;
     double a0 = 0.0, a1 = 0.0, a2 = 0.0; // denominator
     double b0 = 1.0, b1 = 0.0, b2 = 0.0; // numerator

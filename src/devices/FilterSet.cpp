@@ -234,8 +234,9 @@ void FilterSet::addBlock (SetupSectionTable& table, const char* key, FilterKind 
 
     SetupSectionTable::Block block;
     block.key = key;
-    block.lineKeys = isNotch ? juce::StringArray{"Frequency", "Gain", "Q_Value", "SR"}
-                             : juce::StringArray{"Frequency", "Gain", "SR"};
+    static const juce::StringArray notchLineKeys{"Frequency", "Gain", "Q_Value", "SR"};
+    static const juce::StringArray shelfLineKeys{"Frequency", "Gain", "SR"};
+    block.lineKeys = isNotch ? notchLineKeys : shelfLineKeys;
     block.lastWritten = count (kind);
     block.field = [this, kind, isNotch, resetsRate] (int index, int line)
     {

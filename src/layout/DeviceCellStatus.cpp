@@ -1,7 +1,6 @@
 #include "layout/DeviceCellStatus.h"
 
 #include "devices/record/KNetDevice.h"
-#include "firmware/FirmwareStatus.h"
 
 namespace DeviceCellStatus
 {
@@ -28,19 +27,15 @@ State decide (const Inputs& in)
     return State::online;
 }
 
-Inputs readFrom (KNetDevice& device)
+Inputs readFrom (const ControllerSnapshot::Device& device)
 {
     Inputs in;
-    in.online = device.isOnline();
-    in.operatingState = device.getStatusWord();
-    in.clipped = device.isClipped();
-    in.protection = device.isProtectionOn();
-    in.layoutState = device.getLayoutState();
-    in.isUpdateAvailable = [&device]
-    {
-        juce::String statusText;
-        return device.getFirmwareStatus (statusText) == FirmwareStatus::updateAvailable;
-    };
+    in.online = device.online;
+    in.operatingState = device.statusWord;
+    in.clipped = device.clipped;
+    in.protection = device.protection;
+    in.layoutState = device.layoutState;
+    in.isUpdateAvailable = [updateAvailable = device.isUpdateAvailable()] { return updateAvailable; };
     return in;
 }
 
@@ -89,5 +84,32 @@ juce::String tooltip (State state)
     }
 
     return "Online";
+}
+
+Badge badgeFor (int index)
+{
+    constexpr juce::uint32 green = 0xff145f1e, red = 0xff6e1e00, amber = 0xffb47814;
+
+    switch (index)
+    {
+    case 1:
+        return {"SOLOED", green};
+    case 2:
+        return {"MUTED", red};
+    case 3:
+        return {"OFFLINE", amber};
+    case 4:
+        return {"CLIP", red};
+    case 5:
+        return {"PROT.", amber};
+    case 6:
+        return {"INFO", green};
+    case 7:
+        return {"UPDATE", amber};
+    default:
+        break;
+    }
+
+    return {};
 }
 } // namespace DeviceCellStatus

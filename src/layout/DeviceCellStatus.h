@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class KNetDevice;
+#include "controller/ControllerSnapshot.h"
 
 /** What a grid cell shows for its device, decided in a fixed order of precedence: offline (or
     operating state 2), clip, protection, muted, firmware update available, online, soloed. Each
@@ -40,8 +40,8 @@ struct Inputs
 
 State decide (const Inputs& inputs);
 
-/** The inputs read from a device record (its firmware status 1 meaning an update is available). */
-Inputs readFrom (KNetDevice& device);
+/** The inputs of a device's display state (its firmware status 1 meaning an update is available). */
+Inputs readFrom (const ControllerSnapshot::Device& device);
 
 /** The picture's badge index for the state: 3 offline, 4 clip, 5 protection, 2 muted, 7 update,
     0 online, 1 soloed. */
@@ -49,4 +49,15 @@ int badgeIndex (State state);
 
 /** The tooltip text, untranslated. */
 juce::String tooltip (State state);
+
+/** The badge of a status index: its word and its fill (ARGB); no word for index 0 and unknown
+    indexes (no badge). The words are the badges' own and are not translated. */
+struct Badge
+{
+    juce::String word;
+    juce::uint32 fill = 0;
+    juce::uint32 wordColour = 0xffd7d7d7; ///< the colour the word is drawn in where it reads well enough
+};
+
+Badge badgeFor (int index);
 } // namespace DeviceCellStatus

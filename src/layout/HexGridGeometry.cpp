@@ -179,6 +179,33 @@ BorderEdge computeBorderEdge (const juce::String& name, int w, int h)
     return edge;
 }
 
+BadgeBand computeBadgeBand (int w, int h)
+{
+    constexpr float fontShare = 0.32f;  // of the cell's height
+    constexpr float padding = 3.0f;     // the band's height beyond its font
+    constexpr float centreShare = 0.5f; // the band's middle, from the top: where the hexagon is widest
+    constexpr float sideGap = 1.0f;
+
+    const auto width = static_cast<float> (w), height = static_cast<float> (h);
+    BadgeBand band;
+
+    if (w <= 0 || h <= 0)
+        return band;
+
+    band.fontHeight = std::min (maxBadgeFontHeight, height * fontShare);
+    band.height = std::min (height, band.fontHeight + padding);
+    band.y = height * centreShare - band.height / 2.0f;
+
+    // Away from the middle the hexagon narrows from the full width to half of it at the top and
+    // the bottom: the band is as wide as the hexagon at its edge farther from the middle.
+    const float offMiddle =
+        std::max (std::abs (band.y - height / 2.0f), std::abs (band.y + band.height - height / 2.0f));
+    const float hexagonWidth = width * (1.0f - offMiddle / height);
+    band.width = std::max (0.0f, hexagonWidth - 2.0f * sideGap);
+    band.x = (width - band.width) / 2.0f;
+    return band;
+}
+
 //==============================================================================
 float levelMeterLineY (int levelDb, int height)
 {

@@ -108,6 +108,27 @@ struct BorderEdge
 
 BorderEdge computeBorderEdge (const juce::String& sectorName, int width, int height);
 
+/** Where a cell's status badge may stand: a band across the middle of the hexagon, as wide as the
+    hexagon is at the band's edges less a pixel on each side, with the height of its word's font. The badge takes the
+   band's height and as much of its width as its word needs; its font is a third of the cell's height, at most
+   maxBadgeFontHeight. */
+struct BadgeBand
+{
+    float x = 0, y = 0, width = 0, height = 0;
+    float fontHeight = 0;
+};
+
+BadgeBand computeBadgeBand (int width, int height);
+
+constexpr float maxBadgeFontHeight = 11.0f;
+
+/** Whether the cells of this ring are laid out (rings above maxSteppedRing are not, and are not
+    drawn). */
+inline bool isRingLaidOut (int ring)
+{
+    return ring <= maxSteppedRing;
+}
+
 //==============================================================================
 /** The level meter's line: a device at levelDb (capped at −1 dB) fills the cell below
     y = (−level / 80)·height. */

@@ -1,9 +1,5 @@
 #include "layout/PairLabels.h"
 
-#include "devices/DeviceModel.h"
-#include "devices/ModelTraits.h"
-#include "devices/record/KNetDevice.h"
-
 namespace PairLabels
 {
 namespace
@@ -11,44 +7,38 @@ namespace
 const juce::String blank (" ");
 } // namespace
 
-bool isPartner (const KNetDevice& device, Partners partners)
+bool isPartner (const ControllerSnapshot::Device& device, Partners partners)
 {
-    const auto kind = device.getModelTraits().kind;
-
     if (partners == Partners::wooferExtensions)
-        return kind == ModelTraits::Kind::wooferExtension;
+        return device.kind == ModelTraits::Kind::wooferExtension;
 
-    return kind == ModelTraits::Kind::subwoofer;
+    return device.kind == ModelTraits::Kind::subwoofer;
 }
 
-juce::String labelFor (const std::vector<KNetDevice*>& setupDevices, KNetDevice& cellDevice, Partners partners)
+juce::String labelFor (const std::vector<ControllerSnapshot::Device>& setupDevices,
+                       const ControllerSnapshot::Device& cellDevice, Partners partners)
 {
     const bool cellIsPartner = isPartner (cellDevice, partners);
-    const auto cellText = cellDevice.getDisplayModelName(); // rebuilt: a TK output may have changed since
+    const auto& cellText = cellDevice.serial;
     juce::String text (blank);
     int number = 0;
 
-    for (auto* device : setupDevices)
+    for (const auto& device : setupDevices)
     {
-        if (device == nullptr || !isPartner (*device, partners))
-            continue;
-
-        auto* model = device->getModel();
-
-        if (model == nullptr || !model->isGroupOn())
+        if (!isPartner (device, partners) || !device.hasModel || !device.inGroup)
             continue;
 
         ++number;
 
         if (cellIsPartner)
         {
-            if (device->getDisplayModelName() == cellText)
+            if (device.serial == cellText)
             {
                 text = "[" + juce::String (number);
                 break;
             }
         }
-        else if (cellText.isNotEmpty() && model->getPhaseCalibratedWith() == cellText)
+        else if (cellText.isNotEmpty() && device.pairedWith == cellText)
         {
             text = text == blank ? "[" + juce::String (number) : text + "," + juce::String (number);
         }

@@ -32,10 +32,6 @@ constexpr int droppedTailValues = 128;    // the last 64 frames are not written
 constexpr int pulseStart = 10000;         // preamble: 5,000 silent frames,
 constexpr int pulseEnd = 10048;           // then 24 frames at the pulse value
 constexpr int16_t pulseValue = 28671;
-constexpr int levelScanFirstFrame = 5024; // the silent frame after the pulse
-constexpr int minimumLevelFrames = 10048;
-constexpr double fullScale = 32767.0;
-constexpr double floorDb = -120.0;
 
 const uint8_t endReportPattern[] = {0x3F, 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E};
 constexpr int endReportCountHigh = 13;
@@ -207,7 +203,7 @@ void kvnUSB::writeAndRead (KNetTransaction& transaction)
     {
         reportsReceived = 0;
         dataReportsReceived = 0;
-        sampleIndex = preambleLength;
+        setSampleIndex (preambleLength);
     }
 
     transaction.reply.clear();
@@ -428,7 +424,14 @@ void kvnUSB::failCapture (const juce::String& why)
     // A capture that ends without its end report writes no file and keeps no samples:
     // the sample index goes back to the preamble, which every caller reads as a failure.
     log ("Capture failed: " + why);
-    sampleIndex = preambleLength;
+    setSampleIndex (preambleLength);
+}
+
+void kvnUSB::setSampleIndex (int values)
+{
+    std::lock_guard<std::mutex> capture (captureLock);
+    sampleIndex = values;
+    levelMeter.rescan (captureBuffer, values, channelCount);
 }
 
 bool kvnUSB::storeSamples (int bytesRead)
@@ -450,6 +453,7 @@ bool kvnUSB::storeSamples (int bytesRead)
     }
 
     sampleIndex = index;
+    levelMeter.append (captureBuffer, index, channelCount);
     return true;
 }
 
@@ -464,7 +468,7 @@ void kvnUSB::finishCapture()
     {
         log ("Capture report count mismatch: the adapter sent " + juce::String (reportsSent) + " reports, " +
              juce::String (dataReports) + " arrived");
-        sampleIndex = failedCaptureSampleIndex;
+        setSampleIndex (failedCaptureSampleIndex);
     }
 }
 
@@ -473,6 +477,7 @@ void kvnUSB::writeWavFile()
     std::lock_guard<std::mutex> capture (captureLock);
     const int samples = std::max (0, sampleIndex.load() - droppedTailValues);
     sampleIndex = samples;
+    levelMeter.rescan (captureBuffer, samples, channelCount);
 
     const int frames = samples / channelCount;
     juce::String error;
@@ -502,33 +507,7 @@ std::vector<int16_t> kvnUSB::getCaptureBuffer() const
 
 void kvnUSB::getCaptureLevel (double& peakDb, double& averageDb) const
 {
-    std::lock_guard<std::mutex> capture (captureLock);
-    const int frames = sampleIndex.load() / channelCount;
-
-    peakDb = floorDb;
-    averageDb = floorDb;
-
-    if (frames <= minimumLevelFrames)
-        return;
-
-    // The peak starts below any sample, so it is the largest sample of the scanned range.
-    double peak = floorDb;
-    double sumOfSquares = 0.0;
-    const int lastFrame = frames / 2;
-
-    for (int frame = levelScanFirstFrame; frame < lastFrame; ++frame)
-    {
-        const double value = captureBuffer[static_cast<size_t> (frame * channelCount)] / fullScale;
-        peak = std::max (peak, value);
-        sumOfSquares += value * value;
-    }
-
-    if (peak > 0.0)
-        peakDb = std::max (floorDb, 20.0 * std::log10 (peak));
-
-    // The average is the RMS level of the same samples (a full-scale sine reads -3 dB).
-    const double rms = std::sqrt (sumOfSquares / (lastFrame - levelScanFirstFrame));
-
-    if (rms > 0.0)
-        averageDb = std::max (floorDb, 20.0 * std::log10 (rms));
+    const auto level = levelMeter.getLevel();
+    peakDb = level.peakDb;
+    averageDb = level.averageDb;
 }

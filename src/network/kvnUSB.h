@@ -1,5 +1,6 @@
 #pragma once
 
+#include "network/CaptureLevelMeter.h"
 #include "network/HidTransport.h"
 #include "network/KNetTransaction.h"
 
@@ -79,7 +80,8 @@ public:
         Callers take more than 200,000 as a capture that succeeded. */
     int getCapturedSampleCount() const noexcept { return sampleIndex.load(); }
 
-    /** Peak and average (RMS) level of the last capture in dBFS, both -120 at the floor. */
+    /** Peak and average (RMS) level of the last capture in dBFS, both -120 at the floor. Kept up
+        to date as the samples are stored: reading it never waits for a scan. */
     void getCaptureLevel (double& peakDb, double& averageDb) const;
 
     /** Data reports (the end report included) received by the last capture. */
@@ -110,6 +112,7 @@ private:
     bool storeSamples (int bytesRead);
     void finishCapture();
     void writeWavFile();
+    void setSampleIndex (int values);
 
     std::shared_ptr<HidTransport> transport;
 
@@ -122,6 +125,7 @@ private:
     std::atomic<int> sampleIndex{preambleLength};
 
     std::vector<int16_t> captureBuffer;
+    CaptureLevelMeter levelMeter; // written with the capture lock held, read by any thread
     juce::String captureFilePath;
 
     std::array<uint8_t, reportBufferSize> inputReport{};
@@ -130,7 +134,7 @@ private:
     std::mutex transferLock;     // one write-and-read at a time
     mutable std::mutex openLock; // searching and opening the adapter
     mutable std::mutex pathLock;
-    mutable std::mutex captureLock; // the capture buffer: written by a capture, read by the level query
+    mutable std::mutex captureLock; // the capture buffer: written by a capture, read by getCaptureBuffer
 
     JUCE_DECLARE_NON_COPYABLE (kvnUSB)
 };

@@ -106,7 +106,7 @@ juce::File LinuxPlatformInfo::getDesktopFolder() const
 juce::File LinuxPlatformInfo::getProgramToolsFolder() const
 {
     // Installed programs of their own ("Korvan"/"Roomfit" below it), as /opt holds them.
-    return juce::File ("/opt");
+    return programTools != juce::File() ? programTools : juce::File ("/opt");
 }
 
 juce::File LinuxPlatformInfo::getCommonDocumentsFolder() const

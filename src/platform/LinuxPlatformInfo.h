@@ -24,6 +24,10 @@ public:
     juce::File getDesktopFolder() const override;
     juce::File getAllUsersSettingsFolder() const override;
 
+    /** Points the program-tools root elsewhere (the simulator's stand-in tools); nothing: back to
+        the installed programs' root. */
+    void setProgramToolsFolder (const juce::File& folder) { programTools = folder; }
+
     /** $HOME, else the system's idea of the home folder. */
     juce::File getHomeFolder() const;
 
@@ -42,4 +46,5 @@ private:
     juce::File firstOfList (const char* name, const juce::String& fallback) const;
 
     Environment environment;
+    juce::File programTools;
 };

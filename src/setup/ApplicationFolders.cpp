@@ -3,22 +3,38 @@
 #include "platform/FileReplacement.h"
 #include "platform/PlatformInfo.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 const juce::String makerFolder{"Korvan"};
+constexpr mode_t permissionBits = 07777;
 const juce::String programFolder{"ORV4"};
 
 /** Copies the installed tool over its working copy, through a replacement so that a copy cut
-    short never leaves half a program behind. */
+    short never leaves half a program behind. The copy takes the installed file's permissions: a
+    program must stay a program that can be started. */
 bool copyTool (const juce::File& source, const juce::File& target)
 {
     juce::String error;
     const bool copied = FileReplacement::copyFile (source, target, &error);
 
     if (!copied)
+    {
         juce::Logger::writeToLog ("\tCannot copy " + source.getFullPathName() + ": " + error);
+        return false;
+    }
 
-    return copied;
+    struct stat installed
+    {
+    };
+
+    if (::stat (source.getFullPathName().toRawUTF8(), &installed) != 0 ||
+        ::chmod (target.getFullPathName().toRawUTF8(), installed.st_mode & permissionBits) != 0)
+        juce::Logger::writeToLog ("\tCannot give " + target.getFullPathName() + " the permissions of " +
+                                  source.getFullPathName());
+
+    return true;
 }
 } // namespace
 
@@ -59,6 +75,11 @@ bool ApplicationFolders::writeVersionFile (const juce::String& versionText) cons
 }
 
 int ApplicationFolders::deployTools() const
+{
+    return deployTools (installedToolsFolder, calibrationFolder);
+}
+
+int ApplicationFolders::deployTools (const juce::File& installedToolsFolder, const juce::File& calibrationFolder)
 {
     if (!installedToolsFolder.isDirectory())
         return 0;

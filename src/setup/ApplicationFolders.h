@@ -35,6 +35,10 @@ public:
         installed folder that does not exist copies nothing. */
     int deployTools() const;
 
+    /** The same for any installed tools folder and calibration folder (deleting the measurement
+        files takes the optimiser's data file with it; CalibrationFolder deploys again). */
+    static int deployTools (const juce::File& installedToolsFolder, const juce::File& calibrationFolder);
+
     juce::File getApplicationFolder() const { return applicationFolder; }
     juce::File getInstalledToolsFolder() const { return installedToolsFolder; }
     juce::File getCalibrationFolder() const { return calibrationFolder; }

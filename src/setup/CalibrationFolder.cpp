@@ -2,6 +2,7 @@
 
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
+#include "setup/ApplicationFolders.h"
 #include "setup/SetupFiles.h"
 
 #include <sys/stat.h>
@@ -40,6 +41,10 @@ void CalibrationFolder::deleteMeasurementFiles()
         pairFlags.clear();
     }
     deleteFiles (measurementFiles);
+
+    // "*.mat" and "*.txt" match the optimiser's data file and tools of its installation too: they
+    // are deployed again at once rather than at the next start.
+    ApplicationFolders::deployTools (installedToolsFolder, calibrationFolder);
 }
 
 void CalibrationFolder::deleteCalibrationFiles()
@@ -74,13 +79,15 @@ void CalibrationFolder::CopyRoomFitFiles (const SystemSetup& setup)
 
     log ("\tCopy data from  " + calibrationFolder.getFullPathName() + " to " + groupFolder.getFullPathName());
 
-    // One listing for all wildcards; the renames are made durable by one folder sync at the end.
+    // One listing for all wildcards, one batch for all copies: their data synced in one pass, the
+    // folder once.
     const auto listing = listRegularFiles (calibrationFolder);
+    FileReplacement::Batch batch;
 
     for (const auto& wildcard : roomFitFiles)
-        copyMatching (listing, wildcard, groupFolder);
+        copyMatching (listing, wildcard, groupFolder, batch);
 
-    FileReplacement::syncFolder (groupFolder);
+    commitCopies (batch);
 
     log ("CopyRoomFitFiles END");
 }
@@ -140,23 +147,44 @@ bool CalibrationFolder::createDirectoryIfMissing (const juce::File& path)
 bool CalibrationFolder::copyFileWithExtension (const juce::File& fromFolder, const juce::File& toFolder,
                                                const juce::String& wildcard)
 {
-    if (copyMatching (listRegularFiles (fromFolder), wildcard, toFolder) > 0)
-        FileReplacement::syncFolder (toFolder);
-
+    FileReplacement::Batch batch;
+    copyMatching (listRegularFiles (fromFolder), wildcard, toFolder, batch);
+    commitCopies (batch);
     return true;
 }
 
-int CalibrationFolder::copyMatching (const juce::Array<juce::File>& listing, const juce::String& wildcard,
-                                     const juce::File& toFolder)
+void CalibrationFolder::copyMatching (const juce::Array<juce::File>& listing, const juce::String& wildcard,
+                                      const juce::File& toFolder, FileReplacement::Batch& batch)
 {
-    int copied = 0;
-
     for (const auto& source : listing)
-        if (source.getFileName().matchesWildcard (wildcard, true) &&
-            copyInto (source, toFolder.getChildFile (source.getFileName()), FileReplacement::FolderSync::later))
-            ++copied;
+        if (source.getFileName().matchesWildcard (wildcard, true))
+            addCopy (source, toFolder.getChildFile (source.getFileName()), batch);
+}
 
-    return copied;
+int CalibrationFolder::copyFiles (const std::vector<FileCopy>& copies)
+{
+    FileReplacement::Batch batch;
+    int added = 0;
+
+    for (const auto& copy : copies)
+        added += addCopy (copy.from, copy.to, batch) ? 1 : 0;
+
+    return added - commitCopies (batch);
+}
+
+int CalibrationFolder::commitCopies (FileReplacement::Batch& batch)
+{
+    const auto failures = batch.commit();
+
+    for (const auto& failure : failures)
+        logFailedCopy (failure.error);
+
+    return static_cast<int> (failures.size());
+}
+
+void CalibrationFolder::logFailedCopy (const juce::String& error)
+{
+    log ("\tFailed to copy file copyFile(). (" + error + ")");
 }
 
 bool CalibrationFolder::deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard)
@@ -172,13 +200,13 @@ bool CalibrationFolder::deleteFilesWithExtension (const juce::File& folder, cons
 
 bool CalibrationFolder::copyFile (const juce::File& from, const juce::File& to)
 {
-    return copyInto (from, to, FileReplacement::FolderSync::now);
+    return copyFiles ({{from, to}}) == 1;
 }
 
-bool CalibrationFolder::copyInto (const juce::File& from, const juce::File& to, FileReplacement::FolderSync folderSync)
+bool CalibrationFolder::addCopy (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch)
 {
     if (isSameFile (from, to))
-        return true;
+        return true; // nothing to copy: counted as copied, and the batch has nothing to fail
 
     if (from == juce::File() || to == juce::File() || !from.exists())
         return false;
@@ -189,10 +217,10 @@ bool CalibrationFolder::copyInto (const juce::File& from, const juce::File& to, 
         error = from.getFullPathName() + " is no regular file";
     else if (to.isSymbolicLink() && !to.deleteFile()) // the link itself is replaced, never its target
         error = "cannot replace the link " + to.getFullPathName();
-    else if (FileReplacement::copyFile (from, to, &error, folderSync))
+    else if (batch.copyFile (from, to, &error))
         return true;
 
-    log ("\tFailed to copy file copyFile(). (" + error + ")");
+    logFailedCopy (error);
     return false;
 }
 

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 class SetupFiles;
 class SystemSetup;
@@ -43,7 +44,8 @@ public:
     CalibrationFolder (const juce::File& calibrationFolder, const juce::File& installedToolsFolder,
                        const SetupFiles& setupFiles);
 
-    /** Clears the pair flags, then deletes the measurement files. */
+    /** Clears the pair flags, deletes the measurement files, then deploys the installed tools
+        again (the optimiser's data file is among the files deleted). */
     void deleteMeasurementFiles();
 
     /** Deletes the calibration files; the pair flags stay. */
@@ -85,6 +87,17 @@ public:
         regular file, or a failed copy. */
     static bool copyFile (const juce::File& from, const juce::File& to);
 
+    /** One copy of copyFiles(). */
+    struct FileCopy
+    {
+        juce::File from, to;
+    };
+
+    /** Copies each file as copyFile() does, but together: the data of all copies synced in one
+        pass and each destination folder once. The number of destinations that hold their copy
+        afterwards. */
+    static int copyFiles (const std::vector<FileCopy>& copies);
+
     /** True when both paths name one existing file (the same device and inode), or are equal. */
     static bool isSameFile (const juce::File& a, const juce::File& b);
 
@@ -96,12 +109,18 @@ private:
     /** The regular files directly in the folder, in name order. */
     static juce::Array<juce::File> listRegularFiles (const juce::File& folder);
 
-    /** Copies the files of the listing that match into the folder, leaving the folder sync to the
-        caller; the number copied. */
-    static int copyMatching (const juce::Array<juce::File>& listing, const juce::String& wildcard,
-                             const juce::File& toFolder);
+    /** Adds the copies of the files of the listing that match into the folder to the batch. */
+    static void copyMatching (const juce::Array<juce::File>& listing, const juce::String& wildcard,
+                              const juce::File& toFolder, FileReplacement::Batch& batch);
 
-    static bool copyInto (const juce::File& from, const juce::File& to, FileReplacement::FolderSync folderSync);
+    /** Adds one copy to the batch (true), or says why it cannot be made (false, logged); true
+        without adding anything when both paths name the same file. */
+    static bool addCopy (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch);
+
+    /** Commits the copies, logging each that failed; the number failed. */
+    static int commitCopies (FileReplacement::Batch& batch);
+
+    static void logFailedCopy (const juce::String& error);
 
     void deleteFiles (const juce::StringArray& wildcards) const;
 

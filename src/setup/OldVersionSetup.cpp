@@ -1,6 +1,8 @@
 #include "setup/OldVersionSetup.h"
 
 #include "controller/SystemSetup.h"
+#include "devices/sections/SetupText.h"
+#include "platform/FileKind.h"
 #include "setup/SetupFiles.h"
 
 #include <algorithm>
@@ -159,6 +161,29 @@ bool OldVersionSetup::importOldLayout (SystemSetup& setup)
     setup.setGridSize (maxRing + 1);
     setup.setLayoutSize (layoutSizeFor (maxRing));
     return true;
+}
+
+bool OldVersionSetup::isOlderVersionFile (const juce::File& file)
+{
+    if (!FileKind::isRegularFile (file))
+        return false;
+
+    juce::FileInputStream stream (file);
+
+    if (!stream.openedOk())
+        return false;
+
+    juce::MemoryBlock head;
+    stream.readIntoMemoryBlock (head, maxHeaderBytes);
+    juce::MemoryInputStream lines (head, false);
+    juce::String key, value, magic;
+
+    // As the setup reader takes it: the last "Magic" of the header counts.
+    while (SetupText::hasBytesLeft (lines) && SetupText::readLine (lines, key, value) && key != "Header_End")
+        if (key == "Magic")
+            magic = value;
+
+    return magic.contains (olderMagic);
 }
 
 juce::File OldVersionSetup::getOldVersionSetupFolder (const juce::File& homeFolder)

@@ -40,6 +40,11 @@ public:
         only devices on a cell of the three inner rings keep their place. True. */
     static bool importOldLayout (SystemSetup& setup);
 
+    /** True when the file is a setup of the older generation: its header's "Magic" (read from the
+        first maxHeaderBytes bytes) holds olderMagic. */
+    static bool isOlderVersionFile (const juce::File& file);
+    static constexpr int maxHeaderBytes = 64 * 1024;
+
     /** Where the older generation keeps its setups: "Korvan/ORVv3/Setup Files" below the home
         folder. The menu's import starts its file chooser there, with the pattern "*.tyr". */
     static juce::File getOldVersionSetupFolder (const juce::File& homeFolder);

@@ -82,6 +82,14 @@ bool RecentFiles::saveRecentFiles() const
         text << path << "\r\n";
     }
 
+    // Every save and open stores its path: a list that is already on the disk as it stands is
+    // not written (and synced) again.
+    juce::MemoryBlock stored;
+
+    if (listFile.existsAsFile() && listFile.getSize() == static_cast<juce::int64> (text.getNumBytesAsUTF8()) &&
+        listFile.loadFileAsData (stored) && stored.matches (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return true;
+
     return FileReplacement::writeBytes (listFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 

@@ -1,6 +1,8 @@
 #include "setup/SetupArchiveReader.h"
 
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -16,6 +18,17 @@ bool fail (juce::String& error, const juce::String& reason)
 {
     error = reason;
     return false;
+}
+
+/** True when the text's bytes are UTF-8. The zip reader keeps an entry's name as the bytes the
+    archive holds, and a juce::String is walked as UTF-8: a lead byte without its continuation
+    bytes is stepped past the end of the text. Nothing may walk a name before this passed. */
+bool isUtf8 (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    return length <= static_cast<size_t> (std::numeric_limits<int>::max()) &&
+           juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length));
 }
 
 bool isPlainComponent (const juce::String& component)
@@ -62,6 +75,10 @@ bool checkEntries (const juce::ZipFile& zip, const juce::File& target, juce::Str
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto& entry = *zip.getEntry (i);
+
+        if (!isUtf8 (entry.filename))
+            return fail (error, "the name of entry " + juce::String (i + 1) + " is not UTF-8");
+
         const auto path = SetupArchiveReader::checkedEntryPath (entry.filename);
 
         if (path.isEmpty() || !target.getChildFile (path).isAChildOf (target))
@@ -157,6 +174,9 @@ bool isEmptyFolder (const juce::File& folder)
 
 juce::String SetupArchiveReader::checkedEntryPath (const juce::String& entryName)
 {
+    if (!isUtf8 (entryName))
+        return {};
+
     auto path = entryName.replaceCharacter ('\\', '/');
     const bool isFolder = path.endsWithChar ('/');
 

@@ -31,6 +31,6 @@ bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::
 bool extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error);
 
 /** The entry name as a relative path of plain components joined by '/' (a trailing '/' kept for
-    folder entries); "" when the name is refused. */
+    folder entries); "" when the name is refused (a name that is not UTF-8 among them). */
 juce::String checkedEntryPath (const juce::String& entryName);
 } // namespace SetupArchiveReader

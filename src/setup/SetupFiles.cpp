@@ -2,6 +2,7 @@
 
 #include "controller/SystemSetup.h"
 #include "devices/sections/SetupText.h"
+#include "layout/HexGridGeometry.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
 #include "platform/FileKind.h"
@@ -15,6 +16,30 @@ namespace
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
+}
+
+/** A grid size the grid cannot have (a damaged or hand-edited file) is brought into the grid's
+    range of rings, not kept as read (a huge number reads as the largest integer). */
+void keepGridSizeInRange (SystemSetup& setup)
+{
+    const int read = setup.getGridSize();
+    const int kept = HexGridGeometry::clampRings (read);
+
+    if (kept == read)
+        return;
+
+    log ("	GridSize " + juce::String (read) + " lies outside 1 to " + juce::String (HexGridGeometry::maxRings) +
+         ": " + juce::String (kept) + " is used");
+    setup.setGridSize (kept);
+}
+
+/** Where the original of a converted older-version setup is kept: "<name>.v3.tyr" beside it, or
+    "<name>.v3(2).tyr" and so on when that name is taken already. */
+juce::File keptOriginalPath (const juce::File& setupFile)
+{
+    const auto kept = setupFile.getSiblingFile (setupFile.getFileNameWithoutExtension() +
+                                                SetupFiles::keptOlderOriginalSuffix + setupFile.getFileExtension());
+    return kept.exists() ? kept.getNonexistentSibling (true) : kept;
 }
 } // namespace
 
@@ -53,6 +78,10 @@ bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
             if (auto setup = readFreshSetup (bytes))
             {
                 const bool converted = OldVersionSetup::importOldLayout (*setup);
+
+                if (!converted)
+                    keepGridSizeInRange (*setup);
+
                 auto& opened = *setup;
                 services.swap.swapIn (std::move (setup));
                 setupLoaded = true;
@@ -99,7 +128,35 @@ void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool conv
         return;
     }
 
-    WriteSetup (setup, services.setupFilesFolder.getChildFile (path.getFileName()), true);
+    const auto copy = services.setupFilesFolder.getChildFile (path.getFileName());
+
+    if (converted && !keepOlderOriginal (normalisedSetupPath (copy)))
+    {
+        // Without a path no later save (the one at shutdown included) writes over the original.
+        currentSetupPath = juce::File();
+        return;
+    }
+
+    WriteSetup (setup, copy, true);
+}
+
+bool SetupFiles::keepOlderOriginal (const juce::File& target)
+{
+    if (!target.existsAsFile() || !OldVersionSetup::isOlderVersionFile (target))
+        return true;
+
+    const auto kept = keptOriginalPath (target);
+    juce::String error;
+
+    if (!FileReplacement::copyFile (target, kept, &error))
+    {
+        log ("	The older setup " + target.getFullPathName() + " could not be kept as " + kept.getFullPathName() +
+             " (" + error + "): the converted setup is not saved over it");
+        return false;
+    }
+
+    log ("	The older setup is kept as " + kept.getFullPathName());
+    return true;
 }
 
 std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
@@ -231,10 +288,26 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
     if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
         return false;
 
+    // Every file of the tree in one batch: their data synced in one pass, each folder once.
+    FileReplacement::Batch batch;
+    bool copiedAll = addTreeCopies (from, to, batch);
+    copiedAll = batch.commit().empty() && copiedAll;
+
+    if (!copiedAll)
+        log ("Cannot doublicate " + to.getFullPathName() + " directory!");
+
+    return copiedAll;
+}
+
+bool SetupFiles::addTreeCopies (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch)
+{
+    if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
+        return false;
+
     if (!to.createDirectory())
         return false;
 
-    bool copiedAll = true;
+    bool addedAll = true;
 
     for (const auto& child :
          from.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
@@ -245,16 +318,13 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
         {
             // A link to a folder may lead anywhere, even back up the tree: not followed.
             if (!child.isSymbolicLink())
-                copiedAll = copyDirectory (child, target) && copiedAll;
+                addedAll = addTreeCopies (child, target, batch) && addedAll;
         }
         else
-            copiedAll = FileReplacement::copyFile (child, target) && copiedAll;
+            addedAll = batch.copyFile (child, target) && addedAll;
     }
 
-    if (!copiedAll)
-        log ("Cannot doublicate " + to.getFullPathName() + " directory!");
-
-    return copiedAll;
+    return addedAll;
 }
 
 juce::String SetupFiles::readFirstLine (const juce::File& path)

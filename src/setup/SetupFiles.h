@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/FileReplacement.h"
 #include "setup/RecentFiles.h"
 #include "setup/SetupSwap.h"
 
@@ -29,6 +30,10 @@ public:
         few MiB): they are refused as unreadable. */
     static constexpr juce::int64 maxSetupFileBytes = 64 << 20;
 
+    /** Added to a file's name (before its extension) for the kept original of a converted
+        older-version setup. */
+    static constexpr const char* keptOlderOriginalSuffix = ".v3";
+
     struct Services
     {
         SetupSwap& swap;
@@ -53,7 +58,11 @@ public:
         A setup of the older generation is converted (OldVersionSetup::importOldLayout) and saved
         under its file name in the setup-files folder, taking its own data folder along; that copy
         becomes the current setup path (also when the save failed, so a later save never
-        overwrites the older file). */
+        overwrites the older file). When an older-version file lies there already (the original
+        itself, read from the setup-files folder), it is first kept beside it as
+        "<name>.v3.tyr" (keptOlderOriginalSuffix); when it cannot be kept, the converted setup is
+        not saved and stays open without a current setup path. A setup of this generation whose
+        "GridSize" lies outside the grid's 1 to 7 rings gets the nearest of them. */
     bool ReadSetup (const juce::File& path);
 
     /** Reads the setup file as ReadSetup does and always saves it (converted when it is of the
@@ -110,8 +119,16 @@ public:
 private:
     bool readSetup (const juce::File& path, bool alwaysCopy);
 
+    /** Adds the copies of the tree's files to the batch, creating its folders; false when a
+        folder could not be made or a file not read. */
+    static bool addTreeCopies (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch);
+
     /** Saves the open setup, just read from path, under its file name in the setup-files folder. */
     void saveCopy (SystemSetup& setup, const juce::File& path, bool converted);
+
+    /** Before a converted setup replaces the target: an older-version file there is copied beside
+        it (keptOriginalPath). False when it could not be kept. */
+    bool keepOlderOriginal (const juce::File& target);
 
     /** The file's bytes when it is a regular file within the size limit. */
     static bool loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 namespace
 {
 class AppFilesTest : public ::testing::Test
@@ -135,4 +139,57 @@ TEST_F (AppFilesTest, SecondInstancePassesItsCommandLine)
     EXPECT_TRUE (second.passToFirst ("--sim demo.json"));
     EXPECT_TRUE (received.wait (5000));
     EXPECT_EQ (line, "--sim demo.json");
+}
+
+namespace
+{
+/** What a run killed without cleaning up leaves: a bound socket file that nobody listens on. */
+void leaveStaleSocket (const juce::File& socketFile)
+{
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto path = socketFile.getFullPathName().toStdString();
+    ASSERT_LT (path.size(), sizeof (address.sun_path));
+    path.copy (address.sun_path, path.size());
+    EXPECT_EQ (::bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+    ::close (fd);
+}
+} // namespace
+
+TEST_F (AppFilesTest, AStartAfterAnEarlierRunInTheSameFolderIsFoundByTheNextStart)
+{
+    for (const bool killed : {false, true})
+    {
+        const auto runtime = root.getChildFile (killed ? "run-killed" : "run-quit");
+        const auto socketFile = runtime.getChildFile ("orv4.sock");
+
+        {
+            SingleInstance earlier (runtime);
+            ASSERT_TRUE (earlier.becomeFirst ([] (const juce::String&) {}));
+            EXPECT_TRUE (socketFile.exists());
+        }
+
+        EXPECT_FALSE (socketFile.exists()) << "a run that quits takes its socket with it";
+
+        if (killed)
+            leaveStaleSocket (socketFile);
+
+        juce::WaitableEvent received;
+        juce::String line;
+        SingleInstance running (runtime);
+        ASSERT_TRUE (running.becomeFirst (
+            [&] (const juce::String& text)
+            {
+                line = text;
+                received.signal();
+            }));
+
+        SingleInstance next (runtime);
+        EXPECT_FALSE (next.becomeFirst ([] (const juce::String&) {}));
+        ASSERT_TRUE (next.passToFirst ("--sim")) << (killed ? "after a killed run" : "after a run that quit");
+        EXPECT_TRUE (received.wait (5000));
+        EXPECT_EQ (line, "--sim");
+    }
 }

@@ -23,10 +23,17 @@ protected:
 
     ~MonitorCommandsTest() override { controller->setMidiFeedback (nullptr); }
 
+    /** Bass management is active when a placed subwoofer of the active group crosses over above
+        full band: with it, a subwoofer at 85 Hz is placed; without it, only two monitors are, the
+        group's own crossover left at 85 Hz (which says nothing about the devices). */
     void setBassManagement (bool active)
     {
-        controller->getActiveGroup()->setCrossoverMode (
-            active ? SpeakerGroup::defaultCrossoverHz : SpeakerGroup::fullBandCrossoverHz, true);
+        placeInGroup ("Q201A", 0x10A001, 1, 0);
+        placeInGroup ("Q201A", 0x10A002, 1, 1);
+        controller->getActiveGroup()->setCrossoverMode (SpeakerGroup::defaultCrossoverHz, true);
+
+        if (active)
+            placeInGroup ("Q401A", 0x10A003, 1, 2).getModel()->setCrossover (SpeakerGroup::defaultCrossoverHz, false);
     }
 
     /** Sends of each named broadcaster since the last call. */

@@ -37,9 +37,11 @@ TEST (ToastPanelModelTest, PresetButtonsLightOnlyAtTheirExactLevel)
     EXPECT_FALSE (view.preset1On);
     EXPECT_EQ (view.levelText, "-40.5");
 
+    // The buttons ask for the presets; the controller keeps them within the level limit (see the
+    // panel's test).
     in.levelLimit = -45.0f;
-    EXPECT_EQ (ToastPanelModel::presetTarget (in, 1), -45.0f) << "a preset above the level limit asks for the limit";
-    EXPECT_EQ (ToastPanelModel::presetTarget (in, 2), -50.0f);
+    EXPECT_EQ (ToastPanelModel::presetLevel (in, 1), -40.0f);
+    EXPECT_EQ (ToastPanelModel::presetLevel (in, 2), -50.0f);
 }
 
 TEST (ToastPanelModelTest, LevelColourMuteBeforeDimAndStatusByAdapterAndDevices)
@@ -132,11 +134,27 @@ TEST_F (ToastPanelModelControllerTest, ReadsTheControllersState)
     auto& controller = start();
     controller.setMute (true, true);
 
-    const auto in = ToastPanelModel::read (controller);
+    const auto in = ToastPanelModel::read (controller.makeSnapshot());
     EXPECT_TRUE (in.mute);
     EXPECT_TRUE (in.hasGroup) << "a new setup has one group";
     EXPECT_EQ (in.groupName, controller.getActiveGroup()->getName());
     EXPECT_EQ (in.preset1, controller.getActiveGroup()->getVolumePreset (1));
     EXPECT_TRUE (in.hasAdapter);
     EXPECT_EQ (in.calibrationText, "Not calibrated!");
+}
+
+TEST (ToastPanelModelTest, TheCalibrationButtonReadsGroupCalibrated)
+{
+    // The group's second calibration text is "Group_Calibrated"; the first names who calibrated.
+    ControllerSnapshot snapshot;
+    ControllerSnapshot::Group group;
+    group.number = 1;
+    group.calibratedBy = "tester : Tester";
+    group.calibrationStatus = "Not calibrated!";
+    snapshot.groups.push_back (group);
+    snapshot.activeGroupNumber = 1;
+    EXPECT_FALSE (ToastPanelModel::describe (ToastPanelModel::read (snapshot)).calibrationOn);
+
+    snapshot.groups[0].calibrationStatus = "Calibrated 2024-05-01";
+    EXPECT_TRUE (ToastPanelModel::describe (ToastPanelModel::read (snapshot)).calibrationOn);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main view driven as a user would: the program on the simulated network on its own Xvfb
 # display, clicks and typing sent with xdotool, and what the devices received read from the
-# request log that --sim-log writes. A typed level and Mute All; then SIGINT ends the program.
+# request log that --sim-log writes. A typed level, Mute All, a tooltip, and File > Save As; SIGINT
+# ends the program, and the next start opens the saved setup and honours tooltips switched off.
 # (A fresh home has no setup, so no group buttons are shown: the group step needs a setup with
 # groups laid out before the start.)
 set -euo pipefail
@@ -88,9 +89,54 @@ before=$(mark)
 click_at 50 72
 expect_after "$before" ': FF 1F 00 00 08$' "Mute All"
 
-kill -INT "$app"
-poll '! kill -0 "$app" 2>/dev/null' 200 || fail "SIGINT did not end the program"
-wait "$app" || true
-app=
+# 3. Tooltips: the one on Mute All appears after the mouse rested and is gone 8 s later.
+tooltip_shown() { xdotool search --onlyvisible --name '^tooltip$' > /dev/null 2>&1; }
+xdotool mousemove --window "$window" $((page_x + 50)) $((page_y + 72))
+poll tooltip_shown 30 || fail "no tooltip on Mute All"
+sleep 7
+poll '! tooltip_shown' 30 || fail "the tooltip stayed longer than 8 s"
+
+# 4. File > Save As...: the menu from the keyboard (New, Open..., Save, Save As...; "Open Recent" is
+# skipped while the recent list is empty), the name typed into the file chooser's name box, which
+# lies 62 pixels above the chooser's bottom edge.
+setup="$HOME/Documents/Korvan/ORV4/Setup Files/Studio.tyr"
+xdotool mousemove --window "$window" 20 38 sleep 0.2 click 1
+sleep 0.5
+xdotool key Down Down Down Down Return
+find_chooser() { chooser=$(xdotool search --onlyvisible --name '^ORV4 - Save As' 2>/dev/null | head -n 1); [ -n "$chooser" ]; }
+poll find_chooser 50 || fail "no Save As chooser"
+eval "$(xdotool getwindowgeometry --shell "$chooser")"
+xdotool mousemove --window "$chooser" 120 $((HEIGHT - 62)) sleep 0.2 click 1
+sleep 0.3
+xdotool key --clearmodifiers ctrl+a BackSpace
+xdotool type --delay 50 "Studio"
+xdotool key Return
+poll '[ -s "$setup" ]' 50 || fail "Save As wrote no $setup"
+poll '! find_chooser' 50 || fail "the chooser stayed"
+
+stop_program() {
+    kill -INT "$app"
+    poll '! kill -0 "$app" 2>/dev/null' 200 || fail "SIGINT did not end the program"
+    wait "$app" || true
+    app=
+}
+stop_program
 grep -q "shutdown at: " "$applog" || fail "no orderly shutdown"
-echo "main view end to end (typed level, Mute All, SIGINT): ok"
+
+# 5. The next start opens the setup saved last; with tooltips switched off in the settings (Settings >
+# Tooltips > Disabled stores this), no tooltip shows.
+settings_file="$XDG_CONFIG_HOME/Korvan/ORVv4.cfg"
+sed -i 's#</PROPERTIES>#  <VALUE name="EnableTooltips" val="0"/>\n</PROPERTIES>#' "$settings_file"
+log_before=$(wc -l < "$applog")
+second_start() { tail -n +"$((log_before + 1))" "$applog" | tr -d "\r"; }
+"$program" --sim --sim-log "$requests" > "$work/app2.out" 2>&1 &
+app=$!
+poll find_window 300 || fail "no main window at the second start"
+poll 'second_start | grep -q "^ReadSetup END"' 100 || fail "the second start read no setup"
+second_start | grep -qxF $'\tOpening '"$setup" || fail "the second start did not open $setup"
+window=$(xdotool search --onlyvisible --name '^ORV4  ' | head -n 1)
+xdotool mousemove --window "$window" $((page_x + 50)) $((page_y + 72))
+sleep 2
+tooltip_shown && fail "a tooltip although tooltips are off"
+stop_program
+echo "main view end to end (typed level, Mute All, tooltips, File > Save As, reopened at the next start, SIGINT): ok"

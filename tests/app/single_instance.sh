@@ -44,4 +44,22 @@ grep -q "Using config file: .*/Korvan/ORVv4.cfg" "$log" || { echo "config path n
 cfg="$XDG_CONFIG_HOME/Korvan/ORVv4.cfg"
 grep -q 'name="created"' "$cfg" || { echo "no \"created\" in $cfg"; cat "$cfg"; exit 1; }
 grep -q 'name="Window_Width"' "$cfg" || { echo "window geometry not stored"; exit 1; }
-echo "single instance, hand-over and SIGINT shutdown: ok"
+
+# Under --sim the optimiser stand-ins were deployed into the calibration folder, as programs.
+for tool in roomopt.exe lowopt.exe; do
+    [ -x "$HOME/Documents/Korvan/ORV4/DSP/$tool" ] || { echo "$tool not deployed under --sim"; exit 1; }
+done
+
+# A start after that run, in the same runtime folder, listens again: the start after it hands over.
+"$program" --sim > "$work/third.out" 2>&1 &
+first=$!
+for _ in $(seq 1 200); do [ "$(grep -c 'Using config file: ' "$log")" -eq 2 ] && break; sleep 0.1; done
+sleep 1
+timeout 20 "$program" --sim > "$work/fourth.out" 2>&1 || { echo "the start after a restart did not end"; exit 1; }
+for _ in $(seq 1 100); do [ "$(grep -c 'Resuming UI' "$log")" -eq 2 ] && break; sleep 0.1; done
+[ "$(grep -c 'Resuming UI' "$log")" -eq 2 ] || { echo "the restarted program was not brought forward"; cat "$log"; exit 1; }
+kill -INT "$first"
+for _ in $(seq 1 200); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+wait "$first" || true
+first=
+echo "single instance, hand-over, SIGINT shutdown, restart in the same folder and the stand-in tools: ok"

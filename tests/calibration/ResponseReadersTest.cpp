@@ -252,5 +252,26 @@ INSTANTIATE_TEST_SUITE_P (
         ReplyCase{"an array at the top", R"([{"uid": "101"}])", 0},
         ReplyCase{"truncated", std::string ("{") + axis5 + R"(, "speaker": [{"uid": "101", "raw": {"Hsmdb": [1,2)", 0},
         ReplyCase{"empty", "", 0}, ReplyCase{"binary", std::string ("\0\xff\xfe{", 4), 0},
-        ReplyCase{"nested 100000 deep", std::string (100000, '[') + std::string (100000, ']'), 0}));
+        ReplyCase{"nested 100000 deep", std::string (100000, '[') + std::string (100000, ']'), 0},
+        ReplyCase{"a byte-order mark",
+                  "\xEF\xBB\xBF{" + std::string (axis5) +
+                      R"(, "speaker": [{"uid": "101", "raw": {"Hsmdb": [1,2,3,4,5]}}]})",
+                  5}));
+
+TEST (ResponseReaders, TheReplyTakesTheRowsTheTextReaderWouldTake)
+{
+    // The rule of the text reader: finite numbers, each frequency above the one taken before.
+    const auto rows = replyRows (
+        R"({"f": [100, "150", null, 1e999, 200, 200, 180, 0, 250, 300, 400, -5, 500],)"
+        R"( "speaker": [{"uid": "101", "raw": {"Hsmdb": [1, 2, 3, 4, 5, 6, 7, 8, "9", 1e999, 11, 12, 13]}}]})");
+
+    std::vector<float> frequencies;
+    for (const auto& row : rows)
+        frequencies.push_back (row.frequencyHz);
+
+    EXPECT_EQ (frequencies, (std::vector<float>{100.0f, 200.0f, 400.0f, 500.0f}))
+        << "text, null, infinite and repeated or falling frequencies give no row, nor do gains that are no number";
+    ASSERT_EQ (rows.size(), 4u);
+    EXPECT_EQ (rows[1].measuredDb, 5.0f);
+}
 } // namespace

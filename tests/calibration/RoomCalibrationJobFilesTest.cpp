@@ -228,6 +228,20 @@ TEST_F (RoomCalibrationJobFilesTest, ExistingFilesThatAreNoRequestStartANewOne)
     EXPECT_EQ (readRoomFit().getDynamicObject()->getProperties().getName (1).toString(), "speakers");
 }
 
+TEST_F (RoomCalibrationJobFilesTest, ARequestThatStartsWithAByteOrderMarkKeepsItsEntries)
+{
+    ASSERT_TRUE (files.writeRoomFitRequest (header, makeDevice ("101", "a", "Q203A", "2", 1), 0, -1.0));
+    juce::MemoryBlock marked ("\xEF\xBB\xBF", 3);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (files.getRoomFitFile().loadFileAsData (written));
+    marked.append (written.getData(), written.getSize());
+    ASSERT_TRUE (files.getRoomFitFile().replaceWithData (marked.getData(), marked.getSize()));
+
+    ASSERT_TRUE (files.writeRoomFitRequest (header, makeDevice ("102", "b", "Q203A", "2", 2), 0, -1.0));
+    EXPECT_EQ (speakerIds(), (juce::StringArray{"101", "102"}));
+    EXPECT_EQ (logs.count ("holds no JSON object"), 0);
+}
+
 TEST_F (RoomCalibrationJobFilesTest, AFailedSaveKeepsTheOldFileAndSaysSo)
 {
     // roomopt.txt too large to be read again: nothing is written over it.

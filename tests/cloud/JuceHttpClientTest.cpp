@@ -113,6 +113,44 @@ TEST_F (JuceHttpClientTest, AServerThatNeverAnswersEndsAtTheDeadline)
     EXPECT_LT (waited, std::chrono::seconds (3));
 }
 
+TEST_F (JuceHttpClientTest, AReplyThatStallsHalfWayCountsAsNoneAtTheDeadline)
+{
+    // The reader is inside the stream when the deadline passes: only its own thread may end the
+    // exchange (a stream cancelled from a watchdog thread is a data race under ThreadSanitizer).
+    server.injectFault (CloudEndpoint::serverCheck, CloudFault::stallMidReply);
+    const auto started = std::chrono::steady_clock::now();
+    const auto reply = http.get (server.getHostRoot(), {}, shortTimeoutMs);
+    const auto waited = std::chrono::steady_clock::now() - started;
+
+    EXPECT_FALSE (reply.opened);
+    EXPECT_EQ (reply.status, 200);
+    EXPECT_TRUE (reply.body.isEmpty());
+    // The stream's silence window (the time-out in whole seconds), checked once a second.
+    EXPECT_LT (waited, std::chrono::seconds (3));
+
+    // The client is not left in a state that spoils the next exchange.
+    const auto next = http.get (server.getHostRoot(), {}, 2000);
+    EXPECT_TRUE (next.opened);
+}
+
+TEST_F (JuceHttpClientTest, AReplyStillTricklingAtTheDeadlineCountsAsNone)
+{
+    // The deadline passes while bytes keep coming: the reader itself ends the exchange between its
+    // reads. (A watchdog that cancelled the stream from its own thread raced with these reads.)
+    server.injectFault (CloudEndpoint::serverCheck, CloudFault::trickleReply, sim::CloudServer::everyTime);
+
+    for (int request = 0; request < 4; ++request)
+    {
+        const auto started = std::chrono::steady_clock::now();
+        const auto reply = http.get (server.getHostRoot(), {}, 150);
+        const auto waited = std::chrono::steady_clock::now() - started;
+
+        EXPECT_FALSE (reply.opened);
+        EXPECT_TRUE (reply.body.isEmpty());
+        EXPECT_LT (waited, std::chrono::seconds (3));
+    }
+}
+
 TEST_F (JuceHttpClientTest, ARefusedConnectionGivesNoReply)
 {
     const auto root = server.getHostRoot();

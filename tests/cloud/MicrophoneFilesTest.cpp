@@ -279,6 +279,13 @@ TEST (MicrophoneCorrectionText, Table)
         {"CR-only line ends", correctionText ({"1000 a b c 1.5"}).replace ("\r\n", "\r"), 1.5f},
         {"LF-only line ends", correctionText ({"1000 a b c 1.5"}).replace ("\r\n", "\n"), 1.5f},
         {"an empty text", "", {}},
+        // Numbers with exponents of many digits (JUCE's own reader overflowed an int on them).
+        {"a first field with a 28-digit exponent", correctionText ({"1e9999999999999999999999999999 a b c 0.5"}), 0.5f},
+        {"a correction with a 28-digit negative exponent",
+         correctionText ({"1000 a b c 1e-9999999999999999999999999999"}), 0.0f},
+        {"a correction with a 28-digit exponent", correctionText ({"1000 a b c -1e9999999999999999999999999999"}), {}},
+        {"a comma ends a number", correctionText ({"1000 a b c 0,75"}), 0.0f},
+        {"nan", correctionText ({"1000 a b c -NaN"}), {}},
     };
 
     for (const auto& c : cases)

@@ -221,11 +221,21 @@ TEST (ReplacementResultFileTest, BadResultTextIsLeftAsItWas)
         {"speaker a string", R"({"speaker": "5"})", Outcome::noMatch},
         {"speaker mixed", R"({"speaker": ["5", 5, null, [{"uid": "5"}]]})", Outcome::noMatch},
         {"uid null", R"({"speaker": [{"uid": null}]})", Outcome::noMatch},
-        {"uid a decimal", R"({"speaker": [{"uid": 5.0}]})", Outcome::noMatch},
+        {"uid a fraction", R"({"speaker": [{"uid": 5.5}]})", Outcome::noMatch},
         {"uid huge", R"({"speaker": [{"uid": 123456789012345678901234567890}]})", Outcome::unreadable},
         {"too deep", deep, Outcome::unreadable},
         {"a number beyond a double", R"({"speaker": [{"uid": "5", "x": 1e999}]})", Outcome::unreadable},
         {"single quotes", R"({'speaker': [{'uid': '5'}]})", Outcome::unreadable},
+        {"a single-quoted value", R"({"speaker": [{"uid": "5", "x": 'a'}]})", Outcome::unreadable},
+        {"an empty key", R"({"speaker": [{"uid": "5", "": 1}]})", Outcome::unreadable},
+        {"a nul escape", R"({"speaker": [{"uid": "5", "x": "\u0000"}]})", Outcome::unreadable},
+        {"text after the object", R"({"speaker": [{"uid": "5"}]} x)", Outcome::unreadable},
+        {"a number cut at its exponent", R"({"speaker": [{"uid": "5", "x": 1e}]})", Outcome::unreadable},
+        {"a number of twenty digits", R"({"speaker": [{"uid": "5", "x": 12345678901234567890}]})", Outcome::unreadable},
+        {"a number too large", R"({"speaker": [{"uid": "5", "x": 9.9e308}]})", Outcome::unreadable},
+        {"an exponent the reader takes as infinite", R"({"speaker": [{"uid": "5", "x": 0e310}]})", Outcome::unreadable},
+        {"overlong UTF-8", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\xC0\xAF\"}]}", Outcome::unreadable},
+        {"cut short", R"({"speaker": [{"uid": "5")", Outcome::unreadable},
     };
 
     for (const auto& k : cases)
@@ -238,32 +248,78 @@ TEST (ReplacementResultFileTest, BadResultTextIsLeftAsItWas)
     }
 }
 
+TEST (ReplacementResultFileTest, WhatTheReaderTakesIsRewrittenByteForByte)
+{
+    // Text the document reader takes, with all its liberties, keeps every byte but the uid's.
+    struct Case
+    {
+        const char* name;
+        std::string text, expected;
+    };
+
+    const Case cases[] = {
+        {"a byte-order mark, kept", "\xEF\xBB\xBF{\"speaker\": [{\"uid\": \"5\"}]}",
+         "\xEF\xBB\xBF{\"speaker\": [{\"uid\": \"6\"}]}"},
+        {"blanks and last commas", "{ \"speaker\" :\t[ { \"uid\" : 5 } , ] , }\r\n",
+         "{ \"speaker\" :\t[ { \"uid\" : \"6\" } , ] , }\r\n"},
+        {"an escaped key, a later uid, a spaced minus", R"({"spe\u0061ker": [{"x": -  0.5e-3, "uid": 1, "uid": 5.0}]})",
+         R"({"spe\u0061ker": [{"x": -  0.5e-3, "uid": 1, "uid": "6"}]})"},
+        {"elements of other kinds first", R"({"speaker": [[], "5", {"uid": "5", "n": [true, false, null, 1E+2]}]})",
+         R"({"speaker": [[], "5", {"uid": "6", "n": [true, false, null, 1E+2]}]})"},
+        {"UTF-8 and escapes in strings",
+         "{\"speaker\": {\"uid\": \"5\", \"n\": \"caf\xC3\xA9 \\\"\xE2\x82\xAC\\\" \\/\"}}",
+         "{\"speaker\": {\"uid\": \"6\", \"n\": \"caf\xC3\xA9 \\\"\xE2\x82\xAC\\\" \\/\"}}"},
+        {"numbers at the edges of a double",
+         R"({"speaker": [{"uid": "5"}], "a": 1.5e308, "b": -0.017e309, "c": 0e300, "d": 1e-999})",
+         R"({"speaker": [{"uid": "6"}], "a": 1.5e308, "b": -0.017e309, "c": 0e300, "d": 1e-999})"},
+    };
+
+    for (const auto& k : cases)
+    {
+        std::string rewritten;
+        juce::String reason;
+        EXPECT_EQ (ReplacementResultFile::rewriteText (k.text, "5", "6", rewritten, reason),
+                   ReplacementResultFile::Outcome::rewritten)
+            << k.name << ": " << reason;
+        EXPECT_EQ (rewritten, k.expected) << k.name;
+    }
+}
+
 TEST (ReplacementResultFileTest, RealSizeResultKeepsEveryNumberBitForBit)
 {
     // 100 speakers with 544-point responses, ids as 64-bit integers and as strings, numbers of 17
     // significant digits that a writer with fewer digits would round.
     std::mt19937_64 random (42);
     std::uniform_real_distribution<double> values (-120.0, 20.0);
-    juce::String text ("{\n  \"f\": [");
+    // Built in one buffer: appending to a juce::String copies the whole text every time.
+    std::string original;
+    original.reserve (2 * 1024 * 1024);
+    const auto number = [&original] (double value) { original += juce::String (value, 17).toRawUTF8(); };
+    original += "{\n  \"f\": [";
 
     for (int i = 0; i < 544; ++i)
-        text << (i > 0 ? ", " : "") << juce::String (20.0 * std::pow (1.0126, i), 17);
+    {
+        original += i > 0 ? ", " : "";
+        number (20.0 * std::pow (1.0126, i));
+    }
 
-    text << "],\n  \"speaker\": [\n";
+    original += "],\n  \"speaker\": [\n";
     const juce::int64 firstId = 9007199254740993; // above 2^53: a double could not hold it
 
     for (int s = 0; s < 100; ++s)
     {
-        text << (s > 0 ? ",\n" : "")
-             << "    {\"uid\": " << (s % 2 == 0 ? juce::String (firstId + s) : juce::String (firstId + s).quoted())
-             << ", \"raw\": {\"Hmsmdb\": [";
+        const auto id = std::to_string (firstId + s);
+        original += (s > 0 ? ",\n" : "") + std::string ("    {\"uid\": ") + (s % 2 == 0 ? id : "\"" + id + "\"") +
+                    ", \"raw\": {\"Hmsmdb\": [";
         for (int i = 0; i < 544; ++i)
-            text << (i > 0 ? ", " : "") << juce::String (values (random), 17);
-        text << "]}, \"delayrel\": 1.0000000000000002e-05}";
+        {
+            original += i > 0 ? ", " : "";
+            number (values (random));
+        }
+        original += "]}, \"delayrel\": 1.0000000000000002e-05}";
     }
 
-    text << "\n  ]\n}\n";
-    const auto original = text.toStdString();
+    original += "\n  ]\n}\n";
     const auto oldSerial = juce::String (firstId + 42);
 
     std::string rewritten;

@@ -150,4 +150,34 @@ TEST (HexGridGeometry, LevelMeterLine)
     EXPECT_FLOAT_EQ (levelMeterLineY (6, 80), 1.0f) << "levels above -1 dB are drawn at -1 dB";
     EXPECT_GT (levelMeterLineY (-999, 64), 64.0f) << "no level: below the cell";
 }
+
+TEST (HexGridGeometry, BadgeBandsStayInsideTheHexagonAndGrowWithTheCell)
+{
+    struct Case
+    {
+        int width, height;
+        float fontHeight;
+    };
+
+    // The default window's grid of seven rings has cells of 36 x 32; a grid of three rings on
+    // 600 x 400 cells of 72 x 64, whose badges stop growing at the largest font.
+    const Case cases[] = {{36, 32, 10.24f}, {72, 64, maxBadgeFontHeight}, {20, 16, 5.12f}};
+
+    for (const auto& c : cases)
+    {
+        const auto band = computeBadgeBand (c.width, c.height);
+        EXPECT_FLOAT_EQ (band.fontHeight, c.fontHeight) << c.width;
+        EXPECT_GT (band.height, band.fontHeight) << c.width;
+        EXPECT_FLOAT_EQ (band.y + band.height / 2.0f, c.height / 2.0f) << "centred on the widest row";
+
+        // Its corners lie inside the hexagon: at the band's edges the hexagon is narrower by the
+        // share of the half height those edges lie off its middle.
+        const float off = band.height / 2.0f;
+        const float hexagonWidth = (float)c.width * (1.0f - off / (float)c.height);
+        EXPECT_LE (band.width, hexagonWidth) << c.width;
+        EXPECT_NEAR (band.x + band.width / 2.0f, c.width / 2.0f, 0.01f);
+    }
+
+    EXPECT_EQ (computeBadgeBand (0, 32).width, 0.0f) << "no cell, no badge";
+}
 } // namespace

@@ -9,7 +9,8 @@
 
 namespace
 {
-/** Records of a setup with models of the given classes, serial numbers from 1001. */
+/** Records of a setup with models of the given classes, serial numbers from 1001; the labels are
+    worked out from their display states, as a snapshot holds them. */
 class PairLabelsTest : public ::testing::Test
 {
 protected:
@@ -32,7 +33,7 @@ protected:
 
     juce::String label (KNetDevice& device, PairLabels::Partners partners = PairLabels::Partners::subwoofers)
     {
-        return PairLabels::labelFor (list, device, partners);
+        return PairLabels::labelFor (describeDevices (list), describeDevice (device), partners);
     }
 
     std::vector<std::unique_ptr<DeviceModel>> models;

@@ -4,6 +4,7 @@
 #include "support/SimFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 
@@ -84,6 +85,8 @@ TEST_F (ThreadSafety, TheCaptureBufferIsFilledWhileAnotherThreadReadsTheLevel)
                     ++badReads;
 
                 (void)engine.getCapturedSampleCount();
+                // As the measurement window polls: paced, so the capture is never starved.
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
             }
         });
 

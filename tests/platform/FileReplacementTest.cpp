@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,14 @@ protected:
 
     /** Every file of the folder but the target (left-over temporary files). */
     int otherFiles() const { return temp.get().findChildFiles (juce::File::findFiles, false, "*").size() - 1; }
+
+    /** A complete hidden temporary file, as a save killed between its sync and its rename leaves. */
+    juce::File leftBehind (const juce::String& name) const
+    {
+        const auto file = temp.child (name);
+        file.replaceWithText ("the complete new setup");
+        return file;
+    }
 
     TempFolder temp;
 };
@@ -100,5 +110,95 @@ TEST_F (FileReplacementTest, CopiesFiles)
     EXPECT_EQ (temp.child ("copy.bin").loadFileAsString(), "program bytes");
     EXPECT_FALSE (FileReplacement::copyFile (temp.child ("none.bin"), temp.child ("copy.bin")));
     EXPECT_EQ (temp.child ("copy.bin").loadFileAsString(), "program bytes");
+}
+TEST_F (FileReplacementTest, TheNextSaveRemovesTheTemporaryFilesAnInterruptedSaveLeft)
+{
+    ASSERT_TRUE (FileReplacement::writeBytes (target(), "old", 3));
+    const auto abandoned = leftBehind (".setup.tyr.tmp-1a2b3c4d");
+    const auto abandonedToo = leftBehind (".setup.tyr.tmp-7");
+
+    // Not temporary files of this target: another file's, a name that only looks alike, a folder.
+    const auto otherTarget = leftBehind (".other.tyr.tmp-1a2b3c4d");
+    const auto lookAlike = leftBehind (".setup.tyr.tmp-notes");
+    const auto folder = temp.child (".setup.tyr.tmp-abc");
+    ASSERT_TRUE (folder.createDirectory());
+
+    // One a writer still holds: a save of the same target in progress elsewhere.
+    const auto inProgress = leftBehind (".setup.tyr.tmp-cafe");
+    const int held = ::open (inProgress.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_TRUE (FileReplacement::writeBytes (target(), "new", 3));
+    EXPECT_EQ (target().loadFileAsString(), "new");
+    EXPECT_FALSE (abandoned.exists());
+    EXPECT_FALSE (abandonedToo.exists());
+    EXPECT_TRUE (otherTarget.existsAsFile());
+    EXPECT_TRUE (lookAlike.existsAsFile());
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_TRUE (inProgress.existsAsFile()) << "a writer holds it";
+
+    // Its writer is gone (the kernel drops the lock of a killed process with its files).
+    ::close (held);
+    EXPECT_EQ (FileReplacement::removeStaleTemporaries (target()), 1);
+    EXPECT_FALSE (inProgress.exists());
+    EXPECT_EQ (otherTarget.loadFileAsString(), "the complete new setup");
+}
+
+TEST_F (FileReplacementTest, ABatchReplacesEveryFileAndAFailureCostsOnlyItsOwnTarget)
+{
+    // More files than a batch holds open at once.
+    constexpr int count = 150;
+    constexpr int failing = 77;
+
+    for (int i = 0; i < count; ++i)
+        temp.child ("f" + juce::String (i)).replaceWithText ("old " + juce::String (i));
+
+    FileReplacement::Batch batch;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto text = "new " + juce::String (i);
+        EXPECT_EQ (batch.write (temp.child ("f" + juce::String (i)),
+                                [&] (juce::OutputStream& out) { return out.writeString (text) && i != failing; }),
+                   i != failing);
+    }
+
+    EXPECT_FALSE (batch.write (temp.child ("missing/f"), [] (juce::OutputStream&) { return true; }));
+    EXPECT_TRUE (batch.commit().empty());
+
+    for (int i = 0; i < count; ++i)
+    {
+        EXPECT_EQ (temp.child ("f" + juce::String (i)).loadFileAsString(),
+                   (i == failing ? "old " : "new ") + juce::String (i));
+    }
+
+    EXPECT_EQ (temp.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary left";
+}
+
+TEST_F (FileReplacementTest, ABatchThatIsNotCommittedChangesNothing)
+{
+    ASSERT_TRUE (FileReplacement::writeBytes (target(), "old", 3));
+    {
+        FileReplacement::Batch batch;
+        EXPECT_TRUE (batch.copyFile (target(), temp.child ("copy.tyr")));
+        EXPECT_TRUE (batch.write (target(), [] (juce::OutputStream& out) { return out.write ("new", 3); }));
+    }
+
+    EXPECT_EQ (target().loadFileAsString(), "old");
+    EXPECT_FALSE (temp.child ("copy.tyr").exists());
+    EXPECT_EQ (otherFiles(), 0);
+}
+
+TEST_F (FileReplacementTest, AWriterThatMovesInItsStreamWritesWhereItSays)
+{
+    // The zip writer goes back to fill in what it learns later.
+    ASSERT_TRUE (FileReplacement::write (target(),
+                                         [] (juce::OutputStream& out)
+                                         {
+                                             return out.write ("aaaaaaaaaa", 10) && out.setPosition (3) &&
+                                                    out.write ("BB", 2) && out.getPosition() == 5 &&
+                                                    out.setPosition (10) && out.write ("c", 1);
+                                         }));
+    EXPECT_EQ (target().loadFileAsString(), "aaaBBaaaaac");
 }
 } // namespace

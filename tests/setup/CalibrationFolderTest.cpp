@@ -91,6 +91,25 @@ TEST_F (CalibrationFolderTest, MeasurementClearingResetsThePairFlagsCalibrationC
     EXPECT_FALSE (calibrationFolder.isPairWritten ("1001"));
 }
 
+TEST_F (CalibrationFolderTest, DeletingTheMeasurementFilesDeploysTheToolsAgain)
+{
+    // The optimiser's data file matches "*.mat": it is back at once, not only at the next start.
+    const auto installed = folders.getInstalledToolsFolder();
+    writeBytes (installed.getChildFile ("roomopt.exe"), "room optimiser");
+    writeBytes (installed.getChildFile ("_SystemLoopback.mat"), "loopback");
+    writeBytes (installed.getChildFile ("readme.txt"), "installed notes");
+    folders.createApplicationFolders ("4.2.2");
+    fillCalibrationFolder();
+
+    calibrationFolder.deleteMeasurementFiles();
+
+    EXPECT_EQ (bytesOf (calibration().getChildFile ("_SystemLoopback.mat")), "loopback");
+    EXPECT_EQ (bytesOf (calibration().getChildFile ("readme.txt")), "installed notes");
+    EXPECT_EQ (bytesOf (calibration().getChildFile ("roomopt.exe")), "room optimiser");
+    EXPECT_FALSE (calibration().getChildFile ("Roomopt.MAT").exists()); // the measurement's own file is gone
+    EXPECT_FALSE (calibration().getChildFile ("roomopt.txt").exists());
+}
+
 TEST_F (CalibrationFolderTest, RoomFitFilesGoIntoTheActiveGroupsDataFolder)
 {
     auto setup = makeSetup ({"Q201A"}, {"Stereo", "Movie"});

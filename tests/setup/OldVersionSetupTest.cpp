@@ -282,6 +282,7 @@ TEST_F (OldLayoutTest, ImportCopiesEvenANewerFileAndASecondImportOverwrites)
     ASSERT_TRUE (importer.importOldVersionSetup (old));
     EXPECT_EQ (positionsOf (*swap.open), (std::vector<std::pair<int, int>>{{5, 12}}));
     EXPECT_EQ (bytesOf (setupFile ("_Room/Group/a.tt")), "second");
+    EXPECT_FALSE (setupFile ("Room.v3.tyr").exists()); // a converted copy is no original to keep
 
     // A file of this generation is copied unconverted.
     auto current = makeSetup ({"Q201A"}, {"Group"});
@@ -290,6 +291,66 @@ TEST_F (OldLayoutTest, ImportCopiesEvenANewerFileAndASecondImportOverwrites)
     ASSERT_TRUE (importer.importOldVersionSetup (newer));
     EXPECT_EQ (files.getCurrentSetupPath(), setupFile ("Newer.tyr"));
     EXPECT_TRUE (setupFile ("Newer.tyr").existsAsFile());
+}
+
+TEST_F (OldLayoutTest, AnOlderFileConvertedInPlaceIsKeptBesideIt)
+{
+    // An older setup inside the setup-files folder (as the last used setup at start): its
+    // converted copy takes its place, the original is kept under a name the user recognises.
+    const auto original = setupFile ("Room.tyr");
+    const auto oldText = oldFileText ({{0, 0}, {6, 6}}, 7);
+    writeBytes (original, oldText);
+    writeBytes (setupFile ("_Room/Group/1001.tt"), "calibration");
+
+    ASSERT_TRUE (files.ReadSetup (original));
+    const auto kept = setupFile ("Room.v3.tyr");
+    EXPECT_EQ (bytesOf (kept), oldText);
+    EXPECT_TRUE (bytesOf (original).find ("Magic: ORV4_v2") != std::string::npos);
+    EXPECT_EQ (files.getCurrentSetupPath(), original);
+    EXPECT_EQ (bytesOf (setupFile ("_Room/Group/1001.tt")), "calibration");
+    EXPECT_EQ (logs.count ("\tThe older setup is kept as " + kept.getFullPathName()), 1);
+
+    // Read again, it is a setup of this generation: nothing more is kept.
+    ASSERT_TRUE (files.ReadSetup (original));
+    EXPECT_EQ (setupFile ("").findChildFiles (juce::File::findFiles, false, "Room.v3*").size(), 1);
+
+    // Another older file of the name, where the first kept original still lies: the next free name.
+    const auto otherText = oldFileText ({{8, 8}}, 9);
+    writeBytes (original, otherText);
+    ASSERT_TRUE (files.ReadSetup (original));
+    EXPECT_EQ (bytesOf (kept), oldText);
+    EXPECT_EQ (bytesOf (setupFile ("Room.v3(2).tyr")), otherText);
+
+    // An older file imported from elsewhere onto an older file of its name keeps that one too.
+    writeBytes (original, oldText);
+    const auto elsewhere = temp.child ("elsewhere/Room.tyr");
+    writeBytes (elsewhere, otherText);
+    ASSERT_TRUE (files.ReadSetup (elsewhere));
+    EXPECT_EQ (bytesOf (setupFile ("Room.v3(3).tyr")), oldText);
+    EXPECT_EQ (bytesOf (elsewhere), otherText);
+}
+
+TEST_F (OldLayoutTest, AnOriginalThatCannotBeKeptIsNotWrittenOver)
+{
+    // The kept copy's name would be longer than a file name can be.
+    const auto original = setupFile (juce::String::repeatedString ("x", 249) + ".tyr");
+    const auto oldText = oldFileText ({{0, 0}}, 9);
+    {
+        // Written in place: a replacement through a temporary file would need a longer name too.
+        juce::FileOutputStream out (original);
+        ASSERT_TRUE (out.openedOk());
+        out.write (oldText.data(), oldText.size());
+    }
+
+    ASSERT_TRUE (files.ReadSetup (original));
+    EXPECT_EQ (bytesOf (original), oldText);
+    EXPECT_TRUE (files.isSetupLoaded());
+    EXPECT_EQ (files.getCurrentSetupPath(), juce::File());
+    EXPECT_EQ (logs.count ("the converted setup is not saved over it"), 1);
+
+    // Nor does the save at shutdown write over it.
+    EXPECT_FALSE (files.writeBackToCurrentPath (*swap.open));
+    EXPECT_EQ (bytesOf (original), oldText);
 }
 
 TEST_F (OldLayoutTest, AFailedImportKeepsTheOpenSetupAndTheReadyFlag)

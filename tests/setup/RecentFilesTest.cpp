@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 class RecentFilesTest : public ::testing::Test
@@ -61,6 +63,30 @@ TEST_F (RecentFilesTest, AddingMovesToTheTopAndSaves)
 
     // The file: newest first, CR LF after each line.
     EXPECT_EQ (listFile().loadFileAsString(), slots().joinIntoString ("\r\n") + "\r\n");
+}
+
+TEST_F (RecentFilesTest, AListThatIsOnTheDiskAsItStandsIsNotWrittenAgain)
+{
+    const auto inode = [this]
+    {
+        struct stat info
+        {
+        };
+        return ::stat (listFile().getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : ino_t{};
+    };
+
+    ASSERT_TRUE (recent.addRecentFile (setupPath (1)));
+    const auto written = inode();
+    ASSERT_TRUE (recent.addRecentFile (setupPath (1))); // every save and open of the same setup
+    EXPECT_EQ (inode(), written) << "not replaced";
+
+    listFile().replaceWithText ("changed behind the program's back\r\n");
+    ASSERT_TRUE (recent.addRecentFile (setupPath (1)));
+    EXPECT_EQ (listFile().loadFileAsString(), setupPath (1) + "\r\n");
+
+    listFile().deleteFile();
+    ASSERT_TRUE (recent.addRecentFile (setupPath (1)));
+    EXPECT_TRUE (listFile().existsAsFile());
 }
 
 TEST_F (RecentFilesTest, AnEmptyPathChangesNothing)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -175,6 +176,21 @@ juce::MemoryBlock archiveOf (const juce::StringArray& names)
     return out.getMemoryBlock();
 }
 
+/** An archive whose entry names hold these bytes where the names given hold '#' (a zip entry
+    name is bytes, which need not be UTF-8). */
+juce::MemoryBlock archiveWithNameBytes (const juce::StringArray& names, const std::string& bytes)
+{
+    auto archive = archiveOf (names);
+    auto* data = static_cast<char*> (archive.getData());
+    size_t next = 0;
+
+    for (size_t i = 0; i < archive.getSize(); ++i)
+        if (data[i] == '#')
+            data[i] = bytes[next++ % bytes.size()];
+
+    return archive;
+}
+
 TEST_F (SetupArchiveTest, HostileArchivesLeaveNothingBehind)
 {
     const auto target = temp.child ("work/unpacked");
@@ -207,6 +223,10 @@ TEST_F (SetupArchiveTest, HostileArchivesLeaveNothingBehind)
         {"dot", archiveOf ({"a/./b"})},
         {"twice", archiveOf ({"a", "a"})},
         {"empty name", archiveOf ({"ok.txt", ""})},
+        // Names that are not UTF-8, the bad byte last: walked as UTF-8 they were read past their end.
+        {"lead byte without its continuation", archiveWithNameBytes ({"ok.txt", "a/#"}, "\xff")},
+        {"cut sequence", archiveWithNameBytes ({"ok.txt", "a/##"}, "\xe2\x82")},
+        {"continuation bytes alone", archiveWithNameBytes ({"##"}, "\xb0\x80")},
         {"symbolic link", linkArchive},
         {"no archive", juce::MemoryBlock ("not a zip", 9)},
         {"nothing", juce::MemoryBlock()},
@@ -240,5 +260,14 @@ TEST_F (SetupArchiveTest, EntryPathsAreCheckedComponentByComponent)
           Case{"...", "..."}, Case{"../x", ""}, Case{"/x", ""}, Case{"\\x", ""}, Case{"a//b", ""}, Case{"a/..", ""},
           Case{"C:/x", ""}, Case{"", ""}, Case{"/", ""}})
         EXPECT_EQ (SetupArchiveReader::checkedEntryPath (c.name), c.path) << c.name;
+
+    // A name is bytes as the archive holds them; one that is not UTF-8 is refused before it is walked.
+    for (const auto* bytes : {"a/\xff", "a/\xe2\x82", "\x80\x80", "\xf8\x88\x80\x80\x80"})
+        EXPECT_EQ (SetupArchiveReader::checkedEntryPath (
+                       juce::String::fromUTF8 (bytes, static_cast<int> (std::strlen (bytes)))),
+                   "")
+            << juce::String::toHexString (bytes, static_cast<int> (std::strlen (bytes)));
+    EXPECT_EQ (SetupArchiveReader::checkedEntryPath (juce::String (juce::CharPointer_UTF8 ("a/\xc3\xbc"))),
+               "a/\xc3\xbc");
 }
 } // namespace

@@ -152,6 +152,25 @@ TEST_F (SetupFilesTest, AFailedReadKeepsTheOpenSetup)
     EXPECT_EQ (bytesOf (goodFile), goodBytes);
 }
 
+TEST_F (SetupFilesTest, AGridSizeOutsideTheGridIsBroughtIntoItsRange)
+{
+    struct Case
+    {
+        const char* read;
+        int kept;
+    };
+
+    const auto golden = bytesOf (juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr"));
+
+    for (const auto& c : {Case{"99999999999999999999", 7}, Case{"2147483647", 7}, Case{"8", 7}, Case{"0", 1},
+                          Case{"-3", 1}, Case{"-99999999999999999999", 1}, Case{"1", 1}, Case{"5", 5}, Case{"7", 7}})
+    {
+        const auto file = damaged (swapText (golden, "GridSize: 7", std::string ("GridSize: ") + c.read));
+        ASSERT_TRUE (files.ReadSetup (file)) << c.read;
+        EXPECT_EQ (swap.open->getGridSize(), c.kept) << c.read;
+    }
+}
+
 TEST_F (SetupFilesTest, AFileAboveTheSizeLimitIsRefusedUnread)
 {
     openGoodSetup();

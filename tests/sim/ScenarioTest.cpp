@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 sim::SimCatalogue loadCatalogue()
@@ -170,6 +172,63 @@ TEST (Scenario, DeeplyNestedTextIsRefusedWithoutParsingIt)
 
     sim::SimCatalogue catalogue;
     EXPECT_TRUE (catalogue.loadFromJson ("{ \"models\": " + juce::String::repeatedString ("{\"a\":", depth)).failed());
+}
+
+TEST (Scenario, MoreDevicesThanTheBusHasAddressesAreRefusedWithTheLimit)
+{
+    const auto devices = [] (int count)
+    {
+        juce::StringArray entries;
+
+        for (int i = 1; i <= count; ++i)
+            entries.add ("{\"model\": \"Q201A\", \"uniqueId\": " + juce::String (i) + "}");
+
+        return "{\"devices\": [" + entries.joinIntoString (",") + "]}";
+    };
+
+    const auto catalogue = loadCatalogue();
+    sim::Scenario scenario;
+    EXPECT_TRUE (scenario.loadFromJson (devices (sim::Scenario::maxDevices), catalogue).wasOk());
+
+    // 150,000 entries once took minutes and hundreds of megabytes before any window: refused at once.
+    for (const int count : {sim::Scenario::maxDevices + 1, 150000})
+    {
+        const auto result = scenario.loadFromJson (devices (count), catalogue);
+        ASSERT_TRUE (result.failed()) << count;
+        EXPECT_TRUE (result.getErrorMessage().contains ("lists " + juce::String (count) + " devices")) << count;
+        EXPECT_TRUE (result.getErrorMessage().contains ("at most 123")) << result.getErrorMessage();
+        EXPECT_TRUE (scenario.getDevices().empty());
+    }
+}
+
+TEST (Scenario, NumbersOfAnyLengthAreReadSafely)
+{
+    // Numbers are read range-checked, never converted beyond what their type holds.
+    const auto catalogue = loadCatalogue();
+    const char* const refused[] = {
+        R"({"devices": [{"model": "Q201A", "uniqueId": 1e300}]})",
+        R"({"devices": [{"model": "Q201A", "uniqueId": "99999999999999999999999"}]})",
+        R"({"devices": [{"model": "Q201A", "uniqueId": "0x1000000000000000000001"}]})",
+        R"({"devices": [{"model": "Q201A", "uniqueId": 1, "levelDb": "4294967276"}]})",
+        R"({"devices": [{"model": "Q201A", "uniqueId": 1, "levelDb": -1e300}]})",
+    };
+
+    for (const auto* json : refused)
+    {
+        sim::Scenario scenario;
+        EXPECT_TRUE (scenario.loadFromJson (json, catalogue).failed()) << json;
+    }
+
+    sim::Scenario scenario;
+    ASSERT_TRUE (scenario
+                     .loadFromJson (R"({"devices": [{"model": "Q201A", "uniqueId": 1, "faultTimes": 1e300,
+                                         "levelDb": "-20", "generation": 1e300,
+                                         "room": {"delayMs": "1e99999999999999999999999999"}}]})",
+                                    catalogue)
+                     .wasOk());
+    EXPECT_EQ (scenario.getDevices()[0].levelDb, -20);
+    EXPECT_EQ (scenario.getDevices()[0].faultTimes, 1) << "beyond what is taken: the default";
+    EXPECT_TRUE (std::isfinite (scenario.getDevices()[0].room->delayMs));
 }
 
 TEST (Scenario, AMissingFileIsAnError)

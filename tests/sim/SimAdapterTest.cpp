@@ -1,3 +1,5 @@
+#include "control/MainViewState.h"
+#include "network/KNetAdapterNode.h"
 #include "sim/Scenario.h"
 #include "support/SimFixture.h"
 
@@ -75,6 +77,62 @@ TEST_F (SimAdapterTest, RequestsWithTheWrongPayloadAreNotAcknowledged)
     EXPECT_EQ (adapter().getMuteAllValue(), -1);
     EXPECT_EQ (adapter().getOutputGainField(), -1);
     EXPECT_EQ (adapter().getMicrophoneSerial(), "000000");
+}
+
+TEST_F (SimAdapterTest, ARemoteMicrophoneRidesInEveryPingReplyAtTheLevelsTheNodeReads)
+{
+    KNetAdapterNode node (&engine);
+    ASSERT_TRUE (node.refresh (true));
+    adapter().queuePingEvents (sim::SimAdapter::potentiometerEvent (true));
+
+    for (const int dB : {0, -1, -20, -40, -99, -150, -180})
+    {
+        adapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{dB, std::min (0, dB + 6)});
+        ASSERT_TRUE (node.ping());
+        node.pollEvents();
+        EXPECT_TRUE (node.isMicrophonePresent()) << dB;
+        EXPECT_EQ (node.getMicrophoneLevelDb(), dB);
+        EXPECT_EQ (node.getMicrophonePeakDb(), std::min (0, dB + 6));
+    }
+
+    EXPECT_EQ (node.getHoldCounter(), 1) << "the queued events come first, in the same reply";
+
+    adapter().setRemoteMicrophone (std::nullopt);
+    uint8_t ack = 0;
+    EXPECT_EQ (replyData ({0x01, 0x08}, ack), Bytes{}) << "without a remote microphone: an empty reply";
+}
+
+TEST (SimAdapterScenario, TheDefaultScenarioGivesTheAdapterARemoteMicrophoneTheMainViewShows)
+{
+    sim::Scenario scenario;
+    ASSERT_TRUE (
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).wasOk());
+    auto network = scenario.makeNetwork();
+    sim::SimSleeper sleeper;
+    kvnKNetEngine engine (network, sleeper, false);
+    engine.getLink().connect();
+    KNetAdapterNode node (&engine);
+    ASSERT_TRUE (node.refresh (true));
+    EXPECT_FALSE (node.isMicrophonePresent());
+
+    ASSERT_TRUE (node.ping());
+    node.pollEvents();
+    EXPECT_TRUE (node.isMicrophonePresent());
+    EXPECT_EQ (MainViewState::splText (node.getMicrophoneLevelDb(), node.getMicrophoneOffset (1)), "74 dBSPL");
+    EXPECT_EQ (node.getMicrophonePeakDb(), -34);
+}
+
+TEST (SimAdapterScenario, RemoteMicrophoneLevelsOutsideTheRangeAreRefused)
+{
+    sim::SimCatalogue catalogue;
+
+    for (const auto* remote : {R"({ "levelDb": 1 })", R"({ "levelDb": -181 })", R"({ "peakDb": "loud" })",
+                               R"({ "levelDb": 1e300 })", R"(5)"})
+    {
+        sim::Scenario scenario;
+        const auto json = juce::String (R"({ "adapter": { "remoteMicrophone": )") + remote + R"( }, "devices": [] })";
+        EXPECT_TRUE (scenario.loadFromJson (json, catalogue).failed()) << remote;
+    }
 }
 
 TEST (SimAdapterScenario, AdapterKeysSetSoftwareNameTextAndSerial)

@@ -111,6 +111,18 @@ protected:
     SystemSetup& setup() const { return *ControllerInternals::setup (*controller); }
     StateLock& stateLock() const { return ControllerInternals::stateLock (*controller); }
 
+    /** place(), and the device plays in the active group in the "normal" state. */
+    KNetDevice& placeInGroup (const juce::String& model, uint32_t uniqueId, int ring, int index)
+    {
+        auto& device = place (model, uniqueId, ring, index);
+
+        if (auto* model = device.getModel())
+            model->setGroupOn (true);
+
+        device.setLayoutState (KNetDevice::stateNormal);
+        return device;
+    }
+
     /** A file in the controller's calibration folder. */
     juce::File calibrationFile (const juce::String& name) const
     {

@@ -5,7 +5,7 @@
 #include <deque>
 
 /** Prompts answered from a script: each question takes the next queued answer (false when none is
-    left) and every question and report is recorded. */
+    left), each file chooser the next queued file, and every question and report is recorded. */
 class ScriptedPrompts final : public PromptService
 {
 public:
@@ -35,13 +35,33 @@ public:
         return ok;
     }
 
-    juce::File chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool) override
+    /** The next queued file (none when none is left: the chooser was cancelled). */
+    juce::File chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                           bool save) override
     {
         questions.push_back ({title, {}, {}, {}});
-        return {};
+        choosers.push_back ({initial, patterns, save});
+
+        if (files.empty())
+            return {};
+
+        const auto file = files.front();
+        files.pop_front();
+        return file;
     }
 
+    void chooseFileAnswer (const juce::File& file) { files.push_back (file); }
+
+    struct Chooser
+    {
+        juce::File initial;
+        juce::String patterns;
+        bool save = false;
+    };
+
     std::deque<bool> answers;
+    std::deque<juce::File> files;
+    std::vector<Chooser> choosers;
     std::vector<Asked> questions;
     std::vector<Asked> reports;
     std::vector<Icon> icons;

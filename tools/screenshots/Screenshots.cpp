@@ -1,11 +1,13 @@
 // Renders the main window, the template question, the report boxes, a window of sample controls, the
-// help page, the About page, the toast panel and the main control view on simulated networks (every
-// model, and a full network of 123 devices) in both themes into PNG files:
+// help page, the About page, the toast panel, the main control view on simulated networks (every
+// model, and a full network of 123 devices) and every menu of the menu bar open in both themes into
+// PNG files:
 // orv4_screenshots [output folder, default build/screenshots].
 // Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
 
 #include "app/SetupSource.h"
 #include "app/ui/BareXServer.h"
+#include "app/ui/ControllerSetupSource.h"
 #include "app/ui/HelpComponent.h"
 #include "app/ui/InfoPanel.h"
 #include "app/ui/JucePromptService.h"
@@ -122,7 +124,7 @@ juce::Image alertImage (const juce::String& title, const juce::String& message, 
     and in the group, its cells refreshed as the view's timer does. */
 bool renderMainView (const juce::String& theme, const juce::String& scenarioName, const juce::File& folder)
 {
-    constexpr int viewWidth = 1100, viewHeight = 760;
+    constexpr int viewWidth = 900, viewHeight = 650; // the default window's size: the badges must read there
     sim::Scenario scenario;
     const auto loaded =
         scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/" + scenarioName + ".json"));
@@ -205,10 +207,178 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
                     folder.getChildFile ("about-" + theme + ".png"));
     aboutWindow.setVisible (false);
 
-    InfoPanel panel (controller, settings, 5);
+    SnapshotPublisher snapshots (controller);
+    InfoPanel panel (controller, snapshots, settings, 5);
     panel.setSize (420, 180);
     ok &= writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
                     folder.getChildFile ("toast-panel-" + theme + ".png"));
+    return ok;
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The open popup menus, from the first opened to the last. */
+std::vector<juce::Component*> openMenus()
+{
+    std::vector<juce::Component*> menus;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
+            menus.push_back (c);
+
+    return menus;
+}
+
+/** The window with the open popup menus drawn over it where they stand on the screen. */
+juce::Image withOpenMenus (juce::Component& window)
+{
+    const auto menus = openMenus();
+    auto area = window.getScreenBounds();
+
+    for (auto* menu : menus)
+        area = area.getUnion (menu->getScreenBounds());
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    const auto draw = [&] (juce::Component& c)
+    {
+        g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds()), c.getScreenX() - area.getX(),
+                       c.getScreenY() - area.getY());
+    };
+
+    draw (window);
+
+    for (auto* menu : menus)
+        draw (*menu);
+
+    return image;
+}
+
+/** Opens menu `index` of the window's bar, walks into sub-menus with the keys (as a user does
+    with the arrow keys), and writes the window with the open menus. */
+bool renderOpenMenu (MainWindow& window, int index, const std::vector<int>& keys, const juce::File& file)
+{
+    window.getMainComponent().getMenuBar().showMenu (index);
+    pump (50);
+
+    for (const auto key : keys)
+    {
+        if (const auto menus = openMenus(); !menus.empty())
+            menus.back()->keyPressed (juce::KeyPress (key));
+
+        pump (30);
+    }
+
+    const bool ok = !openMenus().empty() && writePng (withOpenMenus (window), file);
+
+    if (openMenus().empty())
+        std::cerr << "no menu open for " << file.getFileName() << '\n';
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (50);
+    return ok;
+}
+
+/** The bar's own menus, but the User menu as a logged-in user sees it (the screenshots have no
+    cloud account). */
+class LoggedInMenus final : public juce::MenuBarModel
+{
+public:
+    explicit LoggedInMenus (juce::MenuBarModel& bar) : model (bar) {}
+
+    juce::StringArray getMenuBarNames() override { return model.getMenuBarNames(); }
+
+    juce::PopupMenu getMenuForIndex (int index, const juce::String& name) override
+    {
+        if (index != MenuItems::userMenu)
+            return model.getMenuForIndex (index, name);
+
+        MenuItems::State state;
+        state.loggedIn = true;
+        state.userName = "Ann Example";
+        return MainMenuBar::toPopupMenu (MenuItems::build (MenuItems::userMenu, state));
+    }
+
+    void menuItemSelected (int, int) override {}
+
+private:
+    juce::MenuBarModel& model;
+};
+
+/** Every menu of the bar open over the main control view of a controller on the simulated network
+    of every model, with a saved setup in the recent list; and the deeper sub-menus. */
+bool renderMenus (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+    scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json"));
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    controller.WriteSetup (
+        juce::File (controller.getSetupFilesFolder()).getChildFile ("Control Room.tyr").getFullPathName(), false);
+
+    juce::PropertySet settings;
+    settings.setValue ("theme", theme);
+    ControllerSetupSource setup (controller);
+    ScriptedPromptService prompts;
+    PageFactory pages;
+    pages.add (PageIds::monitorController,
+               [&controller, &prompts]
+               {
+                   MonitorControllerComponent::Options options;
+                   options.updateNoticeDelayMs = 0;
+                   options.focusDelayMs = 0;
+                   return std::make_unique<MonitorControllerComponent> (controller, prompts, options);
+               });
+    MenuServices menus;
+    menus.controller = &controller;
+
+    MainWindow window ("ORV4  4.2.2", settings,
+                       std::make_unique<MainComponent> (settings, setup, prompts, std::move (pages), std::move (menus)),
+                       [] {});
+    window.setTopLeftPosition (0, 0);
+    auto& main = window.getMainComponent();
+    LoggedInMenus loggedIn (main);
+    main.getMenuBar().setModel (&loggedIn);
+    pump (100);
+
+    using K = juce::KeyPress;
+    const struct
+    {
+        int menu;
+        const char* name;
+        std::vector<int> keys;
+    } shots[] = {
+        {MenuItems::fileMenu, "file", {}},
+        {MenuItems::groupPresetMenu, "group-preset", {}},
+        {MenuItems::setupMenu, "setup", {}},
+        {MenuItems::settingsMenu, "settings", {}},
+        {MenuItems::userMenu, "user", {}},
+        {MenuItems::helpMenu, "help", {}},
+        {MenuItems::fileMenu, "file-open-recent", {K::downKey, K::downKey, K::downKey, K::rightKey}},
+        {MenuItems::groupPresetMenu,
+         "group-preset-levels",
+         {K::downKey, K::downKey, K::downKey, K::downKey, K::rightKey}},
+        {MenuItems::setupMenu, "setup-power", {K::downKey, K::rightKey}},
+        {MenuItems::settingsMenu,
+         "settings-level-panel-position",
+         {K::downKey, K::downKey, K::downKey, K::rightKey, K::downKey, K::rightKey}},
+        {MenuItems::settingsMenu,
+         "settings-language",
+         {K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::rightKey}},
+    };
+
+    bool ok = true;
+
+    for (const auto& shot : shots)
+        ok &= renderOpenMenu (window, shot.menu, shot.keys,
+                              folder.getChildFile (juce::String ("menu-") + shot.name + "-" + theme + ".png"));
+
+    main.getMenuBar().setModel (&main);
     return ok;
 }
 
@@ -274,6 +444,8 @@ int main (int argc, char** argv)
 
         for (const auto* scenario : {"all-models", "full-network"})
             ok &= renderMainView (theme, scenario, folder);
+
+        ok &= renderMenus (theme, folder);
     }
 
     return ok ? 0 : 1;

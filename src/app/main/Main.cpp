@@ -1,9 +1,11 @@
 // The program: a JUCE window on the real adapter, or on the simulated network with
 // --sim [scenario.json] (default: every model, sim/data/scenarios/all-models.json). Under --sim the
 // MIDI devices list the simulated control surface before the machine's, and the cloud requests go
-// to the stand-in server, started here on the loopback with the scenario's "cloud" block.
+// to the stand-in server, started here on the loopback with the scenario's "cloud" block, and the
+// optimiser stand-ins (build/sim-tools) take the place of the installed optimiser programs.
 // --sim-log <file> writes every frame the simulated network receives to the file, one line each
-// (see sim::RequestLogFile). Anything else on the command line prints the usage and ends with 2.
+// (see sim::RequestLogFile). Anything else on the command line prints the usage and ends with 2, as
+// does a scenario the simulator refuses (with the reason on stderr).
 
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
@@ -12,6 +14,7 @@
 #include "sim/RequestLogFile.h"
 #include "sim/Scenario.h"
 #include "sim/SimMidiController.h"
+#include "sim/StandInTools.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <iostream>
@@ -80,7 +83,9 @@ class Program final : public ORVv4Application
 {
     void initialise (const juce::String& commandLine) override
     {
-        if (!parseOptions (juce::StringArray::fromTokens (commandLine, true)).valid)
+        const auto options = parseOptions (juce::StringArray::fromTokens (commandLine, true));
+
+        if (!options.valid)
         {
             printUsage();
             setApplicationReturnValue (badCommandLineStatus);
@@ -88,7 +93,33 @@ class Program final : public ORVv4Application
             return;
         }
 
+        // A scenario is read before anything starts: one the simulator cannot take ends the
+        // program with the reason, rather than an empty network without one.
+        if (options.simulated && !loadScenario (options))
+        {
+            setApplicationReturnValue (badCommandLineStatus);
+            quit();
+            return;
+        }
+
         ORVv4Application::initialise (commandLine);
+    }
+
+    bool loadScenario (const Options& options)
+    {
+        auto file = sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json");
+
+        if (options.scenario.isNotEmpty())
+            file = juce::File::getCurrentWorkingDirectory().getChildFile (options.scenario);
+
+        const auto loaded = scenario.loadFromFile (file);
+
+        if (loaded.wasOk())
+            return true;
+
+        std::cerr << "orv4: the scenario " << file.getFullPathName() << " is refused: " << loaded.getErrorMessage()
+                  << std::endl;
+        return false;
     }
 
     /** Once the program runs without a setup, the simulated devices are laid out on the grid, so
@@ -121,18 +152,7 @@ class Program final : public ORVv4Application
         if (!options.simulated)
             return ORVv4Application::connect (arguments);
 
-        auto file = sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json");
-
-        if (options.scenario.isNotEmpty())
-            file = juce::File::getCurrentWorkingDirectory().getChildFile (options.scenario);
-
-        sim::Scenario scenario;
-        const auto loaded = scenario.loadFromFile (file);
-
-        if (loaded.failed())
-            juce::Logger::writeToLog ("Scenario " + file.getFullPathName() +
-                                      " not loaded: " + loaded.getErrorMessage());
-
+        // The scenario was read by initialise().
         if (scenario.placesDevices())
             layOutDevicesOnceStarted();
 
@@ -159,9 +179,13 @@ class Program final : public ORVv4Application
 
         c.cloudHostRoot = cloud->getHostRoot();
         c.cloudTestHostRoot = cloud->getHostRoot();
+
+        // The optimiser stand-ins stand where the installed programs would: deployed at start.
+        c.programToolsRoot = sim::StandInTools::findRoot();
         return c;
     }
 
+    sim::Scenario scenario;
     std::unique_ptr<sim::CloudServer> cloud;
 };
 } // namespace

@@ -1,7 +1,7 @@
 #include "app/ui/ControllerSetupSource.h"
 
-#include "controller/ControllerInternals.h"
-#include "controller/SystemSetup.h"
+#include "controller/ControllerSnapshot.h"
+#include "controller/MainController.h"
 
 bool ControllerSetupSource::isSetupLoaded() const
 {
@@ -25,20 +25,15 @@ void ControllerSetupSource::loadLastUsedSetup()
 
 SetupSource::State ControllerSetupSource::getState() const
 {
+    const auto snapshot = controller.makeSnapshot();
     State state;
     state.loaded = controller.isSetupLoaded();
+    state.devices = static_cast<int> (snapshot.devices.size());
+    state.groups = static_cast<int> (snapshot.groups.size());
+    state.name = snapshot.setupName;
 
-    for (const auto* device : controller.copyDeviceList())
-    {
-        ++state.devices;
-        state.onlineDevices += device->isOnline() ? 1 : 0;
-    }
-
-    if (const auto* setup = ControllerInternals::setup (controller))
-    {
-        state.groups = setup->getGroupCount();
-        state.name = setup->getSettings().setupName;
-    }
+    for (const auto& device : snapshot.devices)
+        state.onlineDevices += device.online ? 1 : 0;
 
     return state;
 }

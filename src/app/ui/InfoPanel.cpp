@@ -31,8 +31,10 @@ void setUpLabel (juce::Component& panel, juce::Label& label, const juce::String&
 }
 } // namespace
 
-InfoPanel::InfoPanel (MainController& c, juce::PropertySet& userSettings, int displaySeconds, MonitorControl* m)
-    : controller (c), control (m != nullptr ? *m : static_cast<MonitorControl&> (c)), settings (userSettings)
+InfoPanel::InfoPanel (MainController& c, SnapshotPublisher& publisher, juce::PropertySet& userSettings,
+                      int displaySeconds, MonitorControl* m)
+    : controller (c), snapshots (publisher), control (m != nullptr ? *m : static_cast<MonitorControl&> (c)),
+      settings (userSettings)
 {
     const auto topLeft = juce::Justification::topLeft;
     const auto centredLeft = juce::Justification::centredLeft;
@@ -81,33 +83,14 @@ InfoPanel::InfoPanel (MainController& c, juce::PropertySet& userSettings, int di
     setSize (panelWidth, panelHeight);
     startCloseTimer (displaySeconds);
     fullRefresh();
-    listen (true);
+    subscription =
+        snapshots.subscribe ([this] (const auto& snapshot, auto changes) { followSnapshot (snapshot, changes); });
 }
 
 InfoPanel::~InfoPanel()
 {
     stopTimer();
-    listen (false);
-}
-
-void InfoPanel::listen (bool on)
-{
-    juce::ChangeBroadcaster* sources[] = {&controller.volumeChanged,
-                                          &controller.spareChanged,
-                                          &controller.bassBypassChanged,
-                                          &controller.dimChanged,
-                                          &controller.muteChanged,
-                                          &controller.networkChanged,
-                                          &controller.hardwareControlChanged,
-                                          &controller.groupChanged};
-
-    for (auto* source : sources)
-        on ? source->addChangeListener (this) : source->removeChangeListener (this);
-
-    if (auto* node = controller.getAdapterNode())
-        for (auto* source :
-             {&node->getLevelKnobBroadcaster(), &node->getHoldBroadcaster(), &node->getRemoteBroadcaster()})
-            on ? source->addChangeListener (this) : source->removeChangeListener (this);
+    subscription.reset();
 }
 
 void InfoPanel::startCloseTimer (int displaySeconds)
@@ -128,29 +111,39 @@ void InfoPanel::timerCallback()
     delete this;
 }
 
-void InfoPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+void InfoPanel::followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes)
 {
+    using P = SnapshotPublisher;
     const auto n = juce::dontSendNotification;
 
-    if (source == &controller.volumeChanged || source == &controller.hardwareControlChanged ||
-        source == &controller.groupChanged)
+    if ((changes & (P::volumeChange | P::hardwareControlChange | P::groupChange)) != 0)
         fullRefresh();
-    else if (source == &controller.bassBypassChanged)
-        bypassButton.setToggleState (controller.getBassManagementBypass(), n);
-    else if (source == &controller.muteChanged)
-        muteButton.setToggleState (controller.getMute(), n);
-    else if (source == &controller.dimChanged)
-        dimButton.setToggleState (controller.getDim(), n);
-    else if (source == &controller.spareChanged)
+
+    if ((changes & P::bassBypassChange) != 0)
+        bypassButton.setToggleState (snapshot.audio.bassBypass, n);
+
+    if ((changes & P::muteChange) != 0)
+        muteButton.setToggleState (snapshot.audio.mute, n);
+
+    if ((changes & P::dimChange) != 0)
+        dimButton.setToggleState (snapshot.audio.dim, n);
+
+    if ((changes & P::spareChange) != 0)
         levelRefresh();
-    else if (source == &controller.networkChanged)
+
+    if ((changes & P::networkChange) != 0)
         statusRefresh();
+}
+
+void InfoPanel::readSnapshot()
+{
+    inputs = ToastPanelModel::read (snapshots.snapshot());
+    view = ToastPanelModel::describe (inputs);
 }
 
 void InfoPanel::levelRefresh()
 {
-    inputs = ToastPanelModel::read (controller);
-    view = ToastPanelModel::describe (inputs);
+    readSnapshot();
     levelCaption.setText (view.levelCaption, juce::dontSendNotification);
     levelLabel.setText (view.levelText, juce::dontSendNotification);
     applyStateColours();
@@ -158,8 +151,7 @@ void InfoPanel::levelRefresh()
 
 void InfoPanel::statusRefresh()
 {
-    inputs = ToastPanelModel::read (controller);
-    view = ToastPanelModel::describe (inputs);
+    readSnapshot();
     const auto n = juce::dontSendNotification;
     statusLabel.setText (view.statusText, n);
     applyStateColours();
@@ -198,8 +190,17 @@ juce::Colour InfoPanel::colourOf (ToastPanelModel::StateColour colour) const
 
 void InfoPanel::applyStateColours()
 {
-    levelLabel.setColour (juce::Label::backgroundColourId, colourOf (view.levelColour));
-    statusLabel.setColour (juce::Label::backgroundColourId, colourOf (view.statusColour));
+    // The state colours lie under the texts: each text takes the theme's colour where it reads on
+    // its background, else black or white.
+    const auto text = getLookAndFeel().findColour (juce::Label::textColourId);
+
+    for (auto [label, colour] :
+         {std::pair (&levelLabel, view.levelColour), std::pair (&statusLabel, view.statusColour)})
+    {
+        const auto background = colourOf (colour);
+        label->setColour (juce::Label::backgroundColourId, background);
+        label->setColour (juce::Label::textColourId, KorvanLookAndFeel::readableTextColour (background, text));
+    }
 }
 
 void InfoPanel::lookAndFeelChanged()
@@ -224,9 +225,9 @@ void InfoPanel::buttonClicked (juce::Button* button)
     else if (button == &dimButton)
         control.setDim (on, true);
     else if (button == &preset1Button)
-        control.setVolume (ToastPanelModel::presetTarget (ToastPanelModel::read (controller), 1), true);
+        control.setVolume (ToastPanelModel::presetLevel (ToastPanelModel::read (snapshots.snapshot()), 1), true);
     else if (button == &preset2Button)
-        control.setVolume (ToastPanelModel::presetTarget (ToastPanelModel::read (controller), 2), true);
+        control.setVolume (ToastPanelModel::presetLevel (ToastPanelModel::read (snapshots.snapshot()), 2), true);
     else if (button == &bypassButton)
         control.setBassManagementBypass (on, true);
     else if (button == &calibrationButton)

@@ -2,6 +2,7 @@
 
 #include "app/ToastPanelModel.h"
 #include "controller/MonitorControl.h"
+#include "controller/SnapshotPublisher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,21 +14,20 @@ class MainController;
     enabled). The buttons act as a remote control would (fromRemote true); the controller's
     notifications then bring the panel back in line.
 
-    It closes and deletes itself when its timer fires; restart() keeps a panel that is already open
-    for another round. Message thread only. */
-class InfoPanel final : public juce::Component,
-                        private juce::Timer,
-                        private juce::ChangeListener,
-                        private juce::Button::Listener
+    It shows the controller's snapshot and follows the publisher's announcements. It closes and
+    deletes itself when its timer fires; restart() keeps a panel that is already open for another
+    round. Message thread only. */
+class InfoPanel final : public juce::Component, private juce::Timer, private juce::Button::Listener
 {
 public:
     static constexpr int panelWidth = 400;
     static constexpr int panelHeight = 180;
     static constexpr juce::uint32 lightLogoColour = 0xff007a53; // the logo's white in the light theme
 
-    /** control drives the buttons (the controller itself unless a test gives another). */
-    InfoPanel (MainController& controller, juce::PropertySet& settings, int displaySeconds,
-               MonitorControl* control = nullptr);
+    /** control drives the buttons (the controller itself unless a test gives another); the
+        publisher must outlive the panel. */
+    InfoPanel (MainController& controller, SnapshotPublisher& snapshots, juce::PropertySet& settings,
+               int displaySeconds, MonitorControl* control = nullptr);
     ~InfoPanel() override;
 
     /** Another round: a full refresh and the close timer started again with displaySeconds. */
@@ -36,7 +36,6 @@ public:
     /** Stops the timer, hides the panel and deletes it. */
     void timerCallback() override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
     void resized() override {}
@@ -67,9 +66,11 @@ private:
     void applyStateColours();
     void startCloseTimer (int displaySeconds);
     juce::Colour colourOf (ToastPanelModel::StateColour colour) const;
-    void listen (bool on);
+    void readSnapshot();
+    void followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes);
 
     MainController& controller;
+    SnapshotPublisher& snapshots;
     MonitorControl& control;
     juce::PropertySet& settings;
     ToastPanelModel::Inputs inputs;
@@ -78,6 +79,7 @@ private:
     juce::Label groupCaption, groupLabel, levelCaption, levelLabel, microphoneCaption, microphoneLabel, statusCaption,
         statusLabel;
     juce::TextButton muteButton, dimButton, preset1Button, preset2Button, bypassButton, calibrationButton;
+    SnapshotPublisher::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoPanel)
 };

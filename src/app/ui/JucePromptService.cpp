@@ -19,7 +19,8 @@ bool JucePromptService::ask (const juce::String& title, const juce::String& mess
 juce::File JucePromptService::chooseFile (const juce::String& title, const juce::File& initial,
                                           const juce::String& patterns, bool save)
 {
-    juce::FileChooser chooser (title, initial, patterns);
+    // JUCE's own dialog, in the program's theme, the same on every desktop.
+    juce::FileChooser chooser (title, initial, patterns, false);
 
     if (save ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen())
         return chooser.getResult();

@@ -3,6 +3,8 @@
 #include "app/ui/K_DocumentWindowButton.h"
 #include "resources/EmbeddedResources.h"
 
+#include <cmath>
+
 namespace
 {
 using UIColour = juce::LookAndFeel_V4::ColourScheme::UIColour;
@@ -49,7 +51,7 @@ const ThemeColour themeColours[] = {
     {juce::TextEditor::textColourId, 0xffd7d7d7, 0xff3c3c3c},
     {juce::Slider::backgroundColourId, fromScheme, 0xff3c3c3c},
     {juce::Slider::thumbColourId, 0xff808080, fromScheme},
-    {juce::Slider::trackColourId, 0xffffffff, 0xffffffff},
+    {juce::Slider::trackColourId, 0xffffffff, KorvanLookAndFeel::lightSliderTrack}, // readable on either window
     {juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe},
     {KorvanLookAndFeel::foregroundColourId, 0xffd7d7d7, 0xff3d3d3d},
     {KorvanLookAndFeel::surfaceColourId, 0xff3c3c3c, 0xffebebeb},
@@ -153,6 +155,82 @@ void KorvanLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     path.addRectangle (bounds);
     g.fillPath (path);
     g.strokePath (path, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void KorvanLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (buttonTextColour (button));
+
+    // LookAndFeel_V4's placement of the text.
+    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth > 0)
+        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
+                          juce::Justification::centred, 2);
+}
+
+//==============================================================================
+double KorvanLookAndFeel::contrastRatio (juce::Colour a, juce::Colour b)
+{
+    const auto channel = [] (juce::uint8 value)
+    {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&channel] (juce::Colour c)
+    { return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue()); };
+
+    const double la = luminance (a), lb = luminance (b);
+    return (juce::jmax (la, lb) + 0.05) / (juce::jmin (la, lb) + 0.05);
+}
+
+juce::Colour KorvanLookAndFeel::readableTextColour (juce::Colour background, juce::Colour preferred)
+{
+    if (contrastRatio (preferred, background) >= minimumTextContrast)
+        return preferred;
+
+    const juce::Colour black (0xff000000), white (0xffffffff);
+    return contrastRatio (black, background) >= contrastRatio (white, background) ? black : white;
+}
+
+juce::Colour KorvanLookAndFeel::fadedTextColour (juce::Colour text, juce::Colour background)
+{
+    constexpr float disabledAlpha = 0.5f; // how far a disabled text would fade at most
+    constexpr float step = 0.05f;
+
+    for (float alpha = disabledAlpha; alpha < 1.0f; alpha += step)
+    {
+        const auto faded = background.overlaidWith (text.withAlpha (alpha));
+
+        if (contrastRatio (faded, background) >= minimumTextContrast)
+            return faded;
+    }
+
+    return text;
+}
+
+juce::Colour KorvanLookAndFeel::buttonFaceColour (const juce::Button& button)
+{
+    const auto face = button.findColour (button.getToggleState() ? juce::TextButton::buttonOnColourId
+                                                                 : juce::TextButton::buttonColourId);
+    const auto window = button.findColour (juce::ResizableWindow::backgroundColourId);
+    return window.overlaidWith (face.withMultipliedAlpha (button.isEnabled() ? 1.0f : disabledButtonAlpha));
+}
+
+juce::Colour KorvanLookAndFeel::buttonTextColour (const juce::TextButton& button)
+{
+    const auto face = buttonFaceColour (button);
+    const auto wanted = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                                   : juce::TextButton::textColourOffId);
+    const auto text = readableTextColour (face, wanted.withAlpha (1.0f));
+    return button.isEnabled() ? text : fadedTextColour (text, face);
 }
 
 void KorvanLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,

@@ -36,10 +36,37 @@ public:
     /** The "theme" setting's rule: "dark" in any case selects the dark theme, anything else light. */
     static bool isDarkThemeName (const juce::String& theme) { return theme.equalsIgnoreCase ("dark"); }
 
+    //==============================================================================
+    // Legibility: every text is drawn at a contrast of at least 4.5:1 against what lies under it
+    // (the WCAG 2 contrast ratio of the two colours' relative luminances).
+
+    static constexpr double minimumTextContrast = 4.5;
+
+    /** (L1 + 0.05) / (L2 + 0.05) of the lighter and the darker colour, both taken as opaque. */
+    static double contrastRatio (juce::Colour a, juce::Colour b);
+
+    /** The preferred text colour where it reads well enough on the background, else black or
+        white, whichever reads better. */
+    static juce::Colour readableTextColour (juce::Colour background, juce::Colour preferred);
+
+    /** A text colour faded toward the background (a disabled control's text) no further than it
+        still reads at the minimum contrast. */
+    static juce::Colour fadedTextColour (juce::Colour text, juce::Colour background);
+
+    /** What a text button's face and its text are drawn in now (toggle state, enabled or not),
+        over the window colour. */
+    static juce::Colour buttonFaceColour (const juce::Button& button);
+    static juce::Colour buttonTextColour (const juce::TextButton& button);
+
+    /** The value track of linear sliders in the light theme: readable on the light window. */
+    static constexpr juce::uint32 lightSliderTrack = 0xff007a53;
+
     int getDefaultScrollbarWidth() override;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
+                         bool shouldDrawButtonAsDown) override;
 
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;

@@ -18,12 +18,6 @@ constexpr int logoHeight = 16;
 /** The menu bar's height: JUCE's default. */
 constexpr int menuBarHeight = 24;
 
-/** The Settings menu's place in the bar and its item numbers. */
-constexpr int settingsMenuIndex = 3;
-constexpr int darkThemeItem = 2;
-constexpr int lightThemeItem = 3;
-constexpr int firstLanguageItem = 21;
-
 /** Pages that a change of language rebuilds as they are; any other page gives way to a new layout. */
 const char* const rebuiltPages[] = {PageIds::monitorController, PageIds::editGroup,  PageIds::calibrate,
                                     PageIds::syncTune,          PageIds::roDor,      PageIds::refCal,
@@ -32,8 +26,10 @@ const char* const rebuiltPages[] = {PageIds::monitorController, PageIds::editGro
 } // namespace
 
 MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setupSource, PromptService& promptService,
-                              PageFactory pageFactory)
-    : settings (userSettings), setup (setupSource), prompts (promptService), pages (std::move (pageFactory))
+                              PageFactory pageFactory, MenuServices menuServices)
+    : settings (userSettings), setup (setupSource), prompts (promptService), pages (std::move (pageFactory)),
+      tooltipWindow (userSettings),
+      menus (std::make_unique<MainMenuBar> (*this, userSettings, promptService, std::move (menuServices)))
 {
     instance = this;
     setOpaque (true); // paint fills it whole: the window need not paint beneath it
@@ -158,6 +154,17 @@ void MainComponent::showPage (const juce::String& pageId)
     showPage (std::move (page));
 }
 
+bool MainComponent::isMainViewShowing() const
+{
+    return currentPage != nullptr && currentPage->getComponentID() == PageIds::monitorController;
+}
+
+void MainComponent::closeCurrentPage()
+{
+    installPage (nullptr);
+    replacedPages.deleteNow();
+}
+
 void MainComponent::showMainPage()
 {
     setup.loadLastUsedSetup();
@@ -251,45 +258,16 @@ void MainComponent::resized()
 
 juce::StringArray MainComponent::getMenuBarNames()
 {
-    return {TRANS ("File"),     TRANS ("Group Preset"), TRANS ("Setup"),
-            TRANS ("Settings"), TRANS ("User"),         TRANS ("Help")};
+    return MainMenuBar::getNames();
 }
 
 juce::PopupMenu MainComponent::getMenuForIndex (int menuIndex, const juce::String&)
 {
-    juce::PopupMenu menu;
-
-    if (menuIndex != settingsMenuIndex)
-        return menu;
-
-    const bool dark = isDarkTheme();
-    juce::PopupMenu theme;
-    theme.addItem (darkThemeItem, TRANS ("Use Dark Theme"), true, dark);
-    theme.addItem (lightThemeItem, TRANS ("Use Light Theme"), true, !dark);
-    menu.addSubMenu (TRANS ("Theme"), theme);
-
-    juce::PopupMenu language;
-    const auto current = settings.getValue ("language", "");
-    const auto names = LanguageTables::englishNames();
-
-    for (int i = 0; i < names.size(); ++i)
-        language.addItem (firstLanguageItem + i, names[i], true, current == names[i]);
-
-    menu.addSubMenu (TRANS ("Language"), language);
-    return menu;
+    return menus->getMenu (menuIndex);
 }
 
 void MainComponent::menuItemSelected (int menuItemID, int menuIndex)
 {
-    if (menuIndex != settingsMenuIndex)
-        return;
-
-    const auto names = LanguageTables::englishNames();
-
-    if (menuItemID == darkThemeItem || menuItemID == lightThemeItem)
-        setTheme (menuItemID == darkThemeItem);
-    else if (menuItemID >= firstLanguageItem && menuItemID < firstLanguageItem + names.size())
-        setLanguage (names[menuItemID - firstLanguageItem]);
-
-    menuItemsChanged();
+    menus->perform (menuIndex, menuItemID);
+    menuItemsChanged(); // the names follow a change of language
 }

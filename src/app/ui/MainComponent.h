@@ -2,6 +2,8 @@
 
 #include "app/SetupSource.h"
 #include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/MainMenuBar.h"
+#include "app/ui/ORVTooltip.h"
 #include "app/ui/PageFactory.h"
 #include "platform/PromptService.h"
 
@@ -14,7 +16,10 @@
 class MainComponent final : public juce::Component, public juce::MenuBarModel
 {
 public:
-    MainComponent (juce::PropertySet& settings, SetupSource& setup, PromptService& prompts, PageFactory pages);
+    /** menus gives the menu bar the controller and the program's commands and dialogs; without a
+        controller only the Settings and Help menus have items. */
+    MainComponent (juce::PropertySet& settings, SetupSource& setup, PromptService& prompts, PageFactory pages,
+                   MenuServices menus = {});
     ~MainComponent() override;
 
     /** The main component of the main window, or nullptr while there is none. */
@@ -36,6 +41,13 @@ public:
 
     /** Stores "language", installs its table and rebuilds the current page so that it is translated. */
     void setLanguage (const juce::String& language);
+
+    /** True while the current page is the main control view. */
+    bool isMainViewShowing() const;
+
+    /** Takes the current page away and deletes it at once (before the setup it shows is replaced);
+        the next showPage puts a new one in. */
+    void closeCurrentPage();
 
     /** Makes the logo for the current theme (white on dark, green on light). */
     void loadThemeIcon();
@@ -87,7 +99,7 @@ private:
     PromptService& prompts;
     PageFactory pages;
 
-    juce::SharedResourcePointer<juce::TooltipWindow> tooltipWindow;
+    ORVTooltip tooltipWindow; // the program's one tooltip window, while the main window exists
     juce::StringPairArray languageNames{true};
     juce::MenuBarComponent menuBar;
     KorvanLookAndFeel darkLookAndFeel{juce::LookAndFeel_V4::getDarkColourScheme()};
@@ -95,6 +107,7 @@ private:
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> currentPage;
     ReplacedPages replacedPages;
+    std::unique_ptr<MainMenuBar> menus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

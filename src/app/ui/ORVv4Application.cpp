@@ -1,16 +1,20 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
+#include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
+#include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/ui/JuceMidiPorts.h"
+#include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "network/HidApiTransport.h"
+#include "platform/XdgOpenBrowserLauncher.h"
 
 namespace
 {
@@ -111,6 +115,10 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
+
+    if (connections.programToolsRoot != juce::File())
+        platform.setProgramToolsFolder (connections.programToolsRoot);
+
     MainController::Services services;
     services.adapterTransport = connections.adapter;
     services.knobTransport = connections.knob;
@@ -123,6 +131,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     controller = std::make_unique<MainController> (std::move (services)); // 9
     controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
     createMidiHandler();                                                  // 10
+    const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
 
     createWindowAndTray();                                   // 12, 13
@@ -130,6 +139,11 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
+
+    // The start is over: a setup it could not open is told once the window shows, and from now
+    // on a quit signal goes through the shutdown.
+    startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded());
+    quitSignals->startFinished();
     started = true;
 }
 
@@ -204,9 +218,28 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                });
 
     auto& userSettings = settings->getUserSettings();
-    auto content = std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages));
+    auto content =
+        std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
+}
+
+MenuServices ORVv4Application::makeMenuServices()
+{
+    MenuServices menus;
+    menus.controller = controller.get();
+    menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
+    menus.quit = [] { juce::JUCEApplicationBase::quit(); };
+    menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
+        return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
+                                                        settings->getUserSettings());
+    };
+    menus.makeAbout = [this]() -> std::unique_ptr<juce::Component>
+    {
+        return std::make_unique<ORVAbout> (ORVAbout::cloudCheck (controller->getRoomCalibrationRoot()),
+                                           std::make_shared<XdgOpenBrowserLauncher>());
+    };
+    return menus;
 }
 
 void ORVv4Application::timerCallback()

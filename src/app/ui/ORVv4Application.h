@@ -32,6 +32,7 @@ public:
         std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
         juce::String cloudTestHostRoot{CloudServiceUrls::defaultTestHostRoot};
+        juce::File programToolsRoot; // nothing: where the optimiser programs are installed
     };
 
     enum CommandIds
@@ -86,6 +87,7 @@ private:
     void openLogAndSettings();
     void createWindowAndTray();
     std::unique_ptr<MainWindow> makeMainWindow();
+    MenuServices makeMenuServices();
     void createMidiHandler();
     void attachShortcuts();
     void performWindowCommand (int id);

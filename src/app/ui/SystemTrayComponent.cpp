@@ -11,16 +11,18 @@ constexpr int iconSize = 32;
 
 SystemTrayComponent::SystemTrayComponent (MainController& c, juce::PropertySet& userSettings,
                                           ForegroundWindow& foregroundWindow, Application app)
-    : controller (c), settings (userSettings), foreground (foregroundWindow), application (std::move (app))
+    : controller (c), snapshots (c), settings (userSettings), foreground (foregroundWindow),
+      application (std::move (app))
 {
     const auto icon = makeIconImage();
     setIconImage (icon, icon);
-    listen (true);
+    subscription =
+        snapshots.subscribe ([this] (const auto& snapshot, auto changes) { followSnapshot (snapshot, changes); });
 }
 
 SystemTrayComponent::~SystemTrayComponent()
 {
-    listen (false);
+    subscription.reset();
     stopTimer();
 
     if (auto* open = panel.getComponent())
@@ -45,24 +47,19 @@ juce::Image SystemTrayComponent::makeIconImage()
     return image.rescaled (iconSize, iconSize, juce::Graphics::highResamplingQuality);
 }
 
-void SystemTrayComponent::listen (bool on)
+void SystemTrayComponent::followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes)
 {
-    juce::ChangeBroadcaster* sources[] = {
-        &controller.volumeChanged, &controller.spareChanged,      &controller.hardwareControlChanged,
-        &controller.groupChanged,  &controller.bassBypassChanged, &controller.dimChanged,
-        &controller.muteChanged};
+    using P = SnapshotPublisher;
+    constexpr auto followed = P::volumeChange | P::spareChange | P::hardwareControlChange | P::groupChange |
+                              P::bassBypassChange | P::dimChange | P::muteChange;
 
-    for (auto* source : sources)
-        on ? source->addChangeListener (this) : source->removeChangeListener (this);
-}
+    if ((changes & followed) == 0)
+        return;
 
-void SystemTrayComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
     const auto toast = ToastOpenRule::readSettings (settings);
     const bool hidden = application.isUiHidden != nullptr && application.isUiHidden();
 
-    if (!rule.shouldOpen (toast, hidden, foreground.getOwner(), controller.getCurrentVolume(),
-                          source == &controller.volumeChanged))
+    if (!rule.shouldOpen (toast, hidden, foreground.getOwner(), snapshot.audio.level, (changes & P::volumeChange) != 0))
         return;
 
     if (auto* open = panel.getComponent())
@@ -71,7 +68,7 @@ void SystemTrayComponent::changeListenerCallback (juce::ChangeBroadcaster* sourc
     }
     else
     {
-        panel = new InfoPanel (controller, settings, toast.delaySeconds);
+        panel = new InfoPanel (controller, snapshots, settings, toast.delaySeconds);
         ++panelsMade;
     }
 

@@ -9,14 +9,13 @@
 
 class MainController;
 
-/** The program's icon in the system tray ("ORV4 running!"). It listens to seven of the controller's
-    broadcasters and, when the monitoring state changes while another program is in front (or while
-    the window is hidden), shows the toast panel at the stored desktop place for the stored time. One
-    panel at a time: a further change refreshes the open panel, moves it to the stored place and
-    restarts its time. A click on the icon (any button) brings the window back ("Resume UI"). */
-class SystemTrayComponent final : public juce::SystemTrayIconComponent,
-                                  private juce::ChangeListener,
-                                  private juce::Timer
+/** The program's icon in the system tray ("ORV4 running!"). It follows the controller's snapshot
+    and, when one of seven of its announcements (level, spare, hardware control, group, bypass, dim,
+    mute) comes while another program is in front (or while the window is hidden), shows the toast
+    panel at the stored desktop place for the stored time. One panel at a time: a further change
+    refreshes the open panel, moves it to the stored place and restarts its time. A click on the
+    icon (any button) brings the window back ("Resume UI"). */
+class SystemTrayComponent final : public juce::SystemTrayIconComponent, private juce::Timer
 {
 public:
     /** What the tray asks of the application. */
@@ -30,7 +29,6 @@ public:
                          Application application);
     ~SystemTrayComponent() override;
 
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void mouseDown (const juce::MouseEvent&) override;
 
     /** The panel open now, or nullptr. */
@@ -44,15 +42,17 @@ public:
 
 private:
     void timerCallback() override {}
-    void listen (bool on);
+    void followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes);
 
     MainController& controller;
+    SnapshotPublisher snapshots;
     juce::PropertySet& settings;
     ForegroundWindow& foreground;
     Application application;
     ToastOpenRule rule;
     juce::Component::SafePointer<InfoPanel> panel;
     int panelsMade = 0;
+    SnapshotPublisher::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SystemTrayComponent)
 };

@@ -85,7 +85,7 @@ void MidiSettingsComponent::addLabel (juce::Label& label, const juce::String& te
     label.setFont (juce::Font (labelFontHeight, bold ? juce::Font::bold : juce::Font::plain));
     label.setJustificationType (juce::Justification::topLeft);
     label.setEditable (false, false, false);
-    label.setColour (juce::Label::textColourId, juce::Colours::black);
+    // The theme's text colour: black would not read on the dark theme's window.
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     label.setBounds (bounds);
     addAndMakeVisible (label);

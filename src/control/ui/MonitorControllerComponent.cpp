@@ -3,18 +3,17 @@
 // MonitorControllerGroups.cpp.
 
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
 
 #include "OrvVersion.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
-#include "cloud/JuceHttpClient.h"
 #include "control/LevelTexts.h"
 #include "control/MainViewLayout.h"
 #include "control/MainViewState.h"
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
-#include "controller/ControllerInternals.h"
 #include "controller/FirmwareOperation.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
@@ -50,15 +49,21 @@ void setUpLabel (juce::Label& label, const juce::String& text, const juce::Strin
     label.setFont (juce::Font (fontHeight, juce::Font::plain));
     label.setJustificationType (justification);
     label.setEditable (false, false, false);
-    label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    // The editor of the editable level text: no background, and the theme's text colour (a label's
+    // own black would not read on the dark theme's window).
     label.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+    label.removeColour (juce::TextEditor::textColourId);
 }
 } // namespace
 
 MonitorControllerComponent::MonitorControllerComponent (MainController& mainController, PromptService& promptService,
                                                         Options viewOptions)
-    : controller (mainController), prompts (promptService), options (std::move (viewOptions))
+    : controller (mainController), prompts (promptService), options (std::move (viewOptions)),
+      ownSnapshots (options.snapshots == nullptr ? std::make_unique<SnapshotPublisher> (controller) : nullptr),
+      snapshots (options.snapshots != nullptr ? *options.snapshots : *ownSnapshots)
 {
+    snapshots.refresh(); // a publisher given by the program may not have seen the latest changes
+
     setName ("MonitorController"); // 1
 
     addAndMakeVisible (linkBracket); // 2 (the slider is made with the view)
@@ -70,31 +75,31 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     updateGroupButtons();                  // 5
     setSize (initialWidth, initialHeight); // 6
 
-    auto* setup = ControllerInternals::setup (controller); // 7
-    hexLayout = std::make_unique<CustomHexLayoutComponent> (setup != nullptr ? setup->getGridSize() : 1, false);
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest // 7
+    hexLayout = std::make_unique<CustomHexLayoutComponent> (now->hasSetup ? now->gridSize : 1, false);
     addAndMakeVisible (*hexLayout);
-    deviceList = controller.copyDeviceList();
-    hexLayout->setDevices (deviceList, true);
+    hexLayout->setDevices (now->devices, true);
 
     muteAllButton.setClickingTogglesState (true); // 8
-    muteAllButton.setToggleState (controller.getMute(), juce::dontSendNotification);
+    muteAllButton.setToggleState (now->audio.mute, juce::dontSendNotification);
 
     for (auto* button : {&dimAllButton, &presetLevel1Button, &presetLevel2Button, &referenceLevelButton})
         button->setClickingTogglesState (true);
 
-    const float stored = setup != nullptr ? setup->getVolume() : MainController::offLevelDb; // 9
-    levelValue = LevelTexts::clampToLimit (stored, 0.0f);
+    const float stored = now->hasSetup ? now->storedLevel : ControllerSnapshot::offLevelDb; // 9
+    levelValue = LevelTexts::clampToLimit (stored, 0.0f);                                   // the slider's range
     masterSlider.getValueObject().referTo (levelValue);
     masterSlider.setName (KorvanLookAndFeel::masterSliderName);
 
-    maxLevelLabel.setVisible (LevelTexts::isRestricted (stored, readLimit()));          // 10
-    bassManButton.setClickingTogglesState (true);                                       // 11
-    startTimer (timerPeriodMs);                                                         // 12
-    setupNameLabel.setText (controller.getSetupFileName(), juce::dontSendNotification); // 13
-    registerListeners();                                                                // 14
-    updateSliderEnabled();                                                              // 15
-    setComponentID ("MonitorController");                                               // 16
-    refreshStateButtons();                                                              // 17
+    maxLevelLabel.setVisible (LevelTexts::isRestricted (stored, now->levelLimit));  // 10
+    bassManButton.setClickingTogglesState (true);                                   // 11
+    startTimer (timerPeriodMs);                                                     // 12
+    setupNameLabel.setText (now->setupFileName, juce::dontSendNotification);        // 13
+    subscription = snapshots.subscribe ([this] (const auto& snapshot, auto changes) // 14
+                                        { followSnapshot (snapshot, changes); });
+    updateSliderEnabled();                // 15
+    setComponentID ("MonitorController"); // 16
+    refreshStateButtons();                // 17
 
     clickModeBox.setSelectedItemIndex (0, juce::sendNotificationAsync); // 18
     playAllButton.toFront (false);
@@ -113,24 +118,25 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     updateCalibrationText(); // 23
     updateStatusText();
 
-    if (options.updateNoticeDelayMs > 0) // 24: the notice does not need the view
-    {
-        auto check = options.checkForNewVersion;
-        auto* promptsToUse = &prompts;
+    // 24: both delayed calls reach the view only while it exists; a view replaced before the
+    // update check answered drops the answer with it.
+    juce::Component::SafePointer<MonitorControllerComponent> self (this);
+
+    if (options.updateNoticeDelayMs > 0)
         juce::Timer::callAfterDelay (options.updateNoticeDelayMs,
-                                     [check, promptsToUse] { startUpdateCheck (check, *promptsToUse); });
-    }
+                                     [self]
+                                     {
+                                         if (self != nullptr)
+                                             self->showUpdateNotice();
+                                     });
 
     if (options.focusDelayMs > 0)
-    {
-        juce::Component::SafePointer<MonitorControllerComponent> self (this);
         juce::Timer::callAfterDelay (options.focusDelayMs,
                                      [self]
                                      {
                                          if (self != nullptr && self->isShowing())
                                              self->grabKeyboardFocus();
                                      });
-    }
 }
 
 MonitorControllerComponent::~MonitorControllerComponent()
@@ -139,7 +145,7 @@ MonitorControllerComponent::~MonitorControllerComponent()
         removeKeyListener (options.keyMappings);
 
     levelLabel.onTextChange = nullptr;
-    unregisterListeners();
+    subscription.reset();
     stopTimer();
     masterSlider.removeListener (this);
     clickModeBox.removeListener (this);
@@ -223,7 +229,7 @@ void MonitorControllerComponent::selectStoredClickMode()
 {
     juce::String stored (MainViewState::defaultClickMode);
 
-    if (auto* settings = userSettings())
+    if (auto* settings = viewSettings())
         stored = settings->getValue (MainViewState::clickModeKey, MainViewState::defaultClickMode);
 
     const int index = MainViewState::clickModeIndex (stored);
@@ -232,58 +238,15 @@ void MonitorControllerComponent::selectStoredClickMode()
         clickModeBox.setSelectedItemIndex (index, juce::sendNotificationAsync);
 }
 
-void MonitorControllerComponent::registerListeners()
-{
-    for (auto* broadcaster : {&controller.volumeChanged, &controller.spareChanged, &controller.bassBypassChanged,
-                              &controller.dimChanged, &controller.muteChanged, &controller.networkChanged,
-                              &controller.hardwareControlChanged, &controller.groupChanged})
-        broadcaster->addChangeListener (this);
-
-    if (auto* adapter = controller.getAdapterNode())
-    {
-        adapter->getLevelKnobBroadcaster().addChangeListener (this);
-        adapter->getHoldBroadcaster().addChangeListener (this);
-        adapter->getRemoteBroadcaster().addChangeListener (this);
-        listeningToAdapter = true;
-    }
-}
-
-void MonitorControllerComponent::unregisterListeners()
-{
-    if (listeningToAdapter)
-        if (auto* adapter = controller.getAdapterNode())
-        {
-            adapter->getLevelKnobBroadcaster().removeChangeListener (this);
-            adapter->getHoldBroadcaster().removeChangeListener (this);
-            adapter->getRemoteBroadcaster().removeChangeListener (this);
-        }
-
-    for (auto* broadcaster : {&controller.volumeChanged, &controller.spareChanged, &controller.bassBypassChanged,
-                              &controller.dimChanged, &controller.muteChanged, &controller.networkChanged,
-                              &controller.hardwareControlChanged, &controller.groupChanged})
-        broadcaster->removeChangeListener (this);
-}
-
-juce::PropertiesFile* MonitorControllerComponent::userSettings() const
+juce::PropertiesFile* MonitorControllerComponent::viewSettings() const
 {
     return controller.getUserSettings();
 }
 
-bool MonitorControllerComponent::isLevelMeterSettingOn() const
+bool MonitorControllerComponent::showsLevelMeters() const
 {
-    auto* settings = userSettings();
+    auto* settings = viewSettings();
     return settings != nullptr && settings->getBoolValue ("ShowLevelMeter", false);
-}
-
-std::vector<KNetDevice*> MonitorControllerComponent::copySetupDeviceList() const
-{
-    return controller.copyDeviceList();
-}
-
-bool MonitorControllerComponent::isAdapterMicrophonePresent() const
-{
-    const auto* adapter = controller.getAdapterNode();
-    return adapter != nullptr && adapter->isMicrophonePresent();
 }
 
 //==============================================================================
@@ -334,7 +297,7 @@ void MonitorControllerComponent::paint (juce::Graphics& g)
     if (adapterPicture != nullptr)
         adapterPicture->drawWithin (g, adapterPictureArea, juce::RectanglePlacement::centred, 1.0f);
 
-    if (microphonePicture != nullptr && isAdapterMicrophonePresent())
+    if (microphonePicture != nullptr && snapshot().microphone.present)
         microphonePicture->drawWithin (g, microphonePictureArea, juce::RectanglePlacement::centred, 1.0f);
 }
 
@@ -396,66 +359,83 @@ void MonitorControllerComponent::recolourPictures()
 
 void MonitorControllerComponent::timerCallback()
 {
+    if (statusNoticeTicksLeft > 0 && --statusNoticeTicksLeft == 0)
+        updateStatusText();
+
+    // The meters, clip and online states: the snapshot anew, for every page that follows it.
+    snapshots.refresh (SnapshotPublisher::periodicRefresh);
+}
+
+void MonitorControllerComponent::showMeters (const ControllerSnapshot& now)
+{
+    showDevices (now);
+
     if (hexLayout != nullptr)
         hexLayout->refreshCells();
 
-    const auto* adapter = controller.getAdapterNode();
-
-    if (adapter != nullptr && adapter->isMicrophonePresent())
-        splLabel.setText (MainViewState::splText (adapter->getMicrophoneLevelDb(), adapter->getMicrophoneOffset (1)),
+    if (now.microphone.present)
+        splLabel.setText (MainViewState::splText (now.microphone.levelDb, now.microphone.offset1),
                           juce::dontSendNotification);
     else
         splLabel.setText ({}, juce::dontSendNotification);
 }
 
-void MonitorControllerComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+void MonitorControllerComponent::followSnapshot (const ControllerSnapshot& now, SnapshotPublisher::Changes changes)
 {
-    if (source == &controller.volumeChanged || source == &controller.hardwareControlChanged ||
-        source == &controller.spareChanged)
-    {
+    using P = SnapshotPublisher;
+
+    if ((changes & (P::volumeChange | P::hardwareControlChange | P::spareChange)) != 0)
         refreshLevelControls();
-    }
-    else if (source == &controller.bassBypassChanged)
-    {
-        bassManButton.setToggleState (controller.getBassManagementBypass(), juce::dontSendNotification);
-    }
-    else if (source == &controller.muteChanged)
-    {
-        muteAllButton.setToggleState (controller.getMute(), juce::dontSendNotification);
-    }
-    else if (source == &controller.dimChanged)
-    {
-        dimAllButton.setToggleState (controller.getDim(), juce::dontSendNotification);
-    }
-    else if (source == &controller.groupChanged)
+
+    if ((changes & P::bassBypassChange) != 0)
+        bassManButton.setToggleState (now.audio.bassBypass, juce::dontSendNotification);
+
+    if ((changes & P::muteChange) != 0)
+        muteAllButton.setToggleState (now.audio.mute, juce::dontSendNotification);
+
+    if ((changes & P::dimChange) != 0)
+        dimAllButton.setToggleState (now.audio.dim, juce::dontSendNotification);
+
+    if ((changes & P::groupChange) != 0)
     {
         updateGroupButtons();
         refreshAfterLayoutChange();
     }
-    else if (source == &controller.networkChanged)
+
+    if ((changes & P::networkChange) != 0)
     {
         // Supervision adds devices it discovers and takes them on- and offline: the grid follows.
-        auto devices = controller.copyDeviceList();
-
-        if (devices != deviceList && hexLayout != nullptr)
-        {
-            deviceList = std::move (devices);
-            hexLayout->setDevices (deviceList, true);
-        }
-        else if (hexLayout != nullptr)
-        {
-            hexLayout->repaint();
-        }
-
+        showDevices (snapshot());
         updateStatusText();
     }
-    else if (auto* adapter = controller.getAdapterNode())
-    {
-        if (source == &adapter->getHoldBroadcaster())
-            updateSliderEnabled();
-        else if (source == &adapter->getRemoteBroadcaster())
-            repaint();
-    }
+
+    if ((changes & P::potentiometerStateChange) != 0)
+        updateSliderEnabled();
+
+    if ((changes & P::microphoneStateChange) != 0)
+        repaint(); // the microphone picture is drawn or dropped
+
+    if ((changes & P::periodicRefresh) != 0)
+        showMeters (snapshot());
+}
+
+void MonitorControllerComponent::showDevices (const ControllerSnapshot& now)
+{
+    if (hexLayout == nullptr)
+        return;
+
+    if (hexLayout->isPlacedAs (now.devices))
+        hexLayout->updateDevices (now.devices);
+    else
+        hexLayout->setDevices (now.devices, true);
+
+    hexLayout->repaint();
+}
+
+void MonitorControllerComponent::followCommand()
+{
+    snapshots.refresh();
+    showDevices (snapshot());
 }
 
 //==============================================================================
@@ -486,6 +466,7 @@ void MonitorControllerComponent::buttonClicked (juce::Button* button)
     else if (const int index = groupButtonIndex (button); index >= 0)
         groupButtonClicked (index);
 
+    snapshots.refresh();
     updateBassManEnabled();
 }
 
@@ -494,16 +475,13 @@ void MonitorControllerComponent::muteAllClicked()
     // The system audio state, the level, the devices' states, the group's "VolumeMute", the adapter's
     // pending mute toggle dropped and the MIDI feedback: all of it is the controller's mute.
     controller.setMute (muteAllButton.getToggleState(), false);
-
-    if (hexLayout != nullptr)
-        hexLayout->repaint();
-
+    followCommand();
     refreshStateButtons();
 }
 
 void MonitorControllerComponent::playAllClicked()
 {
-    clearSoloMute();
+    clearCellStates();
     muteAllButton.setToggleState (false, juce::sendNotificationSync);
 }
 
@@ -512,7 +490,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &clickModeBox)
         return;
 
-    clearSoloMute();
+    clearCellStates();
     playAllButton.setVisible (true);
     const int index = clickModeBox.getSelectedItemIndex();
 
@@ -524,39 +502,24 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
     if (hexLayout != nullptr)
         hexLayout->setClickMode (word);
 
-    if (auto* settings = userSettings())
+    if (auto* settings = viewSettings())
         settings->setValue (MainViewState::clickModeKey, word);
 }
 
 void MonitorControllerComponent::updateBassManEnabled()
 {
-    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-    auto* setup = ControllerInternals::setup (controller);
-    std::vector<KNetDevice*> devices;
-
-    if (setup != nullptr)
-        for (int i = 0; i < setup->getNumDevices(); ++i)
-            devices.push_back (setup->getDevice (i));
-
-    bassManButton.setEnabled (MainViewState::isBassManagementActive (devices));
+    bassManButton.setEnabled (snapshot().bassManagementActive);
 }
 
 void MonitorControllerComponent::refreshStateButtons()
 {
-    applySliderLevel();                 // 1
+    applySliderLevel();                 // 1 (renews the snapshot)
     controller.requestNetworkRefresh(); // 2
 
-    bool mute = false, dim = false, bypass = false;
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-        {
-            mute = setup->getGroupMute();
-            dim = setup->getGroupDim();
-            bypass = setup->getGroupSubwooferBypass();
-        }
-    }
+    const auto* group = snapshot().activeGroup();
+    const bool mute = group != nullptr && group->mute;
+    const bool dim = group != nullptr && group->dim;
+    const bool bypass = group != nullptr && group->subwooferBypass;
 
     dimAllButton.setToggleState (dim, juce::sendNotificationSync);     // 3
     muteAllButton.setToggleState (mute, juce::sendNotificationSync);   // 4
@@ -566,22 +529,17 @@ void MonitorControllerComponent::refreshStateButtons()
 
 void MonitorControllerComponent::recallActiveGroup()
 {
-    controller.activateGroup (controller.getActiveGroupNumber(), false);
+    snapshots.refresh();
+    const auto* group = snapshot().activeGroup();
+    const bool mute = group != nullptr && group->mute;
+    const bool dim = group != nullptr && group->dim;
+    const bool bypass = group != nullptr && group->subwooferBypass;
+
+    controller.activateGroup (snapshot().activeGroupNumber, false);
+    followCommand();
 
     if (hexLayout != nullptr)
-        hexLayout->setDevices (deviceList, true);
-
-    bool mute = false, dim = false, bypass = false;
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-        {
-            mute = setup->getGroupMute();
-            dim = setup->getGroupDim();
-            bypass = setup->getGroupSubwooferBypass();
-        }
-    }
+        hexLayout->setDevices (snapshot().devices, true);
 
     controller.setMute (mute, false);
     controller.setDim (dim, false);
@@ -592,8 +550,10 @@ void MonitorControllerComponent::recallActiveGroup()
 
 void MonitorControllerComponent::refreshAfterLayoutChange()
 {
+    snapshots.refresh();
+
     if (hexLayout != nullptr)
-        hexLayout->setDevices (deviceList, true);
+        hexLayout->setDevices (snapshot().devices, true);
 
     refreshStateButtons();
     Utils::DeleteAllWindows();
@@ -602,29 +562,11 @@ void MonitorControllerComponent::refreshAfterLayoutChange()
 
 void MonitorControllerComponent::updateCalibrationText()
 {
-    juce::String calibrationStatus (SpeakerGroup::notCalibratedText);
-    bool modified = false;
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-        {
-            if (const auto* group = setup->getActiveGroup())
-            {
-                juce::String text;
-                group->getCalibrationTexts (text, calibrationStatus);
-            }
-
-            std::vector<KNetDevice*> devices;
-
-            for (int i = 0; i < setup->getNumDevices(); ++i)
-                devices.push_back (setup->getDevice (i));
-
-            modified = MainViewState::isCalibrationModified (devices);
-        }
-    }
-
-    const auto view = MainViewState::calibrationButton (calibrationStatus, modified, controller.getCalibrationBypass());
+    snapshots.refresh();
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    const auto* group = now->activeGroup();
+    const auto status = group != nullptr ? group->calibrationStatus : juce::String (SpeakerGroup::notCalibratedText);
+    const auto view = MainViewState::calibrationButton (status, now->calibrationModified, now->audio.calibrationBypass);
     const auto plain = getLookAndFeel().findColour (juce::TextButton::buttonColourId);
 
     calibratedButton.setColour (juce::TextButton::buttonColourId, plain);
@@ -637,25 +579,34 @@ void MonitorControllerComponent::updateCalibrationText()
 
 void MonitorControllerComponent::updateStatusText()
 {
-    const auto* adapter = controller.getAdapterNode();
-    statusLabel.setText (MainViewState::statusText (adapter != nullptr && adapter->isOnline(), deviceList),
-                         juce::dontSendNotification);
-    setupNameLabel.setText (controller.getSetupFileName(), juce::dontSendNotification);
+    snapshots.refresh();
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    const auto status = MainViewState::statusText (now->adapter.online, now->groupDeviceOffline);
+    statusLabel.setText (statusNoticeTicksLeft > 0 ? statusNotice : status, juce::dontSendNotification);
+    setupNameLabel.setText (now->setupFileName, juce::dontSendNotification);
+}
+
+void MonitorControllerComponent::showStatusNotice (const juce::String& text)
+{
+    statusNotice = text;
+    statusNoticeTicksLeft = statusNoticeTicks;
+    statusLabel.setText (text, juce::dontSendNotification);
 }
 
 //==============================================================================
-bool MonitorControllerComponent::confirmFirmwareUpdate (KNetDevice* device)
+bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& serial)
 {
-    if (device == nullptr)
+    snapshots.refresh();
+    const auto* device = snapshot().findDevice (serial);
+
+    if (serial.isEmpty() || device == nullptr)
         return false;
 
-    juce::String statusText;
-    const int status = device->getFirmwareStatus (statusText);
     juce::String message;
 
-    if (status == firmwareUpToDate)
+    if (device->firmwareStatus == firmwareUpToDate)
         message = TRANS ("Firmware already UP-TO-DATE, it will be redone, are you sure?");
-    else if (status == firmwareUpdateAvailable)
+    else if (device->firmwareStatus == firmwareUpdateAvailable)
         message = TRANS ("Firmware will be updated, are you sure? ");
     else
         return false;
@@ -664,9 +615,11 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (KNetDevice* device)
         return false;
 
     if (options.startFirmwareUpdate != nullptr)
-        options.startFirmwareUpdate (device);
+        options.startFirmwareUpdate (serial);
+    else if (controller.findDeviceBySerialText (serial) != nullptr)
+        FirmwareUpdateProgressWindow::launch (controller.getFirmware().updateOfDevice (serial));
     else
-        FirmwareUpdateProgressWindow::launch (controller.getFirmware().updateOfDevice (device->getDisplayModelName()));
+        return false;
 
     return true;
 }
@@ -676,76 +629,71 @@ void MonitorControllerComponent::showUpdateNotice()
     auto check = options.checkForNewVersion;
 
     if (check == nullptr)
-        check = [root = controller.getRoomCalibrationRoot()]
-        {
-            JuceHttpClient http;
-            return Utils::CheckForNewVersion (http, root, orv::versionString);
-        };
+        check = [&http = controller.getHttpClient(), root = controller.getRoomCalibrationRoot()]
+        { return Utils::CheckForNewVersion (http, root, orv::versionString); };
 
-    startUpdateCheck (std::move (check), prompts);
-}
-
-void MonitorControllerComponent::startUpdateCheck (std::function<juce::String()> check, PromptService& prompts)
-{
-    auto* promptsToUse = &prompts;
-
-    // The request may take its whole time-out: never on the message thread.
-    juce::Thread::launch (
-        [check, promptsToUse]
-        {
-            const auto answer = check != nullptr ? check() : juce::String();
-
-            if (answer == "yes")
-                juce::MessageManager::callAsync (
-                    [promptsToUse]
-                    {
-                        promptsToUse->inform (PromptService::Icon::info, TRANS ("Software update available"),
-                                              TRANS ("ORV update available."));
-                    });
-        });
+    // The request may take its whole time-out: never on the message thread. The answer reaches
+    // the prompt only while this view (and its check) still exists.
+    updateCheck = std::make_unique<BackgroundVersionCheck> (std::move (check),
+                                                            [this] (const juce::String& answer)
+                                                            {
+                                                                if (answer == "yes")
+                                                                    prompts.inform (PromptService::Icon::info,
+                                                                                    TRANS ("Software update available"),
+                                                                                    TRANS ("ORV update available."));
+                                                            });
 }
 
 //==============================================================================
+void MonitorControllerComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent& event)
+{
+    // The right button's menu is not built yet; a left click acts by the click mode.
+    if (!event.mods.isPopupMenu())
+        cell.clickByMode();
+}
+
+void MonitorControllerComponent::showDeviceInfo (HexTestComponent&)
+{
+    showStatusNotice (MainViewState::notAvailableText ("info"));
+}
+
+void MonitorControllerComponent::openAcousticEditor (HexTestComponent&)
+{
+    showStatusNotice (MainViewState::notAvailableText ("edit"));
+}
+
 void MonitorControllerComponent::unmuteSystem()
 {
-    if (!controller.getMute())
+    if (!snapshot().audio.mute)
         return;
 
     controller.setMute (false, false);
+    followCommand(); // the cells see every device "normal" again before they decide
     refreshStateButtons();
 }
 
-void MonitorControllerComponent::soloDevice (KNetDevice& device, bool exclusive)
+void MonitorControllerComponent::soloCellDevice (const juce::String& serial, bool exclusive)
 {
-    changeDeviceState ([&] (SystemSetup& setup) { setup.soloDevice (&device, true, exclusive); });
-}
-
-void MonitorControllerComponent::muteDevice (KNetDevice& device, bool exclusive)
-{
-    changeDeviceState ([&] (SystemSetup& setup) { setup.muteDevice (&device, true, exclusive); });
-}
-
-void MonitorControllerComponent::changeDeviceState (const std::function<void (SystemSetup&)>& change)
-{
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-            change (*setup);
-    }
+    controller.soloDevice (serial, exclusive);
+    followCommand();
 
     if (hexLayout != nullptr)
         hexLayout->refreshCells();
 }
 
-void MonitorControllerComponent::clearSoloMute()
+void MonitorControllerComponent::muteCellDevice (const juce::String& serial, bool exclusive)
 {
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    controller.muteDevice (serial, exclusive);
+    followCommand();
 
-        if (auto* setup = ControllerInternals::setup (controller))
-            setup->clearSoloMute();
-    }
+    if (hexLayout != nullptr)
+        hexLayout->refreshCells();
+}
+
+void MonitorControllerComponent::clearCellStates()
+{
+    controller.clearSoloMute();
+    followCommand();
 
     if (hexLayout != nullptr)
         hexLayout->refreshCells();

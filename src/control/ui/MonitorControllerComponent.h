@@ -1,10 +1,11 @@
 #pragma once
 
+#include "app/BackgroundVersionCheck.h"
 #include "control/LevelReference.h"
 #include "control/ui/LinkComponent.h"
 #include "control/ui/MasterSlider.h"
+#include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
-#include "layout/ui/DeviceCellActions.h"
 #include "layout/ui/GridHostPage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,19 +14,18 @@
 #include <memory>
 #include <vector>
 
-class KNetDevice;
 class MainController;
 class PromptService;
-class SystemSetup;
 
 /** What the program gives the main control view where it is put together. */
 struct MonitorControllerOptions
 {
-    juce::KeyListener* keyMappings = nullptr;              // the command manager's key mappings
-    std::function<juce::String()> checkForNewVersion;      // nullptr: Utils::CheckForNewVersion
-    int updateNoticeDelayMs = 10000;                       // 0 or less: no delayed check
-    int focusDelayMs = 2000;                               // 0 or less: no delayed focus grab
-    std::function<void (KNetDevice*)> startFirmwareUpdate; // nullptr: the progress window
+    juce::KeyListener* keyMappings = nullptr;         // the command manager's key mappings
+    std::function<juce::String()> checkForNewVersion; // nullptr: through the controller's HTTP client
+    int updateNoticeDelayMs = 10000;                  // 0 or less: no delayed check
+    int focusDelayMs = 2000;                          // 0 or less: no delayed focus grab
+    std::function<void (const juce::String& serial)> startFirmwareUpdate; // nullptr: the progress window
+    SnapshotPublisher* snapshots = nullptr; // nullptr: the view follows the controller itself
 };
 
 /** The main control view: the room grid of the open setup with every device in its cell, the
@@ -35,17 +35,16 @@ struct MonitorControllerOptions
     the measured sound pressure level and the adapter picture that opens the adapter panel.
 
     The view keeps no state of its own: it is made afresh whenever the main window returns to it
-    and reads everything from the controller, the open setup and the system audio state; every
-    change goes through the controller's operations. It must not outlive the setup's device list
-    (a new setup brings a new view). Message thread only. */
+    and shows the controller's snapshot (ControllerSnapshot), which a SnapshotPublisher renews after
+    every change the controller announces and twice a second for the meters. Every change goes
+    through the controller's operations; devices are named by serial text, so a view that outlives
+    a setup read touches nothing of the setup that went. Message thread only. */
 class MonitorControllerComponent : public juce::Component,
                                    public juce::Timer,
-                                   public juce::ChangeListener,
                                    public juce::Slider::Listener,
                                    public juce::Button::Listener,
                                    public juce::ComboBox::Listener,
-                                   public GridHostPage,
-                                   public DeviceCellActions
+                                   public GridHostPage
 {
 public:
     using Options = MonitorControllerOptions;
@@ -56,9 +55,13 @@ public:
     static constexpr int initialHeight = 400;
     static constexpr int firmwareUpToDate = 0;
     static constexpr int firmwareUpdateAvailable = 1;
+    static constexpr int statusNoticeTicks = 10; // a status-line notice stays for ten timer periods (5 s)
 
     MonitorControllerComponent (MainController& controller, PromptService& prompts, Options options = Options());
     ~MonitorControllerComponent() override;
+
+    // The operations other pages and the menus call after they changed the system read the
+    // controller's state anew (they announce nothing): each renews the snapshot first.
 
     /** Re-applies the slider level and makes mute, dim and bass-management bypass follow the
         active group. */
@@ -76,13 +79,17 @@ public:
     /** The status and setup-name labels. */
     void updateStatusText();
 
-    /** Asks for confirmation and starts the firmware update of the device. Returns whether the
-        update was started. */
-    bool confirmFirmwareUpdate (KNetDevice* device);
+    /** Asks for confirmation and starts the firmware update of the device of this serial text.
+        Returns whether the update was started. */
+    bool confirmFirmwareUpdate (const juce::String& serial);
 
-    /** Asks for a newer version on a worker thread; when the answer is "yes", the notice is shown
-        (through the prompt service) once it is back on the message thread. */
+    /** Asks for a newer version in the background (the controller's HTTP client); when the
+        answer is "yes", the notice is shown through the prompt service. A view deleted first drops
+        the answer. */
     void showUpdateNotice();
+
+    /** Shows a notice in the status line for a few seconds (statusNoticeTicks timer periods). */
+    void showStatusNotice (const juce::String& text);
 
     //==============================================================================
     // Master level controls
@@ -109,7 +116,7 @@ public:
     void updateGroupButtons();
 
     /** The summary of group index + 1 (its button's tooltip). */
-    juce::String getGroupPresetInfoText (int index);
+    juce::String getGroupPresetInfoText (int index) const;
 
     /** Renews the active group's tooltip, then the calibration text. */
     void updateGroupPresetTooltip();
@@ -120,22 +127,19 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void timerCallback() override;
-    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void sliderValueChanged (juce::Slider* slider) override;
     void buttonClicked (juce::Button* button) override;
     void comboBoxChanged (juce::ComboBox* box) override;
 
     // GridHostPage
-    Kind getGridPageKind() const override { return Kind::mainControl; }
-    bool isLevelMeterSettingOn() const override;
-    std::vector<KNetDevice*> copySetupDeviceList() const override;
-    DeviceCellActions* getDeviceCellActions() override { return this; }
-
-    // DeviceCellActions
+    bool showsLevelMeters() const override;
+    void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
+    void showDeviceInfo (HexTestComponent& cell) override;
+    void openAcousticEditor (HexTestComponent& cell) override;
     void unmuteSystem() override;
-    void soloDevice (KNetDevice& device, bool exclusive) override;
-    void muteDevice (KNetDevice& device, bool exclusive) override;
-    void clearSoloMute() override;
+    void soloCellDevice (const juce::String& serial, bool exclusive) override;
+    void muteCellDevice (const juce::String& serial, bool exclusive) override;
+    void clearCellStates() override;
 
     //==============================================================================
     // For tests and the screenshot tool.
@@ -162,9 +166,10 @@ public:
     juce::Colour getPictureLineColour() const { return pictureLineColour; }
     juce::Colour getPictureFillColour() const { return pictureFillColour; }
     const juce::Value& getLevelValue() const { return levelValue; }
+    SnapshotPublisher& getSnapshots() { return snapshots; }
 
 private:
-    /** The active group's values the level controls read, taken under the state lock. */
+    /** The active group's values the level controls read. */
     struct GroupLevels
     {
         float preset1 = -40.0f, preset2 = -50.0f;
@@ -173,34 +178,41 @@ private:
         float limit = 0.0f;
     };
 
-    /** Runs the change on the setup under the state lock, then redraws the cells. */
-    void changeDeviceState (const std::function<void (SystemSetup&)>& change);
+    const ControllerSnapshot& snapshot() const { return snapshots.snapshot(); }
+
+    /** What the view does after each change the publisher tells it of. */
+    void followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes);
+
+    /** After a command of the view's own, which announces nothing: the snapshot anew and the grid
+        with its devices' new states. */
+    void followCommand();
+
+    /** The grid shows the snapshot's devices: placed again when the placement changed, else with
+        their new states. */
+    void showDevices (const ControllerSnapshot& snapshot);
+
     GroupLevels readGroupLevels() const;
-    float readLimit() const;
-    void applyLevel (float requested);
     void presetClicked (int which);
     void referenceClicked();
     void muteAllClicked();
     void playAllClicked();
     void groupButtonClicked (int index);
     void updateBassManEnabled();
+    void showMeters (const ControllerSnapshot& snapshot);
     void setUpChildren();
     void setUpClickModeBox();
     void selectStoredClickMode();
-    void registerListeners();
-    void unregisterListeners();
     void openAdapterPanel();
     void recolourPictures();
     int groupButtonIndex (juce::Button* button) const;
-    static void startUpdateCheck (std::function<juce::String()> check, PromptService& prompts);
-    juce::PropertiesFile* userSettings() const;
-    bool isAdapterMicrophonePresent() const;
+    juce::PropertiesFile* viewSettings() const;
 
     MainController& controller;
     PromptService& prompts;
     Options options;
+    std::unique_ptr<SnapshotPublisher> ownSnapshots;
+    SnapshotPublisher& snapshots;
 
-    std::vector<KNetDevice*> deviceList;
     juce::Value levelValue;
     std::vector<std::unique_ptr<juce::TextButton>> groupButtons;
     std::unique_ptr<juce::Drawable> adapterPicture;
@@ -217,7 +229,10 @@ private:
     juce::ComboBox clickModeBox;
     juce::TextButton referenceLevelButton, playAllButton, calibratedButton;
     juce::Label levelLabel, maxLevelLabel;
-    bool listeningToAdapter = false;
+    juce::String statusNotice;
+    int statusNoticeTicksLeft = 0;
+    std::unique_ptr<BackgroundVersionCheck> updateCheck;
+    SnapshotPublisher::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorControllerComponent)
 };

@@ -5,45 +5,19 @@
 #include "control/GroupPresetInfo.h"
 #include "control/MainViewLayout.h"
 #include "control/ui/MonitorControllerComponent.h"
-#include "controller/ControllerInternals.h"
+#include "controller/MainController.h"
 #include "layout/ui/GridColours.h"
 
 void MonitorControllerComponent::updateGroupButtons()
 {
-    struct Shown
-    {
-        juce::String name, summary;
-    };
-
-    std::vector<Shown> shown;
-    int activeNumber = 0;
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-        {
-            std::vector<KNetDevice*> devices;
-
-            for (int i = 0; i < setup->getNumDevices(); ++i)
-                devices.push_back (setup->getDevice (i));
-
-            activeNumber = setup->getActiveGroupNumber();
-            const int count = juce::jmin (setup->getGroupCount(), MainViewLayout::groupButtonCount);
-
-            for (int number = 1; number <= count; ++number)
-            {
-                auto* group = setup->getGroup (number);
-                shown.push_back (
-                    {group->getName(), GroupPresetInfo::text (GroupPresetInfo::summarise (group, devices))});
-            }
-        }
-    }
-
+    snapshots.refresh();
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    const int shownCount = juce::jmin (static_cast<int> (now->groups.size()), MainViewLayout::groupButtonCount);
     const auto onColour = GridColours::find (*this, KorvanLookAndFeel::activeColourId);
 
     for (int i = 0; i < MainViewLayout::groupButtonCount; ++i)
     {
-        const bool isShown = i < static_cast<int> (shown.size());
+        const bool isShown = i < shownCount;
         const auto index = static_cast<size_t> (i);
 
         if (index >= groupButtons.size())
@@ -53,7 +27,7 @@ void MonitorControllerComponent::updateGroupButtons()
             button->setClickingTogglesState (true);
             button->setColour (juce::TextButton::buttonOnColourId, onColour);
             button->addListener (this);
-            button->setButtonText (isShown ? shown[index].name : "Group preset " + juce::String (i + 1));
+            button->setButtonText (isShown ? now->groups[index].name : "Group preset " + juce::String (i + 1));
             button->setEnabled (isShown);
             addAndMakeVisible (*button);
             groupButtons.push_back (std::move (button));
@@ -61,33 +35,24 @@ void MonitorControllerComponent::updateGroupButtons()
 
         auto& button = *groupButtons[index];
         // One button per radio group can be lit: the button of the active group's number.
-        button.setToggleState (isShown && i + 1 == activeNumber, juce::dontSendNotification);
+        button.setToggleState (isShown && i + 1 == now->activeGroupNumber, juce::dontSendNotification);
         button.setVisible (isShown);
 
         if (isShown)
-            button.setTooltip (shown[index].summary);
+            button.setTooltip (getGroupPresetInfoText (i));
     }
 }
 
-juce::String MonitorControllerComponent::getGroupPresetInfoText (int index)
+juce::String MonitorControllerComponent::getGroupPresetInfoText (int index) const
 {
-    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-    auto* setup = ControllerInternals::setup (controller);
-
-    if (setup == nullptr)
-        return GroupPresetInfo::text ({});
-
-    std::vector<KNetDevice*> devices;
-
-    for (int i = 0; i < setup->getNumDevices(); ++i)
-        devices.push_back (setup->getDevice (i));
-
-    return GroupPresetInfo::text (GroupPresetInfo::summarise (setup->getGroup (index + 1), devices));
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    return GroupPresetInfo::text (GroupPresetInfo::summarise (now->findGroup (index + 1), now->devices));
 }
 
 void MonitorControllerComponent::updateGroupPresetTooltip()
 {
-    const int number = controller.getActiveGroupNumber();
+    snapshots.refresh();
+    const int number = snapshot().activeGroupNumber;
 
     if (number >= 1 && number <= static_cast<int> (groupButtons.size()))
         groupButtons[static_cast<size_t> (number - 1)]->setTooltip (getGroupPresetInfoText (number - 1));
@@ -110,9 +75,10 @@ void MonitorControllerComponent::groupButtonClicked (int index)
         return; // the button the click turned off
 
     controller.activateGroup (index + 1, false);
+    snapshots.refresh();
 
     if (hexLayout != nullptr)
-        hexLayout->setDevices (deviceList, true);
+        hexLayout->setDevices (snapshot().devices, true);
 
     refreshStateButtons();
     Utils::DeleteAllWindows();

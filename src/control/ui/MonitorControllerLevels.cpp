@@ -1,45 +1,30 @@
 // The main view's master level controls: the slider, the typed level, the preset and reference
 // buttons and the level restriction notice. Every path that applies a level ends in the
-// controller's setVolume (limit, audio state, network, stored level, MIDI feedback).
+// controller's setVolume, the one owner of the level limit (it keeps the level within -130 dB and
+// the limit, sets the audio state, the network and the stored level, and sends the MIDI
+// feedback); the view reads back what was applied and shows the notice.
 
 #include "control/LevelTexts.h"
 #include "control/TypedLevel.h"
 #include "control/ui/MonitorControllerComponent.h"
-#include "controller/ControllerInternals.h"
+#include "controller/MainController.h"
 
 MonitorControllerComponent::GroupLevels MonitorControllerComponent::readGroupLevels() const
 {
     GroupLevels levels;
-    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-    auto* setup = ControllerInternals::setup (controller);
+    const auto now = snapshots.get(); // kept: a refresh may replace the latest
+    levels.limit = now->levelLimit;
 
-    if (setup == nullptr)
-        return levels;
-
-    levels.limit = LevelTexts::sanitiseLimit (setup->getVolumeMaxLimit());
-
-    if (const auto* group = setup->getActiveGroup())
+    if (const auto* group = now->activeGroup())
     {
-        levels.preset1 = group->getVolumePreset (1);
-        levels.preset2 = group->getVolumePreset (2);
-        levels.splDisplay = group->isReferenceLevelActive();
-        int signal = 0;
-        group->getLoudness (signal, levels.reference.targetSpl, levels.reference.calibratedLevel);
+        levels.preset1 = group->preset1;
+        levels.preset2 = group->preset2;
+        levels.splDisplay = group->referenceActive;
+        levels.reference.targetSpl = group->loudnessTarget;
+        levels.reference.calibratedLevel = group->loudnessCalibrated;
     }
 
     return levels;
-}
-
-float MonitorControllerComponent::readLimit() const
-{
-    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-    auto* setup = ControllerInternals::setup (controller);
-    return setup != nullptr ? LevelTexts::sanitiseLimit (setup->getVolumeMaxLimit()) : 0.0f;
-}
-
-void MonitorControllerComponent::applyLevel (float requested)
-{
-    controller.setVolume (LevelTexts::clampToLimit (requested, readLimit()), false);
 }
 
 void MonitorControllerComponent::sliderValueChanged (juce::Slider* slider)
@@ -48,7 +33,7 @@ void MonitorControllerComponent::sliderValueChanged (juce::Slider* slider)
         return;
 
     const auto value = static_cast<float> (masterSlider.getValue());
-    const float limit = readLimit();
+    const float limit = snapshot().levelLimit;
 
     if (LevelTexts::isRestricted (value, limit))
     {
@@ -65,7 +50,14 @@ void MonitorControllerComponent::sliderValueChanged (juce::Slider* slider)
 
 void MonitorControllerComponent::applySliderLevel()
 {
-    applyLevel (static_cast<float> (masterSlider.getValue()));
+    controller.setVolume (static_cast<float> (masterSlider.getValue()), false);
+    snapshots.refresh();
+
+    // The slider shows what was applied. Through its value object, which moves it without
+    // notifying even while an earlier change of the value is still queued.
+    if (const float applied = snapshot().audio.level; applied != static_cast<float> (masterSlider.getValue()))
+        levelValue = applied;
+
     updateLevelText();
     updateReferenceText();
 }
@@ -80,21 +72,22 @@ void MonitorControllerComponent::applyTypedLevel()
         return;
     }
 
+    snapshots.refresh();
     const auto levels = readGroupLevels();
     const float typed = TypedLevel::toLevel (*number, referenceLevelButton.getToggleState(), levels.reference);
-    const float level = LevelTexts::clampToLimit (typed, levels.limit);
 
-    if (level == static_cast<float> (masterSlider.getValue()) || controller.isPotentiometerConnected())
+    if (typed == static_cast<float> (masterSlider.getValue()) || snapshot().adapter.potentiometerConnected)
     {
         updateLevelText();
         return;
     }
 
-    // The slider shows what is applied: the typed level within the limit. Through its value object,
-    // which moves it without notifying even while an earlier change of the value is still queued.
-    levelValue = level;
-    maxLevelLabel.setVisible (LevelTexts::isRestricted (level, levels.limit));
-    applyLevel (level);
+    // The slider shows what was applied; the preset buttons' toggle states are not renewed here.
+    controller.setVolume (typed, false);
+    snapshots.refresh();
+    const float applied = snapshot().audio.level;
+    levelValue = applied;
+    maxLevelLabel.setVisible (LevelTexts::isRestricted (applied, levels.limit));
     updateLevelText();
 }
 
@@ -110,7 +103,7 @@ void MonitorControllerComponent::updateReferenceText()
 {
     const auto levels = readGroupLevels();
     const auto view = LevelTexts::referenceView (levels.splDisplay, levels.reference, levels.preset1, levels.preset2,
-                                                 controller.getVolume());
+                                                 snapshot().audio.level);
 
     referenceLevelButton.setButtonText (view.referenceText);
     referenceLevelButton.setEnabled (view.referenceEnabled);
@@ -124,36 +117,34 @@ void MonitorControllerComponent::updateReferenceText()
 
 void MonitorControllerComponent::refreshLevelControls()
 {
-    const float current = controller.getVolume();
+    snapshots.refresh();
+    const float current = snapshot().audio.level;
     levelValue = current; // the slider follows without notifying: nothing is applied
-    maxLevelLabel.setVisible (LevelTexts::isRestricted (current, readLimit()));
-    muteAllButton.setToggleState (controller.getMute(), juce::dontSendNotification);
+    maxLevelLabel.setVisible (LevelTexts::isRestricted (current, snapshot().levelLimit));
+    muteAllButton.setToggleState (snapshot().audio.mute, juce::dontSendNotification);
     updateReferenceText();
     updateLevelText();
 }
 
 void MonitorControllerComponent::updateSliderEnabled()
 {
-    masterSlider.setEnabled (!controller.isPotentiometerConnected());
+    masterSlider.setEnabled (!snapshot().adapter.potentiometerConnected);
 }
 
 void MonitorControllerComponent::presetClicked (int which)
 {
+    // The slider asks for the preset; the controller keeps it within the limit, and the notice
+    // tells that the preset lies above it.
+    snapshots.refresh();
     const auto levels = readGroupLevels();
-    const auto target = LevelTexts::presetTarget (which == 1 ? levels.preset1 : levels.preset2, levels.limit);
-    levelValue = target.level;
-    maxLevelLabel.setVisible (target.restricted);
+    const float preset = which == 1 ? levels.preset1 : levels.preset2;
+    maxLevelLabel.setVisible (LevelTexts::presetTarget (preset, levels.limit).restricted);
+    levelValue = preset;
     applySliderLevel();
 }
 
 void MonitorControllerComponent::referenceClicked()
 {
-    {
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
-
-        if (auto* setup = ControllerInternals::setup (controller))
-            setup->setReferenceLevelActive (referenceLevelButton.getToggleState());
-    }
-
+    controller.setReferenceLevelActive (referenceLevelButton.getToggleState());
     refreshStateButtons();
 }

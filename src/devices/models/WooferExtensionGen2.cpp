@@ -98,7 +98,7 @@ WooferExtensionPresets::Bank bankOf (Set set)
 /** One coefficient of a "COEFF:" value: fixed notation with 15 decimals, a negative zero with its
     sign. A value that is not finite is written as the setup file writes every such number (NaN as
     0, an infinity as the largest single-precision value), so that the text reads back. */
-juce::String formatCoefficient (float value)
+void appendCoefficient (std::string& line, float value)
 {
     double widened = value;
 
@@ -110,40 +110,55 @@ juce::String formatCoefficient (float value)
     char buffer[64]; // the largest float has 39 digits before the point
     const auto result =
         std::to_chars (buffer, buffer + sizeof (buffer), widened, std::chars_format::fixed, coefficientDecimals);
-    return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
+    line.append (buffer, static_cast<size_t> (result.ptr - buffer));
 }
 
-juce::String formatCoefficients (const CoeffSection& section)
+void appendCoefficients (std::string& line, const CoeffSection& section)
 {
-    juce::StringArray parts;
+    bool first = true;
 
     for (auto value : section.getCoefficients())
-        parts.add (formatCoefficient (value));
+    {
+        if (!first)
+            line.append (coefficientSeparator);
 
-    return parts.joinIntoString (coefficientSeparator);
+        appendCoefficient (line, value);
+        first = false;
+    }
 }
 
 /** The five coefficients of a "COEFF:" value, or nothing when it does not split at ";" into
     exactly five parts that each begin with a number. */
-std::optional<CoeffSection::Coefficients> parseCoefficients (const juce::String& text)
+std::optional<CoeffSection::Coefficients> parseCoefficients (std::string_view text)
 {
-    juce::StringArray parts;
-    parts.addTokens (text, ";", "");
-
-    if (parts.size() != CoeffSection::numCoefficients)
-        return std::nullopt;
-
     CoeffSection::Coefficients coefficients{};
+    size_t parts = 0;
 
-    for (int i = 0; i < CoeffSection::numCoefficients; ++i)
+    while (!text.empty())
     {
-        const auto number = SetupText::parseNumber (parts[i]);
+        const auto end = text.find (';');
+
+        if (parts == coefficients.size())
+            return std::nullopt;
+
+        const auto number = SetupText::parseNumberBytes (text.substr (0, end));
 
         if (!number.has_value())
             return std::nullopt;
 
-        coefficients[static_cast<size_t> (i)] = static_cast<float> (*number);
+        coefficients[parts++] = static_cast<float> (*number);
+
+        if (end == std::string_view::npos)
+            break;
+
+        text.remove_prefix (end + 1);
+
+        if (text.empty()) // a ';' at the end leaves an empty last part, which is no number
+            return std::nullopt;
     }
+
+    if (parts != coefficients.size())
+        return std::nullopt;
 
     return coefficients;
 }
@@ -623,15 +638,15 @@ void WooferExtensionGen2::addCoefficientBlock (SetupSectionTable& table, const c
         auto& section = setOf (set).sections[static_cast<size_t> (index)];
 
         // A value that is not five numbers stores nothing, line by line.
-        return SetupField::custom ([&section] { return formatCoefficients (section); },
-                                   [&section, index] (const juce::String& value)
-                                   {
-                                       if (const auto coefficients = parseCoefficients (value))
-                                       {
-                                           section.entry = index;
-                                           section.setCoefficients (*coefficients);
-                                       }
-                                   });
+        return SetupField::customBytes ([&section] (std::string& line) { appendCoefficients (line, section); },
+                                        [&section, index] (std::string_view value)
+                                        {
+                                            if (const auto coefficients = parseCoefficients (value))
+                                            {
+                                                section.entry = index;
+                                                section.setCoefficients (*coefficients);
+                                            }
+                                        });
     };
 
     table.addBlock (std::move (block));

@@ -142,6 +142,11 @@ juce::String textOfBytes (const juce::MemoryBlock& bytes)
 //==============================================================================
 juce::Result ResultJson::parse (const juce::String& text, juce::var& result)
 {
+    constexpr juce::juce_wchar byteOrderMark = 0xFEFF;
+
+    if (text[0] == byteOrderMark)
+        return parse (text.substring (1), result);
+
     result = juce::var();
 
     const auto check = checkParserCanTake (text);
@@ -224,4 +229,24 @@ std::optional<float> ResultJson::finiteFloatOf (const juce::var& value)
 juce::String ResultJson::textOf (const juce::var& value)
 {
     return value.isString() ? value.toString() : juce::String();
+}
+
+juce::String ResultJson::uidText (const juce::var& uid)
+{
+    if (uid.isString())
+        return uid.toString();
+
+    if (uid.isInt() || uid.isInt64())
+        return juce::String (static_cast<juce::int64> (uid));
+
+    if (uid.isDouble())
+    {
+        constexpr double largestExact = 9007199254740992.0; // 2^53
+        const auto value = static_cast<double> (uid);
+
+        if (std::isfinite (value) && value == std::floor (value) && std::abs (value) <= largestExact)
+            return juce::String (static_cast<juce::int64> (value));
+    }
+
+    return {};
 }

@@ -29,9 +29,9 @@ constexpr int64_t maxDocumentBytes = 16 * 1024 * 1024;
 constexpr int maxNestingDepth = 64;
 
 /** Parses text whose top level is an object or an array, as juce::JSON::parse does (text
-    after the top-level value is not looked at). Fails, with the reason, for text that is
-    empty or not JSON, text nested deeper than maxNestingDepth, and numbers with more than 18
-    significant integer digits or more than 9 exponent digits. */
+    after the top-level value is not looked at; a byte-order mark before it is skipped). Fails,
+    with the reason, for text that is empty or not JSON, text nested deeper than maxNestingDepth,
+    and numbers with more than 18 significant integer digits or more than 9 exponent digits. */
 juce::Result parse (const juce::String& text, juce::var& result);
 
 /** Reads the whole stream and parses it as above. Fails for a stream longer than
@@ -58,4 +58,10 @@ std::optional<float> finiteFloatOf (const juce::var& value);
 
 /** A string member's text; empty for every other value. */
 juce::String textOf (const juce::var& value);
+
+/** The serial text a speaker's "uid" names, the one rule of every reader of a result: a string
+    as it stands; a whole number as its integer text, also when it is written as a decimal
+    (1001.0 and 1.001e3 name "1001") as long as a double holds it exactly (up to 2^53); nothing
+    for any other value (a fraction, null, a boolean, an object). */
+juce::String uidText (const juce::var& uid);
 } // namespace ResultJson

@@ -2,6 +2,8 @@
 
 #include "devices/sections/SetupText.h"
 
+#include <charconv>
+
 SetupField SetupField::decimal (double& field)
 {
     return {Format::decimal, &field};
@@ -54,6 +56,25 @@ SetupField SetupField::text (juce::String& field)
 
 SetupField SetupField::custom (std::function<juce::String()> writer, std::function<void (const juce::String&)> reader)
 {
+    return customBytes (
+        [writer = std::move (writer)] (std::string& line)
+        {
+            if (writer != nullptr)
+            {
+                const auto text = writer();
+                line.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            }
+        },
+        [reader = std::move (reader)] (std::string_view value)
+        {
+            if (reader != nullptr)
+                reader (SetupText::textOfUtf8 (value));
+        });
+}
+
+SetupField SetupField::customBytes (std::function<void (std::string&)> writer,
+                                    std::function<void (std::string_view)> reader)
+{
     SetupField field (Format::custom, static_cast<int*> (nullptr));
     field.customWriter = std::move (writer);
     field.customReader = std::move (reader);
@@ -62,51 +83,87 @@ SetupField SetupField::custom (std::function<juce::String()> writer, std::functi
 
 juce::String SetupField::write() const
 {
-    if (format == Format::custom)
-        return customWriter != nullptr ? customWriter() : juce::String();
+    std::string text;
+    appendRaw (text);
+    return SetupText::textOfUtf8 (text);
+}
 
-    return std::visit (
-        [] (auto* field) -> juce::String
+void SetupField::read (const juce::String& value) const
+{
+    readBytes (std::string_view (value.toRawUTF8(), value.getNumBytesAsUTF8()));
+}
+
+void SetupField::appendTo (std::string& line) const
+{
+    const auto start = line.size();
+    appendRaw (line);
+
+    if (format == Format::text || format == Format::custom)
+        SetupText::blankLineBreaks (line, start);
+}
+
+void SetupField::appendRaw (std::string& line) const
+{
+    if (format == Format::custom)
+    {
+        if (customWriter != nullptr)
+            customWriter (line);
+
+        return;
+    }
+
+    std::visit (
+        [&line] (auto* field)
         {
             using Field = std::remove_pointer_t<decltype (field)>;
 
             if constexpr (std::is_same_v<Field, bool>)
-                return *field ? "1" : "0";
+            {
+                line.push_back (*field ? '1' : '0');
+            }
             else if constexpr (std::is_same_v<Field, juce::String>)
-                return *field;
+            {
+                line.append (field->toRawUTF8(), field->getNumBytesAsUTF8());
+            }
             else if constexpr (std::is_floating_point_v<Field>)
-                return SetupText::formatDecimal (static_cast<double> (*field));
+            {
+                SetupText::appendDecimal (line, static_cast<double> (*field));
+            }
             else
-                return juce::String (*field);
+            {
+                char digits[24];
+                const auto end = std::to_chars (digits, digits + sizeof (digits), *field).ptr;
+                line.append (digits, static_cast<size_t> (end - digits));
+            }
         },
         target);
 }
 
-void SetupField::read (const juce::String& value) const
+void SetupField::readBytes (std::string_view value) const
 {
     switch (format)
     {
     case Format::decimal:
         if (auto* d = std::get_if<double*> (&target))
-            **d = SetupText::parseDecimal (value);
+            **d = SetupText::parseDecimalBytes (value);
         else
-            *std::get<float*> (target) = static_cast<float> (SetupText::parseDecimal (value));
+            *std::get<float*> (target) = static_cast<float> (SetupText::parseDecimalBytes (value));
         break;
 
     case Format::pointDecimal:
-        *std::get<float*> (target) = SetupText::parseDecimalPointOnly (value);
+        *std::get<float*> (target) = SetupText::parseDecimalPointOnlyBytes (value);
         break;
 
     case Format::wholeNumber:
-        *std::get<double*> (target) = SetupText::parseLeadingInt (value);
+        *std::get<double*> (target) = SetupText::parseLeadingIntBytes (value);
         break;
 
     case Format::integer:
-        *std::get<int*> (target) = SetupText::parseLeadingInt (value);
+        *std::get<int*> (target) = SetupText::parseLeadingIntBytes (value);
         break;
 
     case Format::integerFromDecimal:
-        *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimal (value));
+        *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimalBytes (value));
         break;
 
     case Format::integerResetOnRead:
@@ -114,15 +171,15 @@ void SetupField::read (const juce::String& value) const
         break;
 
     case Format::serial:
-        *std::get<int64_t*> (target) = SetupText::parseLeadingInt (value);
+        *std::get<int64_t*> (target) = SetupText::parseLeadingIntBytes (value);
         break;
 
     case Format::flag:
-        *std::get<bool*> (target) = SetupText::parseFlag (value);
+        *std::get<bool*> (target) = SetupText::parseFlagBytes (value);
         break;
 
     case Format::text:
-        *std::get<juce::String*> (target) = value;
+        *std::get<juce::String*> (target) = SetupText::textOfUtf8 (value);
         break;
 
     case Format::custom:

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <variant>
 
 /** One value of a device model's setup section, bound to the model's field: the text it is
@@ -48,8 +50,18 @@ public:
     /** Anything else: the writer gives the value text, the reader takes it. */
     static SetupField custom (std::function<juce::String()> writer, std::function<void (const juce::String&)> reader);
 
+    /** The same without a juce::String for each value, for a section's long runs of lines: the
+        writer appends the value text to the line being formed, the reader takes its UTF-8 bytes. */
+    static SetupField customBytes (std::function<void (std::string&)> writer,
+                                   std::function<void (std::string_view)> reader);
+
     juce::String write() const;
     void read (const juce::String& value) const;
+
+    /** The same without a juce::String for each value: write() appended to a line being formed
+        (a text's CRs and LFs as blanks), and read() from UTF-8 bytes. */
+    void appendTo (std::string& line) const;
+    void readBytes (std::string_view value) const;
 
 private:
     enum class Format
@@ -72,6 +84,9 @@ private:
 
     Format format;
     Target target;
-    std::function<juce::String()> customWriter;
-    std::function<void (const juce::String&)> customReader;
+    /** The value text as it stands, without the line-break rule. */
+    void appendRaw (std::string& line) const;
+
+    std::function<void (std::string&)> customWriter;
+    std::function<void (std::string_view)> customReader;
 };

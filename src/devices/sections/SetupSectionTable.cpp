@@ -4,15 +4,39 @@
 
 namespace
 {
-constexpr int dashCount = 46; // the line under "Class:"
+constexpr int dashCount = 46;          // the line under "Class:"
+constexpr size_t expectedEntries = 48; // more than most sections have: they are made for every read and write
 const juce::String classKey{"Class"};
 const juce::String serialKey{"Serial"};
-const juce::String blankLineKey{" "}; // the line that closes a section
 } // namespace
 
 const juce::String SetupSectionTable::dashLine = juce::String::repeatedString ("-", dashCount);
 
-SetupSectionTable::SetupSectionTable (Frame frameToUse) : frame (std::move (frameToUse)) {}
+namespace
+{
+std::string bytesOf (const juce::String& text)
+{
+    return std::string (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::string_view viewOf (const juce::String& text)
+{
+    return std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+/** Hands the lines formed for the stream to it in one write. */
+bool writeLines (juce::OutputStream& stream, const std::string& lines)
+{
+    return lines.empty() || stream.write (lines.data(), lines.size());
+}
+} // namespace
+
+SetupSectionTable::SetupSectionTable (Frame frameToUse)
+    : frame (std::move (frameToUse)), endKeyBytes (bytesOf (frame.endKey)), endValueBytes (bytesOf (frame.endValue)),
+      separatorBytes (bytesOf (frame.separator))
+{
+    entries.reserve (expectedEntries);
+}
 
 SetupSectionTable::SetupSectionTable (juce::String className, int64_t& serialField) : SetupSectionTable (Frame{})
 {
@@ -24,11 +48,23 @@ SetupSectionTable::SetupSectionTable (juce::String className, int64_t& serialFie
 
 SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
 {
+    entries.push_back ({bytesOf (key), std::move (field), writesFollowing, true});
+    return *this;
+}
+
+SetupSectionTable& SetupSectionTable::add (const char* key, SetupField field)
+{
     entries.push_back ({key, std::move (field), writesFollowing, true});
     return *this;
 }
 
 SetupSectionTable& SetupSectionTable::addReadOnly (const juce::String& key, SetupField field)
+{
+    entries.push_back ({bytesOf (key), std::move (field), false, true});
+    return *this;
+}
+
+SetupSectionTable& SetupSectionTable::addReadOnly (const char* key, SetupField field)
 {
     entries.push_back ({key, std::move (field), false, true});
     return *this;
@@ -36,7 +72,7 @@ SetupSectionTable& SetupSectionTable::addReadOnly (const juce::String& key, Setu
 
 SetupSectionTable& SetupSectionTable::addWriteOnly (const juce::String& key, SetupField field)
 {
-    entries.push_back ({key, std::move (field), writesFollowing, false});
+    entries.push_back ({bytesOf (key), std::move (field), writesFollowing, false});
     return *this;
 }
 
@@ -51,7 +87,7 @@ SetupSectionTable& SetupSectionTable::addBlock (Block block)
     if (block.lastAccepted <= 0)
         block.lastAccepted = block.lastWritten;
 
-    auto key = block.key;
+    auto key = bytesOf (block.key);
     entries.push_back ({std::move (key), std::move (block), writesFollowing, true});
     return *this;
 }
@@ -69,75 +105,98 @@ SetupSectionTable& SetupSectionTable::withoutClosingBlankLine()
 }
 
 //==============================================================================
-bool SetupSectionTable::writeKeyLine (juce::OutputStream& stream, const juce::String& key,
-                                      const juce::String& value) const
+// The lines of a section are formed in one buffer and handed to the stream in one write.
+
+void SetupSectionTable::appendKeyLine (std::string& lines, std::string_view key, std::string_view value) const
 {
-    return SetupText::writeLine (stream, key + ":" + frame.separator, value);
+    lines.append (key).append (1, ':').append (separatorBytes);
+    SetupText::appendValue (lines, value);
+    lines.append ("\r\n");
 }
 
 bool SetupSectionTable::write (juce::OutputStream& stream) const
 {
-    const bool rowsWritten = writeRows (stream);
-    return writeEnd (stream) && rowsWritten;
+    std::string lines;
+    appendRows (lines);
+    appendEnd (lines);
+    return writeLines (stream, lines);
 }
 
 bool SetupSectionTable::writeRows (juce::OutputStream& stream) const
 {
-    bool written = true;
+    std::string lines;
+    appendRows (lines);
+    return writeLines (stream, lines);
+}
 
+bool SetupSectionTable::writeEnd (juce::OutputStream& stream) const
+{
+    std::string lines;
+    appendEnd (lines);
+    return writeLines (stream, lines);
+}
+
+void SetupSectionTable::appendRows (std::string& lines) const
+{
     for (const auto& entry : entries)
     {
         if (!entry.isWritten)
             continue;
 
         if (const auto* field = std::get_if<SetupField> (&entry.content))
-            written = writeKeyLine (stream, entry.key, field->write()) && written;
+        {
+            lines.append (entry.key).append (1, ':').append (separatorBytes);
+            field->appendTo (lines);
+            lines.append ("\r\n");
+        }
         else if (const auto* block = std::get_if<Block> (&entry.content))
-            written = writeBlock (stream, *block) && written;
+        {
+            appendBlock (lines, *block);
+        }
         else
-            written = SetupText::writeLine (stream, std::get<juce::String> (entry.content), {}) && written;
+        {
+            lines.append (viewOf (std::get<juce::String> (entry.content))).append ("\r\n");
+        }
     }
-
-    return written;
 }
 
-bool SetupSectionTable::writeEnd (juce::OutputStream& stream) const
+void SetupSectionTable::appendEnd (std::string& lines) const
 {
-    bool written = writeKeyLine (stream, frame.endKey, frame.endValue);
+    appendKeyLine (lines, endKeyBytes, endValueBytes);
 
     if (frame.closingBlankLine)
-        written = SetupText::writeLine (stream, blankLineKey, {}) && written;
-
-    return written;
+        lines.append (" \r\n"); // the line holding one blank that closes a section
 }
 
-bool SetupSectionTable::writeBlock (juce::OutputStream& stream, const Block& block) const
+void SetupSectionTable::appendBlock (std::string& lines, const Block& block) const
 {
-    bool written = true;
+    const auto key = viewOf (block.key);
 
     for (int number = block.firstWritten; number <= block.lastWritten; ++number)
     {
-        written = writeKeyLine (stream, block.key, juce::String (number)) && written;
+        lines.append (key).append (1, ':').append (separatorBytes).append (std::to_string (number)).append ("\r\n");
 
         for (int line = 0; line < block.lineKeys.size(); ++line)
-            written = writeKeyLine (stream, block.lineKeys[line], block.field (number - 1, line).write()) && written;
+        {
+            lines.append (viewOf (block.lineKeys[line])).append (1, ':').append (separatorBytes);
+            block.field (number - 1, line).appendTo (lines);
+            lines.append ("\r\n");
+        }
     }
-
-    return written;
 }
 
 //==============================================================================
 bool SetupSectionTable::read (juce::InputStream& stream) const
 {
-    juce::String key, value;
+    SetupText::LineReader reader;
 
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
-    while (SetupText::hasBytesLeft (stream) && SetupText::readLine (stream, key, value))
+    while (SetupText::hasBytesLeft (stream) && reader.next (stream))
     {
-        if (key == frame.endKey)
+        if (reader.key == endKeyBytes)
             return true;
 
-        if (!take (key, value, stream))
+        if (!takeLine (reader.key, reader.value, stream, reader))
             return true;
     }
 
@@ -146,6 +205,13 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
 
 bool SetupSectionTable::take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const
 {
+    SetupText::LineReader reader;
+    return takeLine (viewOf (key), viewOf (value), stream, reader);
+}
+
+bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
+                                  SetupText::LineReader& reader) const
+{
     const auto* entry = findEntry (key);
 
     if (entry == nullptr)
@@ -153,14 +219,16 @@ bool SetupSectionTable::take (const juce::String& key, const juce::String& value
 
     if (const auto* field = std::get_if<SetupField> (&entry->content))
     {
-        field->read (value);
+        field->readBytes (value);
         return true;
     }
 
-    return readBlock (stream, std::get<Block> (entry->content), value);
+    // The number is taken before the reader moves on to the element's lines.
+    const auto& block = std::get<Block> (entry->content);
+    return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingIntBytes (value));
 }
 
-const SetupSectionTable::Entry* SetupSectionTable::findEntry (const juce::String& key) const
+const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view key) const
 {
     for (const auto& entry : entries)
         if (entry.isRead && entry.key == key)
@@ -169,22 +237,22 @@ const SetupSectionTable::Entry* SetupSectionTable::findEntry (const juce::String
     return nullptr;
 }
 
-bool SetupSectionTable::readBlock (juce::InputStream& stream, const Block& block, const juce::String& numberText) const
+bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block,
+                                   int number) const
 {
-    const int number = block.numberIsMarker ? 1 : SetupText::parseLeadingInt (numberText);
     const bool isInRange = number >= 1 && number <= block.lastAccepted;
-    juce::String key, value;
+    const auto requiredKey = viewOf (block.requiredLineKey);
 
     for (int line = 0; line < block.lineKeys.size() && SetupText::hasBytesLeft (stream); ++line)
     {
-        if (!SetupText::readLine (stream, key, value))
+        if (!reader.next (stream))
             break;
 
-        if (key == frame.endKey)
+        if (reader.key == endKeyBytes)
             return false;
 
-        if (isInRange && (block.requiredLineKey.isEmpty() || key == block.requiredLineKey))
-            block.field (number - 1, line).read (value);
+        if (isInRange && (requiredKey.empty() || reader.key == requiredKey))
+            block.field (number - 1, line).readBytes (reader.value);
     }
 
     return true;

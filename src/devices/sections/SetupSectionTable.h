@@ -1,11 +1,14 @@
 #pragma once
 
 #include "devices/sections/SetupField.h"
+#include "devices/sections/SetupText.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -73,9 +76,11 @@ public:
 
     /** A key written and read (without its colon: "Level_Sensitivity"). */
     SetupSectionTable& add (const juce::String& key, SetupField field);
+    SetupSectionTable& add (const char* key, SetupField field);
 
     /** A key only read: another spelling of a key, or a value no writer writes. */
     SetupSectionTable& addReadOnly (const juce::String& key, SetupField field);
+    SetupSectionTable& addReadOnly (const char* key, SetupField field);
 
     /** A key only written: a value the reader takes from elsewhere (or never). */
     SetupSectionTable& addWriteOnly (const juce::String& key, SetupField field);
@@ -115,20 +120,27 @@ public:
 private:
     struct Entry
     {
-        juce::String key;
+        std::string key;                                       // UTF-8, as lines are compared and written
         std::variant<SetupField, Block, juce::String> content; // a juce::String is a fixed line
         bool isWritten = true;
         bool isRead = true;
     };
 
-    const Entry* findEntry (const juce::String& key) const;
-    bool writeKeyLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value) const;
-    bool writeBlock (juce::OutputStream& stream, const Block& block) const;
+    const Entry* findEntry (std::string_view key) const;
+    bool takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
+                   SetupText::LineReader& reader) const;
+
+    /** A line "key:" + separator + value, formed in `lines`. */
+    void appendKeyLine (std::string& lines, std::string_view key, std::string_view value) const;
+    void appendRows (std::string& lines) const;
+    void appendEnd (std::string& lines) const;
+    void appendBlock (std::string& lines, const Block& block) const;
 
     /** Consumes the element lines of a block; false when an end line was among them. */
-    bool readBlock (juce::InputStream& stream, const Block& block, const juce::String& numberText) const;
+    bool readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block, int number) const;
 
     Frame frame;
+    std::string endKeyBytes, endValueBytes, separatorBytes;
     std::vector<Entry> entries;
     bool writesFollowing = true;
 };

@@ -1,9 +1,11 @@
 #include "devices/sections/SetupText.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,13 @@ namespace
 // smallest subnormal (1.4e-45). Between them the digits are converted exactly in double precision.
 constexpr long long largestFloatExponent = 38;
 constexpr long long smallestFloatExponent = -50;
+
+// Up to 15 decimal digits are an integer that a double holds exactly, and so is every power of
+// ten up to 10^22: one multiplication or division of the two is then correctly rounded.
+constexpr int maxExactDigits = 15;
+constexpr long long maxExactPowerOfTen = 22;
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // An exponent field is read up to this size: far beyond every range above, whatever the number
 // of digits of the text, and far from overflowing the sums made with it.
@@ -92,32 +101,7 @@ size_t validSequenceLength (std::string_view bytes)
 juce::String decodeText (std::string_view bytes)
 {
     std::string repaired;
-    bool isRepaired = false;
-
-    for (size_t i = 0; i < bytes.size();)
-    {
-        const auto length = validSequenceLength (bytes.substr (i));
-
-        if (length == 0)
-        {
-            if (!isRepaired)
-                repaired.assign (bytes.data(), i);
-
-            isRepaired = true;
-            const auto byte = static_cast<unsigned char> (bytes[i]);
-            repaired.push_back (static_cast<char> (0xC0 | (byte >> 6)));
-            repaired.push_back (static_cast<char> (0x80 | (byte & 0x3F)));
-            ++i;
-            continue;
-        }
-
-        if (isRepaired)
-            repaired.append (bytes.data() + i, length);
-
-        i += length;
-    }
-
-    const std::string_view text = isRepaired ? std::string_view (repaired) : bytes;
+    const auto text = SetupText::validUtf8 (bytes, repaired);
     return text.empty() ? juce::String() : juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
@@ -126,64 +110,24 @@ std::string_view textBytes (const juce::String& text)
     return std::string_view (text.toRawUTF8());
 }
 
-//==============================================================================
-/** Reads the bytes of the next line, without its ending, into `line`. A NUL byte is dropped.
-    False when the stream had nothing left. */
-bool readRawLine (juce::InputStream& stream, std::string& line)
+void logCutLine()
 {
-    line.clear();
-    char c = 0;
-
-    if (stream.read (&c, 1) != 1)
-        return false;
-
-    bool isCut = false;
-
-    for (;;)
-    {
-        if (c == '\n')
-            break;
-
-        if (c == '\r')
-        {
-            // CR LF is one line ending, a lone CR another. A stream that cannot seek back loses
-            // the byte after a lone CR; setup files and result texts are files or memory.
-            const auto afterCr = stream.getPosition();
-            char next = 0;
-            if (stream.read (&next, 1) == 1 && next != '\n')
-                stream.setPosition (afterCr);
-            break;
-        }
-
-        if (c != 0)
-        {
-            if (line.size() < static_cast<size_t> (SetupText::maxLineBytes))
-                line.push_back (c);
-            else
-                isCut = true;
-        }
-
-        if (stream.read (&c, 1) != 1)
-            break;
-    }
-
-    if (isCut)
-        juce::Logger::writeToLog ("Setup text: a line longer than " + juce::String (SetupText::maxLineBytes) +
-                                  " bytes was cut");
-
-    return true;
+    juce::Logger::writeToLog ("Setup text: a line longer than " + juce::String (SetupText::maxLineBytes) +
+                              " bytes was cut");
 }
 
-std::string withoutTabs (std::string_view text)
+std::string_view withoutTabs (std::string_view text, std::string& buffer)
 {
-    std::string result;
-    result.reserve (text.size());
+    if (text.find ('\t') == std::string_view::npos)
+        return text;
+
+    buffer.clear();
 
     for (auto c : text)
         if (c != '\t')
-            result.push_back (c);
+            buffer.push_back (c);
 
-    return result;
+    return buffer;
 }
 
 /** Reads a line and splits it where `findSplit` says: key = the bytes before that position
@@ -196,18 +140,19 @@ bool readSplitLine (juce::InputStream& stream, juce::String& key, juce::String& 
     key = SetupText::noKey;
     value = {};
 
-    std::string line;
-    if (!readRawLine (stream, line))
+    SetupText::LineReader reader;
+    const auto line = reader.nextRawLine (stream);
+
+    if (!line.has_value())
         return false;
 
-    const auto text = trimStart (line);
+    const auto text = trimStart (*line);
     const size_t split = findSplit (text);
 
     if (split != std::string_view::npos)
     {
-        const auto keyBytes = text.substr (0, split);
-        key = keyBytes.find ('\t') == std::string_view::npos ? decodeText (keyBytes)
-                                                             : decodeText (withoutTabs (keyBytes));
+        std::string buffer;
+        key = decodeText (withoutTabs (text.substr (0, split), buffer));
 
         if (*keyEnding != 0)
             key += keyEnding;
@@ -223,10 +168,16 @@ bool readSplitLine (juce::InputStream& stream, juce::String& key, juce::String& 
 struct DecimalScan
 {
     bool isNegative = false;
-    std::string mantissa;   // digits with at most one '.', as read
+    std::string_view number; // the digits with at most one point, and the exponent when it has digits
+    bool pointIsComma = false;
     long long exponent = 0; // the exponent field, capped at ±exponentCap
     bool hasNonZeroDigit = false;
     long long leadingDigitExponent = 0; // decimal exponent of the first non-zero digit
+
+    // The digits as an integer while they fit one exactly, and the digits after the point.
+    uint64_t digitsValue = 0;
+    int significantDigits = 0;
+    long long fractionDigits = 0;
 };
 
 /** Scans white space, sign, digits, point, digits and an exponent (taken only when it has
@@ -241,6 +192,7 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))
         scan.isNegative = text[i++] == '-';
 
+    const size_t numberStart = i;
     long long digitsBeforePoint = 0, digitIndex = 0, firstNonZeroIndex = -1;
     bool hasPoint = false;
 
@@ -256,13 +208,16 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
             ++digitIndex;
             if (!hasPoint)
                 ++digitsBeforePoint;
+            else
+                ++scan.fractionDigits;
 
-            scan.mantissa.push_back (c);
+            if (firstNonZeroIndex >= 0 && ++scan.significantDigits <= maxExactDigits)
+                scan.digitsValue = scan.digitsValue * 10 + static_cast<uint64_t> (c - '0');
         }
         else if (!hasPoint && (c == '.' || (pointAlso != 0 && c == pointAlso)))
         {
             hasPoint = true;
-            scan.mantissa.push_back ('.');
+            scan.pointIsComma = c != '.';
         }
         else
             break;
@@ -286,9 +241,11 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
                 exponent = std::min (exponentCap, exponent * 10 + (text[j] - '0'));
 
             scan.exponent = exponentNegative ? -exponent : exponent;
+            i = j;
         }
     }
 
+    scan.number = text.substr (numberStart, i - numberStart);
     scan.hasNonZeroDigit = firstNonZeroIndex >= 0;
     scan.leadingDigitExponent = scan.exponent + digitsBeforePoint - firstNonZeroIndex - 1;
     return true;
@@ -305,7 +262,29 @@ float toSinglePrecision (const DecimalScan& scan)
     if (scan.leadingDigitExponent > largestFloatExponent)
         return sign * FLT_MAX;
 
-    const auto text = scan.mantissa + "e" + std::to_string (scan.exponent);
+    // Digits that a double holds exactly, scaled by a power of ten that it holds exactly, give
+    // the correctly rounded double in one operation; everything else goes through from_chars.
+    const auto scale = scan.exponent - scan.fractionDigits;
+
+    if (scan.significantDigits <= maxExactDigits && scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
+    {
+        const auto digits = static_cast<double> (scan.digitsValue);
+        const auto power = exactPowersOfTen[static_cast<size_t> (scale < 0 ? -scale : scale)];
+        const auto magnitude = scale < 0 ? digits / power : digits * power;
+        return sign * static_cast<float> (std::min (magnitude, static_cast<double> (FLT_MAX)));
+    }
+
+    // The digits are converted exactly as they stand (a comma point as a point).
+    std::string withPoint;
+    auto text = scan.number;
+
+    if (scan.pointIsComma)
+    {
+        withPoint.assign (text);
+        std::replace (withPoint.begin(), withPoint.end(), ',', '.');
+        text = withPoint;
+    }
+
     double magnitude = 0.0;
     const auto result = std::from_chars (text.data(), text.data() + text.size(), magnitude);
 
@@ -318,12 +297,212 @@ float toSinglePrecision (const DecimalScan& scan)
     return sign * static_cast<float> (magnitude);
 }
 
-float parseDecimalWith (const juce::String& text, char pointAlso)
+float parseDecimalWith (std::string_view text, char pointAlso)
 {
     DecimalScan scan;
-    return scanDecimal (textBytes (text), pointAlso, scan) ? toSinglePrecision (scan) : 0.0f;
+    return scanDecimal (text, pointAlso, scan) ? toSinglePrecision (scan) : 0.0f;
 }
 } // namespace
+
+//==============================================================================
+std::string_view SetupText::validUtf8 (std::string_view bytes, std::string& repaired)
+{
+    size_t i = 0;
+
+    // Text is mostly ASCII: only from its first other byte on are sequences checked.
+    while (i < bytes.size() && static_cast<unsigned char> (bytes[i]) < 0x80)
+        ++i;
+
+    bool isRepaired = false;
+
+    while (i < bytes.size())
+    {
+        const auto length = validSequenceLength (bytes.substr (i));
+
+        if (length == 0)
+        {
+            if (!isRepaired)
+                repaired.assign (bytes.data(), i);
+
+            isRepaired = true;
+            const auto byte = static_cast<unsigned char> (bytes[i]);
+            repaired.push_back (static_cast<char> (0xC0 | (byte >> 6)));
+            repaired.push_back (static_cast<char> (0x80 | (byte & 0x3F)));
+            ++i;
+            continue;
+        }
+
+        if (isRepaired)
+            repaired.append (bytes.data() + i, length);
+
+        i += length;
+    }
+
+    return isRepaired ? std::string_view (repaired) : bytes;
+}
+
+std::optional<std::string_view> SetupText::LineReader::nextRawLine (juce::InputStream& stream)
+{
+    if (&stream != lastStream)
+    {
+        lastStream = &stream;
+        memory = dynamic_cast<juce::MemoryInputStream*> (&stream);
+    }
+
+    return memory != nullptr ? lineFromMemory() : lineFromStream (stream);
+}
+
+std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
+{
+    const auto* data = static_cast<const char*> (memory->getData());
+    const auto size = memory->getDataSize();
+    const auto start = static_cast<size_t> (memory->getPosition());
+
+    if (start >= size)
+        return std::nullopt;
+
+    // The line ends at LF, CR LF or a lone CR, or with the data.
+    size_t end = start;
+    bool hasNul = false;
+
+    for (; end < size; ++end)
+    {
+        const char c = data[end];
+
+        if (c == '\n' || c == '\r')
+            break;
+
+        hasNul = hasNul || c == 0;
+    }
+
+    size_t next = end;
+
+    if (end < size)
+        next = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
+
+    memory->setPosition (static_cast<juce::int64> (next));
+    std::string_view line (data + start, end - start);
+
+    if (!hasNul && line.size() <= static_cast<size_t> (maxLineBytes))
+        return line;
+
+    raw.clear();
+
+    for (auto c : line)
+        if (c != 0 && raw.size() < static_cast<size_t> (maxLineBytes))
+            raw.push_back (c);
+
+    if (raw.size() == static_cast<size_t> (maxLineBytes) &&
+        static_cast<size_t> (std::count_if (line.begin(), line.end(), [] (char c) { return c != 0; })) > raw.size())
+        logCutLine();
+
+    return std::string_view (raw);
+}
+
+std::optional<std::string_view> SetupText::LineReader::lineFromStream (juce::InputStream& stream)
+{
+    raw.clear();
+    char c = 0;
+
+    if (stream.read (&c, 1) != 1)
+        return std::nullopt;
+
+    bool isCut = false;
+
+    for (;;)
+    {
+        if (c == '\n')
+            break;
+
+        if (c == '\r')
+        {
+            // CR LF is one line ending, a lone CR another. A stream that cannot seek back loses
+            // the byte after a lone CR; setup files and result texts are files or memory.
+            const auto afterCr = stream.getPosition();
+            char next = 0;
+            if (stream.read (&next, 1) == 1 && next != '\n')
+                stream.setPosition (afterCr);
+            break;
+        }
+
+        if (c != 0)
+        {
+            if (raw.size() < static_cast<size_t> (maxLineBytes))
+                raw.push_back (c);
+            else
+                isCut = true;
+        }
+
+        if (stream.read (&c, 1) != 1)
+            break;
+    }
+
+    if (isCut)
+        logCutLine();
+
+    return std::string_view (raw);
+}
+
+bool SetupText::LineReader::next (juce::InputStream& stream)
+{
+    key = noKey;
+    value = {};
+
+    const auto line = nextRawLine (stream);
+
+    if (!line.has_value())
+        return false;
+
+    const auto text = trimStart (*line);
+    const auto split = text.find (':');
+
+    if (split != std::string_view::npos)
+    {
+        key = validUtf8 (withoutTabs (text.substr (0, split), keyWithoutTabs), repairedKey);
+        value = validUtf8 (trimStart (text.substr (split + 1)), repairedValue);
+    }
+
+    return true;
+}
+
+juce::String SetupText::textOfUtf8 (std::string_view utf8)
+{
+    return utf8.empty() ? juce::String() : juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
+}
+
+void SetupText::appendValue (std::string& line, std::string_view value)
+{
+    const auto start = line.size();
+    line.append (value);
+    blankLineBreaks (line, start);
+}
+
+void SetupText::blankLineBreaks (std::string& line, size_t start)
+{
+    for (auto i = start; i < line.size(); ++i)
+        if (line[i] == '\r' || line[i] == '\n')
+            line[i] = ' ';
+}
+
+void SetupText::appendDecimal (std::string& line, double value)
+{
+    if (std::isnan (value))
+    {
+        line.push_back ('0');
+        return;
+    }
+
+    if (std::isinf (value))
+        value = std::copysign (static_cast<double> (FLT_MAX), value);
+
+    // General notation with six significant digits, as a C++ stream writes a double by default,
+    // always with a point whatever the locale.
+    constexpr int significantDigits = 6;
+    char buffer[32];
+    const auto result =
+        std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, significantDigits);
+    line.append (buffer, static_cast<size_t> (result.ptr - buffer));
+}
 
 //==============================================================================
 juce::String SetupText::oneLine (const juce::String& value)
@@ -347,7 +526,11 @@ bool SetupText::writeLine (juce::OutputStream& stream, const juce::String& key, 
 
 bool SetupText::readLine (juce::InputStream& stream, juce::String& key, juce::String& value)
 {
-    return readSplitLine (stream, key, value, "", [] (std::string_view text) { return text.find (':'); });
+    LineReader reader;
+    const bool read = reader.next (stream);
+    key = SetupText::textOfUtf8 (reader.key);
+    value = SetupText::textOfUtf8 (reader.value);
+    return read;
 }
 
 bool SetupText::readCalibrationTextLine (juce::InputStream& stream, juce::String& key, juce::String& value)
@@ -401,31 +584,31 @@ bool SetupText::readSection (juce::InputStream& stream, const LineHandler& handl
 //==============================================================================
 juce::String SetupText::formatDecimal (double value)
 {
-    if (std::isnan (value))
-        return "0";
-
-    if (std::isinf (value))
-        value = std::copysign (static_cast<double> (FLT_MAX), value);
-
-    // General notation with six significant digits, as a C++ stream writes a double by default,
-    // always with a point whatever the locale.
-    constexpr int significantDigits = 6;
-    char buffer[32];
-    const auto result =
-        std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, significantDigits);
-    return juce::String (buffer, static_cast<size_t> (result.ptr - buffer));
+    std::string text;
+    appendDecimal (text, value);
+    return juce::String (text.data(), text.size());
 }
 
 double SetupText::parseDecimal (const juce::String& text)
+{
+    return parseDecimalWith (textBytes (text), ',');
+}
+
+double SetupText::parseDecimalBytes (std::string_view text)
 {
     return parseDecimalWith (text, ',');
 }
 
 std::optional<double> SetupText::parseNumber (const juce::String& text)
 {
+    return parseNumberBytes (textBytes (text));
+}
+
+std::optional<double> SetupText::parseNumberBytes (std::string_view text)
+{
     DecimalScan scan;
 
-    if (!scanDecimal (textBytes (text), ',', scan))
+    if (!scanDecimal (text, ',', scan))
         return std::nullopt;
 
     const auto value = toSinglePrecision (scan);
@@ -434,12 +617,21 @@ std::optional<double> SetupText::parseNumber (const juce::String& text)
 
 float SetupText::parseDecimalPointOnly (const juce::String& text)
 {
+    return parseDecimalWith (textBytes (text), 0);
+}
+
+float SetupText::parseDecimalPointOnlyBytes (std::string_view text)
+{
     return parseDecimalWith (text, 0);
 }
 
 int SetupText::parseLeadingInt (const juce::String& text)
 {
-    const auto bytes = textBytes (text);
+    return parseLeadingIntBytes (textBytes (text));
+}
+
+int SetupText::parseLeadingIntBytes (std::string_view bytes)
+{
     size_t i = 0;
     while (i < bytes.size() && isWhiteSpace (bytes[i]))
         ++i;
@@ -478,6 +670,11 @@ int SetupText::truncateToInt (double value)
 }
 
 bool SetupText::parseFlag (const juce::String& text)
+{
+    return text != "0";
+}
+
+bool SetupText::parseFlagBytes (std::string_view text)
 {
     return text != "0";
 }

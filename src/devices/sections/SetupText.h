@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 /** The text rules shared by the sections of the setup file (device records, groups, device
     models) and by the optimiser result text.
@@ -52,6 +54,49 @@ bool readLine (juce::InputStream& stream, juce::String& key, juce::String& value
     Returns false (key noKey, value empty) only when the stream had nothing left to read. */
 bool readCalibrationTextLine (juce::InputStream& stream, juce::String& key, juce::String& value);
 
+/** Reads lines as readLine() does without making a juce::String of each: the key and the value
+    are views of UTF-8 bytes (repaired as textFromBytes() repairs them), valid until the next line
+    is read. From a juce::MemoryInputStream (setup files are read from memory) the lines are taken
+    from its memory directly. The section readers of a setup file read every line through one. */
+class LineReader
+{
+public:
+    /** The next line, split at its first colon; false (key noKey, value empty) only when the
+        stream had nothing left to read. */
+    bool next (juce::InputStream& stream);
+
+    /** The next line's bytes without its ending, NUL bytes dropped and cut at maxLineBytes;
+        nothing when the stream had nothing left to read. */
+    std::optional<std::string_view> nextRawLine (juce::InputStream& stream);
+
+    std::string_view key{noKey};
+    std::string_view value;
+
+private:
+    std::optional<std::string_view> lineFromMemory();
+    std::optional<std::string_view> lineFromStream (juce::InputStream& stream);
+
+    juce::InputStream* lastStream = nullptr;
+    juce::MemoryInputStream* memory = nullptr;
+    std::string raw, keyWithoutTabs, repairedKey, repairedValue;
+};
+
+/** The bytes as UTF-8: themselves when they are valid UTF-8, else a copy in `repaired` with every
+    byte that is not part of a valid sequence taken as the Latin-1 character of its value. */
+std::string_view validUtf8 (std::string_view bytes, std::string& repaired);
+
+/** The text of bytes that are valid UTF-8 (as validUtf8() and LineReader give them). */
+juce::String textOfUtf8 (std::string_view utf8);
+
+/** Appends a value to a line being formed, each CR and each LF as a blank (the rule of oneLine()). */
+void appendValue (std::string& line, std::string_view value);
+
+/** The rule of oneLine() for the part of a line being formed from `start` on. */
+void blankLineBreaks (std::string& line, size_t start);
+
+/** Appends a decimal as formatDecimal() writes it. */
+void appendDecimal (std::string& line, double value);
+
 /** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
     byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on
     trust and may read past the end of a sequence cut short). */
@@ -80,18 +125,22 @@ juce::String formatDecimal (double value);
     a number beyond the single-precision range gives the largest value of its sign
     (±3.40282e+38), one too small for it gives 0. Always finite. */
 double parseDecimal (const juce::String& text);
+double parseDecimalBytes (std::string_view text);
 
 /** As parseDecimal(), for a value that must be a number: nothing when the text does not begin
     with one (after white space: "", "abc", "nan", ";"); a zero keeps its sign ("-0.000" gives
     negative zero, so that a negative zero written out reads back bit for bit). */
 std::optional<double> parseNumber (const juce::String& text);
+std::optional<double> parseNumberBytes (std::string_view text);
 
 /** As parseDecimal(), but a comma ends the number ("-1,5" gives -1). Always finite. */
 float parseDecimalPointOnly (const juce::String& text);
+float parseDecimalPointOnlyBytes (std::string_view text);
 
 /** The leading integer: optional white space, optional sign, digits up to the first other
     character ("12.7" gives 12); 0 without digits; beyond the 32-bit range the nearest limit. */
 int parseLeadingInt (const juce::String& text);
+int parseLeadingIntBytes (std::string_view text);
 
 /** The value truncated toward zero ("the value as an integer"); beyond the 32-bit range the
     nearest limit, NaN 0. */
@@ -99,6 +148,7 @@ int truncateToInt (double value);
 
 /** A flag value: true unless the text is exactly "0". */
 bool parseFlag (const juce::String& text);
+bool parseFlagBytes (std::string_view text);
 
 /** The delay in ms that a phase shift of the given degrees makes at the given frequency:
     0 below 50 Hz and at 0 degrees; degrees / 360 / frequency for positive degrees and

@@ -1,6 +1,5 @@
 #include "layout/ui/CustomHexLayoutComponent.h"
 
-#include "devices/record/KNetDevice.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/LayoutTemplateChannels.h"
 
@@ -22,7 +21,9 @@ CustomHexLayoutComponent::CustomHexLayoutComponent (int rings, bool showTemplate
             if (outer)
                 cell->setEnabled (false);
 
-            addAndMakeVisible (*cell);
+            // Rings that the layout does not step around would pile up at their first cell.
+            addChildComponent (*cell);
+            cell->setVisible (HexGridGeometry::isRingLaidOut (ring));
             setupCell (*cell, ring, index, showTemplateNames, layoutName);
             cells[static_cast<size_t> (ring)].push_back (std::move (cell));
         }
@@ -70,24 +71,60 @@ HexTestComponent* CustomHexLayoutComponent::getCell (int ring, int index) const
 }
 
 //==============================================================================
-void CustomHexLayoutComponent::setDevices (std::vector<KNetDevice*> newDevices, bool onlyActiveGroup)
+void CustomHexLayoutComponent::setDevices (std::vector<Device> newDevices, bool onlyActiveGroup)
 {
     devices = std::move (newDevices);
 
     forEachCell (
         [this, onlyActiveGroup] (HexTestComponent& cell)
         {
-            auto* device = findDeviceAt (cell.getRing(), cell.getIndex());
+            const auto* device = findDeviceAt (cell.getRing(), cell.getIndex());
 
-            if (device != nullptr && onlyActiveGroup && !device->isGroupOn())
+            if (device != nullptr && onlyActiveGroup && !device->inGroup)
                 cell.setDevice (nullptr);
             else
                 cell.setDevice (device);
 
-            cell.setVisible (true);
+            cell.setVisible (HexGridGeometry::isRingLaidOut (cell.getRing()));
         });
 
     repaint();
+}
+
+void CustomHexLayoutComponent::updateDevices (const std::vector<Device>& newStates)
+{
+    for (size_t i = 0; i < newStates.size(); ++i)
+    {
+        const auto& state = newStates[i];
+
+        // The lists are usually in the same order; otherwise the device is looked for.
+        if (i < devices.size() && devices[i].serial == state.serial)
+            devices[i] = state;
+        else
+            for (auto& device : devices)
+                if (device.serial == state.serial)
+                    device = state;
+    }
+
+    forEachCell (
+        [this] (HexTestComponent& cell)
+        {
+            if (const auto* shown = cell.getDevice())
+                if (const auto* state = findDeviceAt (shown->ring, shown->index); state != nullptr)
+                    cell.updateDevice (*state);
+        });
+}
+
+bool CustomHexLayoutComponent::isPlacedAs (const std::vector<Device>& other) const
+{
+    if (other.size() != devices.size())
+        return false;
+
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (!devices[i].isPlacedLike (other[i]))
+            return false;
+
+    return true;
 }
 
 void CustomHexLayoutComponent::refreshCells()
@@ -106,11 +143,11 @@ void CustomHexLayoutComponent::setShowLevelMeters (bool on)
     repaint();
 }
 
-KNetDevice* CustomHexLayoutComponent::findDeviceAt (int ring, int index) const
+const ControllerSnapshot::Device* CustomHexLayoutComponent::findDeviceAt (int ring, int index) const
 {
-    for (auto* device : devices)
-        if (device != nullptr && device->getRing() == ring && device->getIndex() == index)
-            return device;
+    for (const auto& device : devices)
+        if (device.ring == ring && device.index == index)
+            return &device;
 
     return nullptr;
 }

@@ -7,17 +7,15 @@
 #include <memory>
 #include <vector>
 
-class KNetDevice;
-
 /** The hexagonal room grid that every page showing the loudspeaker layout hosts: one
     HexTestComponent per position, in concentric rings around the centre cell (the listening
     position), the front of the room at the top. Ring 0 holds one cell, ring r 6·r cells numbered
     clockwise from the one straight above the centre; the outermost ring is a disabled border whose
     cells are named after their sector. Devices stand on rings 0 to R − 1.
 
-    The grid owns its cells, not the devices: setDevices() takes a copy of the setup's list (made
-    under the controller's state lock by the caller) and the pointers are used until the next call.
-    Message thread only. */
+    The grid owns its cells. It shows the devices' display states of a snapshot (ControllerSnapshot),
+    which it keeps as values: nothing in it points into the setup. Cells of rings above the sixth
+    are not laid out and not drawn. Message thread only. */
 class CustomHexLayoutComponent : public juce::Component
 {
 public:
@@ -31,10 +29,20 @@ public:
     CustomHexLayoutComponent (int rings, bool showTemplateNames, const juce::String& layoutName = {});
     ~CustomHexLayoutComponent() override;
 
+    using Device = ControllerSnapshot::Device;
+
     /** Gives every cell the first device of the list placed at its ring and index. With
         onlyActiveGroup, a cell whose device has no model or a model outside the active group is
         left empty. Repaints; the cells' state is refreshed by refreshCells(). */
-    void setDevices (std::vector<KNetDevice*> devices, bool onlyActiveGroup);
+    void setDevices (std::vector<Device> devices, bool onlyActiveGroup);
+
+    /** The newer states of the devices shown, by serial text, for the next refresh: the cells keep
+        their devices. */
+    void updateDevices (const std::vector<Device>& devices);
+
+    /** Whether setDevices with this list (and the same onlyActiveGroup) would place the devices
+        as they stand: then updateDevices is enough. */
+    bool isPlacedAs (const std::vector<Device>& devices) const;
 
     /** Every cell re-reads its device's state and repaints, ring by ring. */
     void refreshCells();
@@ -45,7 +53,7 @@ public:
     void setShowLevelMeters (bool on);
 
     /** The first device of the stored list at this ring and index, or nullptr. */
-    KNetDevice* findDeviceAt (int ring, int index) const;
+    const Device* findDeviceAt (int ring, int index) const;
 
     /** The cell at (ring, index), or nullptr outside the grid. */
     HexTestComponent* getCell (int ring, int index) const;
@@ -53,7 +61,7 @@ public:
     int getRingCount() const { return ringCount; }
     int getCellHeight() const { return cellHeight; }
     int getNumCells() const;
-    const std::vector<KNetDevice*>& getDevices() const { return devices; }
+    const std::vector<Device>& getDevices() const { return devices; }
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -72,7 +80,7 @@ private:
     int ringCount = 1;
     int cellHeight = 0;
     std::vector<std::vector<std::unique_ptr<HexTestComponent>>> cells;
-    std::vector<KNetDevice*> devices;
+    std::vector<Device> devices;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomHexLayoutComponent)
 };

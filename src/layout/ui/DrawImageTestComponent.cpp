@@ -1,6 +1,5 @@
 #include "layout/ui/DrawImageTestComponent.h"
 
-#include "devices/record/KNetDevice.h"
 #include "layout/DevicePictureNames.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
@@ -9,15 +8,13 @@ namespace
 {
 constexpr int initialWidth = 600; // the cell gives the picture its real bounds
 constexpr int initialHeight = 400;
-constexpr int badgeBottomGap = 2; // the badge ends this far above the picture's bottom
 } // namespace
 
-DrawImageTestComponent::DrawImageTestComponent (KNetDevice* deviceToShow) : device (deviceToShow)
+DrawImageTestComponent::DrawImageTestComponent (const juce::String& key) : pictureKey (key)
 {
-    drawingName = DevicePictureNames::drawingForKey (device != nullptr ? device->getPictureKey() : juce::String());
+    drawingName = DevicePictureNames::drawingForKey (pictureKey);
     deviceDrawing = DevicePictureLibrary::create (drawingName);
     setSize (initialWidth, initialHeight);
-    setStatusIcon (0);
     applyTheme();
 }
 
@@ -34,15 +31,12 @@ void DrawImageTestComponent::setDrawingColour (juce::Colour c)
     drawingColour = c;
 }
 
-void DrawImageTestComponent::setStatusIcon (int index)
+void DrawImageTestComponent::setInGroup (bool isInGroup)
 {
-    // The cell sets the badge at every paint: parse it only when it changes.
-    if (index == statusIndex && statusBadge != nullptr)
-        return;
+    if (inGroup != isInGroup)
+        repaint();
 
-    statusBadge = DevicePictureLibrary::create (DevicePictureNames::badgeForIndex (index));
-    statusIndex = index;
-    repaint();
+    inGroup = isInGroup;
 }
 
 void DrawImageTestComponent::applyTheme()
@@ -70,21 +64,7 @@ void DrawImageTestComponent::parentHierarchyChanged()
 
 void DrawImageTestComponent::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-
     if (deviceDrawing != nullptr)
-    {
-        const bool inGroup = device != nullptr && device->isGroupOn();
-        deviceDrawing->drawWithin (g, area, juce::RectanglePlacement::centred, inGroup ? 1.0f : outOfGroupOpacity);
-    }
-
-    if (statusBadge != nullptr)
-    {
-        const int half = getHeight() / 2;
-        const auto badgeArea = juce::Rectangle<int> (0, half, getWidth(), half - badgeBottomGap).toFloat();
-
-        if (!badgeArea.isEmpty())
-            statusBadge->drawWithin (g, badgeArea, juce::RectanglePlacement::xRight | juce::RectanglePlacement::yBottom,
-                                     1.0f);
-    }
+        deviceDrawing->drawWithin (g, getLocalBounds().toFloat(), juce::RectanglePlacement::centred,
+                                   inGroup ? 1.0f : outOfGroupOpacity);
 }

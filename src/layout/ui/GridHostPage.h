@@ -1,48 +1,84 @@
 #pragma once
 
+#include "controller/ControllerSnapshot.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
+class HexTestComponent;
 
-class DeviceCellActions;
-class KNetDevice;
+/** What a page that hosts the room grid tells the grid's cells and does for them. A cell finds its
+    page by walking up its parents to the first component that implements this, and asks it instead
+    of asking which page it is: whether it shows level meters, whether a caption stands under the
+    picture and what it says, what a press, a drag and a drop on a cell do, and the device commands
+    the cells' solo and mute toggles give (named by serial text; the page passes them to the
+    controller).
 
-/** What a page that hosts the room grid tells the grid's cells: which kind of page it is (the
-    cells draw, label and react by it), and the few services of the page the cells use. A cell finds
-    its page by walking up its parents to the first component that implements this.
-
-    Pages implement it beside their component base; the default answers suit a page that shows no
-    level meters, no pair labels and takes no clicks. */
+    Every page that shows the grid implements the functions that differ from the defaults: the main
+    view shows meters when the user asked for them and acts by its click mode; the phase-alignment
+    and woofer-system pages caption their pairs; the storing page captions the stored-settings
+    switch; the layout page takes drags and drops. Message thread only. */
 class GridHostPage
 {
 public:
-    enum class Kind
-    {
-        mainControl,    ///< the main control view ("MonitorController")
-        layout,         ///< the layout page ("CreateLayout")
-        groupSettings,  ///< the group settings page ("EditGroup")
-        calibration,    ///< the calibration page ("RoomFit")
-        wooferSystem,   ///< the woofer-system calibration page ("BassWeld")
-        phaseAlignment, ///< the phase alignment page
-        referenceLevel, ///< the standard loudness dialog
-        storing,        ///< the storing page
-        other
-    };
-
     virtual ~GridHostPage() = default;
 
-    virtual Kind getGridPageKind() const = 0;
+    //==============================================================================
+    // What the cells show
 
-    /** The main control view: the user setting "ShowLevelMeter" (default off). */
-    virtual bool isLevelMeterSettingOn() const { return false; }
+    /** Whether the cells draw the level of their device (the main view: the user setting
+        "ShowLevelMeter"). Read when a cell is put into the page. */
+    virtual bool showsLevelMeters() const { return false; }
 
-    /** A copy of the setup's device list, taken under the controller's state lock (the pair
-        labels of the phase alignment and woofer-system pages number the partners in it). */
-    virtual std::vector<KNetDevice*> copySetupDeviceList() const { return {}; }
+    /** Whether the cells keep the bottom of their picture area for a caption. Read when a cell is
+        put into the page. */
+    virtual bool showsCellCaptions() const { return false; }
 
-    /** What presses, drags and drops on the page's cells do; nullptr: nothing. */
-    virtual DeviceCellActions* getDeviceCellActions() { return nullptr; }
+    /** The caption under this device's picture; only asked while showsCellCaptions(). */
+    virtual juce::String getCellCaption (const ControllerSnapshot::Device& device) const
+    {
+        juce::ignoreUnused (device);
+        return {};
+    }
 
+    //==============================================================================
+    // What the cells do
+
+    /** A press on a cell that shows a device. */
+    virtual void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event)
+    {
+        juce::ignoreUnused (cell, event);
+    }
+
+    virtual void cellDragged (HexTestComponent& cell, const juce::MouseEvent& event)
+    {
+        juce::ignoreUnused (cell, event);
+    }
+
+    virtual void itemDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details)
+    {
+        juce::ignoreUnused (cell, details);
+    }
+
+    /** The click modes "info" and "edit" of the main view: the device information panel and the
+        acoustic editor of the cell's device. */
+    virtual void showDeviceInfo (HexTestComponent& cell) { juce::ignoreUnused (cell); }
+    virtual void openAcousticEditor (HexTestComponent& cell) { juce::ignoreUnused (cell); }
+
+    //==============================================================================
+    // The device commands of the cells' toggles (HexTestComponent::toggleSolo and the others)
+
+    /** The system-unmute step: on the main view, while the system mute is on, end it. */
+    virtual void unmuteSystem() {}
+
+    /** The setup's solo and mute operations on the device of this serial text. */
+    virtual void soloCellDevice (const juce::String& serial, bool exclusive) { juce::ignoreUnused (serial, exclusive); }
+    virtual void muteCellDevice (const juce::String& serial, bool exclusive) { juce::ignoreUnused (serial, exclusive); }
+
+    /** Every device of the active group "normal" again (the setup's clearSoloMute): a press on an
+        empty cell does this on every page. */
+    virtual void clearCellStates() {}
+
+    //==============================================================================
     /** The nearest page around the component (the component itself included), or nullptr. */
     static GridHostPage* find (juce::Component* component)
     {
@@ -51,12 +87,5 @@ public:
                 return page;
 
         return nullptr;
-    }
-
-    /** The kind of the nearest page, Kind::other when there is none. */
-    static Kind kindAround (juce::Component* component)
-    {
-        auto* page = find (component);
-        return page != nullptr ? page->getGridPageKind() : Kind::other;
     }
 };

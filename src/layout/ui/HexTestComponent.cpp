@@ -1,17 +1,16 @@
 #include "layout/ui/HexTestComponent.h"
 
-#include "devices/DeviceModel.h"
+#include "app/ui/KorvanLookAndFeel.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
 #include "layout/DeviceCellStatus.h"
 #include "layout/HexGridGeometry.h"
-#include "layout/PairLabels.h"
-#include "layout/ui/DeviceCellActions.h"
 #include "layout/ui/GridColours.h"
 
 namespace
 {
 constexpr int initialSize = 100;
+constexpr float badgeWordPadding = 2.0f; // on each side of the word
 
 juce::Point<int> toPoint (HexGridGeometry::Point p)
 {
@@ -40,6 +39,11 @@ juce::Colour layerColourFor (int layer, juce::Colour current)
 
     return current;
 }
+
+juce::Font badgeFont (float height)
+{
+    return juce::Font (height, juce::Font::bold);
+}
 } // namespace
 
 HexTestComponent::HexTestComponent (int ringOfCell, int indexOfCell, bool isBorder)
@@ -55,19 +59,20 @@ HexTestComponent::HexTestComponent (int ringOfCell, int indexOfCell, bool isBord
 HexTestComponent::~HexTestComponent() = default;
 
 //==============================================================================
-void HexTestComponent::setDevice (KNetDevice* newDevice)
+void HexTestComponent::setDevice (const Device* newDevice)
 {
-    device = newDevice;
-
-    if (device != nullptr)
+    if (newDevice != nullptr)
     {
-        picture = std::make_unique<DrawImageTestComponent> (device);
+        device = *newDevice;
+        picture = std::make_unique<DrawImageTestComponent> (device->pictureKey);
+        picture->setInGroup (device->inGroup);
         picture->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*picture);
         resized();
     }
     else
     {
+        device.reset();
         picture.reset();
         label.setText ({}, juce::dontSendNotification);
     }
@@ -75,54 +80,50 @@ void HexTestComponent::setDevice (KNetDevice* newDevice)
     repaint();
 }
 
+void HexTestComponent::updateDevice (const Device& newState)
+{
+    if (!device.has_value() || device->serial != newState.serial)
+        return;
+
+    if (device->pictureKey != newState.pictureKey)
+    {
+        setDevice (&newState);
+        return;
+    }
+
+    device = newState;
+}
+
 void HexTestComponent::refresh()
 {
-    if (device == nullptr)
+    if (!device.has_value())
         return;
 
     label.setVisible (false);
 
     if (picture != nullptr)
     {
-        const bool alert = device->isGroupOn() && (device->isProtectionOn() || device->isClipped());
+        const bool alert = device->inGroup && (device->protection || device->clipped);
         picture->setDrawingColour (alert ? juce::Colour (alertPictureColour)
                                          : GridColours::find (*this, KorvanLookAndFeel::surfaceColourId));
+        picture->setInGroup (device->inGroup);
     }
 
     label.toFront (false);
-    refreshLabel();
+    refreshCaption();
     repaint();
 }
 
-void HexTestComponent::refreshLabel()
+void HexTestComponent::refreshCaption()
 {
-    auto* page = GridHostPage::find (this);
+    auto* page = findPage();
 
-    if (page == nullptr)
+    if (page == nullptr || !page->showsCellCaptions())
         return;
 
-    const auto kind = page->getGridPageKind();
-
-    if (kind == GridHostPage::Kind::phaseAlignment || kind == GridHostPage::Kind::wooferSystem)
-    {
-        const auto partners = kind == GridHostPage::Kind::phaseAlignment ? PairLabels::Partners::subwoofers
-                                                                         : PairLabels::Partners::wooferExtensions;
-        label.setText (" ", juce::dontSendNotification);
-        label.setText (PairLabels::labelFor (page->copySetupDeviceList(), *device, partners),
-                       juce::dontSendNotification);
-        label.setVisible (true);
-    }
-    else if (kind == GridHostPage::Kind::storing)
-    {
-        auto* model = device->getModel();
-        juce::String text ("N/A");
-
-        if (device->hasStoredSwitch() && model != nullptr)
-            text = model->isStoredSwitchOn() ? "On" : "Off";
-
-        label.setText (text, juce::dontSendNotification);
-        label.setVisible (true);
-    }
+    label.setText (" ", juce::dontSendNotification);
+    label.setText (page->getCellCaption (*device), juce::dontSendNotification);
+    label.setVisible (true);
 }
 
 void HexTestComponent::setLayer (int newLayer)
@@ -135,18 +136,11 @@ void HexTestComponent::setLayer (int newLayer)
 //==============================================================================
 void HexTestComponent::parentHierarchyChanged()
 {
-    auto* page = GridHostPage::find (getParentComponent());
-    const auto kind = page != nullptr ? page->getGridPageKind() : GridHostPage::Kind::other;
-
-    showLevelMeter = kind == GridHostPage::Kind::mainControl && page->isLevelMeterSettingOn();
+    const auto* page = GridHostPage::find (getParentComponent());
+    showLevelMeter = page != nullptr && page->showsLevelMeters();
 
     const bool oldLabelFlag = labelUnderPicture;
-
-    if (kind == GridHostPage::Kind::phaseAlignment || kind == GridHostPage::Kind::wooferSystem ||
-        kind == GridHostPage::Kind::storing)
-        labelUnderPicture = true;
-    else if (kind == GridHostPage::Kind::layout)
-        labelUnderPicture = false;
+    labelUnderPicture = page != nullptr && page->showsCellCaptions();
 
     // The look and feel comes with the parent.
     textColour = GridColours::find (*this, KorvanLookAndFeel::foregroundColourId);
@@ -232,16 +226,30 @@ void HexTestComponent::paint (juce::Graphics& g)
         g.fillPath (outline);
     }
 
-    if (showLevelMeter && device != nullptr)
+    if (showLevelMeter && device.has_value())
         paintLevelMeter (g);
 
     g.setColour (textColour);
     g.strokePath (outline, juce::PathStrokeType (1.0f));
 
-    if (device != nullptr)
+    if (device.has_value())
         paintDeviceState (g);
     else
         paintEmptyCell (g);
+}
+
+void HexTestComponent::paintOverChildren (juce::Graphics& g)
+{
+    // The badge lies over the picture, across the hexagon: wide enough to be read in a small cell.
+    if (badgeWord.isEmpty() || badgeArea.isEmpty())
+        return;
+
+    g.setColour (badgeFill);
+    g.fillRoundedRectangle (badgeArea, badgeCorner);
+    g.setColour (badgeWordColour);
+    g.setFont (badgeFont (HexGridGeometry::computeBadgeBand (getWidth(), getHeight()).fontHeight));
+    g.drawFittedText (badgeWord, badgeArea.toNearestInt(), juce::Justification::centred, 1,
+                      badgeMinimumHorizontalScale);
 }
 
 void HexTestComponent::paintBorder (juce::Graphics& g)
@@ -254,7 +262,7 @@ void HexTestComponent::paintBorder (juce::Graphics& g)
 void HexTestComponent::paintLevelMeter (juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
-    const int level = device->getIoLevelDb();
+    const int level = device->ioLevelDb;
     const float y = HexGridGeometry::levelMeterLineY (level, h);
     const float half = static_cast<float> (w / 2);
 
@@ -315,110 +323,42 @@ void HexTestComponent::paintDeviceState (juce::Graphics& g)
         break;
     }
 
-    if (picture != nullptr)
-        picture->setStatusIcon (DeviceCellStatus::badgeIndex (state));
+    const int badgeIndex = DeviceCellStatus::badgeIndex (state);
 
+    if (picture != nullptr)
+        picture->setStatusIcon (badgeIndex);
+
+    placeBadge (badgeIndex);
     setTooltip (TRANS (DeviceCellStatus::tooltip (state)));
+}
+
+void HexTestComponent::placeBadge (int badgeIndex)
+{
+    const auto badge = DeviceCellStatus::badgeFor (badgeIndex);
+    badgeWord = badge.word;
+    badgeArea = {};
+
+    if (badgeWord.isEmpty())
+        return;
+
+    const auto band = HexGridGeometry::computeBadgeBand (getWidth(), getHeight());
+    const float wordWidth = badgeFont (band.fontHeight).getStringWidthFloat (badgeWord) + 2.0f * badgeWordPadding;
+    const float width = juce::jmin (band.width, wordWidth);
+    badgeArea = {band.x + (band.width - width) / 2.0f, band.y, width, band.height};
+    badgeFill = juce::Colour (badge.fill);
+    badgeWordColour = KorvanLookAndFeel::readableTextColour (badgeFill, juce::Colour (badge.wordColour));
 }
 
 void HexTestComponent::paintEmptyCell (juce::Graphics& g)
 {
+    badgeWord.clear();
     g.setColour (findColour (juce::Label::textColourId));
     g.drawText (getName(), getLocalBounds(), juce::Justification::centred, true);
     setTooltip ({});
 }
 
 //==============================================================================
-DeviceCellActions* HexTestComponent::findActions()
-{
-    auto* page = GridHostPage::find (this);
-    return page != nullptr ? page->getDeviceCellActions() : nullptr;
-}
-
-void HexTestComponent::toggleSolo (bool exclusive)
-{
-    auto* actions = findActions();
-
-    if (device == nullptr || actions == nullptr)
-        return;
-
-    actions->unmuteSystem();
-
-    if (device->getLayoutState() != KNetDevice::stateSoloed)
-        actions->soloDevice (*device, exclusive);
-    else
-        actions->clearSoloMute();
-}
-
-void HexTestComponent::toggleMute (bool exclusive)
-{
-    auto* actions = findActions();
-
-    if (device == nullptr || actions == nullptr)
-        return;
-
-    actions->unmuteSystem();
-
-    if (device->getLayoutState() != KNetDevice::stateMuted)
-        actions->muteDevice (*device, exclusive);
-    else
-        actions->clearSoloMute();
-}
-
-void HexTestComponent::soloOrMute()
-{
-    auto* actions = findActions();
-
-    if (device == nullptr || actions == nullptr)
-        return;
-
-    actions->unmuteSystem();
-
-    if (device->getLayoutState() != KNetDevice::stateSoloed)
-        actions->soloDevice (*device, false);
-    else
-        actions->muteDevice (*device, false);
-}
-
-void HexTestComponent::muteOrSolo()
-{
-    auto* actions = findActions();
-
-    if (device == nullptr || actions == nullptr)
-        return;
-
-    actions->unmuteSystem();
-
-    if (device->getLayoutState() != KNetDevice::stateMuted)
-        actions->muteDevice (*device, false);
-    else
-        actions->soloDevice (*device, false);
-}
-
-void HexTestComponent::mouseDown (const juce::MouseEvent& event)
-{
-    auto* actions = findActions();
-
-    if (actions == nullptr)
-        return;
-
-    if (device == nullptr)
-    {
-        actions->clearSoloMute();
-        repaintGrid();
-        return;
-    }
-
-    if (getPageKind() == GridHostPage::Kind::mainControl && !event.mods.isPopupMenu())
-    {
-        handleClickMode();
-        return;
-    }
-
-    actions->cellPressed (*this, event);
-}
-
-void HexTestComponent::handleClickMode()
+void HexTestComponent::clickByMode()
 {
     // Ctrl adds to the soloed (or muted) set instead of replacing it.
     const bool exclusive = !juce::ModifierKeys::getCurrentModifiers().isCtrlDown();
@@ -434,17 +374,91 @@ void HexTestComponent::handleClickMode()
         repaintGrid();
         break;
     case CellClickMode::Mode::info:
-        if (auto* actions = findActions())
-            actions->showDeviceInfo (*this);
+        if (auto* page = findPage())
+            page->showDeviceInfo (*this);
         break;
     case CellClickMode::Mode::edit:
-        if (auto* actions = findActions())
-            actions->openAcousticEditor (*this);
+        if (auto* page = findPage())
+            page->openAcousticEditor (*this);
         break;
     case CellClickMode::Mode::select:
     case CellClickMode::Mode::none:
         break;
     }
+}
+
+GridHostPage* HexTestComponent::unmuteFirst()
+{
+    auto* page = findPage();
+
+    if (!device.has_value() || page == nullptr)
+        return nullptr;
+
+    // The page's unmute brings the cells up to date (every device is "normal" after it): the
+    // toggles read the state that follows it.
+    page->unmuteSystem();
+    return device.has_value() ? page : nullptr;
+}
+
+void HexTestComponent::toggleSolo (bool exclusive)
+{
+    if (auto* page = unmuteFirst())
+    {
+        if (device->layoutState != KNetDevice::stateSoloed)
+            page->soloCellDevice (device->serial, exclusive);
+        else
+            page->clearCellStates();
+    }
+}
+
+void HexTestComponent::toggleMute (bool exclusive)
+{
+    if (auto* page = unmuteFirst())
+    {
+        if (device->layoutState != KNetDevice::stateMuted)
+            page->muteCellDevice (device->serial, exclusive);
+        else
+            page->clearCellStates();
+    }
+}
+
+void HexTestComponent::soloOrMute()
+{
+    if (auto* page = unmuteFirst())
+    {
+        if (device->layoutState != KNetDevice::stateSoloed)
+            page->soloCellDevice (device->serial, false);
+        else
+            page->muteCellDevice (device->serial, false);
+    }
+}
+
+void HexTestComponent::muteOrSolo()
+{
+    if (auto* page = unmuteFirst())
+    {
+        if (device->layoutState != KNetDevice::stateMuted)
+            page->muteCellDevice (device->serial, false);
+        else
+            page->soloCellDevice (device->serial, false);
+    }
+}
+
+void HexTestComponent::mouseDown (const juce::MouseEvent& event)
+{
+    auto* page = findPage();
+
+    if (page == nullptr)
+        return;
+
+    if (!device.has_value())
+    {
+        page->clearCellStates();
+        repaintGrid();
+        return;
+    }
+
+    page->cellPressed (*this, event);
 }
 
 void HexTestComponent::repaintGrid()
@@ -457,14 +471,14 @@ void HexTestComponent::repaintGrid()
 
 void HexTestComponent::mouseExit (const juce::MouseEvent& event)
 {
-    if (getPageKind() == GridHostPage::Kind::mainControl && !outline.contains (event.position, hitTolerance))
+    if (!outline.contains (event.position, hitTolerance))
         repaint();
 }
 
 void HexTestComponent::mouseDrag (const juce::MouseEvent& event)
 {
-    if (auto* actions = findActions())
-        actions->cellDragged (*this, event);
+    if (auto* page = findPage())
+        page->cellDragged (*this, event);
 }
 
 //==============================================================================
@@ -490,8 +504,8 @@ void HexTestComponent::itemDropped (const SourceDetails& details)
 {
     dragHover = false;
 
-    if (auto* actions = findActions())
-        actions->itemDropped (*this, details);
+    if (auto* page = findPage())
+        page->itemDropped (*this, details);
 
     repaint();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/ControllerSnapshot.h"
 #include "layout/ui/DrawImageTestComponent.h"
 #include "layout/ui/GridHostPage.h"
 
@@ -7,30 +8,27 @@
 
 #include <array>
 #include <memory>
-
-class DeviceCellActions;
-class KNetDevice;
+#include <optional>
 
 /** One hexagonal cell of the room grid (or one of the layout page's "UnPlaced" and "Not Used"
     cells): the picture of the device placed there inside a hexagon outline, fills and rings for
     the device's state with the matching badge and tooltip, an optional level meter, and on some
-    pages a label under the picture. A cell of the grid's outermost ring draws only a fading edge
+    pages a caption under the picture. A cell of the grid's outermost ring draws only a fading edge
     facing the centre and takes neither clicks nor drops.
 
-    The cell behaves by the page that hosts it (GridHostPage): the main control view shows level
-    meters when the user asked for them and decides left clicks by its click mode; the phase
-    alignment and woofer-system pages number the pairs under the pictures; the storing page shows
-    the stored-settings switch. Every other press, drag and drop goes to the page's
-    DeviceCellActions.
-
-    The device is read, not owned; the state drawn is read from it at every paint. Message thread
-    only. */
+    The cell shows a device's display state (ControllerSnapshot::Device), a value it keeps: it
+    holds no pointer into the setup and names its device by serial text. The page that hosts it
+    (GridHostPage) says whether it shows level meters and captions, what the captions say, and
+    what presses, drags and drops do; the cell's solo and mute toggles give the page's device
+    commands. Message thread only. */
 class HexTestComponent : public juce::Component,
                          public juce::DragAndDropTarget,
                          public juce::SettableTooltipClient,
                          public juce::Button::Listener
 {
 public:
+    using Device = ControllerSnapshot::Device;
+
     static constexpr juce::uint32 initialTextColour = 0xffafafaf;
     static constexpr juce::uint32 protectionFill = 0xffffa500;
     static constexpr juce::uint32 alertPictureColour = 0xffff0000;
@@ -42,15 +40,27 @@ public:
     static constexpr float hitTolerance = 1.0f;
     static constexpr int innerOutlineInset = 3;
     static constexpr float labelFontHeight = 12.0f;
+    static constexpr float badgeCorner = 3.0f;
+    static constexpr float badgeMinimumHorizontalScale = 0.5f;
 
     HexTestComponent (int ring, int index, bool border);
     ~HexTestComponent() override;
 
     /** Shows this device (nullptr: none): a new picture for it, or no picture and an empty label. */
-    void setDevice (KNetDevice* device);
-    KNetDevice* getDevice() const { return device; }
+    void setDevice (const Device* device);
 
-    /** Re-reads the device's state into the picture colour and, by page, the label. */
+    /** The device's state anew (the same device, by serial): kept for the next refresh and paint;
+        the picture is kept unless its key changed. Nothing when the cell shows another device. */
+    void updateDevice (const Device& device);
+
+    /** The state shown, or nullptr without a device. */
+    const Device* getDevice() const { return device.has_value() ? &*device : nullptr; }
+
+    /** The serial text of the device shown ("" without one). */
+    juce::String getSerial() const { return device.has_value() ? device->serial : juce::String(); }
+
+    /** Re-reads the device's state into the picture colour and, when the page shows captions,
+        the caption. */
     void refresh();
 
     void setClickMode (const juce::String& mode) { clickMode = mode; }
@@ -77,19 +87,29 @@ public:
     DrawImageTestComponent* getPicture() const { return picture.get(); }
     juce::Label& getLabel() { return label; }
 
+    /** Where the badge of the state last painted stands (empty: no badge), its fill and its word's
+        colour. */
+    juce::Rectangle<float> getBadgeArea() const { return badgeArea; }
+    juce::Colour getBadgeFill() const { return badgeFill; }
+    juce::Colour getBadgeWordColour() const { return badgeWordColour; }
+
+    /** What a left click does on the main view by the click mode ("solo", "mute", "info",
+        "edit"; exclusive unless Ctrl is held). Pages whose cells act by click mode call it from
+        GridHostPage::cellPressed. */
+    void clickByMode();
+
     /** The solo and mute toggles of the click modes and the context menu. Each first runs the
-        system-unmute step. toggleSolo: solo the device (exclusive or not) unless it is soloed, else
-        clear all solo and mute states; toggleMute the same with mute; soloOrMute: solo unless
-        soloed, else mute (not exclusive); muteOrSolo: mute unless muted, else solo (not
-        exclusive). Nothing without a device or without the page's actions. */
+        page's system-unmute step. toggleSolo: solo the device (exclusive or not) unless it is
+        soloed, else clear all solo and mute states; toggleMute the same with mute; soloOrMute:
+        solo unless soloed, else mute (not exclusive); muteOrSolo: mute unless muted, else solo (not
+        exclusive). Nothing without a device or without a page. */
     void toggleSolo (bool exclusive);
     void toggleMute (bool exclusive);
     void soloOrMute();
     void muteOrSolo();
 
-    /** The page hosting the cell and its actions (nullptr when none). */
-    GridHostPage::Kind getPageKind() { return GridHostPage::kindAround (this); }
-    DeviceCellActions* findActions();
+    /** The page hosting the cell, or nullptr. */
+    GridHostPage* findPage() { return GridHostPage::find (this); }
 
     //==============================================================================
     void mouseEnter (const juce::MouseEvent&) override {}
@@ -103,6 +123,7 @@ public:
     bool hitTest (int x, int y) override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
     bool isInterestedInDragSource (const SourceDetails& details) override;
@@ -118,14 +139,15 @@ private:
     void paintLevelMeter (juce::Graphics& g);
     void paintDeviceState (juce::Graphics& g);
     void paintEmptyCell (juce::Graphics& g);
-    void handleClickMode();
-    void refreshLabel();
+    void placeBadge (int badgeIndex);
+    GridHostPage* unmuteFirst();
+    void refreshCaption();
     void repaintGrid();
 
     std::array<juce::Point<int>, 6> vertices;
     bool showLevelMeter = false;
     bool dragHover = false;
-    KNetDevice* device = nullptr;
+    std::optional<Device> device;
     juce::Path outline;
     juce::Path innerOutline;
     juce::Rectangle<int> pictureArea;
@@ -139,6 +161,9 @@ private:
     juce::Point<int> gradientStart, gradientEnd;
     bool labelUnderPicture = false;
     juce::Colour textColour{initialTextColour};
+    juce::String badgeWord;
+    juce::Rectangle<float> badgeArea;
+    juce::Colour badgeFill, badgeWordColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HexTestComponent)
 };

@@ -38,7 +38,7 @@ const Expected expectedColours[] = {
     {"TextEditor::textColourId", juce::TextEditor::textColourId, 0xffd7d7d7, 0xff3c3c3c},
     {"Slider::backgroundColourId", juce::Slider::backgroundColourId, fromScheme, 0xff3c3c3c},
     {"Slider::thumbColourId", juce::Slider::thumbColourId, 0xff808080, fromScheme},
-    {"Slider::trackColourId", juce::Slider::trackColourId, 0xffffffff, 0xffffffff},
+    {"Slider::trackColourId", juce::Slider::trackColourId, 0xffffffff, KorvanLookAndFeel::lightSliderTrack},
     {"ScrollBar::thumbColourId", juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe},
     {"foreground 0xFE", 0xFE, 0xffd7d7d7, 0xff3d3d3d},
     {"surface 0xFF", 0xFF, 0xff3c3c3c, 0xffebebeb},
@@ -169,6 +169,64 @@ TEST_F (KorvanLookAndFeelTest, ButtonFacesOnOffAndDisabled)
     button.setLookAndFeel (nullptr);
 }
 
+TEST_F (KorvanLookAndFeelTest, ContrastByTheWcagFormula)
+{
+    using K = KorvanLookAndFeel;
+    EXPECT_NEAR (K::contrastRatio (juce::Colours::black, juce::Colours::white), 21.0, 1e-9);
+    EXPECT_NEAR (K::contrastRatio (juce::Colour (0xff3c3c3c), juce::Colour (0xff3c3c3c)), 1.0, 1e-9);
+    EXPECT_NEAR (K::contrastRatio (juce::Colour (0xffd7d7d7), juce::Colour (0xff3c3c3c)), 7.66, 0.01);
+    EXPECT_NEAR (K::contrastRatio (juce::Colour (0xffd7d7d7), juce::Colour (0xffb47814)), 2.59, 0.01)
+        << "the dark theme's text on its caution colour: too weak";
+
+    // The preferred colour where it reads, else black or white, whichever reads better.
+    EXPECT_EQ (K::readableTextColour (juce::Colour (0xff145f1e), juce::Colour (0xffd7d7d7)), juce::Colour (0xffd7d7d7));
+    EXPECT_EQ (K::readableTextColour (juce::Colour (0xffb47814), juce::Colour (0xffd7d7d7)), juce::Colours::black);
+    EXPECT_EQ (K::readableTextColour (juce::Colour (0xffc34335), juce::Colour (0xff3c3c3c)), juce::Colours::white);
+
+    // A faded text still reads.
+    const juce::Colour face (0xffd9d9d9);
+    const auto faded = K::fadedTextColour (juce::Colour (0xff3c3c3c), face);
+    EXPECT_GE (K::contrastRatio (faded, face), K::minimumTextContrast);
+    EXPECT_NE (faded, juce::Colour (0xff3c3c3c)) << "still lighter than an enabled text";
+}
+
+TEST_F (KorvanLookAndFeelTest, ButtonTextsReadOnEveryFaceOfBothThemes)
+{
+    for (auto* theme : {&dark, &light})
+    {
+        juce::Component window;
+        window.setLookAndFeel (theme);
+        juce::TextButton button ("Mute All");
+        window.addAndMakeVisible (button);
+
+        for (const int onColour : {(int)KorvanLookAndFeel::alertColourId, (int)KorvanLookAndFeel::activeColourId,
+                                   (int)KorvanLookAndFeel::cautionColourId})
+        {
+            button.setColour (juce::TextButton::buttonOnColourId, theme->findColour (onColour));
+
+            for (const bool on : {false, true})
+                for (const bool enabled : {true, false})
+                {
+                    button.setToggleState (on, juce::dontSendNotification);
+                    button.setEnabled (enabled);
+                    const auto ratio = KorvanLookAndFeel::contrastRatio (KorvanLookAndFeel::buttonTextColour (button),
+                                                                         KorvanLookAndFeel::buttonFaceColour (button));
+                    EXPECT_GE (ratio, KorvanLookAndFeel::minimumTextContrast)
+                        << (theme->isDark() ? "dark" : "light") << " colour " << onColour << (on ? " on" : " off")
+                        << (enabled ? "" : " disabled");
+                }
+        }
+
+        window.removeChildComponent (&button);
+        window.setLookAndFeel (nullptr);
+    }
+
+    // The light theme's value track reads on its window (3:1 for a control that is not text).
+    EXPECT_GE (KorvanLookAndFeel::contrastRatio (light.findColour (juce::Slider::trackColourId),
+                                                 light.findColour (juce::ResizableWindow::backgroundColourId)),
+               3.0);
+}
+
 TEST_F (KorvanLookAndFeelTest, ConnectedButtonsHaveNoSeparateOutline)
 {
     const juce::Colour face (0xffaa0000);
@@ -203,7 +261,7 @@ TEST_F (KorvanLookAndFeelTest, MasterSliderWearsTheFaderCapOnlyWhileEnabled)
     slider.setEnabled (false);
     const auto disabled = render (slider);
     EXPECT_EQ (countPixels (disabled, capBody), 0);
-    EXPECT_GT (countPixels (disabled, juce::Colours::white), 0); // the value track is still drawn
+    EXPECT_GT (countPixels (disabled, dark.findColour (juce::Slider::trackColourId)), 0); // the value track stays
 
     slider.setEnabled (true);
     slider.setName ("other");

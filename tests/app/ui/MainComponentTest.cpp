@@ -334,8 +334,9 @@ TEST_F (MainComponentTest, SettingsMenuSwitchesThemeAndLanguage)
     setup.loaded = true;
     auto main = makeMain();
     const auto settingsMenu = main->getMenuForIndex (3, "Settings");
-    EXPECT_EQ (settingsMenu.getNumItems(), 2); // Theme, Language
-    EXPECT_EQ (main->getMenuForIndex (0, "File").getNumItems(), 0);
+    EXPECT_EQ (settingsMenu.getNumItems(),
+               6); // MIDI Settings, Theme, Level Panel, Keyboard shortcuts, Language, Tooltips
+    EXPECT_EQ (main->getMenuForIndex (0, "File").getNumItems(), 0); // no controller: no setup files
 
     main->menuItemSelected (3, 3); // Use Light Theme
     EXPECT_EQ (settings.getValue ("theme"), "light");

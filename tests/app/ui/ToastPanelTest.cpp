@@ -15,6 +15,7 @@ protected:
     void SetUp() override
     {
         start();
+        snapshots = std::make_unique<SnapshotPublisher> (*controller);
         settings.setValue ("toastPanelDelay_s", 3);
         settings.setValue ("toastPanelLocation", 8);
     }
@@ -25,6 +26,8 @@ protected:
 
         if (panel != nullptr)
             delete panel.getComponent();
+
+        snapshots.reset();
     }
 
     SystemTrayComponent& makeTray()
@@ -38,7 +41,7 @@ protected:
 
     InfoPanel& makePanel (int seconds = 3)
     {
-        auto* made = new InfoPanel (*controller, settings, seconds);
+        auto* made = new InfoPanel (*controller, *snapshots, settings, seconds);
         made->setLookAndFeel (&lookAndFeel);
         panel = made;
         return *made;
@@ -54,6 +57,7 @@ protected:
     }
 
     juce::PropertySet settings;
+    std::unique_ptr<SnapshotPublisher> snapshots;
     FixedForegroundWindow foreground;
     bool uiHidden = false;
     int resumes = 0;
@@ -172,6 +176,13 @@ TEST_F (ToastPanelTest, ButtonsActAsARemoteAndTheControllersNotificationsComeBac
     deliver();
     EXPECT_FALSE (p.getPreset1Button().getToggleState());
 
+    // A preset above the level limit: the controller, which owns the limit, applies the limit.
+    setup().setVolumeMaxLimit (-45.0f);
+    p.getPreset1Button().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    deliver();
+    EXPECT_EQ (controller->getCurrentVolume(), -45.0f) << "a preset above the level limit asks for the limit";
+
     EXPECT_FALSE (p.getCalibrationButton().isEnabled());
     EXPECT_EQ (p.getGroupLabel().getText(), group->getName());
 }
@@ -188,6 +199,35 @@ TEST_F (ToastPanelTest, StatusAndLogoFollowTheAdapterAndTheTheme)
 
     const juce::Image image = p.createComponentSnapshot (p.getLocalBounds());
     EXPECT_EQ (image.getWidth(), InfoPanel::panelWidth);
+}
+
+TEST_F (ToastPanelTest, TheLevelAndStatusReadOnTheirStateColoursInBothThemes)
+{
+    for (const bool dark : {true, false})
+    {
+        KorvanLookAndFeel theme (dark ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                      : juce::LookAndFeel_V4::getLightColourScheme());
+
+        for (const bool mute : {false, true})
+            for (const bool dim : {false, true})
+            {
+                controller->setMute (mute, true);
+                controller->setDim (dim, true);
+                deliver();
+                auto& p = makePanel();
+                p.setLookAndFeel (&theme);
+
+                for (const auto* label : {&p.getLevelLabel(), &p.getStatusLabel()})
+                    EXPECT_GE (KorvanLookAndFeel::contrastRatio (label->findColour (juce::Label::textColourId),
+                                                                 label->findColour (juce::Label::backgroundColourId)),
+                               KorvanLookAndFeel::minimumTextContrast)
+                        << (dark ? "dark" : "light") << (mute ? " muted" : "") << (dim ? " dimmed" : "") << " \""
+                        << label->getText() << '"';
+
+                p.setLookAndFeel (nullptr);
+                delete panel.getComponent();
+            }
+    }
 }
 
 TEST_F (ToastPanelTest, ThePanelDeletesItselfWhenItsTimeIsUp)

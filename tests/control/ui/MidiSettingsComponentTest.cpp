@@ -1,4 +1,5 @@
 #include "control/ui/MidiSettingsComponent.h"
+#include "app/ui/KorvanLookAndFeel.h"
 #include "support/MidiHandlerFixture.h"
 
 namespace
@@ -213,4 +214,37 @@ TEST_F (MidiSettingsDialogTest, PaintsEveryControl)
             if (image.getPixelAt (x, y) != background)
                 ++differing;
     EXPECT_GT (differing, 500);
+}
+
+TEST_F (MidiSettingsDialogTest, HeadingsAndTogglesReadInBothThemes)
+{
+    for (const bool dark : {true, false})
+    {
+        KorvanLookAndFeel theme (dark ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                      : juce::LookAndFeel_V4::getLightColourScheme());
+        auto dialog = open();
+        dialog->setLookAndFeel (&theme);
+        const auto window = dialog->findColour (juce::ResizableWindow::backgroundColourId);
+        int texts = 0;
+
+        for (auto* child : dialog->getChildren())
+        {
+            juce::Colour text;
+
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                text = label->findColour (juce::Label::textColourId);
+            else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (child))
+                text = toggle->findColour (juce::ToggleButton::textColourId);
+            else
+                continue;
+
+            ++texts;
+            EXPECT_GE (KorvanLookAndFeel::contrastRatio (window.overlaidWith (text), window),
+                       KorvanLookAndFeel::minimumTextContrast)
+                << (dark ? "dark" : "light") << " " << child->getName() << " " << text.toDisplayString (true);
+        }
+
+        EXPECT_GT (texts, 10);
+        dialog->setLookAndFeel (nullptr);
+    }
 }

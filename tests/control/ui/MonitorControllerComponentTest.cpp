@@ -1,6 +1,11 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "app/ui/KorvanLookAndFeel.h"
+#include "control/MainViewState.h"
+#include "controller/Supervision.h"
+#include "layout/DeviceCellStatus.h"
 #include "platform/PromptService.h"
+#include "sim/SimAdapter.h"
+#include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,10 +31,14 @@ protected:
         controller.reset();
     }
 
-    MainController& startController()
+    MainController& startController (HttpClient* httpClient = nullptr)
     {
         auto s = services();
         s.userSettings = settings.get();
+
+        if (httpClient != nullptr)
+            s.http = httpClient;
+
         return start (s);
     }
 
@@ -63,7 +72,7 @@ protected:
         options.updateNoticeDelayMs = 0;
         options.focusDelayMs = 0;
         options.checkForNewVersion = [this] { return getVersionAnswer(); };
-        options.startFirmwareUpdate = [this] (KNetDevice* device) { firmwareStarted.push_back (device); };
+        options.startFirmwareUpdate = [this] (const juce::String& serial) { firmwareStarted.push_back (serial); };
         view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
         view->setSize (width, height);
         pump();
@@ -92,6 +101,37 @@ protected:
 
     void typeLevel (const juce::String& text) { view->getLevelLabel().setText (text, juce::sendNotificationSync); }
 
+    static juce::Image render (juce::Component& component)
+    {
+        juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+        juce::Graphics g (image);
+        component.paintEntireComponent (g, false);
+        return image;
+    }
+
+    /** A left press in the middle of a cell, as the mouse gives it. */
+    static void press (HexTestComponent& cell)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        const auto middle = cell.getLocalBounds().getCentre().toFloat();
+        cell.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), middle,
+                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &cell, &cell, now, middle, now, 1, false));
+    }
+
+    /** One controller cycle whose adapter ping reply carries these events, then the messages. */
+    void adapterEvents (const std::vector<Bytes>& events)
+    {
+        Bytes all;
+
+        for (const auto& e : events)
+            all.insert (all.end(), e.begin(), e.end());
+
+        network->getAdapter().queuePingEvents (all);
+        controller->getSupervision().runCycle();
+        pump();
+    }
+
     std::unique_ptr<juce::PropertiesFile> settings;
     ScriptedPromptService prompts;
     // The update check's worker reads the answer while the test may set the next one.
@@ -109,7 +149,7 @@ protected:
 
     juce::CriticalSection versionAnswerLock;
     juce::String versionAnswer{"no"};
-    std::vector<KNetDevice*> firmwareStarted;
+    std::vector<juce::String> firmwareStarted;
     std::unique_ptr<MonitorControllerComponent> view;
 };
 
@@ -136,7 +176,8 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
     EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Not Calibrated");
     EXPECT_FALSE (v.getCalibratedButton().isEnabled());
     EXPECT_FALSE (v.getMaxLevelLabel().isVisible());
-    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0), setup().getDevice (0));
+    ASSERT_NE (v.getHexLayout().findDeviceAt (0, 0), nullptr);
+    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0)->serial, setup().getDevice (0)->getDisplayModelName());
     EXPECT_EQ (v.getMuteAllButton().getTooltip(), "Toggles system mute.");
 
     const auto& groups = v.getGroupButtons();
@@ -206,10 +247,7 @@ TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
     EXPECT_EQ (a.getLayoutState(), "muted");
     EXPECT_EQ (b.getLayoutState(), "muted");
 
-    {
-        std::lock_guard<StateLock> state (stateLock());
-        setup().soloDevice (&a, true, true);
-    }
+    controller->soloDevice (a.getDisplayModelName(), true);
     const auto beforePlay = network->getReceivedFrames().size();
     click (v.getPlayAllButton());
 
@@ -227,7 +265,7 @@ TEST_F (MainViewTest, PlayAllWithoutMuteOnlyClearsSoloStates)
     auto& a = place ("Q201A", 0x10A001, 0, 0);
     auto& b = place ("Q201A", 0x10A002, 1, 0);
     auto& v = makeView();
-    v.soloDevice (a, true);
+    v.soloCellDevice (a.getDisplayModelName(), true);
     EXPECT_EQ (b.getLayoutState(), "muted");
 
     click (v.getPlayAllButton());
@@ -269,7 +307,7 @@ TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
     pump();
     const auto first = network->getReceivedFrames().size();
     click (v.getBassManButton());
-    runCommands();
+    runQueuedControllerCommands (*controller);
 
     EXPECT_TRUE (controller->getBassManagementBypass());
     EXPECT_TRUE (setup().getGroupSubwooferBypass());
@@ -440,14 +478,16 @@ TEST_F (MainViewTest, CalibrationButton)
     controller->setVolume (-20.0f, true);
     pump();
     click (v.getCalibratedButton()); // on: asks for the bypass
-    runCommands();
+    runQueuedControllerCommands (*controller);
+    v.updateCalibrationText();
     EXPECT_TRUE (controller->getCalibrationBypass());
     EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Cal Bypassed");
     EXPECT_FALSE (v.getCalibratedButton().getToggleState());
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0A, 0x2A, 0xDA})) << "-22 dB";
 
     click (v.getCalibratedButton());
-    runCommands();
+    runQueuedControllerCommands (*controller);
+    v.updateCalibrationText();
     EXPECT_FALSE (controller->getCalibrationBypass());
     EXPECT_EQ (v.getCalibratedButton().getButtonText(), "Calibrated*");
 }
@@ -476,13 +516,13 @@ TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
     EXPECT_EQ (groups[9]->getButtonText(), setup->getGroupName (10));
 
     click (*groups[2]);
-    runCommands();
+    runQueuedControllerCommands (*controller);
     EXPECT_EQ (controller->getActiveGroupNumber(), 3);
     EXPECT_TRUE (groups[2]->getToggleState());
     EXPECT_FALSE (groups[0]->getToggleState());
 
     click (*groups[2]); // the lit button activates its group again
-    runCommands();
+    runQueuedControllerCommands (*controller);
     EXPECT_EQ (controller->getActiveGroupNumber(), 3);
     EXPECT_TRUE (groups[2]->getToggleState());
 }
@@ -510,11 +550,7 @@ TEST_F (MainViewTest, ClickModeFromTheUserSettings)
         else
             settings->setValue ("clickmode", c.stored);
 
-        {
-            std::lock_guard<StateLock> state (stateLock());
-            setup().soloDevice (&a, true, true);
-        }
-
+        controller->soloDevice (a.getDisplayModelName(), true);
         auto& v = makeView();
         EXPECT_EQ (v.getClickModeBox().getText(), c.text) << c.stored;
         EXPECT_EQ (settings->getValue ("clickmode", "edit"), c.storedAfter) << c.stored;
@@ -530,10 +566,10 @@ TEST_F (MainViewTest, CellActionsSoloMuteAndUnmute)
     auto& b = place ("Q201A", 0x10A002, 1, 0);
     auto& v = makeView();
 
-    v.muteDevice (a, false);
+    v.muteCellDevice (a.getDisplayModelName(), false);
     EXPECT_EQ (a.getLayoutState(), "muted");
     EXPECT_EQ (b.getLayoutState(), "soloed");
-    v.clearSoloMute();
+    v.clearCellStates();
     EXPECT_EQ (b.getLayoutState(), "normal");
 
     click (v.getMuteAllButton());
@@ -569,26 +605,27 @@ TEST_F (MainViewTest, FirmwareUpdateOnlyAfterYes)
 
     if (status != 0 && status != 1)
     {
-        EXPECT_FALSE (v.confirmFirmwareUpdate (&device));
+        EXPECT_FALSE (v.confirmFirmwareUpdate (device.getDisplayModelName()));
         EXPECT_TRUE (prompts.getShown().empty()) << "no question for a device without an update";
         return;
     }
 
     prompts.queueAnswer (false);
-    EXPECT_FALSE (v.confirmFirmwareUpdate (&device));
+    EXPECT_FALSE (v.confirmFirmwareUpdate (device.getDisplayModelName()));
     EXPECT_TRUE (firmwareStarted.empty());
 
     prompts.queueAnswer (true);
-    EXPECT_TRUE (v.confirmFirmwareUpdate (&device));
+    EXPECT_TRUE (v.confirmFirmwareUpdate (device.getDisplayModelName()));
     ASSERT_EQ (firmwareStarted.size(), 1u);
-    EXPECT_EQ (firmwareStarted[0], &device);
+    EXPECT_EQ (firmwareStarted[0], device.getDisplayModelName());
 
     const auto shown = prompts.getShown();
     ASSERT_EQ (shown.size(), 2u);
     EXPECT_EQ (shown[0].title, "Firmware update");
     EXPECT_EQ (shown[0].message, status == 0 ? "Firmware already UP-TO-DATE, it will be redone, are you sure?"
                                              : "Firmware will be updated, are you sure? ");
-    EXPECT_FALSE (v.confirmFirmwareUpdate (nullptr));
+    EXPECT_FALSE (v.confirmFirmwareUpdate ({})) << "no device";
+    EXPECT_FALSE (v.confirmFirmwareUpdate ("4242")) << "a serial the setup does not hold";
 }
 
 TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)
@@ -616,6 +653,68 @@ TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)
     EXPECT_EQ (shown[0].message, "ORV update available.");
 }
 
+TEST_F (MainViewTest, TheUpdateCheckAsksThroughTheControllersHttpClient)
+{
+    /** The cloud's newest version, counting the requests that reach it (from the check's thread). */
+    struct NewerVersionCloud : HttpClient
+    {
+        HttpReply get (const juce::String& address, const std::vector<HttpParameter>&, int) override
+        {
+            const juce::ScopedLock sl (lock);
+            addresses.add (address);
+            return {true, 200, "99.0.0"};
+        }
+
+        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+
+        juce::StringArray asked()
+        {
+            const juce::ScopedLock sl (lock);
+            return addresses;
+        }
+
+        juce::CriticalSection lock;
+        juce::StringArray addresses;
+    } cloud;
+
+    startController (&cloud);
+    MonitorControllerComponent::Options options;
+    options.updateNoticeDelayMs = 0;
+    options.focusDelayMs = 0;
+    view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+    view->showUpdateNotice();
+
+    for (int i = 0; i < 200 && prompts.getShown().empty(); ++i)
+        pump (10);
+
+    ASSERT_EQ (prompts.getShown().size(), 1u);
+    EXPECT_EQ (prompts.getShown()[0].title, "Software update available");
+    int versionRequests = 0;
+
+    for (const auto& address : cloud.asked())
+        if (address.endsWith ("getnewestorv4version.php"))
+            ++versionRequests;
+
+    EXPECT_EQ (versionRequests, 1) << cloud.asked().joinIntoString (", ");
+    view.reset(); // the view and the controller go before the client they use
+    controller.reset();
+}
+
+TEST_F (MainViewTest, AViewDeletedBeforeTheUpdateAnswerDropsIt)
+{
+    startController();
+    auto& v = makeView();
+    setVersionAnswer ("yes");
+    v.showUpdateNotice();
+    view.reset(); // the check is cancelled with its view
+
+    for (int i = 0; i < 50 && BackgroundVersionCheck::getRunningCount() > 0; ++i)
+        pump (10);
+
+    pump (30);
+    EXPECT_TRUE (prompts.getShown().empty());
+}
+
 TEST_F (MainViewTest, ThemeChangeRecoloursThePictures)
 {
     startController();
@@ -632,4 +731,238 @@ TEST_F (MainViewTest, ThemeChangeRecoloursThePictures)
     v.sendLookAndFeelChange();
     EXPECT_EQ (v.getPictureLineColour(), juce::Colour (0xff778899));
     v.setLookAndFeel (nullptr);
+}
+
+TEST_F (MainViewTest, EditAndInfoSayInTheStatusLineThatTheirWindowsAreNotThereYet)
+{
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView();
+    auto& cell = *v.getHexLayout().getCell (0, 0);
+    ASSERT_NE (cell.getDevice(), nullptr);
+
+    struct Case
+    {
+        int boxIndex;
+        const char* notice;
+    };
+
+    const Case cases[] = {{3, "Edit: the acoustic editor is not available yet"},
+                          {2, "Info: the device information panel is not available yet"}};
+
+    for (const auto& c : cases)
+    {
+        v.getClickModeBox().setSelectedItemIndex (c.boxIndex, juce::sendNotificationSync);
+        press (cell);
+        EXPECT_EQ (v.getStatusLabel().getText(), c.notice);
+
+        v.updateStatusText(); // the network's announcements keep it for its time
+        EXPECT_EQ (v.getStatusLabel().getText(), c.notice);
+
+        for (int tick = 0; tick < MonitorControllerComponent::statusNoticeTicks; ++tick)
+            v.timerCallback();
+
+        EXPECT_EQ (v.getStatusLabel().getText(), "Status: Adapter Offline") << "then the status again";
+    }
+}
+
+TEST_F (MainViewTest, TheSplTextAndTheMicrophonePictureFollowTheAdaptersMicrophone)
+{
+    startController();
+    controller->getSupervision().runCycle(); // the adapter comes online
+    auto& v = makeView();
+    v.timerCallback();
+    EXPECT_EQ (v.getSplLabel().getText(), "");
+
+    const auto area = v.getMicrophonePictureArea().toNearestInt();
+    const auto countDrawn = [&v, area]
+    {
+        const auto image = render (v);
+        const auto background = image.getPixelAt (area.getX() + 1, area.getY() + 1);
+        int drawn = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y) != background)
+                    ++drawn;
+
+        return drawn;
+    };
+
+    EXPECT_EQ (countDrawn(), 0) << "no microphone, no picture";
+
+    adapterEvents ({sim::SimAdapter::microphoneEvent (true), sim::SimAdapter::microphoneLevelEvent (1 << 30)});
+    v.timerCallback();
+    EXPECT_EQ (v.getSplLabel().getText(), "108 dBSPL") << "-6 dB + 114";
+    EXPECT_GT (countDrawn(), 20) << "the microphone picture";
+
+    adapterEvents ({sim::SimAdapter::microphoneEvent (false)});
+    v.timerCallback();
+    EXPECT_EQ (v.getSplLabel().getText(), "");
+    EXPECT_EQ (countDrawn(), 0);
+}
+
+TEST_F (MainViewTest, AViewLeftFromBeforeASetupReadTouchesNoRecordOfTheOldSetup)
+{
+    // The main page is replaced when a setup is read, and deleted asynchronously: until then its
+    // timer, its painting and a click on a cell may still come. It names devices by serial, so
+    // none of them reaches a record of the setup that went (ASan watches the old records).
+    startController();
+    auto& first = place ("Q201A", 0x10A001, 0, 0);
+    place ("Q201A", 0x10A002, 1, 0);
+    const auto serial = first.getDisplayModelName();
+    auto& v = makeView();
+    v.getClickModeBox().setSelectedItemIndex (0, juce::sendNotificationSync); // solo
+
+    const auto file = root.getChildFile ("Replaced.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    ASSERT_TRUE (controller->ReadSetup (file.getFullPathName()));
+    runQueuedControllerCommands (*controller);
+
+    auto& cell = *v.getHexLayout().getCell (0, 0);
+    EXPECT_EQ (cell.getSerial(), serial) << "the cell keeps its device's state and serial, not its record";
+    render (v);
+
+    v.timerCallback(); // the old view's timer before its deletion
+    render (v);
+    EXPECT_EQ (v.getHexLayout().getCell (0, 0)->getSerial(), serial);
+
+    press (*v.getHexLayout().getCell (0, 0));
+    auto* replacement = controller->findDeviceBySerialText (serial);
+    ASSERT_NE (replacement, nullptr);
+    EXPECT_EQ (replacement->getLayoutState(), "soloed")
+        << "the click reached the device of that serial in the new setup";
+}
+
+namespace
+{
+/** Every text of the main view against what lies under it, by the colours the view draws with. */
+void expectEveryTextReads (MonitorControllerComponent& view, const juce::String& theme)
+{
+    const auto window = view.findColour (juce::ResizableWindow::backgroundColourId);
+    const auto reads = [] (juce::Colour text, juce::Colour background)
+    { return KorvanLookAndFeel::contrastRatio (background.overlaidWith (text), background); };
+    int texts = 0;
+
+    for (auto* child : view.getChildren())
+    {
+        if (!child->isVisible())
+            continue;
+
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+        {
+            const auto background = window.overlaidWith (label->findColour (juce::Label::backgroundColourId));
+            EXPECT_GE (reads (label->findColour (juce::Label::textColourId), background), 4.5)
+                << theme << " label \"" << label->getText() << '"';
+            EXPECT_GE (reads (label->findColour (juce::TextEditor::textColourId),
+                              window.overlaidWith (label->findColour (juce::TextEditor::backgroundColourId))),
+                       4.5)
+                << theme << " the editor of \"" << label->getText() << '"';
+            ++texts;
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            const bool state = button->getToggleState();
+
+            for (const bool on : {false, true})
+            {
+                button->setToggleState (on, juce::dontSendNotification);
+                EXPECT_GE (KorvanLookAndFeel::contrastRatio (KorvanLookAndFeel::buttonTextColour (*button),
+                                                             KorvanLookAndFeel::buttonFaceColour (*button)),
+                           4.5)
+                    << theme << " button \"" << button->getButtonText() << (on ? "\" on" : "\" off")
+                    << (button->isEnabled() ? "" : " disabled");
+            }
+
+            button->setToggleState (state, juce::dontSendNotification);
+            ++texts;
+        }
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+        {
+            EXPECT_GE (reads (box->findColour (juce::ComboBox::textColourId),
+                              window.overlaidWith (box->findColour (juce::ComboBox::backgroundColourId))),
+                       4.5)
+                << theme << " click mode box";
+            ++texts;
+        }
+    }
+
+    EXPECT_GE (texts, 13) << theme << ": the labels, the buttons, the click-mode box";
+}
+} // namespace
+
+TEST_F (MainViewTest, BadgesAndTextsReadAtTheDefaultSizeInBothThemes)
+{
+    startController();
+    controller->getSupervision().runCycle(); // the adapter online: the devices' states decide the badges
+    auto& offline = place ("Q201A", 0x10A001, 0, 0);
+    auto& muted = place ("Q201A", 0x10A002, 1, 0);
+    auto& soloed = place ("Q201A", 0x10A003, 1, 1);
+    auto& clipped = place ("Q201A", 0x10A004, 1, 2);
+    auto& protectedDevice = place ("Q201A", 0x10A005, 1, 3);
+    network->findDevice (0x10A004)->getStatus().setClipped (true);
+    network->findDevice (0x10A005)->getStatus().setProtection (true);
+
+    for (auto* device : {&clipped, &protectedDevice})
+    {
+        device->checkOnline();
+        device->parseStatusReply();
+    }
+
+    muted.setLayoutState (KNetDevice::stateMuted);
+    soloed.setLayoutState (KNetDevice::stateSoloed);
+    offline.setOnline (false);
+
+    struct Badge
+    {
+        KNetDevice& device;
+        const char* word;
+    };
+
+    const Badge badges[] = {
+        {offline, "OFFLINE"}, {muted, "MUTED"}, {soloed, "SOLOED"}, {clipped, "CLIP"}, {protectedDevice, "PROT."}};
+
+    for (const bool dark : {true, false})
+    {
+        const juce::String theme (dark ? "dark" : "light");
+        KorvanLookAndFeel lookAndFeel (dark ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                            : juce::LookAndFeel_V4::getLightColourScheme());
+        auto& v = makeView (900, 650);
+        v.setLookAndFeel (&lookAndFeel);
+        v.getClickModeBox().setSelectedItemIndex (3, juce::dontSendNotification); // keep the states
+        muted.setLayoutState (KNetDevice::stateMuted);
+        soloed.setLayoutState (KNetDevice::stateSoloed);
+        v.timerCallback();
+        const auto image = render (v);
+
+        for (const auto& badge : badges)
+        {
+            const auto* cell = v.getHexLayout().getCell (badge.device.getRing(), badge.device.getIndex());
+            ASSERT_NE (cell, nullptr);
+            EXPECT_EQ (DeviceCellStatus::badgeFor (cell->getPicture()->getStatusIcon()).word, badge.word) << theme;
+
+            // The word's rows in the rendered badge: as high as a small label's capitals.
+            const auto area = v.getLocalArea (cell, cell->getBadgeArea()).toNearestInt();
+            const auto fill = cell->getBadgeFill();
+            int rows = 0;
+
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX() + 2; x < area.getRight() - 2; ++x)
+                    if (KorvanLookAndFeel::contrastRatio (image.getPixelAt (x, y), fill) >= 2.0)
+                    {
+                        ++rows;
+                        break;
+                    }
+
+            EXPECT_GE (area.getHeight(), 12) << theme << " " << badge.word;
+            EXPECT_GE (rows, 7) << theme << " " << badge.word << ": the word's height in pixels";
+            EXPECT_GE (KorvanLookAndFeel::contrastRatio (cell->getBadgeWordColour(), fill),
+                       KorvanLookAndFeel::minimumTextContrast)
+                << theme << " " << badge.word;
+        }
+
+        expectEveryTextReads (v, theme);
+        v.setLookAndFeel (nullptr);
+        view.reset();
+    }
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,6 +312,39 @@ TEST (SetupText, ParseDecimalTakesTheLongestLeadingNumberInSinglePrecision)
 
     for (const auto& c : cases)
         EXPECT_EQ (SetupText::parseDecimal (juce::String (c.text)), c.value) << '"' << c.text << '"';
+}
+
+TEST (SetupText, ParseDecimalRoundsEveryFormAsTheCorrectlyRoundedDoubleWould)
+{
+    // Numbers of every length and scale, with a point or a comma, against the double that strtod
+    // gives for the same digits, rounded to single precision and kept in its range.
+    std::mt19937 random (3);
+    const auto digits = [&random] (int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text.push_back (static_cast<char> ('0' + random() % 10));
+        return text;
+    };
+
+    for (int n = 0; n < 20000; ++n)
+    {
+        std::string text = (random() % 3 == 0 ? "-" : "") + digits (1 + static_cast<int> (random() % 12));
+
+        if (random() % 2 == 0)
+            text += (random() % 4 == 0 ? "," : ".") + digits (static_cast<int> (random() % 14));
+
+        if (random() % 3 == 0)
+            text += "e" + std::to_string (static_cast<int> (random() % 90) - 50);
+
+        auto withPoint = text;
+        std::replace (withPoint.begin(), withPoint.end(), ',', '.');
+        const double exact = std::strtod (withPoint.c_str(), nullptr);
+        const auto expected =
+            static_cast<float> (std::clamp (exact, -static_cast<double> (FLT_MAX), static_cast<double> (FLT_MAX)));
+
+        ASSERT_EQ (static_cast<float> (SetupText::parseDecimal (juce::String (text))), expected) << text;
+    }
 }
 
 TEST (SetupText, ParseDecimalPointOnlyStopsAtAComma)

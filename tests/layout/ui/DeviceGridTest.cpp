@@ -1,3 +1,4 @@
+#include "layout/HexGridGeometry.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/DrawImageTestComponent.h"
 #include "layout/ui/GridTestPage.h"
@@ -58,14 +59,14 @@ protected:
             page->setLookAndFeel (nullptr);
     }
 
-    CustomHexLayoutComponent& makeGrid (GridHostPage::Kind kind = GridHostPage::Kind::mainControl, int rings = 3,
+    CustomHexLayoutComponent& makeGrid (GridTestPage::Kind kind = GridTestPage::Kind::mainControl, int rings = 3,
                                         bool templateNames = false, const juce::String& layoutName = {})
     {
         grid.reset();
         page = std::make_unique<GridTestPage> (kind);
         page->setLookAndFeel (&lookAndFeel);
         page->levelMeterSetting = levelMeterSetting;
-        page->setupDevices = list;
+        page->setupDevices = describeDevices (list);
         grid = std::make_unique<CustomHexLayoutComponent> (rings, templateNames, layoutName);
         grid->setBounds (0, 0, 600, 400);
         page->addAndMakeVisible (*grid);
@@ -75,10 +76,12 @@ protected:
     /** The centre cell with the grid's devices, refreshed as the main view's timer does. */
     HexTestComponent& centre()
     {
-        grid->setDevices (list, true);
+        grid->setDevices (describeDevices (list), true);
         grid->refreshCells();
         return *grid->getCell (0, 0);
     }
+
+    static juce::String serialOf (KNetDevice& device) { return device.getDisplayModelName(); }
 
     void click (HexTestComponent& cell, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
@@ -113,25 +116,46 @@ TEST_F (DeviceGrid, CellsAreLaidOutInRingsWithADisabledBorder)
 
 TEST_F (DeviceGrid, RingCountsOutsideOneToSevenAreBroughtIn)
 {
-    EXPECT_EQ (makeGrid (GridHostPage::Kind::mainControl, 0).getNumCells(), 7);
-    EXPECT_EQ (makeGrid (GridHostPage::Kind::mainControl, 400).getNumCells(), 169);
+    EXPECT_EQ (makeGrid (GridTestPage::Kind::mainControl, 0).getNumCells(), 7);
+    EXPECT_EQ (makeGrid (GridTestPage::Kind::mainControl, 400).getNumCells(), 169);
     EXPECT_EQ (grid->getRingCount(), 7);
+}
+
+TEST_F (DeviceGrid, RingsTheLayoutDoesNotStepAroundAreNotDrawn)
+{
+    // A grid of seven rings: the border ring 7 is not laid out (its cells would all stand at its
+    // first cell's place, above the grid), so it is not drawn; rings 0 to 6 are.
+    auto& g = makeGrid (GridTestPage::Kind::mainControl, 7);
+    g.setDevices (describeDevices (list), true);
+
+    for (int ring = 0; ring <= 7; ++ring)
+        for (int index = 0; index < HexGridGeometry::cellsInRing (ring); ++index)
+            EXPECT_EQ (g.getCell (ring, index)->isVisible(), ring <= 6) << ring << "/" << index;
+
+    // Nothing is drawn above the sixth ring's top cell.
+    const int top = g.getCell (6, 0)->getY();
+    ASSERT_GT (top, 0);
+    const auto image = render (*page, black);
+
+    for (int y = 0; y < top; ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            ASSERT_EQ (image.getPixelAt (x, y), juce::Colour (black)) << x << "," << y;
 }
 
 TEST_F (DeviceGrid, TemplateNamesAndLayers)
 {
-    auto& stereoWithSub = makeGrid (GridHostPage::Kind::layout, 3, true, "2.1");
+    auto& stereoWithSub = makeGrid (GridTestPage::Kind::layout, 3, true, "2.1");
     EXPECT_EQ (stereoWithSub.getCell (1, 1)->getName(), "Right");
     EXPECT_EQ (stereoWithSub.getCell (2, 11)->getName(), "Sub");
     EXPECT_EQ (stereoWithSub.getCell (3, 0)->getName(), "top") << "the border keeps its sector name";
 
-    auto& auro = makeGrid (GridHostPage::Kind::layout, 4, true, "Auro 3D");
+    auto& auro = makeGrid (GridTestPage::Kind::layout, 4, true, "Auro 3D");
     EXPECT_EQ (auro.getCell (3, 17)->getName(), "Sub");
     EXPECT_EQ (auro.getCell (3, 17)->getLayer(), 2);
     EXPECT_EQ (auro.getCell (3, 17)->getLayerColour(), juce::Colour (0xffffa500));
     EXPECT_EQ (auro.getCell (2, 5)->getName(), "");
 
-    auto& noNames = makeGrid (GridHostPage::Kind::mainControl, 3, false, "2.1");
+    auto& noNames = makeGrid (GridTestPage::Kind::mainControl, 3, false, "2.1");
     EXPECT_EQ (noNames.getCell (1, 1)->getName(), "");
 }
 
@@ -144,16 +168,17 @@ TEST_F (DeviceGrid, EveryCellGetsTheFirstDevicePlacedThere)
     list.insert (list.begin() + 1, nullptr);
 
     auto& g = makeGrid();
-    g.setDevices (list, true);
-    EXPECT_EQ (g.getCell (1, 0)->getDevice(), &first);
+    g.setDevices (describeDevices (list), true);
+    EXPECT_EQ (g.getCell (1, 0)->getSerial(), serialOf (first));
     EXPECT_NE (g.getCell (1, 0)->getPicture(), nullptr);
     EXPECT_EQ (g.getCell (2, 3)->getDevice(), nullptr) << "outside the active group";
     EXPECT_EQ (g.getCell (2, 3)->getPicture(), nullptr);
-    EXPECT_EQ (g.findDeviceAt (1, 0), &first);
+    ASSERT_NE (g.findDeviceAt (1, 0), nullptr);
+    EXPECT_EQ (g.findDeviceAt (1, 0)->serial, serialOf (first));
     EXPECT_EQ (g.findDeviceAt (0, 0), nullptr);
 
-    g.setDevices (list, false);
-    EXPECT_EQ (g.getCell (2, 3)->getDevice(), &outside) << "the layout pages show every device";
+    g.setDevices (describeDevices (list), false);
+    EXPECT_EQ (g.getCell (2, 3)->getSerial(), serialOf (outside)) << "the layout pages show every device";
 
     g.setDevices ({}, true);
     EXPECT_EQ (g.getCell (1, 0)->getDevice(), nullptr);
@@ -219,13 +244,14 @@ TEST_F (DeviceGrid, AClippedOrProtectedDeviceIsDrawnRedUntilItStops)
 
     sim (2).getStatus().setProtection (false);
     poll (*list[0]);
+    grid->updateDevices (describeDevices (list));
     grid->refreshCells();
     EXPECT_EQ (grid->getCell (0, 0)->getPicture()->getDrawingColour(), juce::Colour (0xff3c3c3c));
 }
 
 TEST_F (DeviceGrid, EmptyCellsDrawTheirNameAndNoTooltip)
 {
-    makeGrid (GridHostPage::Kind::layout, 4, true, "5.1");
+    makeGrid (GridTestPage::Kind::layout, 4, true, "5.1");
     auto& centreCell = *grid->getCell (2, 0);
     centreCell.setTooltip ("stale");
     render (centreCell, black);
@@ -274,7 +300,7 @@ TEST_F (DeviceGrid, NoMeterWithoutLevelsOrOutsideTheMainView)
     makeGrid();
     EXPECT_TRUE (near (render (centre(), black).getPixelAt (20, 60), juce::Colour (black)));
 
-    makeGrid (GridHostPage::Kind::calibration);
+    makeGrid (GridTestPage::Kind::calibration);
     EXPECT_FALSE (centre().isShowingLevelMeter()) << "only the main control view shows meters";
 }
 
@@ -284,8 +310,8 @@ TEST_F (DeviceGrid, PairLabelsStandUnderThePictures)
     auto& sub = place ("Q401A", 2, 1, 0);
     auto& monitor = place ("Q207B", 3, 1, 1);
     sub.getModel()->setPhaseCalibratedWith (monitor.getDisplayModelName());
-    makeGrid (GridHostPage::Kind::phaseAlignment);
-    grid->setDevices (list, true);
+    makeGrid (GridTestPage::Kind::phaseAlignment);
+    grid->setDevices (describeDevices (list), true);
     grid->refreshCells();
 
     auto& monitorCell = *grid->getCell (1, 1);
@@ -296,8 +322,8 @@ TEST_F (DeviceGrid, PairLabelsStandUnderThePictures)
     EXPECT_EQ (monitorCell.getLabel().getBounds(), juce::Rectangle<int> (18, 40, 36, 24));
     EXPECT_EQ (monitorCell.getPicture()->getBounds(), juce::Rectangle<int> (18, 0, 36, 40));
 
-    makeGrid (GridHostPage::Kind::mainControl);
-    grid->setDevices (list, true);
+    makeGrid (GridTestPage::Kind::mainControl);
+    grid->setDevices (describeDevices (list), true);
     grid->refreshCells();
     EXPECT_FALSE (grid->getCell (1, 1)->getLabel().isVisible());
 }
@@ -306,8 +332,8 @@ TEST_F (DeviceGrid, TheStoringPageShowsTheStoredSettingsSwitch)
 {
     place ("Q201A", 2, 1, 0); // no switch
     place ("Q204A", 3, 1, 1); // a switch, off
-    makeGrid (GridHostPage::Kind::storing);
-    grid->setDevices (list, true);
+    makeGrid (GridTestPage::Kind::storing);
+    grid->setDevices (describeDevices (list), true);
     grid->refreshCells();
     EXPECT_EQ (grid->getCell (1, 0)->getLabel().getText(), "N/A");
     EXPECT_EQ (grid->getCell (1, 1)->getLabel().getText(), "Off");
@@ -333,7 +359,6 @@ TEST_F (DeviceGrid, ClickModesOfTheMainControlView)
     auto& device = place ("Q201A", 2, 0, 0);
     const auto serial = juce::String (device.getSerialNumber());
     makeGrid();
-    auto& cell = centre();
 
     struct Case
     {
@@ -359,6 +384,7 @@ TEST_F (DeviceGrid, ClickModesOfTheMainControlView)
     for (const auto& c : cases)
     {
         device.setLayoutState (c.state);
+        auto& cell = centre(); // the cell shows the state the snapshot read
         grid->setClickMode (c.mode);
         juce::ModifierKeys::currentModifiers =
             c.ctrl ? juce::ModifierKeys (juce::ModifierKeys::ctrlModifier) : juce::ModifierKeys();
@@ -369,14 +395,14 @@ TEST_F (DeviceGrid, ClickModesOfTheMainControlView)
 
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
     page->calls.clear();
-    click (cell, juce::ModifierKeys::rightButtonModifier);
+    click (centre(), juce::ModifierKeys::rightButtonModifier);
     EXPECT_EQ (page->calls, juce::StringArray ("pressed 0/0")) << "the right button is the page's";
 }
 
 TEST_F (DeviceGrid, ClicksOnEmptyCellsClearAndOtherPagesDecide)
 {
     place ("Q201A", 2, 0, 0);
-    makeGrid (GridHostPage::Kind::groupSettings);
+    makeGrid (GridTestPage::Kind::groupSettings);
     auto& cell = centre();
     grid->setClickMode ("solo");
 
@@ -393,9 +419,9 @@ TEST_F (DeviceGrid, SoloOrMuteAndMuteOrSolo)
     auto& device = place ("Q201A", 2, 0, 0);
     const auto serial = juce::String (device.getSerialNumber());
     makeGrid();
+    device.setLayoutState ("soloed");
     auto& cell = centre();
 
-    device.setLayoutState ("soloed");
     cell.soloOrMute();
     cell.muteOrSolo();
     EXPECT_EQ (page->calls, juce::StringArray (juce::String ("unmute"), "mute " + serial + " shared", "unmute",
@@ -407,7 +433,7 @@ TEST_F (DeviceGrid, PicturesAreTintedByThemeAndStateAndFadedOutsideTheGroup)
 {
     auto& device = place ("Q201A", 2, 0, 0);
     makeGrid();
-    DrawImageTestComponent picture (&device);
+    DrawImageTestComponent picture (device.getPictureKey());
     EXPECT_EQ (picture.getDrawingName(), "_Q201a_svg");
     picture.setBounds (0, 0, 56, 46);
     page->addAndMakeVisible (picture);
@@ -432,11 +458,23 @@ TEST_F (DeviceGrid, PicturesAreTintedByThemeAndStateAndFadedOutsideTheGroup)
     EXPECT_TRUE (near (render (picture, magenta).getPixelAt (body.x, body.y), juce::Colour (0xff3c3c3c)));
 
     device.getModel()->setGroupOn (false);
-    picture.setStatusIcon (1);
+    picture.setInGroup (describeDevice (device).inGroup);
     image = render (picture, magenta);
     EXPECT_TRUE (near (image.getPixelAt (body.x, body.y), over (magenta, juce::Colour (0x803c3c3c)), 16))
         << "half opacity outside the group";
-    EXPECT_TRUE (near (image.getPixelAt (32, 33), juce::Colour (0xff145f1e))) << "the badge is opaque";
     page->removeChildComponent (&picture);
+
+    // The cell draws the badge over its picture: opaque, outside the group too.
+    device.setLayoutState ("soloed");
+    grid->setDevices (describeDevices (list), false);
+    grid->refreshCells();
+    auto& cell = *grid->getCell (0, 0);
+    const auto cellImage = render (cell, magenta);
+    const auto badge = cell.getBadgeArea();
+    ASSERT_FALSE (badge.isEmpty());
+    EXPECT_EQ (cell.getPicture()->getStatusIcon(), 1);
+    EXPECT_TRUE (
+        near (cellImage.getPixelAt ((int)badge.getX() + 2, (int)badge.getCentreY()), juce::Colour (0xff145f1e)))
+        << "the badge is opaque";
 }
 } // namespace

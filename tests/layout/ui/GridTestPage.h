@@ -1,8 +1,7 @@
 #pragma once
 
 #include "app/ui/KorvanLookAndFeel.h"
-#include "devices/record/KNetDevice.h"
-#include "layout/ui/DeviceCellActions.h"
+#include "layout/PairLabels.h"
 #include "layout/ui/GridHostPage.h"
 #include "layout/ui/HexTestComponent.h"
 
@@ -23,39 +22,64 @@ public:
     }
 };
 
-/** A page hosting a grid: its kind, the level-meter setting, the setup's device list, and the
-    actions, which it notes as text ("solo 1001 exclusive", "clear", ...). */
-class GridTestPage : public juce::Component, public GridHostPage, public DeviceCellActions
+/** A page hosting a grid, standing in for the pages the grid serves: what it shows (meters, the
+    captions of the pair pages and the storing page) and what it does (the main view's click modes,
+    every other page's own handling), and its device commands, which it notes as text
+    ("solo 1001 exclusive", "clear", ...). */
+class GridTestPage : public juce::Component, public GridHostPage
 {
 public:
+    /** The pages the tests stand in for. */
+    enum class Kind
+    {
+        mainControl,    ///< meters when asked, clicks by click mode
+        groupSettings,  ///< presses are the page's
+        calibration,    ///< presses are the page's
+        layout,         ///< presses are the page's
+        phaseAlignment, ///< subwoofer pair captions
+        storing         ///< the stored-settings switch as caption
+    };
+
     explicit GridTestPage (Kind pageKind = Kind::mainControl) : kind (pageKind) { setSize (600, 400); }
 
-    Kind getGridPageKind() const override { return kind; }
-    bool isLevelMeterSettingOn() const override { return levelMeterSetting; }
-    std::vector<KNetDevice*> copySetupDeviceList() const override { return setupDevices; }
-    DeviceCellActions* getDeviceCellActions() override { return this; }
+    bool showsLevelMeters() const override { return kind == Kind::mainControl && levelMeterSetting; }
+    bool showsCellCaptions() const override { return kind == Kind::phaseAlignment || kind == Kind::storing; }
+
+    juce::String getCellCaption (const ControllerSnapshot::Device& device) const override
+    {
+        if (kind == Kind::phaseAlignment)
+            return PairLabels::labelFor (setupDevices, device, PairLabels::Partners::subwoofers);
+
+        if (!device.hasStoredSwitch)
+            return "N/A";
+
+        return device.storedSwitchOn ? "On" : "Off";
+    }
+
+    void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override
+    {
+        if (kind == Kind::mainControl && !event.mods.isPopupMenu())
+            cell.clickByMode();
+        else
+            calls.add ("pressed " + cellText (cell));
+    }
 
     void unmuteSystem() override { calls.add ("unmute"); }
-    void soloDevice (KNetDevice& d, bool exclusive) override { note ("solo", d, exclusive); }
-    void muteDevice (KNetDevice& d, bool exclusive) override { note ("mute", d, exclusive); }
-    void clearSoloMute() override { calls.add ("clear"); }
+    void soloCellDevice (const juce::String& serial, bool exclusive) override { note ("solo", serial, exclusive); }
+    void muteCellDevice (const juce::String& serial, bool exclusive) override { note ("mute", serial, exclusive); }
+    void clearCellStates() override { calls.add ("clear"); }
     void showDeviceInfo (HexTestComponent& cell) override { calls.add ("info " + cellText (cell)); }
     void openAcousticEditor (HexTestComponent& cell) override { calls.add ("edit " + cellText (cell)); }
-    void cellPressed (HexTestComponent& cell, const juce::MouseEvent&) override
-    {
-        calls.add ("pressed " + cellText (cell));
-    }
 
     Kind kind;
     bool levelMeterSetting = false;
-    std::vector<KNetDevice*> setupDevices;
+    std::vector<ControllerSnapshot::Device> setupDevices;
     juce::StringArray calls;
 
 private:
-    void note (const char* what, KNetDevice& d, bool exclusive)
+    void note (const char* what, const juce::String& serial, bool exclusive)
     {
-        calls.add (juce::String (what) + " " + juce::String (d.getSerialNumber()) +
-                   (exclusive ? " exclusive" : " shared"));
+        calls.add (juce::String (what) + " " + serial + (exclusive ? " exclusive" : " shared"));
     }
 
     static juce::String cellText (const HexTestComponent& cell)

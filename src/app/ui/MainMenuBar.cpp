@@ -1,0 +1,309 @@
+// The menu bar's building and dispatch, and the actions of the Settings, User and Help menus.
+
+#include "app/ui/MainMenuBar.h"
+
+#include "app/LanguageTables.h"
+#include "app/ui/AppCommands.h"
+#include "app/ui/MainComponent.h"
+#include "app/ui/Utils.h"
+#include "cloud/CloudUtils.h"
+#include "control/LevelReference.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
+
+namespace
+{
+constexpr const char* panelDelayKey = "toastPanelDelay_s";
+constexpr const char* panelPositionKey = "toastPanelLocation";
+constexpr const char* tooltipsKey = "EnableTooltips";
+} // namespace
+
+MainMenuBar::MainMenuBar (MainComponent& mainComponent, juce::PropertySet& userSettings, PromptService& promptService,
+                          MenuServices menuServices)
+    : main (mainComponent), settings (userSettings), prompts (promptService), services (std::move (menuServices))
+{
+}
+
+MainMenuBar::~MainMenuBar()
+{
+    for (auto& dialog : dialogs)
+        delete dialog.getComponent();
+}
+
+void MainMenuBar::showDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
+                              int height)
+{
+    dialogs.removeIf ([] (const auto& dialog) { return dialog == nullptr; });
+
+    if (auto* dialog = Utils::ShowDialog (std::move (content), title, width, height))
+        dialogs.add (dialog);
+}
+
+MenuItems::State MainMenuBar::readState() const
+{
+    MenuItems::State state;
+    state.onMainView = main.isMainViewShowing();
+    state.darkTheme = settings.getValue ("theme", "dark").equalsIgnoreCase ("dark");
+    state.panelDelay = settings.getIntValue (panelDelayKey, -1);
+    state.panelPosition = settings.getIntValue (panelPositionKey, 0);
+    state.shortcuts = AppCommands::areShortcutsEnabled (&settings);
+    state.language = settings.getValue ("language", "");
+    state.tooltips = settings.getBoolValue (tooltipsKey, true);
+
+    auto* controller = services.controller;
+    state.hasController = controller != nullptr;
+
+    if (controller == nullptr)
+        return state;
+
+    state.recentFiles = controller->getRecentFiles();
+    const auto values = controller->getMenuSetupValues();
+    state.referenceCalibrated = values.referenceLevelDb > LevelReference::noReferenceAtOrBelowDb;
+    state.automaticPowerUp = values.automaticPowerUp;
+    state.automaticShutDown = values.automaticShutDown;
+    state.knobEnabled = values.knobEnabled;
+    state.ledOff = values.ledOff;
+    state.loggedIn = controller->isLoggedIn();
+    state.userName = controller->getUserName();
+    return state;
+}
+
+juce::StringArray MainMenuBar::getNames()
+{
+    juce::StringArray names;
+
+    for (const auto& name : MenuItems::names())
+        names.add (juce::translate (name));
+
+    return names;
+}
+
+juce::PopupMenu MainMenuBar::toPopupMenu (const std::vector<MenuItems::Entry>& entries)
+{
+    using Kind = MenuItems::Entry::Kind;
+    juce::PopupMenu menu;
+
+    for (const auto& entry : entries)
+    {
+        const auto text = entry.translated ? juce::translate (entry.text) : entry.text;
+
+        switch (entry.kind)
+        {
+        case Kind::item:
+            menu.addItem (entry.number, text, entry.enabled, entry.ticked);
+            break;
+        case Kind::separator:
+            menu.addSeparator();
+            break;
+        case Kind::subMenu:
+            menu.addSubMenu (text, toPopupMenu (entry.items), entry.enabled);
+            break;
+        case Kind::header:
+            menu.addSectionHeader (text);
+            break;
+        }
+    }
+
+    return menu;
+}
+
+juce::PopupMenu MainMenuBar::getMenu (int menuIndex) const
+{
+    return toPopupMenu (MenuItems::build (menuIndex, readState()));
+}
+
+void MainMenuBar::perform (int menuIndex, int number)
+{
+    // Only what the menu offers now: a number it does not list, or lists disabled, does nothing.
+    const auto entries = MenuItems::build (menuIndex, readState());
+    const auto* entry = MenuItems::find (entries, number);
+
+    if (entry == nullptr || !entry->enabled)
+        return;
+
+    switch (menuIndex)
+    {
+    case MenuItems::fileMenu:
+        performFile (number);
+        break;
+    case MenuItems::groupPresetMenu:
+        performGroupPreset (number);
+        break;
+    case MenuItems::setupMenu:
+        performSetup (number);
+        break;
+    case MenuItems::settingsMenu:
+        performSettings (number);
+        break;
+    case MenuItems::userMenu:
+        performUser (number);
+        break;
+    case MenuItems::helpMenu:
+        performHelp (number);
+        break;
+    default:
+        break;
+    }
+}
+
+//==============================================================================
+void MainMenuBar::performSettings (int number)
+{
+    namespace S = MenuItems::Settings;
+
+    if (number == S::midi)
+    {
+        if (services.makeMidiSettings)
+            showDialog (services.makeMidiSettings(), TRANS ("ORV MIDI Settings"), midiDialogWidth, midiDialogHeight);
+    }
+    else if (number == S::darkTheme || number == S::lightTheme)
+    {
+        main.setTheme (number == S::darkTheme);
+    }
+    else if (number >= S::firstPanelDelay && number <= S::lastPanelDelay)
+    {
+        settings.setValue (panelDelayKey, S::panelDelayOfItem (number));
+    }
+    else if (number >= S::firstPanelPosition && number <= S::lastPanelPosition)
+    {
+        settings.setValue (panelPositionKey, number - S::firstPanelPosition);
+    }
+    else if (number == S::shortcutsOn || number == S::shortcutsOff)
+    {
+        // Off is stored as an empty text, which reads back as off.
+        settings.setValue (AppCommands::shortcutsKey, number == S::shortcutsOn ? juce::var (true) : juce::var (""));
+
+        if (services.performCommand)
+            services.performCommand (AppCommands::keypressEnableDisable);
+    }
+    else if (number >= S::firstLanguage && number <= S::lastLanguage)
+    {
+        main.setLanguage (LanguageTables::englishNames()[number - S::firstLanguage]);
+    }
+    else if (number == S::tooltipsOn || number == S::tooltipsOff)
+    {
+        settings.setValue (tooltipsKey, number == S::tooltipsOn);
+    }
+}
+
+void MainMenuBar::performUser (int number)
+{
+    auto* controller = services.controller;
+
+    if (number != MenuItems::User::logout || controller == nullptr)
+        return;
+
+    auto* userSettings = controller->getUserSettings();
+
+    if (userSettings != nullptr && Utils::Logout (*userSettings))
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Logged out"),
+                        TRANS ("You logged out from your Cloud account!"));
+        controller->updateLoginState();
+    }
+    else
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Logout Failed"),
+                        TRANS ("Could not log out from your Cloud account!"));
+    }
+
+    showMainView();
+}
+
+void MainMenuBar::performHelp (int number)
+{
+    namespace H = MenuItems::Help;
+
+    if (number == H::manual)
+        openManual();
+    else if (number == H::exportSetup)
+        exportSetup();
+    else if (number == H::about && services.makeAbout)
+        showDialog (services.makeAbout(), TRANS ("About ORV"), aboutDialogWidth, aboutDialogHeight);
+}
+
+void MainMenuBar::openManual()
+{
+    const auto manual =
+        services.manual != juce::File()
+            ? services.manual
+            : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (manualFileName);
+
+    if (!manual.existsAsFile())
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        manual.getFullPathName() + TRANS (" cannot be found!"));
+        return;
+    }
+
+    const auto document = "file:" + manual.getFullPathName();
+
+    if (services.openDocument)
+        services.openDocument (document);
+    else
+        juce::Process::openDocument (document, {});
+}
+
+void MainMenuBar::exportSetup()
+{
+    const auto title = TRANS ("Export Setup to Desktop");
+
+    if (services.controller != nullptr && services.controller->zipSetupToDesktop ("Desktop"))
+        prompts.inform (PromptService::Icon::info, title, TRANS ("Setup has been exported to the desktop."));
+    else
+        prompts.inform (PromptService::Icon::warning, title, TRANS ("Failed to export the setup to the desktop."));
+}
+
+//==============================================================================
+bool MainMenuBar::saveBack()
+{
+    const auto path = services.controller != nullptr ? services.controller->getSetupPath() : juce::String();
+    return path.isEmpty() || writeSetup (path, false);
+}
+
+bool MainMenuBar::writeSetup (const juce::String& path, bool duplicateDataFolder)
+{
+    if (services.controller != nullptr && services.controller->WriteSetup (path, duplicateDataFolder))
+        return true;
+
+    prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("The setup could not be saved: ") + path);
+    return false;
+}
+
+void MainMenuBar::closeExtraWindows()
+{
+    if (services.closeExtraWindows)
+        services.closeExtraWindows();
+    else
+        Utils::DeleteAllWindows();
+}
+
+void MainMenuBar::afterQueuedCommands (std::function<void()> then)
+{
+    if (services.controller == nullptr)
+        return;
+
+    // The queue runs in order: an empty command after the ones posted so far ends after them.
+    services.controller->runOnControllerThread ([] {},
+                                                [token = std::weak_ptr<bool> (alive), then = std::move (then)]
+                                                {
+                                                    if (token.lock() != nullptr)
+                                                        then();
+                                                });
+}
+
+void MainMenuBar::showMainView()
+{
+    main.showPage (PageIds::monitorController);
+}
+
+MonitorControllerComponent* MainMenuBar::getMainView() const
+{
+    return dynamic_cast<MonitorControllerComponent*> (main.getCurrentPage());
+}
+
+juce::File MainMenuBar::getSetupFilesFolder() const
+{
+    const auto folder = services.controller != nullptr ? services.controller->getSetupFilesFolder() : juce::String();
+    return juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/MenuItems.h"
+#include "platform/PromptService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class MainComponent;
+class MainController;
+class MonitorControllerComponent;
+
+/** What the menu bar needs of the program beyond the main component; given where the program is
+    put together. Without a controller only the Settings and Help menus have items. */
+struct MenuServices
+{
+    MainController* controller = nullptr;
+    std::function<void (int commandId)> performCommand; ///< an application command, on the application object
+    std::function<void()> quit;                         ///< File > Exit
+    std::function<std::unique_ptr<juce::Component>()> makeMidiSettings; ///< the MIDI settings dialog's content
+    std::function<std::unique_ptr<juce::Component>()> makeAbout;        ///< the About page
+    std::function<bool (const juce::String&)> openDocument;             ///< nullptr: juce::Process::openDocument
+    juce::File manual;                       ///< default: "ORV4Manual.pdf" beside the program file
+    std::function<void()> closeExtraWindows; ///< nullptr: Utils::DeleteAllWindows
+};
+
+/** The main window's menus: builds each from MenuItems with the state at the moment it opens and
+    carries out the chosen item through the controller, the main component's pages, the user
+    settings and the prompts. Message thread only. */
+class MainMenuBar
+{
+public:
+    static constexpr const char* setupPattern = "*.tyr";
+    static constexpr const char* setupExtension = ".tyr";
+    static constexpr const char* manualFileName = "ORV4Manual.pdf";
+    static constexpr int midiDialogWidth = 800, midiDialogHeight = 720;
+    static constexpr int aboutDialogWidth = 484, aboutDialogHeight = 438;
+
+    MainMenuBar (MainComponent& main, juce::PropertySet& settings, PromptService& prompts, MenuServices services);
+
+    /** Closes the dialogs the menus opened that are still open: their pages use the MIDI handler
+        and the settings, which the program deletes after the main window. */
+    ~MainMenuBar();
+
+    /** The state the menus are built from now. */
+    MenuItems::State readState() const;
+
+    /** The menu's names, translated. */
+    static juce::StringArray getNames();
+
+    /** The popup menu of menu index 0 to 5. */
+    juce::PopupMenu getMenu (int menuIndex) const;
+
+    /** Carries out item `number` of menu `menuIndex`; an item not in that menu's table now does
+        nothing. */
+    void perform (int menuIndex, int number);
+
+    /** The entries as a popup menu, texts translated where marked so. */
+    static juce::PopupMenu toPopupMenu (const std::vector<MenuItems::Entry>& entries);
+
+private:
+    void performFile (int number);
+    void performGroupPreset (int number);
+    void performSetup (int number);
+    void performSettings (int number);
+    void performUser (int number);
+    void performHelp (int number);
+
+    // File
+    void newSetup();
+    void openSetup();
+    void openRecent (int index);
+    void saveSetup();
+    void saveSetupAs();
+    /** The chosen file, given the setup extension when it has none; none when the name with the
+        extension is an existing file the user keeps. */
+    juce::File withSetupExtension (const juce::File& chosen);
+    void importOldSetup();
+    void readSetupAndShowIt (const juce::File& file, bool oldVersion);
+
+    // Group Preset
+    bool refuseEleventhGroup (int groups);
+    void addGroup();
+    void duplicateGroup();
+    void deleteGroup();
+    void setPresetLevel (int which);
+
+    // Setup
+    void setLevelLimit (bool toCurrentLevel);
+
+    // Help
+    void openManual();
+    void exportSetup();
+
+    void showDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
+
+    /** Writes the open setup back to its own file (nothing for a setup never saved); a failed
+        write is reported and gives false. */
+    bool saveBack();
+
+    /** Writes the open setup to path; a failed write is reported and gives false. */
+    bool writeSetup (const juce::String& path, bool duplicateDataFolder);
+    void closeExtraWindows();
+
+    /** Runs `then` on the message thread once the commands queued for the controller thread so
+        far (a new or read setup, a new group) ran, so that a page is built on their outcome; not
+        when this menu bar is gone by then. */
+    void afterQueuedCommands (std::function<void()> then);
+    void showMainView();
+    MonitorControllerComponent* getMainView() const;
+    juce::File getSetupFilesFolder() const;
+
+    MainComponent& main;
+    juce::PropertySet& settings;
+    PromptService& prompts;
+    MenuServices services;
+    juce::Array<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};

@@ -1,0 +1,153 @@
+// The File menu: a new setup, opening, the recent files, saving, saving under a new name, the
+// older-version import and exit.
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/MainMenuBar.h"
+#include "controller/MainController.h"
+#include "setup/SetupNames.h"
+
+namespace
+{
+// clang-format off
+juce::String invalidNameText() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
+juce::String replaceQuestionText() { return TRANS ("A file of this name already exists. Do you want to replace it?"); }
+// clang-format on
+} // namespace
+
+void MainMenuBar::performFile (int number)
+{
+    namespace F = MenuItems::File;
+
+    if (services.controller == nullptr)
+        return;
+
+    switch (number)
+    {
+    case F::newSetup:
+        newSetup();
+        break;
+    case F::open:
+        openSetup();
+        break;
+    case F::save:
+        saveSetup();
+        break;
+    case F::saveAs:
+        saveSetupAs();
+        break;
+    case F::importOldSetup:
+        importOldSetup();
+        break;
+    case F::exit:
+        if (services.quit)
+            services.quit();
+        break;
+    default:
+        if (number >= F::firstRecent && number <= F::lastRecent)
+            openRecent (number - F::firstRecent);
+        break;
+    }
+}
+
+void MainMenuBar::newSetup()
+{
+    auto& controller = *services.controller;
+    closeExtraWindows();
+
+    if (!saveBack())
+        return;
+
+    controller.prepareDevicesForNewLayout();
+    main.closeCurrentPage(); // no page outlives the device list it shows
+    controller.newSetup();
+    afterQueuedCommands ([this] { main.showPage (PageIds::createLayout); });
+}
+
+void MainMenuBar::openSetup()
+{
+    closeExtraWindows();
+    const auto file =
+        prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(), setupPattern, false);
+
+    if (file != juce::File() && saveBack())
+        readSetupAndShowIt (file, false);
+}
+
+void MainMenuBar::openRecent (int index)
+{
+    closeExtraWindows();
+    const auto path = services.controller->getRecentFiles()[index];
+
+    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && saveBack())
+        readSetupAndShowIt (juce::File (path), false);
+}
+
+void MainMenuBar::importOldSetup()
+{
+    closeExtraWindows();
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Korvan/ORVv3/Setup Files");
+    const auto file = prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, setupPattern, false);
+
+    // Written back first, as before every other change of setup: the import replaces it.
+    if (file != juce::File() && saveBack())
+        readSetupAndShowIt (file, true);
+}
+
+void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
+{
+    auto& controller = *services.controller;
+    main.closeCurrentPage(); // no page outlives the device list it shows
+    const auto path = file.getFullPathName();
+    const bool read = oldVersion ? controller.importOldVersionSetup (path) : controller.ReadSetup (path);
+
+    if (!read)
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        TRANS ("The setup file could not be read: ") + path);
+
+    // The read setup is put in place on the controller thread: the view shows it after that.
+    afterQueuedCommands ([this] { showMainView(); });
+}
+
+void MainMenuBar::saveSetup()
+{
+    closeExtraWindows();
+
+    // A setup that has no file yet is given one, as "Save As..." does.
+    if (services.controller->getSetupPath().isEmpty())
+        saveSetupAs();
+    else
+        saveBack();
+}
+
+void MainMenuBar::saveSetupAs()
+{
+    closeExtraWindows();
+    const auto chosen = prompts.chooseFile (TRANS ("ORV4 - Save As..."), getSetupFilesFolder(), setupPattern, true);
+
+    if (chosen != juce::File() && !Utils::IsValidSetupName (chosen.getFileNameWithoutExtension()))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        invalidNameText() + "\n" + Utils::getInvalidSetupNameCharactersText());
+        return; // the page stays; the user chooses the item again
+    }
+
+    if (const auto file = withSetupExtension (chosen); file != juce::File())
+        writeSetup (file.getFullPathName(), true);
+
+    showMainView();
+}
+
+juce::File MainMenuBar::withSetupExtension (const juce::File& chosen)
+{
+    if (chosen == juce::File() || chosen.getFileExtension().isNotEmpty())
+        return chosen;
+
+    // The chooser warned about the name as typed; with the extension it may name another file,
+    // which is only replaced when the user says so.
+    const auto file = chosen.withFileExtension (setupExtension);
+    const bool replace = !file.exists() || prompts.ask (TRANS ("ORV4 - Save As..."),
+                                                        file.getFullPathName() + "\n" + replaceQuestionText(),
+                                                        TRANS ("Yes"), TRANS ("No"));
+    return replace ? file : juce::File();
+}

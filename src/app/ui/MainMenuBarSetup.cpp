@@ -1,0 +1,166 @@
+// The Group Preset menu (adding, duplicating and deleting groups, the preset levels) and the Setup
+// menu (power, the knob, the level limit, the LEDs).
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/MainMenuBar.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
+
+void MainMenuBar::performGroupPreset (int number)
+{
+    namespace G = MenuItems::GroupPreset;
+
+    if (services.controller == nullptr)
+        return;
+
+    switch (number)
+    {
+    case G::add:
+        addGroup();
+        break;
+    case G::duplicate:
+        duplicateGroup();
+        break;
+    case G::remove:
+        deleteGroup();
+        break;
+    case G::setPreset1:
+        setPresetLevel (1);
+        break;
+    case G::setPreset2:
+        setPresetLevel (2);
+        break;
+    default:
+        break;
+    }
+}
+
+bool MainMenuBar::refuseEleventhGroup (int groups)
+{
+    if (groups < MenuItems::GroupPreset::maxGroups)
+        return false;
+
+    prompts.inform (PromptService::Icon::info, "Info", TRANS ("No more group presets allowed."));
+    return true;
+}
+
+void MainMenuBar::addGroup()
+{
+    auto& controller = *services.controller;
+
+    if (refuseEleventhGroup (controller.getMenuSetupValues().groups))
+        return;
+
+    closeExtraWindows();
+    saveBack();
+    controller.addGroup();
+    afterQueuedCommands (
+        [this]
+        {
+            main.showPage (PageIds::editGroup);
+            services.controller->clearSoloMute();
+        });
+}
+
+void MainMenuBar::duplicateGroup()
+{
+    auto& controller = *services.controller;
+
+    if (refuseEleventhGroup (controller.getMenuSetupValues().groups))
+        return;
+
+    closeExtraWindows();
+    controller.duplicateActiveGroup();
+    saveBack();
+    showMainView();
+
+    if (auto* view = getMainView())
+        view->recallActiveGroup();
+}
+
+void MainMenuBar::deleteGroup()
+{
+    auto& controller = *services.controller;
+    const bool yes = prompts.ask (TRANS ("Notification"),
+                                  TRANS ("The current group will be deleted, are you sure you want to proceed?"),
+                                  TRANS ("Yes"), TRANS ("No"));
+    closeExtraWindows();
+
+    if (!yes)
+        return;
+
+    if (controller.getMenuSetupValues().groups <= 1)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                        TRANS ("The last group cannot be deleted, there must be at least one group."));
+        return;
+    }
+
+    controller.deleteActiveGroup();
+    saveBack();
+    showMainView();
+
+    if (auto* view = getMainView())
+        view->recallActiveGroup();
+}
+
+void MainMenuBar::setPresetLevel (int which)
+{
+    services.controller->setPresetLevel (which, services.controller->getCurrentVolume());
+
+    if (auto* view = getMainView())
+        view->refreshStateButtons();
+}
+
+//==============================================================================
+void MainMenuBar::performSetup (int number)
+{
+    namespace S = MenuItems::Setup;
+    auto* controller = services.controller;
+
+    if (controller == nullptr)
+        return;
+
+    const auto values = controller->getMenuSetupValues();
+
+    switch (number)
+    {
+    case S::automaticWakeUp:
+        controller->setAutomaticPowerUp (!values.automaticPowerUp);
+        break;
+    case S::automaticShutDown:
+        controller->setAutomaticShutDown (!values.automaticShutDown);
+        break;
+    case S::wakeUpAll:
+    case S::shutDownAll:
+        controller->setSystemStandby (number == S::shutDownAll);
+        break;
+    case S::knob:
+        controller->setKnobEnabled (!values.knobEnabled);
+        break;
+    case S::setLevelLimit:
+    case S::removeLevelLimit:
+        setLevelLimit (number == S::setLevelLimit);
+        break;
+    case S::ledOn:
+    case S::ledOff:
+        controller->setLedState (number == S::ledOff ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainMenuBar::setLevelLimit (bool toCurrentLevel)
+{
+    auto& controller = *services.controller;
+    const auto limit = controller.setLevelLimit (toCurrentLevel ? controller.getCurrentVolume() : 0.0f);
+
+    if (auto* view = getMainView())
+        view->getMaxLevelLabel().setVisible (toCurrentLevel);
+
+    saveBack();
+    prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                    toCurrentLevel ? TRANS ("Max level restriction is set to ") + juce::String (limit) + TRANS (" dB.")
+                                   : TRANS ("Max level restriction is removed."));
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "devices/ModelTraits.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+class KNetAdapterNode;
+class KNetDevice;
+class SpeakerGroup;
+class SystemSetup;
+
+/** What the pages show of the system, as one value taken at one moment: the system audio state
+    and the level limit, the groups with the active one's presets, reference, calibration and
+    summary values, every device's display state named by its serial text, the adapter and the
+    measurement microphone.
+
+    The controller makes it under its state lock (MainController::makeSnapshot, which runs
+    makeControllerSnapshot); SnapshotPublisher keeps the latest one and remakes it after every
+    change the controller announces. Pages read it and keep nothing else of the setup: no device
+    pointer, no lock. A device is named by its serial text (KNetDevice::getDisplayModelName: the
+    decimal serial, "_TK_" and the output for a TK channel), which the controller's commands take. */
+struct ControllerSnapshot
+{
+    static constexpr float offLevelDb = -130.0f;
+    static constexpr float noReferenceAtOrBelowDb = -120.0f;
+    static constexpr int noFirmwareUpdate = -1;
+    static constexpr int firmwareUpToDate = 0;
+    static constexpr int firmwareUpdateAvailable = 1;
+
+    /** The system audio state: the requested level and the five flags. */
+    struct Audio
+    {
+        float level = offLevelDb;
+        bool mute = false, dim = false, bassBypass = false, calibrationBypass = false, standby = false;
+    };
+
+    /** One device as its cell draws it and the pages name it. */
+    struct Device
+    {
+        juce::String serial; ///< the serial text that names the device in every command
+        int64_t serialNumber = 0;
+        int ring = -1, index = -1, layer = 0;
+        juce::String name, barcode, modelName, className, versionText, pictureKey, layoutState;
+        ModelTraits::Kind kind = ModelTraits::Kind::other;
+        bool hasModel = false;
+        bool inGroup = false; ///< its model of the active group plays in it
+        bool online = false;
+        int statusWord = 1; ///< the operating state it reports (2: not working)
+        bool clipped = false, protection = false;
+        int ioLevelDb = -999; ///< the highest level it reports; -999 when it reports none
+        int firmwareStatus = noFirmwareUpdate;
+        bool hasStoredSwitch = false, storedSwitchOn = false;
+        juce::String pairedWith; ///< the serial text of the monitor its model is paired with
+        int calibrationStatus = -1;
+
+        bool isUpdateAvailable() const { return firmwareStatus == firmwareUpdateAvailable; }
+
+        /** Same device on the same cell, in or out of the group alike: a grid placed by one list
+            shows the other the same way. */
+        bool isPlacedLike (const Device& other) const
+        {
+            return serial == other.serial && ring == other.ring && index == other.index && inGroup == other.inGroup;
+        }
+    };
+
+    /** One group preset: its name, its calibration and summary values, its levels and states. */
+    struct Group
+    {
+        int number = 0; ///< 1-based
+        juce::String name;
+        juce::String calibratedBy;                         ///< the first calibration text
+        juce::String calibrationStatus{"Not calibrated!"}; ///< the second ("Not calibrated!" or "Calibrated <date>")
+        std::vector<int> inGroupCalibrationKinds;          ///< of its members in the group, in member order
+        int effectiveInputMode = 4;                        ///< 4 analog, anything else digital
+        bool globalBassManagement = true;
+        int crossoverHz = 85; ///< 1: full band
+        int tonalPreset = 0;
+        int systemDelayMs = 0;
+        float sensitivityDb = 0.0f;
+        int groupDelayCompensation = 2; ///< 2: extended phase linearity on
+        float preset1 = -40.0f, preset2 = -50.0f;
+        bool referenceActive = false; ///< "ReferenceLevelActive": levels shown in dB SPL
+        int loudnessSignal = 0, loudnessTarget = 73;
+        float loudnessCalibrated = noReferenceAtOrBelowDb;
+        bool mute = false, dim = false, subwooferBypass = false;
+
+        bool isCalibrated() const { return !calibrationStatus.equalsIgnoreCase ("Not calibrated!"); }
+        bool hasReference() const { return loudnessCalibrated > noReferenceAtOrBelowDb; }
+    };
+
+    struct Adapter
+    {
+        bool present = false; ///< the controller has an adapter node
+        bool online = false;
+        juce::String nameText, versionText, softwareVersionText, microphoneSerial;
+        int firmwareStatus = noFirmwareUpdate;
+        bool firmwareBusy = false;
+        bool potentiometerConnected = false; ///< its wired potentiometer sets the level
+    };
+
+    struct Microphone
+    {
+        bool present = false; ///< the adapter reports the measurement microphone connected
+        int levelDb = 0, peakDb = 0;
+        double offset1 = 0.0, offset2 = 0.0; ///< the correction file's offsets
+    };
+
+    uint64_t sequence = 0; ///< counts the snapshots of one publisher (0: made outside one)
+
+    Audio audio;
+    bool hasSetup = false;
+    juce::String setupFileName;
+    juce::String setupName;     ///< "Setup_Name"
+    float storedLevel = -90.0f; ///< the setup's "Volume"
+    float levelLimit = 0.0f;    ///< "Volume_Max_Limit": 0 no limit, else -60 to 0 dB
+    int gridSize = 7;
+    juce::String layoutName;
+    bool allMuted = false;
+
+    std::vector<Group> groups;
+    int activeGroupNumber = 0; ///< 0 without groups
+
+    bool bassManagementActive = false; ///< a placed, in-group subwoofer has a crossover above full band
+    bool calibrationModified = false;  ///< an in-group model's calibration was changed by hand
+    bool groupDeviceOffline = false;   ///< a device whose model plays in the active group is offline
+
+    std::vector<Device> devices; ///< in the setup's list order
+    Adapter adapter;
+    Microphone microphone;
+
+    /** The active group, or nullptr without one. */
+    const Group* activeGroup() const { return findGroup (activeGroupNumber); }
+
+    /** Group n (1-based), or nullptr. */
+    const Group* findGroup (int number) const;
+
+    /** The device of this serial text, or nullptr. */
+    const Device* findDevice (const juce::String& serial) const;
+};
+
+/** What the controller hands the snapshot besides its setup. */
+struct SnapshotSources
+{
+    ControllerSnapshot::Audio audio;
+    KNetAdapterNode* adapter = nullptr; ///< nullptr: no adapter node
+    juce::String setupFileName;
+};
+
+/** The snapshot of a setup (nullptr: none open). The caller holds the controller's state lock
+    for the whole call: the lists are walked and every device and group is read. */
+ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const SnapshotSources& sources);
+
+/** One device's display state; in the group means its current model plays in the group. */
+ControllerSnapshot::Device describeDevice (KNetDevice& device);
+
+/** The display states of a list (null entries left out). */
+std::vector<ControllerSnapshot::Device> describeDevices (const std::vector<KNetDevice*>& devices);
+
+/** One group's values. */
+ControllerSnapshot::Group describeGroup (SpeakerGroup& group, int number);
+
+/** The adapter node's state and its microphone's. */
+ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter);
+ControllerSnapshot::Microphone describeMicrophone (const KNetAdapterNode& adapter);

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "controller/ControllerSnapshot.h"
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class MainController;
+
+/** Keeps the latest ControllerSnapshot for the pages and tells them what changed.
+
+    It listens to the controller's nine change broadcasters and the adapter node's three; after
+    each announcement it makes the snapshot again (under the controller's state lock, through
+    MainController::makeSnapshot) and tells its listeners which change it was. A page asks for a
+    refresh after its own commands (which announce nothing) and now and then for the meters and
+    the online states (the main view's 500 ms timer).
+
+    The snapshot is shared as a pointer to a constant value: a page may keep the one it was given
+    as long as it likes; it never changes. Message thread only (the broadcasters call their
+    listeners there). The controller must outlive the publisher. */
+class SnapshotPublisher final : private juce::ChangeListener
+{
+public:
+    /** What changed, by the broadcaster that announced it; several may come at once. */
+    enum Change : juce::uint32
+    {
+        networkChange = 1u << 0,
+        hardwareControlChange = 1u << 1,
+        acousticSettingsChange = 1u << 2,
+        groupChange = 1u << 3,
+        volumeChange = 1u << 4,
+        muteChange = 1u << 5,
+        dimChange = 1u << 6,
+        spareChange = 1u << 7,
+        bassBypassChange = 1u << 8,
+        potentiometerLevelChange = 1u << 9,  ///< the adapter's level knob
+        potentiometerStateChange = 1u << 10, ///< the adapter's wired potentiometer plugged or not
+        microphoneStateChange = 1u << 11,    ///< the measurement microphone plugged or not
+        periodicRefresh = 1u << 12           ///< meters, clip and online states
+    };
+
+    using Changes = juce::uint32;
+
+    /** What a page does with a new snapshot and the changes that led to it. */
+    using Callback = std::function<void (const ControllerSnapshot& snapshot, Changes changes)>;
+
+    /** A page's place among those told of changes; it stops being told when this goes. */
+    class Subscription
+    {
+    public:
+        Subscription() = default;
+        Subscription (Subscription&& other) noexcept;
+        Subscription& operator= (Subscription&& other) noexcept;
+        ~Subscription();
+
+        /** Stops being told (also done by the destructor). */
+        void reset();
+
+        bool isActive() const { return publisher != nullptr; }
+
+    private:
+        friend class SnapshotPublisher;
+        Subscription (SnapshotPublisher& owner, uint64_t id) : publisher (&owner), identifier (id) {}
+
+        SnapshotPublisher* publisher = nullptr;
+        uint64_t identifier = 0;
+    };
+
+    /** Where snapshots come from: how one is made and the broadcasters that announce changes. */
+    struct Source
+    {
+        std::function<ControllerSnapshot()> make;
+        std::vector<std::pair<juce::ChangeBroadcaster*, Change>> broadcasters;
+    };
+
+    /** Follows the controller and its adapter node. */
+    explicit SnapshotPublisher (MainController& controller);
+
+    explicit SnapshotPublisher (Source source);
+    ~SnapshotPublisher() override;
+
+    /** The latest snapshot (never null). */
+    std::shared_ptr<const ControllerSnapshot> get() const { return current; }
+    const ControllerSnapshot& snapshot() const { return *current; }
+
+    /** Makes the snapshot again now. Listeners hear of it when changes is not empty; a page that
+        refreshes after its own command passes none and reads the result itself. */
+    void refresh (Changes changes = 0);
+
+    /** The callback is told of every change from now on, until the subscription goes. A callback
+        may subscribe and unsubscribe (itself too, also by deleting its page) while it is told. The
+        publisher must outlive its subscriptions. */
+    [[nodiscard]] Subscription subscribe (Callback callback);
+
+    /** The broadcasters a controller's publisher follows, with the change each announces. */
+    static Source sourceOf (MainController& controller);
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    Source source;
+    std::shared_ptr<const ControllerSnapshot> current;
+    uint64_t made = 0;
+    void unsubscribe (uint64_t identifier);
+
+    struct Subscriber
+    {
+        uint64_t identifier;
+        std::shared_ptr<Callback> callback; ///< kept alive through its call, even when it unsubscribes
+    };
+
+    std::vector<Subscriber> subscribers;
+    uint64_t lastIdentifier = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (SnapshotPublisher)
+};

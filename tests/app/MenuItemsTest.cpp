@@ -1,0 +1,330 @@
+#include "app/MenuItems.h"
+#include "app/LanguageTables.h"
+#include "resources/EmbeddedResources.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using MenuItems::Entry;
+
+MenuItems::State mainViewState()
+{
+    MenuItems::State s;
+    s.onMainView = true;
+    s.recentFiles = {"/s/a.tyr", "/s/b.tyr", "", "/s/d.tyr", "", "", "", "", "", ""};
+    return s;
+}
+
+/** "text" for an item, "> text" for a sub-menu, "-" for a separator, "# text" for a header, each
+    sub-menu's entries indented after it. */
+void describe (const std::vector<Entry>& entries, juce::StringArray& out, const juce::String& indent = {})
+{
+    for (const auto& e : entries)
+    {
+        switch (e.kind)
+        {
+        case Entry::Kind::item:
+            out.add (indent + juce::String (e.number) + " " + e.text);
+            break;
+        case Entry::Kind::separator:
+            out.add (indent + "-");
+            break;
+        case Entry::Kind::header:
+            out.add (indent + "# " + e.text);
+            break;
+        case Entry::Kind::subMenu:
+            out.add (indent + "> " + e.text);
+            describe (e.items, out, indent + "  ");
+            break;
+        }
+    }
+}
+
+juce::StringArray describe (int menu, const MenuItems::State& state)
+{
+    juce::StringArray out;
+    describe (MenuItems::build (menu, state), out);
+    return out;
+}
+
+juce::String tableText (const char* fileName)
+{
+    size_t size = 0;
+    const auto* data = EmbeddedResources::findFile (fileName, size);
+    return data != nullptr ? juce::String::createStringFromData (data, static_cast<int> (size)) : juce::String();
+}
+} // namespace
+
+TEST (MenuItemsTest, NamesInBarOrder)
+{
+    EXPECT_EQ (MenuItems::names(), juce::StringArray ({"File", "Group Preset", "Setup", "Settings", "User", "Help"}));
+}
+
+// The whole bar on the main control view: every number, text, separator and sub-menu in order.
+TEST (MenuItemsTest, EveryMenuItsNumbersAndTexts)
+{
+    auto state = mainViewState();
+    state.loggedIn = true;
+    state.userName = "Ann Example";
+
+    const std::vector<std::pair<int, juce::StringArray>> menus{
+        {MenuItems::fileMenu,
+         {"1 New", "-", "2 Open...", "> Open Recent", "  20 /s/a.tyr", "  21 /s/b.tyr", "-", "3 Save", "4 Save As...",
+          "-", "7 Import ORV3 Setup...", "-", "8 Exit"}},
+        {MenuItems::groupPresetMenu,
+         {"1 Add", "2 Duplicate", "-", "5 Delete", "-", "> Set Preset Levels", "  12 Set Current Level to Preset1",
+          "  13 Set Current Level to Preset2"}},
+        {MenuItems::setupMenu,
+         {"> TYR System Power", "  1 Automatic Wake Up System with ORV", "  2 Automatic Shut Down System with ORV",
+          "  -", "  3 Wake Up All", "  4 Shut Down All", "5 Enable USB Controller", "-", "> Max Level Restriction",
+          "  6 Set to Current Level", "  7 Remove", "-", "> LED State", "  8 On", "  9 Off"}},
+        {MenuItems::settingsMenu, {"1 MIDI Settings",      "> Theme",
+                                   "  2 Use Dark Theme",   "  3 Use Light Theme",
+                                   "> Level Panel",        "  > Visible",
+                                   "    4 Never",          "    5 For 2sec.",
+                                   "    6 For 3sec.",      "    7 For 4sec.",
+                                   "    8 For 5sec.",      "  > Position",
+                                   "    10 Left Top",      "    11 Left Center",
+                                   "    12 Left Bottom",   "    13 Center Top.",
+                                   "    14 Center Center", "    15 Center Bottom",
+                                   "    16 Right Top",     "    17 Right Center",
+                                   "    18 Right Bottom",  "> Keyboard shortcuts",
+                                   "  19 Enabled",         "  20 Disabled",
+                                   "> Language",           "  21 Chinese",
+                                   "  22 English",         "  23 Finnish",
+                                   "  24 French",          "  25 German",
+                                   "  26 Italian",         "  27 Japanese",
+                                   "  28 Korean",          "  29 Portuguese",
+                                   "  30 Spanish",         "> Tooltips",
+                                   "  101 Enabled",        "  102 Disabled"}},
+        {MenuItems::userMenu, {"# Ann Example", "1 Logout"}},
+        {MenuItems::helpMenu, {"1 ORV Manual", "3 Export Setup to Desktop", "4 About"}},
+    };
+
+    for (const auto& [menu, expected] : menus)
+        EXPECT_EQ (describe (menu, state), expected) << MenuItems::names()[menu];
+
+    EXPECT_TRUE (MenuItems::build (MenuItems::menuCount, state).empty());
+    EXPECT_TRUE (MenuItems::build (-1, state).empty());
+}
+
+// Items that would disturb another page are offered on the main control view only.
+TEST (MenuItemsTest, EnablingOnAndOffTheMainView)
+{
+    struct Case
+    {
+        int menu, number;
+        bool offMainView;
+    };
+
+    const Case cases[] = {
+        {MenuItems::fileMenu, MenuItems::File::newSetup, false},
+        {MenuItems::fileMenu, MenuItems::File::open, true},
+        {MenuItems::fileMenu, MenuItems::File::firstRecent, true},
+        {MenuItems::fileMenu, MenuItems::File::save, false},
+        {MenuItems::fileMenu, MenuItems::File::saveAs, false},
+        {MenuItems::fileMenu, MenuItems::File::importOldSetup, true},
+        {MenuItems::fileMenu, MenuItems::File::exit, true},
+        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::add, false},
+        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::duplicate, false},
+        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::remove, false},
+        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::setPreset1, false},
+        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::setPreset2, false},
+        {MenuItems::helpMenu, MenuItems::Help::manual, true},
+        {MenuItems::helpMenu, MenuItems::Help::exportSetup, false},
+        {MenuItems::helpMenu, MenuItems::Help::about, true},
+    };
+
+    auto state = mainViewState();
+
+    for (const bool onMainView : {true, false})
+    {
+        state.onMainView = onMainView;
+
+        for (const auto& c : cases)
+        {
+            const auto entries = MenuItems::build (c.menu, state);
+            const auto* entry = MenuItems::find (entries, c.number);
+            ASSERT_NE (entry, nullptr) << c.menu << "/" << c.number;
+            EXPECT_EQ (entry->enabled, onMainView || c.offMainView)
+                << MenuItems::names()[c.menu] << " " << entry->text << (onMainView ? " on" : " off")
+                << " the main view";
+        }
+
+        // The Setup and Settings menus stay whole on every page.
+        for (const auto menu : {MenuItems::setupMenu, MenuItems::settingsMenu})
+        {
+            const auto entries = MenuItems::build (menu, state);
+
+            for (const auto* entry : MenuItems::flatten (entries))
+                EXPECT_TRUE (entry->enabled) << entry->text;
+        }
+    }
+
+    const auto groupMenu = MenuItems::build (MenuItems::groupPresetMenu, state);
+    EXPECT_FALSE (groupMenu.back().enabled) << "the preset sub-menu itself";
+}
+
+TEST (MenuItemsTest, PresetOneIsRefusedWhileAStandardLoudnessReferenceExists)
+{
+    auto state = mainViewState();
+    state.referenceCalibrated = true;
+    const auto entries = MenuItems::build (MenuItems::groupPresetMenu, state);
+    EXPECT_FALSE (MenuItems::find (entries, MenuItems::GroupPreset::setPreset1)->enabled);
+    EXPECT_TRUE (MenuItems::find (entries, MenuItems::GroupPreset::setPreset2)->enabled);
+}
+
+TEST (MenuItemsTest, TicksFollowTheSetupAndTheUserSettings)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (MenuItems::State&)> change;
+        int menu;
+        std::vector<int> ticked; // every ticked item of the menu
+    };
+
+    const Case cases[] = {
+        {"defaults: wake up ticked, LEDs on", [] (auto&) {}, MenuItems::setupMenu, {1, 8}},
+        {"shut down, knob, LEDs off",
+         [] (auto& s)
+         {
+             s.automaticPowerUp = false;
+             s.automaticShutDown = true;
+             s.knobEnabled = true;
+             s.ledOff = 1;
+         },
+         MenuItems::setupMenu,
+         {2, 5, 9}},
+        {"defaults: dark, panel never, shortcuts off, no language, tooltips on",
+         [] (auto&) {},
+         MenuItems::settingsMenu,
+         {2, 4, 10, 20, 101}},
+        {"light, 3 s at the right bottom, shortcuts on, German, tooltips off",
+         [] (auto& s)
+         {
+             s.darkTheme = false;
+             s.panelDelay = 3;
+             s.panelPosition = 8;
+             s.shortcuts = true;
+             s.language = "German";
+             s.tooltips = false;
+         },
+         MenuItems::settingsMenu,
+         {3, 6, 18, 19, 25, 102}},
+        {"a language named otherwise than the list ticks none",
+         [] (auto& s) { s.language = "german"; },
+         MenuItems::settingsMenu,
+         {2, 4, 10, 20, 101}},
+        {"a delay the list does not offer ticks none",
+         [] (auto& s) { s.panelDelay = 7; },
+         MenuItems::settingsMenu,
+         {2, 10, 20, 101}},
+    };
+
+    for (const auto& c : cases)
+    {
+        auto state = mainViewState();
+        c.change (state);
+        std::vector<int> ticked;
+        const auto entries = MenuItems::build (c.menu, state);
+
+        for (const auto* entry : MenuItems::flatten (entries))
+            if (entry->ticked)
+                ticked.push_back (entry->number);
+
+        EXPECT_EQ (ticked, c.ticked) << c.what;
+    }
+}
+
+TEST (MenuItemsTest, PanelDelayOfEachItem)
+{
+    EXPECT_EQ (MenuItems::Settings::panelDelayOfItem (4), -1);
+    EXPECT_EQ (MenuItems::Settings::panelDelayOfItem (5), 2);
+    EXPECT_EQ (MenuItems::Settings::panelDelayOfItem (8), 5);
+}
+
+TEST (MenuItemsTest, WithoutAControllerOnlySettingsAndHelpWithoutTheExport)
+{
+    auto state = mainViewState();
+    state.hasController = false;
+    state.loggedIn = true;
+
+    for (const auto menu : {MenuItems::fileMenu, MenuItems::groupPresetMenu, MenuItems::setupMenu, MenuItems::userMenu})
+        EXPECT_TRUE (MenuItems::build (menu, state).empty()) << menu;
+
+    EXPECT_EQ (describe (MenuItems::helpMenu, state), juce::StringArray ({"1 ORV Manual", "4 About"}));
+    EXPECT_FALSE (MenuItems::build (MenuItems::settingsMenu, state).empty());
+}
+
+TEST (MenuItemsTest, UserMenuIsEmptyWhileLoggedOut)
+{
+    EXPECT_TRUE (MenuItems::build (MenuItems::userMenu, mainViewState()).empty());
+}
+
+TEST (MenuItemsTest, PathsLanguagesAndTheUserNameAreShownAsTheyAre)
+{
+    auto state = mainViewState();
+    state.loggedIn = true;
+    state.userName = "Ann";
+    const auto languages = LanguageTables::englishNames();
+
+    for (int menu = 0; menu < MenuItems::menuCount; ++menu)
+    {
+        std::vector<const Entry*> all;
+        std::function<void (const std::vector<Entry>&)> walk = [&] (const std::vector<Entry>& entries)
+        {
+            for (const auto& e : entries)
+            {
+                all.push_back (&e);
+                walk (e.items);
+            }
+        };
+        const auto entries = MenuItems::build (menu, state);
+        walk (entries);
+
+        for (const auto* e : all)
+        {
+            const bool asItIs = (menu == MenuItems::fileMenu && e->number >= 20 && e->kind == Entry::Kind::item) ||
+                                (menu == MenuItems::settingsMenu && languages.contains (e->text)) ||
+                                e->kind == Entry::Kind::header;
+            if (e->kind != Entry::Kind::separator)
+            {
+                EXPECT_EQ (e->translated, !asItIs) << e->text;
+            }
+        }
+    }
+}
+
+// Every text the menus translate has its line in every translation table.
+TEST (MenuItemsTest, EveryTranslatedTextIsInEveryTable)
+{
+    auto state = mainViewState();
+    state.loggedIn = true;
+    juce::StringArray texts (MenuItems::names());
+
+    for (int menu = 0; menu < MenuItems::menuCount; ++menu)
+    {
+        std::function<void (const std::vector<Entry>&)> walk = [&] (const std::vector<Entry>& entries)
+        {
+            for (const auto& e : entries)
+            {
+                if (e.translated && e.kind != Entry::Kind::separator)
+                    texts.addIfNotAlreadyThere (e.text);
+                walk (e.items);
+            }
+        };
+        walk (MenuItems::build (menu, state));
+    }
+
+    ASSERT_GT (texts.size(), 60);
+
+    for (const auto& table : LanguageTables::all())
+    {
+        const juce::LocalisedStrings strings (tableText (table.fileName), false);
+
+        for (const auto& text : texts)
+            EXPECT_TRUE (strings.getMappings().containsKey (text)) << table.fileName << " lacks \"" << text << '"';
+    }
+}

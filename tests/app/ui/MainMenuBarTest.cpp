@@ -1,0 +1,770 @@
+#include "app/ui/ControllerSetupSource.h"
+#include "app/ui/MainComponent.h"
+#include "app/ui/Utils.h"
+#include "cloud/JuceHttpClient.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "setup/SetupNames.h"
+#include "sim/cloud/CloudServer.h"
+#include "support/ControllerCommands.h"
+#include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
+
+namespace
+{
+namespace F = MenuItems::File;
+namespace G = MenuItems::GroupPreset;
+namespace S = MenuItems::Setup;
+namespace T = MenuItems::Settings;
+namespace H = MenuItems::Help;
+
+/** The main component of a controller on a simulated network with two monitors placed, its user
+    settings in a temporary file, the real main control view as its page and the prompts scripted.
+    What the program gives the menu bar (commands, quit, dialogs, the document opener) is recorded. */
+class MenuFixture : public ControllerFixture
+{
+public:
+    using ControllerFixture::broadcasts;
+    using ControllerFixture::controller;
+    using ControllerFixture::platform;
+    using ControllerFixture::root;
+
+    MenuFixture()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "ORVv4";
+        options.millisecondsBeforeSaving = -1;
+        settings = std::make_unique<juce::PropertiesFile> (root.getChildFile ("user.cfg"), options);
+    }
+
+    void SetUp() override { startController(); }
+
+    /** The controller, with the services a test changes, and two monitors placed in the group. */
+    void startController (const std::function<void (MainController::Services&)>& change = {})
+    {
+        auto s = services();
+        s.userSettings = settings.get();
+        s.logFile = root.getChildFile ("orv4.log");
+        s.logFile.replaceWithText ("ORV4 starting...\n");
+
+        if (change)
+            change (s);
+
+        start (s);
+        placeInGroup ("Q201A", 0x10A001, 1, 0);
+        placeInGroup ("Q201A", 0x10A002, 1, 1);
+    }
+
+    ~MenuFixture() override
+    {
+        closeDialogs();
+        main.reset();
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
+    }
+
+    void makeMain()
+    {
+        setupSource = std::make_unique<ControllerSetupSource> (*controller);
+        PageFactory pages;
+        pages.add (PageIds::monitorController,
+                   [this]
+                   {
+                       MonitorControllerComponent::Options options;
+                       options.updateNoticeDelayMs = 0;
+                       options.focusDelayMs = 0;
+                       options.checkForNewVersion = [] { return juce::String ("no"); };
+                       return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+                   });
+
+        MenuServices menus;
+        menus.controller = controller.get();
+        menus.performCommand = [this] (int id) { commands.push_back (id); };
+        menus.quit = [this] { ++quits; };
+        menus.makeMidiSettings = [] { return std::make_unique<juce::Label> ("midi page"); };
+        menus.makeAbout = [] { return std::make_unique<juce::Label> ("about page"); };
+        menus.openDocument = [this] (const juce::String& document)
+        {
+            documents.add (document);
+            return true;
+        };
+        menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
+        menus.closeExtraWindows = [this] { ++windowClosings; };
+        main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
+        pump();
+    }
+
+    static void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+    void choose (int menu, int number)
+    {
+        main->menuItemSelected (number, menu);
+        runQueuedControllerCommands (*controller);
+        pump();
+    }
+
+    juce::File setupFile (const juce::String& name) const
+    {
+        return juce::File (controller->getSetupFilesFolder()).getChildFile (name);
+    }
+
+    /** Gives the open setup a file of that name in the setup-files folder. */
+    void saveAs (const juce::String& name)
+    {
+        ASSERT_TRUE (controller->WriteSetup (setupFile (name).getFullPathName(), false));
+    }
+
+    int groups() const { return controller->getGroupCount(); }
+
+    /** A group added, as the controller thread does it. */
+    void addGroup()
+    {
+        controller->addGroup();
+        runQueuedControllerCommands (*controller);
+    }
+
+    MonitorControllerComponent* view() const
+    {
+        return dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage());
+    }
+
+    /** The open dialog of that title, if any. */
+    static juce::DialogWindow* findDialog (const juce::String& title)
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                if (dialog->getName() == title)
+                    return dialog;
+
+        return nullptr;
+    }
+
+    static void closeDialogs()
+    {
+        for (int i = juce::TopLevelWindow::getNumTopLevelWindows(); --i >= 0;)
+            if (auto* dialog = dynamic_cast<juce::DialogWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+                dialog->exitModalState (0);
+
+        pump();
+    }
+
+    juce::String lastReport() const
+    {
+        return prompts.reports.empty() ? juce::String() : prompts.reports.back().message;
+    }
+    juce::String lastReportTitle() const
+    {
+        return prompts.reports.empty() ? juce::String() : prompts.reports.back().title;
+    }
+
+    std::unique_ptr<juce::PropertiesFile> settings;
+    std::unique_ptr<ControllerSetupSource> setupSource;
+    ScriptedPrompts prompts;
+    std::unique_ptr<MainComponent> main;
+    std::vector<int> commands;
+    juce::StringArray documents;
+    int quits = 0;
+    int windowClosings = 0;
+};
+
+/** One menu item: what the test arranges, which item it chooses, what it then finds. */
+struct ActionCase
+{
+    const char* name;
+    int menu, number;
+    std::function<void (MenuFixture&)> prepare;
+    std::function<void (MenuFixture&)> check;
+};
+
+class MenuActionTest : public MenuFixture, public ::testing::WithParamInterface<ActionCase>
+{
+};
+
+void nothing (MenuFixture&) {}
+
+// clang-format off
+const ActionCase actionCases[] = {
+    //==========================================================================
+    // File
+    {"NewSavesBackAndStartsAnEmptySetup", MenuItems::fileMenu, F::newSetup,
+     [] (MenuFixture& f) { f.saveAs ("Old.tyr"); f.addGroup(); f.setupFile ("Old.tyr").deleteFile(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.setupFile ("Old.tyr").existsAsFile()) << "written back first";
+         EXPECT_TRUE (f.setupFile ("Old.tyr").loadFileAsString().contains ("Groups: 2"));
+         EXPECT_EQ (f.controller->getSetupPath(), "");
+         EXPECT_EQ (f.groups(), 1);
+         EXPECT_NE (f.view(), nullptr) << "the layout page is not there yet: the main view of the new setup";
+         EXPECT_EQ (f.windowClosings, 1);
+     }},
+    {"OpenReadsTheChosenFile", MenuItems::fileMenu, F::open,
+     [] (MenuFixture& f)
+     {
+         f.addGroup();
+         f.saveAs ("Studio.tyr");
+         f.controller->newSetup();
+         f.prompts.chooseFileAnswer (f.setupFile ("Studio.tyr"));
+     },
+     [] (MenuFixture& f)
+     {
+         ASSERT_EQ (f.prompts.choosers.size(), 1u);
+         EXPECT_EQ (f.prompts.questions.back().title, "ORV4 - Open the TYR File...");
+         EXPECT_EQ (f.prompts.choosers[0].initial, juce::File (f.controller->getSetupFilesFolder()));
+         EXPECT_EQ (f.prompts.choosers[0].patterns, "*.tyr");
+         EXPECT_FALSE (f.prompts.choosers[0].save);
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
+         EXPECT_EQ (f.groups(), 2);
+         EXPECT_NE (f.view(), nullptr);
+     }},
+    {"OpenCancelledChangesNothing", MenuItems::fileMenu, F::open,
+     [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
+    {"OpenADamagedFileKeepsTheSetupAndSaysSo", MenuItems::fileMenu, F::open,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Studio.tyr");
+         f.setupFile ("Broken.tyr").replaceWithText ("not a setup");
+         f.prompts.chooseFileAnswer (f.setupFile ("Broken.tyr"));
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
+         EXPECT_EQ (f.lastReportTitle(), "Error");
+         EXPECT_EQ (f.lastReport(), "The setup file could not be read: " + f.setupFile ("Broken.tyr").getFullPathName());
+         EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
+         EXPECT_NE (f.view(), nullptr);
+     }},
+    {"OpenAfterAFailedSaveBackKeepsTheOpenSetup", MenuItems::fileMenu, F::open,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Other.tyr");
+         const auto gone = f.root.getChildFile ("gone/Studio.tyr");
+         gone.getParentDirectory().createDirectory();
+         ASSERT_TRUE (f.controller->WriteSetup (gone.getFullPathName(), false));
+         gone.getParentDirectory().deleteRecursively();
+         f.prompts.chooseFileAnswer (f.setupFile ("Other.tyr"));
+     },
+     [] (MenuFixture& f)
+     {
+         const auto gone = f.root.getChildFile ("gone/Studio.tyr").getFullPathName();
+         EXPECT_EQ (f.lastReport(), "The setup could not be saved: " + gone);
+         EXPECT_EQ (f.controller->getSetupPath(), gone) << "its changes are not dropped for another setup";
+     }},
+    {"OpenRecentReadsThatEntry", MenuItems::fileMenu, F::firstRecent + 1,
+     [] (MenuFixture& f) { f.saveAs ("A.tyr"); f.saveAs ("B.tyr"); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("A.tyr").getFullPathName());
+         EXPECT_EQ (f.controller->getRecentFiles()[0], f.setupFile ("A.tyr").getFullPathName());
+     }},
+    {"SaveWritesTheSetupBackToItsFile", MenuItems::fileMenu, F::save,
+     [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); f.setupFile ("Studio.tyr").deleteFile(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").existsAsFile());
+         EXPECT_TRUE (f.prompts.choosers.empty());
+     }},
+    {"SaveOfASetupWithoutFileAsksForOne", MenuItems::fileMenu, F::save,
+     [] (MenuFixture& f) { f.prompts.chooseFileAnswer (f.setupFile ("Fresh")); },
+     [] (MenuFixture& f)
+     {
+         ASSERT_EQ (f.prompts.choosers.size(), 1u);
+         EXPECT_TRUE (f.prompts.choosers[0].save);
+         EXPECT_TRUE (f.setupFile ("Fresh.tyr").existsAsFile()) << "the extension is added";
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Fresh.tyr").getFullPathName());
+     }},
+    {"SaveAsWritesUnderTheNewNameWithTheDataFolder", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Old.tyr");
+         f.setupFile ("_Old/Group/1001.tt").create();
+         f.prompts.chooseFileAnswer (f.setupFile ("New.tyr"));
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.prompts.questions.back().title, "ORV4 - Save As...");
+         EXPECT_TRUE (f.setupFile ("New.tyr").existsAsFile());
+         EXPECT_TRUE (f.setupFile ("_New/Group/1001.tt").existsAsFile());
+         EXPECT_TRUE (f.setupFile ("_Old/Group/1001.tt").existsAsFile());
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("New.tyr").getFullPathName());
+         EXPECT_EQ (f.controller->getRecentFiles()[0], f.setupFile ("New.tyr").getFullPathName());
+         EXPECT_NE (f.view(), nullptr);
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
+    {"SaveAsWithoutExtensionAsksBeforeReplacingTheFileItNames", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.setupFile ("Studio.tyr").replaceWithText ("another setup");
+         f.prompts.chooseFileAnswer (f.setupFile ("Studio"));
+         f.prompts.answer (false);
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.prompts.questions.back().message,
+                    f.setupFile ("Studio.tyr").getFullPathName() +
+                        "\nA file of this name already exists. Do you want to replace it?");
+         EXPECT_EQ (f.setupFile ("Studio.tyr").loadFileAsString(), "another setup");
+         EXPECT_EQ (f.controller->getSetupPath(), "");
+     }},
+    {"SaveAsWithoutExtensionReplacesWhenTold", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.setupFile ("Studio.tyr").replaceWithText ("another setup");
+         f.prompts.chooseFileAnswer (f.setupFile ("Studio"));
+         f.prompts.answer (true);
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Magic: ORV4_v2"));
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
+     }},
+    {"SaveAsRefusesANameWithAHash", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f) { f.prompts.chooseFileAnswer (f.setupFile ("Bad#Name.tyr")); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_FALSE (f.setupFile ("Bad#Name.tyr").exists());
+         EXPECT_EQ (f.controller->getSetupPath(), "");
+         EXPECT_EQ (f.lastReportTitle(), "Error");
+         EXPECT_EQ (f.lastReport(), Utils::getInvalidSetupNameMessage());
+     }},
+    {"SaveAsThatCannotWriteSaysSo", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f) { f.prompts.chooseFileAnswer (f.root.getChildFile ("no-such-folder/Studio.tyr")); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReportTitle(), "Error");
+         EXPECT_TRUE (f.lastReport().startsWith ("The setup could not be saved: "));
+     }},
+    {"ImportConvertsAnOlderSetupIntoTheSetupFiles", MenuItems::fileMenu, F::importOldSetup,
+     [] (MenuFixture& f)
+     {
+         const auto old = f.root.getChildFile ("ORVv3/Old.tyr");
+         old.getParentDirectory().createDirectory();
+         ASSERT_TRUE (f.controller->WriteSetup (old.getFullPathName(), false));
+         old.replaceWithText (old.loadFileAsString().replace ("Magic: ORV4_v2", "Magic: ORVv3_1"));
+         f.controller->newSetup();
+         f.addGroup();
+         f.saveAs ("Current.tyr");
+         f.setupFile ("Current.tyr").deleteFile();
+         f.prompts.chooseFileAnswer (old);
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.setupFile ("Current.tyr").loadFileAsString().contains ("Groups: 2")) << "written back first";
+         EXPECT_EQ (f.prompts.questions.back().title, "ORV4 - Import ORV3 Setup...");
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Old.tyr").getFullPathName());
+         EXPECT_TRUE (f.setupFile ("Old.tyr").loadFileAsString().contains ("Magic: ORV4_v2"));
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
+    {"ExitQuits", MenuItems::fileMenu, F::exit, nothing,
+     [] (MenuFixture& f) { EXPECT_EQ (f.quits, 1); }},
+
+    //==========================================================================
+    // Group Preset
+    {"AddAddsAndActivatesAGroup", MenuItems::groupPresetMenu, G::add, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 2);
+         EXPECT_EQ (f.controller->getActiveGroupNumber(), 2);
+         EXPECT_EQ (f.windowClosings, 1);
+         EXPECT_NE (f.view(), nullptr) << "the group page is not there yet";
+     }},
+    {"AddRefusesAnEleventhGroup", MenuItems::groupPresetMenu, G::add,
+     [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.addGroup(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 10);
+         EXPECT_EQ (f.lastReportTitle(), "Info");
+         EXPECT_EQ (f.lastReport(), "No more group presets allowed.");
+         EXPECT_EQ (f.windowClosings, 0);
+     }},
+    {"DuplicateCopiesTheActiveGroup", MenuItems::groupPresetMenu, G::duplicate,
+     [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 2);
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Groups: 2")) << "saved back";
+     }},
+    {"DuplicateRefusesAnEleventhGroup", MenuItems::groupPresetMenu, G::duplicate,
+     [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.addGroup(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 10);
+         EXPECT_EQ (f.lastReport(), "No more group presets allowed.");
+     }},
+    {"DeleteAnsweredYesDeletesTheActiveGroup", MenuItems::groupPresetMenu, G::remove,
+     [] (MenuFixture& f) { f.addGroup(); f.prompts.answer (true); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.prompts.questions.back().title, "Notification");
+         EXPECT_EQ (f.prompts.questions.back().message,
+                    "The current group will be deleted, are you sure you want to proceed?");
+         EXPECT_EQ (f.prompts.questions.back().okText, "Yes");
+         EXPECT_EQ (f.prompts.questions.back().cancelText, "No");
+         EXPECT_EQ (f.groups(), 1);
+         EXPECT_NE (f.view(), nullptr);
+     }},
+    {"DeleteAnsweredNoOnlyClosesTheWindows", MenuItems::groupPresetMenu, G::remove,
+     [] (MenuFixture& f) { f.addGroup(); f.prompts.answer (false); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 2);
+         EXPECT_EQ (f.windowClosings, 1);
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
+    {"DeleteOfTheLastGroupIsRefused", MenuItems::groupPresetMenu, G::remove,
+     [] (MenuFixture& f) { f.prompts.answer (true); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 1);
+         EXPECT_EQ (f.lastReportTitle(), "Info");
+         EXPECT_EQ (f.lastReport(), "The last group cannot be deleted, there must be at least one group.");
+     }},
+    {"PresetOneTakesTheCurrentLevel", MenuItems::groupPresetMenu, G::setPreset1,
+     [] (MenuFixture& f) { f.controller->setVolume (-33.5f, true); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_FLOAT_EQ (f.controller->getPresetLevel (1), -33.5f);
+         EXPECT_EQ (f.view()->getPresetLevel1Button().getButtonText(), "-33.5 dB");
+     }},
+    {"PresetTwoTakesTheCurrentLevel", MenuItems::groupPresetMenu, G::setPreset2,
+     [] (MenuFixture& f) { f.controller->setVolume (-21.0f, true); },
+     [] (MenuFixture& f) { EXPECT_FLOAT_EQ (f.controller->getPresetLevel (2), -21.0f); }},
+
+    //==========================================================================
+    // Setup
+    {"AutomaticWakeUpIsInverted", MenuItems::setupMenu, S::automaticWakeUp, nothing,
+     [] (MenuFixture& f) { EXPECT_FALSE (f.controller->getMenuSetupValues().automaticPowerUp); }},
+    {"AutomaticShutDownIsInverted", MenuItems::setupMenu, S::automaticShutDown, nothing,
+     [] (MenuFixture& f) { EXPECT_TRUE (f.controller->getMenuSetupValues().automaticShutDown); }},
+    {"ShutDownAllPutsTheSystemInStandby", MenuItems::setupMenu, S::shutDownAll, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.controller->getSystemStandby());
+         EXPECT_EQ (f.broadcasts (0x3A).size(), 4u);
+     }},
+    {"WakeUpAllWakesTheSystem", MenuItems::setupMenu, S::wakeUpAll,
+     [] (MenuFixture& f) { f.controller->setSystemStandby (true); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_FALSE (f.controller->getSystemStandby());
+         EXPECT_EQ (f.broadcasts (0x3A).back(), (std::vector<uint8_t>{0xFF, 0x3A, 0x03, 0x01}));
+     }},
+    {"EnableUsbControllerStartsTheKnob", MenuItems::setupMenu, S::knob, nothing,
+     [] (MenuFixture& f) { EXPECT_TRUE (f.controller->getMenuSetupValues().knobEnabled); }},
+    {"LevelLimitAtTheCurrentLevelIsKeptWithinItsRange", MenuItems::setupMenu, S::setLevelLimit,
+     [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); f.controller->setVolume (-80.0f, true); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReportTitle(), "Info");
+         EXPECT_EQ (f.lastReport(), "Max level restriction is set to " + juce::String (-60.0f) + " dB.");
+         EXPECT_TRUE (f.view()->getMaxLevelLabel().isVisible());
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Volume_Max_Limit: -60")) << "saved";
+     }},
+    {"LevelLimitRemoved", MenuItems::setupMenu, S::removeLevelLimit,
+     [] (MenuFixture& f) { f.controller->setLevelLimit (-20.0f); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReport(), "Max level restriction is removed.");
+         EXPECT_FALSE (f.view()->getMaxLevelLabel().isVisible());
+         EXPECT_FLOAT_EQ (f.controller->setLevelLimit (0.0f), 0.0f);
+     }},
+    {"LedsOff", MenuItems::setupMenu, S::ledOff, nothing,
+     [] (MenuFixture& f) { EXPECT_EQ (f.controller->getMenuSetupValues().ledOff, 1); }},
+    {"LedsOn", MenuItems::setupMenu, S::ledOn,
+     [] (MenuFixture& f) { f.controller->setLedState (1); },
+     [] (MenuFixture& f) { EXPECT_EQ (f.controller->getMenuSetupValues().ledOff, 0); }},
+
+    //==========================================================================
+    // Settings
+    {"MidiSettingsOpenTheirDialog", MenuItems::settingsMenu, T::midi, nothing,
+     [] (MenuFixture& f)
+     {
+         auto* dialog = MenuFixture::findDialog ("ORV MIDI Settings");
+         ASSERT_NE (dialog, nullptr);
+         EXPECT_EQ (dialog->getContentComponent()->getName(), "midi page");
+     }},
+    {"PanelVisibleForThreeSeconds", MenuItems::settingsMenu, T::firstPanelDelay + 2, nothing,
+     [] (MenuFixture& f) { EXPECT_EQ (f.settings->getIntValue ("toastPanelDelay_s"), 3); }},
+    {"PanelNeverVisible", MenuItems::settingsMenu, T::firstPanelDelay,
+     [] (MenuFixture& f) { f.settings->setValue ("toastPanelDelay_s", 5); },
+     [] (MenuFixture& f) { EXPECT_EQ (f.settings->getIntValue ("toastPanelDelay_s"), -1); }},
+    {"PanelPositionChangesOnlyThePosition", MenuItems::settingsMenu, T::firstPanelPosition + 7, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.settings->getIntValue ("toastPanelLocation"), 7);
+         EXPECT_FALSE (f.settings->containsKey ("toastPanelDelay_s"));
+     }},
+    {"ShortcutsOnStoredAndApplied", MenuItems::settingsMenu, T::shortcutsOn, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_TRUE (f.settings->getBoolValue ("keyboardshortcutsenabled"));
+         EXPECT_EQ (f.commands, std::vector<int> ({22}));
+     }},
+    {"ShortcutsOffStoredAsEmptyAndApplied", MenuItems::settingsMenu, T::shortcutsOff,
+     [] (MenuFixture& f) { f.settings->setValue ("keyboardshortcutsenabled", true); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.settings->getValue ("keyboardshortcutsenabled", "absent"), "");
+         EXPECT_FALSE (f.settings->getBoolValue ("keyboardshortcutsenabled", true));
+         EXPECT_EQ (f.commands, std::vector<int> ({22}));
+     }},
+    {"TooltipsOff", MenuItems::settingsMenu, T::tooltipsOff, nothing,
+     [] (MenuFixture& f) { EXPECT_FALSE (f.settings->getBoolValue ("EnableTooltips", true)); }},
+    {"TooltipsOn", MenuItems::settingsMenu, T::tooltipsOn,
+     [] (MenuFixture& f) { f.settings->setValue ("EnableTooltips", false); },
+     [] (MenuFixture& f) { EXPECT_TRUE (f.settings->getBoolValue ("EnableTooltips", false)); }},
+
+    //==========================================================================
+    // Help
+    {"ManualMissingIsReportedWithItsPath", MenuItems::helpMenu, H::manual, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReportTitle(), "Error");
+         EXPECT_EQ (f.lastReport(), f.root.getChildFile ("bin/ORV4Manual.pdf").getFullPathName() + " cannot be found!");
+         EXPECT_TRUE (f.documents.isEmpty());
+     }},
+    {"ManualIsOpened", MenuItems::helpMenu, H::manual,
+     [] (MenuFixture& f) { f.root.getChildFile ("bin/ORV4Manual.pdf").create(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.documents, juce::StringArray ("file:" + f.root.getChildFile ("bin/ORV4Manual.pdf").getFullPathName()));
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
+    {"ExportPacksTheSetupOntoTheDesktop", MenuItems::helpMenu, H::exportSetup,
+     [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); f.platform.getDesktopFolder().createDirectory(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReportTitle(), "Export Setup to Desktop");
+         EXPECT_EQ (f.lastReport(), "Setup has been exported to the desktop.");
+         EXPECT_TRUE (f.platform.getDesktopFolder().getChildFile ("Studio.zip").existsAsFile());
+     }},
+    {"ExportWithoutASetupFileFails", MenuItems::helpMenu, H::exportSetup, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReport(), "Failed to export the setup to the desktop.");
+         EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
+     }},
+    {"AboutOpensItsDialog", MenuItems::helpMenu, H::about, nothing,
+     [] (MenuFixture& f)
+     {
+         auto* dialog = MenuFixture::findDialog ("About ORV");
+         ASSERT_NE (dialog, nullptr);
+         EXPECT_EQ (dialog->getContentComponent()->getName(), "about page");
+     }},
+};
+// clang-format on
+} // namespace
+
+TEST_P (MenuActionTest, ChosenOnTheMainView)
+{
+    const auto& c = GetParam();
+    c.prepare (*this);
+    makeMain();
+    ASSERT_TRUE (main->isMainViewShowing());
+    prompts.reports.clear();
+    prompts.icons.clear();
+    choose (c.menu, c.number);
+    c.check (*this);
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryItem, MenuActionTest, ::testing::ValuesIn (actionCases),
+                          [] (const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+
+//==============================================================================
+class MainMenuBarTest : public MenuFixture
+{
+};
+
+TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
+{
+    makeMain();
+    main->showPage (std::make_unique<juce::Component>());
+    prompts.chooseFileAnswer (setupFile ("New.tyr"));
+
+    for (const auto& [menu, number] : std::vector<std::pair<int, int>>{{MenuItems::fileMenu, F::saveAs},
+                                                                       {MenuItems::fileMenu, F::newSetup},
+                                                                       {MenuItems::groupPresetMenu, G::add},
+                                                                       {MenuItems::helpMenu, H::exportSetup}})
+        choose (menu, number);
+
+    EXPECT_TRUE (prompts.questions.empty());
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_EQ (groups(), 1);
+    EXPECT_FALSE (setupFile ("New.tyr").exists());
+
+    choose (MenuItems::setupMenu, S::ledOff); // the Setup menu works on every page
+    EXPECT_EQ (controller->getMenuSetupValues().ledOff, 1);
+}
+
+TEST_F (MainMenuBarTest, NumbersNotInTheMenuDoNothing)
+{
+    makeMain();
+
+    for (const auto& [menu, number] :
+         std::vector<std::pair<int, int>>{{MenuItems::fileMenu, 5},
+                                          {MenuItems::fileMenu, F::firstRecent}, // the recent list is empty
+                                          {MenuItems::userMenu, 1},              // not logged in
+                                          {MenuItems::groupPresetMenu, 3},
+                                          {MenuItems::helpMenu, 2},
+                                          {6, 1}})
+        choose (menu, number);
+
+    EXPECT_EQ (quits, 0);
+    EXPECT_TRUE (prompts.questions.empty());
+    EXPECT_TRUE (prompts.reports.empty());
+}
+
+TEST_F (MainMenuBarTest, MenusFollowTheStateWhenTheyOpen)
+{
+    makeMain();
+    const auto itemText = [this] (int menu, int number)
+    {
+        const auto popup = main->getMenuForIndex (menu, {});
+
+        for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+            if (it.getItem().itemID == number)
+                return it.getItem().text + (it.getItem().isTicked ? " [x]" : "") +
+                       (it.getItem().isEnabled ? "" : " (disabled)");
+        return juce::String ("absent");
+    };
+
+    EXPECT_EQ (itemText (MenuItems::fileMenu, F::firstRecent), "absent");
+    saveAs ("Studio.tyr");
+    EXPECT_EQ (itemText (MenuItems::fileMenu, F::firstRecent), setupFile ("Studio.tyr").getFullPathName());
+
+    EXPECT_EQ (itemText (MenuItems::setupMenu, S::knob), "Enable USB Controller");
+    controller->setKnobEnabled (true);
+    EXPECT_EQ (itemText (MenuItems::setupMenu, S::knob), "Enable USB Controller [x]");
+
+    EXPECT_EQ (itemText (MenuItems::groupPresetMenu, G::setPreset1), "Set Current Level to Preset1");
+    int signal = 0, target = 0;
+    float calibrated = 0.0f;
+    controller->getReferenceLevel (signal, target, calibrated);
+    controller->setReferenceLevel (signal, 85, -30.0f);
+    EXPECT_EQ (itemText (MenuItems::groupPresetMenu, G::setPreset1), "Set Current Level to Preset1 (disabled)");
+
+    main->showPage (std::make_unique<juce::Component>());
+    EXPECT_EQ (itemText (MenuItems::fileMenu, F::save), "Save (disabled)");
+    EXPECT_EQ (itemText (MenuItems::fileMenu, F::open), "Open...");
+}
+
+TEST_F (MainMenuBarTest, TextsAreTranslatedButNotNamesAndPaths)
+{
+    settings->setValue ("language", "German");
+    makeMain();
+    saveAs ("Studio.tyr");
+
+    EXPECT_EQ (main->getMenuBarNames(),
+               juce::StringArray ({"Datei", "Gruppen-Preset", "Setup", "Einstellungen", "Benutzer", "Hilfe"}));
+
+    const auto textsOf = [this] (int menu)
+    {
+        juce::StringArray texts;
+        const auto popup = main->getMenuForIndex (menu, {});
+
+        for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+            texts.add (it.getItem().text);
+
+        return texts;
+    };
+
+    auto texts = textsOf (MenuItems::fileMenu);
+
+    EXPECT_TRUE (texts.contains ("Speichern unter..."));
+    EXPECT_TRUE (texts.contains (setupFile ("Studio.tyr").getFullPathName()));
+
+    texts = textsOf (MenuItems::settingsMenu);
+
+    EXPECT_TRUE (texts.contains ("German"));
+    EXPECT_TRUE (texts.contains ("MIDI-Einstellungen"));
+
+    // The eleventh group's title stays "Info" in every language; its message is translated.
+    for (int i = 1; i < 10; ++i)
+        addGroup();
+    choose (MenuItems::groupPresetMenu, G::add);
+    EXPECT_EQ (lastReportTitle(), "Info");
+    EXPECT_EQ (lastReport(), "Es sind keine weiteren Gruppen-Presets erlaubt.");
+}
+
+// The MIDI page uses the handler and the settings, which the program deletes after the window.
+TEST_F (MainMenuBarTest, DialogsStillOpenCloseWithTheWindow)
+{
+    makeMain();
+    choose (MenuItems::settingsMenu, T::midi);
+    choose (MenuItems::helpMenu, H::about);
+    juce::Component::SafePointer<juce::DialogWindow> midi (findDialog ("ORV MIDI Settings"));
+    juce::Component::SafePointer<juce::DialogWindow> about (findDialog ("About ORV"));
+    ASSERT_NE (midi, nullptr);
+    ASSERT_NE (about, nullptr);
+
+    about->exitModalState (0); // closed by the user first
+    pump();
+    main.reset();
+
+    EXPECT_EQ (midi, nullptr);
+    EXPECT_EQ (findDialog ("ORV MIDI Settings"), nullptr);
+}
+
+TEST_F (MainMenuBarTest, ChoosingALanguageRenamesTheBar)
+{
+    makeMain();
+    choose (MenuItems::settingsMenu, T::firstLanguage + 3); // French
+    EXPECT_EQ (settings->getValue ("language"), "French");
+    EXPECT_EQ (main->getMenuBarNames()[0], "Fichier");
+    EXPECT_NE (view(), nullptr) << "the main view, rebuilt";
+}
+
+//==============================================================================
+/** The controller logged in to the cloud stand-in with a stored login. */
+class LoggedInMenuTest : public MenuFixture
+{
+protected:
+    void SetUp() override
+    {
+        sim::CloudScenario scenario;
+        scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
+        server.setScenario (scenario);
+        ASSERT_TRUE (server.start());
+        settings->setValue ("LoginID", "L-100");
+        startController (
+            [this] (MainController::Services& s)
+            {
+                s.http = &realHttp;
+                s.productionHostRoot = server.getHostRoot();
+                s.cloudTimeouts = CloudTimeouts{300, 300};
+            });
+    }
+
+    void TearDown() override
+    {
+        main.reset();
+        controller.reset();
+        server.stop();
+    }
+
+    sim::CloudServer server;
+    JuceHttpClient realHttp;
+};
+
+TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
+{
+    ASSERT_TRUE (controller->isLoggedIn());
+    makeMain();
+    const auto popup = main->getMenuForIndex (MenuItems::userMenu, {});
+    juce::StringArray texts;
+
+    for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+        texts.add (it.getItem().text);
+
+    EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout"}));
+
+    choose (MenuItems::userMenu, MenuItems::User::logout);
+    EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
+    EXPECT_FALSE (controller->isLoggedIn());
+    EXPECT_EQ (lastReportTitle(), "Logged out");
+    EXPECT_EQ (lastReport(), "You logged out from your Cloud account!");
+    EXPECT_NE (view(), nullptr);
+    EXPECT_TRUE (main->getMenuForIndex (MenuItems::userMenu, {}).getNumItems() == 0);
+}

@@ -1,0 +1,287 @@
+#include "controller/ControllerSnapshot.h"
+#include "controller/SnapshotPublisher.h"
+#include "sim/SimAdapter.h"
+#include "support/ControllerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+/** A controller on the simulated network with devices placed in its one group. */
+class ControllerSnapshotTest : public ControllerFixture
+{
+protected:
+    /** Discovered, placed and in the active group. */
+    KNetDevice& placeInGroup (const juce::String& model, uint32_t uniqueId, int ring, int index)
+    {
+        auto& device = place (model, uniqueId, ring, index);
+        device.getModel()->setGroupOn (true);
+        return device;
+    }
+
+    static const ControllerSnapshot::Device& deviceOf (const ControllerSnapshot& snapshot, KNetDevice& device)
+    {
+        const auto* found = snapshot.findDevice (device.getDisplayModelName());
+        EXPECT_NE (found, nullptr) << device.getDisplayModelName();
+        static const ControllerSnapshot::Device none;
+        return found != nullptr ? *found : none;
+    }
+};
+
+/** Notes what a publisher told it. */
+struct NotedChanges
+{
+    SnapshotPublisher::Callback callback()
+    {
+        return [this] (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes)
+        {
+            told.push_back ({snapshot.sequence, changes, snapshot.audio.level});
+
+            if (onTold != nullptr)
+                onTold();
+        };
+    }
+
+    struct Told
+    {
+        uint64_t sequence;
+        SnapshotPublisher::Changes changes;
+        float level;
+    };
+
+    std::vector<Told> told;
+    std::function<void()> onTold;
+};
+} // namespace
+
+TEST_F (ControllerSnapshotTest, HoldsWhatThePagesShow)
+{
+    start();
+    controller->getAdapterNode()->refresh (true);
+    auto& monitor = placeInGroup ("Q201A", 0x10A001, 0, 0);
+    auto& sub = placeInGroup ("Q401A", 0x10A002, 1, 0);
+    sub.getModel()->setCrossover (85, false);
+    monitor.getModel()->setCalibrationStatusFlag (4);
+
+    setup().setVolumeMaxLimit (-10.0f);
+    controller->setVolume (-20.0f, false);
+    controller->setDim (true, false);
+    controller->setReferenceLevel (-23, 85, -30.0f);
+    controller->getActiveGroup()->setVolumePreset (1, -35.0f);
+    controller->getActiveGroup()->setName ("Stereo");
+    setup().getSettings().setupName = "Control Room";
+
+    const auto snapshot = controller->makeSnapshot();
+
+    EXPECT_TRUE (snapshot.hasSetup);
+    EXPECT_EQ (snapshot.setupName, "Control Room");
+    EXPECT_FLOAT_EQ (snapshot.audio.level, -20.0f);
+    EXPECT_TRUE (snapshot.audio.dim);
+    EXPECT_FALSE (snapshot.audio.mute);
+    EXPECT_FLOAT_EQ (snapshot.levelLimit, -10.0f);
+    EXPECT_FLOAT_EQ (snapshot.storedLevel, -20.0f);
+    EXPECT_EQ (snapshot.gridSize, setup().getGridSize());
+
+    ASSERT_EQ (snapshot.groups.size(), 1u);
+    ASSERT_NE (snapshot.activeGroup(), nullptr);
+    EXPECT_EQ (snapshot.activeGroup()->name, "Stereo");
+    EXPECT_FLOAT_EQ (snapshot.activeGroup()->preset1, -35.0f);
+    EXPECT_EQ (snapshot.activeGroup()->loudnessTarget, 85);
+    EXPECT_FLOAT_EQ (snapshot.activeGroup()->loudnessCalibrated, -30.0f);
+    EXPECT_TRUE (snapshot.activeGroup()->hasReference());
+    EXPECT_FALSE (snapshot.activeGroup()->isCalibrated());
+    EXPECT_TRUE (snapshot.activeGroup()->dim) << "the dim the controller stored in the group";
+
+    const auto& m = deviceOf (snapshot, monitor);
+    EXPECT_EQ (m.serial, monitor.getDisplayModelName());
+    EXPECT_EQ (m.ring, 0);
+    EXPECT_EQ (m.index, 0);
+    EXPECT_EQ (m.modelName, "Q201A");
+    EXPECT_EQ (m.className, monitor.getClassName());
+    EXPECT_EQ (m.pictureKey, monitor.getPictureKey());
+    EXPECT_EQ (m.kind, ModelTraits::Kind::monitor);
+    EXPECT_TRUE (m.inGroup);
+    EXPECT_TRUE (m.online);
+    EXPECT_EQ (deviceOf (snapshot, sub).kind, ModelTraits::Kind::subwoofer);
+
+    EXPECT_TRUE (snapshot.bassManagementActive) << "a placed subwoofer with a crossover";
+    EXPECT_TRUE (snapshot.calibrationModified) << "a model modified by hand";
+    EXPECT_FALSE (snapshot.groupDeviceOffline);
+    EXPECT_TRUE (snapshot.adapter.present);
+    EXPECT_TRUE (snapshot.adapter.online);
+    EXPECT_FALSE (snapshot.microphone.present);
+
+    monitor.setOnline (false);
+    sub.getModel()->setGroupOn (false);
+    const auto later = controller->makeSnapshot();
+    EXPECT_TRUE (later.groupDeviceOffline);
+    EXPECT_FALSE (later.bassManagementActive) << "the subwoofer left the group";
+    EXPECT_TRUE (snapshot.findDevice (monitor.getDisplayModelName())->online) << "a snapshot never changes";
+}
+
+TEST_F (ControllerSnapshotTest, EveryDeviceHasASerialOfItsOwnTheTkChannelsToo)
+{
+    start();
+    placeInGroup ("RAZ503I", 0x10A005, 1, 1);
+    const auto snapshot = controller->makeSnapshot();
+
+    std::set<juce::String> serials;
+
+    for (const auto& device : snapshot.devices)
+        serials.insert (device.serial);
+
+    EXPECT_GT (snapshot.devices.size(), 1u) << "the TK subwoofer brings its channels";
+    EXPECT_EQ (serials.size(), snapshot.devices.size());
+}
+
+TEST_F (ControllerSnapshotTest, WithoutASetupOnlyTheSystemState)
+{
+    SnapshotSources sources;
+    sources.audio.level = -42.0f;
+    sources.audio.mute = true;
+    sources.setupFileName = "Studio.tyr";
+    const auto snapshot = makeControllerSnapshot (nullptr, sources);
+
+    EXPECT_FALSE (snapshot.hasSetup);
+    EXPECT_TRUE (snapshot.groups.empty());
+    EXPECT_TRUE (snapshot.devices.empty());
+    EXPECT_EQ (snapshot.activeGroup(), nullptr);
+    EXPECT_FLOAT_EQ (snapshot.audio.level, -42.0f);
+    EXPECT_TRUE (snapshot.audio.mute);
+    EXPECT_EQ (snapshot.setupFileName, "Studio.tyr");
+    EXPECT_FALSE (snapshot.adapter.present);
+}
+
+TEST_F (ControllerSnapshotTest, CellCommandsNameTheDeviceBySerial)
+{
+    start();
+    auto& a = placeInGroup ("Q201A", 0x10A001, 0, 0);
+    auto& b = placeInGroup ("Q201A", 0x10A002, 1, 0);
+    a.setLayoutState (KNetDevice::stateNormal);
+    b.setLayoutState (KNetDevice::stateNormal);
+
+    controller->soloDevice (a.getDisplayModelName(), true);
+    EXPECT_EQ (a.getLayoutState(), "soloed");
+    EXPECT_EQ (b.getLayoutState(), "muted");
+
+    controller->muteDevice (a.getDisplayModelName(), false);
+    EXPECT_EQ (a.getLayoutState(), "muted");
+
+    controller->clearSoloMute();
+    EXPECT_EQ (a.getLayoutState(), "normal");
+    EXPECT_EQ (b.getLayoutState(), "normal");
+
+    controller->soloDevice ("4242", true);
+    controller->muteDevice ({}, true);
+    EXPECT_EQ (a.getLayoutState(), "normal") << "a serial the setup does not hold changes nothing";
+    EXPECT_EQ (controller->findDeviceBySerialText ("4242"), nullptr);
+    EXPECT_EQ (controller->findDeviceBySerialText (b.getDisplayModelName()), &b);
+
+    controller->setReferenceLevelActive (true);
+    EXPECT_TRUE (controller->makeSnapshot().activeGroup()->referenceActive);
+}
+
+//==============================================================================
+TEST_F (ControllerSnapshotTest, ThePublisherRemakesAfterEveryAnnouncement)
+{
+    start();
+    SnapshotPublisher publisher (*controller);
+    NotedChanges listener;
+    auto subscription = publisher.subscribe (listener.callback());
+    const auto first = publisher.get();
+
+    controller->setVolume (-33.0f, true); // from a remote: volumeChanged
+    controller->volumeChanged.dispatchPendingMessages();
+    ASSERT_EQ (listener.told.size(), 1u);
+    EXPECT_EQ (listener.told[0].changes, SnapshotPublisher::volumeChange);
+    EXPECT_FLOAT_EQ (listener.told[0].level, -33.0f);
+    EXPECT_GT (listener.told[0].sequence, first->sequence);
+    EXPECT_NE (first->audio.level, -33.0f) << "the snapshot kept from before is not changed";
+
+    struct Case
+    {
+        ControllerBroadcaster& broadcaster;
+        SnapshotPublisher::Change change;
+    };
+
+    const Case cases[] = {{controller->networkChanged, SnapshotPublisher::networkChange},
+                          {controller->hardwareControlChanged, SnapshotPublisher::hardwareControlChange},
+                          {controller->acousticSettingsChanged, SnapshotPublisher::acousticSettingsChange},
+                          {controller->groupChanged, SnapshotPublisher::groupChange},
+                          {controller->muteChanged, SnapshotPublisher::muteChange},
+                          {controller->dimChanged, SnapshotPublisher::dimChange},
+                          {controller->spareChanged, SnapshotPublisher::spareChange},
+                          {controller->bassBypassChanged, SnapshotPublisher::bassBypassChange}};
+
+    for (const auto& c : cases)
+    {
+        listener.told.clear();
+        c.broadcaster.send();
+        c.broadcaster.dispatchPendingMessages();
+        ASSERT_EQ (listener.told.size(), 1u) << c.change;
+        EXPECT_EQ (listener.told[0].changes, static_cast<SnapshotPublisher::Changes> (c.change));
+    }
+
+    auto& remote = controller->getAdapterNode()->getRemoteBroadcaster();
+    listener.told.clear();
+    remote.sendChangeMessage();
+    remote.dispatchPendingMessages();
+    ASSERT_EQ (listener.told.size(), 1u);
+    EXPECT_EQ (listener.told[0].changes, SnapshotPublisher::microphoneStateChange);
+
+    listener.told.clear();
+    publisher.refresh();
+    EXPECT_TRUE (listener.told.empty()) << "a refresh after a page's own command tells nobody";
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    ASSERT_EQ (listener.told.size(), 1u);
+    EXPECT_EQ (listener.told[0].changes, SnapshotPublisher::periodicRefresh);
+
+    listener.told.clear();
+    subscription.reset();
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    EXPECT_TRUE (listener.told.empty()) << "unsubscribed";
+}
+
+TEST_F (ControllerSnapshotTest, PagesMayComeAndGoWhileTheyAreTold)
+{
+    start();
+    SnapshotPublisher publisher (*controller);
+    NotedChanges first, going, added;
+    auto firstSubscription = publisher.subscribe (first.callback());
+    auto goingSubscription = std::make_unique<SnapshotPublisher::Subscription> (publisher.subscribe (going.callback()));
+    SnapshotPublisher::Subscription addedSubscription;
+
+    // The first one told deletes the other's page and subscribes a new one: the deleted one is not
+    // called, the new one is told from the next change on.
+    first.onTold = [&]
+    {
+        goingSubscription.reset();
+        addedSubscription = publisher.subscribe (added.callback());
+        first.onTold = nullptr;
+    };
+
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    EXPECT_EQ (first.told.size(), 1u);
+    EXPECT_TRUE (going.told.empty());
+    EXPECT_TRUE (added.told.empty());
+
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    EXPECT_EQ (first.told.size(), 2u);
+    EXPECT_EQ (added.told.size(), 1u);
+
+    // A callback that ends its own subscription while it is told.
+    added.onTold = [&] { addedSubscription.reset(); };
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    EXPECT_EQ (added.told.size(), 2u);
+    EXPECT_EQ (first.told.size(), 4u);
+
+    // A moved subscription keeps its place; the one it was moved from holds none.
+    auto moved = std::move (firstSubscription);
+    EXPECT_FALSE (firstSubscription.isActive());
+    EXPECT_TRUE (moved.isActive());
+    publisher.refresh (SnapshotPublisher::periodicRefresh);
+    EXPECT_EQ (first.told.size(), 5u);
+}
