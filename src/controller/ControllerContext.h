@@ -135,6 +135,10 @@ struct ControllerContext
     /** The commands that other threads hand to the controller thread. */
     CommandQueue commands;
 
+    /** Sent after queued commands ran, so that the pages' snapshot is made again: a command
+        started by a page announces nothing else (its page learns the outcome from here). */
+    ControllerBroadcaster commandsRan;
+
     ControllerStep controllerStep;
 
     SystemSetup* getSetup() const { return setup.get(); }

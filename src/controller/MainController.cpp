@@ -209,6 +209,11 @@ void MainController::setCloseExtraWindows (std::function<void()> hook)
     groups->setCloseExtraWindows (std::move (hook));
 }
 
+juce::ChangeBroadcaster& MainController::getCommandsRanBroadcaster()
+{
+    return context->commandsRan;
+}
+
 void MainController::runOnControllerThread (std::function<void()> work, std::function<void()> done)
 {
     context->runOnControllerThread ("page command", std::move (work), std::move (done));

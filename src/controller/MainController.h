@@ -135,6 +135,9 @@ public:
     FirmwareOperation& getFirmware() { return *firmware; }
     ControllerBroadcasters& getBroadcasters() { return *this; }
 
+    /** Sent after commands queued for the controller thread ran (the snapshot's publisher). */
+    juce::ChangeBroadcaster& getCommandsRanBroadcaster();
+
     //==============================================================================
     // Setups (SetupDocument)
     void loadLastUsedSetup();

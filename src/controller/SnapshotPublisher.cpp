@@ -34,7 +34,8 @@ SnapshotPublisher::Source SnapshotPublisher::sourceOf (MainController& controlle
                       {&controller.muteChanged, muteChange},
                       {&controller.dimChanged, dimChange},
                       {&controller.spareChanged, spareChange},
-                      {&controller.bassBypassChanged, bassBypassChange}};
+                      {&controller.bassBypassChanged, bassBypassChange},
+                      {&controller.getCommandsRanBroadcaster(), commandsRanChange}};
 
     if (auto* adapter = controller.getAdapterNode())
     {

@@ -63,7 +63,12 @@ void Supervision::run()
 int Supervision::runQueuedCommands()
 {
     ControllerStep::Scope step (context.controllerStep);
-    return context.commands.runPending();
+    const int ran = context.commands.runPending();
+
+    if (ran > 0)
+        context.commandsRan.send();
+
+    return ran;
 }
 
 void Supervision::runCycle()

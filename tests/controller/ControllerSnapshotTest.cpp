@@ -244,6 +244,36 @@ TEST_F (ControllerSnapshotTest, ThePublisherRemakesAfterEveryAnnouncement)
     EXPECT_TRUE (listener.told.empty()) << "unsubscribed";
 }
 
+// A page's command runs later on the controller thread and announces nothing of its own: the
+// publisher makes the snapshot again once the queued commands ran, with their outcome.
+TEST_F (ControllerSnapshotTest, ThePublisherRemakesAfterQueuedCommandsRan)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 1, 0);
+    SnapshotPublisher publisher (*controller);
+    NotedChanges listener;
+    auto subscription = publisher.subscribe (listener.callback());
+
+    controller->setCalibrationBypass (true);
+    controller->setSystemStandby (true);
+    controller->addGroup();
+    EXPECT_EQ (publisher.snapshot().groups.size(), 1u) << "queued, not run yet";
+
+    runCommands();
+    auto& ran = controller->getCommandsRanBroadcaster();
+    ran.dispatchPendingMessages();
+    ASSERT_EQ (listener.told.size(), 1u) << "one announcement for the commands run together";
+    EXPECT_EQ (listener.told[0].changes, SnapshotPublisher::commandsRanChange);
+    EXPECT_EQ (publisher.snapshot().groups.size(), 2u);
+    EXPECT_TRUE (publisher.snapshot().audio.calibrationBypass);
+    EXPECT_TRUE (publisher.snapshot().audio.standby);
+
+    listener.told.clear();
+    runCommands(); // nothing queued: nothing announced
+    ran.dispatchPendingMessages();
+    EXPECT_TRUE (listener.told.empty());
+}
+
 TEST_F (ControllerSnapshotTest, PagesMayComeAndGoWhileTheyAreTold)
 {
     start();

@@ -310,8 +310,11 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& event)
 
 void MonitorControllerComponent::openAdapterPanel()
 {
-    auto panel = std::make_unique<AdapterInfoComponent> (controller.getAdapterNode(), this,
-                                                         controller.getFirmware().updateOfAdapter());
+    // The panel may outlive this view (the call-out box is the desktop's): it asks through a safe pointer.
+    auto latest = [view = juce::Component::SafePointer<MonitorControllerComponent> (this)]
+    { return view != nullptr ? view->getSnapshots().get() : nullptr; };
+    auto panel =
+        std::make_unique<AdapterInfoComponent> (std::move (latest), this, controller.getFirmware().updateOfAdapter());
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
     juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
 }
@@ -417,6 +420,17 @@ void MonitorControllerComponent::followSnapshot (const ControllerSnapshot& now, 
 
     if ((changes & P::periodicRefresh) != 0)
         showMeters (snapshot());
+
+    if ((changes & P::commandsRanChange) != 0)
+    {
+        // The outcome of a command this view (or another) queued: a group activated, a bypass
+        // sent, a new layout or setup in place.
+        bassManButton.setToggleState (now.audio.bassBypass, juce::dontSendNotification);
+        updateGroupButtons();
+        updateBassManEnabled();
+        updateCalibrationText();
+        showDevices (snapshot());
+    }
 }
 
 void MonitorControllerComponent::showDevices (const ControllerSnapshot& now)

@@ -35,7 +35,7 @@ protected:
         SystemTrayComponent::Application app;
         app.isUiHidden = [this] { return uiHidden; };
         app.resumeUi = [this] { ++resumes; };
-        tray = std::make_unique<SystemTrayComponent> (*controller, settings, foreground, std::move (app));
+        tray = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings, foreground, std::move (app));
         return *tray;
     }
 
