@@ -577,6 +577,27 @@ class MainMenuBarTest : public MenuFixture
 {
 };
 
+// A read setup is put in place on the controller thread: the main view is built after that, on
+// the setup it shows, never on the one it replaces.
+TEST_F (MainMenuBarTest, TheViewOfAReadSetupIsBuiltOnceItIsInPlace)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    controller->newSetup();
+    runQueuedControllerCommands (*controller);
+    makeMain();
+    prompts.chooseFileAnswer (setupFile ("Studio.tyr"));
+
+    main->menuItemSelected (F::open, MenuItems::fileMenu);
+    EXPECT_EQ (view(), nullptr) << "the old view is closed, the new one waits for the setup";
+    EXPECT_EQ (groups(), 1);
+
+    runQueuedControllerCommands (*controller);
+    ASSERT_NE (view(), nullptr);
+    EXPECT_EQ (groups(), 2);
+    EXPECT_EQ (view()->getSnapshots().snapshot().groups.size(), 2u);
+}
+
 TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
 {
     makeMain();
