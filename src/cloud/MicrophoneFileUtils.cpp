@@ -1,18 +1,14 @@
 #include "cloud/MicrophoneFileUtils.h"
 
-#include "controller/MainController.h"
+#include "cloud/MicrophoneFiles.h"
 #include "platform/FileReplacement.h"
+#include "platform/PlatformInfo.h"
 
 namespace Utils
 {
-void CheckMicFileAtStartup (MainController& controller)
+void CheckMicFileAtStartup (MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
 {
-    juce::String serial (KNetAdapterNode::defaultSerial);
-
-    if (auto* node = controller.getAdapterNode())
-        serial = node->getMicrophoneSerial();
-
-    const auto word = controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
+    const auto word = files.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
 
     if (word.contains (MicrophoneFiles::foundLocally))
         return;
@@ -20,27 +16,25 @@ void CheckMicFileAtStartup (MainController& controller)
     juce::Logger::writeToLog (
         "The local microphone correction file doesn't exist, trying to donwload it from Korvan Cloud.");
 
-    if (DownloadMicFileFromCloud (controller, serial))
+    if (DownloadMicFileFromCloud (files, platform, serial))
         juce::Logger::writeToLog ("Microphone correction file successfully downloaded.");
     else
         juce::Logger::writeToLog ("Microphone correction file could not be downloaded.");
 }
 
-bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial)
+bool DownloadMicFileFromCloud (MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
 {
     // The cloud download comes with the cloud clients; until then the desktop copy is the source.
-    return CopyMicFileFromDesktop (controller, serial);
+    return CopyMicFileFromDesktop (files, platform, serial);
 }
 
-bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial)
+bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
 {
-    const auto* files = controller.getMicrophoneFiles();
-
-    if (files == nullptr || !MicrophoneFiles::isUsableSerial (serial))
+    if (!MicrophoneFiles::isUsableSerial (serial))
         return false;
 
-    const auto target = files->getFileFor (serial);
-    const auto source = controller.getPlatform().getDesktopFolder().getChildFile (target.getFileName());
+    const auto target = files.getFileFor (serial);
+    const auto source = platform.getDesktopFolder().getChildFile (target.getFileName());
 
     if (target.existsAsFile())
         return true;

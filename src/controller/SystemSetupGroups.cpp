@@ -37,6 +37,15 @@ SystemSetup::ModelsBySerialText SystemSetup::modelsBySerialText (const SpeakerGr
 //==============================================================================
 void SystemSetup::addGroup()
 {
+    if (appendCopyOfActiveGroup())
+    {
+        pause (newGroupPauseMs);
+        activateAppendedGroup();
+    }
+}
+
+bool SystemSetup::appendCopyOfActiveGroup()
+{
     auto* active = getActiveGroup();
 
     if (active == nullptr)
@@ -44,12 +53,16 @@ void SystemSetup::addGroup()
         addFirstGroup();
         setActiveGroup (getGroupCount());
         routeNewGroup (true);
-        return;
+        return false;
     }
 
     // A new group takes the active group's settings and members, not its calibration.
     appendGroup (std::make_unique<SpeakerGroup> (*active, false));
-    pause (newGroupPauseMs);
+    return true;
+}
+
+void SystemSetup::activateAppendedGroup()
+{
     settings.activeGroup = getGroupCount();
     groups.back()->setEngine (engine);
     nameNewGroup();
