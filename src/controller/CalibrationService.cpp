@@ -6,6 +6,7 @@
 
 #include "calibration/RoomCalibrationJobFiles.h"
 #include "calibration/WooferSystemExchange.h"
+#include "devices/ModelFactory.h"
 #include "devices/results/ResultJson.h"
 #include "platform/FileReplacement.h"
 
@@ -24,7 +25,7 @@ void log (const juce::String& line)
 
 bool isSubwooferClass (const juce::String& className)
 {
-    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+    return ModelFactory::traitsOf (className).isSubwoofer();
 }
 
 /** dB added to each of n subwoofers that share one subwoofer group (their sum stays that of one). */
@@ -135,8 +136,7 @@ bool CalibrationService::isCalibratedDevice (const KNetDevice& device)
     if (device.getModel() == nullptr || !device.getModel()->isGroupOn())
         return false;
 
-    const auto className = device.getClassName();
-    return className != "AesEbuDev" && className != "AesEbuDevGen2" && className != "WooferExtensionGen2";
+    return device.getModelTraits().countsAsCalibrated;
 }
 
 void CalibrationService::markGroupCalibrated()

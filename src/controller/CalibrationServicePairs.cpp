@@ -4,6 +4,7 @@
 #include "controller/CalibrationService.h"
 
 #include "controller/SetupDocument.h"
+#include "devices/ModelFactory.h"
 
 namespace
 {
@@ -12,13 +13,12 @@ constexpr const char* stateFlashing = "layout_flashing_mute";
 
 bool isWooferExtension (const KNetDevice& device)
 {
-    return device.getClassName().equalsIgnoreCase ("WooferExtensionGen2");
+    return ModelFactory::traitsOfClassIgnoringCase (device.getClassName()).isWooferExtension();
 }
 
 bool isSubwoofer (const KNetDevice& device)
 {
-    const auto className = device.getClassName();
-    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+    return device.getModelTraits().isSubwoofer();
 }
 
 /** The monitors a woofer extension extends. */
@@ -214,7 +214,7 @@ void CalibrationService::prepareDevicesNow()
 
         if (className.isNotEmpty() && device->getModel() != nullptr)
         {
-            if (className == "SubwooferGen1" || className == "TKSubwooferGen1")
+            if (device->getModelTraits().selectsInputByAesChannels)
                 device->getModel()->setAesChannels (0, 0, 0, 0, true, true);
             else
                 device->getModel()->setInputSelect (0, false, false, true, true);

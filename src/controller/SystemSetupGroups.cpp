@@ -5,6 +5,7 @@
 #include "controller/SystemSetup.h"
 
 #include "controller/ModelCommands.h"
+#include "devices/ModelFactory.h"
 #include "network/kvnKNetEngine.h"
 
 #include <map>
@@ -19,8 +20,7 @@ void log (const juce::String& line)
 /** First-generation subwoofers outside the group pass their input through to the monitors. */
 bool passesThroughOutsideTheGroup (const KNetDevice& device)
 {
-    const auto className = device.getClassName();
-    return className == "SubwooferGen1" || className == "TKSubwooferGen1";
+    return device.getModelTraits().selectsInputByAesChannels;
 }
 } // namespace
 
