@@ -124,7 +124,7 @@ void MainComponent::installPage (std::unique_ptr<juce::Component> page)
     {
         removeChildComponent (currentPage.get());
         currentPage->setVisible (false);
-        replacedPages.add (std::move (currentPage));
+        replacedPages.deleteLater (std::move (currentPage));
     }
 
     currentPage = std::move (page);
@@ -176,7 +176,7 @@ void MainComponent::showMainPage()
         installPage (buildLayoutPage());
 }
 
-void MainComponent::ReplacedPages::add (std::unique_ptr<juce::Component> page)
+void MainComponent::ReplacedPages::deleteLater (std::unique_ptr<juce::Component> page)
 {
     pages.push_back (std::move (page));
     triggerAsyncUpdate();

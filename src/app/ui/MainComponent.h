@@ -79,7 +79,7 @@ private:
     {
     public:
         ~ReplacedPages() override { cancelPendingUpdate(); }
-        void add (std::unique_ptr<juce::Component> page);
+        void deleteLater (std::unique_ptr<juce::Component> page);
         void deleteNow();
 
     private:

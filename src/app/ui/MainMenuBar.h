@@ -85,10 +85,10 @@ private:
     void addGroup();
     void duplicateGroup();
     void deleteGroup();
-    void setPresetLevel (int which);
+    void storeCurrentLevelAsPreset (int which);
 
     // Setup
-    void setLevelLimit (bool toCurrentLevel);
+    void chooseLevelLimit (bool toCurrentLevel);
 
     // Help
     void openManual();

@@ -25,10 +25,10 @@ void MainMenuBar::performGroupPreset (int number)
         deleteGroup();
         break;
     case G::setPreset1:
-        setPresetLevel (1);
+        storeCurrentLevelAsPreset (1);
         break;
     case G::setPreset2:
-        setPresetLevel (2);
+        storeCurrentLevelAsPreset (2);
         break;
     default:
         break;
@@ -104,7 +104,7 @@ void MainMenuBar::deleteGroup()
         view->recallActiveGroup();
 }
 
-void MainMenuBar::setPresetLevel (int which)
+void MainMenuBar::storeCurrentLevelAsPreset (int which)
 {
     services.controller->setPresetLevel (which, services.controller->getCurrentVolume());
 
@@ -140,7 +140,7 @@ void MainMenuBar::performSetup (int number)
         break;
     case S::setLevelLimit:
     case S::removeLevelLimit:
-        setLevelLimit (number == S::setLevelLimit);
+        chooseLevelLimit (number == S::setLevelLimit);
         break;
     case S::ledOn:
     case S::ledOff:
@@ -151,7 +151,7 @@ void MainMenuBar::performSetup (int number)
     }
 }
 
-void MainMenuBar::setLevelLimit (bool toCurrentLevel)
+void MainMenuBar::chooseLevelLimit (bool toCurrentLevel)
 {
     auto& controller = *services.controller;
     const auto limit = controller.setLevelLimit (toCurrentLevel ? controller.getCurrentVolume() : 0.0f);
