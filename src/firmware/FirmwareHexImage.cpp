@@ -158,7 +158,7 @@ Error readHex (const uint8_t* text, size_t length, uint8_t* memory)
         const uint8_t addressLow = reader.byte();
         const uint8_t type = reader.byte();
 
-        if (type > endRecord)
+        if (type != dataRecord && type != endRecord)
             return unsupportedType;
 
         if (type == endRecord)
