@@ -6,6 +6,7 @@
 #include "firmware/FirmwareImageTables.h"
 #include "firmware/FirmwareUpdaterGen1.h"
 #include "firmware/FirmwareUpdaterGen2.h"
+#include "platform/TextDecoding.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static FirmwareUpdaterGen1 gen1 (images);
     static FirmwareUpdaterGen2 gen2 (images);
 
-    const auto key = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    // Version texts are made of reply bytes as the program makes every outside text.
+    const auto key = TextDecoding::fromBytes (data, size);
     juce::String text;
 
     const int first = gen1.getFirmwareStatus (key, text);
