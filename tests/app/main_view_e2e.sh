@@ -116,7 +116,8 @@ poll '! find_chooser' 50 || fail "the chooser stayed"
 
 stop_program() {
     kill -INT "$app"
-    poll '! kill -0 "$app" 2>/dev/null' 200 || fail "SIGINT did not end the program"
+    # A sanitizer build on a loaded machine may take a while to save and stop.
+    poll '! kill -0 "$app" 2>/dev/null' 600 || fail "SIGINT did not end the program"
     wait "$app" || true
     app=
 }

@@ -108,7 +108,12 @@ void ORVv4Application::initialise (const juce::String& commandLine)
         return;
     }
 
-    quitSignals = std::make_unique<QuitSignals> ([] { juce::JUCEApplication::quit(); });
+    quitSignals = std::make_unique<QuitSignals> (
+        []
+        {
+            log ("Quit asked for by a signal");
+            juce::JUCEApplication::quit();
+        });
 
     const juce::String version (orv::versionString);        // 1
     showSplash();                                           // 2
