@@ -1,4 +1,5 @@
 #include "controller/MainController.h"
+#include "controller/LayoutOperations.h"
 
 #include "cloud/JuceHttpClient.h"
 #include "controller/AudioState.h"
@@ -58,6 +59,7 @@ MainController::MainController (Services servicesToUse)
     groups = std::make_unique<GroupOperations> (*context, *audio, *document);
     calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
     devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
+    layout = std::make_unique<LayoutOperations> (*context, *audio, *devices, *supervision);
     firmware = std::make_unique<FirmwareOperation> (*context);
 
     instance = this;
@@ -66,7 +68,8 @@ MainController::MainController (Services servicesToUse)
 MainController::~MainController()
 {
     context->markGone(); // messages still posted to the message thread find the controller gone
-    devices.reset();     // a device sequence under way uses the setup and the engine below
+    layout.reset();
+    devices.reset(); // a device sequence under way uses the setup and the engine below
 
     if (listening.exchange (false) && context->adapterNode != nullptr)
         context->adapterNode->getLevelKnobBroadcaster().removeChangeListener (this);

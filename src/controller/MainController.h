@@ -24,6 +24,7 @@ class HidTransport;
 class HttpClient;
 class KNetAdapterNode;
 class KNetDevice;
+class LayoutOperations;
 class MidiFeedback;
 class PlatformInfo;
 class SetupDocument;
@@ -50,7 +51,8 @@ struct Readout;
     - CloudService: the service addresses, the account, the microphone files;
     - CalibrationService: measurement, job files, results import, pairs, the calibration folder;
     - DeviceOperations: storing, factory reset, the Stored-switch count, replacement, firmware;
-    - GroupOperations: group activation, stepping, adding, deleting, duplicating, renaming.
+    - GroupOperations: group activation, stepping, adding, deleting, duplicating, renaming;
+    - LayoutOperations: the layout page's identification noise, drops, reset and confirmation.
 
     A page includes the service it uses and reaches it here (getAudio(), ...). Bus sequences with
     pauses (group activation, the bypasses, standby, a new layout, a new or read setup) run on the
@@ -132,6 +134,7 @@ public:
     CalibrationService& getCalibration() { return *calibration; }
     DeviceOperations& getDevices() { return *devices; }
     GroupOperations& getGroups() { return *groups; }
+    LayoutOperations& getLayout() { return *layout; }
     FirmwareOperation& getFirmware() { return *firmware; }
     ControllerBroadcasters& getBroadcasters() { return *this; }
 
@@ -334,6 +337,7 @@ private:
     std::unique_ptr<GroupOperations> groups;
     std::unique_ptr<CalibrationService> calibration;
     std::unique_ptr<DeviceOperations> devices;
+    std::unique_ptr<LayoutOperations> layout;
     std::unique_ptr<FirmwareOperation> firmware;
     std::atomic<bool> listening{false};
 

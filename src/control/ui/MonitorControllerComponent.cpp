@@ -15,6 +15,7 @@
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/FirmwareOperation.h"
+#include "layout/DeviceWindowTitles.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
@@ -661,19 +662,53 @@ void MonitorControllerComponent::showUpdateNotice()
 //==============================================================================
 void MonitorControllerComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent& event)
 {
-    // The right button's menu is not built yet; a left click acts by the click mode.
-    if (!event.mods.isPopupMenu())
+    if (event.mods.isPopupMenu())
+        cell.showContextMenu();
+    else
         cell.clickByMode();
 }
 
-void MonitorControllerComponent::showDeviceInfo (HexTestComponent&)
+DeviceWindowOpener& MonitorControllerComponent::getWindowOpener()
 {
-    showStatusNotice (MainViewState::notAvailableText ("info"));
+    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
 }
 
-void MonitorControllerComponent::openAcousticEditor (HexTestComponent&)
+void MonitorControllerComponent::showDeviceInfo (HexTestComponent& cell)
 {
-    showStatusNotice (MainViewState::notAvailableText ("edit"));
+    if (const auto* device = cell.getDevice())
+        getWindowOpener().openDeviceControl (*device, cell);
+}
+
+void MonitorControllerComponent::openAcousticEditor (HexTestComponent& cell)
+{
+    const auto* device = cell.getDevice();
+
+    if (device == nullptr || !DeviceWindowTitles::hasAcousticEditor (*device))
+        return;
+
+    // The cell's copy may be a turn old: the partner is looked up in the latest snapshot.
+    const auto now = snapshots.get();
+    const auto* current = now->findDevice (device->serial);
+    const auto& target =
+        DeviceWindowTitles::acousticEditorTarget (now->devices, current != nullptr ? *current : *device);
+    getWindowOpener().openAcousticEditor (target, DeviceWindowTitles::acousticEditor (target));
+}
+
+void MonitorControllerComponent::openTestControls (HexTestComponent& cell)
+{
+    if (const auto* device = cell.getDevice())
+        getWindowOpener().openTestControls (*device);
+}
+
+void MonitorControllerComponent::toggleLevelMeters()
+{
+    const bool on = !showsLevelMeters();
+
+    if (auto* settings = viewSettings())
+        settings->setValue ("ShowLevelMeter", on);
+
+    if (hexLayout != nullptr)
+        hexLayout->setShowLevelMeters (on);
 }
 
 void MonitorControllerComponent::unmuteSystem()

@@ -26,6 +26,7 @@ struct MonitorControllerOptions
     int focusDelayMs = 2000;                          // 0 or less: no delayed focus grab
     std::function<void (const juce::String& serial)> startFirmwareUpdate; // nullptr: the progress window
     SnapshotPublisher* snapshots = nullptr; // nullptr: the view follows the controller itself
+    DeviceWindowOpener* windows = nullptr;  // nullptr: DeviceWindowOpener::loggingOnly()
 };
 
 /** The main control view: the room grid of the open setup with every device in its cell, the
@@ -136,6 +137,9 @@ public:
     void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
     void showDeviceInfo (HexTestComponent& cell) override;
     void openAcousticEditor (HexTestComponent& cell) override;
+    void openTestControls (HexTestComponent& cell) override;
+    void toggleLevelMeters() override;
+    DeviceWindowOpener& getWindowOpener() override;
     void unmuteSystem() override;
     void soloCellDevice (const juce::String& serial, bool exclusive) override;
     void muteCellDevice (const juce::String& serial, bool exclusive) override;

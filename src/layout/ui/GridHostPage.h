@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/ControllerSnapshot.h"
+#include "layout/ui/DeviceWindowOpener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -63,6 +64,15 @@ public:
         acoustic editor of the cell's device. */
     virtual void showDeviceInfo (HexTestComponent& cell) { juce::ignoreUnused (cell); }
     virtual void openAcousticEditor (HexTestComponent& cell) { juce::ignoreUnused (cell); }
+
+    /** The context menu's "Test Controls": the test-signal window of the cell's device. */
+    virtual void openTestControls (HexTestComponent& cell) { juce::ignoreUnused (cell); }
+
+    /** The context menu's "Show Levels": the level meters of the page's grid on or off. */
+    virtual void toggleLevelMeters() {}
+
+    /** The program's opener of the windows a cell opens. */
+    virtual DeviceWindowOpener& getWindowOpener() { return DeviceWindowOpener::loggingOnly(); }
 
     //==============================================================================
     // The device commands of the cells' toggles (HexTestComponent::toggleSolo and the others)

@@ -3,6 +3,7 @@
 #include "app/ui/KorvanLookAndFeel.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
+#include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/GridColours.h"
@@ -508,4 +509,86 @@ void HexTestComponent::itemDropped (const SourceDetails& details)
         page->itemDropped (*this, details);
 
     repaint();
+}
+
+//==============================================================================
+void HexTestComponent::showContextMenu()
+{
+    if (!device.has_value())
+        return;
+
+    juce::PopupMenu menu;
+
+    for (const auto& entry : CellContextMenu::build (device->layoutState))
+    {
+        if (entry.id == CellContextMenu::separator)
+            menu.addSeparator();
+        else
+            menu.addItem (entry.id, TRANS (entry.text), entry.enabled, false);
+    }
+
+    juce::Component::SafePointer<HexTestComponent> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
+                        [self] (int chosen)
+                        {
+                            if (self != nullptr)
+                                self->performMenuItem (chosen);
+                        });
+}
+
+void HexTestComponent::performMenuItem (int itemId)
+{
+    auto* page = findPage();
+
+    if (page == nullptr || !device.has_value())
+        return;
+
+    switch (itemId)
+    {
+    case CellContextMenu::solo:
+        soloOrMute();
+        break;
+    case CellContextMenu::mute:
+        muteOrSolo();
+        break;
+    case CellContextMenu::playAll:
+        page->clearCellStates();
+        break;
+    case CellContextMenu::showInfo:
+        page->showDeviceInfo (*this);
+        return;
+    case CellContextMenu::showLevels:
+        page->toggleLevelMeters();
+        break;
+    case CellContextMenu::acousticEditor:
+        openAcousticEditor();
+        return;
+    case CellContextMenu::testControls:
+        openTestControls();
+        return;
+    default:
+        return;
+    }
+
+    repaintGrid();
+}
+
+void HexTestComponent::openAcousticEditor()
+{
+    if (auto* page = findPage(); page != nullptr && device.has_value())
+        page->openAcousticEditor (*this);
+}
+
+void HexTestComponent::openTestControls()
+{
+    if (auto* page = findPage(); page != nullptr && device.has_value())
+        page->openTestControls (*this);
+}
+
+void HexTestComponent::launchCallOutBox (std::unique_ptr<juce::Component> content)
+{
+    if (content == nullptr)
+        return;
+
+    juce::CallOutBox::launchAsynchronously (std::move (content), getScreenBounds(), nullptr);
 }

@@ -108,6 +108,20 @@ public:
     void soloOrMute();
     void muteOrSolo();
 
+    /** The right-click menu of the main control view (CellContextMenu), shown asynchronously;
+        the chosen item goes to performMenuItem, unless the cell was deleted meanwhile. */
+    void showContextMenu();
+
+    /** What a menu item does (CellContextMenu::Item); 0 or an unknown id: nothing. */
+    void performMenuItem (int itemId);
+
+    /** The acoustic editor and the test-signal window of the device, through the page. */
+    void openAcousticEditor();
+    void openTestControls();
+
+    /** Shows the content in a call-out box pointing at the cell; the box owns the content. */
+    void launchCallOutBox (std::unique_ptr<juce::Component> content);
+
     /** The page hosting the cell, or nullptr. */
     GridHostPage* findPage() { return GridHostPage::find (this); }
 

@@ -2,11 +2,15 @@
 #include "app/ui/KorvanLookAndFeel.h"
 #include "control/MainViewState.h"
 #include "controller/Supervision.h"
+#include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
 #include "platform/PromptService.h"
 #include "sim/SimAdapter.h"
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
+#include "support/RecordingWindowOpener.h"
+
+#include <map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,6 +77,7 @@ protected:
         options.focusDelayMs = 0;
         options.checkForNewVersion = [this] { return getVersionAnswer(); };
         options.startFirmwareUpdate = [this] (const juce::String& serial) { firmwareStarted.push_back (serial); };
+        options.windows = &windows;
         view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
         view->setSize (width, height);
         pump();
@@ -133,6 +138,7 @@ protected:
     }
 
     std::unique_ptr<juce::PropertiesFile> settings;
+    RecordingWindowOpener windows;
     ScriptedPromptService prompts;
     // The update check's worker reads the answer while the test may set the next one.
     juce::String getVersionAnswer()
@@ -733,37 +739,125 @@ TEST_F (MainViewTest, ThemeChangeRecoloursThePictures)
     v.setLookAndFeel (nullptr);
 }
 
-TEST_F (MainViewTest, EditAndInfoSayInTheStatusLineThatTheirWindowsAreNotThereYet)
+TEST_F (MainViewTest, EditAndInfoClicksAndTheMenuOpenTheirWindowsThroughTheOpener)
 {
     startController();
-    place ("Q201A", 0x10A001, 0, 0);
+    auto& monitor = place ("Q201A", 0x10A001, 0, 0);
+    const auto serial = monitor.getDisplayModelName();
+    const auto identity = monitor.getName() + " - " + monitor.getBarcode() + "/" + juce::String (0x10A001);
     auto& v = makeView();
     auto& cell = *v.getHexLayout().getCell (0, 0);
     ASSERT_NE (cell.getDevice(), nullptr);
 
     struct Case
     {
-        int boxIndex;
-        const char* notice;
+        int boxIndex; // -1: the menu item instead of a click
+        int menuItem;
+        juce::String opened;
     };
 
-    const Case cases[] = {{3, "Edit: the acoustic editor is not available yet"},
-                          {2, "Info: the device information panel is not available yet"}};
+    const Case cases[] = {{3, 0, "editor " + serial + " Acoustic editor - " + identity},
+                          {2, 0, "control " + serial},
+                          {-1, CellContextMenu::showInfo, "control " + serial},
+                          {-1, CellContextMenu::acousticEditor, "editor " + serial + " Acoustic editor - " + identity},
+                          {-1, CellContextMenu::testControls, "test " + serial}};
 
     for (const auto& c : cases)
     {
-        v.getClickModeBox().setSelectedItemIndex (c.boxIndex, juce::sendNotificationSync);
-        press (cell);
-        EXPECT_EQ (v.getStatusLabel().getText(), c.notice);
+        windows.opened.clear();
 
-        v.updateStatusText(); // the network's announcements keep it for its time
-        EXPECT_EQ (v.getStatusLabel().getText(), c.notice);
+        if (c.boxIndex >= 0)
+        {
+            v.getClickModeBox().setSelectedItemIndex (c.boxIndex, juce::sendNotificationSync);
+            press (cell);
+        }
+        else
+        {
+            cell.performMenuItem (c.menuItem);
+        }
 
-        for (int tick = 0; tick < MonitorControllerComponent::statusNoticeTicks; ++tick)
-            v.timerCallback();
-
-        EXPECT_EQ (v.getStatusLabel().getText(), "Status: Adapter Offline") << "then the status again";
+        ASSERT_EQ (windows.opened.size(), 1u);
+        EXPECT_EQ (windows.opened[0], c.opened);
     }
+}
+
+TEST_F (MainViewTest, AMonitorPairedWithAnInGroupWooferExtensionOpensTheExtensionsEditor)
+{
+    startController();
+    auto& monitor = place ("Q203A", 0x10A001, 0, 0); // a three-way monitor keeps its pair
+    auto& woofer = place ("R602A", 0x10A002, 1, 0);
+    auto& interface = place ("Q901A", 0x10A003, 1, 1);
+    monitor.getModel()->setPhaseCalibratedWith (woofer.getDisplayModelName());
+    auto& v = makeView();
+
+    v.getHexLayout().getCell (0, 0)->openAcousticEditor();
+    ASSERT_EQ (windows.opened.size(), 1u);
+    EXPECT_TRUE (windows.opened[0].startsWith ("editor " + woofer.getDisplayModelName() + " Acoustic editor - "));
+
+    windows.opened.clear();
+    v.getHexLayout().getCell (1, 1)->openAcousticEditor();
+    EXPECT_TRUE (windows.opened.empty()) << "an interface has no editor: " << interface.getClassName();
+
+    woofer.getModel()->setGroupOn (false);
+    v.getSnapshots().refresh();
+    v.getHexLayout().getCell (0, 0)->openAcousticEditor();
+    ASSERT_EQ (windows.opened.size(), 1u);
+    EXPECT_TRUE (windows.opened[0].startsWith ("editor " + monitor.getDisplayModelName()))
+        << "outside the group: its own";
+}
+
+TEST_F (MainViewTest, TheContextMenuFollowsTheLayoutStateAndItsItemsActOnTheGroup)
+{
+    startController();
+    auto& first = place ("Q201A", 0x10A001, 0, 0);
+    auto& second = place ("Q201A", 0x10A002, 1, 0);
+    auto& v = makeView();
+    auto& cell = *v.getHexLayout().getCell (0, 0);
+
+    const auto enabling = [] (const juce::String& state)
+    {
+        std::map<int, bool> enabled;
+
+        for (const auto& entry : CellContextMenu::build (state))
+            if (entry.id != CellContextMenu::separator)
+                enabled[entry.id] = entry.enabled;
+
+        return enabled;
+    };
+
+    EXPECT_FALSE (enabling ("soloed")[CellContextMenu::solo]);
+    EXPECT_TRUE (enabling ("soloed")[CellContextMenu::mute]);
+    EXPECT_TRUE (enabling ("muted")[CellContextMenu::solo]);
+    EXPECT_FALSE (enabling ("muted")[CellContextMenu::mute]);
+    EXPECT_EQ (enabling ("normal").size(), 7u);
+
+    for (const auto& [id, on] : enabling ("normal"))
+        EXPECT_TRUE (on) << id;
+
+    cell.performMenuItem (CellContextMenu::solo); // normal: solo, not exclusive
+    EXPECT_EQ (first.getLayoutState(), "soloed");
+    EXPECT_EQ (second.getLayoutState(), "muted");
+
+    cell.performMenuItem (CellContextMenu::mute); // soloed: "Mute" mutes it
+    EXPECT_EQ (first.getLayoutState(), "muted");
+
+    cell.performMenuItem (CellContextMenu::mute); // muted: "Mute" solos it
+    EXPECT_EQ (first.getLayoutState(), "soloed");
+
+    cell.performMenuItem (CellContextMenu::playAll);
+    EXPECT_EQ (first.getLayoutState(), "normal");
+    EXPECT_EQ (second.getLayoutState(), "normal");
+
+    EXPECT_FALSE (settings->getBoolValue ("ShowLevelMeter", false));
+    cell.performMenuItem (CellContextMenu::showLevels);
+    EXPECT_TRUE (settings->getBoolValue ("ShowLevelMeter", false));
+    EXPECT_TRUE (v.getHexLayout().getCell (1, 0)->isShowingLevelMeter());
+    cell.performMenuItem (CellContextMenu::showLevels);
+    EXPECT_FALSE (settings->getBoolValue ("ShowLevelMeter", true));
+    EXPECT_FALSE (v.getHexLayout().getCell (1, 0)->isShowingLevelMeter());
+
+    cell.performMenuItem (0); // dismissed
+    EXPECT_TRUE (windows.opened.empty());
 }
 
 TEST_F (MainViewTest, TheSplTextAndTheMicrophonePictureFollowTheAdaptersMicrophone)

@@ -1,0 +1,305 @@
+#include "controller/LayoutOperations.h"
+
+#include "controller/DeviceOperations.h"
+#include "controller/Supervision.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
+
+namespace
+{
+using ModelValues::SignalState;
+
+constexpr int bassManagementCrossoverHz = 85;
+constexpr int fullBandCrossover = 1;
+constexpr float offLevelDb = -130.0f; // the master level while no noise plays
+
+SignalState identificationNoise()
+{
+    SignalState s;
+    s.noise = true;
+    return s;
+}
+
+SignalState allDriversMuted()
+{
+    SignalState s;
+    s.muteAll = true;
+    return s;
+}
+
+void playSignal (KNetDevice& device, const SignalState& state)
+{
+    if (auto* model = device.getModel())
+        if (!model->setTestSignal (state))
+            juce::Logger::writeToLog ("The signal state was not taken by " + device.getDisplayModelName());
+}
+
+juce::String stateForRing (int ring)
+{
+    return ring < 0 ? KNetDevice::stateNotPlaced : KNetDevice::stateLayout;
+}
+
+template <typename Result>
+std::function<void()> bind (std::function<void (Result)> done, std::shared_ptr<Result> result)
+{
+    if (done == nullptr)
+        return {};
+
+    return [done = std::move (done), result] { done (*result); };
+}
+} // namespace
+
+LayoutOperations::LayoutOperations (ControllerContext& c, AudioState& a, DeviceOperations& d, Supervision& s)
+    : context (c), audio (a), devices (d), supervision (s)
+{
+}
+
+std::optional<float> LayoutOperations::identificationLevelDb (const juce::String& className)
+{
+    struct Level
+    {
+        const char* className;
+        float dB;
+    };
+
+    static const Level levels[] = {
+        {"SubwooferGen1", -20.0f}, {"TKSubwooferGen1", -20.0f},    {"SubwooferGen2", -10.0f}, {"TwowayGen1", -50.0f},
+        {"ThreewayGen1", -50.0f},  {"ThreewayGen1_1", -50.0f},     {"TKMonitorGen1", -30.0f}, {"TwowayGen2", -18.0f},
+        {"ThreewayGen2", -18.0f},  {"WooferExtensionGen2", -18.0f}};
+
+    for (const auto& level : levels)
+        if (className == level.className)
+            return level.dB;
+
+    return std::nullopt;
+}
+
+KNetDevice* LayoutOperations::findByBarcode (const juce::String& barcode) const
+{
+    if (auto* setup = context.getSetup(); setup != nullptr && barcode.isNotEmpty())
+        for (int i = 0; i < setup->getNumDevices(); ++i)
+            if (auto* device = setup->getDevice (i); device != nullptr && device->getBarcode() == barcode)
+                return device;
+
+    return nullptr;
+}
+
+KNetDevice* LayoutOperations::findBySerial (const juce::String& serial) const
+{
+    if (auto* setup = context.getSetup(); setup != nullptr && serial.isNotEmpty())
+        for (int i = 0; i < setup->getNumDevices(); ++i)
+            if (auto* device = setup->getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
+                return device;
+
+    return nullptr;
+}
+
+//==============================================================================
+void LayoutOperations::startIdentification (const juce::String& barcode, std::function<void()> done)
+{
+    context.runOnControllerThread (
+        "identification",
+        [this, barcode]
+        {
+            std::lock_guard<StateLock> state (context.stateLock);
+            auto* device = findByBarcode (barcode);
+
+            if (device == nullptr)
+            {
+                juce::Logger::writeToLog ("Drag of an unknown device: " + barcode);
+                return;
+            }
+
+            audio.applyVolumeLocked (offLevelDb);
+            playSignal (*device, identificationNoise());
+            statesBeforeDrag.emplace (barcode, device->getLayoutState()); // the first drag's state stays
+            device->setLayoutState (KNetDevice::stateLayoutFlashing);
+
+            if (const auto level = identificationLevelDb (device->getClassName()))
+                audio.applyVolumeLocked (*level);
+        },
+        std::move (done));
+}
+
+void LayoutOperations::endIdentificationLocked (KNetDevice& device)
+{
+    playSignal (device, allDriversMuted());
+    const auto before = statesBeforeDrag.find (device.getBarcode());
+    const auto restored = before != statesBeforeDrag.end() ? before->second : stateForRing (device.getRing());
+
+    if (before != statesBeforeDrag.end())
+        statesBeforeDrag.erase (before);
+
+    device.setLayoutState (restored);
+}
+
+void LayoutOperations::endIdentification (const juce::String& barcode, std::function<void()> done)
+{
+    context.runOnControllerThread (
+        "identification end",
+        [this, barcode]
+        {
+            std::lock_guard<StateLock> state (context.stateLock);
+
+            if (auto* device = findByBarcode (barcode))
+                endIdentificationLocked (*device);
+        },
+        std::move (done));
+}
+
+//==============================================================================
+void LayoutOperations::dropDevice (const Drop& drop, std::function<void (DropResult)> done)
+{
+    auto result = std::make_shared<DropResult> (DropResult::unknownDevice);
+    context.runOnControllerThread (
+        "drop", [this, drop, result] { *result = dropNow (drop); }, bind (std::move (done), result));
+}
+
+LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
+{
+    KNetDevice* dropped = nullptr;
+    KNetDevice* replaced = nullptr; // edit layout: the offline device the dropped one takes over
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
+        dropped = findByBarcode (drop.barcode);
+
+        if (setup == nullptr || dropped == nullptr)
+        {
+            juce::Logger::writeToLog ("Drop of an unknown device: " + drop.barcode);
+            return DropResult::unknownDevice;
+        }
+
+        auto* target = findBySerial (drop.targetSerial);
+
+        if (target != nullptr &&
+            (target->getRing() == KNetDevice::unplacedCell || target->getRing() == KNetDevice::notUsedCell))
+        {
+            dropped->getPlacementLabel (target->getRing(), target->getIndex(), target->getLayer(), false);
+            setup->applyBassManagement();
+        }
+        else if (target != nullptr && drop.editLayout)
+        {
+            if (!SystemSetup::isSameModel (target, dropped))
+            {
+                endIdentificationLocked (*dropped);
+                return DropResult::refused;
+            }
+
+            playSignal (*dropped, allDriversMuted()); // the noise ends before the records change hands
+            statesBeforeDrag.erase (drop.barcode);
+            replaced = target;
+        }
+        else if (target != nullptr)
+        {
+            const int formerRing = dropped->getRing(), formerIndex = dropped->getIndex();
+            target->getPlacementLabel (formerRing, formerIndex, 0, false);
+            dropped->getPlacementLabel (drop.ring, drop.index, 0, false);
+        }
+        else if (drop.editLayout)
+        {
+            dropped->getPlacementLabel (drop.ring, drop.index, 0, true);
+            auto* group = setup->getActiveGroup();
+            setup->setGroupInputType (group != nullptr ? group->getEffectiveInputMode() : 0);
+            setup->applyBassManagement();
+        }
+        else
+        {
+            dropped->getPlacementLabel (drop.ring, drop.index, 0, false);
+
+            // A group gets a crossover once it has a device and no subwoofer sets one; Confirm
+            // Layout sets the final one.
+            if (auto* group = setup->getActiveGroup();
+                group != nullptr && !setup->hasSubwoofer() && !setup->isBassManagementActive())
+                group->setCrossoverMode (bassManagementCrossoverHz, true);
+        }
+
+        if (replaced == nullptr)
+            dropped->setLayoutState (stateForRing (drop.ring));
+    }
+
+    if (replaced != nullptr)
+    {
+        // Only the controller thread changes the lists, so both records are still there.
+        if (!devices.replaceDevice (replaced, dropped))
+            return DropResult::refused;
+
+        supervision.requestNetworkRefresh();
+        return DropResult::replaced;
+    }
+
+    context.sleeper.sleepMs (dropSettleMs);
+
+    std::lock_guard<StateLock> state (context.stateLock);
+
+    if (findByBarcode (drop.barcode) != dropped)
+        return DropResult::placed; // the setup changed during the pause
+
+    playSignal (*dropped, allDriversMuted());
+    statesBeforeDrag.erase (drop.barcode);
+    dropped->updateImageName();
+
+    if (drop.cellName.isNotEmpty())
+        dropped->setName (drop.cellName);
+
+    return DropResult::placed;
+}
+
+//==============================================================================
+void LayoutOperations::resetLayout (std::function<void()> done)
+{
+    context.runOnControllerThread (
+        "reset layout",
+        [this]
+        {
+            {
+                std::lock_guard<StateLock> state (context.stateLock);
+
+                if (auto* setup = context.getSetup())
+                    for (int i = 0; i < setup->getNumDevices(); ++i)
+                        if (auto* device = setup->getDevice (i))
+                            device->getPlacementLabel (KNetDevice::unplacedCell, KNetDevice::unplacedCell, -1, false);
+            }
+
+            context.broadcasters.networkChanged.send();
+        },
+        std::move (done));
+}
+
+void LayoutOperations::chooseLayout (const juce::String& layoutName, int rings)
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+
+    if (auto* setup = context.getSetup())
+    {
+        setup->setLayoutSize (layoutName);
+        setup->setGridSize (rings);
+    }
+}
+
+void LayoutOperations::confirmLayout (bool wizard, std::function<void()> done)
+{
+    context.runOnControllerThread (
+        "confirm layout",
+        [this, wizard]
+        {
+            std::lock_guard<StateLock> state (context.stateLock);
+            auto* setup = context.getSetup();
+
+            if (setup == nullptr)
+                return;
+
+            if (wizard)
+            {
+                if (auto* group = setup->getActiveGroup())
+                    group->setCrossoverMode (setup->hasSubwoofer() ? bassManagementCrossoverHz : fullBandCrossover,
+                                             true);
+
+                setup->applyBassManagement();
+            }
+
+            setup->sortDevicesByPosition();
+        },
+        std::move (done));
+}

@@ -1,0 +1,272 @@
+#include "layout/ui/CreateLayoutComponent.h"
+
+#include "app/ui/PageFactory.h"
+#include "controller/LayoutOperations.h"
+#include "devices/SpeakerGroup.h"
+#include "layout/LayoutTemplates.h"
+#include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
+
+namespace
+{
+/** The layout page on a controller over a simulated network; the found devices wait unplaced. */
+class LayoutPageTest : public ControllerFixture
+{
+protected:
+    ~LayoutPageTest() override
+    {
+        page.reset();
+        controller.reset();
+    }
+
+    KNetDevice& found (const juce::String& model, uint32_t uniqueId)
+    {
+        addModel (model, uniqueId);
+        discoverAndSync();
+
+        for (auto* device : controller->copyDeviceList())
+            if (device->getSerialNumber() == uniqueId)
+                return *device;
+
+        ADD_FAILURE() << "device " << uniqueId << " not found";
+        return *setup().getDevice (0);
+    }
+
+    CreateLayoutComponent& makePage (bool editLayout = false)
+    {
+        CreateLayoutComponent::Options options;
+        options.editLayoutMode = editLayout;
+        options.showPage = [this] (const juce::String& id) { shown.push_back (id); };
+        options.showMainPage = [this] { shown.push_back ("main"); };
+        page = std::make_unique<CreateLayoutComponent> (*controller, prompts, options);
+        page->setSize (900, 650);
+        return *page;
+    }
+
+    /** A drop of the device on the cell, as the drag container hands it over, then the controller's
+        commands. */
+    void drop (KNetDevice& device, HexTestComponent& cell)
+    {
+        juce::DragAndDropTarget::SourceDetails details (device.getBarcode(), &page->getUnplacedCell(), {});
+        cell.itemDropped (details);
+        runCommands();
+    }
+
+    void drag (KNetDevice& device)
+    {
+        page->identifyDraggedDevice (device.getBarcode());
+        runCommands();
+    }
+
+    std::unique_ptr<CreateLayoutComponent> page;
+    ScriptedPrompts prompts;
+    std::vector<juce::String> shown;
+};
+
+TEST_F (LayoutPageTest, ADraggedDevicePlaysAtItsClassLevelAndTheDropPlacesItAndEndsTheNoise)
+{
+    start();
+    struct Case
+    {
+        const char* model;
+        float levelDb;
+    };
+    const Case cases[] = {{"Q201A", -18.0f}, {"Q302A", -50.0f}, {"Q401A", -10.0f},
+                          {"Q502A", -20.0f}, {"R602A", -18.0f}, {"Q901A", -130.0f}};
+    std::vector<KNetDevice*> devices;
+    uint32_t id = 0x20A001;
+
+    for (const auto& c : cases)
+        devices.push_back (&found (c.model, id++));
+
+    auto& p = makePage();
+    p.getLayoutStyleBox().setText ("5.1", juce::sendNotificationSync);
+    EXPECT_EQ (p.getUnplacedCount().getText(), juce::String (static_cast<int> (std::size (cases))));
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        auto& device = *devices[i];
+        drag (device);
+        EXPECT_EQ (device.getLayoutState(), KNetDevice::stateLayoutFlashing) << cases[i].model;
+        EXPECT_FLOAT_EQ (controller->getVolume(), cases[i].levelDb) << cases[i].model;
+        EXPECT_EQ (LayoutOperations::identificationLevelDb (device.getClassName()).value_or (-130.0f),
+                   cases[i].levelDb);
+
+        auto* cell = p.getGrid()->getCell (2, static_cast<int> (i));
+        ASSERT_NE (cell, nullptr);
+        drop (device, *cell);
+        EXPECT_EQ (device.getRing(), 2);
+        EXPECT_EQ (device.getIndex(), static_cast<int> (i));
+        EXPECT_EQ (device.getLayoutState(), KNetDevice::stateLayout);
+        EXPECT_EQ (p.getPlacedDevices().size(), i + 1);
+    }
+
+    EXPECT_EQ (devices[0]->getName(), "Center") << "named after the channel of its cell";
+    EXPECT_EQ (p.getUnplacedCount().getText(), "0");
+    EXPECT_EQ (p.getUnplacedCell().getDevice(), nullptr);
+}
+
+TEST_F (LayoutPageTest, DropsOnOccupiedCellsSwapOutsideEditLayoutAndAreRefusedOnAnOnlineDeviceInIt)
+{
+    start();
+    auto& first = found ("Q201A", 0x20A001);
+    auto& second = found ("Q201A", 0x20A002);
+    auto& p = makePage();
+    drop (first, *p.getGrid()->getCell (1, 1));
+    drop (second, *p.getGrid()->getCell (1, 5));
+    const auto secondName = second.getName();
+
+    drag (first);
+    drop (first, *p.getGrid()->getCell (1, 5));
+    EXPECT_EQ (first.getIndex(), 5);
+    EXPECT_EQ (second.getIndex(), 1) << "swapped";
+
+    page.reset();
+    auto& edit = makePage (true);
+    drag (first);
+    drop (first, *edit.getGrid()->getCell (1, 1));
+    EXPECT_EQ (first.getIndex(), 5) << "an online device is not replaced";
+    EXPECT_EQ (second.getIndex(), 1);
+    EXPECT_EQ (first.getLayoutState(), KNetDevice::stateLayout) << "the lights back";
+    juce::ignoreUnused (secondName);
+}
+
+TEST_F (LayoutPageTest, ADropOfAnUnknownBarcodeOrAReleaseOutsideTheCellsChangesNoPlacement)
+{
+    start();
+    auto& device = found ("Q201A", 0x20A001);
+    auto& p = makePage();
+    juce::DragAndDropTarget::SourceDetails details ("no-such-barcode", &p.getUnplacedCell(), {});
+    p.getGrid()->getCell (1, 1)->itemDropped (details);
+    runCommands();
+    EXPECT_EQ (device.getRing(), KNetDevice::unplacedCell);
+
+    drag (device);
+    p.dragOperationEnded (details);
+    runCommands();
+    EXPECT_EQ (device.getLayoutState(), KNetDevice::stateNotPlaced) << "the noise ended, the state before the drag";
+}
+
+TEST_F (LayoutPageTest, TheTemplateChoiceBuildsTheGridAndStoresTheNameAsListed)
+{
+    start();
+    auto& p = makePage();
+    EXPECT_EQ (p.getGrid()->getRingCount(), 3) << "the wizard starts on Stereo";
+
+    struct Case
+    {
+        const char* typed;
+        int rings;
+        const char* stored;
+    };
+    const Case cases[] = {{"Sony 360RA", 5, "Sony 360RA"},
+                          {"Small", 3, "Small"},
+                          {"large", 5, "Large"},
+                          {"HUGE", 6, "Huge"},
+                          {"", 6, "Huge"},
+                          {"9.1.6", 4, "9.1.6"}};
+
+    for (const auto& c : cases)
+    {
+        p.getLayoutStyleBox().setText (c.typed, juce::sendNotificationSync);
+        EXPECT_EQ (p.getGrid()->getRingCount(), c.rings) << c.typed;
+        EXPECT_EQ (setup().getLayoutSize(), c.stored) << c.typed;
+        EXPECT_EQ (setup().getGridSize(), c.rings) << c.typed;
+    }
+
+    EXPECT_EQ (LayoutTemplates::initialChoice ("", true, 7), "Huge");
+    EXPECT_EQ (LayoutTemplates::initialChoice ("", true, 4), "Medium");
+    EXPECT_EQ (LayoutTemplates::initialChoice ("", true, 0), "Huge");
+    EXPECT_EQ (LayoutTemplates::initialChoice ("", false, 5), "Stereo");
+    EXPECT_FALSE (LayoutTemplates::match (juce::String::repeatedString ("x", 300)).has_value());
+}
+
+TEST_F (LayoutPageTest, ConfirmLayoutAsksAboutUnplacedDevicesAndSetsTheCrossover)
+{
+    start();
+    auto& monitor = found ("Q201A", 0x20A001);
+    auto& other = found ("Q201A", 0x20A002);
+    auto& p = makePage();
+    EXPECT_FALSE (p.getCancelButton().isVisible()) << "no setup file yet";
+
+    p.confirmLayout();
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Monitors need to be placed!");
+    EXPECT_TRUE (shown.empty());
+
+    drop (monitor, *p.getGrid()->getCell (1, 1));
+    p.confirmLayout(); // "No"
+    runCommands();
+    ASSERT_EQ (prompts.questions.size(), 1u);
+    EXPECT_EQ (prompts.questions[0].message, "There are unplaced devices, are you sure you want to proceed?");
+    EXPECT_TRUE (shown.empty());
+
+    prompts.answer (true);
+    p.confirmLayout();
+    runCommands();
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0], PageIds::editGroup);
+    int hz = 0;
+    bool global = false;
+    setup().getActiveGroup()->getCrossoverMode (hz, global);
+    EXPECT_EQ (hz, 1) << "full band without a subwoofer";
+    EXPECT_TRUE (global);
+    juce::ignoreUnused (other);
+}
+
+TEST_F (LayoutPageTest, ResetLayoutAfterItsQuestionSendsEveryDeviceBack)
+{
+    start();
+    auto& monitor = found ("Q201A", 0x20A001);
+    auto& p = makePage();
+    drop (monitor, *p.getGrid()->getCell (1, 1));
+
+    p.resetLayout(); // "No"
+    runCommands();
+    EXPECT_EQ (monitor.getRing(), 1);
+
+    prompts.answer (true);
+    p.resetLayout();
+    runCommands();
+    EXPECT_EQ (monitor.getRing(), KNetDevice::unplacedCell);
+    p.updateDeviceLists();
+    EXPECT_EQ (p.getUnplacedCount().getText(), "1");
+    EXPECT_EQ (p.getUnplacedCell().getSerial(), monitor.getDisplayModelName());
+}
+
+TEST (WizardStepList, MarksTheCurrentStepBoldAndTheUnusablePhasesItalic)
+{
+    auto snapshot = std::make_shared<ControllerSnapshot>();
+    TextProgressComponent strip (4, [snapshot] { return snapshot; });
+    EXPECT_EQ (strip.getTitleLabel().getText(), "SyncTune - Phase Calibration of the Group");
+    EXPECT_TRUE (strip.getStepLabel (4).getFont().isItalic()) << "the italic rule runs after the bold one";
+    EXPECT_FALSE (strip.getStepLabel (4).getFont().isBold());
+    EXPECT_TRUE (strip.getStepLabel (5).getFont().isItalic());
+    EXPECT_EQ (strip.getStepLabel (4).getFont().getHeight(), 15.0f);
+
+    TextProgressComponent outside (9, [snapshot] { return snapshot; });
+    EXPECT_EQ (outside.getTitleLabel().getText(), "Roomfit - Acoustic Calibration of the Group");
+    EXPECT_FALSE (outside.getStepLabel (1).getFont().isBold());
+
+    snapshot->bassManagementActive = true;
+    TextProgressComponent layout (1, [snapshot] { return snapshot; });
+    EXPECT_TRUE (layout.getStepLabel (1).getFont().isBold());
+    EXPECT_FALSE (layout.getStepLabel (4).getFont().isItalic());
+}
+
+TEST (LayerSources, CarryTheirNumberInTheirColour)
+{
+    const std::pair<int, juce::uint32> cases[] = {{1, 0xff0000cd}, {2, 0xffffa500}, {3, 0xffff0000}, {7, 0xff808080}};
+
+    for (const auto& [layer, colour] : cases)
+    {
+        LayerSelectComponent source (layer);
+        EXPECT_EQ (source.getLabel().getText(), "Layer " + juce::String (layer));
+        EXPECT_EQ (source.getLabel().findColour (juce::Label::textColourId), juce::Colour (colour));
+        bool self = true, children = true;
+        source.getLabel().getInterceptsMouseClicks (self, children);
+        EXPECT_FALSE (self || children);
+        EXPECT_FALSE (source.startDrag()) << "no drag container";
+    }
+}
+} // namespace
