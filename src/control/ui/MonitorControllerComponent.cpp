@@ -675,12 +675,19 @@ DeviceWindowOpener& MonitorControllerComponent::getWindowOpener()
 
 void MonitorControllerComponent::showDeviceInfo (HexTestComponent& cell)
 {
+    // Until the program registers its windows, the user is told so instead of nothing happening.
+    if (options.windows == nullptr)
+        return showStatusNotice (MainViewState::notAvailableText ("info"));
+
     if (const auto* device = cell.getDevice())
         getWindowOpener().openDeviceControl (*device, cell);
 }
 
 void MonitorControllerComponent::openAcousticEditor (HexTestComponent& cell)
 {
+    if (options.windows == nullptr)
+        return showStatusNotice (MainViewState::notAvailableText ("edit"));
+
     const auto* device = cell.getDevice();
 
     if (device == nullptr || !DeviceWindowTitles::hasAcousticEditor (*device))

@@ -70,14 +70,14 @@ protected:
         return *setup->getDevice (0);
     }
 
-    MonitorControllerComponent& makeView (int width = 900, int height = 650)
+    MonitorControllerComponent& makeView (int width = 900, int height = 650, bool withWindows = true)
     {
         MonitorControllerComponent::Options options;
         options.updateNoticeDelayMs = 0;
         options.focusDelayMs = 0;
         options.checkForNewVersion = [this] { return getVersionAnswer(); };
         options.startFirmwareUpdate = [this] (const juce::String& serial) { firmwareStarted.push_back (serial); };
-        options.windows = &windows;
+        options.windows = withWindows ? &windows : nullptr;
         view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
         view->setSize (width, height);
         pump();
@@ -1059,4 +1059,39 @@ TEST_F (MainViewTest, BadgesAndTextsReadAtTheDefaultSizeInBothThemes)
         v.setLookAndFeel (nullptr);
         view.reset();
     }
+}
+
+TEST_F (MainViewTest, WithoutRegisteredWindowsEditAndInfoSaySoInTheStatusLine)
+{
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    auto& v = makeView (900, 650, false);
+    auto& cell = *v.getHexLayout().getCell (0, 0);
+    ASSERT_NE (cell.getDevice(), nullptr);
+
+    struct Case
+    {
+        int boxIndex;
+        const char* notice;
+    };
+
+    const Case cases[] = {{3, "Edit: the acoustic editor is not available yet"},
+                          {2, "Info: the device information panel is not available yet"}};
+
+    for (const auto& c : cases)
+    {
+        v.getClickModeBox().setSelectedItemIndex (c.boxIndex, juce::sendNotificationSync);
+        press (cell);
+        EXPECT_EQ (v.getStatusLabel().getText(), c.notice);
+
+        v.updateStatusText(); // the network's announcements keep it for its time
+        EXPECT_EQ (v.getStatusLabel().getText(), c.notice);
+
+        for (int tick = 0; tick < MonitorControllerComponent::statusNoticeTicks; ++tick)
+            v.timerCallback();
+
+        EXPECT_EQ (v.getStatusLabel().getText(), "Status: Adapter Offline") << "then the status again";
+    }
+
+    EXPECT_TRUE (windows.opened.empty());
 }
