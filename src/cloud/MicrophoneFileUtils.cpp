@@ -1,10 +1,40 @@
 #include "cloud/MicrophoneFileUtils.h"
 
+#include "calibration/MicrophoneCorrectionFile.h"
 #include "controller/MainController.h"
 #include "platform/FileReplacement.h"
 
 namespace Utils
 {
+namespace
+{
+constexpr int httpOk = 200;
+
+/** Downloads the file beside its place and moves it there when it reads as a correction file.
+    False when the service gave no usable file; `answered` tells whether it answered at all. */
+bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::File& target,
+                     const juce::String& serial, int timeoutMs, bool& answered)
+{
+    const auto received = target.getSiblingFile ("." + target.getFileName() + ".cloud");
+    const auto reply = http.download (address, {{"mic_sn", serial}}, received,
+                                      static_cast<juce::int64> (MicrophoneCorrectionFile::maxFileBytes), timeoutMs);
+    answered = reply.status != 0;
+
+    if (!reply.complete || reply.status != httpOk)
+        return false;
+
+    const bool usable = MicrophoneCorrectionFile::readCorrection (received).has_value();
+
+    if (!usable)
+        juce::Logger::writeToLog ("The microphone correction file " + target.getFileName() +
+                                  " from the cloud is refused: no correction in it");
+
+    const bool placed = usable && received.moveFileTo (target);
+    received.deleteFile();
+    return placed;
+}
+} // namespace
+
 void CheckMicFileAtStartup (MainController& controller)
 {
     juce::String serial (KNetAdapterNode::defaultSerial);
@@ -26,21 +56,40 @@ void CheckMicFileAtStartup (MainController& controller)
         juce::Logger::writeToLog ("Microphone correction file could not be downloaded.");
 }
 
-bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial)
+bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibrationRoot, const MicrophoneFiles& files,
+                               const juce::File& desktopFolder, const juce::String& serial, int timeoutMs)
 {
-    // The cloud download comes with the cloud clients; until then the desktop copy is the source.
-    return CopyMicFileFromDesktop (controller, serial);
+    if (!MicrophoneFiles::isUsableSerial (serial) || !files.getMicrophonesFolder().createDirectory().wasOk())
+        return false;
+
+    const auto address = roomCalibrationRoot + micDownloadScript;
+    bool answered = false;
+
+    if (fetchFromCloud (http, address, files.getFileFor (serial), serial, timeoutMs, answered))
+        return true;
+
+    if (!answered)
+        HttpClient::logFailure (address);
+
+    return CopyMicFileFromDesktop (files, desktopFolder, serial);
 }
 
-bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial)
+bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial)
 {
     const auto* files = controller.getMicrophoneFiles();
 
-    if (files == nullptr || !MicrophoneFiles::isUsableSerial (serial))
+    return files != nullptr &&
+           DownloadMicFileFromCloud (controller.getHttpClient(), controller.getRoomCalibrationRoot(), *files,
+                                     controller.getPlatform().getDesktopFolder(), serial);
+}
+
+bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const juce::File& desktopFolder, const juce::String& serial)
+{
+    if (!MicrophoneFiles::isUsableSerial (serial))
         return false;
 
-    const auto target = files->getFileFor (serial);
-    const auto source = controller.getPlatform().getDesktopFolder().getChildFile (target.getFileName());
+    const auto target = files.getFileFor (serial);
+    const auto source = desktopFolder.getChildFile (target.getFileName());
 
     if (target.existsAsFile())
         return true;
@@ -52,5 +101,11 @@ bool CopyMicFileFromDesktop (MainController& controller, const juce::String& ser
     }
 
     return target.existsAsFile();
+}
+
+bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial)
+{
+    const auto* files = controller.getMicrophoneFiles();
+    return files != nullptr && CopyMicFileFromDesktop (*files, controller.getPlatform().getDesktopFolder(), serial);
 }
 } // namespace Utils

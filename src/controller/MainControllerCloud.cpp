@@ -7,7 +7,8 @@ constexpr const char* loginIdKey = "LoginID"; // the stored login id in the user
 
 void MainController::initCloudUrls()
 {
-    auto urls = CloudServiceUrls::fromHostRoots (services.productionHostRoot, services.testHostRoot);
+    auto urls =
+        CloudServiceUrls::fromHostRoots (services.productionHostRoot, services.testHostRoot, services.geolocationRoot);
     const auto calibrationFolder = juce::File (getCalibrationFolder());
 
     cloudAccount = std::make_unique<CloudAccount> (

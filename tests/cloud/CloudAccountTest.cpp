@@ -236,8 +236,9 @@ TEST_F (CloudAccountTest, AccountQueryFailuresGiveNoUserDataAndTheirLogLine)
         {"404 with a body",
          [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::notFound); },
          " failed with status code: 404"},
-        {"10 MB", [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::hugeReply); },
-         "getuserlogininfo.php failed!"},
+        {"10 MB, no answer within the size limit",
+         [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::hugeReply); },
+         " failed with status code: 0"},
         {"no answer", [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::noAnswer); },
          " failed with status code: 0"},
     };
@@ -343,13 +344,16 @@ TEST (CloudAccountNumbers, LeadingNumbersAreJudgedByTheirDigits)
 class AlternatingAccounts final : public HttpClient
 {
 public:
-    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int) override
+    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
     {
         const bool first = (++calls % 2) == 0;
         return {true, 200, first ? "1\r\nFirst\r\nfirst@x" : "2\r\nSecond\r\nsecond@x"};
     }
 
-    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return {};
+    }
 
 private:
     std::atomic<int> calls{0};

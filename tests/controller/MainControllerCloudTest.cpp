@@ -90,7 +90,8 @@ TEST_F (MainControllerCloudTest, WithoutStoredIdTheComputersUserIsEnteredAndLogg
     EXPECT_EQ (c.getLoginState(), "nonlogged");
     EXPECT_EQ (c.getUserName(), "tester");
     EXPECT_EQ (c.getUserId(), "42");
-    EXPECT_EQ (requestedPaths(), juce::StringArray ("DbInsertUser_nonlogged.php"));
+    // The entry of the computer's user, then the microphone file missing at start-up is downloaded.
+    EXPECT_EQ (requestedPaths(), juce::StringArray ("DbInsertUser_nonlogged.php", "micDownload.php"));
 
     settings->setValue ("LoginID", "L-100");
     c.updateLoginState();

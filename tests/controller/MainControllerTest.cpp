@@ -48,7 +48,7 @@ TEST_F (MainControllerTest, ApplicationFoldersAndCloudRootsAreMade)
     EXPECT_EQ (c.getCalibrationFolder(), orv4.getChildFile ("DSP").getFullPathName());
     EXPECT_EQ (c.getServiceRoot(), "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/");
     EXPECT_EQ (c.getLoginRoot(), c.getServiceRoot() + "Login/");
-    EXPECT_EQ (c.getCommunityRoot(), "http://127.0.0.1:8080/korvancommunity/");
+    EXPECT_EQ (c.getCommunityRoot(), "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/Login/korvancommunity/");
     EXPECT_EQ (c.getLoginState(), "nonlogged");
     EXPECT_EQ (c.getUserName(), "tester");
     EXPECT_TRUE (c.getStayLoggedIn());

@@ -128,6 +128,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     services.logFile = AppFiles::logFile (platform);
     services.productionHostRoot = connections.cloudHostRoot;
     services.testHostRoot = connections.cloudTestHostRoot;
+    services.geolocationRoot = connections.geolocationRoot;
     controller = std::make_unique<MainController> (std::move (services)); // 9
     controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
     createMidiHandler();                                                  // 10

@@ -32,6 +32,7 @@ public:
         std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
         juce::String cloudTestHostRoot{CloudServiceUrls::defaultTestHostRoot};
+        juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot};
         juce::File programToolsRoot; // nothing: where the optimiser programs are installed
     };
 
