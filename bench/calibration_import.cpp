@@ -1,7 +1,11 @@
 // Importing the second cloud version's result ("toorv.json") for 100 monitors on a zero-latency
 // simulated network: parse, import, pair delays, the levels file and the resend of every device.
-// Reports the time per import and the refresh broadcasts each import sends.
+// Reports the time per import (goal: under 100 ms of CPU), the refresh broadcasts each import
+// sends (one per changed device; the two-way monitors' complete send carries one more of its own)
+// and the level requests per device (its settings sent once: one).
 
+#include "controller/CalibrationService.h"
+#include "controller/ControllerInternals.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimulatedController.h"
@@ -59,21 +63,21 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 
         for (int pass = 0; pass < 2; ++pass) // found, then identified and given their models
         {
-            std::lock_guard<StateLock> lock (controller.stateLock);
+            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
             controller.getEngine()->discoverNodes();
-            controller.getSetup()->syncWithNetwork();
+            ControllerInternals::setup (controller)->syncWithNetwork();
         }
 
         int calibrated = 0;
         for (auto* device : controller.copyDeviceList())
         {
             device->getModel()->setGroupOn (true); // found devices join the group when placed
-            calibrated += MainController::isCalibratedDevice (*device) ? 1 : 0;
+            calibrated += CalibrationService::isCalibratedDevice (*device) ? 1 : 0;
         }
 
         const auto result = juce::File (controller.getCalibrationFolder()).getChildFile ("toorv.json");
         result.replaceWithText (resultText());
-        double refreshes = 0.0;
+        double refreshes = 0.0, levelRequests = 0.0;
 
         for (auto _ : state)
         {
@@ -85,13 +89,22 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 
             state.PauseTiming();
             for (const auto& frame : network->getReceivedFrames())
-                if (frame.request.size() == 2 && frame.request[0] == 0xFF && frame.request[1] == 0x04)
+            {
+                const auto& r = frame.request;
+
+                if (r.size() == 2 && r[0] == 0xFF && r[1] == KNetProtocol::Opcode::refresh)
                     refreshes += 1.0;
+                else if (r.size() > 3 && r[1] == KNetProtocol::Opcode::dspParameter &&
+                         r[2] == KNetProtocol::DspSub::gain && r[3] == 0x00)
+                    levelRequests += 1.0; // the main level (selector 0)
+            }
             state.ResumeTiming();
         }
 
         state.counters["calibratedDevices"] = calibrated;
         state.counters["refreshBroadcasts"] = benchmark::Counter (refreshes, benchmark::Counter::kAvgIterations);
+        state.counters["levelRequestsPerDevice"] =
+            benchmark::Counter (levelRequests / std::max (1, calibrated), benchmark::Counter::kAvgIterations);
     }
     juce::Logger::setCurrentLogger (nullptr);
 }

@@ -10,7 +10,6 @@
 #include "layout/ui/GridHostPage.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/Scenario.h"
-#include "sim/SimFirmwareOffer.h"
 #include "sim/SimSleeper.h"
 
 #include <benchmark/benchmark.h>
@@ -62,7 +61,6 @@ struct FullNetwork
             models.back()->setAddress (address);
             record->setModel (models.back().get());
             record->setAddress (address);
-            record->setFirmwareUpdaters (nullptr, std::make_unique<sim::SimFirmwareOffer>());
             record->getPlacementLabel (ring, index, 1, false);
             record->setLayoutState (KNetDevice::stateNormal);
             record->checkOnline();

@@ -9,7 +9,8 @@
 
 #include "calibration/ReplacementFiles.h"
 #include "calibration/ReplacementResultFile.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
+#include "controller/DeviceOperations.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
@@ -33,7 +34,7 @@ constexpr int groupSize = 124;
 template <typename Sequence> void runSequence (benchmark::State& state, Sequence sequence)
 {
     SimulatedGroup group (groupSize);
-    const int devices = group.controller->getSetup()->getNumDevices();
+    const int devices = ControllerInternals::setup (*group.controller)->getNumDevices();
     group.network->clearReceivedFrames();
     group.sleeper.reset();
     int64_t runs = 0;
@@ -58,7 +59,7 @@ template <typename Sequence> void runSequence (benchmark::State& state, Sequence
 
 void BM_StoreSettings (benchmark::State& state)
 {
-    runSequence (state, [] (MainController& c) { return c.storeSettingsToDevices(); });
+    runSequence (state, [] (MainController& c) { return c.getDevices().storeSettingsToDevices(); });
 }
 
 void BM_FactoryReset (benchmark::State& state)

@@ -4,6 +4,7 @@
 // and requests sent twice to one device within one activation (goal: none; the TK subwoofer's nine
 // records share one address and are counted apart).
 
+#include "controller/ControllerInternals.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
@@ -69,10 +70,10 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
     {
         sim::SimulatedController simulated (network);
         auto& controller = *simulated;
-        auto& setup = *controller.getSetup();
+        auto& setup = *ControllerInternals::setup (controller);
         double sendAllPerDevice = 0;
         {
-            std::lock_guard<StateLock> lock (controller.stateLock);
+            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
             controller.getEngine()->discoverNodes();
             setup.syncWithNetwork();
             controller.getAdapterNode()->refresh (true);
@@ -116,6 +117,7 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
             state.ResumeTiming();
 
             controller.activateGroup (1, false);
+            simulated.runCommands();
 
             state.PauseTiming();
             const auto frames = network->getReceivedFrames();

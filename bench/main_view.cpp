@@ -5,6 +5,7 @@
 // reads the snapshot anew too (goal: under 1 ms).
 
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/ControllerInternals.h"
 #include "platform/PromptService.h"
 #include "sim/PlacedNetwork.h"
 #include "sim/Scenario.h"
@@ -33,9 +34,10 @@ struct FullNetworkView
         devices = sim::placeDiscoveredDevices (*controller);
 
         for (int i = 1; i < groupCount; ++i)
-            controller->getSetup()->addGroup();
+            ControllerInternals::setup (*controller)->addGroup();
 
         controller->activateGroup (1, false);
+        simulated->runCommands();
 
         MonitorControllerComponent::Options options;
         options.updateNoticeDelayMs = 0;

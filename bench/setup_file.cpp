@@ -32,10 +32,8 @@ class QuietLogger final : public juce::Logger
 class KeepingSwap final : public SetupSwap
 {
 public:
-    void stopSupervision() override {}
-    void setReady (bool) override {}
     void swapIn (std::unique_ptr<SystemSetup> setup) override { open = std::move (setup); }
-    void resumeSupervision() override {}
+    void readEnded() override {}
 
     std::unique_ptr<SystemSetup> open;
 };

@@ -4,7 +4,8 @@
 // cycle, 1 % of the 100 ms period. Counters: the frames a cycle sends ("frames") against the least
 // it could ("minimumFrames": one ping per node, one discovery query, one level broadcast).
 
-#include "controller/MainController.h"
+#include "controller/Supervision.h"
+#include "controller/ControllerInternals.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimSleeper.h"
 
@@ -43,6 +44,7 @@ struct Network
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
 
         for (int fifth = 0; fifth < 2; ++fifth)
             untilFifth();
@@ -59,7 +61,7 @@ struct Network
     {
         do
             controller->supervise();
-        while (controller->getSupervisionCycle() != 0);
+        while (controller->getSupervision().getSupervisionCycle() != 0);
     }
 
     Quiet quiet;
@@ -78,7 +80,7 @@ void BM_SupervisionPlainCycle (benchmark::State& state)
 
     for (auto _ : state)
     {
-        if (n.controller->getSupervisionCycle() == MainController::discoveryCycle - 1)
+        if (n.controller->getSupervision().getSupervisionCycle() == Supervision::discoveryCycle - 1)
         {
             state.PauseTiming();
             n.controller->supervise(); // the fifth is measured on its own
@@ -111,7 +113,7 @@ void BM_SupervisionFifthCycle (benchmark::State& state)
     {
         state.PauseTiming();
 
-        while (n.controller->getSupervisionCycle() != MainController::discoveryCycle - 1)
+        while (n.controller->getSupervision().getSupervisionCycle() != Supervision::discoveryCycle - 1)
             n.controller->supervise();
 
         n.network->clearReceivedFrames();
@@ -127,7 +129,7 @@ void BM_SupervisionFifthCycle (benchmark::State& state)
 
     state.counters["frames"] = cycles > 0 ? frames / cycles : 0.0;
     state.counters["minimumFrames"] = devices + 3; // a ping per node and the adapter, the query, the level
-    state.counters["devices"] = static_cast<double> (n.controller->getSetup()->getNumDevices());
+    state.counters["devices"] = static_cast<double> (ControllerInternals::setup (*n.controller)->getNumDevices());
 }
 } // namespace
 

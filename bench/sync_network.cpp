@@ -1,6 +1,7 @@
 // syncWithNetwork binding 123 returning devices on a zero-latency simulated network (pauses
 // simulated): CPU time per sync, and requests per device against those of sendAllSettings alone.
 
+#include "controller/ControllerInternals.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimulatedController.h"
 
@@ -33,8 +34,8 @@ void BM_SyncReturningDevices (benchmark::State& state)
     {
         sim::SimulatedController simulated (network);
         auto& controller = *simulated;
-        auto& setup = *controller.getSetup();
-        std::lock_guard<StateLock> lock (controller.stateLock);
+        auto& setup = *ControllerInternals::setup (controller);
+        std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
         controller.getEngine()->discoverNodes();
         setup.syncWithNetwork();
 

@@ -9,8 +9,9 @@
 // After every cycle the device records must agree with the engine's address table, and the level
 // must stay within -130 to 0 dB.
 
+#include "controller/Supervision.h"
 #include "control/knob/kvnPowerMateUSB.h"
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
@@ -66,6 +67,7 @@ struct Run
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
     }
 
     ~Run()
@@ -85,6 +87,7 @@ struct Run
         network->getAdapter().clearQueuedEvents();
         controller->getAdapterNode()->setFirmwareBusy (false);
         controller->newSetup(); // the knob's reader (a thread) is made by the first knob event
+        controller->getSupervision().runQueuedCommands();
     }
 
     void checkRecords()
@@ -106,8 +109,8 @@ struct Run
         else
             knob->queueTurn ((argument >> 1) - 8);
 
-        controller->getSetup()->setPowerMateEnabled (true);
-        controller->getSetup()->getPowerMate()->poll(); // opens it the first time, reads after
+        ControllerInternals::setup (*controller)->setPowerMateEnabled (true);
+        ControllerInternals::setup (*controller)->getPowerMate()->poll(); // opens it the first time, reads after
     }
 
     void adapterEvent (int argument)
@@ -156,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         switch (kind)
         {
         case 0:
-            run.controller->runCycle();
+            run.controller->getSupervision().runCycle();
             run.checkRecords();
             break;
         case 1:

@@ -1,6 +1,6 @@
 #include "sim/PlacedNetwork.h"
 
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
 #include "layout/HexGridGeometry.h"
 
 namespace sim
@@ -8,8 +8,8 @@ namespace sim
 int placeDiscoveredDevices (MainController& controller)
 {
     constexpr int maximumRings = 7;
-    std::lock_guard<StateLock> state (controller.stateLock);
-    auto* setup = controller.getSetup();
+    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    auto* setup = ControllerInternals::setup (controller);
     auto* engine = controller.getEngine();
 
     if (setup == nullptr || engine == nullptr)

@@ -1,7 +1,7 @@
 #include "sim/Scenario.h"
 
 #include "devices/results/ResultJson.h"
-#include "sim/SimFirmwareOffer.h"
+#include "sim/SimFirmwareImages.h"
 
 #include <cmath>
 #include <limits>
@@ -218,7 +218,7 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
 
     if (device.firmwareUpdate)
         device.entry.identity.versionsText =
-            SimFirmwareOffer::withOutdatedFirmware (device.entry.identity.versionsText);
+            SimFirmwareImages::outdatedVersionsText (device.entry.identity.versionsText);
 
     return juce::Result::ok();
 }

@@ -47,7 +47,7 @@ namespace sim
     and "protection" on, "levelDb" as its output levels (records 0x43 to 0x45, -128 to 127), and
     "statusWord" (record 0x47; 2 is a device that does not work). "offline": the device is off the
     bus from the start. "firmwareUpdate": the device runs older firmware than the simulator's
-    images (SimFirmwareOffer::outdatedVersion), so an update is offered for it.
+    images (SimFirmwareImages::outdatedVersionsText), so an update is offered for it.
     "room" is how the microphone hears the device while it plays (delay and level), so that
     the recordings of the devices differ. */
 class Scenario

@@ -13,6 +13,26 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
 {
     sampleRate = identity.filterRate > 0 ? identity.filterRate : defaultFilterRate;
     status.setStoredSwitchBit (identity.storedSwitch);
+
+    if (identity.generation == 2)
+    {
+        firmware = std::make_unique<SimFirmwareReceiver> (identity.model);
+        firmware->onFlashed = [this] (const SimFirmwareImages::Tag& tag) { flashedTag = tag; };
+    }
+}
+
+void SimDevice::restartWithFlashedFirmware()
+{
+    auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
+
+    for (auto& field : fields)
+        if (field.startsWith ("MCU-"))
+            field = "MCU-" + flashedTag->version;
+
+    setVersionsText (fields.joinIntoString (";"));
+    identity.versionsText = getVersionsText();
+    flashedTag.reset();
+    setAddress (0);
 }
 
 uint8_t SimDevice::replyAddress() const
@@ -22,6 +42,15 @@ uint8_t SimDevice::replyAddress() const
 
 SimAnswer SimDevice::answer (const SimRequest& request)
 {
+    // A flashed device restarts before it takes the next request: without its address.
+    if (flashedTag.has_value())
+    {
+        restartWithFlashedFirmware();
+
+        if (!request.isBroadcast() && request.address != unaddressed)
+            return SimAnswer::silent ("restarting");
+    }
+
     if (request.isBroadcast())
         return answerBroadcast (request);
 
@@ -47,7 +76,8 @@ SimAnswer SimDevice::answer (const SimRequest& request)
         return refused;
     }
 
-    auto result = answerAddressed (request, decoded);
+    auto result = firmware != nullptr && SimFirmwareReceiver::isUpload (request) ? firmware->take (request)
+                                                                                 : answerAddressed (request, decoded);
 
     if (scripted.has_value())
         applyScripted (result, *scripted);

@@ -2,6 +2,7 @@
 
 #include "sim/RequestDecoder.h"
 #include "sim/SimDeviceStatus.h"
+#include "sim/SimFirmwareReceiver.h"
 #include "sim/SimNode.h"
 #include "sim/SimParameters.h"
 #include "sim/SimRequestFaults.h"
@@ -155,6 +156,11 @@ public:
         model is not simulated. Off by default. */
     void setAcknowledgeAll (bool shouldAcknowledge) { acknowledgeAll = shouldAcknowledge; }
 
+    /** The firmware upload of a second-generation device (nullptr for the first generation). After
+        a flashed image the device restarts at its next request: it drops its address and reports
+        the image's version as its microcontroller version. */
+    SimFirmwareReceiver* getFirmwareReceiver() { return firmware.get(); }
+
 protected:
     SimAnswer answer (const SimRequest& request) override;
     SimAnswer handleRequest (const SimRequest& request) override;
@@ -181,7 +187,11 @@ private:
     SimAnswer answerAddressed (const SimRequest& request, const DecodedRequest& decoded);
     static void applyScripted (SimAnswer& result, const SimRequestFaults::Scripted& scripted);
 
+    void restartWithFlashedFirmware();
+
     SimDeviceIdentity identity;
+    std::unique_ptr<SimFirmwareReceiver> firmware;
+    std::optional<SimFirmwareImages::Tag> flashedTag; // restarts with it at the next request
     int resetCount = 0;
     int refreshCount = 0;
     bool masterGainReceived = false;

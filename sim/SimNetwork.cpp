@@ -1,5 +1,7 @@
 #include "sim/SimNetwork.h"
 
+#include "sim/SimFirmwareImages.h"
+
 #include "network/kvnUSB.h"
 
 #include <algorithm>
@@ -60,6 +62,9 @@ const juce::String SimNetwork::adapterSerial ("SIM000001");
 
 SimNetwork::SimNetwork()
 {
+    // The simulated devices take the simulator's own firmware images; the program has none.
+    SimFirmwareImages::install();
+
     // Called while a frame is processed, under the lock.
     adapter.setBusSink ([this] (const SimRequest& request) { deliverFromAdapter (request); });
 }

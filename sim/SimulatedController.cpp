@@ -1,5 +1,7 @@
 #include "sim/SimulatedController.h"
 
+#include "controller/Supervision.h"
+
 namespace sim
 {
 SimulatedController::SimulatedController (std::shared_ptr<HidTransport> adapter, std::shared_ptr<HidTransport> knob,
@@ -15,6 +17,12 @@ SimulatedController::SimulatedController (std::shared_ptr<HidTransport> adapter,
     services.startLinkThread = false;
     controller = std::make_unique<MainController> (std::move (services));
     controller->initialise (versionText);
+    runCommands();
+}
+
+int SimulatedController::runCommands()
+{
+    return controller->getSupervision().runQueuedCommands();
 }
 
 SimulatedController::~SimulatedController()

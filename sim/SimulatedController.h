@@ -22,6 +22,10 @@ public:
     ~SimulatedController();
 
     MainController& operator*() { return *controller; }
+
+    /** Runs what was queued for the controller thread (which does not run here): after a group
+        activation, a bypass, a new setup ... The number run. */
+    int runCommands();
     MainController* operator->() { return controller.get(); }
 
     juce::File root;

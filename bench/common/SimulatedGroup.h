@@ -1,6 +1,7 @@
 #pragma once
 
-#include "controller/MainController.h"
+#include "controller/ControllerInternals.h"
+#include "controller/Supervision.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
@@ -43,14 +44,15 @@ struct SimulatedGroup
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
         controller->getAdapterNode()->refresh (true);
         {
-            std::lock_guard<StateLock> state (controller->stateLock);
+            std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));
             controller->getEngine()->discoverNodes();
-            controller->getSetup()->syncWithNetwork();
+            ControllerInternals::setup (*controller)->syncWithNetwork();
         }
 
-        auto& s = *controller->getSetup();
+        auto& s = *ControllerInternals::setup (*controller);
 
         for (int i = 0; i < s.getNumDevices(); ++i)
         {

@@ -2,9 +2,29 @@
 
 #include <juce_events/juce_events.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 std::atomic<int> BackgroundVersionCheck::running{0};
+
+namespace
+{
+/** Told when a check thread ends. Never destroyed: a detached thread may end after the static
+    objects of the program went. */
+struct Ending
+{
+    std::mutex lock;
+    std::condition_variable ended;
+};
+
+Ending& ending()
+{
+    static auto* instance = new Ending();
+    return *instance;
+}
+} // namespace
 
 BackgroundVersionCheck::BackgroundVersionCheck (Job job, Done onDone) : shared (std::make_shared<Shared>())
 {
@@ -28,7 +48,12 @@ BackgroundVersionCheck::BackgroundVersionCheck (Job job, Done onDone) : shared (
                         state->onDone (answer);
                 });
 
-            --running;
+            {
+                std::lock_guard<std::mutex> hold (ending().lock);
+                --running;
+            }
+
+            ending().ended.notify_all();
         })
         .detach();
 }
@@ -36,6 +61,12 @@ BackgroundVersionCheck::BackgroundVersionCheck (Job job, Done onDone) : shared (
 BackgroundVersionCheck::~BackgroundVersionCheck()
 {
     shared->cancelled = true;
+}
+
+bool BackgroundVersionCheck::waitUntilNoneRunning (int timeoutMs)
+{
+    std::unique_lock<std::mutex> hold (ending().lock);
+    return ending().ended.wait_for (hold, std::chrono::milliseconds (timeoutMs), [] { return running.load() == 0; });
 }
 
 BackgroundVersionCheck::Job BackgroundVersionCheck::statusOf (VersionLine::Check check)

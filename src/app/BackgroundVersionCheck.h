@@ -35,6 +35,10 @@ public:
     /** The check threads still running (any object's); tests wait for them before they end. */
     static int getRunningCount() { return running.load(); }
 
+    /** Waits up to timeoutMs for every check thread to end (the shutdown, before the HTTP client
+        their jobs use goes); true when none runs any more. */
+    static bool waitUntilNoneRunning (int timeoutMs);
+
 private:
     struct Shared
     {

@@ -1,8 +1,9 @@
 #include "cloud/MicrophoneFileUtils.h"
 
 #include "calibration/MicrophoneCorrectionFile.h"
-#include "controller/MainController.h"
+#include "cloud/MicrophoneFiles.h"
 #include "platform/FileReplacement.h"
+#include "platform/PlatformInfo.h"
 
 namespace Utils
 {
@@ -35,14 +36,10 @@ bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::
 }
 } // namespace
 
-void CheckMicFileAtStartup (MainController& controller)
+void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibrationRoot, MicrophoneFiles& files,
+                            const PlatformInfo& platform, const juce::String& serial)
 {
-    juce::String serial (KNetAdapterNode::defaultSerial);
-
-    if (auto* node = controller.getAdapterNode())
-        serial = node->getMicrophoneSerial();
-
-    const auto word = controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
+    const auto word = files.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
 
     if (word.contains (MicrophoneFiles::foundLocally))
         return;
@@ -50,7 +47,7 @@ void CheckMicFileAtStartup (MainController& controller)
     juce::Logger::writeToLog (
         "The local microphone correction file doesn't exist, trying to donwload it from Korvan Cloud.");
 
-    if (DownloadMicFileFromCloud (controller, serial))
+    if (DownloadMicFileFromCloud (http, roomCalibrationRoot, files, platform.getDesktopFolder(), serial))
         juce::Logger::writeToLog ("Microphone correction file successfully downloaded.");
     else
         juce::Logger::writeToLog ("Microphone correction file could not be downloaded.");
@@ -74,15 +71,6 @@ bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibra
     return CopyMicFileFromDesktop (files, desktopFolder, serial);
 }
 
-bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial)
-{
-    const auto* files = controller.getMicrophoneFiles();
-
-    return files != nullptr &&
-           DownloadMicFileFromCloud (controller.getHttpClient(), controller.getRoomCalibrationRoot(), *files,
-                                     controller.getPlatform().getDesktopFolder(), serial);
-}
-
 bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const juce::File& desktopFolder, const juce::String& serial)
 {
     if (!MicrophoneFiles::isUsableSerial (serial))
@@ -103,9 +91,8 @@ bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const juce::File& des
     return target.existsAsFile();
 }
 
-bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial)
+bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
 {
-    const auto* files = controller.getMicrophoneFiles();
-    return files != nullptr && CopyMicFileFromDesktop (*files, controller.getPlatform().getDesktopFolder(), serial);
+    return CopyMicFileFromDesktop (files, platform.getDesktopFolder(), serial);
 }
 } // namespace Utils

@@ -2,8 +2,8 @@
 
 #include "cloud/HttpClient.h"
 
-class MainController;
 class MicrophoneFiles;
+class PlatformInfo;
 
 /** The measurement microphone's correction file "KorvanQ801A" + serial + ".txt" in the
     calibration folder's "Microphones": checked at start-up, downloaded from the cloud service or
@@ -13,9 +13,10 @@ namespace Utils
 static constexpr const char* micDownloadScript = "micDownload.php";
 static constexpr int micDownloadTimeoutMs = 10000;
 
-/** Reads the adapter's microphone serial, looks for its file and, when it is missing, fetches it;
-    logs the outcome. Nothing is shown to the user. */
-void CheckMicFileAtStartup (MainController& controller);
+/** Looks for the file of the microphone serial and, when it is missing, fetches it from the
+    calibration root (then the desktop); logs the outcome. Nothing is shown to the user. */
+void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibrationRoot, MicrophoneFiles& files,
+                            const PlatformInfo& platform, const juce::String& serial);
 
 /** GET calibration root + "micDownload.php" with "mic_sn" = serial. A whole reply at status 200 that
     reads as a correction file (not empty, at most 1 MiB, a correction line in it) takes the place of
@@ -26,14 +27,11 @@ bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibra
                                const juce::File& desktopFolder, const juce::String& serial,
                                int timeoutMs = micDownloadTimeoutMs);
 
-/** The same with the controller's client, roots, folders and desktop. */
-bool DownloadMicFileFromCloud (MainController& controller, const juce::String& serial);
-
 /** Copies the file of the same name from the desktop folder into the microphones folder, unless
     it is there already (a file in place is never replaced). True when it is in place; false for a
     serial that names no file (see MicrophoneFiles::isUsableSerial). */
 bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const juce::File& desktopFolder, const juce::String& serial);
 
-/** The same with the controller's folders and the user's desktop. */
-bool CopyMicFileFromDesktop (MainController& controller, const juce::String& serial);
+/** The same from the platform's desktop. */
+bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial);
 } // namespace Utils

@@ -21,3 +21,18 @@ public:
 private:
     std::atomic<int> sends{0};
 };
+
+/** The controller's nine change broadcasters, in their order. Listeners (the views, the snapshot's
+    publisher) register with them; the controller's services send them. */
+struct ControllerBroadcasters
+{
+    ControllerBroadcaster networkChanged;
+    ControllerBroadcaster hardwareControlChanged;
+    ControllerBroadcaster acousticSettingsChanged;
+    ControllerBroadcaster groupChanged;
+    ControllerBroadcaster volumeChanged;
+    ControllerBroadcaster muteChanged;
+    ControllerBroadcaster dimChanged;
+    ControllerBroadcaster spareChanged; // views register with it; nothing sends it
+    ControllerBroadcaster bassBypassChanged;
+};

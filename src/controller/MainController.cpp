@@ -1,16 +1,28 @@
 #include "controller/MainController.h"
 
 #include "cloud/JuceHttpClient.h"
-#include "cloud/MicrophoneFileUtils.h"
+#include "controller/AudioState.h"
+#include "controller/CalibrationService.h"
+#include "controller/CloudService.h"
+#include "controller/ControllerContext.h"
+#include "controller/DeviceOperations.h"
+#include "controller/FirmwareOperation.h"
+#include "controller/GroupOperations.h"
+#include "controller/SetupDocument.h"
+#include "controller/Supervision.h"
 
 std::atomic<MainController*> MainController::instance{nullptr};
 
 namespace
 {
-
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
+}
+
+juce::PropertySet& settingsOf (const MainController::Services& services, juce::PropertySet& fallback)
+{
+    return services.userSettings != nullptr ? static_cast<juce::PropertySet&> (*services.userSettings) : fallback;
 }
 } // namespace
 
@@ -22,40 +34,64 @@ juce::String pathSeparator()
 MainController::MainController (Services servicesToUse)
     : juce::Thread ("mainController"), services (std::move (servicesToUse))
 {
+    jassert (services.platform != nullptr);
+
     if (services.sleeper == nullptr)
         services.sleeper = &Sleeper::system();
 
     if (services.http == nullptr)
         ownHttp = std::make_unique<JuceHttpClient>();
 
-    http = services.http != nullptr ? services.http : ownHttp.get();
+    auto& http = services.http != nullptr ? *services.http : *ownHttp;
+    const auto& clock = services.clock != nullptr ? *services.clock : Clock::system();
 
-    jassert (services.platform != nullptr);
+    context = std::make_unique<ControllerContext> (*services.sleeper, clock, *services.platform,
+                                                   settingsOf (services, fallbackSettings), *this);
+    context->knobTransport = services.knobTransport;
+    audio = std::make_unique<AudioState> (*context);
+    cloud = std::make_unique<CloudService> (http, context->settings, *services.platform,
+                                            CloudService::Setup{services.productionHostRoot, services.testHostRoot,
+                                                                services.geolocationRoot, services.cloudTimeouts});
+    supervision = std::make_unique<Supervision> (*context, *this, *audio, *cloud,
+                                                 [this] (int step) { groups->stepGroup (step); });
+    document = std::make_unique<SetupDocument> (*context, *audio, *supervision, services.logFile);
+    groups = std::make_unique<GroupOperations> (*context, *audio, *document);
+    calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
+    devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
+    firmware = std::make_unique<FirmwareOperation> (*context);
+
     instance = this;
 }
 
 MainController::~MainController()
 {
-    *alive = false;         // messages still posted to the message thread find the controller gone
-    sequenceRunner.reset(); // a device sequence under way uses the setup and the engine below
-    if (listening.exchange (false) && adapterNode != nullptr)
-        adapterNode->getLevelKnobBroadcaster().removeChangeListener (this);
+    context->markGone(); // messages still posted to the message thread find the controller gone
+    devices.reset();     // a device sequence under way uses the setup and the engine below
+
+    if (listening.exchange (false) && context->adapterNode != nullptr)
+        context->adapterNode->getLevelKnobBroadcaster().removeChangeListener (this);
 
     stopControllerThread();
-    ready = false;
+    context->ready = false;
 
-    if (setup != nullptr)
+    if (context->setup != nullptr)
     {
-        setup->clear();
-        setup.reset();
+        context->setup->clear();
+        context->setup.reset();
     }
 
-    engine.reset();
-    transaction.reset();
-    adapterNode.reset();
+    context->engine.reset();
+    context->transaction.reset();
+    context->adapterNode.reset();
 
     MainController* self = this;
     instance.compare_exchange_strong (self, nullptr);
+}
+
+void MainController::startControllerThread()
+{
+    if (services.startThread && !isThreadRunning())
+        startThread();
 }
 
 void MainController::stopControllerThread()
@@ -72,423 +108,202 @@ void MainController::stopControllerThread()
     }
 }
 
-//==============================================================================
-void MainController::initialise (const juce::String& version)
-{
-    ready = false;
-    services.sleeper->sleepMs (startupPauseMs);
-
-    selectedMainDevice = nullptr;
-    selectedPartnerDevice = nullptr;
-    {
-        const juce::ScopedLock sl (textLock);
-        versionText = version;
-    }
-
-    networkChangedFlag = false;
-    supervisionCycle = 0;
-    clearSystemAudioState();
-    adapterWasOnline = false;
-
-    engine = std::make_unique<kvnKNetEngine> (services.adapterTransport, *services.sleeper, services.startLinkThread);
-    // The link starts opening the adapter at once; its thread reopens it whenever it goes missing.
-    engine->getLink().connect();
-    transaction = std::make_unique<KNetTransaction>();
-    adapterNode = std::make_unique<KNetAdapterNode>();
-    setupLoaded = false;
-
-    makeSetupServices();
-    createApplicationFolders();
-    loadRecentFiles();
-
-    auto firstSetup = std::make_unique<SystemSetup>();
-    firstSetup->setVersion (version);
-    firstSetup->setAdapterNode (adapterNode.get());
-    firstSetup->setEngine (engine.get());
-    firstSetup->setKnobTransport (services.knobTransport);
-    {
-        std::lock_guard<StateLock> state (stateLock);
-        setup = std::move (firstSetup);
-    }
-    adapterNode->setEngine (engine.get());
-
-    // Who is the adapter? Whatever the answer, the first supervision cycle probes it.
-    if (adapterNode->readVersions() && adapterNode->readNameText())
-    {
-        juce::String serial;
-        adapterNode->readMicrophoneSerial (serial);
-    }
-
-    adapterNode->setOffline();
-
-    adapterNode->getLevelKnobBroadcaster().addChangeListener (this);
-    listening = true;
-
-    loadLastUsedSetup();
-
-    if (!setupLoaded.load())
-        newSetup();
-
-    supervisionEnabled = true;
-    ready = true;
-
-    initCloudUrls();
-    updateLoginState();
-    Utils::CheckMicFileAtStartup (*this);
-
-    if (services.startThread)
-        startThread();
-}
-
-void MainController::clearSystemAudioState()
-{
-    systemMute = false;
-    bassManagementBypass = false;
-    systemDim = false;
-    calibrationBypass = false;
-    systemStandby = false;
-}
-
-//==============================================================================
-void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
-{
-    if (adapterNode == nullptr || source != &adapterNode->getLevelKnobBroadcaster())
-        return;
-
-    const float pot = adapterNode->getPotentiometerLevelDb();
-    const float limit = setup != nullptr ? setup->getVolumeMaxLimit() : 0.0f;
-    const float level = juce::jmax (offLevelDb, juce::jmin (limit, pot));
-
-    if (!std::isfinite (pot))
-        return;
-
-    currentVolume = level;
-    applyVolume (level);
-
-    if (setup != nullptr)
-        setup->setVolume (level);
-
-    sendVolumeAndPresetFeedback();
-    volumeChanged.send();
-}
-
-void MainController::sendVolumeAndPresetFeedback()
-{
-    if (auto* feedback = midi.load())
-    {
-        feedback->sendVolumeFeedback();
-        feedback->sendPresetLevelFeedback();
-    }
-}
-
-//==============================================================================
-void MainController::loadLastUsedSetup()
-{
-    supervisionEnabled = true;
-    {
-        std::lock_guard<StateLock> state (stateLock);
-        engine->resetNetwork();
-    }
-
-    const auto path = loadLastUsedSetupPath();
-    bool read = false;
-
-    if (path.isNotEmpty())
-        read = ReadSetup (path);
-
-    if (!read)
-    {
-        setupLoaded = false;
-        return;
-    }
-
-    const float level = juce::jmax (offLevelDb, juce::jmin (setup->getVolumeMaxLimit(), setup->getVolume()));
-    currentVolume = level;
-    applyVolume (level);
-    setup->setVolume (level);
-    sendVolumeAndPresetFeedback();
-    setupLoaded = setup->getGroupCount() > 0;
-}
-
-void MainController::newSetup()
-{
-    applyVolume (offLevelDb);
-    ready = false;
-    services.sleeper->sleepMs (newSetupPauseMs);
-
-    supervisionCycle = 0;
-    supervisionEnabled = true;
-    clearSystemAudioState();
-    setupFiles->setCurrentSetupPath ({});
-    setupFiles->setSetupLoaded (false);
-    setupLoaded = false;
-
-    auto fresh = std::make_unique<SystemSetup>();
-    fresh->setVersion (getVersionText());
-    fresh->setAdapterNode (adapterNode.get());
-    fresh->setEngine (engine.get());
-    fresh->setKnobTransport (services.knobTransport);
-    replaceSetup (std::move (fresh));
-
-    {
-        std::lock_guard<StateLock> state (stateLock);
-        engine->resetNetwork();
-        adapterNode->setEngine (engine.get());
-        adapterNode->refresh (false);
-        setup->addGroup();
-    }
-
-    selectedMainDevice = nullptr;
-    selectedPartnerDevice = nullptr;
-    ready = true;
-
-    setBassManagementBypass (false, false);
-}
-
-void MainController::replaceSetup (std::unique_ptr<SystemSetup> replacement)
-{
-    sequenceRunner->waitUntilIdle(); // a device sequence under way walks the old setup's devices
-    std::unique_ptr<SystemSetup> old;
-    {
-        std::lock_guard<StateLock> state (stateLock);
-        old = std::move (setup);
-        setup = std::move (replacement);
-
-        if (old != nullptr)
-            old->clear();
-    }
-    // The old setup's devices and groups go after the lock is released: views copied the list
-    // under the lock and are refreshed by the change that follows.
-    old.reset();
-}
-
-juce::String MainController::loadLastUsedSetupPath()
-{
-    juce::String path;
-
-    if (recent == nullptr || !recent->loadLastUsedSetupPath (path) || !juce::File::isAbsolutePath (path) ||
-        !juce::File (path).existsAsFile())
-        return {};
-
-    return path;
-}
-
-bool MainController::ReadSetup (const juce::String& path)
-{
-    if (!juce::File::isAbsolutePath (path))
-    {
-        log ("ReadSetup START");
-        log ("\t### File reading FAILED! ###");
-        log ("ReadSetup END");
-        return false;
-    }
-
-    const bool read = setupFiles->ReadSetup (juce::File (path));
-
-    if (read)
-        setupLoaded = setupFiles->isSetupLoaded();
-
-    return read;
-}
-
-bool MainController::WriteSetup (const juce::String& path, bool duplicateDataFolder)
-{
-    if (path.isEmpty())
-        return true;
-
-    if (!juce::File::isAbsolutePath (path))
-        return false;
-
-    return setupFiles->WriteSetup (*setup, juce::File (path), duplicateDataFolder);
-}
-
-//==============================================================================
-void MainController::makeSetupServices()
-{
-    auto& settings =
-        services.userSettings != nullptr ? static_cast<juce::PropertySet&> (*services.userSettings) : fallbackSettings;
-    folders = std::make_unique<ApplicationFolders> (*services.platform);
-    recent = std::make_unique<RecentFiles> (folders->getSystemFolder(), settings);
-    setupFiles = std::make_unique<SetupFiles> (SetupFiles::Services{
-        *this, *recent, services.clock != nullptr ? *services.clock : Clock::system(), *services.sleeper, engine.get(),
-        adapterNode.get(), getVersionText(), folders->getSetupFilesFolder()});
-    calibrationFiles = std::make_unique<CalibrationFolder> (folders->getCalibrationFolder(),
-                                                            folders->getInstalledToolsFolder(), *setupFiles);
-    templateSetup =
-        std::make_unique<TemplateSetup> (folders->getTemplateFolder(), folders->getSetupFilesFolder(), *setupFiles);
-    oldVersionSetup = std::make_unique<OldVersionSetup> (*setupFiles);
-    setupArchive = std::make_unique<SetupArchive> (services.platform->getDesktopFolder(),
-                                                   folders->getSetupFilesFolder(), services.logFile, *setupFiles);
-}
-
-void MainController::stopSupervision()
+void MainController::stop()
 {
     stopControllerThread();
 }
 
-void MainController::swapIn (std::unique_ptr<SystemSetup> replacement)
+void MainController::run()
 {
-    replacement->setVersion (getVersionText());
-    replacement->setAdapterNode (adapterNode.get());
-    replacement->setEngine (engine.get());
-    replacement->setKnobTransport (services.knobTransport);
-    replaceSetup (std::move (replacement));
-    selectedMainDevice = nullptr; // the slots pointed into the setup that is gone
-    selectedPartnerDevice = nullptr;
-}
-
-void MainController::resumeSupervision()
-{
-    if (services.startThread && !isThreadRunning())
-        startThread();
-
-    groupChanged.send();
-}
-
-void MainController::createApplicationFolders()
-{
-    folders->createApplicationFolders (getVersionText());
-}
-
-void MainController::loadRecentFiles()
-{
-    recent->loadRecentFiles();
-}
-
-juce::StringArray MainController::getRecentFiles() const
-{
-    juce::StringArray list;
-
-    for (int i = 0; i < recentFileCount; ++i)
-    {
-        juce::String path;
-        recent->hasRecentFile (i, path);
-        list.add (path);
-    }
-
-    return list;
-}
-
-bool MainController::importTemplateSetup()
-{
-    return templateSetup->importTemplateSetup();
-}
-
-bool MainController::hasTemplateSetup() const
-{
-    return templateSetup->hasTemplate();
-}
-
-bool MainController::importOldVersionSetup (const juce::String& path)
-{
-    return juce::File::isAbsolutePath (path) && oldVersionSetup->importOldVersionSetup (juce::File (path));
-}
-
-bool MainController::zipSetupToDesktop (const juce::String& target)
-{
-    return setupArchive->zipSetupToDesktop (target);
-}
-
-void MainController::CopyRoomFitFiles()
-{
-    std::lock_guard<StateLock> state (stateLock);
-    calibrationFiles->CopyRoomFitFiles (*setup);
-}
-
-bool MainController::isRoomOptInstalled() const
-{
-    return calibrationFiles->isRoomOptInstalled();
-}
-
-void MainController::deleteMeasurementFiles()
-{
-    calibrationFiles->deleteMeasurementFiles();
-}
-
-void MainController::deleteCalibrationFiles()
-{
-    calibrationFiles->deleteCalibrationFiles();
-}
-
-bool MainController::copyFile (const juce::File& from, const juce::File& to)
-{
-    return CalibrationFolder::copyFile (from, to);
-}
-
-bool MainController::copyFileWithExtension (const juce::File& fromFolder, const juce::File& toFolder,
-                                            const juce::String& wildcard)
-{
-    return CalibrationFolder::copyFileWithExtension (fromFolder, toFolder, wildcard);
-}
-
-bool MainController::deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard)
-{
-    return CalibrationFolder::deleteFilesWithExtension (folder, wildcard);
-}
-
-bool MainController::createDirectoryIfMissing (const juce::File& path)
-{
-    return CalibrationFolder::createDirectoryIfMissing (path);
-}
-
-juce::File MainController::getActiveGroupDataFolder() const
-{
-    return setupFiles->getActiveGroupDataFolder (*setup);
+    supervision->run();
 }
 
 //==============================================================================
-std::vector<KNetDevice*> MainController::copyDeviceList()
+void MainController::initialise (const juce::String& version)
 {
-    std::lock_guard<StateLock> state (stateLock);
-    std::vector<KNetDevice*> list;
+    // Nothing here waits: the start-up pause, the adapter's identification and every swap of the
+    // setup run on the controller thread, in this order, before its first cycle.
+    context->ready = false;
+    context->setVersionText (version);
 
-    if (setup != nullptr)
-        for (int i = 0; i < setup->getNumDevices(); ++i)
-            list.push_back (setup->getDevice (i));
+    supervision->clearNetworkRefresh();
+    supervision->resetCycleCounter();
+    audio->clear();
+    supervision->setAdapterWasOnline (false);
 
-    return list;
+    context->engine =
+        std::make_unique<kvnKNetEngine> (services.adapterTransport, *services.sleeper, services.startLinkThread);
+    context->transaction = std::make_unique<KNetTransaction>();
+    context->adapterNode = std::make_unique<KNetAdapterNode>();
+
+    document->initialise();
+    calibration->initialise();
+    document->makeApplicationFolders();
+    document->readRecentFiles();
+    document->getOpenSetup().replace (std::make_unique<SystemSetup>());
+
+    context->adapterNode->getLevelKnobBroadcaster().addChangeListener (this);
+    listening = true;
+
+    // The cloud members exist before the thread that reads them starts.
+    cloud->initialise (document->getFolders().getCalibrationFolder());
+
+    context->runOnControllerThread ("start-up", [this] { startNetwork(); });
+    document->loadLastUsedSetup();
+
+    if (!document->hasLoadedSetup())
+        document->newSetup();
+
+    context->supervisionEnabled = true;
+    context->ready = true;
+
+    // The cloud's answers (up to their time-outs) come on the controller thread too: the window
+    // does not wait for them.
+    context->runOnControllerThread ("cloud state",
+                                    [this]
+                                    {
+                                        cloud->updateLoginState();
+                                        cloud->checkMicrophoneFileAtStartup (
+                                            context->adapterNode->getMicrophoneSerial());
+                                    });
+
+    startControllerThread();
 }
 
+void MainController::startNetwork()
+{
+    // The pause lets the adapter settle before the network is started.
+    context->sleeper.sleepMs (startupPauseMs);
+
+    // The link opens the adapter now; its thread reopens it whenever it goes missing.
+    context->engine->getLink().connect();
+    context->adapterNode->setEngine (context->engine.get());
+
+    // Who is the adapter? Whatever the answer, the first supervision cycle probes it.
+    auto& adapter = *context->adapterNode;
+
+    if (adapter.readVersions() && adapter.readNameText())
+    {
+        juce::String serial;
+        adapter.readMicrophoneSerial (serial);
+    }
+
+    adapter.setOffline();
+}
+
+void MainController::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    auto* adapter = context->adapterNode.get();
+
+    if (adapter != nullptr && source == &adapter->getLevelKnobBroadcaster())
+        audio->applyPotentiometerLevel (adapter->getPotentiometerLevelDb());
+}
+
+void MainController::setMidiFeedback (MidiFeedback* feedback)
+{
+    context->midi = feedback;
+}
+
+void MainController::setCloseExtraWindows (std::function<void()> hook)
+{
+    groups->setCloseExtraWindows (std::move (hook));
+}
+
+juce::ChangeBroadcaster& MainController::getCommandsRanBroadcaster()
+{
+    return context->commandsRan;
+}
+
+void MainController::runOnControllerThread (std::function<void()> work, std::function<void()> done)
+{
+    context->runOnControllerThread ("page command", std::move (work), std::move (done));
+}
+
+//==============================================================================
+// Setups
+void MainController::loadLastUsedSetup()
+{
+    document->loadLastUsedSetup();
+}
+void MainController::newSetup()
+{
+    document->newSetup();
+}
+juce::String MainController::loadLastUsedSetupPath()
+{
+    return document->lastUsedSetupPath();
+}
+bool MainController::ReadSetup (const juce::String& path)
+{
+    return document->readSetupFile (path);
+}
+bool MainController::WriteSetup (const juce::String& path, bool duplicate)
+{
+    return document->writeSetupFile (path, duplicate);
+}
+bool MainController::importTemplateSetup()
+{
+    return document->importTemplate();
+}
+bool MainController::hasTemplateSetup() const
+{
+    return document->templateExists();
+}
+bool MainController::importOldVersionSetup (const juce::String& path)
+{
+    return document->importOlderVersion (path);
+}
+bool MainController::zipSetupToDesktop (const juce::String& target)
+{
+    return document->archiveToDesktop (target);
+}
+void MainController::createApplicationFolders()
+{
+    document->makeApplicationFolders();
+}
+void MainController::createApplicationFoldersAgain()
+{
+    document->makeApplicationFolders();
+}
+void MainController::loadRecentFiles()
+{
+    document->readRecentFiles();
+}
+juce::StringArray MainController::getRecentFiles() const
+{
+    return document->getRecentFiles();
+}
+juce::File MainController::getActiveGroupDataFolder() const
+{
+    return document->activeGroupDataFolder();
+}
+bool MainController::isSetupLoaded() const
+{
+    return document->hasLoadedSetup();
+}
 juce::String MainController::getSetupPath() const
 {
-    return setupFiles != nullptr ? setupFiles->getCurrentSetupPath().getFullPathName() : juce::String();
+    return document->getSetupPath();
 }
-
 juce::String MainController::getSetupFileName() const
 {
-    const auto path = getSetupPath();
-    return path.contains (pathSeparator()) ? path.fromLastOccurrenceOf (pathSeparator(), false, false) : path;
+    return document->getSetupFileName();
 }
-
 juce::String MainController::getSystemFolder() const
 {
-    return folders != nullptr ? folders->getSystemFolder().getFullPathName() : juce::String();
+    return document->getFolders().getSystemFolder().getFullPathName();
 }
-
 juce::String MainController::getSetupFilesFolder() const
 {
-    return folders != nullptr ? folders->getSetupFilesFolder().getFullPathName() : juce::String();
+    return document->getFolders().getSetupFilesFolder().getFullPathName();
 }
-
 juce::String MainController::getCalibrationFolder() const
 {
-    return folders != nullptr ? folders->getCalibrationFolder().getFullPathName() : juce::String();
+    return document->getFolders().getCalibrationFolder().getFullPathName();
 }
-
-juce::String MainController::getMicrophonesFolder() const
-{
-    return getCalibrationFolder() + pathSeparator() + "Microphones";
-}
-
 juce::String MainController::getVersionText() const
 {
-    const juce::ScopedLock sl (textLock);
-    return versionText;
-}
-
-SpeakerGroup* MainController::getActiveGroup() const
-{
-    return setup != nullptr ? setup->getActiveGroup() : nullptr;
+    return context->getVersionText();
 }
 
 bool MainController::getRoomFitCloud() const
@@ -515,18 +330,443 @@ void MainController::setReferenceLevel (int signal, int target, float calibrated
         group->setLoudness (signal, target, calibrated);
 }
 
+// The calibration folder
+void MainController::CopyRoomFitFiles()
+{
+    calibration->CopyRoomFitFiles();
+}
+bool MainController::isRoomOptInstalled() const
+{
+    return calibration->isRoomOptInstalled();
+}
+void MainController::deleteMeasurementFiles()
+{
+    calibration->deleteMeasurementFiles();
+}
+void MainController::deleteCalibrationFiles()
+{
+    calibration->deleteCalibrationFiles();
+}
+bool MainController::copyFile (const juce::File& from, const juce::File& to)
+{
+    return CalibrationFolder::copyFile (from, to);
+}
+bool MainController::copyFileWithExtension (const juce::File& from, const juce::File& to, const juce::String& wildcard)
+{
+    return CalibrationFolder::copyFileWithExtension (from, to, wildcard);
+}
+bool MainController::deleteFilesWithExtension (const juce::File& folder, const juce::String& wildcard)
+{
+    return CalibrationFolder::deleteFilesWithExtension (folder, wildcard);
+}
+bool MainController::createDirectoryIfMissing (const juce::File& path)
+{
+    return CalibrationFolder::createDirectoryIfMissing (path);
+}
+
+//==============================================================================
+// Cloud
+void MainController::initCloudUrls()
+{
+    cloud->initialise (document->getFolders().getCalibrationFolder());
+}
+void MainController::updateLoginState()
+{
+    cloud->updateLoginState();
+}
+juce::String MainController::getUserLoginInfo (const juce::String& id)
+{
+    return cloud->getUserLoginInfo (id);
+}
+juce::String MainController::insertNonLoggedUser (const juce::String& name)
+{
+    return cloud->insertNonLoggedUser (name);
+}
+juce::String MainController::openCloudSetup()
+{
+    return cloud->openCloudSetup();
+}
+bool MainController::checkCloudServer()
+{
+    return cloud->checkCloudServer();
+}
+juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
+{
+    return cloud->locateMicrophoneFile (mode, serial);
+}
+juce::String MainController::getLoginState() const
+{
+    return cloud->getAccountState().loginState;
+}
+bool MainController::getStayLoggedIn() const
+{
+    return cloud->getStayLoggedIn();
+}
+bool MainController::isLoggedIn() const
+{
+    return cloud->getAccountState().loggedIn;
+}
+juce::String MainController::getUserName() const
+{
+    return cloud->getAccountState().userName;
+}
+juce::String MainController::getRoomCalibrationRoot() const
+{
+    return cloud->getUrls().roomCalibrationRoot;
+}
+HttpClient& MainController::getHttpClient() const
+{
+    return cloud->getHttpClient();
+}
 juce::String MainController::getWindowsUserName() const
 {
-    return services.platform != nullptr ? services.platform->getUserName() : juce::String();
+    return cloud->getWindowsUserName();
+}
+
+void MainController::checkMicrophoneFile (const juce::String& serial)
+{
+    if (context->adapterNode != nullptr)
+        cloud->checkMicrophoneFile (serial, *context->adapterNode);
+}
+
+//==============================================================================
+// Measurement, calibration results and pairs
+bool MainController::setCaptureFileName (const juce::String& name)
+{
+    return calibration->setCaptureFileName (name);
+}
+bool MainController::startMeasurement (float levelDb, KNetDevice* device, bool flat)
+{
+    return calibration->startMeasurement (levelDb, device, flat);
+}
+bool MainController::startWooferSystemMeasurement (float levelDb, KNetDevice* extension, bool d1, bool d2, bool d3)
+{
+    return calibration->startWooferSystemMeasurement (levelDb, extension, d1, d2, d3);
+}
+void MainController::addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson)
+{
+    calibration->addMeasurementToJob (device, position, sweepLevelDb, useJson);
+}
+void MainController::alignSymmetricPairDelays (float toleranceMs)
+{
+    calibration->alignSymmetricPairDelays (toleranceMs);
+}
+bool MainController::writeRoomOptInput (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb)
+{
+    return calibration->writeRoomOptInput (device, partner, position, sweepLevelDb);
+}
+bool MainController::writeRoomFitRequest (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb)
+{
+    return calibration->writeRoomFitRequest (device, partner, position, sweepLevelDb);
+}
+int MainController::applyRoomFitResults()
+{
+    return calibration->applyRoomFitResults();
+}
+void MainController::applyCalibrationResults (const juce::File& resultFile)
+{
+    calibration->applyCalibrationResults (resultFile);
+}
+void MainController::alignCalibrationDelays()
+{
+    calibration->alignCalibrationDelays();
+}
+bool MainController::writeRoomFitLevels()
+{
+    return calibration->writeRoomFitLevels();
+}
+ResponseReaders::Readout MainController::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
+{
+    return calibration->readRoomFitReply (device, fromCalibrationFolder);
+}
+ResponseReaders::Readout MainController::readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                                          bool fromCalibrationFolder)
+{
+    return calibration->readRoomFitText (device, progressText, fromCalibrationFolder);
+}
+bool MainController::writeBassWeldConfig()
+{
+    return calibration->writeBassWeldConfig();
+}
+int MainController::readBassWeldResults()
+{
+    return calibration->readBassWeldResults();
+}
+bool MainController::selectWooferSystemPair (KNetDevice* device)
+{
+    return calibration->selectWooferSystemPair (device);
+}
+bool MainController::selectPhaseAlignmentPair (KNetDevice* device)
+{
+    return calibration->selectPhaseAlignmentPair (device);
+}
+bool MainController::prepareDevicesForNewLayout()
+{
+    return calibration->prepareDevicesForNewLayout();
+}
+
+//==============================================================================
+// The system audio state
+void MainController::applyVolume (float level)
+{
+    audio->applyVolume (level);
+}
+void MainController::setBassManagementBypass (bool on, bool fromRemote)
+{
+    audio->setBassManagementBypass (on, fromRemote);
+}
+void MainController::setCalibrationBypass (bool on)
+{
+    audio->setCalibrationBypass (on);
+}
+void MainController::setSystemStandby (bool standby)
+{
+    audio->setSystemStandby (standby);
+}
+bool MainController::standbyIfAutomaticShutDown()
+{
+    audio->standbyIfAutomaticShutDown();
+    return true;
+}
+bool MainController::wakeIfAutomaticPowerUp()
+{
+    audio->wakeIfAutomaticPowerUp();
+    return true;
+}
+float MainController::getVolume() const
+{
+    return audio->getVolume();
+}
+bool MainController::getMute() const
+{
+    return audio->isMuted();
+}
+bool MainController::getDim() const
+{
+    return audio->isDimmed();
+}
+bool MainController::getBassManagementBypass() const
+{
+    return audio->isBassManagementBypassed();
+}
+bool MainController::getCalibrationBypass() const
+{
+    return audio->isCalibrationBypassed();
+}
+bool MainController::getSystemStandby() const
+{
+    return audio->isStandby();
+}
+bool MainController::isBassManagementActive()
+{
+    return groups->isBassManagementActive();
+}
+float MainController::getCurrentVolume() const
+{
+    return audio->getVolume();
+}
+bool MainController::isSystemMuted() const
+{
+    return audio->isMuted();
+}
+bool MainController::isSystemDimmed() const
+{
+    return audio->isDimmed();
+}
+bool MainController::isBassManagementBypassed() const
+{
+    return audio->isBassManagementBypassed();
+}
+bool MainController::isPotentiometerConnected() const
+{
+    return audio->isPotentiometerConnected();
+}
+int MainController::getActiveGroupNumber() const
+{
+    return groups->getActiveGroupNumber();
+}
+int MainController::getGroupCount() const
+{
+    return groups->getGroupCount();
+}
+float MainController::getPresetLevel (int which) const
+{
+    return groups->getPresetLevel (which);
+}
+void MainController::setVolume (float level, bool fromRemote)
+{
+    audio->setVolume (level, fromRemote);
+}
+void MainController::volumeUp()
+{
+    audio->volumeUp();
+}
+void MainController::volumeDown()
+{
+    audio->volumeDown();
+}
+void MainController::setMute (bool on, bool fromRemote)
+{
+    audio->setMute (on, fromRemote);
+}
+void MainController::setDim (bool on, bool fromRemote)
+{
+    audio->setDim (on, fromRemote);
+}
+
+//==============================================================================
+// Groups
+void MainController::activateGroup (int number, bool fromRemote)
+{
+    groups->activateGroup (number, fromRemote);
+}
+void MainController::activatePreviousGroup()
+{
+    groups->activatePreviousGroup();
+}
+void MainController::activateNextGroup()
+{
+    groups->activateNextGroup();
+}
+void MainController::resendAllDeviceSettings()
+{
+    groups->resendAllDeviceSettings();
+}
+void MainController::addGroup()
+{
+    groups->addGroup();
+}
+void MainController::deleteActiveGroup()
+{
+    groups->deleteActiveGroup();
+}
+void MainController::duplicateActiveGroup()
+{
+    groups->duplicateActiveGroup();
+}
+int MainController::RenameGroup (juce::String& newName)
+{
+    return groups->RenameGroup (newName);
+}
+void MainController::relabelDevices()
+{
+    groups->relabelDevices();
+}
+void MainController::soloDevice (const juce::String& serial, bool exclusive)
+{
+    groups->soloDevice (serial, exclusive);
+}
+void MainController::muteDevice (const juce::String& serial, bool exclusive)
+{
+    groups->muteDevice (serial, exclusive);
+}
+void MainController::clearSoloMute()
+{
+    groups->clearSoloMute();
+}
+void MainController::setReferenceLevelActive (bool on)
+{
+    groups->setReferenceLevelActive (on);
+}
+KNetDevice* MainController::findDeviceBySerialText (const juce::String& serial)
+{
+    return groups->findDeviceBySerialText (serial);
+}
+
+//==============================================================================
+// The menu bar's values of the open setup
+MenuSetupValues MainController::getMenuSetupValues()
+{
+    return document->getMenuValues();
+}
+void MainController::setAutomaticPowerUp (bool on)
+{
+    document->setAutomaticPowerUp (on);
+}
+void MainController::setAutomaticShutDown (bool on)
+{
+    document->setAutomaticShutDown (on);
+}
+void MainController::setKnobEnabled (bool on)
+{
+    document->setKnobEnabled (on);
+}
+void MainController::setLedState (int ledOff)
+{
+    document->setLedState (ledOff);
+}
+float MainController::setLevelLimit (float dB)
+{
+    return document->setLevelLimit (dB);
+}
+void MainController::setPresetLevel (int which, float dB)
+{
+    document->setPresetLevel (which, dB);
+}
+
+//==============================================================================
+// Devices
+bool MainController::factoryResetGroupDevices()
+{
+    return devices->factoryResetGroupDevices();
+}
+bool MainController::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
+{
+    return devices->replaceDevice (oldDevice, newDevice);
+}
+KNetDevice* MainController::findDeviceByBarcode (const juce::String& barcode)
+{
+    return devices->findDeviceByBarcode (barcode);
+}
+
+//==============================================================================
+// Supervision and queries
+void MainController::supervise()
+{
+    supervision->supervise();
+}
+std::vector<KNetDevice*> MainController::copyDeviceList()
+{
+    return context->copyDeviceList();
+}
+bool MainController::isReady() const
+{
+    return context->ready.load();
+}
+bool MainController::isSupervisionEnabled() const
+{
+    return context->supervisionEnabled.load();
+}
+bool MainController::isNetworkRefreshRequested() const
+{
+    return supervision->isNetworkRefreshRequested();
+}
+void MainController::requestNetworkRefresh()
+{
+    supervision->requestNetworkRefresh();
+}
+KNetAdapterNode* MainController::getAdapterNode() const
+{
+    return context->adapterNode.get();
+}
+kvnKNetEngine* MainController::getEngine() const
+{
+    return context->engine.get();
+}
+SpeakerGroup* MainController::getActiveGroup() const
+{
+    return context->getActiveGroup();
 }
 
 int MainController::checkMicrophoneLevel() const
 {
-    if (adapterNode == nullptr)
+    const auto* adapter = context->adapterNode.get();
+
+    if (adapter == nullptr)
         return -1;
 
-    const int x = adapterNode->getMicrophoneLevelDb() + static_cast<int> (adapterNode->getMicrophoneOffset (1)) +
-                  static_cast<int> (adapterNode->getMicrophoneOffset (2)) + microphoneLevelOffsetDb;
+    const int x = adapter->getMicrophoneLevelDb() + static_cast<int> (adapter->getMicrophoneOffset (1)) +
+                  static_cast<int> (adapter->getMicrophoneOffset (2)) + microphoneLevelOffsetDb;
 
     if (x <= microphoneTooLow)
         return -1;
@@ -536,23 +776,25 @@ int MainController::checkMicrophoneLevel() const
 
 bool MainController::getMicrophoneLevels (int& level, int& peak) const
 {
-    if (adapterNode == nullptr)
+    const auto* adapter = context->adapterNode.get();
+
+    if (adapter == nullptr)
         return false;
 
-    const int offsets = static_cast<int> (adapterNode->getMicrophoneOffset (1)) +
-                        static_cast<int> (adapterNode->getMicrophoneOffset (2)) + microphoneLevelOffsetDb;
-    level = adapterNode->getMicrophoneLevelDb() + offsets;
-    peak = adapterNode->getMicrophonePeakDb() + offsets;
+    const int offsets = static_cast<int> (adapter->getMicrophoneOffset (1)) +
+                        static_cast<int> (adapter->getMicrophoneOffset (2)) + microphoneLevelOffsetDb;
+    level = adapter->getMicrophoneLevelDb() + offsets;
+    peak = adapter->getMicrophonePeakDb() + offsets;
     return true;
 }
 
 void MainController::getCaptureLevel (double& peak, double& mean) const
 {
-    if (engine != nullptr)
-        engine->getCaptureLevel (peak, mean);
+    if (context->engine != nullptr)
+        context->engine->getCaptureLevel (peak, mean);
 }
 
 bool MainController::isCaptureLongEnough() const
 {
-    return engine != nullptr && engine->getCapturedSampleCount() > longCaptureSamples;
+    return context->engine != nullptr && context->engine->getCapturedSampleCount() > longCaptureSamples;
 }

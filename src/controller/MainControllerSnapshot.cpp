@@ -1,16 +1,24 @@
-// The one member of the controller that makes what the pages show.
+// What the pages show, made in one function under the state lock.
 
+#include "controller/AudioState.h"
+#include "controller/ControllerContext.h"
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
+#include "controller/SetupDocument.h"
 
 ControllerSnapshot MainController::makeSnapshot()
 {
     SnapshotSources sources;
-    sources.audio = {currentVolume.load(),        systemMute.load(),        systemDim.load(),
-                     bassManagementBypass.load(), calibrationBypass.load(), systemStandby.load()};
-    sources.adapter = adapterNode.get();
-    sources.setupFileName = getSetupFileName();
+    sources.audio = {audio->getVolume(),
+                     audio->isMuted(),
+                     audio->isDimmed(),
+                     audio->isBassManagementBypassed(),
+                     audio->isCalibrationBypassed(),
+                     audio->isStandby()};
+    sources.adapter = context->adapterNode.get();
+    sources.setupFileName = document->getSetupFileName();
 
-    std::lock_guard<StateLock> state (stateLock);
-    return makeControllerSnapshot (setup.get(), sources);
+    context->stateLock.assertNotHeldByMe ("makeSnapshot");
+    std::lock_guard<StateLock> state (context->stateLock);
+    return makeControllerSnapshot (context->getSetup(), sources);
 }

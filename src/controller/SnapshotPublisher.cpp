@@ -1,6 +1,7 @@
 #include "controller/SnapshotPublisher.h"
 
 #include "controller/MainController.h"
+#include "network/KNetAdapterNode.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +34,8 @@ SnapshotPublisher::Source SnapshotPublisher::sourceOf (MainController& controlle
                       {&controller.muteChanged, muteChange},
                       {&controller.dimChanged, dimChange},
                       {&controller.spareChanged, spareChange},
-                      {&controller.bassBypassChanged, bassBypassChange}};
+                      {&controller.bassBypassChanged, bassBypassChange},
+                      {&controller.getCommandsRanBroadcaster(), commandsRanChange}};
 
     if (auto* adapter = controller.getAdapterNode())
     {

@@ -13,7 +13,8 @@ class MainController;
 
 /** Keeps the latest ControllerSnapshot for the pages and tells them what changed.
 
-    It listens to the controller's nine change broadcasters and the adapter node's three; after
+    It listens to the controller's nine change broadcasters, the adapter node's three and the
+    controller's end of queued commands (a page's bus sequence, run on the controller thread); after
     each announcement it makes the snapshot again (under the controller's state lock, through
     MainController::makeSnapshot) and tells its listeners which change it was. A page asks for a
     refresh after its own commands (which announce nothing) and now and then for the meters and
@@ -40,7 +41,8 @@ public:
         potentiometerLevelChange = 1u << 9,  ///< the adapter's level knob
         potentiometerStateChange = 1u << 10, ///< the adapter's wired potentiometer plugged or not
         microphoneStateChange = 1u << 11,    ///< the measurement microphone plugged or not
-        periodicRefresh = 1u << 12           ///< meters, clip and online states
+        periodicRefresh = 1u << 12,          ///< meters, clip and online states
+        commandsRanChange = 1u << 13         ///< commands queued for the controller thread ran
     };
 
     using Changes = juce::uint32;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <system_error>
+
 namespace
 {
 std::mutex handlerLock;
@@ -43,9 +45,9 @@ void StateLock::lock()
 {
     if (isHeldByMe())
     {
-        report ("taken again by the thread that holds it");
-        ++reentries;
-        return;
+        report ("taken again by the thread that holds it: refused");
+        throw std::system_error (std::make_error_code (std::errc::resource_deadlock_would_occur),
+                                 "the state lock is not re-entrant");
     }
 
     mutex.lock();
@@ -56,9 +58,8 @@ bool StateLock::try_lock()
 {
     if (isHeldByMe())
     {
-        report ("taken again by the thread that holds it");
-        ++reentries;
-        return true;
+        report ("tried again by the thread that holds it: refused");
+        return false;
     }
 
     if (!mutex.try_lock())
@@ -70,9 +71,9 @@ bool StateLock::try_lock()
 
 void StateLock::unlock()
 {
-    if (reentries > 0 && isHeldByMe())
+    if (!isHeldByMe())
     {
-        --reentries;
+        report ("released by a thread that does not hold it: ignored");
         return;
     }
 
@@ -80,14 +81,20 @@ void StateLock::unlock()
     mutex.unlock();
 }
 
-void StateLock::assertHeldByMe (const char* where) const
-{
-    if (!isHeldByMe())
-        report ((juce::String (where) + " needs the state lock held by its caller").toRawUTF8());
-}
-
-void StateLock::assertNotHeldByMe (const char* where) const
+bool StateLock::assertHeldByMe (const char* where) const
 {
     if (isHeldByMe())
-        report ((juce::String (where) + " takes the state lock itself: its caller must not hold it").toRawUTF8());
+        return true;
+
+    report ((juce::String (where) + " needs the state lock held by its caller").toRawUTF8());
+    return false;
+}
+
+bool StateLock::assertNotHeldByMe (const char* where) const
+{
+    if (!isHeldByMe())
+        return true;
+
+    report ((juce::String (where) + " takes the state lock itself: its caller must not hold it").toRawUTF8());
+    return false;
 }

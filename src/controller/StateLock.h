@@ -7,12 +7,14 @@
 
 /** The controller's state lock: a plain, non-recursive mutex that records which thread holds it,
     so that operations can check their caller (assertHeldByMe) and a thread that takes it twice is
-    reported instead of deadlocking.
+    refused instead of deadlocking. It behaves the same in every build.
 
-    A misuse - asserting without holding it, or taking it again while holding it - goes to the
-    assertion handler: by default a log line and a debug-build assertion; tests install their own
-    to see it. A second take by the holder is then counted and not locked again, so the program
-    goes on; the matching unlock only undoes the count. */
+    A misuse goes to the assertion handler: by default a log line and a debug-build assertion;
+    tests install their own to see it. Taking the lock again while holding it is never passed
+    through: lock() reports it and throws std::system_error (resource_deadlock_would_occur, as a
+    standard mutex that detects it may), so no guard is made that could unlock the holder's lock;
+    try_lock() reports it and returns false. An unlock by a thread that does not hold the lock is
+    reported and ignored. */
 class StateLock
 {
 public:
@@ -24,20 +26,22 @@ public:
 
     bool isHeldByMe() const { return holder.load() == std::this_thread::get_id(); }
 
-    /** Reports to the assertion handler unless the calling thread holds the lock. */
-    void assertHeldByMe (const char* where) const;
+    /** Reports to the assertion handler unless the calling thread holds the lock; true when it
+        holds it. */
+    bool assertHeldByMe (const char* where) const;
 
     /** Reports to the assertion handler when the calling thread holds the lock (public operations
-        that take it themselves). */
-    void assertNotHeldByMe (const char* where) const;
+        that take it themselves, which then refuse to run); true when it does not hold it. */
+    bool assertNotHeldByMe (const char* where) const;
 
-    /** Replaces the handler of every state lock; nullptr restores the default. Returns the old one. */
+    /** Replaces the handler of every state lock; nullptr restores the default. Returns the old one.
+        The controller step reports its misuse through the same handler. */
     static AssertionHandler setAssertionHandler (AssertionHandler handler);
 
-private:
+    /** Hands a misuse of the controller's locks to the assertion handler. */
     static void report (const char* what);
 
+private:
     std::mutex mutex;
     std::atomic<std::thread::id> holder{};
-    int reentries = 0; // written by the holder only
 };

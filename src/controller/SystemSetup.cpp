@@ -47,7 +47,9 @@ void SystemSetup::setEngine (kvnKNetEngine* engineToUse)
 
 void SystemSetup::pause (int ms) const
 {
-    if (engine != nullptr)
+    if (pauseHook != nullptr)
+        pauseHook (ms);
+    else if (engine != nullptr)
         engine->getSleeper().sleepMs (ms);
 }
 
@@ -227,6 +229,12 @@ void SystemSetup::setActiveGroupName (const juce::String& name)
 {
     if (auto* group = getActiveGroup())
         group->setName (name);
+}
+
+void SystemSetup::markActiveGroupChanged()
+{
+    if (auto* group = getActiveGroup())
+        group->setChanged (true);
 }
 
 float SystemSetup::parseDecimal (const juce::String& text)

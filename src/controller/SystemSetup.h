@@ -121,6 +121,11 @@ public:
     void setAdapterNode (KNetAdapterNode* node) { adapterNode = node; }
     KNetAdapterNode* getAdapterNode() const { return adapterNode; }
 
+    /** How the setup's own sequences pause (a new node, a copied group, a store pass, a trial
+        phase): by default through the engine's sleeper; the controller gives a pause that never
+        keeps its state lock meanwhile. */
+    void setPause (std::function<void (int ms)> pause) { pauseHook = std::move (pause); }
+
     /** The HID transport the PowerMate reader opens the knob through (the program's). */
     void setKnobTransport (std::shared_ptr<HidTransport> transport) { knobTransport = std::move (transport); }
 
@@ -148,6 +153,12 @@ public:
         pause, and is named "Group_" and a number no other group bears. Then the group's routing
         and bass management (routeNewGroup). */
     void addGroup();
+
+    /** addGroup in two steps, for a caller that releases its lock for the pause between them: the
+        copy of the active group appended (true; then newGroupPauseMs, then activateAppendedGroup),
+        or, without groups, the first group made complete (false). */
+    bool appendCopyOfActiveGroup();
+    void activateAppendedGroup();
 
     /** Adds a copy of the active group with its calibration (or, without groups, a first default
         group), names it as nameNewGroup does and makes it active. */
@@ -450,6 +461,9 @@ public:
 
     void setActiveGroupName (const juce::String& name);
 
+    /** Sets the active group's changed flag; nothing without a group. */
+    void markActiveGroupChanged();
+
     //==============================================================================
     // The setup file (SystemSetupFile.cpp)
 
@@ -515,6 +529,7 @@ private:
     kvnKNetEngine* engine = nullptr;
     KNetAdapterNode* adapterNode = nullptr;
     std::shared_ptr<HidTransport> knobTransport;
+    std::function<void (int)> pauseHook;
     std::unique_ptr<kvnPowerMateUSB> powerMate;
     bool allMuted = false;
 

@@ -5,6 +5,7 @@
 #include "controller/SystemSetup.h"
 
 #include "controller/ModelCommands.h"
+#include "devices/ModelFactory.h"
 #include "network/kvnKNetEngine.h"
 
 #include <map>
@@ -19,8 +20,7 @@ void log (const juce::String& line)
 /** First-generation subwoofers outside the group pass their input through to the monitors. */
 bool passesThroughOutsideTheGroup (const KNetDevice& device)
 {
-    const auto className = device.getClassName();
-    return className == "SubwooferGen1" || className == "TKSubwooferGen1";
+    return device.getModelTraits().selectsInputByAesChannels;
 }
 } // namespace
 
@@ -37,6 +37,15 @@ SystemSetup::ModelsBySerialText SystemSetup::modelsBySerialText (const SpeakerGr
 //==============================================================================
 void SystemSetup::addGroup()
 {
+    if (appendCopyOfActiveGroup())
+    {
+        pause (newGroupPauseMs);
+        activateAppendedGroup();
+    }
+}
+
+bool SystemSetup::appendCopyOfActiveGroup()
+{
     auto* active = getActiveGroup();
 
     if (active == nullptr)
@@ -44,12 +53,16 @@ void SystemSetup::addGroup()
         addFirstGroup();
         setActiveGroup (getGroupCount());
         routeNewGroup (true);
-        return;
+        return false;
     }
 
     // A new group takes the active group's settings and members, not its calibration.
     appendGroup (std::make_unique<SpeakerGroup> (*active, false));
-    pause (newGroupPauseMs);
+    return true;
+}
+
+void SystemSetup::activateAppendedGroup()
+{
     settings.activeGroup = getGroupCount();
     groups.back()->setEngine (engine);
     nameNewGroup();

@@ -3,6 +3,7 @@
 
 #include "controller/SystemSetup.h"
 
+#include "devices/ModelFactory.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
@@ -15,8 +16,6 @@ void log (const juce::String& line)
 }
 
 const juce::String subwooferGen2 ("SubwooferGen2");
-const juce::String subwooferGen1 ("SubwooferGen1");
-const juce::String tkSubwoofer ("TKSubwooferGen1");
 const juce::String twowayGen2 ("TwowayGen2");
 const juce::String threewayGen2 ("ThreewayGen2");
 const juce::String phaseMonitorOld ("Q201A");
@@ -71,7 +70,7 @@ void optionalGainOff (const KNetDevice& device)
 
 bool SystemSetup::isSubwooferClass (const juce::String& className)
 {
-    return className == subwooferGen2 || className == subwooferGen1 || className == tkSubwoofer;
+    return ModelFactory::traitsOf (className).isSubwoofer();
 }
 
 int SystemSetup::storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware)

@@ -3,6 +3,7 @@
 // and the group's input mode.
 
 #include "controller/SystemSetup.h"
+#include "devices/ModelFactory.h"
 
 #include <algorithm>
 #include <array>
@@ -82,7 +83,7 @@ bool SystemSetup::hasFullBandSubwoofer() const
 
 bool SystemSetup::hasWooferExtension() const
 {
-    return anyPlacedInGroup ([] (const KNetDevice& d) { return d.getClassName() == wooferExtensionGen2; });
+    return anyPlacedInGroup ([] (const KNetDevice& d) { return d.getModelTraits().isWooferExtension(); });
 }
 
 void SystemSetup::countGroupSubwoofers (int& n) const
@@ -94,7 +95,7 @@ void SystemSetup::countGroupSubwoofers (int& n) const
 
 bool SystemSetup::isFirstGenerationSubwoofer (const KNetDevice* device)
 {
-    return device != nullptr && device->getClassName() == subwooferGen1;
+    return device != nullptr && device->getModelTraits().firstGenerationSubwoofer;
 }
 
 bool SystemSetup::hasQ210A() const
@@ -130,7 +131,7 @@ bool SystemSetup::areWooferExtensionsPaired()
     {
         auto* model = extension->getModel();
 
-        if (extension->getClassName() != wooferExtensionGen2 || model == nullptr || !model->isGroupOn())
+        if (!extension->getModelTraits().isWooferExtension() || model == nullptr || !model->isGroupOn())
             continue;
 
         const auto partner = model->getPhaseCalibratedWith();

@@ -23,24 +23,12 @@ void SystemSetup::refreshDeviceImages (const std::vector<KNetDevice*>& list)
             device->updateImageName();
 }
 
-namespace
-{
-/** Stores a state without the frame a state change sends: while the whole system is muted, a solo
-    must not unmute its device. The record sends nothing while it has no model, so the model is
-    set aside for the change. */
-void setStateQuietly (KNetDevice& device, const juce::String& state)
-{
-    auto* model = device.getModel();
-    device.setModel (nullptr);
-    device.setLayoutState (state);
-    device.setModel (model);
-}
-} // namespace
-
 void SystemSetup::setState (KNetDevice& device, const juce::String& state)
 {
+    // While the whole system is muted, a solo must not unmute its device: the state is stored
+    // without its frame (and the device keeps its model for every reader meanwhile).
     if (allMuted)
-        setStateQuietly (device, state);
+        device.storeLayoutState (state);
     else
         device.setLayoutState (state);
 }

@@ -196,6 +196,11 @@ public:
         (see DeviceLink). A pure query: the device record's presence check drops the address. */
     bool isOnline() const { return link.isOnline(); }
 
+    /** Held, the model sends nothing and notes what it held back (see DeviceLink::hold): the
+        calibration import changes many values and then sends each device's settings once. */
+    void holdRequests (bool on) { link.hold (on); }
+    bool takeHeldBackRequests() { return link.takeHeldBack(); }
+
     void setEngine (kvnKNetEngine* engine) { link.setEngine (engine); }
     kvnKNetEngine* getEngine() const { return link.getEngine(); }
 

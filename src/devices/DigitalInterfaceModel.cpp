@@ -4,15 +4,16 @@
 
 namespace
 {
-constexpr uint8_t opInputRouting = 0x40; // [addr] 0x40 selector type 0x00 mask: four-input routing
-constexpr int routingType = 2;           // the type byte of a routing request that carries a mask
-constexpr int clearingType = 0;          // the type byte of a clearing request (its mask bytes are 0)
-constexpr int selectedSelector = 0;      // the request with the selected channels
-constexpr int lfeSelector = 1;           // the request with the LFE channel alone
-constexpr int eightInputs = 8;           // the interface that sends the 32-bit routing form (0x44)
-constexpr int bitsPerInput = 2;          // channel A = 1, channel B = 2
-constexpr int maxChannelValue = 3;       // both channels
-constexpr int analogInputBit = 4;        // the only mask bit under which setInputSelect clears the routing
+constexpr uint8_t opInputRouting =
+    KNetProtocol::Opcode::inputRouting; // [addr] 0x40 selector type 0x00 mask: four-input routing
+constexpr int routingType = 2;          // the type byte of a routing request that carries a mask
+constexpr int clearingType = 0;         // the type byte of a clearing request (its mask bytes are 0)
+constexpr int selectedSelector = 0;     // the request with the selected channels
+constexpr int lfeSelector = 1;          // the request with the LFE channel alone
+constexpr int eightInputs = 8;          // the interface that sends the 32-bit routing form (0x44)
+constexpr int bitsPerInput = 2;         // channel A = 1, channel B = 2
+constexpr int maxChannelValue = 3;      // both channels
+constexpr int analogInputBit = 4;       // the only mask bit under which setInputSelect clears the routing
 
 constexpr uint8_t storeSub = 0x33; // [addr] 0x15 0x33 0x00: store the settings
 constexpr uint8_t storeValue = 0x00;

@@ -16,11 +16,11 @@ namespace
 {
 using Kind = FilterKind;
 
-constexpr uint8_t opInputSelect = 0x0D;            // [addr] 0x0D x y
-constexpr uint8_t opIndication = 0x2B;             // [addr] 0x2B flags
-constexpr uint8_t indicationMeasuring = 0x0C;      // sent before a measurement
-constexpr uint8_t indicationMeasurementEnd = 0x05; // sent by the revised three-way after it
-constexpr uint8_t storeSub = 0x17;                 // [addr] 0x15 0x17 0x02: store the settings
+constexpr uint8_t opInputSelect = KNetProtocol::Opcode::aesChannelPair; // [addr] 0x0D x y
+constexpr uint8_t opIndication = KNetProtocol::Opcode::indication;      // [addr] 0x2B flags
+constexpr uint8_t indicationMeasuring = 0x0C;                           // sent before a measurement
+constexpr uint8_t indicationMeasurementEnd = 0x05;                      // sent by the revised three-way after it
+constexpr uint8_t storeSub = 0x17;                                      // [addr] 0x15 0x17 0x02: store the settings
 constexpr uint8_t storeValue = 0x02;
 constexpr uint8_t startupLevelSelector = 0x05; // [addr] 0x10 0x01 0x05 g2 g1 g0
 constexpr int fullBandHz = 1;                  // the crossover value of full band

@@ -15,9 +15,9 @@ constexpr Row bytes (uint8_t m, uint8_t b, uint8_t c)
     return std::array<uint8_t, 3>{m, b, c};
 }
 
-constexpr uint8_t opInputSelect = 0x40; // [addr] 0x40 0x00 m b c
+constexpr uint8_t opInputSelect = KNetProtocol::Opcode::inputRouting; // [addr] 0x40 0x00 m b c
 constexpr uint8_t inputSelectMain = 0x00;
-constexpr uint8_t opStatus = 0x55; // [addr] 0x55 0x84: the status read
+constexpr uint8_t opStatus = KNetProtocol::Opcode::statusGen2; // [addr] 0x55 0x84: the status read
 constexpr uint8_t statusRead = 0x84;
 constexpr int statusFirstByte = 2;  // reply bytes 2 to 9: status bytes 0 to 7
 constexpr int statusLevelByte = 13; // reply byte 13: the level in tenths of a dB below 0

@@ -103,6 +103,8 @@ constexpr ModelTraits subwooferGen1()
     ModelTraits t;
     t.kind = Kind::subwoofer;
     t.toneAsSubwoofer = Tone::subwooferGen1Tone;
+    t.firstGenerationSubwoofer = true;
+    t.selectsInputByAesChannels = true;
     return t;
 }
 
@@ -110,6 +112,7 @@ constexpr ModelTraits tkSubwoofer()
 {
     ModelTraits t;
     t.kind = Kind::subwoofer;
+    t.selectsInputByAesChannels = true;
     return t;
 }
 

@@ -52,4 +52,10 @@ struct ModelTraits
     bool countsAsCalibrated = true; ///< counted among the calibrated devices of a room calibration
     PairTone toneAsSubwoofer = PairTone::none;
     PairTone toneAsMonitor = PairTone::none;
+    bool firstGenerationSubwoofer = false;  ///< the first generation's subwoofer (its crossover and level rules)
+    bool selectsInputByAesChannels = false; ///< its input is chosen by its digital channels, and outside the
+                                            ///< group it passes its input through to the monitors
+
+    bool isSubwoofer() const { return kind == Kind::subwoofer; }
+    bool isWooferExtension() const { return kind == Kind::wooferExtension; }
 };

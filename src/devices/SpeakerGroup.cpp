@@ -55,9 +55,9 @@ constexpr ProfilePreset profilePresets[]{{0.0, 0.0},       // 0 "None"
 // Paired signal routing: one request to the adapter that carries two frames (without flag and
 // without stuffing), which the adapter puts on the bus together.
 
-constexpr uint8_t opPairRouting = 0x15;     // the adapter's request that forwards frames
-constexpr uint8_t pairRoutingHeader[]{0x05, // forward the two frames that follow together
-                                      0x0B, // fixed parameters of the forwarding
+constexpr uint8_t opPairRouting = KNetProtocol::Opcode::forwardFrames; // the adapter's request that forwards frames
+constexpr uint8_t pairRoutingHeader[]{0x05,                            // forward the two frames that follow together
+                                      0x0B,                            // fixed parameters of the forwarding
                                       0x00, 0x00, 0x0F, 0xA0};
 
 constexpr int frameTailLength = 3; // CRC high, CRC low, flag: counted in a built request's length

@@ -207,7 +207,16 @@ public:
         into a fresh copy, which replaces this group's contents only on success). */
     bool readSetupSection (juce::InputStream& stream);
 
-    /** A new group read from the stream with this engine; nullptr when readSetupSection() fails. */
+    /** Changed: something of the group was edited since it was made or read (the pages mark it,
+        SystemSetup::markActiveGroupChanged). Loaded: the group was read from a setup file. Both
+        are the group's own and are not copied with its settings. */
+    bool isChanged() const { return changed; }
+    void setChanged (bool on) { changed = on; }
+    bool isLoaded() const { return loaded; }
+    void setLoaded (bool on) { loaded = on; }
+
+    /** A new group read from the stream with this engine (loaded); nullptr when readSetupSection()
+        fails. */
     static std::unique_ptr<SpeakerGroup> readFrom (juce::InputStream& stream, kvnKNetEngine* engine);
 
     /** The setup file's line rules (SetupText). */
@@ -217,6 +226,9 @@ public:
 
 private:
     using Members = std::vector<std::unique_ptr<DeviceModel>>;
+
+    bool changed = false;
+    bool loaded = false;
 
     /** The group's own values, in the order of their declaration (copied as a whole when a
         section is read into a fresh copy). */

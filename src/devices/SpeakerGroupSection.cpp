@@ -142,7 +142,12 @@ std::unique_ptr<SpeakerGroup> SpeakerGroup::readFrom (juce::InputStream& stream,
 {
     auto group = std::make_unique<SpeakerGroup>();
     group->setEngine (engineToUse);
-    return group->readSetupSection (stream) ? std::move (group) : nullptr;
+
+    if (!group->readSetupSection (stream))
+        return nullptr;
+
+    group->setLoaded (true);
+    return group;
 }
 
 bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList)

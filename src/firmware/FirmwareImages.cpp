@@ -1,43 +1,66 @@
 #include "firmware/FirmwareImages.h"
 
-#include <array>
+#include <mutex>
 
 namespace
 {
-struct EmbeddedImage
+class NoImages final : public FirmwareImages
 {
-    const char* name;
-    const void* data;
-    size_t size;
+public:
+    bool exists (const juce::String&) const override { return false; }
+    std::unique_ptr<juce::InputStream> open (const juce::String&) const override { return nullptr; }
 };
 
-// The embedded images; empty until the firmware images are added to the program's resources.
-constexpr std::array<EmbeddedImage, 0> embeddedImages{};
+std::mutex installLock;
 
-const EmbeddedImage* find (const juce::String& name)
+std::shared_ptr<const FirmwareImages>& installedStore()
 {
-    for (const auto& image : embeddedImages)
-        if (name == image.name)
-            return &image;
-
-    return nullptr;
+    static std::shared_ptr<const FirmwareImages> store = FirmwareImages::none();
+    return store;
 }
 } // namespace
 
-namespace FirmwareImages
+std::shared_ptr<const FirmwareImages> FirmwareImages::none()
 {
-bool exists (const juce::String& name)
+    static const auto empty = std::make_shared<const NoImages>();
+    return empty;
+}
+
+void FirmwareImages::install (std::shared_ptr<const FirmwareImages> store)
+{
+    std::lock_guard<std::mutex> guard (installLock);
+    installedStore() = store != nullptr ? std::move (store) : none();
+}
+
+std::shared_ptr<const FirmwareImages> FirmwareImages::installed()
+{
+    std::lock_guard<std::mutex> guard (installLock);
+    return installedStore();
+}
+
+//==============================================================================
+void FirmwareImageSet::add (const juce::String& name, juce::MemoryBlock bytes)
+{
+    images[name] = std::move (bytes);
+}
+
+const juce::MemoryBlock* FirmwareImageSet::find (const juce::String& name) const
+{
+    const auto found = images.find (name);
+    return found != images.end() ? &found->second : nullptr;
+}
+
+bool FirmwareImageSet::exists (const juce::String& name) const
 {
     return find (name) != nullptr;
 }
 
-std::unique_ptr<juce::InputStream> open (const juce::String& name)
+std::unique_ptr<juce::InputStream> FirmwareImageSet::open (const juce::String& name) const
 {
-    const auto* image = find (name);
+    const auto* bytes = find (name);
 
-    if (image == nullptr)
+    if (bytes == nullptr)
         return nullptr;
 
-    return std::make_unique<juce::MemoryInputStream> (image->data, image->size, false);
+    return std::make_unique<juce::MemoryInputStream> (bytes->getData(), bytes->getSize(), false);
 }
-} // namespace FirmwareImages

@@ -4,7 +4,7 @@
 
 /** Where a firmware update reports how far it got: the progress window implements it.
 
-    Both calls come from the thread that runs the update (the window's worker), so an
+    All calls come from the thread that runs the update (the window's worker), so an
     implementation that shows them on screen hands them to the message thread itself.
 */
 class FirmwareProgressSink
@@ -12,9 +12,13 @@ class FirmwareProgressSink
 public:
     virtual ~FirmwareProgressSink() = default;
 
-    /** Progress of the running update, 0.0 to 1.0. */
+    /** Progress of the running update, 0.0 to 1.0 (negative: a moving bar). */
     virtual void showProgress (double progress) = 0;
 
     /** The step the update is at ("Initializing...", ...). */
     virtual void showStatus (const juce::String& message) = 0;
+
+    /** True once the window was dismissed: the update ends at its next safe point (never inside a
+        transaction), as a failure. */
+    virtual bool shouldStop() const { return false; }
 };

@@ -1,22 +1,16 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
-#include <cstdint>
-
 /** The firmware status that both updaters report for a node, and its texts.
 
-    The status is a byte: 0 and 1 as below, 0xFF when no image fits. The device record passes
-    the byte on as 255; the adapter node reads it as a signed byte, so there it is -1.
+    A signed number: 0 the node runs the newest image (the update can be redone), 1 a newer image
+    is embedded, -1 no update is offered (no table row, hardware not covered, node newer than the
+    image, image not embedded). Update buttons are enabled for 0 and 1 only.
 */
 namespace FirmwareStatus
 {
-constexpr uint8_t upToDate = 0;
-constexpr uint8_t updateAvailable = 1;
-constexpr uint8_t noImage = 0xFF;
-
-/** The adapter node's reading of noImage (the status taken as a signed byte). */
-constexpr int noImageSigned = -1;
+constexpr int upToDate = 0;
+constexpr int updateAvailable = 1;
+constexpr int noImage = -1;
 
 /** Texts of the status. The second generation tells "node runs this image" by the point. */
 inline const char* const upToDateText = "Up-to-date";

@@ -1,32 +1,60 @@
 #include "firmware/FirmwareUpdaterGen1.h"
 
-#include "firmware/FirmwareImages.h"
+#include "firmware/FirmwareHexImage.h"
+#include "firmware/FirmwareImageTables.h"
 
-FirmwareUpdaterGen1::FirmwareUpdaterGen1()
+FirmwareUpdaterGen1::FirmwareUpdaterGen1 (std::shared_ptr<const FirmwareImages> imageStore)
+    : images (imageStore != nullptr ? std::move (imageStore) : FirmwareImages::none()),
+      image (FirmwareHexImage::imageSize, FirmwareHexImage::erased)
 {
     storedSettings.fill (erasedByte);
 }
 
 FirmwareUpdaterGen1::~FirmwareUpdaterGen1() = default;
 
-uint8_t FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& versionText, juce::String& statusText)
+bool FirmwareUpdaterGen1::parseImageName (const juce::String& key, Key& fields)
 {
-    // A node without a version text is taken as up to date: nothing is offered for it.
-    if (versionText.isEmpty())
+    auto p = key.getCharPointer();
+
+    while (*p == ' ' || (*p >= 9 && *p <= 13))
+        ++p;
+
+    juce::StringArray parts;
+    juce::String field;
+
+    for (; *p != 0; ++p)
     {
-        statusText = FirmwareStatus::upToDateText;
-        return FirmwareStatus::upToDate;
+        if (*p == ' ')
+        {
+            parts.add (field);
+            field.clear();
+        }
+        else
+        {
+            field += juce::String::charToString (*p);
+        }
     }
 
+    parts.add (field);
+
+    if (parts.size() != 5)
+        return false;
+
+    fields = {parts[0], parts[1], parts[2], parts[3], parts[4]};
+    return true;
+}
+
+int FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& key, juce::String& statusText)
+{
     juce::String name;
 
-    if (!findImageName (versionText, name))
+    if (!findImageName (key, name))
     {
         statusText = FirmwareStatus::upToDateText;
         return FirmwareStatus::noImage;
     }
 
-    if (name.contains (versionText.replaceCharacter (' ', '_')))
+    if (name.contains (key.replaceCharacter (' ', '_')))
     {
         statusText = FirmwareStatus::upToDateText;
         return FirmwareStatus::upToDate;
@@ -42,16 +70,79 @@ uint8_t FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& versionText,
     return FirmwareStatus::noImage;
 }
 
-bool FirmwareUpdaterGen1::findImageName (const juce::String& versionText, juce::String& imageName)
+bool FirmwareUpdaterGen1::findImageName (const juce::String& key, juce::String& name)
 {
-    // No first-generation image is embedded yet, so the image table has no row for any model.
-    juce::ignoreUnused (versionText, imageName);
+    Key fields;
+
+    if (!parseImageName (key, fields))
+        return false;
+
+    constexpr int variantIndex = 3;
+    const auto upper = key.toUpperCase();
+
+    for (const auto& row : FirmwareImageTables::gen1Rows())
+    {
+        if (!upper.contains (row.text))
+            continue;
+
+        // A DSP version too short to carry a variant gets no image.
+        if (fields.dsp.length() <= variantIndex)
+            return false;
+
+        if (!row.byVariant)
+        {
+            name = row.images.front();
+            return true;
+        }
+
+        const int variant = static_cast<int> (fields.dsp[variantIndex]) - '0';
+
+        if (variant < 0 || variant >= static_cast<int> (row.images.size()))
+            return false;
+
+        name = row.images[static_cast<size_t> (variant)];
+        return true;
+    }
+
     return false;
 }
 
 bool FirmwareUpdaterGen1::hasImage (const juce::String& name) const
 {
-    return FirmwareImages::exists (name);
+    return images->exists (name);
+}
+
+bool FirmwareUpdaterGen1::openImage (const juce::String& name)
+{
+    imageStream = images->open (name);
+    return imageStream != nullptr;
+}
+
+bool FirmwareUpdaterGen1::loadHexImage()
+{
+    std::vector<uint8_t> memory (FirmwareHexImage::memorySize);
+    loadError = FirmwareHexImage::noRecordStart;
+
+    if (imageStream != nullptr)
+    {
+        imageStream->setPosition (0);
+        juce::MemoryBlock bytes;
+        imageStream->readIntoMemoryBlock (bytes);
+        auto* data = static_cast<uint8_t*> (bytes.getData());
+        FirmwareHexImage::unscrambleFirmwareImage (data, bytes.getSize());
+        loadError = FirmwareHexImage::readHex (data, bytes.getSize() / 2, memory.data());
+    }
+
+    std::copy (memory.begin(), memory.begin() + static_cast<std::ptrdiff_t> (FirmwareHexImage::imageSize),
+               image.begin());
+
+    if (loadError != FirmwareHexImage::none)
+    {
+        failed = true;
+        return false;
+    }
+
+    return true;
 }
 
 bool FirmwareUpdaterGen1::prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage,
@@ -61,24 +152,20 @@ bool FirmwareUpdaterGen1::prepare (const FirmwareTarget& targetToUpdate, const j
     engine = engineToUse;
     window = progressWindow;
     abortRequested = false;
+    failed = false;
     storedSettings.fill (erasedByte);
     imageName = nameOfImage;
-    image.reset();
 
-    auto stream = FirmwareImages::open (nameOfImage);
-
-    if (stream == nullptr)
+    if (!openImage (nameOfImage))
     {
         juce::Logger::writeToLog ("Firmware image not found: " + nameOfImage);
         return false;
     }
 
-    const auto size = stream->getTotalLength();
-
-    if (size <= 0 || stream->readIntoMemoryBlock (image) != static_cast<size_t> (size))
+    if (!loadHexImage())
     {
-        juce::Logger::writeToLog ("Firmware image could not be read: " + nameOfImage);
-        image.reset();
+        juce::Logger::writeToLog ("Firmware image could not be read (error " + juce::String (loadError) +
+                                  "): " + nameOfImage);
         return false;
     }
 

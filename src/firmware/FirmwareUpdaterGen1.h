@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/FirmwareImages.h"
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareStatus.h"
 #include "firmware/FirmwareTarget.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class kvnKNetEngine;
 
@@ -31,20 +33,31 @@ public:
     /** What the stored-settings buffer holds when nothing was read into it (erased flash). */
     static constexpr uint8_t erasedByte = 0xFF;
 
-    FirmwareUpdaterGen1();
+    explicit FirmwareUpdaterGen1 (std::shared_ptr<const FirmwareImages> images = FirmwareImages::installed());
     virtual ~FirmwareUpdaterGen1();
+
+    /** The five fields of a firmware key ("Q207A 3 0013 0300 0300"). */
+    struct Key
+    {
+        juce::String model, type, hardware, micro, dsp;
+    };
+
+    /** Splits a key, leading white space removed, at every blank (empty fields kept). False unless
+        it has exactly five fields. */
+    static bool parseImageName (const juce::String& key, Key& fields);
 
     FirmwareUpdaterGen1 (const FirmwareUpdaterGen1&) = delete;
     FirmwareUpdaterGen1& operator= (const FirmwareUpdaterGen1&) = delete;
 
-    /** The status of a version text (see FirmwareStatus): the image it finds is the one the node
-        runs (its version text, blanks as "_", occurs in the image name): "Up-to-date", 0; the
-        image is embedded: "Update available.", 1; no image, or one that is not embedded:
-        "Up-to-date", 0xFF. */
-    uint8_t getFirmwareStatus (const juce::String& versionText, juce::String& statusText);
+    /** The status of a firmware key (see FirmwareStatus): the image it finds is the one the node
+        runs (its key, blanks as "_", occurs in the image name): "Up-to-date", 0; the image is
+        embedded: "Update available.", 1; no image, or one that is not embedded: "Up-to-date", -1. */
+    int getFirmwareStatus (const juce::String& versionText, juce::String& statusText);
 
-    /** The newest image for the model and hardware in the version text. False when none fits;
-        imageName then keeps what the caller put there. */
+    /** The newest image for the key: the first table row whose text occurs in the upper-cased key
+        decides; a row with variants takes the DSP version's fourth character (a DSP version
+        shorter than that gets no image). False when none fits; imageName then keeps what the
+        caller put there. Does not check that the image exists. */
     virtual bool findImageName (const juce::String& versionText, juce::String& imageName);
 
     /** True when an image of that name is embedded. */
@@ -75,8 +88,19 @@ public:
 
     const std::array<uint8_t, storedSettingsSize>& getStoredSettings() const { return storedSettings; }
 
-    /** The image read by the last successful prepare(); empty before. */
-    const juce::MemoryBlock& getImage() const { return image; }
+    /** Opens the named image; false when the store has none of that name. */
+    bool openImage (const juce::String& name);
+
+    /** Reads the opened image: unscrambles it, reads its HEX text and copies the lower 32 KB into
+        the image area (filled either way). False, with the failed flag set, on an error of the
+        text; the error code is getLoadError(). */
+    bool loadHexImage();
+    int getLoadError() const { return loadError; }
+
+    bool hasFailed() const { return failed.load(); }
+
+    /** The image area of the last load: 32768 bytes. */
+    const std::vector<uint8_t>& getImage() const { return image; }
     const juce::String& getImageName() const { return imageName; }
 
 protected:
@@ -84,13 +108,17 @@ protected:
     void reportStatus (const juce::String& text);
 
 private:
+    std::shared_ptr<const FirmwareImages> images;
+    std::unique_ptr<juce::InputStream> imageStream;
+    std::atomic<bool> failed{false};
+    int loadError = 0;
     KNetTransaction transaction;
     std::array<uint8_t, storedSettingsSize> storedSettings;
     mutable std::mutex textLock;
     juce::String statusText;
     juce::String barcodeText;
     juce::String imageName;
-    juce::MemoryBlock image;
+    std::vector<uint8_t> image;
     FirmwareTarget target;
     kvnKNetEngine* engine = nullptr;
     FirmwareProgressSink* window = nullptr;

@@ -1,42 +1,155 @@
 #include "firmware/FirmwareUpdaterGen2.h"
 
-#include "firmware/FirmwareImages.h"
+#include "firmware/FirmwareImageTables.h"
+#include "network/kvnKNetEngine.h"
 
 namespace
 {
-constexpr double startProgress = 0.1; // shown as soon as the update starts
+constexpr double startProgress = 0.1;
+constexpr double uploadProgress = 0.3;
+constexpr double flashProgress = 0.8;
+constexpr uint8_t escapeByte = 0x7D;
+constexpr uint8_t flagByte = 0x7E;
+constexpr int minimumFields = 5;
+
+void putBigEndian (KNetTransaction& t, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        t.putByte (static_cast<uint8_t> (value >> shift));
 }
 
-FirmwareUpdaterGen2::FirmwareUpdaterGen2() = default;
+juce::StringArray splitFields (const juce::String& text)
+{
+    juce::StringArray fields;
+    fields.addTokens (text.trim(), " ", "\"");
+
+    for (auto& field : fields)
+        field = field.unquoted();
+
+    return fields;
+}
+
+int leadingNumber (const juce::String& text)
+{
+    int value = 0;
+
+    for (auto p = text.getCharPointer(); juce::CharacterFunctions::isDigit (*p); ++p)
+        value = std::min (value * 10 + static_cast<int> (*p - '0'), 100000000);
+
+    return value;
+}
+} // namespace
+
+FirmwareUpdaterGen2::FirmwareUpdaterGen2 (std::shared_ptr<const FirmwareImages> imageStore)
+    : images (imageStore != nullptr ? std::move (imageStore) : FirmwareImages::none())
+{
+}
 
 FirmwareUpdaterGen2::~FirmwareUpdaterGen2() = default;
 
-uint8_t FirmwareUpdaterGen2::getFirmwareStatus (const juce::String& versionText, juce::String& statusText)
+//==============================================================================
+FirmwareUpdaterGen2::Version FirmwareUpdaterGen2::parseVersion (const juce::String& text)
+{
+    const auto fields = splitFields (text);
+    Version version;
+
+    if (fields.size() < minimumFields)
+        return version;
+
+    if (fields[0] != "ORV")
+    {
+        version.model = fields[0];
+        version.hardware = fields[2];
+        version.build = fields[4];
+        return version;
+    }
+
+    version.model = fields[0] + " " + fields[1];
+    version.hardware = fields[3];
+    const auto parts = juce::StringArray::fromTokens (fields[4], ".", "");
+
+    if (parts.size() >= 4)
+        version.build = parts[3];
+
+    return version;
+}
+
+juce::String FirmwareUpdaterGen2::hardwarePattern (const juce::String& hardware)
+{
+    auto pattern = "hw" + hardware.replaceCharacter ('.', '_');
+
+    if (pattern == "hw0000")
+        pattern = "hw0_0_0";
+
+    const auto parts = juce::StringArray::fromTokens (pattern, "_", "");
+
+    if (parts.size() != 3)
+        return {};
+
+    return parts[0] + "_" + parts[1] + "_x";
+}
+
+int FirmwareUpdaterGen2::getFirmwareStatus (const juce::String& versionText, juce::String& statusTextOut)
 {
     setStatusText (FirmwareStatus::upToDateGen2Text);
 
     juce::String name;
     findImageName (versionText, name);
-    statusText = getStatusText();
+    statusTextOut = getStatusText();
 
-    if (statusText == FirmwareStatus::upToDateGen2Text)
+    if (statusTextOut == FirmwareStatus::upToDateGen2Text)
         return FirmwareStatus::upToDate;
 
-    if (statusText == FirmwareStatus::updateAvailableText)
+    if (statusTextOut == FirmwareStatus::updateAvailableText)
         return FirmwareStatus::updateAvailable;
 
     return FirmwareStatus::noImage;
 }
 
-bool FirmwareUpdaterGen2::findImageName (const juce::String& versionText, juce::String& imageName)
+bool FirmwareUpdaterGen2::findImageName (const juce::String& versionText, juce::String& name)
 {
-    // No second-generation image is embedded yet, so the image table has no row for any model:
-    // the status is the one of a missing image.
-    juce::ignoreUnused (versionText, imageName);
-    setStatusText (FirmwareStatus::upToDateText);
-    return false;
+    const auto version = parseVersion (versionText);
+    const int build = leadingNumber (version.build);
+    const auto pattern = hardwarePattern (version.hardware);
+
+    if (pattern.isEmpty())
+    {
+        setStatusText (FirmwareStatus::upToDateText);
+        return false;
+    }
+
+    bool modelHasRow = false;
+
+    for (const auto& row : FirmwareImageTables::gen2Rows())
+    {
+        if (std::find_if (row.models.begin(), row.models.end(), [&] (const char* m) { return version.model == m; }) ==
+            row.models.end())
+            continue;
+
+        modelHasRow = true;
+
+        if (pattern != row.hardwarePattern)
+            continue;
+
+        setStatusText (build < row.build    ? FirmwareStatus::updateAvailableText
+                       : build == row.build ? FirmwareStatus::upToDateGen2Text
+                                            : FirmwareStatus::upToDateText);
+        name = row.image;
+        modelHasRow = false;
+        break;
+    }
+
+    // A model whose rows all name other hardware gets nothing.
+    if (modelHasRow || !images->exists (name))
+    {
+        setStatusText (FirmwareStatus::upToDateText);
+        return false;
+    }
+
+    return true;
 }
 
+//==============================================================================
 bool FirmwareUpdaterGen2::prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage,
                                    kvnKNetEngine* engineToUse, FirmwareProgressSink* progressWindow)
 {
@@ -57,12 +170,28 @@ bool FirmwareUpdaterGen2::prepare (const FirmwareTarget& targetToUpdate, const j
         target = targetToUpdate;
     }
 
-    image = FirmwareImages::open (nameOfImage);
+    imageData = nullptr;
+    imageSize = 0;
+    imageCopy.reset();
+    imageStream = images->open (nameOfImage);
 
-    if (image == nullptr)
+    if (imageStream == nullptr)
     {
         juce::Logger::writeToLog ("Firmware image not found: " + nameOfImage);
         return false;
+    }
+
+    // The image is read in place when it lies in memory; any other stream is read once.
+    if (auto* memory = dynamic_cast<juce::MemoryInputStream*> (imageStream.get()))
+    {
+        imageData = static_cast<const uint8_t*> (memory->getData());
+        imageSize = memory->getDataSize();
+    }
+    else
+    {
+        imageStream->readIntoMemoryBlock (imageCopy);
+        imageData = static_cast<const uint8_t*> (imageCopy.getData());
+        imageSize = imageCopy.getSize();
     }
 
     return true;
@@ -71,16 +200,155 @@ bool FirmwareUpdaterGen2::prepare (const FirmwareTarget& targetToUpdate, const j
 void FirmwareUpdaterGen2::runUpdate()
 {
     juce::Logger::writeToLog ("Firmware update started: " + getImageName());
-    report (startProgress, "Initializing...");
+    setProgress (startProgress);
+    say ("Initializing...", true);
 
-    // The image upload comes with the firmware images. Until then no image can be prepared, and
-    // an update started anyway ends at its first step, with nothing sent to the node.
-    juce::ignoreUnused (transaction, engine);
-    report (startProgress, "Initializing failed!");
-    juce::Logger::writeToLog ("### Firmware update FAILED! ###");
-    finishRun (true);
+    if (!sendImageHeader())
+    {
+        say ("Initializing failed!", false);
+        fail();
+    }
+    else
+    {
+        pause (headerPauseMs);
+        uploadImage();
+    }
+
+    if (failed.load())
+        say ("### Firmware update FAILED! ###", false);
+
+    juce::Logger::writeToLog ("Firmware update End.");
+    running = false;
 }
 
+bool FirmwareUpdaterGen2::sendImageHeader()
+{
+    const int address = targetAddress();
+
+    if (address > 0 && engine != nullptr && !stopRequested())
+    {
+        buildHeader (transaction, static_cast<uint8_t> (address), static_cast<uint32_t> (imageSize), imageByteSum());
+        engine->transact (transaction);
+
+        if (transaction.isAcknowledged())
+            return true;
+    }
+
+    say ("No Ack received!", false);
+    fail();
+    return false;
+}
+
+void FirmwareUpdaterGen2::uploadImage()
+{
+    for (int second = 0; second < waitSeconds; ++second)
+    {
+        pause (secondMs);
+        const int address = targetAddress();
+
+        if (address <= 0 || stopRequested())
+            fail();
+        else if (address > kvnKNetEngine::adapterAddress)
+            engine->broadcastRefresh();
+    }
+
+    // A node that lost its address (or a dismissed window) gets no data: nothing goes to address 0.
+    if (failed.load())
+    {
+        say ("Node not found!", false);
+        return;
+    }
+
+    say ("Uploading...", true);
+    setProgress (uploadProgress);
+    sendImageData();
+}
+
+void FirmwareUpdaterGen2::sendImageData()
+{
+    size_t sent = 0;
+
+    while (sent < imageSize)
+    {
+        const int count = chunkLength (imageData + sent, imageSize - sent);
+        const int address = targetAddress();
+
+        if (address > 0 && !stopRequested())
+        {
+            buildData (transaction, static_cast<uint8_t> (address), imageData + sent, count);
+            engine->transact (transaction);
+        }
+        else
+        {
+            transaction.clear();
+        }
+
+        if (!transaction.isAcknowledged())
+        {
+            fail();
+            say ("No Ack received!", false);
+            return;
+        }
+
+        sent += static_cast<size_t> (count);
+    }
+
+    setProgress (flashProgress);
+    say ("Flashing...", true);
+    say ("Uploaded. Device will do flashing and boot.", false);
+    running = false;
+}
+
+uint32_t FirmwareUpdaterGen2::imageByteSum() const
+{
+    uint32_t sum = 0;
+
+    for (size_t i = 0; i < imageSize; ++i)
+        sum += imageData[i];
+
+    return sum;
+}
+
+int FirmwareUpdaterGen2::chunkLength (const uint8_t* data, size_t remaining)
+{
+    int taken = 0;
+    int stuffed = 0;
+
+    while (taken < maxChunk - stuffed && static_cast<size_t> (taken) < remaining)
+    {
+        const auto byte = data[taken++];
+
+        if (byte == escapeByte || byte == flagByte)
+            ++stuffed;
+    }
+
+    return taken;
+}
+
+void FirmwareUpdaterGen2::buildHeader (KNetTransaction& t, uint8_t address, uint32_t length, uint32_t sum)
+{
+    t.startRequest (address, opSystem);
+    t.putByte (subUpload);
+    t.putByte (partHeader);
+    putBigEndian (t, length);
+    putBigEndian (t, sum);
+    putBigEndian (t, 0);
+    t.finishRequest();
+}
+
+void FirmwareUpdaterGen2::buildData (KNetTransaction& t, uint8_t address, const uint8_t* bytes, int count)
+{
+    t.startRequest (address, opSystem);
+    t.putByte (subUpload);
+    t.putByte (partData);
+
+    for (int i = 0; i < count; ++i)
+        t.putByte (bytes[i]);
+
+    t.finishRequest();
+}
+
+//==============================================================================
 bool FirmwareUpdaterGen2::markRunningIfIdle()
 {
     bool expected = false;
@@ -122,24 +390,45 @@ void FirmwareUpdaterGen2::setStatusText (const juce::String& text)
     statusText = text;
 }
 
-void FirmwareUpdaterGen2::report (double newProgress, const juce::String& newMessage)
+void FirmwareUpdaterGen2::say (const juce::String& text, bool show)
 {
-    progress = newProgress;
-
     {
         std::lock_guard<std::mutex> guard (textLock);
-        message = newMessage;
+        message = text;
     }
 
-    if (window != nullptr)
-    {
-        window->showProgress (newProgress);
-        window->showStatus (newMessage);
-    }
+    juce::Logger::writeToLog ("\t" + text);
+
+    if (show && window != nullptr)
+        window->showStatus (text);
 }
 
-void FirmwareUpdaterGen2::finishRun (bool runFailed)
+void FirmwareUpdaterGen2::setProgress (double value)
 {
-    failed = runFailed;
+    progress = value;
+
+    if (window != nullptr)
+        window->showProgress (value);
+}
+
+void FirmwareUpdaterGen2::fail()
+{
+    failed = true;
     running = false;
+}
+
+bool FirmwareUpdaterGen2::stopRequested() const
+{
+    return window != nullptr && window->shouldStop();
+}
+
+int FirmwareUpdaterGen2::targetAddress() const
+{
+    return getTarget().currentAddress (engine);
+}
+
+void FirmwareUpdaterGen2::pause (int ms) const
+{
+    if (engine != nullptr)
+        engine->getSleeper().sleepMs (ms);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "firmware/FirmwareImages.h"
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareStatus.h"
 #include "firmware/FirmwareTarget.h"
@@ -18,31 +19,58 @@ class kvnKNetEngine;
     preset to "Not available", prepare, and - only when no update of this updater is running -
     mark it running and run the update on the progress window's worker thread.
 
-    The image lookup, the preparation and the update are virtual so that the callers can be
-    tested with a scripted updater; the status mapping and the running flag are not.
+    The update: a header request with the image's length and byte sum, seven seconds in which a
+    device gets a refresh broadcast every second, then the image in data requests of up to 115
+    bytes, each acknowledged, no retry. The node flashes and restarts by itself afterwards. The
+    target's address is asked of the engine's node table before every request, so a device that
+    moves is followed; a target without address is never sent anything.
 */
 class FirmwareUpdaterGen2
 {
 public:
-    FirmwareUpdaterGen2();
+    static constexpr uint8_t opSystem = 0x15;
+    static constexpr uint8_t subUpload = 0x2F;
+    static constexpr uint8_t partHeader = 0x02;
+    static constexpr uint8_t partData = 0x03;
+    static constexpr int maxChunk = 115;
+    static constexpr int waitSeconds = 7;
+    static constexpr int secondMs = 1000;
+    static constexpr int headerPauseMs = 200;
+
+    explicit FirmwareUpdaterGen2 (std::shared_ptr<const FirmwareImages> images = FirmwareImages::installed());
     virtual ~FirmwareUpdaterGen2();
 
     FirmwareUpdaterGen2 (const FirmwareUpdaterGen2&) = delete;
     FirmwareUpdaterGen2& operator= (const FirmwareUpdaterGen2&) = delete;
 
-    /** Sets the status text to "Up-to-date.", lets findImageName() change it and copies it to
-        statusText. Returns 0 for "Up-to-date.", 1 for "Update available." and 0xFF for any other
-        text (no image for the model or hardware, or a version text that cannot be read). */
-    uint8_t getFirmwareStatus (const juce::String& versionText, juce::String& statusText);
+    /** Model, hardware and build of a firmware key or of the adapter's version text. */
+    struct Version
+    {
+        juce::String model, hardware, build;
+    };
+
+    /** Splits the text at blanks (double quotes group a field). Fewer than five fields: all empty.
+        The adapter ("ORV Adapter ...") has a two-word model, its hardware in field 4 and its build
+        as the fourth "."-part of field 5; any other node the model in field 1, the hardware in
+        field 3 and the build in field 5. */
+    static Version parseVersion (const juce::String& text);
+
+    /** "hw0_2_x" for the hardware "0.2.0" ("0000" reads as "0.0.0"); empty when the hardware does
+        not have three parts. */
+    static juce::String hardwarePattern (const juce::String& hardware);
+
+    /** Sets the status text to "Up-to-date.", looks the image up with an empty name and maps the
+        status text: "Up-to-date." 0, "Update available." 1, anything else -1. */
+    int getFirmwareStatus (const juce::String& versionText, juce::String& statusText);
 
     /** Chooses the newest image for the model and hardware in the version text and sets the
-        status text. False when none fits; imageName then keeps what the caller put there. */
+        status text. True only when the image (or the caller's preset name, when the table has no
+        row for the model) exists in the store. */
     virtual bool findImageName (const juce::String& versionText, juce::String& imageName);
 
-    /** Keeps the window, the engine and the target (the update asks the engine for the target's
-        current address at every step, so it follows a device whose address changes), takes the
-        image name, clears progress and failure and opens the image. False when the image cannot be
-        opened, and while an update runs (its image is not swapped under it). Sends nothing. */
+    /** Keeps the window, the engine and the target, takes the image name, clears the flags and
+        opens the image. False when the image cannot be opened, and while an update runs (its image
+        is not swapped under it). Sends nothing. */
     virtual bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
                           FirmwareProgressSink* window);
 
@@ -53,8 +81,7 @@ public:
         clear when it returns. Callers mark the updater running first (markRunningIfIdle). */
     virtual void runUpdate();
 
-    /** Sets the running flag with progress 0 when it is clear; false when an update already runs.
-        The check and the setting are one step, so two starters cannot both run. */
+    /** Sets the running flag when it is clear; false when an update already runs. */
     bool markRunningIfIdle();
 
     bool isRunning() const { return running.load(); }
@@ -68,22 +95,66 @@ public:
     juce::String getMessage() const;
     juce::String getImageName() const;
 
+    //==============================================================================
+    // The steps, public for the tests
+
+    /** Header request with the image's length and byte sum; false (failed) when not acknowledged
+        or when the target has no address. */
+    bool sendImageHeader();
+
+    /** The seven-second wait with its broadcasts, then the data (unless the wait failed). */
+    void uploadImage();
+
+    /** The image in data requests; the first one not acknowledged ends it, failed. */
+    void sendImageData();
+
+    /** The sum of all image bytes as unsigned bytes, wrapping at 32 bits. */
+    uint32_t imageByteSum() const;
+
+    /** The bytes the next data request carries from `data`: one at a time while fewer than 115
+        minus the 0x7D and 0x7E bytes taken so far have been taken. */
+    static int chunkLength (const uint8_t* data, size_t remaining);
+
+    /** The header request: [address][0x15][0x2F][0x02][length][sum][0 0 0 0], length 19. */
+    static void buildHeader (KNetTransaction& t, uint8_t address, uint32_t length, uint32_t sum);
+
+    /** A data request: [address][0x15][0x2F][0x03][bytes], length n + 7. */
+    static void buildData (KNetTransaction& t, uint8_t address, const uint8_t* bytes, int count);
+
 protected:
     void setStatusText (const juce::String& text);
 
-    /** Progress and step text: kept, and shown in the progress window if there is one. */
-    void report (double newProgress, const juce::String& message);
+    /** The step text: kept, logged with a tab, and shown in the window when `show` is set. */
+    void say (const juce::String& text, bool show);
+    void setProgress (double value);
+
+    /** Marks the update failed and not running. */
+    void fail();
 
     /** Ends a run: the failure flag as given, the running flag cleared. */
-    void finishRun (bool runFailed);
+    void finishRun (bool runFailed)
+    {
+        failed = runFailed;
+        running = false;
+    }
+
+    /** True when the window asks the update to end (which fails it). */
+    bool stopRequested() const;
 
 private:
+    int targetAddress() const;
+    void pause (int ms) const;
+
+    std::shared_ptr<const FirmwareImages> images;
     KNetTransaction transaction;
     mutable std::mutex textLock;
     juce::String statusText;
     juce::String message;
     juce::String imageName;
-    std::unique_ptr<juce::InputStream> image;
+    std::unique_ptr<juce::InputStream> imageStream;
+    juce::MemoryBlock imageCopy; // only for a stream that does not lie in memory
+    const uint8_t* imageData = nullptr;
+    size_t imageSize = 0;
     FirmwareTarget target; // guarded by textLock: prepared on one thread, read by the worker
     kvnKNetEngine* engine = nullptr;
     FirmwareProgressSink* window = nullptr;

@@ -843,17 +843,16 @@ int KNetAdapterNode::getFirmwareStatus()
 
 int KNetAdapterNode::getFirmwareStatus (juce::String& statusText)
 {
-    // The updater's status byte read as a signed byte: 0xFF (no image) is -1 here.
-    return static_cast<int8_t> (updater->getFirmwareStatus (getVersionText(), statusText));
+    return updater->getFirmwareStatus (getVersionText(), statusText);
 }
 
 bool KNetAdapterNode::startFirmwareUpdate (FirmwareProgressSink* window)
 {
     const auto versionText = getVersionText();
     juce::String statusText;
-    const int status = static_cast<int8_t> (updater->getFirmwareStatus (versionText, statusText));
+    const int status = updater->getFirmwareStatus (versionText, statusText);
 
-    if (status == FirmwareStatus::noImageSigned && online.load())
+    if (status == FirmwareStatus::noImage && online.load())
         return false;
 
     juce::String imageName (FirmwareStatus::notAvailableImageName);
@@ -863,8 +862,10 @@ bool KNetAdapterNode::startFirmwareUpdate (FirmwareProgressSink* window)
     if (!updater->prepare (FirmwareTarget::adapter(), imageName, engine, window))
         return false;
 
-    if (updater->markRunningIfIdle())
-        updater->runUpdate();
+    // The update's outcome: only an update that ran and got every acknowledgement succeeded.
+    if (!updater->markRunningIfIdle())
+        return false;
 
-    return true;
+    updater->runUpdate();
+    return !updater->hasFailed();
 }

@@ -48,7 +48,8 @@ constexpr uint8_t ping = 0x08;
 constexpr uint8_t aesChannelPair = 0x0D;
 constexpr uint8_t dspParameter = 0x10;
 constexpr uint8_t lfeChannel = 0x11;
-constexpr uint8_t flash = 0x15; // its node answers late (see kvnUSB)
+constexpr uint8_t flash = 0x15;         // its node answers late (see kvnUSB)
+constexpr uint8_t forwardFrames = 0x15; // to the adapter: forward the frames that follow together
 constexpr uint8_t passThrough = 0x16;
 constexpr uint8_t control = 0x17;
 constexpr uint8_t subInputMask = 0x18;
@@ -90,6 +91,18 @@ constexpr uint8_t biquadBankBw = 0x11; ///< woofer extension's first coefficient
 constexpr uint8_t biquadBankFw = 0x12; ///< woofer extension's second coefficient bank, no trailing zero
 constexpr uint8_t readFlag = 0x80;
 } // namespace DspSub
+
+/** The system power frames: [addr 3A 03 value] (opcode powerSaving, sub-command 3). Standby
+    sends standbyFirst twice, then standbySecond twice; waking sends wakeFirst twice, then
+    wakeSecond twice. */
+namespace PowerState
+{
+constexpr uint8_t systemCommand = 0x03;
+constexpr uint8_t standbyFirst = 0x02;
+constexpr uint8_t standbySecond = 0x00;
+constexpr uint8_t wakeFirst = 0x7F;
+constexpr uint8_t wakeSecond = 0x01;
+} // namespace PowerState
 
 /** Mode byte of a signal state that makes the adapter stream the measurement microphone. */
 constexpr uint8_t measurementSignalMode = 5;

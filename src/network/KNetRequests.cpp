@@ -472,6 +472,18 @@ void setAnalogHighPass (KNetTransaction& t, int address, bool flag)
     fixedRequest (t, address, Opcode::analogHighPass, {0x00, static_cast<uint8_t> (flag ? 1 : 0)});
 }
 
+void setMasterLevel (KNetTransaction& t, uint32_t gain)
+{
+    start (t, KNetProtocol::broadcastAddress, Opcode::masterLevel);
+    putField24 (t, gain);
+    t.finishRequest();
+}
+
+void setPowerState (KNetTransaction& t, int address, uint8_t value)
+{
+    fixedRequest (t, address, Opcode::powerSaving, {KNetProtocol::PowerState::systemCommand, value});
+}
+
 void setBassManagementBypass (KNetTransaction& t, int address, bool flag)
 {
     fixedRequest (t, address, Opcode::bassManagementBypass, {0x00, static_cast<uint8_t> (flag ? 1 : 0)});

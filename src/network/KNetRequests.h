@@ -82,6 +82,12 @@ void setBassManagementBypassTk (KNetTransaction& t, int address, bool flag);
 void setPowerSavingDelay (KNetTransaction& t, int address, int value);
 void setPowerSavingThreshold (KNetTransaction& t, int address, int value);
 
+/** The network master level: [FF 1F g2 g1 g0], g the 24-bit linear gain (high byte first). */
+void setMasterLevel (KNetTransaction& t, uint32_t gain);
+
+/** A power state of the whole system: [address 3A 03 value] (KNetProtocol::PowerState). */
+void setPowerState (KNetTransaction& t, int address, uint8_t value);
+
 /** The three crossover requests write the same bytes; they differ in their callers. */
 void setCrossover (KNetTransaction& t, int address, int hz);
 void setCrossoverGen1 (KNetTransaction& t, int address, int hz);

@@ -1,6 +1,7 @@
 #include "network/kvnKNetEngine.h"
 
 #include "network/KNetFrame.h"
+#include "network/KNetRequests.h"
 
 #include <cmath>
 
@@ -265,11 +266,7 @@ void kvnKNetEngine::setMasterVolume (float levelDb)
     const auto gain = masterGainFor (levelDb);
 
     KNetTransaction transaction;
-    transaction.startRequest (broadcastAddress, opMasterLevel);
-    transaction.putByte (static_cast<uint8_t> (gain >> 16));
-    transaction.putByte (static_cast<uint8_t> (gain >> 8));
-    transaction.putByte (static_cast<uint8_t> (gain));
-    transaction.finishRequest();
+    KNetRequests::setMasterLevel (transaction, gain);
     transact (transaction);
 }
 

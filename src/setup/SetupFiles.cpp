@@ -58,7 +58,6 @@ bool SetupFiles::importCopy (const juce::File& path)
 
 bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
 {
-    services.swap.stopSupervision();
     log ("ReadSetup START");
     bool result = false;
 
@@ -110,7 +109,7 @@ bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
         }
     }
 
-    services.swap.resumeSupervision();
+    services.swap.readEnded();
     return result;
 }
 
@@ -162,24 +161,14 @@ bool SetupFiles::keepOlderOriginal (const juce::File& target)
 
 std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
 {
-    // A supervision cycle already under way ends before the network is touched.
-    services.swap.setReady (false);
-    services.sleeper.sleepMs (settleBeforeReadMs);
-
+    // The read touches nothing of the open setup nor the network: the swap does that, between two
+    // supervision cycles.
     auto setup = std::make_unique<SystemSetup>();
     setup->setVersion (services.versionText);
     setup->setEngineOnly (services.engine);
 
-    if (services.adapter != nullptr)
-    {
-        // Counted offline, so that the next supervision cycle probes it anew.
-        services.adapter->setEngine (services.engine);
-        services.adapter->refresh (false);
-    }
-
     juce::MemoryInputStream stream (bytes, false);
     const bool complete = setup->readFromStream (&stream);
-    services.swap.setReady (true);
 
     return complete ? std::move (setup) : nullptr;
 }

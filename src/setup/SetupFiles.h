@@ -34,9 +34,6 @@ public:
         older-version setup. */
     static constexpr const char* keptOlderOriginalSuffix = ".v3";
 
-    /** The pause that lets a supervision cycle already under way end before the setup is read. */
-    static constexpr int settleBeforeReadMs = 200;
-
     struct Services
     {
         SetupSwap& swap;

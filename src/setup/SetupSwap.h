@@ -4,27 +4,21 @@
 
 class SystemSetup;
 
-/** What reading a setup needs of the controller that owns the open setup: pausing the
-    supervision, the ready flag, and putting a new setup in place of the open one.
+/** What reading a setup needs of the controller that owns the open setup: putting the read setup
+    in place of the open one, and telling the views that the read is over.
 
-    The controller implements it (stopThread with its time-out, its ready flag, the swap under
-    stateLock, startThread and groupChanged); tests record the calls. */
+    The controller implements it: the swap runs on its thread between two supervision cycles (so
+    no cycle sees a setup half replaced), with the adapter counted offline so that the next cycle
+    probes it anew; the views learn of it from groupChanged. Tests record the calls. */
 class SetupSwap
 {
 public:
     virtual ~SetupSwap() = default;
 
-    /** Stops the controller thread (500 ms time-out) before anything of the setup changes. */
-    virtual void stopSupervision() = 0;
-
-    /** The ready flag: no supervision cycle runs while it is clear. */
-    virtual void setReady (bool ready) = 0;
-
-    /** Makes the setup the open one, under the state lock; the previous one is cleared and
-        deleted. */
+    /** Makes the setup, read completely, the open one; the previous one is cleared and deleted. */
     virtual void swapIn (std::unique_ptr<SystemSetup> setup) = 0;
 
-    /** Starts the controller thread again and tells the views that the group may have changed
-        (groupChanged), whatever the read gave. */
-    virtual void resumeSupervision() = 0;
+    /** The read is over, whatever it gave: the views are told that the group may have changed
+        (after the swap, when there was one). */
+    virtual void readEnded() = 0;
 };

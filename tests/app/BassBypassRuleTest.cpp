@@ -1,6 +1,7 @@
 #include "app/MonitorCommands.h"
 #include "control/midi/MidiHandler.h"
 #include "controller/ControllerSnapshot.h"
+#include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/FakeMidiPorts.h"
 
@@ -55,6 +56,7 @@ protected:
         auto message = RawMidiMessage::controllerEvent (1, bypassController, 127);
         message.setTimeStamp (midi->getStartTime());
         midi->handleIncomingMessage (message, "Fader Box");
+        runQueuedControllerCommands (*controller);
     }
 
     juce::TemporaryFile settingsFile{".settings"};
@@ -86,6 +88,7 @@ TEST_P (BassBypassRuleTest, KeyboardMidiAndTheMainViewAgree)
 
     const auto framesBefore = requests().size();
     MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
+    runQueuedControllerCommands (*controller);
     EXPECT_EQ (controller->getBassManagementBypass(), c.bypassExists) << "Ctrl+B";
     EXPECT_EQ (requests().size() > framesBefore, c.bypassExists) << "the system silenced and the bypass frames sent";
 

@@ -13,10 +13,11 @@ protected:
     MonitorCommandsTest()
     {
         start();
-        auto* setup = controller->getSetup();
+        auto* setup = &ControllerFixture::setup();
         setup->addGroup();
         setup->addGroup();
         controller->activateGroup (2, true);
+        runCommands();
         controller->setMidiFeedback (&feedback);
     }
 
@@ -72,8 +73,8 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
         std::map<juce::String, int> sends;
     };
 
-    controller->getSetup()->setPresetLevel (1, -25.0f);
-    controller->getSetup()->setPresetLevel (2, -40.0f);
+    setup().setPresetLevel (1, -25.0f);
+    setup().setPresetLevel (2, -40.0f);
     controller->setVolume (-60.0f, false);
     setBassManagement (true);
 
@@ -96,6 +97,7 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
     {
         feedback.calls.clear();
         EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.id;
+        runCommands();
         EXPECT_EQ (feedback.calls, c.midi) << c.id;
         EXPECT_EQ (takeSends(), c.sends) << c.id;
     }
@@ -103,8 +105,8 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
 
 TEST_F (MonitorCommandsTest, TogglesPresetsAndBypassChangeTheState)
 {
-    controller->getSetup()->setPresetLevel (1, -25.0f);
-    controller->getSetup()->setPresetLevel (2, -40.0f);
+    setup().setPresetLevel (1, -25.0f);
+    setup().setPresetLevel (2, -40.0f);
 
     MonitorCommands::perform (MonitorCommands::toggleMute, *controller);
     EXPECT_TRUE (controller->getMute());
@@ -166,7 +168,7 @@ TEST_F (MonitorCommandsTest, LevelStepsAreHalfDecibelsClampedAtZeroTheLimitAndOf
 
     for (const auto& c : cases)
     {
-        controller->getSetup()->setVolumeMaxLimit (c.limit);
+        setup().setVolumeMaxLimit (c.limit);
         controller->setVolume (c.start, false);
         MonitorCommands::perform (c.id, *controller);
         EXPECT_FLOAT_EQ (controller->getVolume(), c.expected) << c.what;
@@ -199,8 +201,10 @@ TEST_F (MonitorCommandsTest, GroupStepsAndKeysOutsideTheGroupsChangeNothing)
     for (const auto& c : cases)
     {
         controller->activateGroup (c.active, true);
+        runCommands();
         takeSends();
         EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.what;
+        runCommands();
         EXPECT_EQ (controller->getActiveGroupNumber(), c.expected) << c.what;
         EXPECT_EQ (takeSends()["group"], 1) << c.what << ": the group change is announced all the same";
     }

@@ -65,13 +65,13 @@ TEST_F (ControllerSnapshotTest, HoldsWhatThePagesShow)
     sub.getModel()->setCrossover (85, false);
     monitor.getModel()->setCalibrationStatusFlag (4);
 
-    controller->getSetup()->setVolumeMaxLimit (-10.0f);
+    setup().setVolumeMaxLimit (-10.0f);
     controller->setVolume (-20.0f, false);
     controller->setDim (true, false);
     controller->setReferenceLevel (-23, 85, -30.0f);
     controller->getActiveGroup()->setVolumePreset (1, -35.0f);
     controller->getActiveGroup()->setName ("Stereo");
-    controller->getSetup()->getSettings().setupName = "Control Room";
+    setup().getSettings().setupName = "Control Room";
 
     const auto snapshot = controller->makeSnapshot();
 
@@ -82,7 +82,7 @@ TEST_F (ControllerSnapshotTest, HoldsWhatThePagesShow)
     EXPECT_FALSE (snapshot.audio.mute);
     EXPECT_FLOAT_EQ (snapshot.levelLimit, -10.0f);
     EXPECT_FLOAT_EQ (snapshot.storedLevel, -20.0f);
-    EXPECT_EQ (snapshot.gridSize, controller->getSetup()->getGridSize());
+    EXPECT_EQ (snapshot.gridSize, setup().getGridSize());
 
     ASSERT_EQ (snapshot.groups.size(), 1u);
     ASSERT_NE (snapshot.activeGroup(), nullptr);
@@ -242,6 +242,36 @@ TEST_F (ControllerSnapshotTest, ThePublisherRemakesAfterEveryAnnouncement)
     subscription.reset();
     publisher.refresh (SnapshotPublisher::periodicRefresh);
     EXPECT_TRUE (listener.told.empty()) << "unsubscribed";
+}
+
+// A page's command runs later on the controller thread and announces nothing of its own: the
+// publisher makes the snapshot again once the queued commands ran, with their outcome.
+TEST_F (ControllerSnapshotTest, ThePublisherRemakesAfterQueuedCommandsRan)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 1, 0);
+    SnapshotPublisher publisher (*controller);
+    NotedChanges listener;
+    auto subscription = publisher.subscribe (listener.callback());
+
+    controller->setCalibrationBypass (true);
+    controller->setSystemStandby (true);
+    controller->addGroup();
+    EXPECT_EQ (publisher.snapshot().groups.size(), 1u) << "queued, not run yet";
+
+    runCommands();
+    auto& ran = controller->getCommandsRanBroadcaster();
+    ran.dispatchPendingMessages();
+    ASSERT_EQ (listener.told.size(), 1u) << "one announcement for the commands run together";
+    EXPECT_EQ (listener.told[0].changes, SnapshotPublisher::commandsRanChange);
+    EXPECT_EQ (publisher.snapshot().groups.size(), 2u);
+    EXPECT_TRUE (publisher.snapshot().audio.calibrationBypass);
+    EXPECT_TRUE (publisher.snapshot().audio.standby);
+
+    listener.told.clear();
+    runCommands(); // nothing queued: nothing announced
+    ran.dispatchPendingMessages();
+    EXPECT_TRUE (listener.told.empty());
 }
 
 TEST_F (ControllerSnapshotTest, PagesMayComeAndGoWhileTheyAreTold)

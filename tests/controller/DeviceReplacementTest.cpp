@@ -25,7 +25,7 @@ protected:
         c.getEngine()->setNodeId (oldDevice().getAddress(), 0);
         oldDevice().setOnline (false);
 
-        auto& s = *c.getSetup();
+        auto& s = *(&setup());
         s.addGroup();
         s.addGroup();
         s.setActiveGroupNumber (3);
@@ -33,14 +33,14 @@ protected:
         s.setActiveGroupNumber (1);
 
         setupFile = root.getChildFile ("Setups/ Studio .tyr");
-        c.getSetupFiles().setCurrentSetupPath (setupFile);
+        c.getDocument().getSetupFiles().setCurrentSetupPath (setupFile);
         dataFolder = root.getChildFile ("Setups/_ Studio ");
         groupFolder (1).createDirectory();
         groupFolder (2).createDirectory();
     }
 
-    KNetDevice& oldDevice() { return *controller->getSetup()->getDevice (0); }
-    KNetDevice& newDevice() { return *controller->getSetup()->getDevice (1); }
+    KNetDevice& oldDevice() { return *setup().getDevice (0); }
+    KNetDevice& newDevice() { return *setup().getDevice (1); }
     juce::File groupFolder (int n) { return dataFolder.getChildFile (n == 1 ? "Group" : "Group_2"); }
 
     void write (const juce::File& f, const juce::String& text) { ASSERT_TRUE (f.replaceWithText (text)); }
@@ -159,7 +159,7 @@ TEST_F (DeviceReplacementTest, RefusedReplacementsTouchNothing)
 {
     write (groupFolder (1).getChildFile (oldSerial + ".tt"), "x");
     const auto before = names (groupFolder (1));
-    auto& other = *controller->getSetup()->getDevice (2);
+    auto& other = *setup().getDevice (2);
 
     EXPECT_FALSE (controller->replaceDevice (&newDevice(), &oldDevice())) << "the old unit is online";
     EXPECT_FALSE (controller->replaceDevice (&oldDevice(), &other)) << "another model";
@@ -187,8 +187,9 @@ TEST_F (DeviceReplacementTest, ReplacementOnTheRunnerReportsEachGroup)
     } sink;
 
     std::optional<bool> result;
-    ASSERT_TRUE (controller->startReplaceDevice (&oldDevice(), &newDevice(), &sink, [&] (bool r) { result = r; }));
-    ASSERT_TRUE (controller->getSequenceRunner().waitUntilIdle (10000));
+    ASSERT_TRUE (
+        controller->getDevices().startReplaceDevice (&oldDevice(), &newDevice(), &sink, [&] (bool r) { result = r; }));
+    ASSERT_TRUE (controller->getDevices().getSequenceRunner().waitUntilIdle (10000));
 
     for (int i = 0; i < 2000 && !result.has_value(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1);

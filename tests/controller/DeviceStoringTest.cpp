@@ -12,7 +12,7 @@ protected:
     /** The stand-alone settings the store page would have filled in. */
     void standAloneSettings (float startupDb = -6.0f)
     {
-        auto& s = *controller->getSetup();
+        auto& s = *(&setup());
         s.setStartupLevel (startupDb);
         s.getSettings().systemSensitivity = -3.0f;
         s.setZdtDelay (30.0f);
@@ -47,7 +47,8 @@ TEST_F (DeviceStoringTest, StoreSendsEachDeviceItsFramesAndPausesInListOrder)
     standAloneSettings();
     clearLogs();
 
-    EXPECT_FALSE (c.storeSettingsToDevices()) << "the offline device and the one with status 2 store nothing";
+    EXPECT_FALSE (c.getDevices().storeSettingsToDevices())
+        << "the offline device and the one with status 2 store nothing";
 
     const auto expected = lines ({
         {"FF 1F 00 00 02", "01 output gain", "01 commit"},
@@ -77,7 +78,7 @@ TEST_F (DeviceStoringTest, StoredValuesAreWhatThePowerCycledDevicesWakeUpWith)
 {
     auto& c = startWithGroup();
     standAloneSettings();
-    ASSERT_FALSE (c.storeSettingsToDevices());
+    ASSERT_FALSE (c.getDevices().storeSettingsToDevices());
 
     auto& q210aSim = sim (0x210A01);
     auto& outsider = sim (0x201A01);
@@ -117,7 +118,7 @@ TEST_F (DeviceStoringTest, AdapterStartupGainSaturatesInsteadOfWrapping)
         network = std::make_shared<sim::SimNetwork>();
         auto& c = startWithGroup();
         standAloneSettings (k.dB);
-        c.storeSettingsToDevices();
+        c.getDevices().storeSettingsToDevices();
         EXPECT_EQ (network->getAdapter().getStartupGainField(), k.field);
     }
 }
@@ -128,7 +129,7 @@ TEST_F (DeviceStoringTest, OfflineAdapterGetsOnlyTheSilence)
     c.getAdapterNode()->setOffline();
     clearLogs();
 
-    EXPECT_FALSE (c.storeSettingsToDevices());
+    EXPECT_FALSE (c.getDevices().storeSettingsToDevices());
     EXPECT_EQ (decodedLog(), juce::StringArray ("FF 1F 00 00 02"));
     EXPECT_TRUE (sleeper.getPauses().empty());
 }
@@ -139,7 +140,7 @@ TEST_F (DeviceStoringTest, RefusedStartupGainStopsBeforeTheDevices)
     network->getAdapter().injectReplyFault (sim::ReplyFault::garbled);
     clearLogs();
 
-    EXPECT_FALSE (c.storeSettingsToDevices());
+    EXPECT_FALSE (c.getDevices().storeSettingsToDevices());
     EXPECT_EQ (decodedLog().joinIntoString ("|"), "FF 1F 00 00 02|01 output gain");
 }
 
@@ -152,7 +153,7 @@ TEST_F (DeviceStoringTest, RefusedOrVanishingDevicesFailTheStoreAndTheRestIsStil
     sim (0x210A01).failRequests ("setLevelGain", sim::RequestFault::deviceGone);
     clearLogs();
 
-    EXPECT_FALSE (c.storeSettingsToDevices());
+    EXPECT_FALSE (c.getDevices().storeSettingsToDevices());
     EXPECT_EQ (sim (0x402A01).countRequests ("setLedDisabled"), 1) << "the devices after them still get theirs";
     EXPECT_EQ (sim (0x50F006).countRequests ("setTkLevel"), 16);
 }
@@ -225,7 +226,7 @@ TEST_F (DeviceStoringTest, StoredSwitchCountAsksEachGroupDeviceWithASwitch)
 
     // With a switch: the TK subwoofer (on), the offline Q204A and the Q402A (off); the Q210A, the
     // channels and the outside Q201A have none.
-    EXPECT_EQ (c.countStoredSwitchOff(), 2);
+    EXPECT_EQ (c.getDevices().countStoredSwitchOff(), 2);
     EXPECT_EQ (sleeper.getPauses(), std::vector<int> (3, 100));
 }
 
@@ -262,14 +263,14 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
     std::optional<bool> result;
     bool onMessageThread = false;
 
-    ASSERT_TRUE (c.startStoreSettings (&sink,
-                                       [&] (bool stored)
-                                       {
-                                           onMessageThread =
-                                               juce::MessageManager::getInstance()->isThisTheMessageThread();
-                                           result = stored;
-                                       }));
-    ASSERT_TRUE (c.getSequenceRunner().waitUntilIdle (10000));
+    ASSERT_TRUE (c.getDevices().startStoreSettings (
+        &sink,
+        [&] (bool stored)
+        {
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+            result = stored;
+        }));
+    ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));
     ASSERT_TRUE (dispatchUntil ([&] { return result.has_value(); }));
 
     EXPECT_FALSE (*result);
@@ -280,8 +281,8 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
     EXPECT_EQ (sink.titles[0], "Store Group Settings to the Monitors");
 
     std::optional<int> count;
-    ASSERT_TRUE (c.startCountStoredSwitchOff (nullptr, [&] (int n) { count = n; }));
-    ASSERT_TRUE (c.getSequenceRunner().waitUntilIdle (10000));
+    ASSERT_TRUE (c.getDevices().startCountStoredSwitchOff (nullptr, [&] (int n) { count = n; }));
+    ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));
     ASSERT_TRUE (dispatchUntil ([&] { return count.has_value(); }));
     EXPECT_EQ (*count, 3);
 }
@@ -309,17 +310,20 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
     sink.release = &release;
 
     std::optional<bool> reset;
-    ASSERT_TRUE (c.startFactoryReset (&sink, [&] (bool r) { reset = r; }));
+    ASSERT_TRUE (c.getDevices().startFactoryReset (&sink, [&] (bool r) { reset = r; }));
     ASSERT_TRUE (entered.wait (10000));
 
-    EXPECT_TRUE (c.getSequenceRunner().isBusy());
-    EXPECT_FALSE (c.startStoreSettings (nullptr, nullptr)) << "one run at a time";
-    EXPECT_FALSE (c.stateLock.try_lock()) << "the reset holds the state lock throughout";
+    EXPECT_TRUE (c.getDevices().getSequenceRunner().isBusy());
+    EXPECT_FALSE (c.getDevices().startStoreSettings (nullptr, nullptr)) << "one run at a time";
+    EXPECT_FALSE (ControllerInternals::context (c).controllerStep.try_lock())
+        << "the reset has the bus to itself throughout: no cycle or command between its steps";
+    EXPECT_TRUE (stateLock().try_lock()) << "pages read the setup meanwhile";
+    stateLock().unlock();
 
     release.signal();
-    ASSERT_TRUE (c.getSequenceRunner().waitUntilIdle (10000));
+    ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));
     ASSERT_TRUE (dispatchUntil ([&] { return reset.has_value(); }));
     EXPECT_FALSE (*reset);
-    EXPECT_TRUE (c.stateLock.try_lock());
-    c.stateLock.unlock();
+    EXPECT_TRUE (ControllerInternals::context (c).controllerStep.try_lock());
+    ControllerInternals::context (c).controllerStep.unlock();
 }

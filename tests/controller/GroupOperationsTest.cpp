@@ -11,7 +11,7 @@ class LockWatchingSleeper final : public Sleeper
 public:
     void sleepMs (int milliseconds) override
     {
-        pauses.push_back ({milliseconds, lock != nullptr && lock->isHeldByMe()});
+        pauses.push_back ({milliseconds, lock != nullptr && lock->isHeldByMe(), step != nullptr && step->isHeldByMe()});
         simulated.sleepMs (milliseconds);
     }
 
@@ -19,9 +19,11 @@ public:
     {
         int ms;
         bool underLock;
+        bool inControllerStep;
     };
 
     StateLock* lock = nullptr;
+    ControllerStep* step = nullptr;
     std::vector<Pause> pauses;
     sim::SimSleeper simulated;
 };
@@ -45,14 +47,14 @@ protected:
     {
         auto s = services();
         s.sleeper = &watching;
-        watching.lock = &create (s).stateLock;
+        watching.lock = &ControllerInternals::stateLock (create (s));
+        watching.step = &ControllerInternals::context (*controller).controllerStep;
         controller->initialise (versionText);
+        runCommands();
         controller->setMidiFeedback (&feedback);
         controller->setCloseExtraWindows ([this] { ++windowsClosed; });
         return *controller;
     }
-
-    SystemSetup& setup() { return *controller->getSetup(); }
 
     juce::StringArray groupNames()
     {
@@ -125,7 +127,8 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
 {
     startWatched();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group"})) << "the first group keeps its name";
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
 
     struct Case
@@ -139,10 +142,13 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
           Case{{"Group_1", "Stereo"}, "Group_3", "Group_4"}})
     {
         controller->newSetup();
-        controller->addGroup();
+        runCommands();
+        controller->getGroups().addGroup();
+        runCommands();
         setup().getGroup (1)->setName (c.others[0]);
         setup().getGroup (2)->setName (c.others[1]);
-        controller->addGroup();
+        controller->getGroups().addGroup();
+        runCommands();
         EXPECT_EQ (setup().getActiveGroupNumber(), 3);
         EXPECT_EQ (setup().getGroupName (3), c.added) << c.others.joinIntoString (", ");
 
@@ -155,7 +161,8 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
 TEST_F (GroupOperationsTest, InvalidGroupNumbersAreLoggedAndChangeNothing)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     controller->setVolume (-40.0f, false);
     const auto frames = network->getReceivedFrames().size();
     const auto pauses = watching.pauses.size();
@@ -164,6 +171,7 @@ TEST_F (GroupOperationsTest, InvalidGroupNumbersAreLoggedAndChangeNothing)
     for (const int number : {0, 3, -1})
     {
         controller->activateGroup (number, true);
+        runCommands();
         EXPECT_EQ (logs.count ("tried to activate invalid group with id: " + juce::String (number)), 1);
     }
 
@@ -202,7 +210,8 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     auto* outOfGroup = setup().getDevice (1)->getModel();
     setup().getDevice (0)->getPlacementLabel (0, 0, 1, false); // placed: it plays in group 1
     ASSERT_TRUE (inGroup->isGroupOn());
-    controller->addGroup(); // group 2 active, copied from group 1
+    controller->getGroups().addGroup(); // group 2 active, copied from group 1
+    runCommands();
     controller->setVolume (-30.0f, false);
 
     // What the devices of group 1 are to be sent, each call's requests taken off the log again.
@@ -223,6 +232,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     feedback.calls.clear();
 
     controller->activateGroup (1, false);
+    runCommands();
     const auto log = requests();
 
     std::vector<Bytes> expected{levelOff, silence, refresh};
@@ -241,8 +251,9 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     EXPECT_FALSE (containsInOrder (log, sendAllOut)) << "only the in-group device gets its settings";
 
     ASSERT_FALSE (watching.pauses.empty());
-    EXPECT_EQ (watching.pauses.front().ms, MainController::groupSilenceMs);
-    EXPECT_TRUE (watching.pauses.front().underLock) << "the binding cannot interleave with supervision";
+    EXPECT_EQ (watching.pauses.front().ms, GroupOperations::groupSilenceMs);
+    EXPECT_FALSE (watching.pauses.front().underLock) << "no pause under the state lock";
+    EXPECT_TRUE (watching.pauses.front().inControllerStep) << "the binding cannot interleave with supervision";
 
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
     EXPECT_TRUE (devicesPointIntoActiveGroup());
@@ -259,13 +270,15 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     addModel ("Q201A", 0xA1);
     discoverAndSync();
     controller->getAdapterNode()->refresh (true);
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     setup().getGroup (1)->setMute (true);
     const int changes = controller->groupChanged.getSendCount();
     feedback.calls.clear();
     network->clearReceivedFrames();
 
     controller->activateGroup (1, true);
+    runCommands();
 
     EXPECT_EQ (countOf (requests(), Bytes{0x01, 0x2B, 0x01}), 1u);
     EXPECT_TRUE (setup().isAllMuted());
@@ -274,20 +287,58 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     EXPECT_TRUE (feedback.calls.isEmpty());
 }
 
+TEST_F (GroupOperationsTest, NoPauseOfAnySequenceIsMadeUnderTheStateLock)
+{
+    startWatched();
+    addModel ("Q201A", 0xB1);
+    addModel ("RAZ503I", 0xB2);
+    controller->getAdapterNode()->refresh (true);
+
+    // Discovery through supervision, groups added and activated, the bypasses, standby, a new
+    // layout and a new setup: every pause they make.
+    for (int i = 0; i < 2 * Supervision::discoveryCycle; ++i)
+        controller->getSupervision().runCycle();
+
+    controller->getGroups().addGroup();
+    controller->activateGroup (1, false);
+    controller->setBassManagementBypass (true, false);
+    controller->setCalibrationBypass (true);
+    controller->setSystemStandby (false);
+    controller->prepareDevicesForNewLayout();
+    controller->newSetup();
+    runCommands();
+    controller->getSupervision().runCycle();
+
+    std::vector<int> pausesUnderLock;
+    for (const auto& pause : watching.pauses)
+        if (pause.underLock)
+            pausesUnderLock.push_back (pause.ms);
+
+    EXPECT_GT (watching.pauses.size(), 10u);
+    EXPECT_TRUE (pausesUnderLock.empty()) << pausesUnderLock.size() << " pauses, the first of "
+                                          << (pausesUnderLock.empty() ? 0 : pausesUnderLock.front()) << " ms";
+    EXPECT_EQ (setup().getNumDevices(), 0) << "the new setup is open";
+}
+
 TEST_F (GroupOperationsTest, StepsThroughGroupsAndStopsAtTheEnds)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     controller->activateGroup (1, false);
+    runCommands();
     const int changes = controller->groupChanged.getSendCount();
 
     controller->activatePreviousGroup();
+    runCommands();
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
     EXPECT_EQ (logs.count ("tried to activate invalid group with id: 0"), 1);
 
     controller->activateNextGroup();
+    runCommands();
     EXPECT_EQ (setup().getActiveGroupNumber(), 2);
     controller->activateNextGroup();
+    runCommands();
     EXPECT_EQ (setup().getActiveGroupNumber(), 2);
     EXPECT_EQ (logs.count ("tried to activate invalid group with id: 3"), 1);
     EXPECT_EQ (controller->groupChanged.getSendCount(), changes + 3) << "each step tells the views";
@@ -319,12 +370,14 @@ TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItI
     startWatched();
     addModel ("Q201A", 0xA1);
     discoverAndSync();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     addModel ("Q201A", 0xA2);
     discoverAndSync(); // the new device gets a model in group 2 only
     ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 1);
 
     controller->activateGroup (1, false);
+    runCommands();
 
     ASSERT_EQ (setup().getGroup (1)->getNumMembers(), 2);
     EXPECT_FALSE (setup().getGroup (1)->getMember (1)->isGroupOn()) << "outside the group it never played in";
@@ -332,6 +385,7 @@ TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItI
 
     // Deleting group 2 now leaves no device pointing into it.
     controller->activateGroup (2, false);
+    runCommands();
     controller->deleteActiveGroup();
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (setup().getDevice (1)->getModel(), setup().getGroup (1)->getMember (1));
@@ -343,8 +397,10 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
     startWatched();
     addModel ("Q201A", 0xA1);
     discoverAndSync();
-    controller->addGroup();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
+    controller->getGroups().addGroup();
+    runCommands();
     const auto data = saveSetup();
     for (const auto* name : {"Group", "Group_2", "Group_3"})
         makeFile (data.getChildFile (name).getChildFile ("roomfit.txt"), name);
@@ -358,6 +414,7 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
     EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
 
     controller->activateGroup (1, false);
+    runCommands();
     controller->deleteActiveGroup(); // group 1: the old group 2, now group 1, becomes active
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group_2"}));
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
@@ -372,7 +429,8 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
 TEST_F (GroupOperationsTest, DeleteKeepsAFolderAnotherGroupOfTheSameNameShares)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     const auto data = saveSetup();
     setup().getGroup (1)->setName ("Same");
     setup().getGroup (2)->setName ("Same");
@@ -409,7 +467,8 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (controller->networkChanged.getSendCount(), changes + 1);
 
-    controller->addGroup(); // a new group starts uncalibrated, without a folder
+    controller->getGroups().addGroup(); // a new group starts uncalibrated, without a folder
+    runCommands();
     setup().getGroup (3)->getCalibrationTexts (text, status);
     EXPECT_NE (status, "Calibrated");
     EXPECT_EQ (setup().getGroupName (3), "Group_3");
@@ -432,7 +491,8 @@ TEST_F (GroupOperationsTest, RenameWithoutASetupFileOnlyLogsItsStart)
 TEST_F (GroupOperationsTest, RenameCopiesTheFolderAndRefusesATakenName)
 {
     startWatched();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     const auto data = saveSetup();
     const auto setupFile = root.getChildFile ("Setups/Studio.tyr");
     makeFile (data.getChildFile ("Group_2/roomfit.txt"), "response");
@@ -468,7 +528,8 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
     startWatched();
     addModel ("Q201A", 0xA1); // a setup file holds at least one device
     discoverAndSync();
-    controller->addGroup();
+    controller->getGroups().addGroup();
+    runCommands();
     const auto data = saveSetup();
     setup().getGroup (1)->setName ("Keep");
     makeFile (data.getChildFile ("Keep/roomfit.txt"), "keep");
@@ -484,6 +545,7 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
 
         // From the page: refused like a taken name.
         controller->activateGroup (1, false);
+        runCommands();
         const auto before = snapshot (root);
         juce::String typed (name);
         EXPECT_EQ (controller->RenameGroup (typed), -1) << label;
@@ -492,10 +554,12 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
 
         // From a file: the group keeps the name; its folder operations touch nothing.
         controller->activateGroup (2, false);
+        runCommands();
         setup().setActiveGroupName (name);
         const auto setupFile = root.getChildFile ("Setups/Studio.tyr").getFullPathName();
         ASSERT_TRUE (controller->WriteSetup (setupFile, false)) << label;
         ASSERT_TRUE (controller->ReadSetup (setupFile)) << label;
+        runCommands();
         EXPECT_EQ (setup().getGroupName (2), name.trim()) << label;
         ASSERT_EQ (setup().getActiveGroupNumber(), 2) << label;
         const auto read = snapshot (root);
@@ -503,6 +567,7 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
         EXPECT_EQ (controller->RenameGroup (renamed), 0) << label;
         controller->duplicateActiveGroup();
         controller->activateGroup (2, false);
+        runCommands();
         controller->deleteActiveGroup();
         EXPECT_EQ (setup().getGroupCount(), 2) << label;
         EXPECT_EQ (snapshot (root), read) << label;

@@ -11,23 +11,26 @@ protected:
     {
         network->getAdapter().setSoftwareVersion (3100);
         auto& c = start();
-        c.runCycle(); // the adapter is probed and comes online
+        c.getSupervision().runCycle(); // the adapter is probed and comes online
 
         for (int g = 1; g < groups; ++g)
         {
-            std::lock_guard<StateLock> state (c.stateLock);
-            c.getSetup()->addGroup();
+            std::lock_guard<StateLock> state (stateLock());
+            setup().addGroup();
         }
 
         if (groups > 1)
+        {
             c.activateGroup (1, false);
+            runCommands();
+        }
 
-        c.getSetup()->setPowerMateEnabled (true);
+        setup().setPowerMateEnabled (true);
         reader().poll(); // opens the knob
         return c;
     }
 
-    kvnPowerMateUSB& reader() { return *controller->getSetup()->getPowerMate(); }
+    kvnPowerMateUSB& reader() { return *setup().getPowerMate(); }
 
     /** The knob's reports taken by one reader pass, then one controller cycle. */
     void turnAndPress (int turns, int presses)
@@ -39,7 +42,7 @@ protected:
             knobTransport().queuePress (presses);
 
         reader().poll();
-        controller->runCycle();
+        controller->getSupervision().runCycle();
     }
 
     sim::SimPowerMate& knobTransport() { return *ControllerFixture::knob; }
@@ -48,7 +51,7 @@ protected:
     void adapterEvents (const Bytes& events)
     {
         network->getAdapter().queuePingEvents (events);
-        controller->runCycle();
+        controller->getSupervision().runCycle();
     }
 
     void setLevel (float dB) { controller->setVolume (dB, false); }
@@ -77,15 +80,15 @@ TEST_F (HardwareControlsTest, KnobRotationStepsTheLevelWithinItsLimits)
     for (const auto& k : cases)
     {
         SCOPED_TRACE ("from " + juce::String (k.start) + " turning " + juce::String (k.turns));
-        c.getSetup()->setVolumeMaxLimit (0.0f);
+        setup().setVolumeMaxLimit (0.0f);
         setLevel (k.start);
-        c.getSetup()->setVolumeMaxLimit (k.limit);
+        setup().setVolumeMaxLimit (k.limit);
         const int announced = c.hardwareControlChanged.getSendCount();
 
         turnAndPress (k.turns, 0);
 
         EXPECT_FLOAT_EQ (c.getVolume(), k.expected);
-        EXPECT_FLOAT_EQ (c.getSetup()->getVolume(), k.expected);
+        EXPECT_FLOAT_EQ (setup().getVolume(), k.expected);
         EXPECT_EQ (c.hardwareControlChanged.getSendCount() - announced, k.expected != k.start ? 1 : 0);
     }
 }
@@ -132,7 +135,7 @@ TEST_F (HardwareControlsTest, AdapterVolumeAndMuteControls)
 
     adapterEvents (adapter.muteToggleEvent());
     EXPECT_TRUE (c.getMute());
-    EXPECT_TRUE (c.getSetup()->getGroupMute());
+    EXPECT_TRUE (setup().getGroupMute());
 
     // While the wired potentiometer is counted the rotation steps nothing.
     auto events = sim::SimAdapter::potentiometerEvent (true);
@@ -142,7 +145,7 @@ TEST_F (HardwareControlsTest, AdapterVolumeAndMuteControls)
     EXPECT_FLOAT_EQ (c.getVolume(), afterUp);
 }
 
-TEST_F (HardwareControlsTest, AdapterGroupStepsStayWithinTheGroupsAndRunOnTheMessageThread)
+TEST_F (HardwareControlsTest, AdapterGroupStepsStayWithinTheGroupsAndRunOnTheControllerThread)
 {
     auto& c = startWithKnob (3);
     auto& adapter = network->getAdapter();
@@ -158,14 +161,13 @@ TEST_F (HardwareControlsTest, AdapterGroupStepsStayWithinTheGroupsAndRunOnTheMes
     {
         SCOPED_TRACE ("from group " + juce::String (k.from) + (k.up ? " up" : " down"));
         c.activateGroup (k.from, false);
+        runCommands();
         dispatchMessages();
         const int announced = c.groupChanged.getSendCount();
 
         adapterEvents (adapter.groupEvent (k.up));
-        EXPECT_EQ (c.getActiveGroupNumber(), k.from) << "nothing happens before the message thread runs";
-
-        dispatchMessages();
-        EXPECT_EQ (c.getActiveGroupNumber(), k.expected);
+        EXPECT_EQ (c.getActiveGroupNumber(), k.expected) << "the activation is a step of the cycle itself";
+        EXPECT_TRUE (ControllerInternals::context (c).commands.isEmpty()) << "nothing left for later";
         EXPECT_EQ (c.groupChanged.getSendCount() - announced, k.expected != k.from ? 1 : 0);
     }
 }
@@ -177,19 +179,22 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
     auto& c = startWithKnob();
 
     do
-        c.runCycle();
-    while (c.getSupervisionCycle() != 0);
+        c.getSupervision().runCycle();
+    while (c.getSupervision().getSupervisionCycle() != 0);
 
     {
-        std::lock_guard<StateLock> state (c.stateLock);
-        c.getSetup()->addGroup();
+        std::lock_guard<StateLock> state (stateLock());
+        setup().addGroup();
     }
 
     c.activateGroup (1, false);
+    runCommands();
     c.activateGroup (7, false);
+    runCommands();
     EXPECT_EQ (logs.count ("tried to activate invalid group with id: 7"), 1);
 
     c.activateGroup (2, false);
+    runCommands();
 
     for (auto* d : c.copyDeviceList())
     {
@@ -197,9 +202,38 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
         EXPECT_EQ (d->getModel()->getSerialText(), d->getDisplayModelName());
         bool inSecond = false;
 
-        for (int i = 0; i < c.getSetup()->getGroup (2)->getNumMembers(); ++i)
-            inSecond = inSecond || c.getSetup()->getGroup (2)->getMember (i) == d->getModel();
+        for (int i = 0; i < setup().getGroup (2)->getNumMembers(); ++i)
+            inSecond = inSecond || setup().getGroup (2)->getMember (i) == d->getModel();
 
         EXPECT_TRUE (inSecond);
     }
+}
+
+TEST_F (HardwareControlsTest, AReadSetupThatEnablesTheKnobReadsItAndItTurnsTheLevel)
+{
+    auto& c = start();
+    c.getSupervision().runCycle();
+    place ("Q201A", 0x10A001, 0, 0);               // a setup file holds at least one device
+    setup().getSettings().powerMateEnabled = true; // as a setup file says it, without a reader yet
+    const auto file = juce::File (c.getSetupFilesFolder()).getChildFile ("Knob.tyr");
+    ASSERT_TRUE (c.WriteSetup (file.getFullPathName(), false));
+
+    c.newSetup();
+    runCommands();
+    ASSERT_EQ (setup().getPowerMate(), nullptr) << "a new setup enables no knob";
+
+    ASSERT_TRUE (c.ReadSetup (file.getFullPathName()));
+    runCommands();
+    ASSERT_TRUE (setup().isPowerMateEnabled());
+    ASSERT_NE (setup().getPowerMate(), nullptr) << "the setup's flag makes the reader";
+
+    setLevel (-40.0f);
+    reader().poll(); // opens the knob
+    turnAndPress (+2, 0);
+    EXPECT_FLOAT_EQ (c.getVolume(), -39.0f);
+
+    setup().setPowerMateEnabled (false);
+    EXPECT_EQ (setup().getPowerMate(), nullptr) << "a setting without the flag deletes it";
+    setup().setPowerMateEnabled (true);
+    EXPECT_NE (setup().getPowerMate(), nullptr) << "a setting with the flag makes it";
 }

@@ -61,21 +61,21 @@ TEST_F (MainControllerCloudTest, StartupLogsInWithTheStoredIdAndTheOperationsRea
 {
     auto& c = startOnServer ("L-100");
 
-    EXPECT_TRUE (c.isLoggedIn());
+    EXPECT_TRUE (c.getCloud().getAccountState().loggedIn);
     EXPECT_EQ (c.getLoginState(), "loggedin");
-    EXPECT_EQ (c.getLoginId(), "L-100");
-    EXPECT_EQ (c.getUserId(), "17");
-    EXPECT_EQ (c.getUserName(), "Ann Example");
-    EXPECT_EQ (c.getEmailAddress(), "ann@example.org");
+    EXPECT_EQ (c.getCloud().getAccountState().loginId, "L-100");
+    EXPECT_EQ (c.getCloud().getAccountState().userId, "17");
+    EXPECT_EQ (c.getCloud().getAccountState().userName, "Ann Example");
+    EXPECT_EQ (c.getCloud().getAccountState().emailAddress, "ann@example.org");
     EXPECT_TRUE (c.getStayLoggedIn());
-    EXPECT_EQ (c.getServiceRoot(), server.getHostRoot() + "KorvanCloud/CloudServices/1.2/");
+    EXPECT_EQ (c.getCloud().getUrls().serviceRoot, server.getHostRoot() + "KorvanCloud/CloudServices/1.2/");
 
     EXPECT_EQ (c.openCloudSetup(), "a.tyr***b.tyr");
     EXPECT_TRUE (c.checkCloudServer());
     EXPECT_EQ (c.locateMicrophoneFile ("cloud", "204481"), "MicFoundInCloud");
-    EXPECT_EQ (c.getMicrophoneSerial(), "204481");
+    EXPECT_EQ (c.getCloud().getMicrophoneSerial(), "204481");
     EXPECT_EQ (c.locateMicrophoneFile ("cloud", "99"), "NotFoundInCloud");
-    EXPECT_EQ (c.getMicrophoneSerial(), "000001");
+    EXPECT_EQ (c.getCloud().getMicrophoneSerial(), "000001");
 
     // Start-up: the account query, no entry of a user without account (the account was found).
     EXPECT_EQ (requestedPaths()[0], "getuserlogininfo.php");
@@ -86,21 +86,21 @@ TEST_F (MainControllerCloudTest, WithoutStoredIdTheComputersUserIsEnteredAndLogg
 {
     auto& c = startOnServer ({});
 
-    EXPECT_FALSE (c.isLoggedIn());
+    EXPECT_FALSE (c.getCloud().getAccountState().loggedIn);
     EXPECT_EQ (c.getLoginState(), "nonlogged");
-    EXPECT_EQ (c.getUserName(), "tester");
-    EXPECT_EQ (c.getUserId(), "42");
+    EXPECT_EQ (c.getCloud().getAccountState().userName, "tester");
+    EXPECT_EQ (c.getCloud().getAccountState().userId, "42");
     // The entry of the computer's user, then the microphone file missing at start-up is downloaded.
     EXPECT_EQ (requestedPaths(), juce::StringArray ("DbInsertUser_nonlogged.php", "micDownload.php"));
 
     settings->setValue ("LoginID", "L-100");
     c.updateLoginState();
-    EXPECT_TRUE (c.isLoggedIn());
+    EXPECT_TRUE (c.getCloud().getAccountState().loggedIn);
 
     settings->setValue ("LoginID", "");
     c.updateLoginState();
-    EXPECT_FALSE (c.isLoggedIn());
-    EXPECT_EQ (c.getLoginId(), "");
+    EXPECT_FALSE (c.getCloud().getAccountState().loggedIn);
+    EXPECT_EQ (c.getCloud().getAccountState().loginId, "");
 }
 
 TEST_F (MainControllerCloudTest, ServerGoneGivesTheReplyWordsAndLogLines)
@@ -123,12 +123,12 @@ TEST_F (MainControllerCloudTest, MicrophoneCorrectionReachesTheAdapterNode)
     for (int i = 0; i < 10; ++i)
         text << "header\r\n";
     text << "20 a b c 3\r\n1000 a b c 0.75\r\n";
-    const juce::File microphones (c.getMicrophonesFolder());
+    const juce::File microphones (c.getDocument().getFolders().getMicrophonesFolder().getFullPathName());
     ASSERT_TRUE (microphones.getChildFile ("KorvanQ801A123456.txt").replaceWithText (text));
 
     c.checkMicrophoneFile ("123456");
     EXPECT_DOUBLE_EQ (c.getAdapterNode()->getMicrophoneOffset (1), 0.75);
-    EXPECT_EQ (c.getMicrophoneSerial(), "123456");
+    EXPECT_EQ (c.getCloud().getMicrophoneSerial(), "123456");
 
     c.checkMicrophoneFile ("../x"); // names no file: nothing read, offset kept
     EXPECT_DOUBLE_EQ (c.getAdapterNode()->getMicrophoneOffset (1), 0.75);

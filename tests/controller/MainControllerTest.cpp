@@ -18,12 +18,12 @@ TEST_F (MainControllerTest, InitialiseSpeaksToTheAdapterResetsTheNetworkAndMakes
     EXPECT_TRUE (c.isReady());
     EXPECT_TRUE (c.isSupervisionEnabled());
     EXPECT_FALSE (c.isSetupLoaded());
-    ASSERT_NE (c.getSetup(), nullptr);
-    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
-    EXPECT_EQ (c.getSetup()->getActiveGroupNumber(), 1);
-    EXPECT_EQ (c.getSetup()->getVersion(), "4.2.2");
+    ASSERT_NE ((&setup()), nullptr);
+    EXPECT_EQ (setup().getGroupCount(), 1);
+    EXPECT_EQ (setup().getActiveGroupNumber(), 1);
+    EXPECT_EQ (setup().getVersion(), "4.2.2");
     EXPECT_FLOAT_EQ (c.getVolume(), MainController::offLevelDb);
-    EXPECT_GE (sleeper.getElapsedMs(), MainController::startupPauseMs + MainController::newSetupPauseMs);
+    EXPECT_GE (sleeper.getElapsedMs(), MainController::startupPauseMs + SetupDocument::newSetupPauseMs);
 }
 
 TEST_F (MainControllerTest, InitialiseWithoutAdapterCompletesAndSendsNothing)
@@ -34,7 +34,7 @@ TEST_F (MainControllerTest, InitialiseWithoutAdapterCompletesAndSendsNothing)
     EXPECT_TRUE (requests().empty());
     EXPECT_TRUE (c.isReady());
     EXPECT_FALSE (c.getAdapterNode()->isOnline());
-    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_EQ (setup().getGroupCount(), 1);
 }
 
 TEST_F (MainControllerTest, ApplicationFoldersAndCloudRootsAreMade)
@@ -46,11 +46,12 @@ TEST_F (MainControllerTest, ApplicationFoldersAndCloudRootsAreMade)
     EXPECT_TRUE (orv4.getChildFile ("System").isDirectory());
     EXPECT_TRUE (orv4.getChildFile ("Setup Files").isDirectory());
     EXPECT_EQ (c.getCalibrationFolder(), orv4.getChildFile ("DSP").getFullPathName());
-    EXPECT_EQ (c.getServiceRoot(), "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/");
-    EXPECT_EQ (c.getLoginRoot(), c.getServiceRoot() + "Login/");
-    EXPECT_EQ (c.getCommunityRoot(), "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/Login/korvancommunity/");
+    EXPECT_EQ (c.getCloud().getUrls().serviceRoot, "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/");
+    EXPECT_EQ (c.getCloud().getUrls().loginRoot, c.getCloud().getUrls().serviceRoot + "Login/");
+    EXPECT_EQ (c.getCloud().getUrls().communityRoot,
+               "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/Login/korvancommunity/");
     EXPECT_EQ (c.getLoginState(), "nonlogged");
-    EXPECT_EQ (c.getUserName(), "tester");
+    EXPECT_EQ (c.getCloud().getAccountState().userName, "tester");
     EXPECT_TRUE (c.getStayLoggedIn());
 }
 
@@ -69,7 +70,7 @@ TEST_F (MainControllerTest, RepeatedCreationAndDestructionNeverKillsTheThread)
 TEST_F (MainControllerTest, PotentiometerLevelIsAppliedWithinTheLimit)
 {
     auto& c = start();
-    c.getSetup()->setVolumeMaxLimit (-20.0f);
+    setup().setVolumeMaxLimit (-20.0f);
     auto* node = c.getAdapterNode();
 
     struct Case
@@ -93,7 +94,7 @@ TEST_F (MainControllerTest, PotentiometerLevelIsAppliedWithinTheLimit)
         c.changeListenerCallback (&node->getLevelKnobBroadcaster());
 
         EXPECT_FLOAT_EQ (c.getVolume(), k.expected) << k.knobTenths;
-        EXPECT_FLOAT_EQ (c.getSetup()->getVolume(), k.expected);
+        EXPECT_FLOAT_EQ (setup().getVolume(), k.expected);
         EXPECT_EQ (c.volumeChanged.getSendCount(), before + 1);
     }
 }
@@ -133,19 +134,19 @@ TEST_F (MainControllerTest, MicrophoneLevelIsJudgedAtItsBounds)
 TEST_F (MainControllerTest, MicrophoneFileIsFoundLocallyOrTakenFromTheDesktop)
 {
     auto& c = start();
-    const juce::File microphones (c.getMicrophonesFolder());
+    const juce::File microphones (c.getDocument().getFolders().getMicrophonesFolder().getFullPathName());
 
     EXPECT_EQ (c.locateMicrophoneFile ("local", "123456"), "NotFoundLocally");
-    EXPECT_EQ (c.getMicrophoneSerial(), "000000") << "a missing file of an older serial";
+    EXPECT_EQ (c.getCloud().getMicrophoneSerial(), "000000") << "a missing file of an older serial";
 
     root.getChildFile ("Desktop").createDirectory();
     root.getChildFile ("Desktop/KorvanQ801A123456.txt").replaceWithText ("correction");
-    EXPECT_TRUE (Utils::CopyMicFileFromDesktop (c, "123456"));
+    EXPECT_TRUE (Utils::CopyMicFileFromDesktop (*c.getCloud().getMicrophoneFiles(), platform, "123456"));
     EXPECT_EQ (c.locateMicrophoneFile ("local", "123456"), "MicFoundLocally");
-    EXPECT_EQ (c.getMicrophoneSerial(), "123456");
+    EXPECT_EQ (c.getCloud().getMicrophoneSerial(), "123456");
 
     EXPECT_EQ (c.locateMicrophoneFile ("local", "../../etc"), "NotFoundLocally") << "names no file";
-    EXPECT_FALSE (Utils::CopyMicFileFromDesktop (c, "../x"));
+    EXPECT_FALSE (Utils::CopyMicFileFromDesktop (*c.getCloud().getMicrophoneFiles(), platform, "../x"));
     EXPECT_EQ (c.locateMicrophoneFile ("elsewhere", "123456"), "NoValue");
 }
 
@@ -161,10 +162,10 @@ TEST_F (MainControllerTest, SetupPathsAndWritingWithoutAPath)
     auto& c = start();
     EXPECT_TRUE (c.WriteSetup ("", false));
     EXPECT_EQ (c.getSetupFileName(), "");
-    const auto* before = c.getSetup();
+    const auto* before = (&setup());
     EXPECT_FALSE (c.ReadSetup ("/nowhere/x.tyr"));
-    EXPECT_EQ (c.getSetup(), before) << "a file that does not read leaves the open setup";
-    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_EQ ((&setup()), before) << "a file that does not read leaves the open setup";
+    EXPECT_EQ (setup().getGroupCount(), 1);
     EXPECT_EQ (c.getSetupPath(), "");
 }
 
@@ -175,6 +176,85 @@ TEST_F (MainControllerTest, SilentAdapterDoesNotStopTheStart)
 
     EXPECT_TRUE (c.isReady());
     EXPECT_FALSE (c.getAdapterNode()->isOnline());
-    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_EQ (setup().getGroupCount(), 1);
     EXPECT_TRUE (containsInOrder (requests(), {{0x01, 0x39}, {0xFF, 0x03}, {0xFF, 0x03}}));
+}
+
+TEST_F (MainControllerTest, SetupLoadedAfterEveryReadOrSaveAndGroupFlagsTellWhatWasRead)
+{
+    auto& c = start();
+    EXPECT_FALSE (c.isSetupLoaded()) << "a new setup is not loaded";
+    place ("Q201A", 0x10A001, 0, 0); // a setup file holds at least one device
+
+    const auto file = juce::File (c.getSetupFilesFolder()).getChildFile ("Saved.tyr");
+    ASSERT_TRUE (c.WriteSetup (file.getFullPathName(), false));
+    EXPECT_TRUE (c.isSetupLoaded()) << "saved: the controller's one flag";
+    EXPECT_FALSE (setup().getActiveGroup()->isLoaded()) << "made here, not read";
+
+    c.newSetup();
+    runCommands();
+    EXPECT_FALSE (c.isSetupLoaded());
+
+    const auto other = root.getChildFile ("elsewhere/Imported.tyr");
+    ASSERT_TRUE (other.getParentDirectory().createDirectory());
+    ASSERT_TRUE (file.copyFileTo (other));
+    ASSERT_TRUE (c.importOldVersionSetup (other.getFullPathName()));
+    runCommands();
+    EXPECT_TRUE (c.isSetupLoaded()) << "imported: loaded";
+    EXPECT_FALSE (c.getAdapterNode()->isOnline()) << "the swap counts the adapter offline: the next cycle probes it";
+
+    ASSERT_TRUE (c.ReadSetup (file.getFullPathName()));
+    runCommands();
+    EXPECT_TRUE (c.isSetupLoaded());
+    ASSERT_EQ (setup().getGroupCount(), 1);
+    EXPECT_TRUE (setup().getGroup (1)->isLoaded());
+    EXPECT_FALSE (setup().getGroup (1)->isChanged());
+
+    c.getGroups().addGroup();
+    runCommands();
+    ASSERT_EQ (setup().getGroupCount(), 2);
+    EXPECT_FALSE (setup().getGroup (2)->isLoaded()) << "a copy of a read group is not read itself";
+
+    setup().markActiveGroupChanged();
+    EXPECT_TRUE (setup().getGroup (2)->isChanged());
+    EXPECT_FALSE (setup().getGroup (1)->isChanged()) << "only the active group";
+
+    SystemSetup empty;
+    empty.markActiveGroupChanged(); // no group: nothing
+    EXPECT_EQ (empty.getActiveGroup(), nullptr);
+}
+
+TEST_F (MainControllerTest, TheFirmwareOperationKeepsSupervisionAwayUntilTheNodeRestarted)
+{
+    auto& c = start();
+    auto* adapter = c.getAdapterNode();
+    sleeper.reset();
+    bool busyDuring = false;
+    int requestsDuring = -1;
+
+    const bool result = c.getFirmware().run (
+        [&]
+        {
+            busyDuring = adapter->isFirmwareBusy();
+            network->clearReceivedFrames();
+            c.getSupervision().runCycle(); // the controller thread's cycle meanwhile
+            requestsDuring = static_cast<int> (network->getReceivedFrames().size());
+            return true;
+        });
+
+    EXPECT_TRUE (result);
+    EXPECT_TRUE (busyDuring);
+    EXPECT_EQ (requestsDuring, 0) << "no cycle while the update runs";
+    EXPECT_EQ (sleeper.getPauses(), std::vector<int>{FirmwareOperation::settleMs}) << "the node restarts";
+    EXPECT_FALSE (adapter->isFirmwareBusy()) << "cleared after the settling pause";
+
+    // An update of a device the open setup does not hold fails, and the flag is cleared all the same.
+    struct NoProgress final : FirmwareProgressSink
+    {
+        void showProgress (double) override {}
+        void showStatus (const juce::String&) override {}
+    } sink;
+    EXPECT_FALSE (c.getFirmware().updateOfDevice ("4711") (sink));
+    EXPECT_FALSE (adapter->isFirmwareBusy());
+    EXPECT_EQ (logs.count ("Firmware update: no device 4711 in the open setup"), 1);
 }

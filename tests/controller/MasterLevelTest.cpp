@@ -58,6 +58,7 @@ TEST_F (MasterLevelTest, NetworkLevelFromRequestMuteDimAndCalibrationBypass)
         controller->setMute (c.mute, false);
         controller->setDim (c.dim, false);
         controller->setCalibrationBypass (c.bypass);
+        runCommands();
         controller->applyVolume (c.level);
 
         EXPECT_EQ (lastLevelFrame(), c.frame) << c.level << " mute " << c.mute << " dim " << c.dim << " bypass "
@@ -79,21 +80,21 @@ TEST_F (MasterLevelTest, NonFiniteLevelsAreRefused)
     }
 
     EXPECT_FLOAT_EQ (controller->getVolume(), -30.0f);
-    EXPECT_FLOAT_EQ (controller->getSetup()->getVolume(), -30.0f);
+    EXPECT_FLOAT_EQ (setup().getVolume(), -30.0f);
     EXPECT_EQ (network->getReceivedFrames().size(), before) << "nothing sent";
 }
 
 TEST_F (MasterLevelTest, SetVolumeClampsAndStepsStayInRange)
 {
-    controller->getSetup()->setVolumeMaxLimit (-10.0f);
+    setup().setVolumeMaxLimit (-10.0f);
     controller->setVolume (5.0f, false);
     EXPECT_FLOAT_EQ (controller->getVolume(), -10.0f);
     controller->setVolume (-200.0f, false);
     EXPECT_FLOAT_EQ (controller->getVolume(), -130.0f);
 
-    controller->getSetup()->setVolumeMaxLimit (0.0f);
+    setup().setVolumeMaxLimit (0.0f);
     controller->setVolume (0.0f, false);
-    controller->getSetup()->setVolume (-55.0f);
+    setup().setVolume (-55.0f);
     controller->volumeUp();
     EXPECT_FLOAT_EQ (controller->getVolume(), 0.0f);
     controller->applyVolume (-130.0f);
@@ -101,7 +102,7 @@ TEST_F (MasterLevelTest, SetVolumeClampsAndStepsStayInRange)
     EXPECT_FLOAT_EQ (controller->getVolume(), -130.0f);
     controller->volumeUp();
     EXPECT_FLOAT_EQ (controller->getVolume(), -129.5f);
-    EXPECT_FLOAT_EQ (controller->getSetup()->getVolume(), -55.0f) << "the steps do not write \"Volume\"";
+    EXPECT_FLOAT_EQ (setup().getVolume(), -55.0f) << "the steps do not write \"Volume\"";
 }
 
 TEST_F (MasterLevelTest, BassBypassSilencesSendsBothFramesAndRestoresTheLevel)
@@ -113,6 +114,7 @@ TEST_F (MasterLevelTest, BassBypassSilencesSendsBothFramesAndRestoresTheLevel)
     sleeper.reset();
 
     controller->setBassManagementBypass (true, false);
+    runCommands();
 
     const std::vector<Bytes> expected{
         {0xFF, 0x1F, 0x00, 0x00, 0x02}, {0xFF, 0x2D, 0x01}, {0xFF, 0x3D, 0x00, 0x01}, {0xFF, 0x1F, 0x0C, 0xCC, 0xCC}};
@@ -120,9 +122,10 @@ TEST_F (MasterLevelTest, BassBypassSilencesSendsBothFramesAndRestoresTheLevel)
     EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{150, 400}));
     EXPECT_EQ (device.getBassManagementBypass(), 1);
     EXPECT_EQ (device.getBassManagementBypassTk(), 1);
-    EXPECT_TRUE (controller->getSetup()->getGroupSubwooferBypass());
+    EXPECT_TRUE (setup().getGroupSubwooferBypass());
 
     controller->setBassManagementBypass (false, false);
+    runCommands();
     EXPECT_EQ (device.getBassManagementBypass(), 0);
 }
 
@@ -130,7 +133,7 @@ TEST_F (MasterLevelTest, CalibrationBypassFlattensOnlineGroupDevicesAndDropsTwoD
 {
     auto& device = addModel ("Q201A", 0x10A001);
     discoverAndSync();
-    auto* record = controller->getSetup()->getDevice (0);
+    auto* record = setup().getDevice (0);
     ASSERT_NE (record, nullptr);
     record->getModel()->setGroupOn (true);
     setCalibrated (true);
@@ -140,6 +143,7 @@ TEST_F (MasterLevelTest, CalibrationBypassFlattensOnlineGroupDevicesAndDropsTwoD
     sleeper.reset();
 
     controller->setCalibrationBypass (true);
+    runCommands();
 
     const auto sent = requestsSince (first);
     ASSERT_GE (sent.size(), 4u);
@@ -151,6 +155,7 @@ TEST_F (MasterLevelTest, CalibrationBypassFlattensOnlineGroupDevicesAndDropsTwoD
 
     device.clearRequestLog();
     controller->setCalibrationBypass (false);
+    runCommands();
     EXPECT_GT (device.getRequestLog().size(), 0u) << "the stored settings again";
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x0C, 0xCC, 0xCC}));
 }
@@ -163,30 +168,31 @@ TEST_F (MasterLevelTest, StandbyAndWakeSendFourPowerFrames)
     sleeper.reset();
 
     controller->setSystemStandby (true);
+    runCommands();
     EXPECT_EQ (
         requestsSince (first),
         (std::vector<Bytes>{
             {0xFF, 0x3A, 0x03, 0x02}, {0xFF, 0x3A, 0x03, 0x02}, {0xFF, 0x3A, 0x03, 0x00}, {0xFF, 0x3A, 0x03, 0x00}}));
     EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{20, 20, 20, 20}));
     EXPECT_TRUE (device.isInStandby());
-    EXPECT_TRUE (controller->getSystemStandby());
+    EXPECT_TRUE (controller->getAudio().isStandby());
 
     const auto wakeFirst = network->getReceivedFrames().size();
-    {
-        std::lock_guard<StateLock> state (controller->stateLock);
-        controller->setSystemStandbyLocked (false); // supervision's wake, under its lock
-    }
+    controller->getAudio().setSystemStandby (false); // supervision's wake
+    runCommands();
     EXPECT_EQ (
         requestsSince (wakeFirst),
         (std::vector<Bytes>{
             {0xFF, 0x3A, 0x03, 0x7F}, {0xFF, 0x3A, 0x03, 0x7F}, {0xFF, 0x3A, 0x03, 0x01}, {0xFF, 0x3A, 0x03, 0x01}}));
     EXPECT_FALSE (device.isInStandby());
 
-    controller->getSetup()->setAutomaticShutDown (true);
+    setup().setAutomaticShutDown (true);
     controller->standbyIfAutomaticShutDown();
+    runCommands();
     EXPECT_TRUE (device.isInStandby());
-    controller->getSetup()->setAutomaticPowerUp (false);
+    setup().setAutomaticPowerUp (false);
     controller->wakeIfAutomaticPowerUp();
+    runCommands();
     EXPECT_TRUE (device.isInStandby()) << "no automatic power-up";
 }
 
@@ -232,6 +238,7 @@ TEST_F (MasterLevelTest, FeedbackAndBroadcastersPerOperation)
             before.push_back (b->getSendCount());
 
         k.run();
+        runCommands();
 
         EXPECT_EQ (feedback.calls, k.midi) << k.name;
 
@@ -250,16 +257,16 @@ TEST_F (MasterLevelTest, PublicApplyVolumeWithTheLockHeldTripsTheAssertion)
     juce::StringArray reports;
     auto old = StateLock::setAssertionHandler ([&] (const char* what) { reports.add (what); });
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         controller->applyVolume (-50.0f);
     }
-    controller->applyVolumeLocked (-50.0f); // without the lock
+    controller->getAudio().applyVolumeLocked (-50.0f); // without the lock
     StateLock::setAssertionHandler (std::move (old));
 
     ASSERT_GE (reports.size(), 2);
     EXPECT_TRUE (reports[0].contains ("applyVolume"));
     EXPECT_TRUE (reports.joinIntoString ("|").contains ("applyVolumeLocked needs the state lock"));
-    EXPECT_FALSE (controller->stateLock.isHeldByMe()) << "the lock was released, not leaked";
+    EXPECT_FALSE (stateLock().isHeldByMe()) << "the lock was released, not leaked";
 }
 
 TEST_F (MasterLevelTest, GainsFromSetupValuesNeverWrap)
@@ -268,13 +275,13 @@ TEST_F (MasterLevelTest, GainsFromSetupValuesNeverWrap)
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x7F, 0xFF, 0xFF}));
 
     // The adapter's start-up gain: "StartupLevel" +10 dB is the largest 24-bit gain, not a wrapped one.
-    controller->getSetup()->setStartupLevel (10.0f);
+    setup().setStartupLevel (10.0f);
     auto* node = controller->getAdapterNode();
     node->refresh (true);
     ASSERT_TRUE (node->isOnline());
-    node->setOutputGain (controller->getSetup()->getStartupLevel());
+    node->setOutputGain (setup().getStartupLevel());
     EXPECT_TRUE (containsInOrder (requests(), {{0x01, 0x10, 0x01, 0x05, 0xFF, 0xFF, 0xFF}}));
 
-    controller->getSetup()->setStartupLevel (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_EQ (controller->getSetup()->getStartupLevel(), 10.0f) << "a non-finite start-up level is refused";
+    setup().setStartupLevel (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (setup().getStartupLevel(), 10.0f) << "a non-finite start-up level is refused";
 }

@@ -74,9 +74,9 @@ TEST_F (MeasurementRecordingTest, MeasurementSilencesTheNetworkAndRecordsARealWa
     EXPECT_EQ (sent.back(), offLevelFrame);
     EXPECT_TRUE (containsInOrder (sent, {offLevelFrame, {0xFF, 0x1F, 0x0C, 0xCC, 0xCC}, offLevelFrame}))
         << "the measurement level between the silences";
-    EXPECT_EQ (sleeper.getPauses().front(), MainController::measurementSettleMs);
+    EXPECT_EQ (sleeper.getPauses().front(), CalibrationService::measurementSettleMs);
     EXPECT_TRUE (controller->isSupervisionEnabled());
-    EXPECT_TRUE (controller->getMeasurementFlat());
+    EXPECT_TRUE (controller->getCalibration().getMeasurementFlat());
     EXPECT_EQ (device.getModel()->getInputSelect(), DeviceModel::defaultInputSelect) << "the input change not stored";
     EXPECT_FLOAT_EQ (controller->getVolume(), MainController::offLevelDb) << "the audio state untouched";
 
@@ -172,7 +172,7 @@ TEST_F (MeasurementRecordingTest, WooferSystemMeasurementTakesOverTheMainMonitor
 
     EXPECT_TRUE (controller->startWooferSystemMeasurement (-18.6f, &woofer, true, false, true));
 
-    EXPECT_EQ (controller->getWooferSystemLevel (woofer.getDisplayModelName()), -18);
+    EXPECT_EQ (controller->getCalibration().getWooferSystemLevel (woofer.getDisplayModelName()), -18);
     auto& model = *woofer.getModel();
     EXPECT_DOUBLE_EQ (model.getLevel(), -3.5);
     EXPECT_DOUBLE_EQ (model.getDelay(), 1.25);
@@ -198,7 +198,7 @@ TEST_F (MeasurementRecordingTest, WooferSystemMeasurementTakesOverTheMainMonitor
     EXPECT_DOUBLE_EQ (model.getDelay(), 0.0);
     model.getHighShelf (1, wooferHz, wooferGain);
     EXPECT_FLOAT_EQ (wooferGain, 0.0f);
-    EXPECT_EQ (controller->getWooferSystemLevel (woofer.getDisplayModelName()), -10);
+    EXPECT_EQ (controller->getCalibration().getWooferSystemLevel (woofer.getDisplayModelName()), -10);
 }
 
 TEST_F (MeasurementRecordingTest, JobEntriesTakeTheMirrorAsPartnerOnlyWhereTheRuleHolds)
@@ -228,8 +228,8 @@ TEST_F (MeasurementRecordingTest, JobEntriesTakeTheMirrorAsPartnerOnlyWhereTheRu
             << c.device->getDisplayModelName();
     }
 
-    EXPECT_TRUE (controller->isSymmetricPairMeasured (right.getDisplayModelName()));
-    EXPECT_FALSE (controller->isSymmetricPairMeasured (left.getDisplayModelName()));
+    EXPECT_TRUE (controller->getCalibration().isSymmetricPairMeasured (right.getDisplayModelName()));
+    EXPECT_FALSE (controller->getCalibration().isSymmetricPairMeasured (left.getDisplayModelName()));
 
     // Off: every device is its own partner.
     controller->getActiveGroup()->setSymmetricalEQ (0);
@@ -244,7 +244,7 @@ TEST_F (MeasurementRecordingTest, JobEntriesTakeTheMirrorAsPartnerOnlyWhereTheRu
     EXPECT_FALSE (calibrationFile ("roomopt.txt").exists());
 
     controller->deleteMeasurementFiles();
-    EXPECT_FALSE (controller->isSymmetricPairMeasured (right.getDisplayModelName()));
+    EXPECT_FALSE (controller->getCalibration().isSymmetricPairMeasured (right.getDisplayModelName()));
 }
 
 TEST_F (MeasurementRecordingTest, JsonJobEntriesGoToTheRequestFile)
@@ -272,7 +272,7 @@ TEST_F (MeasurementRecordingTest, MirroredDelaysCloseTogetherBecomeTheSmaller)
     {
         left.getModel()->setDelay (c.left, false);
         right.getModel()->setDelay (c.right, false);
-        controller->alignSymmetricPairDelays (MainController::symmetricPairToleranceMs);
+        controller->alignSymmetricPairDelays (CalibrationService::symmetricPairToleranceMs);
         EXPECT_NEAR (left.getModel()->getDelay(), c.expectedLeft, 1e-9) << c.left << "/" << c.right;
         EXPECT_NEAR (right.getModel()->getDelay(), c.expectedRight, 1e-9) << c.left << "/" << c.right;
     }
@@ -281,15 +281,15 @@ TEST_F (MeasurementRecordingTest, MirroredDelaysCloseTogetherBecomeTheSmaller)
 TEST_F (MeasurementRecordingTest, ADeviceFarDownTheListKeepsItsOwnLevelAndFlag)
 {
     // More than 100 records (TK channels count too): levels and flags are keyed by serial text.
-    auto& setup = *controller->getSetup();
+    auto& setup = ControllerFixture::setup();
     for (uint32_t i = 0; i < 120; ++i)
         addModel ("Q201A", 0x300000 + i);
     auto& woofer = place ("R601A", 0x601001, 1, 0);
     ASSERT_GE (setup.getNumDevices(), 121);
 
     EXPECT_TRUE (controller->startWooferSystemMeasurement (-7.9f, &woofer, false, false, false));
-    EXPECT_EQ (controller->getWooferSystemLevel (woofer.getDisplayModelName()), -7);
-    EXPECT_EQ (controller->getWooferSystemLevel (setup.getDevice (0)->getDisplayModelName()), 0)
+    EXPECT_EQ (controller->getCalibration().getWooferSystemLevel (woofer.getDisplayModelName()), -7);
+    EXPECT_EQ (controller->getCalibration().getWooferSystemLevel (setup.getDevice (0)->getDisplayModelName()), 0)
         << "device 0's level not overwritten";
-    EXPECT_EQ (controller->getWooferSystemLevels().size(), 1u);
+    EXPECT_EQ (controller->getCalibration().getWooferSystemLevels().size(), 1u);
 }

@@ -33,7 +33,7 @@ protected:
             if (d->getSerialNumber() == id)
                 return *d;
         ADD_FAILURE() << id;
-        return *controller->getSetup()->getDevice (0);
+        return *setup().getDevice (0);
     }
 
     juce::String partner (uint32_t id) { return device (id).getModel()->getPhaseCalibratedWith(); }
@@ -48,8 +48,8 @@ TEST_F (PairSelectionTest, WooferSystemPairsAreStoredBothWaysAndShownFlashing)
     // A woofer extension alone: it flashes and stays selected.
     EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
     EXPECT_EQ (state (601), "layout_flashing_mute");
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (601));
-    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (601));
+    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
 
     // An accepted monitor completes the pair; both keep flashing, both slots clear.
     EXPECT_TRUE (controller->selectWooferSystemPair (&device (203)));
@@ -57,14 +57,14 @@ TEST_F (PairSelectionTest, WooferSystemPairsAreStoredBothWaysAndShownFlashing)
     EXPECT_EQ (partner (203), "601");
     EXPECT_EQ (state (601), "layout_flashing_mute");
     EXPECT_EQ (state (203), "layout_flashing_mute");
-    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
     EXPECT_EQ (notificationsNow(), 1);
 
     // Clicking the woofer extension again shows its stored partner, which becomes the main.
     EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
-    EXPECT_EQ (controller->getSelectedMainDevice(), &device (203));
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (601));
+    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), &device (203));
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (601));
 
     // A second click on the same extension does not pair it again.
     EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
@@ -76,7 +76,7 @@ TEST_F (PairSelectionTest, WooferSystemPairsAreStoredBothWaysAndShownFlashing)
     EXPECT_EQ (notificationsNow(), before);
     EXPECT_EQ (state (601), "layout");
     EXPECT_EQ (state (203), "layout");
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (601)) << "the slots stay";
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (601)) << "the slots stay";
 }
 
 TEST_F (PairSelectionTest, PhaseAlignmentAcceptsAnyMonitorAndPairsSubwoofers)
@@ -88,13 +88,13 @@ TEST_F (PairSelectionTest, PhaseAlignmentAcceptsAnyMonitorAndPairsSubwoofers)
     device (401).getModel()->setPhaseCalibratedWith ("0");
     EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (401)));
     EXPECT_EQ (state (401), "layout_flashing_mute");
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), &device (401));
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (401));
 
     // Any monitor (a two-way here) completes the pair.
     EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (201)));
     EXPECT_EQ (partner (401), "201");
-    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
 
     // With a monitor selected, a subwoofer completes the pair at once.
     EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (208)));
@@ -102,16 +102,17 @@ TEST_F (PairSelectionTest, PhaseAlignmentAcceptsAnyMonitorAndPairsSubwoofers)
     EXPECT_EQ (partner (401), "208");
     EXPECT_EQ (partner (208), "401");
     EXPECT_EQ (state (208), "layout_flashing_mute");
-    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
 }
 
 TEST_F (PairSelectionTest, ReplacingTheSetupClearsTheSlots)
 {
     controller->selectWooferSystemPair (&device (601));
-    ASSERT_NE (controller->getSelectedPartnerDevice(), nullptr);
+    ASSERT_NE (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
     controller->newSetup();
-    EXPECT_EQ (controller->getSelectedPartnerDevice(), nullptr);
-    EXPECT_EQ (controller->getSelectedMainDevice(), nullptr);
+    runCommands();
+    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
 }
 
 TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)
@@ -120,8 +121,9 @@ TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)
     sleeper.reset();
 
     EXPECT_TRUE (controller->prepareDevicesForNewLayout());
+    runCommands();
 
-    EXPECT_EQ (sleeper.getPauses().front(), MainController::newLayoutSilenceMs);
+    EXPECT_EQ (sleeper.getPauses().front(), CalibrationService::newLayoutSilenceMs);
     const auto all = requests();
     ASSERT_GT (all.size(), first);
     EXPECT_EQ (all[first], (Bytes{0xFF, 0x1F, 0x00, 0x00, 0x08})) << "the muted network level";
@@ -137,11 +139,13 @@ TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)
 TEST_F (PairSelectionTest, NewLayoutOnAnEmptyListOnlySilencesAndWaits)
 {
     controller->newSetup();
+    runCommands();
     const auto first = network->getReceivedFrames().size();
     sleeper.reset();
     EXPECT_TRUE (controller->prepareDevicesForNewLayout());
+    runCommands();
     const auto all = requests();
     EXPECT_EQ (std::vector<Bytes> (all.begin() + static_cast<long> (first), all.end()),
                (std::vector<Bytes>{{0xFF, 0x1F, 0x00, 0x00, 0x08}}));
-    EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{MainController::newLayoutSilenceMs}));
+    EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{CalibrationService::newLayoutSilenceMs}));
 }

@@ -23,7 +23,7 @@ protected:
             addModel (u.model, u.id);
 
         discoverAndSync();
-        auto& s = *c.getSetup();
+        auto& s = *(&setup());
         int i = 0;
 
         for (const auto& u : units)
@@ -37,7 +37,7 @@ protected:
         return s;
     }
 
-    KNetDevice& device (int i) { return *controller->getSetup()->getDevice (i); }
+    KNetDevice& device (int i) { return *setup().getDevice (i); }
 
     void pair (int sub, int monitor)
     {
@@ -46,10 +46,10 @@ protected:
 
     sim::SimDevice& sim (uint32_t id) { return *network->findDevice (id); }
 
-    /** The setup's pair operations as the phase worker calls them: under the state lock. */
+    /** The setup's pair operations as the phase worker calls them: holding the controller step. */
     template <typename Operation> auto locked (Operation operation)
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<ControllerStep> step (ControllerInternals::context (*controller).controllerStep);
         return operation (*controller);
     }
 };
@@ -69,7 +69,7 @@ TEST_F (PhasePairTest, SecondPairIsTheSecondOnlineSubwooferOfTheGroup)
     locked (
         [] (MainController& c)
         {
-            c.soloSyncTunePair (2);
+            c.getCalibration().soloSyncTunePair (2);
             return 0;
         });
 
@@ -112,11 +112,11 @@ TEST_F (PhasePairTest, SubwooferDelayAndSignalByMonitorAndAdapterSoftware)
         locked (
             [] (MainController& c)
             {
-                c.soloSyncTunePair (1);
+                c.getCalibration().soloSyncTunePair (1);
                 return 0;
             });
         network->clearReceivedFrames();
-        ASSERT_TRUE (locked ([] (MainController& c) { return c.routeSyncTunePair(); }));
+        ASSERT_TRUE (locked ([] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
 
         auto& sub = sim (0xA1);
         const auto* delay = sub.findLastRequest ("setDelaySamples");
@@ -159,7 +159,7 @@ TEST_F (PhasePairTest, FirstGenerationAndTkSubwoofersPlayAtTheirCrossover)
         controller.reset();
         network = std::make_shared<sim::SimNetwork>();
         build ({{k.sub, 0xB1}, {"Q201A", 0xB2}});
-        auto& s = *controller->getSetup();
+        auto& s = *(&setup());
         const int monitor = s.getNumDevices() - 1; // after the TK channels
         device (monitor).getPlacementLabel (2, 0, KNetDevice::defaultLayer, false);
         device (monitor).getModel()->setGroupOn (true);
@@ -169,8 +169,8 @@ TEST_F (PhasePairTest, FirstGenerationAndTkSubwoofersPlayAtTheirCrossover)
         ASSERT_TRUE (locked (
             [] (MainController& c)
             {
-                c.soloSyncTunePair (1);
-                return c.routeSyncTunePair();
+                c.getCalibration().soloSyncTunePair (1);
+                return c.getCalibration().routeSyncTunePair();
             }));
         const auto& state = sim (0xB1).getSignalState();
         ASSERT_TRUE (state.size() > 0);
@@ -210,9 +210,9 @@ TEST_F (PhasePairTest, StoredPhaseIsTurnedByHalfATurnExceptForOldQ201A)
         ASSERT_TRUE (locked (
             [&] (MainController& c)
             {
-                c.soloSyncTunePair (1);
-                c.routeSyncTunePair();
-                return c.setSyncTunePhase (k.phase);
+                c.getCalibration().soloSyncTunePair (1);
+                c.getCalibration().routeSyncTunePair();
+                return c.getCalibration().setSyncTunePhase (k.phase);
             }));
 
         int phase = 12345;
@@ -234,8 +234,8 @@ TEST_F (PhasePairTest, PlayingATrialPhaseLeavesBothLevelsAndPausesAroundTheRouti
     ASSERT_TRUE (locked (
         [] (MainController& c)
         {
-            c.soloSyncTunePair (1);
-            return c.playSyncTunePair (-180);
+            c.getCalibration().soloSyncTunePair (1);
+            return c.getCalibration().playSyncTunePair (-180);
         }));
 
     EXPECT_EQ (device (0).getModel()->getLevel(), -7.0);
@@ -258,15 +258,15 @@ TEST_F (PhasePairTest, MissingPartnerLeavesNoPairToRoutePlayOrSet)
     locked (
         [] (MainController& c)
         {
-            c.soloSyncTunePair (1);
+            c.getCalibration().soloSyncTunePair (1);
             return 0;
         });
     EXPECT_EQ (s.getSyncTuneMonitor(), nullptr);
     network->clearReceivedFrames();
 
-    EXPECT_FALSE (locked ([] (MainController& c) { return c.routeSyncTunePair(); }));
-    EXPECT_FALSE (locked ([] (MainController& c) { return c.playSyncTunePair (0); }));
-    EXPECT_FALSE (locked ([] (MainController& c) { return c.setSyncTunePhase (0); }));
+    EXPECT_FALSE (locked ([] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
+    EXPECT_FALSE (locked ([] (MainController& c) { return c.getCalibration().playSyncTunePair (0); }));
+    EXPECT_FALSE (locked ([] (MainController& c) { return c.getCalibration().setSyncTunePhase (0); }));
     EXPECT_TRUE (requests().empty());
     EXPECT_EQ (logs.count ("no full pair"), 3);
 }
@@ -281,9 +281,9 @@ TEST_F (PhasePairTest, ClearingThePairGivesBackTheSensitivityRoutingTook)
     locked (
         [] (MainController& c)
         {
-            c.soloSyncTunePair (1);
-            c.routeSyncTunePair();  // cancelled here
-            c.soloSyncTunePair (2); // the next pair clears the previous one
+            c.getCalibration().soloSyncTunePair (1);
+            c.getCalibration().routeSyncTunePair();  // cancelled here
+            c.getCalibration().soloSyncTunePair (2); // the next pair clears the previous one
             return 0;
         });
     EXPECT_EQ (device (0).getModel()->getGroupSensitivity(), -2.0f);
@@ -292,8 +292,8 @@ TEST_F (PhasePairTest, ClearingThePairGivesBackTheSensitivityRoutingTook)
     locked (
         [] (MainController& c)
         {
-            c.routeSyncTunePair();
-            c.clearSyncTunePair(); // the end of a cancelled run
+            c.getCalibration().routeSyncTunePair();
+            c.getCalibration().clearSyncTunePair(); // the end of a cancelled run
             return 0;
         });
     EXPECT_EQ (device (2).getModel()->getGroupSensitivity(), -2.0f);
@@ -319,22 +319,33 @@ TEST_F (PhasePairTest, CalibratedWhenEverySubwooferHasAPresentPartner)
 
     device (0).getModel()->setGroupOn (false);
     EXPECT_TRUE (s.isSyncTuneCalibrated()) << "no subwoofer in the group";
-    EXPECT_TRUE (controller->isSyncTuneCalibrated());
+    EXPECT_TRUE (controller->getCalibration().isSyncTuneCalibrated());
 
     SystemSetup empty;
     EXPECT_FALSE (empty.isSyncTuneCalibrated());
 }
 
-TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheStateLock)
+TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheControllerStep)
 {
     build ({{"Q402A", 0x111}, {"Q201A", 0x112}});
     std::vector<std::string> reports;
     const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
 
-    controller->soloSyncTunePair (1);
-    controller->routeSyncTunePair();
-    StateLock::setAssertionHandler (previous);
+    controller->getCalibration().soloSyncTunePair (1);
+    controller->getCalibration().routeSyncTunePair();
 
     ASSERT_EQ (reports.size(), 2u);
     EXPECT_NE (reports[0].find ("soloSyncTunePair"), std::string::npos);
+
+    // The worker's way: the step held, the state lock taken by the operations themselves.
+    locked (
+        [] (MainController& c)
+        {
+            c.getCalibration().soloSyncTunePair (1);
+            c.getCalibration().playSyncTunePair (0);
+            c.getCalibration().clearSyncTunePair();
+            return true;
+        });
+    StateLock::setAssertionHandler (previous);
+    EXPECT_EQ (reports.size(), 2u) << "nothing more reported";
 }

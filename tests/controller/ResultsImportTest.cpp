@@ -71,6 +71,7 @@ TEST_F (ResultsImportTest, SubwoofersSharingAGroupGetTheirCountsOffset)
     for (const auto& k : std::vector<Case>{{1, 0.0}, {2, 6.0}, {3, 9.0}, {6, 16.0}, {7, 0.0}})
     {
         controller->newSetup();
+        runCommands();
         auto& monitor = place ("Q201A", 2000, 1, 0);
         modelOf (monitor).setLevel (-30.0, false); // the quietest: the others end at their difference to it
 
@@ -140,14 +141,22 @@ TEST_F (ResultsImportTest, TextResultsAreImportedDelaysAlignedAndTheDevicesResen
     EXPECT_NEAR (static_cast<double> (simNear->getValue ("delay", "delayMs")), 3.0, 0.03);
     EXPECT_NEAR (static_cast<double> (simNear->getValue ("level", "levelDb")), 0.0, 1e-3);
 
-    // Refresh broadcasts: two per calibrated device, one after the alignment, the levels' ones,
-    // one before the resend, one per device of the list, one at the end.
-    int refreshes = 0;
+    // One refresh broadcast per changed device (the calibrated ones), before its settings go out
+    // once: the import and the alignment only store their values.
+    int refreshes = 0, nearLevels = 0;
     const auto all = requests();
+    const auto nearAddress = static_cast<uint8_t> (near.getAddress());
     for (auto i = before; i < all.size(); ++i)
+    {
         refreshes += all[i] == Bytes{0xFF, 0x04} ? 1 : 0;
-    const int calibrated = 3, listed = 5, monitors = 2;
-    EXPECT_EQ (refreshes, 2 * calibrated + monitors + 1 + 1 + 2 * calibrated + 1 + listed + 1);
+        const bool mainGain = all[i].size() > 3 && all[i][0] == nearAddress &&
+                              all[i][1] == KNetProtocol::Opcode::dspParameter &&
+                              all[i][2] == KNetProtocol::DspSub::gain && all[i][3] == 0x00;
+        nearLevels += mainGain ? 1 : 0;
+    }
+    const int calibrated = 3;
+    EXPECT_EQ (refreshes, calibrated);
+    EXPECT_EQ (nearLevels, 1) << "the near monitor's level went out once, with its settings";
 }
 
 TEST_F (ResultsImportTest, JsonResultsMatchTheirDeviceByUidWhateverTheirShape)

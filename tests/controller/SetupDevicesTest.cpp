@@ -8,8 +8,6 @@ class SetupDevicesTest : public ControllerFixture
 protected:
     SetupDevicesTest() { start(); }
 
-    SystemSetup& setup() { return *controller->getSetup(); }
-
     KNetDevice* device (int i) { return setup().getDevice (i); }
 
     juce::StringArray states()
@@ -81,19 +79,19 @@ TEST_F (SetupDevicesTest, NodesFailingIdentificationAreNotAddedAndTriedAgain)
     auto& unsupported = addModel ("Q201A", 0x10A002);
     unsupported.setNodeInfoText ("ZZ999 2 0102 0104 0207");
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         controller->getEngine()->discoverNodes();
     }
     silent.injectReplyFault (sim::ReplyFault::silent, sim::SimNode::always);
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         setup().syncWithNetwork();
     }
     EXPECT_EQ (setup().getNumDevices(), 0) << "nothing half-made";
 
     silent.clearReplyFaults();
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         setup().syncWithNetwork();
     }
     EXPECT_EQ (setup().getNumDevices(), 1) << "the next sync tries again";
@@ -134,7 +132,7 @@ TEST_F (SetupDevicesTest, SoloAndMuteStates)
 
     for (const auto& k : cases)
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         k.run();
         EXPECT_EQ (states().joinIntoString (","), k.expected.joinIntoString (",")) << k.name;
     }
@@ -146,7 +144,7 @@ TEST_F (SetupDevicesTest, AllMutedChangesStatesWithoutFrames)
     controller->getAdapterNode()->refresh (true);
     const auto before = requests().size();
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         setup().muteAll (true);
     }
     const auto sent = requests();
@@ -158,13 +156,13 @@ TEST_F (SetupDevicesTest, AllMutedChangesStatesWithoutFrames)
     ASSERT_NE (sim, nullptr);
     const auto indications = sim->getIndicationHistory().size();
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         setup().soloDevice (device (0), true, false);
     }
     EXPECT_EQ (device (0)->getLayoutState(), "soloed");
     EXPECT_EQ (sim->getIndicationHistory().size(), indications) << "no frame while the system is muted";
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         setup().muteAll (false);
     }
     EXPECT_EQ (states().joinIntoString (","), "normal,normal,normal");

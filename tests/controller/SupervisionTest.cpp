@@ -10,7 +10,7 @@ class SupervisionTest : public ControllerFixture
 protected:
     static constexpr uint32_t monitorA = 0x10A001, monitorB = 0x10A002, subwoofer = 0x20B004;
     static constexpr uint32_t tkFirst = 0x503007, tkSecond = 0x503008;
-    static constexpr int cyclePauseForAFewCyclesMs = 2 * MainController::cyclePeriodMs + 10;
+    static constexpr int cyclePauseForAFewCyclesMs = 2 * Supervision::cyclePeriodMs + 10;
 
     /** Starts the controller and runs cycles until the devices were discovered and joined. */
     MainController& startAndDiscover()
@@ -23,15 +23,15 @@ protected:
     void cycles (int n)
     {
         for (int i = 0; i < n; ++i)
-            controller->runCycle();
+            controller->getSupervision().runCycle();
     }
 
     /** Cycles up to and including the next fifth (discovery) cycle. */
     void untilDiscovery()
     {
         do
-            controller->runCycle();
-        while (controller->getSupervisionCycle() != 0);
+            controller->getSupervision().runCycle();
+        while (controller->getSupervision().getSupervisionCycle() != 0);
     }
 
     KNetDevice* device (uint32_t uniqueId, const juce::String& tkSuffix = {})
@@ -135,7 +135,7 @@ TEST_F (SupervisionTest, AnUnpluggedAdapterTakesEveryDeviceOfflineAfterOneFailed
 
     const auto pauses = sleeper.getPauses();
     EXPECT_NE (
-        std::find (pauses.begin() + static_cast<long> (pausesBefore), pauses.end(), MainController::adapterLostPauseMs),
+        std::find (pauses.begin() + static_cast<long> (pausesBefore), pauses.end(), Supervision::adapterLostPauseMs),
         pauses.end());
 }
 
@@ -146,7 +146,7 @@ TEST_F (SupervisionTest, AReturningAdapterWakesTheSystemOnlyWithAutomaticPowerUp
         SCOPED_TRACE (powerUp ? "AutomaticPowerUp" : "without AutomaticPowerUp");
         addModel ("Q201A", powerUp ? monitorA : monitorB);
         auto& c = startAndDiscover();
-        c.getSetup()->setAutomaticPowerUp (powerUp);
+        setup().setAutomaticPowerUp (powerUp);
 
         network->unplug();
         cycles (2);
@@ -157,8 +157,8 @@ TEST_F (SupervisionTest, AReturningAdapterWakesTheSystemOnlyWithAutomaticPowerUp
         untilDiscovery();
 
         const int expected = powerUp ? 2 : 0;
-        EXPECT_EQ (broadcastCount (MainController::opPower, {0x03, 0x7F}), expected);
-        EXPECT_EQ (broadcastCount (MainController::opPower, {0x03, 0x01}), expected);
+        EXPECT_EQ (broadcastCount (KNetProtocol::Opcode::powerSaving, {0x03, 0x7F}), expected);
+        EXPECT_EQ (broadcastCount (KNetProtocol::Opcode::powerSaving, {0x03, 0x01}), expected);
         auto* returned = device (powerUp ? monitorA : monitorB);
         ASSERT_NE (returned, nullptr);
         EXPECT_TRUE (returned->isOnline());
@@ -265,7 +265,7 @@ TEST_F (SupervisionTest, ReadyClearedDuringAFifthCycleOnlyHoldsTheLevelDown)
         [&c] (const sim::SimRequest& r)
         {
             if (r.address == 0x01 && r.opcode == 0x08)
-                c.setReadyFlag (false);
+                ControllerInternals::context (c).ready = false;
         });
     c.supervise();
     network->setRequestObserver ({});
@@ -277,7 +277,7 @@ TEST_F (SupervisionTest, ReadyClearedDuringAFifthCycleOnlyHoldsTheLevelDown)
                                }),
                log.end());
     EXPECT_EQ (log, (std::vector<Bytes>{{0xFF, 0x1F, 0x00, 0x00, 0x02}}));
-    c.setReadyFlag (true);
+    ControllerInternals::context (c).ready = true;
 }
 
 TEST_F (SupervisionTest, APendingRefreshSurvivesADiscoveryThatFindsNothingNew)
@@ -368,23 +368,26 @@ TEST_F (SupervisionTest, ANewSetupDuringRunningCyclesNeverFreesWhatACycleUses)
     addModel ("Q201A", monitorA);
     addModel ("Q401A", subwoofer);
     auto& c = startAndDiscover();
-    c.getSetup()->setPowerMateEnabled (true);
+    setup().setPowerMateEnabled (true);
     std::atomic<bool> stop{false};
 
     std::thread cyclesThread (
         [this, &stop]
         {
             while (!stop.load())
-                controller->runCycle();
+                controller->getSupervision().runCycle();
         });
 
     for (int i = 0; i < 20; ++i)
+    {
         c.newSetup();
+        runCommands();
+    }
 
     stop = true;
     cyclesThread.join();
     EXPECT_TRUE (c.isReady());
-    EXPECT_EQ (c.getSetup()->getGroupCount(), 1);
+    EXPECT_EQ (setup().getGroupCount(), 1);
 }
 
 TEST_F (SupervisionTest, AnAdapterFoundOnlineByAnotherWayResetsTheNetworkOnceNotEveryCycle)
@@ -445,4 +448,43 @@ TEST_F (SupervisionTest, GarbledAndSilentRepliesNeitherHangNorTakeARecordOnlineA
 
         controller.reset();
     }
+}
+
+TEST_F (SupervisionTest, TheDefaultScenariosTkSubwooferComesBackAtItsOldAddressWithItsChannels)
+{
+    // The default scenario: the TK subwoofer falls silent after 200 pings and answers again at
+    // its old address 60 pings later (it keeps its address, so discovery never finds it).
+    sim::Scenario scenario;
+    ASSERT_TRUE (
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).wasOk());
+    network = scenario.makeNetwork();
+    auto& c = start();
+
+    auto tkOnline = [this]
+    {
+        bool all = device (tkFirst) != nullptr && device (tkFirst)->isOnline();
+
+        for (auto* channel : tkChannels (tkFirst))
+            all = all && channel->isOnline();
+
+        return all;
+    };
+
+    cycles (150);
+    ASSERT_NE (device (tkFirst), nullptr);
+    ASSERT_EQ (tkChannels (tkFirst).size(), 8u);
+    EXPECT_TRUE (tkOnline());
+    const int address = device (tkFirst)->getAddress();
+
+    cycles (100); // silent from the 200th ping
+    EXPECT_FALSE (device (tkFirst)->isOnline());
+    for (auto* channel : tkChannels (tkFirst))
+        EXPECT_FALSE (channel->isOnline());
+
+    cycles (40); // back from the 260th ping: seen at the next discovery cycle
+    EXPECT_TRUE (tkOnline());
+    EXPECT_EQ (device (tkFirst)->getAddress(), address) << "at its old address";
+    EXPECT_TRUE (recordsAgreeWithTable());
+    EXPECT_NE (device (tkFirst)->getModel(), nullptr);
+    EXPECT_EQ (c.getEngine()->getNodeId (address), tkFirst);
 }

@@ -89,3 +89,32 @@ TEST (ModelTraits, ANameThatIsNoClassGetsTheTraitsOfADeviceWithNothingParticular
     EXPECT_EQ (ModelFactory::traitsOfClassIgnoringCase ("wooferextensiongen2").kind, Kind::wooferExtension);
 }
 } // namespace
+
+TEST (ModelTraits, TheSubwooferRulesOfEachClass)
+{
+    struct Row
+    {
+        const char* className;
+        bool subwoofer;
+        bool wooferExtension;
+        bool firstGenerationSubwoofer;
+        bool selectsInputByAesChannels;
+    };
+
+    const Row rows[]{
+        {"TwowayGen1", false, false, false, false},    {"TwowayGen2", false, false, false, false},
+        {"TKMonitorGen1", false, false, false, false}, {"SubwooferGen1", true, false, true, true},
+        {"TKSubwooferGen1", true, false, false, true}, {"SubwooferGen2", true, false, false, false},
+        {"AesEbuDevGen2", false, false, false, false}, {"WooferExtensionGen2", false, true, false, false},
+        {"UnKnowDevice", false, false, false, false},
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto& t = ModelFactory::traitsOf (row.className);
+        EXPECT_EQ (t.isSubwoofer(), row.subwoofer) << row.className;
+        EXPECT_EQ (t.isWooferExtension(), row.wooferExtension) << row.className;
+        EXPECT_EQ (t.firstGenerationSubwoofer, row.firstGenerationSubwoofer) << row.className;
+        EXPECT_EQ (t.selectsInputByAesChannels, row.selectsInputByAesChannels) << row.className;
+    }
+}

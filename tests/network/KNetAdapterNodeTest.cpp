@@ -870,7 +870,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  true, false, true, 1, 1, "ORVAdapter_sw1_2_3_4444_hw0_0_0_bin"},
                        StartCase{"redoWhenUpToDate", "Up-to-date.", true, "img", true, false, true, 1, 1, "img"},
                        StartCase{"prepareFails", "Update available.", true, "img", false, false, false, 1, 0, "img"},
-                       StartCase{"alreadyRunning", "Update available.", true, "img", true, true, true, 1, 0, "img"}),
+                       StartCase{"alreadyRunning", "Update available.", true, "img", true, true, false, 1, 0, "img"}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (AdapterNode, TheRealUpdaterFindsNoImageSoNoUpdateIsOffered)

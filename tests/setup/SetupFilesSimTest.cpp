@@ -83,8 +83,7 @@ TEST_F (SetupFilesSimTest, SetupSavedInOneRunOpensInTheNext)
     const auto file = run.setupFile ("Studio.tyr");
     ASSERT_TRUE (kept.child ("Studio.tyr").copyFileTo (file));
 
-    ASSERT_TRUE (run.files.ReadSetup (file));
-    EXPECT_FALSE (adapter.isOnline()); // probed anew by the next supervision cycle
+    ASSERT_TRUE (run.files.ReadSetup (file)); // the adapter is probed anew when the controller swaps it in
 
     auto& setup = *run.swap.open;
     ASSERT_EQ (setup.getNumDevices(), 2);

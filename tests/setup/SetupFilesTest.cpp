@@ -57,8 +57,8 @@ TEST_F (SetupFilesTest, WriteThenReadMakesTheFileCurrent)
 
     files.setSetupLoaded (false);
     ASSERT_TRUE (files.ReadSetup (file));
-    EXPECT_EQ (swap.calls, (std::vector<std::string>{"stop", "not ready", "ready", "swap", "resume"}));
-    EXPECT_EQ (sleeper.getPauses(), std::vector<int>{200});
+    EXPECT_EQ (swap.calls, (std::vector<std::string>{"swap", "ended"}));
+    EXPECT_TRUE (sleeper.getPauses().empty()) << "a read never pauses: the swap waits for the controller thread";
     EXPECT_TRUE (swap.ready);
     EXPECT_TRUE (files.isSetupLoaded());
     ASSERT_NE (swap.open, nullptr);
@@ -133,8 +133,7 @@ TEST_F (SetupFilesTest, AFailedReadKeepsTheOpenSetup)
         EXPECT_TRUE (swap.ready) << c.name;
         EXPECT_EQ (settings.getValue ("lastUsedSetup"), goodFile.getFullPathName()) << c.name;
         EXPECT_EQ (recent.getListFile().loadFileAsString(), recentBefore) << c.name;
-        EXPECT_EQ (swap.calls.front(), "stop") << c.name;
-        EXPECT_EQ (swap.calls.back(), "resume") << c.name;
+        EXPECT_EQ (swap.calls, std::vector<std::string>{"ended"}) << c.name;
         EXPECT_EQ (std::count (swap.calls.begin(), swap.calls.end(), "swap"), 0) << c.name;
 
         if (c.failureLine != nullptr)
@@ -184,7 +183,7 @@ TEST_F (SetupFilesTest, AFileAboveTheSizeLimitIsRefusedUnread)
 
     EXPECT_FALSE (files.ReadSetup (big));
     EXPECT_EQ (logs.count ("\t### File opening FAILED! ###"), 1);
-    EXPECT_EQ (sleeper.getPauses().size(), 1u); // only the good read paused
+    EXPECT_TRUE (sleeper.getPauses().empty()); // neither read paused
 }
 
 TEST_F (SetupFilesTest, AFailedSaveKeepsTheOldFile)

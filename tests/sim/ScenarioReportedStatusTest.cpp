@@ -2,7 +2,7 @@
 #include "devices/record/KNetDevice.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/Scenario.h"
-#include "sim/SimFirmwareOffer.h"
+#include "sim/SimFirmwareImages.h"
 #include "sim/SimSleeper.h"
 #include "support/LogCapture.h"
 #include "support/ModelTesting.h"
@@ -26,7 +26,8 @@ protected:
     {
         const auto result = scenario.loadFromJson ("{\"devices\": [" + devices + "]}", catalogue());
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        engine = std::make_unique<kvnKNetEngine> (scenario.makeNetwork(), sleeper, false);
+        network = scenario.makeNetwork();
+        engine = std::make_unique<kvnKNetEngine> (network, sleeper, false);
         engine->getLink().connect();
     }
 
@@ -41,7 +42,6 @@ protected:
         ModelTesting::putOnline (*models.back(), *engine, entry.uniqueId, address);
         r->setModel (models.back().get());
         r->setAddress (address);
-        r->setFirmwareUpdaters (nullptr, std::make_unique<sim::SimFirmwareOffer>());
         r->checkOnline();
         r->parseStatusReply();
         records.push_back (std::move (r));
@@ -51,6 +51,7 @@ protected:
     LogCapture logs;
     sim::SimSleeper sleeper;
     sim::Scenario scenario;
+    std::shared_ptr<sim::SimNetwork> network;
     std::unique_ptr<kvnKNetEngine> engine;
     std::vector<std::unique_ptr<DeviceModel>> models;
     std::vector<std::unique_ptr<KNetDevice>> records;
@@ -74,10 +75,32 @@ TEST_F (ScenarioStatus, DevicesReportWhatTheScenarioSays)
     juce::String text;
     EXPECT_EQ (record (4).getFirmwareStatus (text), 1) << "outdated firmware: an update is offered";
     EXPECT_EQ (text, "Update available.");
-    EXPECT_EQ (reporting.getFirmwareStatus (text), 0) << "the catalogue's firmware is up to date";
+    EXPECT_EQ (reporting.getFirmwareStatus (text), -1) << "the catalogue's versions name no image: nothing offered";
 
     EXPECT_FALSE (record (5).isOnline());
     EXPECT_EQ (record (6).getIoLevelDb(), -45);
+}
+
+TEST_F (ScenarioStatus, AnOutdatedDeviceIsUpdatedAndRestartsWithTheNewVersion)
+{
+    load (R"({"model": "Q201A", "uniqueId": 7, "address": 2, "firmwareUpdate": true})");
+    auto& outdated = record (2);
+    juce::String text;
+    ASSERT_EQ (outdated.getFirmwareStatus (text), 1);
+
+    EXPECT_TRUE (outdated.startFirmwareUpdate (nullptr)) << "every acknowledgement came";
+    auto* device = network->findDevice (7);
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 1);
+
+    EXPECT_FALSE (outdated.checkOnline()) << "the device restarted without its address";
+    ASSERT_TRUE (engine->discoverNodes());
+    const int address = engine->findAddress (7);
+    ASSERT_GT (address, 0);
+    outdated.setAddress (address);
+    ASSERT_TRUE (outdated.identify());
+    EXPECT_EQ (outdated.getFirmwareStatus (text), 0) << "runs the image's build now";
+    EXPECT_EQ (text, "Up-to-date.");
 }
 
 TEST_F (ScenarioStatus, BadStatusEntriesAreRefusedWithTheirDevice)
@@ -95,17 +118,14 @@ TEST_F (ScenarioStatus, BadStatusEntriesAreRefusedWithTheirDevice)
     }
 }
 
-TEST (SimFirmwareOffer, OnlyTheOutdatedVersionIsOffered)
+TEST (SimFirmwareImages, AnOutdatedDeviceRunsTheBuildBeforeItsImage)
 {
-    EXPECT_EQ (sim::SimFirmwareOffer::withOutdatedFirmware ("TYPE-2;MODEL-Q201A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0"),
-               "TYPE-2;MODEL-Q201A;MCU-1.3.0;HW-hw0_1_x;DSP-2.7.0");
-    EXPECT_EQ (sim::SimFirmwareOffer::withOutdatedFirmware (""), "");
-
-    sim::SimFirmwareOffer offer;
-    juce::String text;
-    EXPECT_EQ (offer.getFirmwareStatus ("Q201A 2 hw0_1_x 1.3.0 2.7.0", text), 1);
-    EXPECT_EQ (offer.getFirmwareStatus ("Q201A 2 hw0_1_x 1.4.0 2.7.0", text), 0);
-    EXPECT_EQ (offer.getFirmwareStatus ("Q201A 2 hw0_1_x 11.3.0 2.7.0", text), 0);
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedVersionsText ("TYPE-2;MODEL-Q201A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0"),
+               "TYPE-2;MODEL-Q201A;MCU-1.12.2.5046;HW-0.2.0;DSP-2.7.0");
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedVersionsText ("TYPE-2;MODEL-Q209A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0"),
+               "TYPE-2;MODEL-Q209A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0")
+        << "no image for the model";
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedVersionsText (""), "");
 }
 } // namespace
 

@@ -1,12 +1,22 @@
 #pragma once
 
+#include "controller/AudioState.h"
+#include "controller/CalibrationService.h"
+#include "controller/CloudService.h"
+#include "controller/ControllerInternals.h"
+#include "controller/DeviceOperations.h"
+#include "controller/FirmwareOperation.h"
+#include "controller/GroupOperations.h"
 #include "controller/MainController.h"
+#include "controller/SetupDocument.h"
+#include "controller/Supervision.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimSleeper.h"
+#include "support/ControllerCommands.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -63,13 +73,22 @@ protected:
 
     MainController& start (bool startThread = false) { return start (services (startThread)); }
 
-    /** Starts the controller on services a test changed from services(). */
+    /** Starts the controller on services a test changed from services(); without its thread, the
+        start-up's commands (the pause, the adapter, the setup put in place) are run here. */
     MainController& start (MainController::Services changed)
     {
+        const bool threaded = changed.startThread;
         create (std::move (changed));
         controller->initialise (versionText);
+
+        if (!threaded)
+            runQueuedControllerCommands (*controller);
+
         return *controller;
     }
+
+    /** The commands queued for the controller thread, run now (tests without the thread). */
+    void runCommands() { runQueuedControllerCommands (*controller); }
 
     /** Makes the controller without starting it, for tests that need it before initialise(). */
     MainController& create (MainController::Services changed)
@@ -91,8 +110,12 @@ protected:
             }
 
         ADD_FAILURE() << "device " << uniqueId << " not found";
-        return *controller->getSetup()->getDevice (0);
+        return *setup().getDevice (0);
     }
+
+    /** The controller's open setup and its state lock (what pages never reach). */
+    SystemSetup& setup() const { return *ControllerInternals::setup (*controller); }
+    StateLock& stateLock() const { return ControllerInternals::stateLock (*controller); }
 
     /** place(), and the device plays in the active group in the "normal" state. */
     KNetDevice& placeInGroup (const juce::String& model, uint32_t uniqueId, int ring, int index)
@@ -154,9 +177,9 @@ protected:
     /** Discovery and the setup brought in line with the node table, as supervision does it. */
     void discoverAndSync()
     {
-        std::lock_guard<StateLock> state (controller->stateLock);
+        std::lock_guard<StateLock> state (stateLock());
         controller->getEngine()->discoverNodes();
-        controller->getSetup()->syncWithNetwork();
+        setup().syncWithNetwork();
     }
 
     /** Requests of this opcode to the broadcast address, in order. */

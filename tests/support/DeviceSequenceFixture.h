@@ -31,7 +31,7 @@ protected:
         addModel ("Q402A", 0x402A01);
         discoverAndSync();
 
-        auto& s = *c.getSetup();
+        auto& s = *(&setup());
         EXPECT_EQ (s.getNumDevices(), 13);
 
         auto* sim = network->findDevice (0x402A01);
@@ -63,7 +63,7 @@ protected:
         device.setOnline (false);
     }
 
-    KNetDevice& device (int i) { return *controller->getSetup()->getDevice (i); }
+    KNetDevice& device (int i) { return *setup().getDevice (i); }
 
     void clearLogs()
     {

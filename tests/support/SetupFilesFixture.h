@@ -22,18 +22,12 @@
 class RecordingSetupSwap final : public SetupSwap
 {
 public:
-    void stopSupervision() override { calls.push_back ("stop"); }
-    void setReady (bool isReady) override
-    {
-        ready = isReady;
-        calls.push_back (isReady ? "ready" : "not ready");
-    }
     void swapIn (std::unique_ptr<SystemSetup> setup) override
     {
         open = std::move (setup);
         calls.push_back ("swap");
     }
-    void resumeSupervision() override { calls.push_back ("resume"); }
+    void readEnded() override { calls.push_back ("ended"); }
 
     std::unique_ptr<SystemSetup> open = std::make_unique<SystemSetup>();
     std::vector<std::string> calls;

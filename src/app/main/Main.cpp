@@ -134,9 +134,14 @@ class Program final : public ORVv4Application
                 if (controller == nullptr || controller->isSetupLoaded())
                     return;
 
-                sim::placeDiscoveredDevices (*controller);
-                controller->requestNetworkRefresh();
-                controller->groupChanged.send();
+                // Discovery and the binding are bus sequences: on the controller thread.
+                controller->runOnControllerThread (
+                    [controller]
+                    {
+                        sim::placeDiscoveredDevices (*controller);
+                        controller->requestNetworkRefresh();
+                        controller->groupChanged.send();
+                    });
             });
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/KorvanLookAndFeel.h"
 #include "controller/MainController.h"
+#include "network/KNetAdapterNode.h"
 #include "resources/EmbeddedResources.h"
 
 namespace

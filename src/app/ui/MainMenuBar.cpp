@@ -278,6 +278,20 @@ void MainMenuBar::closeExtraWindows()
         Utils::DeleteAllWindows();
 }
 
+void MainMenuBar::afterQueuedCommands (std::function<void()> then)
+{
+    if (services.controller == nullptr)
+        return;
+
+    // The queue runs in order: an empty command after the ones posted so far ends after them.
+    services.controller->runOnControllerThread ([] {},
+                                                [token = std::weak_ptr<bool> (alive), then = std::move (then)]
+                                                {
+                                                    if (token.lock() != nullptr)
+                                                        then();
+                                                });
+}
+
 void MainMenuBar::showMainView()
 {
     main.showPage (PageIds::monitorController);

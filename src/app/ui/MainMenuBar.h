@@ -103,6 +103,11 @@ private:
     /** Writes the open setup to path; a failed write is reported and gives false. */
     bool writeSetup (const juce::String& path, bool duplicateDataFolder);
     void closeExtraWindows();
+
+    /** Runs `then` on the message thread once the commands queued for the controller thread so
+        far (a new or read setup, a new group) ran, so that a page is built on their outcome; not
+        when this menu bar is gone by then. */
+    void afterQueuedCommands (std::function<void()> then);
     void showMainView();
     MonitorControllerComponent* getMainView() const;
     juce::File getSetupFilesFolder() const;
@@ -112,4 +117,5 @@ private:
     PromptService& prompts;
     MenuServices services;
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

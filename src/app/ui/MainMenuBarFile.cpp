@@ -60,7 +60,7 @@ void MainMenuBar::newSetup()
     controller.prepareDevicesForNewLayout();
     main.closeCurrentPage(); // no page outlives the device list it shows
     controller.newSetup();
-    main.showPage (PageIds::createLayout);
+    afterQueuedCommands ([this] { main.showPage (PageIds::createLayout); });
 }
 
 void MainMenuBar::openSetup()
@@ -105,7 +105,8 @@ void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
         prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
                         TRANS ("The setup file could not be read: ") + path);
 
-    showMainView();
+    // The read setup is put in place on the controller thread: the view shows it after that.
+    afterQueuedCommands ([this] { showMainView(); });
 }
 
 void MainMenuBar::saveSetup()

@@ -54,8 +54,12 @@ void MainMenuBar::addGroup()
     closeExtraWindows();
     saveBack();
     controller.addGroup();
-    main.showPage (PageIds::editGroup);
-    controller.clearSoloMute();
+    afterQueuedCommands (
+        [this]
+        {
+            main.showPage (PageIds::editGroup);
+            services.controller->clearSoloMute();
+        });
 }
 
 void MainMenuBar::duplicateGroup()

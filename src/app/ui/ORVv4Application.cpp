@@ -1,6 +1,7 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
+#include "app/BackgroundVersionCheck.h"
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
@@ -134,6 +135,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     createMidiHandler();                                                  // 10
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
+    snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
 
     createWindowAndTray();                                   // 12, 13
     startTimer (splashCloseTimerMs);                         // 14
@@ -199,8 +201,8 @@ void ORVv4Application::createWindowAndTray()
     SystemTrayComponent::Application tray;
     tray.isUiHidden = [this] { return uiHidden; };
     tray.resumeUi = [this] { invoke (resumeUi, false); };
-    trayIcon = std::make_unique<SystemTrayComponent> (*controller, settings->getUserSettings(), foregroundWindow,
-                                                      std::move (tray));
+    trayIcon = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings->getUserSettings(),
+                                                      foregroundWindow, std::move (tray));
     trayIcon->setIconTooltip ("ORV4 running!");
 }
 
@@ -215,6 +217,7 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                {
                    MonitorControllerComponent::Options options;
                    options.keyMappings = getCommandManager().getKeyMappings();
+                   options.snapshots = snapshots.get();
                    return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
                });
 
@@ -268,19 +271,23 @@ void ORVv4Application::shutdown()
     if (controller->getLoginState() == "loggedin" && !controller->getStayLoggedIn()) // 3
         Utils::Logout (settings->getUserSettings());
 
-    if (controller->getSetup() != nullptr && controller->getSetup()->getAutomaticShutDown()) // 4
-        controller->setSystemStandby (true);
+    controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
     Utils::DeleteAllWindows(); // 5
     trayIcon.reset();
     mainWindow.reset(); // 6
+    snapshots.reset();
 
-    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first,
-    // so that no call can be under way in the handler while it is deleted.
+    // The version checks still under way use the controller's HTTP client: their requests end
+    // within their time-outs.
+    if (!BackgroundVersionCheck::waitUntilNoneRunning (versionCheckWaitMs))
+        log ("A version check is still running at shutdown");
+
+    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first
+    // (after the commands queued so far, the standby among them), so that no call can be under
+    // way in the handler while it is deleted.
     controller->setMidiFeedback (nullptr);
-    controller->signalThreadShouldExit();
-    controller->notify();
-    controller->waitForThreadToExit (-1);
+    controller->stop();
     midiHandler.reset();
     settings.reset();   // 8
     controller.reset(); // 9

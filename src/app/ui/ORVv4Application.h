@@ -12,6 +12,7 @@
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
 #include "controller/MainController.h"
+#include "controller/SnapshotPublisher.h"
 #include "platform/LinuxPlatformInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,6 +49,7 @@ public:
     static constexpr int splashMinimumSeconds = 2;
     static constexpr int splashWidth = 484;
     static constexpr int splashHeight = 435;
+    static constexpr int versionCheckWaitMs = 11000; // the About page's two checks of 5 s, and a margin
 
     ORVv4Application();
     ~ORVv4Application() override;
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<MidiHandler> midiHandler;
+    std::unique_ptr<SnapshotPublisher> snapshots; // the one the main view and the tray follow
     JuceForegroundWindow foregroundWindow;
     std::unique_ptr<juce::SystemTrayIconComponent> trayIcon; // the SystemTrayComponent
     juce::String windowTitle;

@@ -9,9 +9,10 @@ namespace
 constexpr int iconSize = 32;
 } // namespace
 
-SystemTrayComponent::SystemTrayComponent (MainController& c, juce::PropertySet& userSettings,
-                                          ForegroundWindow& foregroundWindow, Application app)
-    : controller (c), snapshots (c), settings (userSettings), foreground (foregroundWindow),
+SystemTrayComponent::SystemTrayComponent (MainController& c, SnapshotPublisher& publisher,
+                                          juce::PropertySet& userSettings, ForegroundWindow& foregroundWindow,
+                                          Application app)
+    : controller (c), snapshots (publisher), settings (userSettings), foreground (foregroundWindow),
       application (std::move (app))
 {
     const auto icon = makeIconImage();

@@ -25,8 +25,9 @@ public:
         std::function<void()> resumeUi;   // command 21, "Resume UI"
     };
 
-    SystemTrayComponent (MainController& controller, juce::PropertySet& settings, ForegroundWindow& foreground,
-                         Application application);
+    /** The tray follows the program's one snapshot publisher, which must outlive it. */
+    SystemTrayComponent (MainController& controller, SnapshotPublisher& snapshots, juce::PropertySet& settings,
+                         ForegroundWindow& foreground, Application application);
     ~SystemTrayComponent() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -45,7 +46,7 @@ private:
     void followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes);
 
     MainController& controller;
-    SnapshotPublisher snapshots;
+    SnapshotPublisher& snapshots;
     juce::PropertySet& settings;
     ForegroundWindow& foreground;
     Application application;

@@ -1,8 +1,5 @@
 #include "control/ui/AdapterInfoComponent.h"
 
-#include "control/ui/FirmwareUpdateProgressWindow.h"
-#include "network/KNetAdapterNode.h"
-
 namespace
 {
 constexpr int margin = 8;
@@ -13,8 +10,10 @@ constexpr float textFontHeight = 14.0f;
 constexpr int updateAvailable = 1;
 } // namespace
 
-AdapterInfoComponent::AdapterInfoComponent (KNetAdapterNode* adapterNode, juce::Component* ownerComponent)
-    : node (adapterNode), owner (ownerComponent), updateButton (TRANS ("Update"))
+AdapterInfoComponent::AdapterInfoComponent (LatestSnapshot latestSnapshot, juce::Component* ownerComponent,
+                                            FirmwareUpdateProgressWindow::Job update)
+    : latest (std::move (latestSnapshot)), adapterUpdate (std::move (update)), owner (ownerComponent),
+      updateButton (TRANS ("Update"))
 {
     title.setText (TRANS ("ORV Adapter"), juce::dontSendNotification);
     title.setFont (juce::Font (titleFontHeight, juce::Font::bold));
@@ -43,7 +42,9 @@ AdapterInfoComponent::~AdapterInfoComponent()
 
 void AdapterInfoComponent::refresh()
 {
-    if (node == nullptr)
+    const auto snapshot = latest != nullptr ? latest() : nullptr;
+
+    if (snapshot == nullptr || !snapshot->adapter.present)
     {
         status.setText (TRANS ("No adapter"), juce::dontSendNotification);
         firmware.setText ({}, juce::dontSendNotification);
@@ -53,40 +54,34 @@ void AdapterInfoComponent::refresh()
         return;
     }
 
-    const bool online = node->isOnline();
-    status.setText (TRANS ("Status") + ": " + (online ? TRANS ("Online") : TRANS ("Offline")),
+    const auto& adapter = snapshot->adapter;
+    status.setText (TRANS ("Status") + ": " + (adapter.online ? TRANS ("Online") : TRANS ("Offline")),
                     juce::dontSendNotification);
 
-    juce::String firmwareState;
-    const int firmwareStatus = node->getFirmwareStatus (firmwareState);
-    juce::String firmwareLine = TRANS ("Firmware") + ": " + node->getSoftwareVersionText();
+    juce::String firmwareLine = TRANS ("Firmware") + ": " + adapter.softwareVersionText;
 
-    if (firmwareStatus == updateAvailable)
+    if (adapter.firmwareStatus == updateAvailable)
         firmwareLine << " (" << TRANS ("update available") << ")";
-    else if (firmwareStatus == 0)
+    else if (adapter.firmwareStatus == 0)
         firmwareLine << " (" << TRANS ("up to date") << ")";
 
     firmware.setText (firmwareLine, juce::dontSendNotification);
-    updateButton.setEnabled (online && firmwareStatus == updateAvailable && !node->isFirmwareBusy());
+    updateButton.setEnabled (adapter.online && adapter.firmwareStatus == updateAvailable && !adapter.firmwareBusy);
 
     microphone.setText (TRANS ("Microphone") + ": " +
-                            (node->isMicrophonePresent() ? node->getMicrophoneSerial() : TRANS ("not connected")),
+                            (snapshot->microphone.present ? adapter.microphoneSerial : TRANS ("not connected")),
                         juce::dontSendNotification);
     potentiometer.setText (TRANS ("Level potentiometer") + ": " +
-                               (node->isPotentiometerConnected() ? TRANS ("connected") : TRANS ("not connected")),
+                               (adapter.potentiometerConnected ? TRANS ("connected") : TRANS ("not connected")),
                            juce::dontSendNotification);
 }
 
 void AdapterInfoComponent::buttonClicked (juce::Button*)
 {
-    if (node == nullptr)
+    if (adapterUpdate == nullptr || !updateButton.isEnabled())
         return;
 
-    auto* adapter = node;
-    auto* window = new FirmwareUpdateProgressWindow ( // deletes itself when done
-        TRANS ("Firmware update"), adapter,
-        [adapter] (FirmwareProgressSink& sink) { return adapter->startFirmwareUpdate (&sink); });
-    window->launchThread (juce::Thread::Priority::normal);
+    FirmwareUpdateProgressWindow::launch (adapterUpdate);
 }
 
 void AdapterInfoComponent::paint (juce::Graphics& g)

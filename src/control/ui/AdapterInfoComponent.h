@@ -1,13 +1,18 @@
 #pragma once
 
+#include "control/ui/FirmwareUpdateProgressWindow.h"
+#include "controller/ControllerSnapshot.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class KNetAdapterNode;
+#include <functional>
+#include <memory>
 
 /** The adapter's information panel, which the main view shows in a call-out box: its status, its
     firmware version with the firmware state and an update button (offered while an update is
     available and the adapter is online), the measurement microphone and the wired level
-    potentiometer. It reads the node again twice a second. Without a node it says so. */
+    potentiometer. It reads the controller's latest snapshot again twice a second (the page that
+    opened it keeps the snapshot fresh). Without a snapshot, or one without an adapter, it says so. */
 class AdapterInfoComponent : public juce::Component, private juce::Timer, private juce::Button::Listener
 {
 public:
@@ -15,10 +20,16 @@ public:
     static constexpr int panelHeight = 170;
     static constexpr int refreshMs = 500;
 
-    AdapterInfoComponent (KNetAdapterNode* node, juce::Component* owner);
+    /** The latest snapshot; nullptr once the page that keeps it is gone. */
+    using LatestSnapshot = std::function<std::shared_ptr<const ControllerSnapshot>()>;
+
+    /** `adapterUpdate` is the controller's firmware update of the adapter, which the update button
+        starts in a progress window. */
+    AdapterInfoComponent (LatestSnapshot latest, juce::Component* owner,
+                          FirmwareUpdateProgressWindow::Job adapterUpdate);
     ~AdapterInfoComponent() override;
 
-    /** Reads the node into the texts. */
+    /** Reads the latest snapshot's adapter and microphone into the texts. */
     void refresh();
 
     void paint (juce::Graphics& g) override;
@@ -34,7 +45,8 @@ private:
     void timerCallback() override { refresh(); }
     void buttonClicked (juce::Button*) override;
 
-    KNetAdapterNode* node = nullptr;
+    LatestSnapshot latest;
+    FirmwareUpdateProgressWindow::Job adapterUpdate;
     juce::Component::SafePointer<juce::Component> owner;
     juce::Label title, status, firmware, microphone, potentiometer;
     juce::TextButton updateButton;

@@ -1,42 +1,24 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
-#include "devices/record/KNetDevice.h"
-#include "network/KNetAdapterNode.h"
-
 namespace
 {
 constexpr int cancelTimeoutMs = 10000;
 } // namespace
 
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (KNetDevice* device, KNetAdapterNode* adapterNode)
-    : FirmwareUpdateProgressWindow (TRANS ("Firmware update"), adapterNode,
-                                    [device] (FirmwareProgressSink& sink)
-                                    { return device != nullptr && device->startFirmwareUpdate (&sink); })
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (const juce::String& title, Job updateJob)
+    : juce::ThreadWithProgressWindow (title, true, false, cancelTimeoutMs), job (std::move (updateJob))
 {
 }
 
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (const juce::String& title, KNetAdapterNode* adapterNode,
-                                                            Job updateJob)
-    : juce::ThreadWithProgressWindow (title, true, false, cancelTimeoutMs), adapter (adapterNode),
-      job (std::move (updateJob))
+void FirmwareUpdateProgressWindow::launch (Job job)
 {
-}
-
-void FirmwareUpdateProgressWindow::launch (KNetDevice* device, KNetAdapterNode* adapter)
-{
-    auto* window = new FirmwareUpdateProgressWindow (device, adapter); // deletes itself in threadComplete
+    auto* window = new FirmwareUpdateProgressWindow (TRANS ("Firmware update"), std::move (job)); // deletes itself
     window->launchThread (juce::Thread::Priority::normal);
 }
 
 void FirmwareUpdateProgressWindow::run()
 {
-    if (adapter != nullptr)
-        adapter->setFirmwareBusy (true);
-
     success = job != nullptr && job (*this);
-
-    if (adapter != nullptr)
-        adapter->setFirmwareBusy (false);
 }
 
 void FirmwareUpdateProgressWindow::threadComplete (bool)

@@ -6,26 +6,20 @@
 
 #include <functional>
 
-class KNetAdapterNode;
-class KNetDevice;
-
-/** The progress window of a firmware update: runs the update in its own thread, shows its steps
-    and progress, keeps the adapter's firmware-busy flag set while it runs (so that supervision
-    leaves the network alone), reports the outcome and deletes itself. Start it with launch(). */
+/** The progress window of a firmware update: runs the update it is given in its own thread, shows
+    its steps and progress, reports the outcome and deletes itself. The update comes from the
+    controller's firmware operation (FirmwareOperation), which keeps the adapter's firmware-busy
+    flag set while it runs. Start it with launch(). */
 class FirmwareUpdateProgressWindow final : public juce::ThreadWithProgressWindow, public FirmwareProgressSink
 {
 public:
     /** The update itself, run on the window's thread: true when it succeeded. */
     using Job = std::function<bool (FirmwareProgressSink&)>;
 
-    /** The update of a device. */
-    FirmwareUpdateProgressWindow (KNetDevice* device, KNetAdapterNode* adapter);
+    FirmwareUpdateProgressWindow (const juce::String& title, Job job);
 
-    /** Any update (the adapter's own, or a test's). */
-    FirmwareUpdateProgressWindow (const juce::String& title, KNetAdapterNode* adapter, Job job);
-
-    /** Creates the window for the device and starts it; it deletes itself when done. */
-    static void launch (KNetDevice* device, KNetAdapterNode* adapter);
+    /** Creates the window for the update and starts it; it deletes itself when done. */
+    static void launch (Job job);
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
@@ -35,7 +29,6 @@ public:
     bool succeeded() const { return success.load(); }
 
 private:
-    KNetAdapterNode* adapter = nullptr;
     Job job;
     std::atomic<bool> success{false};
 

@@ -3,6 +3,7 @@
 // MonitorControllerGroups.cpp.
 
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/MainController.h"
 
 #include "OrvVersion.h"
 #include "app/ui/KorvanLookAndFeel.h"
@@ -13,7 +14,7 @@
 #include "control/MainViewState.h"
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
-#include "controller/MainController.h"
+#include "controller/FirmwareOperation.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
@@ -309,7 +310,11 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& event)
 
 void MonitorControllerComponent::openAdapterPanel()
 {
-    auto panel = std::make_unique<AdapterInfoComponent> (controller.getAdapterNode(), this);
+    // The panel may outlive this view (the call-out box is the desktop's): it asks through a safe pointer.
+    auto latest = [view = juce::Component::SafePointer<MonitorControllerComponent> (this)]
+    { return view != nullptr ? view->getSnapshots().get() : nullptr; };
+    auto panel =
+        std::make_unique<AdapterInfoComponent> (std::move (latest), this, controller.getFirmware().updateOfAdapter());
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
     juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
 }
@@ -415,6 +420,17 @@ void MonitorControllerComponent::followSnapshot (const ControllerSnapshot& now, 
 
     if ((changes & P::periodicRefresh) != 0)
         showMeters (snapshot());
+
+    if ((changes & P::commandsRanChange) != 0)
+    {
+        // The outcome of a command this view (or another) queued: a group activated, a bypass
+        // sent, a new layout or setup in place.
+        bassManButton.setToggleState (now.audio.bassBypass, juce::dontSendNotification);
+        updateGroupButtons();
+        updateBassManEnabled();
+        updateCalibrationText();
+        showDevices (snapshot());
+    }
 }
 
 void MonitorControllerComponent::showDevices (const ControllerSnapshot& now)
@@ -614,8 +630,8 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
 
     if (options.startFirmwareUpdate != nullptr)
         options.startFirmwareUpdate (serial);
-    else if (auto* record = controller.findDeviceBySerialText (serial))
-        FirmwareUpdateProgressWindow::launch (record, controller.getAdapterNode());
+    else if (controller.findDeviceBySerialText (serial) != nullptr)
+        FirmwareUpdateProgressWindow::launch (controller.getFirmware().updateOfDevice (serial));
     else
         return false;
 

@@ -21,13 +21,13 @@ constexpr int measurementCrossoverHz = 120;
 constexpr int settleAfterDelayMs = 40;
 
 // Input routing: [addr] 0x40 0x00 m b c (main input), then [addr] 0x40 0x01 m e d (LFE input).
-constexpr uint8_t opInputRouting = 0x40;
+constexpr uint8_t opInputRouting = KNetProtocol::Opcode::inputRouting;
 constexpr uint8_t mainInput = 0x00;
 constexpr uint8_t lfeInput = 0x01;
 constexpr int numMasks = 8;
 
 // [addr] 0x42 0x00 v: the multichannel digital input used with the Q901A (1) or Q901B (2) interface.
-constexpr uint8_t opMultiChannelAes = 0x42;
+constexpr uint8_t opMultiChannelAes = KNetProtocol::Opcode::multiChannelAes;
 constexpr uint8_t multiChannelWithQ901A = 0x12;
 constexpr uint8_t multiChannelWithQ901B = 0x18;
 

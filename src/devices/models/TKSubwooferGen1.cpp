@@ -10,7 +10,7 @@ namespace
 {
 namespace Op = KNetRequests::Opcode;
 
-constexpr uint8_t opStartupLevel = 0x23;   // [addr] 0x23 g2 g1 g0: the TK start-up level
+constexpr uint8_t opStartupLevel = KNetProtocol::Opcode::startupLevelTk; // [addr] 0x23 g2 g1 g0: the TK start-up level
 constexpr uint8_t gainStartupLevel = 0x05; // [addr] 0x10 0x01 0x05 g2 g1 g0: the unity start-up level
 constexpr int levelIndexByte = 2;          // status byte 2: the level table's index
 constexpr double levelTableFullScale = 255.0;

@@ -10,7 +10,7 @@ namespace
 constexpr int numNotches = 16;
 
 // [addr] 0x43 0x00 v: the group-delay compensation, v = 2 on, 1 off.
-constexpr uint8_t opGroupDelayCompensation = 0x43;
+constexpr uint8_t opGroupDelayCompensation = KNetProtocol::Opcode::groupDelayCompensation;
 constexpr uint8_t groupDelayCompensationSelector = 0x00;
 
 // The bass-extension crossover that means "no woofer extension below": full band.

@@ -35,10 +35,9 @@ int DeviceFirmware::getStatus (const Device& device, juce::String& statusText)
 
 bool DeviceFirmware::startUpdate (const Device& device, FirmwareProgressSink* window)
 {
-    juce::String statusText;
-
-    // An offline device is not updated, whatever its class: the update would talk to no node.
-    if (getStatus (device, statusText) == noFirmwareUpdate || device.address == 0)
+    // An offline device is not updated, whatever its class: the update would talk to no node. A
+    // device without an image for it goes on to the preparation, which fails on "Not available".
+    if (device.kind == ModelTraits::Firmware::none || device.address == 0)
     {
         juce::Logger::writeToLog ("Device " + juce::String (device.serial) + ": no firmware update (class \"" +
                                   device.className + "\", address " + juce::String (device.address) + ")");
@@ -56,8 +55,7 @@ bool DeviceFirmware::startUpdate (const Device& device, FirmwareProgressSink* wi
             return false;
 
         updater->setBarcodeText (device.barcodeText);
-        updater->runUpdate();
-        return true;
+        return updater->runUpdate();
     }
 
     if (auto* updater = gen2For (device.kind))
@@ -67,10 +65,11 @@ bool DeviceFirmware::startUpdate (const Device& device, FirmwareProgressSink* wi
         if (!updater->prepare (target, imageName, device.engine, window))
             return false;
 
-        if (updater->markRunningIfIdle())
-            updater->runUpdate();
+        if (!updater->markRunningIfIdle())
+            return false;
 
-        return true;
+        updater->runUpdate();
+        return !updater->hasFailed();
     }
 
     return false;

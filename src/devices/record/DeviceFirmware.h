@@ -34,12 +34,12 @@ public:
         juce::String className; // for the log
     };
 
-    /** 0 up to date, 1 update available, 255 when the updater has no entry for the device, -1 for
-        a kind without firmware update. */
+    /** 0 up to date, 1 update available, -1 when no update is offered (no image for the device, or
+        a kind without firmware update). */
     int getStatus (const Device& device, juce::String& statusText);
 
-    /** False for a kind without firmware update or a device without address, and when the update
-        cannot be prepared. */
+    /** The update's outcome: false for a kind without firmware update, a device without address,
+        an update that cannot be prepared and one that failed. */
     bool startUpdate (const Device& device, FirmwareProgressSink* window);
 
     void setUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);

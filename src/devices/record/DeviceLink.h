@@ -4,6 +4,7 @@
 #include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -82,11 +83,26 @@ public:
         if (!isOnlineAt (at))
             return false;
 
+        if (held.load())
+        {
+            heldBack = true;
+            return false;
+        }
+
         transaction.clear();
         build (transaction, at);
         sendBuilt();
         return true;
     }
+
+    /** While held, no request goes out (the model stores its values as ever): one who changes many
+        values of many devices holds their links and sends each device's settings once at the end.
+        A request that would have gone out is noted (takeHeldBack). */
+    void hold (bool on) { held = on; }
+    bool isHeld() const { return held.load(); }
+
+    /** True when a request was held back since the last call; clears the note. */
+    bool takeHeldBack() { return heldBack.exchange (false); }
 
     /** A request of fixed bytes built by a model itself: [address] opcode payload... */
     bool transactBytes (uint8_t opcode, std::initializer_list<uint8_t> payload);
@@ -110,4 +126,6 @@ private:
     BusAddress address;
     int64_t serial = 0;
     KNetTransaction transaction;
+    std::atomic<bool> held{false};
+    std::atomic<bool> heldBack{false};
 };

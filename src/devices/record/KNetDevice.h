@@ -9,6 +9,7 @@
 #include "firmware/FirmwareProgressSink.h"
 #include "firmware/FirmwareUpdaterGen1.h"
 #include "firmware/FirmwareUpdaterGen2.h"
+#include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
 #include <juce_core/juce_core.h>
@@ -50,10 +51,10 @@ class KNetDevice
 {
 public:
     //==============================================================================
-    static constexpr uint8_t opPing = 0x08;
-    static constexpr uint8_t opIndication = 0x2B;
-    static constexpr uint8_t opDspParameter = 0x10;
-    static constexpr uint8_t opFlash = 0x15;
+    static constexpr uint8_t opPing = KNetProtocol::Opcode::ping;
+    static constexpr uint8_t opIndication = KNetProtocol::Opcode::indication;
+    static constexpr uint8_t opDspParameter = KNetProtocol::Opcode::dspParameter;
+    static constexpr uint8_t opFlash = KNetProtocol::Opcode::flash;
     static constexpr uint8_t flashStoreSettings = 0x17; // [0x15][0x17][0x02]: the first generation's store
     static constexpr uint8_t flashStoreArea = 0x02;
 
@@ -181,6 +182,10 @@ public:
     //==============================================================================
     /** Stores the state, then updateImageName(). */
     void setLayoutState (const juce::String& state);
+
+    /** Stores the state without the frame a state change sends (the picture kept current); the
+        model stays where it is. */
+    void storeLayoutState (const juce::String& state);
     juce::String getLayoutState() const { return layoutState; }
     bool isSoloed() const { return layoutState == stateSoloed; }
 

@@ -33,6 +33,12 @@ void KNetDevice::setLayoutState (const juce::String& state)
     updateImageName();
 }
 
+void KNetDevice::storeLayoutState (const juce::String& state)
+{
+    layoutState = state;
+    updateImageBaseName();
+}
+
 void KNetDevice::updateImageName()
 {
     // The picture key depends on type and model number only, so it is kept current also while the

@@ -114,6 +114,13 @@ public:
 
     int groups() const { return controller->getGroupCount(); }
 
+    /** A group added, as the controller thread does it. */
+    void addGroup()
+    {
+        controller->addGroup();
+        runQueuedControllerCommands (*controller);
+    }
+
     MonitorControllerComponent* view() const
     {
         return dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage());
@@ -178,7 +185,7 @@ const ActionCase actionCases[] = {
     //==========================================================================
     // File
     {"NewSavesBackAndStartsAnEmptySetup", MenuItems::fileMenu, F::newSetup,
-     [] (MenuFixture& f) { f.saveAs ("Old.tyr"); f.controller->addGroup(); f.setupFile ("Old.tyr").deleteFile(); },
+     [] (MenuFixture& f) { f.saveAs ("Old.tyr"); f.addGroup(); f.setupFile ("Old.tyr").deleteFile(); },
      [] (MenuFixture& f)
      {
          EXPECT_TRUE (f.setupFile ("Old.tyr").existsAsFile()) << "written back first";
@@ -191,7 +198,7 @@ const ActionCase actionCases[] = {
     {"OpenReadsTheChosenFile", MenuItems::fileMenu, F::open,
      [] (MenuFixture& f)
      {
-         f.controller->addGroup();
+         f.addGroup();
          f.saveAs ("Studio.tyr");
          f.controller->newSetup();
          f.prompts.chooseFileAnswer (f.setupFile ("Studio.tyr"));
@@ -337,7 +344,7 @@ const ActionCase actionCases[] = {
          ASSERT_TRUE (f.controller->WriteSetup (old.getFullPathName(), false));
          old.replaceWithText (old.loadFileAsString().replace ("Magic: ORV4_v2", "Magic: ORVv3_1"));
          f.controller->newSetup();
-         f.controller->addGroup();
+         f.addGroup();
          f.saveAs ("Current.tyr");
          f.setupFile ("Current.tyr").deleteFile();
          f.prompts.chooseFileAnswer (old);
@@ -364,7 +371,7 @@ const ActionCase actionCases[] = {
          EXPECT_NE (f.view(), nullptr) << "the group page is not there yet";
      }},
     {"AddRefusesAnEleventhGroup", MenuItems::groupPresetMenu, G::add,
-     [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.controller->addGroup(); },
+     [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.addGroup(); },
      [] (MenuFixture& f)
      {
          EXPECT_EQ (f.groups(), 10);
@@ -380,14 +387,14 @@ const ActionCase actionCases[] = {
          EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Groups: 2")) << "saved back";
      }},
     {"DuplicateRefusesAnEleventhGroup", MenuItems::groupPresetMenu, G::duplicate,
-     [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.controller->addGroup(); },
+     [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.addGroup(); },
      [] (MenuFixture& f)
      {
          EXPECT_EQ (f.groups(), 10);
          EXPECT_EQ (f.lastReport(), "No more group presets allowed.");
      }},
     {"DeleteAnsweredYesDeletesTheActiveGroup", MenuItems::groupPresetMenu, G::remove,
-     [] (MenuFixture& f) { f.controller->addGroup(); f.prompts.answer (true); },
+     [] (MenuFixture& f) { f.addGroup(); f.prompts.answer (true); },
      [] (MenuFixture& f)
      {
          EXPECT_EQ (f.prompts.questions.back().title, "Notification");
@@ -399,7 +406,7 @@ const ActionCase actionCases[] = {
          EXPECT_NE (f.view(), nullptr);
      }},
     {"DeleteAnsweredNoOnlyClosesTheWindows", MenuItems::groupPresetMenu, G::remove,
-     [] (MenuFixture& f) { f.controller->addGroup(); f.prompts.answer (false); },
+     [] (MenuFixture& f) { f.addGroup(); f.prompts.answer (false); },
      [] (MenuFixture& f)
      {
          EXPECT_EQ (f.groups(), 2);
@@ -570,6 +577,27 @@ class MainMenuBarTest : public MenuFixture
 {
 };
 
+// A read setup is put in place on the controller thread: the main view is built after that, on
+// the setup it shows, never on the one it replaces.
+TEST_F (MainMenuBarTest, TheViewOfAReadSetupIsBuiltOnceItIsInPlace)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    controller->newSetup();
+    runQueuedControllerCommands (*controller);
+    makeMain();
+    prompts.chooseFileAnswer (setupFile ("Studio.tyr"));
+
+    main->menuItemSelected (F::open, MenuItems::fileMenu);
+    EXPECT_EQ (view(), nullptr) << "the old view is closed, the new one waits for the setup";
+    EXPECT_EQ (groups(), 1);
+
+    runQueuedControllerCommands (*controller);
+    ASSERT_NE (view(), nullptr);
+    EXPECT_EQ (groups(), 2);
+    EXPECT_EQ (view()->getSnapshots().snapshot().groups.size(), 2u);
+}
+
 TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
 {
     makeMain();
@@ -675,7 +703,7 @@ TEST_F (MainMenuBarTest, TextsAreTranslatedButNotNamesAndPaths)
 
     // The eleventh group's title stays "Info" in every language; its message is translated.
     for (int i = 1; i < 10; ++i)
-        controller->addGroup();
+        addGroup();
     choose (MenuItems::groupPresetMenu, G::add);
     EXPECT_EQ (lastReportTitle(), "Info");
     EXPECT_EQ (lastReport(), "Es sind keine weiteren Gruppen-Presets erlaubt.");

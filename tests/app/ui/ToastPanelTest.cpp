@@ -35,7 +35,7 @@ protected:
         SystemTrayComponent::Application app;
         app.isUiHidden = [this] { return uiHidden; };
         app.resumeUi = [this] { ++resumes; };
-        tray = std::make_unique<SystemTrayComponent> (*controller, settings, foreground, std::move (app));
+        tray = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings, foreground, std::move (app));
         return *tray;
     }
 
@@ -177,7 +177,7 @@ TEST_F (ToastPanelTest, ButtonsActAsARemoteAndTheControllersNotificationsComeBac
     EXPECT_FALSE (p.getPreset1Button().getToggleState());
 
     // A preset above the level limit: the controller, which owns the limit, applies the limit.
-    controller->getSetup()->setVolumeMaxLimit (-45.0f);
+    setup().setVolumeMaxLimit (-45.0f);
     p.getPreset1Button().triggerClick();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     deliver();

@@ -1,6 +1,7 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "control/MainViewState.h"
+#include "controller/Supervision.h"
 #include "layout/DeviceCellStatus.h"
 #include "platform/PromptService.h"
 #include "sim/SimAdapter.h"
@@ -46,7 +47,7 @@ protected:
     {
         addModel (model, uniqueId);
         discoverAndSync();
-        auto* setup = controller->getSetup();
+        auto* setup = &ControllerFixture::setup();
 
         for (int i = 0; i < setup->getNumDevices(); ++i)
         {
@@ -127,7 +128,7 @@ protected:
             all.insert (all.end(), e.begin(), e.end());
 
         network->getAdapter().queuePingEvents (all);
-        controller->runCycle();
+        controller->getSupervision().runCycle();
         pump();
     }
 
@@ -165,8 +166,8 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
     EXPECT_EQ (v.getMasterSlider().getName(), "MainVolumeSlider");
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getMinimum(), -130.0);
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getInterval(), 0.5);
-    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), controller->getSetup()->getVolume());
-    EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", controller->getSetup()->getVolume()));
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), setup().getVolume());
+    EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", setup().getVolume()));
     EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
     EXPECT_EQ (v.getPresetLevel2Button().getButtonText(), "-50.0 dB");
     EXPECT_EQ (v.getReferenceLevelButton().getButtonText(), "No Ref Level");
@@ -176,15 +177,14 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
     EXPECT_FALSE (v.getCalibratedButton().isEnabled());
     EXPECT_FALSE (v.getMaxLevelLabel().isVisible());
     ASSERT_NE (v.getHexLayout().findDeviceAt (0, 0), nullptr);
-    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0)->serial,
-               controller->getSetup()->getDevice (0)->getDisplayModelName());
+    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0)->serial, setup().getDevice (0)->getDisplayModelName());
     EXPECT_EQ (v.getMuteAllButton().getTooltip(), "Toggles system mute.");
 
     const auto& groups = v.getGroupButtons();
     ASSERT_EQ (groups.size(), 10u);
     EXPECT_TRUE (groups[0]->isVisible());
     EXPECT_TRUE (groups[0]->getToggleState());
-    EXPECT_EQ (groups[0]->getButtonText(), controller->getSetup()->getGroupName (1));
+    EXPECT_EQ (groups[0]->getButtonText(), setup().getGroupName (1));
     EXPECT_TRUE (groups[0]->getTooltip().startsWith ("Calibrated: No\nSignal: "));
 
     for (size_t i = 1; i < groups.size(); ++i)
@@ -241,7 +241,7 @@ TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
     click (v.getMuteAllButton());
 
     EXPECT_TRUE (controller->getMute());
-    EXPECT_TRUE (controller->getSetup()->getGroupMute());
+    EXPECT_TRUE (setup().getGroupMute());
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x00, 0x00, 0x08})) << "-120 dB while muted";
     EXPECT_TRUE (containsInOrder (requestsSince (first), {{0x01, 0x2B, 0x01}})) << "the adapter's mute-all";
     EXPECT_EQ (a.getLayoutState(), "muted");
@@ -283,7 +283,7 @@ TEST_F (MainViewTest, DimLowersTheNetworkLevelAndFollowsTheGroup)
 
     click (v.getDimAllButton());
     EXPECT_TRUE (controller->getDim());
-    EXPECT_TRUE (controller->getSetup()->getGroupDim());
+    EXPECT_TRUE (setup().getGroupDim());
     EXPECT_EQ (lastLevelFrame(), (Bytes{0xFF, 0x1F, 0x01, 0x47, 0xAE})) << "-40 dB";
 
     click (v.getDimAllButton());
@@ -310,7 +310,7 @@ TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
     runQueuedControllerCommands (*controller);
 
     EXPECT_TRUE (controller->getBassManagementBypass());
-    EXPECT_TRUE (controller->getSetup()->getGroupSubwooferBypass());
+    EXPECT_TRUE (setup().getGroupSubwooferBypass());
     EXPECT_TRUE (containsInOrder (requestsSince (first), {{0xFF, 0x1F, 0x00, 0x00, 0x02},
                                                           {0xFF, 0x2D, 0x01},
                                                           {0xFF, 0x3D, 0x00, 0x01},
@@ -320,7 +320,7 @@ TEST_F (MainViewTest, BassManOfferedOnlyWithBassManagementAndSendsBothFrames)
 TEST_F (MainViewTest, SliderSnapsToTheLimitAndShowsTheNotice)
 {
     startController();
-    controller->getSetup()->setVolumeMaxLimit (-10.0f);
+    setup().setVolumeMaxLimit (-10.0f);
     auto& v = makeView();
 
     v.getMasterSlider().setValue (-5.0, juce::sendNotificationSync);
@@ -328,7 +328,7 @@ TEST_F (MainViewTest, SliderSnapsToTheLimitAndShowsTheNotice)
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -10.0);
     EXPECT_TRUE (v.getMaxLevelLabel().isVisible());
     EXPECT_FLOAT_EQ (controller->getVolume(), -10.0f);
-    EXPECT_FLOAT_EQ (controller->getSetup()->getVolume(), -10.0f);
+    EXPECT_FLOAT_EQ (setup().getVolume(), -10.0f);
     EXPECT_EQ (v.getLevelLabel().getText(), "-10.0 dB");
 
     v.getMasterSlider().setValue (-20.0, juce::sendNotificationSync);
@@ -355,7 +355,7 @@ TEST_F (MainViewTest, TypedLevels)
 
     for (const auto& c : cases)
     {
-        controller->getSetup()->setVolumeMaxLimit (c.limit);
+        setup().setVolumeMaxLimit (c.limit);
         controller->setVolume (-60.0f, false);
         v.refreshLevelControls();
 
@@ -371,7 +371,7 @@ TEST_F (MainViewTest, SplDisplayWithAReference)
 {
     startController();
     controller->setReferenceLevel (-23, 85, -20.0f);
-    controller->getSetup()->setReferenceLevelActive (true);
+    setup().setReferenceLevelActive (true);
     auto& v = makeView();
     v.refreshStateButtons();
 
@@ -386,7 +386,7 @@ TEST_F (MainViewTest, SplDisplayWithAReference)
     EXPECT_EQ (v.getLevelLabel().getText(), "80.0 dBSPL");
 
     click (v.getReferenceLevelButton()); // SPL display off
-    EXPECT_FALSE (controller->getSetup()->getReferenceLevelActive());
+    EXPECT_FALSE (setup().getReferenceLevelActive());
     EXPECT_EQ (v.getLevelLabel().getText(), "-25.0 dB");
     EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
 }
@@ -394,7 +394,7 @@ TEST_F (MainViewTest, SplDisplayWithAReference)
 TEST_F (MainViewTest, PresetButtonsApplyTheirLevelWithinTheLimit)
 {
     startController();
-    controller->getSetup()->setVolumeMaxLimit (-45.0f);
+    setup().setVolumeMaxLimit (-45.0f);
     auto& v = makeView();
 
     click (v.getPresetLevel2Button());
@@ -495,13 +495,14 @@ TEST_F (MainViewTest, CalibrationButton)
 TEST_F (MainViewTest, GroupButtonsLightByNumberAndActivate)
 {
     startController();
-    auto* setup = controller->getSetup();
+    auto* setup = &ControllerFixture::setup();
 
     for (int i = 0; i < 11; ++i)
         setup->addGroup(); // twelve groups in all
 
     setup->getGroup (2)->setName (setup->getGroup (1)->getName()); // two groups of one name
     controller->activateGroup (1, false);
+    runCommands();
     auto& v = makeView();
     const auto& groups = v.getGroupButtons();
 
@@ -771,7 +772,7 @@ TEST_F (MainViewTest, EditAndInfoSayInTheStatusLineThatTheirWindowsAreNotThereYe
 TEST_F (MainViewTest, TheSplTextAndTheMicrophonePictureFollowTheAdaptersMicrophone)
 {
     startController();
-    controller->runCycle(); // the adapter comes online
+    controller->getSupervision().runCycle(); // the adapter comes online
     auto& v = makeView();
     v.timerCallback();
     EXPECT_EQ (v.getSplLabel().getText(), "");
@@ -896,7 +897,7 @@ void expectEveryTextReads (MonitorControllerComponent& view, const juce::String&
 TEST_F (MainViewTest, BadgesAndTextsReadAtTheDefaultSizeInBothThemes)
 {
     startController();
-    controller->runCycle(); // the adapter online: the devices' states decide the badges
+    controller->getSupervision().runCycle(); // the adapter online: the devices' states decide the badges
     auto& offline = place ("Q201A", 0x10A001, 0, 0);
     auto& muted = place ("Q201A", 0x10A002, 1, 0);
     auto& soloed = place ("Q201A", 0x10A003, 1, 1);

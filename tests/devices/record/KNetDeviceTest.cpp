@@ -1233,7 +1233,7 @@ TEST_F (Firmware, StatusValues)
     EXPECT_EQ (text, "Up-to-date");
 
     gen1->image = {};
-    EXPECT_EQ (first.getFirmwareStatus (text), 255) << "no entry: 255, not -1";
+    EXPECT_EQ (first.getFirmwareStatus (text), -1) << "no entry: -1, never 255";
     EXPECT_EQ (text, "Up-to-date");
 
     auto& second = recordOf ("TwowayGen2");
@@ -1242,13 +1242,13 @@ TEST_F (Firmware, StatusValues)
     EXPECT_EQ (second.getFirmwareStatus (text), 0);
 
     gen2->image = {};
-    EXPECT_EQ (second.getFirmwareStatus (text), 255);
+    EXPECT_EQ (second.getFirmwareStatus (text), -1);
     EXPECT_EQ (text, "Up-to-date");
 
     auto& madeOnDemand = discover ("Q209A", 60);
     attach (madeOnDemand, "TwowayGen2", 60);
     EXPECT_EQ (madeOnDemand.getFirmwareUpdaterGen2(), nullptr);
-    EXPECT_EQ (madeOnDemand.getFirmwareStatus (text), 255) << "no image is embedded yet";
+    EXPECT_EQ (madeOnDemand.getFirmwareStatus (text), -1) << "the program alone carries no image";
     EXPECT_NE (madeOnDemand.getFirmwareUpdaterGen2(), nullptr);
     EXPECT_EQ (madeOnDemand.getFirmwareUpdaterGen1(), nullptr);
 }
@@ -1266,7 +1266,7 @@ TEST_F (Firmware, ASecondGenerationUpdateIsPreparedThenRunOnlyWhenNotRunning)
     EXPECT_FALSE (gen2->isRunning());
 
     ASSERT_TRUE (gen2->markRunningIfIdle()); // an update of this updater runs already
-    EXPECT_TRUE (record.startFirmwareUpdate (nullptr));
+    EXPECT_FALSE (record.startFirmwareUpdate (nullptr)) << "this start updated nothing";
     EXPECT_EQ (gen2->prepares, 2);
     EXPECT_EQ (gen2->runs, 1) << "not run a second time";
 

@@ -1,7 +1,12 @@
-#include "controller/MainController.h"
+#include "controller/CalibrationService.h"
+
+#include "controller/CloudService.h"
+#include "controller/GroupOperations.h"
+#include "controller/SetupDocument.h"
 
 #include "calibration/RoomCalibrationJobFiles.h"
 #include "calibration/WooferSystemExchange.h"
+#include "devices/ModelFactory.h"
 #include "devices/results/ResultJson.h"
 #include "platform/FileReplacement.h"
 
@@ -20,7 +25,7 @@ void log (const juce::String& line)
 
 bool isSubwooferClass (const juce::String& className)
 {
-    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+    return ModelFactory::traitsOf (className).isSubwoofer();
 }
 
 /** dB added to each of n subwoofers that share one subwoofer group (their sum stays that of one). */
@@ -80,41 +85,143 @@ juce::Array<juce::var> speakerElements (const juce::var& speaker)
 }
 } // namespace
 
-bool MainController::isCalibratedDevice (const KNetDevice& device)
+CalibrationService::CalibrationService (ControllerContext& contextToUse, AudioState& audioState,
+                                        SetupDocument& setupDocument, CloudService& cloudService,
+                                        GroupOperations& groupOperations)
+    : context (contextToUse), audio (audioState), document (setupDocument), cloud (cloudService),
+      groups (groupOperations)
+{
+}
+
+CalibrationService::~CalibrationService() = default;
+
+void CalibrationService::initialise()
+{
+    auto& folders = document.getFolders();
+    calibrationFiles = std::make_unique<CalibrationFolder> (
+        folders.getCalibrationFolder(), folders.getInstalledToolsFolder(), document.getSetupFiles());
+}
+
+juce::File CalibrationService::calibrationFolderFile() const
+{
+    return document.getFolders().getCalibrationFolder();
+}
+
+//==============================================================================
+void CalibrationService::CopyRoomFitFiles()
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+
+    if (auto* setup = context.getSetup())
+        calibrationFiles->CopyRoomFitFiles (*setup);
+}
+
+bool CalibrationService::isRoomOptInstalled() const
+{
+    return calibrationFiles != nullptr && calibrationFiles->isRoomOptInstalled();
+}
+
+void CalibrationService::deleteMeasurementFiles()
+{
+    calibrationFiles->deleteMeasurementFiles();
+}
+
+void CalibrationService::deleteCalibrationFiles()
+{
+    calibrationFiles->deleteCalibrationFiles();
+}
+
+bool CalibrationService::isCalibratedDevice (const KNetDevice& device)
 {
     if (device.getModel() == nullptr || !device.getModel()->isGroupOn())
         return false;
 
-    const auto className = device.getClassName();
-    return className != "AesEbuDev" && className != "AesEbuDevGen2" && className != "WooferExtensionGen2";
+    return device.getModelTraits().countsAsCalibrated;
 }
 
-void MainController::markGroupCalibrated()
+void CalibrationService::markGroupCalibrated()
 {
-    auto* group = getActiveGroup();
+    auto* group = context.getActiveGroup();
     if (group == nullptr)
         return;
 
-    const auto who = services.platform->getLogonName() + " : " + getWindowsUserName();
-    group->setCalibrationTexts (who, "Calibrated " + clock().now().toString (true, false));
+    const auto who = context.platform.getLogonName() + " : " + context.platform.getUserName();
+    group->setCalibrationTexts (who, "Calibrated " + context.clock.now().toString (true, false));
 }
 
 //==============================================================================
-int MainController::applyRoomFitResults()
+namespace
 {
-    if (engine == nullptr)
+/** The requests of every device's model held while a calibration result is taken over: the
+    import, the delay and level alignment store their values, and each device's settings go out
+    once at the end (CalibrationService::sendChangedSettings). */
+class HeldRequests
+{
+public:
+    explicit HeldRequests (const std::vector<KNetDevice*>& devices)
+    {
+        for (auto* device : devices)
+            if (auto* model = device != nullptr ? device->getModel() : nullptr)
+            {
+                model->holdRequests (true);
+                models.push_back (model);
+            }
+    }
+
+    ~HeldRequests() { release(); }
+
+    HeldRequests (const HeldRequests&) = delete;
+    HeldRequests& operator= (const HeldRequests&) = delete;
+
+    void release()
+    {
+        for (auto* model : models)
+            model->holdRequests (false);
+
+        models.clear();
+    }
+
+private:
+    std::vector<DeviceModel*> models;
+};
+} // namespace
+
+void CalibrationService::sendChangedSettings (const std::vector<KNetDevice*>& devices)
+{
+    // In list order: a refresh and the complete settings for every calibrated device and every
+    // other one whose requests were held back (a subwoofer's group offset, a system delay).
+    for (auto* device : devices)
+    {
+        auto* model = device != nullptr ? device->getModel() : nullptr;
+
+        if (model == nullptr)
+            continue;
+
+        const bool heldBack = model->takeHeldBackRequests();
+
+        if (!heldBack && !isCalibratedDevice (*device))
+            continue;
+
+        context.engine->broadcastRefresh();
+        model->sendAllSettings();
+    }
+}
+
+int CalibrationService::applyRoomFitResults()
+{
+    if (context.engine == nullptr)
         return 0;
 
     markGroupCalibrated();
-    const auto devices = copyDeviceList();
-    const juce::File folder (getCalibrationFolder());
+    const auto devices = context.copyDeviceList();
+    const auto folder = calibrationFolderFile();
+    HeldRequests held (devices);
 
     for (auto* device : devices)
     {
         if (device == nullptr || !isCalibratedDevice (*device))
             continue;
 
-        engine->broadcastRefresh();
         const auto file = folder.getChildFile (device->getDisplayModelName() + ".txt");
 
         if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
@@ -125,34 +232,23 @@ int MainController::applyRoomFitResults()
             if (stream.openedOk())
                 device->getModel()->importCalibrationText (stream);
         }
-
-        engine->broadcastRefresh();
     }
 
     alignCalibrationDelays();
-    engine->broadcastRefresh();
     alignSymmetricPairDelays (symmetricPairToleranceMs);
     writeRoomFitLevels();
-    engine->broadcastRefresh();
-
-    for (auto* device : devices)
-    {
-        engine->broadcastRefresh();
-        if (device != nullptr && isCalibratedDevice (*device))
-            device->getModel()->sendAllSettings();
-    }
-
-    engine->broadcastRefresh();
+    held.release();
+    sendChangedSettings (devices);
     return 0;
 }
 
-void MainController::applyCalibrationResults (const juce::File& resultFile)
+void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
 {
-    if (engine == nullptr)
+    if (context.engine == nullptr)
         return;
 
     markGroupCalibrated();
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
     juce::Array<juce::var> elements;
 
     if (resultFile.existsAsFile())
@@ -168,40 +264,41 @@ void MainController::applyCalibrationResults (const juce::File& resultFile)
             elements = speakerElements (root.getProperty ("speaker", {}));
     }
 
+    // Each element is handed to the device its "uid" names, the elements of one device in their
+    // order: one look-up per device, not one comparison per element and device.
+    std::map<juce::String, std::vector<const juce::var*>> byUid;
+
     for (const auto& element : elements)
+        if (element.getDynamicObject() != nullptr)
+            if (const auto uid = uidText (element.getProperty ("uid", {})); uid.isNotEmpty())
+                byUid[uid].push_back (&element);
+
+    HeldRequests held (devices);
+
+    for (auto* device : devices)
     {
-        const auto uid =
-            element.getDynamicObject() != nullptr ? uidText (element.getProperty ("uid", {})) : juce::String();
+        if (device == nullptr || !isCalibratedDevice (*device))
+            continue;
 
-        for (auto* device : devices)
-        {
-            if (device == nullptr || !isCalibratedDevice (*device))
-                continue;
-
-            engine->broadcastRefresh();
-            if (uid.isNotEmpty() && uid == device->getDisplayModelName())
-                device->getModel()->importRoomFitResult (element);
-        }
+        if (const auto found = byUid.find (device->getDisplayModelName()); found != byUid.end())
+            for (const auto* element : found->second)
+                device->getModel()->importRoomFitResult (*element);
     }
 
     alignSymmetricPairDelays (symmetricPairToleranceMs);
     writeRoomFitLevels();
-
-    for (auto* device : devices)
-    {
-        engine->broadcastRefresh();
-        if (device != nullptr && isCalibratedDevice (*device))
-            device->getModel()->sendAllSettings();
-    }
+    held.release();
+    sendChangedSettings (devices);
 }
 
-void MainController::alignCalibrationDelays()
+void CalibrationService::alignCalibrationDelays()
 {
-    auto* group = getActiveGroup();
-    if (engine == nullptr || group == nullptr || setup == nullptr)
+    auto* group = context.getActiveGroup();
+    auto* setup = context.getSetup();
+    if (context.engine == nullptr || group == nullptr || setup == nullptr)
         return;
 
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
     auto keepSystemDelayWithinHeadroom = [&] (int systemDelayBefore)
     {
         const int headroom = setup->getMinimumDelayHeadroom();
@@ -216,7 +313,6 @@ void MainController::alignCalibrationDelays()
         if (device == nullptr || !isCalibratedDevice (*device) || isSubwooferClass (device->getClassName()))
             continue;
 
-        engine->broadcastRefresh();
         auto& model = *device->getModel();
         const auto corrected =
             static_cast<float> (juce::jmax (0.0, model.getDelay() - msPerSecond * latencySeconds (*device)));
@@ -225,8 +321,6 @@ void MainController::alignCalibrationDelays()
         keepSystemDelayWithinHeadroom (systemDelay);
         farthest = juce::jmax (farthest, corrected);
     }
-
-    engine->broadcastRefresh();
 
     for (auto* device : devices)
     {
@@ -248,12 +342,12 @@ void MainController::alignCalibrationDelays()
     }
 }
 
-bool MainController::writeRoomFitLevels()
+bool CalibrationService::writeRoomFitLevels()
 {
-    if (engine == nullptr)
+    if (context.engine == nullptr)
         return true;
 
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
 
     // Subwoofers sharing a subwoofer group: each gets the offset of their count.
     std::map<int, std::vector<DeviceModel*>> subwooferGroups;
@@ -274,14 +368,12 @@ bool MainController::writeRoomFitLevels()
     for (auto* device : devices)
         if (device != nullptr && isCalibratedDevice (*device))
         {
-            engine->broadcastRefresh();
             lowest = juce::jmin (lowest, static_cast<float> (device->getModel()->getLevel()));
         }
 
     for (auto* device : devices)
         if (device != nullptr && isCalibratedDevice (*device))
         {
-            engine->broadcastRefresh();
             auto& model = *device->getModel();
             const auto level = static_cast<float> (model.getLevel());
             const float aligned = level == lowest ? 0.0f : juce::jmin (0.0f, lowest - level);
@@ -295,7 +387,7 @@ bool MainController::writeRoomFitLevels()
             records << device->getDisplayModelName() << "\t"
                     << RoomCalibrationJobFiles::formatLevel (device->getModel()->getLevel()) << "\t0\n\r\n";
 
-    const auto target = juce::File (getCalibrationFolder()).getChildFile (levelsFileName);
+    const auto target = calibrationFolderFile().getChildFile (levelsFileName);
     juce::String error;
     const auto bytes = records.toStdString();
 
@@ -306,43 +398,42 @@ bool MainController::writeRoomFitLevels()
 }
 
 //==============================================================================
-ResponseReaders::Readout MainController::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
+ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{juce::File (getCalibrationFolder()), getActiveGroupDataFolder()};
+    const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
     return ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders);
 }
 
-ResponseReaders::Readout MainController::readRoomFitText (KNetDevice* device, juce::String& progressText,
-                                                          bool fromCalibrationFolder)
+ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
+                                                              bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{juce::File (getCalibrationFolder()), getActiveGroupDataFolder()};
+    const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
     return ResponseReaders::readRoomFitText (device, progressText, fromCalibrationFolder, readerFolders,
-                                             copyDeviceList());
+                                             context.copyDeviceList());
 }
 
-bool MainController::writeBassWeldConfig()
+bool CalibrationService::writeBassWeldConfig()
 {
-    const auto* group = getActiveGroup();
+    const auto* group = context.getActiveGroup();
     if (group == nullptr || calibrationFiles == nullptr)
         return false;
 
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
     const auto levels = getWooferSystemLevels();
     auto flags = calibrationFiles->getPairFlags();
-    WooferSystemExchange::Job job{devices, *group, getMicrophoneSerial(),
-                                  levels,  flags,  juce::File (getCalibrationFolder())};
+    WooferSystemExchange::Job job{devices, *group, cloud.getMicrophoneSerial(), levels, flags, calibrationFolderFile()};
     const bool written = WooferSystemExchange::writeBassWeldConfig (job);
     calibrationFiles->markPairsWritten (flags);
     return written;
 }
 
-int MainController::readBassWeldResults()
+int CalibrationService::readBassWeldResults()
 {
-    const auto* group = getActiveGroup();
-    if (group == nullptr || engine == nullptr)
+    const auto* group = context.getActiveGroup();
+    if (group == nullptr || context.engine == nullptr)
         return 0;
 
-    const auto devices = copyDeviceList();
-    return WooferSystemExchange::readBassWeldResults (devices, *group, juce::File (getCalibrationFolder()),
-                                                      engine.get(), [this] { resendAllDeviceSettings(); });
+    const auto devices = context.copyDeviceList();
+    return WooferSystemExchange::readBassWeldResults (devices, *group, calibrationFolderFile(), context.engine.get(),
+                                                      [this] { groups.resendAllDeviceSettings(); });
 }

@@ -1,9 +1,11 @@
 // Storing settings into the devices, their factory reset, and the replacement of a device by a new
 // unit of the same model, with the calibration files of every group handed over to it.
 
-#include "controller/MainController.h"
+#include "controller/DeviceOperations.h"
 
-#include "calibration/ReplacementResultFile.h"
+#include "controller/SetupDocument.h"
+
+#include "calibration/ReplacementFiles.h"
 #include "setup/GroupFolder.h"
 
 namespace
@@ -17,45 +19,71 @@ const juce::String storeTitle ("Store Group Settings to the Monitors");
 const juce::String resetTitle ("Factory Reset");
 const juce::String countTitle ("Stored Switch");
 const juce::String replaceTitle ("Replace Device");
-
-const juce::String recordingSuffix (".wav");
 } // namespace
 
-const juce::String MainController::resultFileName ("toorv.json");
+DeviceOperations::DeviceOperations (ControllerContext& contextToUse, AudioState& audioState,
+                                    SetupDocument& setupDocument)
+    : context (contextToUse), audio (audioState), document (setupDocument)
+{
+}
+
+DeviceOperations::~DeviceOperations()
+{
+    sequenceRunner.reset(); // a device sequence under way uses the setup and the engine
+}
+
+void DeviceOperations::waitUntilIdle()
+{
+    sequenceRunner->waitUntilIdle();
+}
 
 //==============================================================================
-bool MainController::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress)
+bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress)
 {
-    stateLock.assertNotHeldByMe ("storeSettingsToDevices");
-    const auto list = copyDeviceList();
-    auto* current = setup.get();
+    if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
+        return false;
+
+    // The bus to itself: no supervision cycle re-binds a device on the transactions it uses, and
+    // no command replaces the setup it walks.
+    ControllerStep::Scope step (context.controllerStep);
+    const auto list = context.copyDeviceList();
+    auto* current = context.getSetup();
     return current != nullptr && current->storeSettingsToDevices (list, progress);
 }
 
-bool MainController::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress)
+bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress)
 {
-    stateLock.assertNotHeldByMe ("factoryResetGroupDevices");
-    std::lock_guard<StateLock> state (stateLock);
-
-    if (setup == nullptr || engine == nullptr)
+    if (!context.stateLock.assertNotHeldByMe ("factoryResetGroupDevices"))
         return false;
 
-    engine->setMasterVolume (offLevelDb);
-    engine->broadcastRefresh();
-    const bool result = setup->factoryResetDevices (progress);
-    applyVolumeLocked (currentVolume.load()); // mute, dim and calibration bypass stay as they were
+    // The bus to itself for the whole reset; the state lock only for the copy of the list, so that
+    // the pages read the setup meanwhile.
+    ControllerStep::Scope step (context.controllerStep);
+    const auto list = context.copyDeviceList();
+    auto* setup = context.getSetup();
+
+    if (setup == nullptr || context.engine == nullptr)
+        return false;
+
+    context.engine->setMasterVolume (AudioState::offLevelDb);
+    context.engine->broadcastRefresh();
+    const bool result = setup->factoryResetDevices (list, progress);
+    audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
     return result;
 }
 
-int MainController::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress)
+int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress)
 {
-    stateLock.assertNotHeldByMe ("countStoredSwitchOff");
-    const auto list = copyDeviceList();
-    auto* current = setup.get();
+    if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
+        return 0;
+
+    ControllerStep::Scope step (context.controllerStep);
+    const auto list = context.copyDeviceList();
+    auto* current = context.getSetup();
     return current != nullptr ? current->countStoredSwitchOff (list, progress) : 0;
 }
 
-bool MainController::startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done)
+bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done)
 {
     return sequenceRunner->start (
         storeTitle,
@@ -68,7 +96,7 @@ bool MainController::startStoreSettings (DeviceSequenceSink* sink, std::function
         });
 }
 
-bool MainController::startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done)
+bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done)
 {
     return sequenceRunner->start (
         resetTitle,
@@ -81,7 +109,7 @@ bool MainController::startFactoryReset (DeviceSequenceSink* sink, std::function<
         });
 }
 
-bool MainController::startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done)
+bool DeviceOperations::startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done)
 {
     return sequenceRunner->start (
         countTitle, [this] (const DeviceSequenceRunner::Progress& progress) { return countStoredSwitchOff (progress); },
@@ -148,10 +176,8 @@ void handOverGroupFiles (const ReplacementWork& work, const DeviceSequenceRunner
 
         if (folder == juce::File())
             log ("Replacement: the group " + work.groupNames[i].quoted() + " has no valid folder; skipped");
-        else if (const auto result = folder.getChildFile (MainController::resultFileName); result.existsAsFile())
-            MainController::rewriteReplacementFiles (result, folder, work.oldSerial, work.newSerial);
         else
-            MainController::copyMeasurementFilesForReplacement (folder, work.oldSerial, work.newSerial);
+            ReplacementFiles::handOver (folder, work.oldSerial, work.newSerial);
 
         if (progress)
             progress (i + 1, total);
@@ -159,13 +185,14 @@ void handOverGroupFiles (const ReplacementWork& work, const DeviceSequenceRunner
 }
 } // namespace
 
-bool MainController::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
+bool DeviceOperations::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
 {
     ReplacementWork work;
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
 
-        if (setup == nullptr || !exchangeDevices (*setup, setupFiles.get(), oldDevice, newDevice, work))
+        if (setup == nullptr || !exchangeDevices (*setup, &document.getSetupFiles(), oldDevice, newDevice, work))
             return false;
     }
 
@@ -173,8 +200,8 @@ bool MainController::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice
     return true;
 }
 
-bool MainController::startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice, DeviceSequenceSink* sink,
-                                         std::function<void (bool)> done)
+bool DeviceOperations::startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice, DeviceSequenceSink* sink,
+                                           std::function<void (bool)> done)
 {
     if (sequenceRunner->isBusy())
     {
@@ -184,9 +211,10 @@ bool MainController::startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newD
 
     ReplacementWork work;
     {
-        std::lock_guard<StateLock> state (stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
 
-        if (setup == nullptr || !exchangeDevices (*setup, setupFiles.get(), oldDevice, newDevice, work))
+        if (setup == nullptr || !exchangeDevices (*setup, &document.getSetupFiles(), oldDevice, newDevice, work))
             return false;
     }
 
@@ -205,9 +233,10 @@ bool MainController::startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newD
         });
 }
 
-KNetDevice* MainController::findDeviceByBarcode (const juce::String& barcode)
+KNetDevice* DeviceOperations::findDeviceByBarcode (const juce::String& barcode)
 {
-    std::lock_guard<StateLock> state (stateLock);
+    std::lock_guard<StateLock> state (context.stateLock);
+    auto* setup = context.getSetup();
 
     if (setup == nullptr)
         return nullptr;
@@ -217,48 +246,4 @@ KNetDevice* MainController::findDeviceByBarcode (const juce::String& barcode)
             return setup->getDevice (i);
 
     return nullptr;
-}
-
-//==============================================================================
-const juce::StringArray& MainController::replacementSuffixes()
-{
-    static const juce::StringArray suffixes{".tt",  ".gra",   ".wav",   "_1.wav", "_2.wav", "_3.wav",
-                                            ".gtd", "_1.gtd", "_2.gtd", "_3.gtd", ".txt"};
-    return suffixes;
-}
-
-void MainController::copyMeasurementFilesForReplacement (const juce::File& folder, const juce::String& oldSerial,
-                                                         const juce::String& newSerial)
-{
-    for (const auto& suffix : replacementSuffixes())
-    {
-        const auto source = folder.getChildFile (oldSerial + suffix);
-
-        if (source.existsAsFile())
-            copyFile (source, folder.getChildFile (newSerial + suffix));
-    }
-}
-
-void MainController::rewriteReplacementFiles (const juce::File& resultFile, const juce::File& folder,
-                                              const juce::String& oldSerial, const juce::String& newSerial)
-{
-    ReplacementResultFile::rewrite (resultFile, oldSerial, newSerial);
-
-    // The recordings whatever became of the result: ".wav", then "_1.wav", "_2.wav" ... up to the
-    // first one missing.
-    const auto base = folder.getChildFile (oldSerial + recordingSuffix);
-
-    if (base.existsAsFile())
-        copyFile (base, folder.getChildFile (newSerial + recordingSuffix));
-
-    for (int n = 1;; ++n)
-    {
-        const auto name = "_" + juce::String (n) + recordingSuffix;
-        const auto source = folder.getChildFile (oldSerial + name);
-
-        if (!source.existsAsFile())
-            break;
-
-        copyFile (source, folder.getChildFile (newSerial + name));
-    }
 }

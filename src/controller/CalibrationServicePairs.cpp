@@ -1,4 +1,10 @@
-#include "controller/MainController.h"
+// The woofer-system and phase-alignment pair selection, the devices' preparation for a new layout
+// and the phase-alignment pair for the phase worker.
+
+#include "controller/CalibrationService.h"
+
+#include "controller/SetupDocument.h"
+#include "devices/ModelFactory.h"
 
 namespace
 {
@@ -7,13 +13,12 @@ constexpr const char* stateFlashing = "layout_flashing_mute";
 
 bool isWooferExtension (const KNetDevice& device)
 {
-    return device.getClassName().equalsIgnoreCase ("WooferExtensionGen2");
+    return ModelFactory::traitsOfClassIgnoringCase (device.getClassName()).isWooferExtension();
 }
 
 bool isSubwoofer (const KNetDevice& device)
 {
-    const auto className = device.getClassName();
-    return className == "SubwooferGen1" || className == "SubwooferGen2" || className == "TKSubwooferGen1";
+    return device.getModelTraits().isSubwoofer();
 }
 
 /** The monitors a woofer extension extends. */
@@ -57,8 +62,31 @@ KNetDevice* findByPartnerText (const std::vector<KNetDevice*>& devices, const ju
 }
 } // namespace
 
-bool MainController::selectWooferSystemPair (KNetDevice* device)
+void CalibrationService::forgetSelectionOfOldSetup()
 {
+    // The slots point into the setup they were chosen in: a replaced setup empties them.
+    if (selectionGeneration == document.getSetupGeneration())
+        return;
+
+    selectedMainDevice = nullptr;
+    selectedPartnerDevice = nullptr;
+    selectionGeneration = document.getSetupGeneration();
+}
+
+KNetDevice* CalibrationService::getSelectedMainDevice() const
+{
+    return selectionGeneration == document.getSetupGeneration() ? selectedMainDevice : nullptr;
+}
+
+KNetDevice* CalibrationService::getSelectedPartnerDevice() const
+{
+    return selectionGeneration == document.getSetupGeneration() ? selectedPartnerDevice : nullptr;
+}
+
+bool CalibrationService::selectWooferSystemPair (KNetDevice* device)
+{
+    forgetSelectionOfOldSetup();
+
     if (selectedMainDevice != nullptr)
         selectedMainDevice->setLayoutState (stateLayout);
     if (selectedPartnerDevice != nullptr)
@@ -77,7 +105,7 @@ bool MainController::selectWooferSystemPair (KNetDevice* device)
 
         selectedPartnerDevice = device;
 
-        if (auto* main = findByPartnerText (copyDeviceList(), partnerOf (*device)))
+        if (auto* main = findByPartnerText (context.copyDeviceList(), partnerOf (*device)))
         {
             selectedMainDevice = main;
             main->setLayoutState (stateFlashing);
@@ -102,14 +130,16 @@ bool MainController::selectWooferSystemPair (KNetDevice* device)
         }
     }
 
-    networkChanged.send();
+    context.broadcasters.networkChanged.send();
     return true;
 }
 
-bool MainController::selectPhaseAlignmentPair (KNetDevice* device)
+bool CalibrationService::selectPhaseAlignmentPair (KNetDevice* device)
 {
     if (device == nullptr)
         return false;
+
+    forgetSelectionOfOldSetup();
 
     if (selectedMainDevice != nullptr)
         selectedMainDevice->setLayoutState (stateLayout);
@@ -143,7 +173,7 @@ bool MainController::selectPhaseAlignmentPair (KNetDevice* device)
         KNetDevice* main = nullptr;
 
         if (partner != "0" && selectedMainDevice != nullptr)
-            main = findByPartnerText (copyDeviceList(), partner);
+            main = findByPartnerText (context.copyDeviceList(), partner);
 
         if (main != nullptr)
         {
@@ -158,16 +188,22 @@ bool MainController::selectPhaseAlignmentPair (KNetDevice* device)
             device->setLayoutState (stateFlashing);
     }
 
-    networkChanged.send();
+    context.broadcasters.networkChanged.send();
     return true;
 }
 
-bool MainController::prepareDevicesForNewLayout()
+bool CalibrationService::prepareDevicesForNewLayout()
 {
-    applyVolume (offLevelDb);
-    services.sleeper->sleepMs (newLayoutSilenceMs);
+    context.runOnControllerThread ("new layout", [this] { prepareDevicesNow(); });
+    return true;
+}
 
-    for (auto* device : copyDeviceList())
+void CalibrationService::prepareDevicesNow()
+{
+    audio.applyVolume (AudioState::offLevelDb);
+    context.sleeper.sleepMs (newLayoutSilenceMs);
+
+    for (auto* device : context.copyDeviceList())
     {
         if (device == nullptr)
             continue;
@@ -178,7 +214,7 @@ bool MainController::prepareDevicesForNewLayout()
 
         if (className.isNotEmpty() && device->getModel() != nullptr)
         {
-            if (className == "SubwooferGen1" || className == "TKSubwooferGen1")
+            if (device->getModelTraits().selectsInputByAesChannels)
                 device->getModel()->setAesChannels (0, 0, 0, 0, true, true);
             else
                 device->getModel()->setInputSelect (0, false, false, true, true);
@@ -188,5 +224,54 @@ bool MainController::prepareDevicesForNewLayout()
         device->updateImageName();
     }
 
-    return true;
+    context.broadcasters.networkChanged.send();
+}
+
+//==============================================================================
+// The phase-alignment pair. The phase worker holds the controller step around each call (the bus
+// to itself: no cycle or command in between); each call takes the state lock around what the
+// views show of the pair (device states, stored settings), never across the trial's pauses.
+
+void CalibrationService::soloSyncTunePair (int k)
+{
+    context.controllerStep.assertHeldByMe ("soloSyncTunePair");
+    std::lock_guard<StateLock> state (context.stateLock);
+
+    if (auto* setup = context.getSetup())
+        setup->soloSyncTunePair (k);
+}
+
+bool CalibrationService::routeSyncTunePair()
+{
+    context.controllerStep.assertHeldByMe ("routeSyncTunePair");
+    return context.getSetup() != nullptr && context.getSetup()->routeSyncTunePair();
+}
+
+bool CalibrationService::playSyncTunePair (int phase)
+{
+    context.controllerStep.assertHeldByMe ("playSyncTunePair");
+    return context.getSetup() != nullptr && context.getSetup()->playSyncTunePair (phase);
+}
+
+bool CalibrationService::setSyncTunePhase (int phase)
+{
+    context.controllerStep.assertHeldByMe ("setSyncTunePhase");
+    std::lock_guard<StateLock> state (context.stateLock);
+    return context.getSetup() != nullptr && context.getSetup()->setSyncTunePhase (phase);
+}
+
+bool CalibrationService::isSyncTuneCalibrated()
+{
+    // Asked by the phase-alignment page before it starts a run, not by the worker.
+    std::lock_guard<StateLock> state (context.stateLock);
+    return context.getSetup() != nullptr && context.getSetup()->isSyncTuneCalibrated();
+}
+
+void CalibrationService::clearSyncTunePair()
+{
+    context.controllerStep.assertHeldByMe ("clearSyncTunePair");
+    std::lock_guard<StateLock> state (context.stateLock);
+
+    if (auto* setup = context.getSetup())
+        setup->clearSyncTunePair();
 }

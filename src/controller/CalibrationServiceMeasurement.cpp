@@ -1,4 +1,9 @@
-#include "controller/MainController.h"
+// Measurement recording and the optimisers' job files.
+
+#include "controller/CalibrationService.h"
+
+#include "controller/CloudService.h"
+#include "controller/SetupDocument.h"
 
 #include "calibration/JobDevice.h"
 #include "calibration/RoomCalibrationJobFiles.h"
@@ -35,43 +40,33 @@ int cutToInteger (float levelDb)
 }
 } // namespace
 
-const Clock& MainController::clock() const
+bool CalibrationService::setCaptureFileName (const juce::String& name)
 {
-    return services.clock != nullptr ? *services.clock : Clock::system();
-}
-
-void MainController::letSupervisionCycleEnd()
-{
-    // A supervision cycle runs under the state lock: once the lock was free, no cycle is under way
-    // and the next one sees supervision paused.
-    std::lock_guard<StateLock> state (stateLock);
-}
-
-bool MainController::setCaptureFileName (const juce::String& name)
-{
-    if (engine == nullptr || !isPlainFileName (name))
+    if (context.engine == nullptr || !isPlainFileName (name))
     {
         log ("\tRecording not named: \"" + name.substring (0, 64) + "\" is no file name");
         return false;
     }
 
-    engine->setCaptureFilePath (getCalibrationFolder() + pathSeparator() + name);
+    context.engine->setCaptureFilePath (calibrationFolderFile().getChildFile (name).getFullPathName());
     return true;
 }
 
-bool MainController::startMeasurement (float levelDb, KNetDevice* device, bool flat)
+bool CalibrationService::startMeasurement (float levelDb, KNetDevice* device, bool flat)
 {
-    if (engine == nullptr || device == nullptr || device->getModel() == nullptr || !std::isfinite (levelDb))
+    if (context.engine == nullptr || device == nullptr || device->getModel() == nullptr || !std::isfinite (levelDb))
         return false;
 
+    // The bus to itself for the whole recording: no supervision cycle and no queued command runs
+    // in between (a cycle under way ends first).
+    ControllerStep::Scope step (context.controllerStep);
     auto& model = *device->getModel();
-    supervisionEnabled = false;
+    context.supervisionEnabled = false;
     measurementFlat = flat;
     measurementFullBand = true;
-    letSupervisionCycleEnd();
 
-    engine->setMasterVolume (offLevelDb);
-    services.sleeper->sleepMs (measurementSettleMs);
+    context.engine->setMasterVolume (AudioState::offLevelDb);
+    context.sleeper.sleepMs (measurementSettleMs);
     model.setInputSelect (0, false, false, true, true);
 
     bool measured = false;
@@ -80,20 +75,21 @@ bool MainController::startMeasurement (float levelDb, KNetDevice* device, bool f
     {
         measured = model.prepareForMeasurement (levelDb, driverMeasurementIgnored, measurementFlat.load(),
                                                 measurementFullBand.load());
-        engine->setMasterVolume (offLevelDb);
+        context.engine->setMasterVolume (AudioState::offLevelDb);
     }
 
-    supervisionEnabled = true;
+    context.supervisionEnabled = true;
     return measured;
 }
 
-bool MainController::startWooferSystemMeasurement (float levelDb, KNetDevice* wooferExtension, bool driver1,
-                                                   bool driver2, bool driver3)
+bool CalibrationService::startWooferSystemMeasurement (float levelDb, KNetDevice* wooferExtension, bool driver1,
+                                                       bool driver2, bool driver3)
 {
-    if (engine == nullptr || wooferExtension == nullptr || wooferExtension->getModel() == nullptr ||
+    if (context.engine == nullptr || wooferExtension == nullptr || wooferExtension->getModel() == nullptr ||
         !std::isfinite (levelDb))
         return false;
 
+    ControllerStep::Scope step (context.controllerStep);
     auto& model = *wooferExtension->getModel();
     {
         const std::lock_guard<std::mutex> lock (wooferLevelsLock);
@@ -102,10 +98,10 @@ bool MainController::startWooferSystemMeasurement (float levelDb, KNetDevice* wo
 
     measurementFlat = true;
     measurementFullBand = true;
-    engine->setMasterVolume (offLevelDb);
+    context.engine->setMasterVolume (AudioState::offLevelDb);
 
     int mode = 0, lowerHz = 0, upperHz = 0;
-    if (const auto* group = getActiveGroup())
+    if (const auto* group = context.getActiveGroup())
         group->getBassExtensionRange (mode, lowerHz, upperHz);
 
     model.setBassExtensionMode (mode, false);
@@ -117,7 +113,7 @@ bool MainController::startWooferSystemMeasurement (float levelDb, KNetDevice* wo
     const auto partner = model.getPhaseCalibratedWith();
 
     if (partner.isNotEmpty())
-        for (auto* candidate : copyDeviceList())
+        for (auto* candidate : context.copyDeviceList())
             if (candidate != nullptr && candidate->getModel() != nullptr &&
                 candidate->getModel()->getSerialText() == partner)
             {
@@ -131,59 +127,57 @@ bool MainController::startWooferSystemMeasurement (float levelDb, KNetDevice* wo
     model.setLevel (level, false);
     model.setDelay (delayMs, false);
     model.setHighShelf (1, shelfHz, shelfGain, false);
-    engine->broadcastRefresh();
+    context.engine->broadcastRefresh();
 
-    supervisionEnabled = false;
-    letSupervisionCycleEnd();
-
+    context.supervisionEnabled = false;
     bool measured = false;
 
     for (int attempt = 0; attempt < 2 && !measured; ++attempt)
         measured = model.prepareWooferSystemMeasurement (levelDb, driverMeasurementIgnored, measurementFlat.load(),
                                                          measurementFullBand.load(), driver1, driver2, driver3);
 
-    supervisionEnabled = true;
+    context.supervisionEnabled = true;
     return measured;
 }
 
-int MainController::getWooferSystemLevel (const juce::String& serialText) const
+int CalibrationService::getWooferSystemLevel (const juce::String& serialText) const
 {
     const std::lock_guard<std::mutex> lock (wooferLevelsLock);
     const auto found = wooferSystemLevels.find (serialText);
     return found != wooferSystemLevels.end() ? found->second : 0;
 }
 
-std::map<juce::String, int> MainController::getWooferSystemLevels() const
+std::map<juce::String, int> CalibrationService::getWooferSystemLevels() const
 {
     const std::lock_guard<std::mutex> lock (wooferLevelsLock);
     return wooferSystemLevels;
 }
 
-bool MainController::isSymmetricPairMeasured (const juce::String& serialText) const
+bool CalibrationService::isSymmetricPairMeasured (const juce::String& serialText) const
 {
     return calibrationFiles != nullptr && calibrationFiles->isPairWritten (serialText);
 }
 
 //==============================================================================
-bool MainController::isMirrorOf (const KNetDevice& device, const KNetDevice& other)
+bool CalibrationService::isMirrorOf (const KNetDevice& device, const KNetDevice& other)
 {
     return &other != &device && inGroup (&other) && other.getRing() == device.getRing() &&
            other.getIndex() == cellsPerRing * device.getRing() - device.getIndex() &&
            other.getModelName() == device.getModelName();
 }
 
-void MainController::addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson)
+void CalibrationService::addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson)
 {
     if (!inGroup (device))
         return;
 
-    const auto* group = getActiveGroup();
+    const auto* group = context.getActiveGroup();
     KNetDevice* partner = device;
 
     if (device->getRing() > 0 && device->getType() != subwooferType && group != nullptr &&
         group->getSymmetricalEQ() != 0)
     {
-        for (auto* other : copyDeviceList())
+        for (auto* other : context.copyDeviceList())
             if (other != nullptr && other != device && inGroup (other) && isMirrorOf (*device, *other))
             {
                 if (calibrationFiles != nullptr)
@@ -200,10 +194,10 @@ void MainController::addMeasurementToJob (KNetDevice* device, int position, doub
         writeRoomOptInput (device, partner, position, sweepLevelDb);
 }
 
-void MainController::alignSymmetricPairDelays (float toleranceMs)
+void CalibrationService::alignSymmetricPairDelays (float toleranceMs)
 {
     const auto tolerance = static_cast<double> (toleranceMs);
-    const auto devices = copyDeviceList();
+    const auto devices = context.copyDeviceList();
 
     for (auto* first : devices)
     {
@@ -228,36 +222,36 @@ void MainController::alignSymmetricPairDelays (float toleranceMs)
 }
 
 //==============================================================================
-bool MainController::writeRoomOptInput (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb)
+bool CalibrationService::writeRoomOptInput (KNetDevice* device, KNetDevice* partner, int position, double sweepLevelDb)
 {
-    if (device == nullptr || folders == nullptr)
+    if (device == nullptr)
         return false;
 
     const auto header = makeJobHeader();
-    RoomCalibrationJobFiles files (folders->getCalibrationFolder(), [this] { return clock().now(); });
+    RoomCalibrationJobFiles files (calibrationFolderFile(), [this] { return context.clock.now(); });
     return files.writeRoomOptInput (header, JobDevice::fromDevice (*device),
                                     JobDevice::fromDevice (partner != nullptr ? *partner : *device), position,
                                     sweepLevelDb);
 }
 
-bool MainController::writeRoomFitRequest (KNetDevice* device, KNetDevice*, int position, double sweepLevelDb)
+bool CalibrationService::writeRoomFitRequest (KNetDevice* device, KNetDevice*, int position, double sweepLevelDb)
 {
-    if (device == nullptr || folders == nullptr)
+    if (device == nullptr)
         return false;
 
     const auto header = makeJobHeader();
-    RoomCalibrationJobFiles files (folders->getCalibrationFolder(), [this] { return clock().now(); });
+    RoomCalibrationJobFiles files (calibrationFolderFile(), [this] { return context.clock.now(); });
     return files.writeRoomFitRequest (header, JobDevice::fromDevice (*device), position, sweepLevelDb);
 }
 
-JobHeader MainController::makeJobHeader() const
+JobHeader CalibrationService::makeJobHeader() const
 {
     JobHeader header;
-    header.setupName = getSetupFileName();
-    header.microphoneSerial = getMicrophoneSerial();
-    header.version = getVersionText();
+    header.setupName = document.getSetupFileName();
+    header.microphoneSerial = cloud.getMicrophoneSerial();
+    header.version = context.getVersionText();
 
-    if (setup != nullptr)
+    if (const auto* setup = context.getSetup())
     {
         const auto& settings = setup->getSettings();
         header.roomLength = settings.roomLength;
@@ -265,7 +259,7 @@ JobHeader MainController::makeJobHeader() const
         header.roomHeight = settings.roomHeight;
     }
 
-    if (const auto* group = getActiveGroup())
+    if (const auto* group = context.getActiveGroup())
     {
         header.groupName = group->getName();
         header.groupDescription = group->getDescription();

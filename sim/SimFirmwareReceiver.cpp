@@ -1,0 +1,110 @@
+#include "sim/SimFirmwareReceiver.h"
+
+namespace sim
+{
+namespace
+{
+constexpr uint8_t partHeader = 0x02;
+constexpr uint8_t partData = 0x03;
+constexpr size_t headerPayload = 14; // sub, part, length, sum, 4 zero bytes
+constexpr size_t dataStart = 2;
+
+uint32_t bigEndian (const SimRequest& request, size_t at)
+{
+    uint32_t value = 0;
+
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | request.payloadByte (at + i);
+
+    return value;
+}
+} // namespace
+
+SimFirmwareReceiver::SimFirmwareReceiver (juce::String modelText) : model (std::move (modelText)) {}
+
+bool SimFirmwareReceiver::isUpload (const SimRequest& request)
+{
+    return !request.isBroadcast() && request.opcode == opSystem && request.payloadByte (0) == subUpload;
+}
+
+SimAnswer SimFirmwareReceiver::refuse (const juce::String& why)
+{
+    lastRefusal = why;
+    auto answer = SimAnswer::acknowledge ("firmwareUpload (" + why + ")");
+    answer.ack = 0x00;
+    return answer;
+}
+
+SimAnswer SimFirmwareReceiver::take (const SimRequest& request)
+{
+    const auto part = request.payloadByte (1);
+
+    if (part == partHeader)
+    {
+        if (request.payload.size() != headerPayload)
+            return refuse ("header of " + juce::String (request.payload.size()) + " bytes");
+
+        expectedLength = bigEndian (request, 2);
+        expectedSum = bigEndian (request, 6);
+        received.reset();
+        dataRequests = 0;
+        state = State::receiving;
+        return SimAnswer::acknowledge ("firmwareHeader");
+    }
+
+    if (part != partData)
+        return refuse ("unknown part");
+
+    if (state != State::receiving)
+        return refuse ("data without header");
+
+    ++dataRequests;
+
+    if (dataRequests == dropAt)
+        return SimAnswer::silent ("firmwareData (dropped)");
+
+    if (dataRequests == refuseAt)
+        return refuse ("refused data request " + juce::String (dataRequests));
+
+    const auto count = request.payload.size() - dataStart;
+
+    if (received.getSize() + count > expectedLength)
+    {
+        state = State::normal;
+        return refuse ("data past the announced length");
+    }
+
+    received.append (request.payload.data() + dataStart, count);
+
+    if (received.getSize() < expectedLength)
+        return SimAnswer::acknowledge ("firmwareData");
+
+    // The whole image: check it, then flash it (or stay with the old firmware).
+    state = State::normal;
+    uint32_t sum = 0;
+
+    for (size_t i = 0; i < received.getSize(); ++i)
+        sum += static_cast<uint8_t> (received[i]);
+
+    if (sum != expectedSum || wrongSum)
+    {
+        lastRefusal = "wrong sum";
+        return SimAnswer::acknowledge ("firmwareData (wrong sum, not flashed)");
+    }
+
+    const auto tag = SimFirmwareImages::readTag (received.getData(), received.getSize());
+
+    if (!tag.has_value() || !tag->fits (model))
+    {
+        lastRefusal = "image for another model";
+        return SimAnswer::acknowledge ("firmwareData (image for another model, not flashed)");
+    }
+
+    ++flashCount;
+
+    if (onFlashed != nullptr)
+        onFlashed (*tag);
+
+    return SimAnswer::acknowledge ("firmwareData (flashing)");
+}
+} // namespace sim

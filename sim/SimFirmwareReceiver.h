@@ -1,0 +1,66 @@
+#pragma once
+
+#include "sim/SimFirmwareImages.h"
+#include "sim/SimNode.h"
+
+#include <functional>
+
+namespace sim
+{
+/** How a second-generation node (a device or the adapter) takes a firmware upload: a header
+    [0x15][0x2F][0x02][length][sum] moves it from normal to receiving; data [0x15][0x2F][0x03]
+    chunks are taken in order (refused without a header or past the announced length); after the
+    last byte it checks length and sum and the image's tag (a tag for another model is refused),
+    "flashes" and calls onFlashed with the tag. A failed check returns it to normal with its old
+    firmware.
+
+    Fault knobs: refuse (NAK) data request k, or answer it not at all; a wrong sum check. */
+class SimFirmwareReceiver
+{
+public:
+    static constexpr uint8_t opSystem = 0x15;
+    static constexpr uint8_t subUpload = 0x2F;
+
+    enum class State
+    {
+        normal,
+        receiving
+    };
+
+    /** The model text the node's images must name. */
+    explicit SimFirmwareReceiver (juce::String model);
+
+    /** True for a request of the upload (opcode 0x15, sub 0x2F). */
+    static bool isUpload (const SimRequest& request);
+
+    /** Answers an upload request. */
+    SimAnswer take (const SimRequest& request);
+
+    /** Called with the flashed image's tag once an upload checked out. */
+    std::function<void (const SimFirmwareImages::Tag&)> onFlashed;
+
+    State getState() const { return state; }
+    int getDataRequests() const { return dataRequests; }
+    int getFlashCount() const { return flashCount; }
+    juce::String getLastRefusal() const { return lastRefusal; }
+
+    /** Data request k (1 = the first after the header) is refused (NAK), or left unanswered. */
+    void refuseDataRequest (int k) { refuseAt = k; }
+    void dropDataRequest (int k) { dropAt = k; }
+
+    /** The sum check fails whatever was sent. */
+    void failSumCheck (bool fail) { wrongSum = fail; }
+
+private:
+    SimAnswer refuse (const juce::String& why);
+
+    juce::String model;
+    State state = State::normal;
+    uint32_t expectedLength = 0, expectedSum = 0;
+    juce::MemoryBlock received;
+    int dataRequests = 0, flashCount = 0;
+    int refuseAt = 0, dropAt = 0;
+    bool wrongSum = false;
+    juce::String lastRefusal;
+};
+} // namespace sim

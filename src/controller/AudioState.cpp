@@ -1,0 +1,386 @@
+// The master level, mute, dim, bypass and standby: every change of what the listener hears as a
+// whole ends here, in one broadcast frame through the engine.
+
+#include "controller/AudioState.h"
+
+#include "network/KNetRequests.h"
+
+#include <cmath>
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+bool refuseNonFinite (float level, const char* operation)
+{
+    if (std::isfinite (level))
+        return false;
+
+    log (juce::String (operation) + ": a level that is not a number was refused");
+    return true;
+}
+} // namespace
+
+AudioState::AudioState (ControllerContext& contextToUse) : context (contextToUse) {}
+
+void AudioState::clear()
+{
+    systemMute = false;
+    bassManagementBypass = false;
+    systemDim = false;
+    calibrationBypass = false;
+    systemStandby = false;
+}
+
+float AudioState::getLevelLimit() const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getVolumeMaxLimit() : 0.0f;
+}
+
+float AudioState::limitLevel (float level) const
+{
+    // The one rule of the requested level: within -130 dB and the setup's limit.
+    return juce::jmax (offLevelDb, juce::jmin (getLevelLimit(), level));
+}
+
+void AudioState::sendVolumeAndPresetFeedback()
+{
+    context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
+    context.sendMidiFeedback (&MidiFeedback::sendPresetLevelFeedback);
+}
+
+//==============================================================================
+void AudioState::applyVolume (float level)
+{
+    if (!context.stateLock.assertNotHeldByMe ("applyVolume"))
+        return;
+
+    std::lock_guard<StateLock> state (context.stateLock);
+    applyVolumeLocked (level);
+}
+
+void AudioState::applyVolumeLocked (float level)
+{
+    context.stateLock.assertHeldByMe ("applyVolumeLocked");
+
+    if (refuseNonFinite (level, "applyVolume") || context.engine == nullptr)
+        return;
+
+    double offset = 0.0;
+    const auto* group = context.getActiveGroup();
+
+    if (calibrationBypass.load() && group != nullptr)
+    {
+        juce::String text, calibrated; // the second is "Group_Calibrated"
+        group->getCalibrationTexts (text, calibrated);
+
+        if (calibrated != SpeakerGroup::notCalibratedText)
+            offset = calibrationBypassOffsetDb;
+    }
+
+    currentVolume = level;
+    double master = mutedNetworkDb;
+
+    if (level > mutedNetworkDb && !systemMute.load())
+        master = systemDim.load() ? static_cast<double> (level) + dimOffsetDb + offset
+                                  : static_cast<double> (level) + offset;
+
+    context.engine->setMasterVolume (static_cast<float> (master));
+}
+
+void AudioState::setVolume (float level, bool fromRemote)
+{
+    if (refuseNonFinite (level, "setVolume"))
+        return;
+
+    applyAndStoreLevel (level);
+
+    if (fromRemote)
+        context.broadcasters.volumeChanged.send();
+    else
+        context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
+
+    context.sendMidiFeedback (&MidiFeedback::sendPresetLevelFeedback);
+}
+
+void AudioState::volumeDown()
+{
+    if (isPotentiometerConnected())
+        return;
+
+    applyVolume (juce::jmax (offLevelDb, currentVolume.load() - volumeStepDb));
+    context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
+    context.broadcasters.volumeChanged.send();
+}
+
+void AudioState::volumeUp()
+{
+    if (isPotentiometerConnected())
+        return;
+
+    applyVolume (juce::jmin (getLevelLimit(), juce::jmin (0.0f, currentVolume.load() + volumeStepDb)));
+    context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
+    context.broadcasters.volumeChanged.send();
+}
+
+void AudioState::setMute (bool on, bool fromRemote)
+{
+    systemMute = on;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        muteDevicesLocked (on);
+    }
+
+    if (fromRemote)
+    {
+        context.broadcasters.volumeChanged.send();
+        context.broadcasters.muteChanged.send();
+    }
+    else
+    {
+        context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
+    }
+}
+
+void AudioState::setDim (bool on, bool fromRemote)
+{
+    systemDim = on;
+    applyVolume (currentVolume.load());
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+            setup->setGroupDim (on);
+    }
+
+    context.sendMidiFeedback (&MidiFeedback::sendDimFeedback);
+
+    if (fromRemote)
+        context.broadcasters.dimChanged.send();
+}
+
+void AudioState::stepLevel (float d)
+{
+    if (!std::isfinite (d))
+        return;
+
+    const float cur = currentVolume.load();
+    const float wanted = juce::jlimit (offLevelDb, 0.0f, cur + d);
+
+    if (cur < offLevelDb || cur > 0.0f || wanted == cur)
+        return;
+
+    applyAndStoreLevel (wanted);
+    sendVolumeAndPresetFeedback();
+    context.broadcasters.hardwareControlChanged.send();
+}
+
+void AudioState::toggleMute()
+{
+    const bool muted = !systemMute.load();
+    systemMute = muted;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        muteDevicesLocked (muted);
+    }
+
+    context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
+    context.broadcasters.hardwareControlChanged.send();
+}
+
+void AudioState::applyPotentiometerLevel (float pot)
+{
+    if (!std::isfinite (pot))
+        return;
+
+    applyAndStoreLevel (pot);
+    sendVolumeAndPresetFeedback();
+    context.broadcasters.volumeChanged.send();
+}
+
+void AudioState::applyStoredLevel()
+{
+    float stored = 0.0f;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        const auto* setup = context.getSetup();
+
+        if (setup == nullptr)
+            return;
+
+        stored = setup->getVolume();
+    }
+
+    applyAndStoreLevel (stored);
+    sendVolumeAndPresetFeedback();
+}
+
+float AudioState::applyAndStoreLevel (float wanted)
+{
+    // "Volume" is the setup's: written under the lock like every other change of the setup.
+    if (!context.stateLock.assertNotHeldByMe ("applyAndStoreLevel"))
+        return currentVolume.load();
+
+    std::lock_guard<StateLock> state (context.stateLock);
+    const float level = limitLevel (wanted);
+    currentVolume = level;
+    applyVolumeLocked (level);
+
+    if (auto* setup = context.getSetup())
+        setup->setVolume (level);
+
+    return level;
+}
+
+void AudioState::muteDevicesLocked (bool on)
+{
+    applyVolumeLocked (currentVolume.load());
+
+    if (auto* setup = context.getSetup())
+    {
+        setup->muteAll (on);
+        setup->setGroupMute (on);
+    }
+
+    // A pending mute toggle of the adapter is handled or dropped: its flag and request go.
+    if (context.adapterNode != nullptr)
+        context.adapterNode->takeEventFlag();
+}
+
+//==============================================================================
+void AudioState::sendBassBypassFrames()
+{
+    if (context.engine == nullptr || context.transaction == nullptr)
+        return;
+
+    const bool bypass = bassManagementBypass.load();
+    auto& t = *context.transaction;
+    KNetRequests::setBassManagementBypassTk (t, KNetProtocol::broadcastAddress, bypass);
+    context.engine->transact (t);
+    KNetRequests::setBassManagementBypass (t, KNetProtocol::broadcastAddress, bypass);
+    context.engine->transact (t);
+}
+
+void AudioState::setBassManagementBypass (bool on, bool fromRemote)
+{
+    // The state is the one asked for at once; the frames follow on the controller thread.
+    bassManagementBypass = on;
+    context.runOnControllerThread ("bass-management bypass", [this, on, fromRemote] { sendBypass (on, fromRemote); });
+}
+
+void AudioState::sendBypass (bool on, bool fromRemote)
+{
+    if (context.engine != nullptr)
+        context.engine->setMasterVolume (offLevelDb);
+
+    context.sleeper.sleepMs (bypassSilenceMs);
+    sendBassBypassFrames();
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+            setup->setGroupSubwooferBypass (on);
+    }
+    context.sleeper.sleepMs (bypassSettleMs);
+    applyVolume (currentVolume.load());
+
+    context.sendMidiFeedback (&MidiFeedback::sendBassBypassFeedback);
+
+    if (fromRemote)
+        context.broadcasters.bassBypassChanged.send();
+}
+
+void AudioState::setCalibrationBypass (bool on)
+{
+    calibrationBypass = on;
+    context.runOnControllerThread ("calibration bypass", [this, on] { sendCalibrationBypass (on); });
+}
+
+void AudioState::sendCalibrationBypass (bool on)
+{
+    if (context.engine != nullptr)
+        context.engine->setMasterVolume (offLevelDb);
+
+    // The models of the group's online devices copied under the lock, their requests sent
+    // without it.
+    std::vector<DeviceModel*> models;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+            for (int i = 0; i < setup->getNumDevices(); ++i)
+            {
+                auto* device = setup->getDevice (i);
+                auto* model = device->getModel();
+
+                if (device->isOnline() && model != nullptr && model->isGroupOn())
+                    models.push_back (model);
+            }
+    }
+
+    for (auto* model : models)
+    {
+        if (on)
+            model->setFlat (false);
+        else
+            model->sendAllSettings();
+    }
+
+    sendBassBypassFrames();
+    context.sleeper.sleepMs (bypassSilenceMs);
+    applyVolume (currentVolume.load());
+}
+
+void AudioState::sendPowerFrame (uint8_t value)
+{
+    if (context.engine == nullptr || context.transaction == nullptr)
+        return;
+
+    KNetRequests::setPowerState (*context.transaction, KNetProtocol::broadcastAddress, value);
+    context.engine->transact (*context.transaction);
+}
+
+void AudioState::sendStandbyFrames (bool standby)
+{
+    namespace Power = KNetProtocol::PowerState;
+    systemStandby = standby;
+    const uint8_t first = standby ? Power::standbyFirst : Power::wakeFirst;
+    const uint8_t second = standby ? Power::standbySecond : Power::wakeSecond;
+
+    for (const auto value : {first, first, second, second})
+    {
+        sendPowerFrame (value);
+        context.sleeper.sleepMs (powerFramePauseMs);
+    }
+}
+
+void AudioState::setSystemStandby (bool standby)
+{
+    systemStandby = standby;
+    context.runOnControllerThread ("standby", [this, standby] { sendStandbyFrames (standby); });
+}
+
+void AudioState::standbyIfAutomaticShutDown()
+{
+    const auto* setup = context.getSetup();
+
+    if (setup != nullptr && setup->getAutomaticShutDown())
+        setSystemStandby (true);
+}
+
+void AudioState::wakeIfAutomaticPowerUp()
+{
+    const auto* setup = context.getSetup();
+
+    if (setup != nullptr && setup->getAutomaticPowerUp())
+        setSystemStandby (false);
+}
+
+bool AudioState::isPotentiometerConnected() const
+{
+    return context.adapterNode != nullptr && context.adapterNode->isPotentiometerConnected();
+}

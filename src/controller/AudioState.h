@@ -1,0 +1,123 @@
+#pragma once
+
+#include "controller/ControllerContext.h"
+
+#include <atomic>
+
+/** The system audio state and every change of what the listener hears as a whole: the requested
+    master level with its limit, mute, dim, the bass-management and calibration bypasses and
+    standby, the frames that carry them, and the feedback to the remote controls (the change
+    broadcasters when a remote control asked, the MIDI feedback otherwise).
+
+    The level and the five flags are atomics, read from every thread; a change sets its flag at
+    once. applyVolume takes the state lock. The bypass and standby sequences pause between their
+    frames: they run on the controller thread (queued there from any other thread), send their
+    frames on the shared transaction, which only that thread uses, and take the lock only around
+    what they change of the setup. */
+class AudioState
+{
+public:
+    static constexpr float offLevelDb = -130.0f;     // the requested level "off"
+    static constexpr float mutedNetworkDb = -120.0f; // what mute and levels at or below it send
+    static constexpr float dimOffsetDb = -20.0f;
+    static constexpr float calibrationBypassOffsetDb = -2.0f;
+    static constexpr float volumeStepDb = 0.5f;
+    static constexpr int bypassSilenceMs = 150;  // after the network is silenced, before the bypass frames
+    static constexpr int bypassSettleMs = 400;   // after them, before the level comes back
+    static constexpr int powerFramePauseMs = 20; // after each power frame
+
+    explicit AudioState (ControllerContext& context);
+
+    /** All five flags cleared (start-up, a new setup). */
+    void clear();
+
+    //==============================================================================
+    float getVolume() const { return currentVolume.load(); }
+    bool isMuted() const { return systemMute.load(); }
+    bool isDimmed() const { return systemDim.load(); }
+    bool isBassManagementBypassed() const { return bassManagementBypass.load(); }
+    bool isCalibrationBypassed() const { return calibrationBypass.load(); }
+    bool isStandby() const { return systemStandby.load(); }
+
+    /** The level rule: max (-130, min (limit, level)), the limit being the setup's
+        "Volume_Max_Limit" (0 without a setup). */
+    float limitLevel (float level) const;
+
+    /** The open setup's level limit (0 dB without a setup). */
+    float getLevelLimit() const;
+
+    //==============================================================================
+    /** Sets the requested level and sends the network master level. Takes the state lock: a
+        caller that holds it is refused (reported). */
+    void applyVolume (float level);
+
+    /** applyVolume's work for a caller that holds the state lock (asserted). A non-finite level
+        changes nothing. */
+    void applyVolumeLocked (float level);
+
+    /** Limited, applied and stored as the setup's "Volume"; the views or the MIDI controller told. */
+    void setVolume (float level, bool fromRemote);
+    void volumeUp();
+    void volumeDown();
+    void setMute (bool on, bool fromRemote);
+    void setDim (bool on, bool fromRemote);
+
+    /** The level moved by d dB within -130 to 0 dB and the level limit (the knob, the adapter's
+        volume steps); nothing when it would not change or the level is outside that range. */
+    void stepLevel (float d);
+
+    /** Mute toggled as the knob and the adapter's mute control do it. */
+    void toggleMute();
+
+    /** The adapter's wired potentiometer reported a level: applied within the limit, stored. */
+    void applyPotentiometerLevel (float potentiometerDb);
+
+    /** The level read with a setup (its "Volume" within the limit), applied and stored back. */
+    void applyStoredLevel();
+
+    //==============================================================================
+    /** The bypass state now; on the controller thread: the network silent, 150 ms, the bypass
+        frames, the group's "SubwooferBypass", 400 ms, the level back, the feedback. */
+    void setBassManagementBypass (bool on, bool fromRemote);
+
+    /** Flat filters (on) or the stored settings (off) on the active group's online devices, the
+        bypass frames again, then the level with or without the calibrated group's -2 dB. */
+    void setCalibrationBypass (bool on);
+
+    /** Four power frames 20 ms apart, on the controller thread: standby [FF 3A 03 02]x2,
+        [FF 3A 03 00]x2; wake [FF 3A 03 7F]x2, [FF 3A 03 01]x2. */
+    void setSystemStandby (bool standby);
+
+    /** Standby when the setup's "AutomaticShutDown" is set; wake when its "AutomaticPowerUp" is. */
+    void standbyIfAutomaticShutDown();
+    void wakeIfAutomaticPowerUp();
+
+    /** [FF 2D b] and [FF 3D 00 b] on the shared transaction, b the bypass state (controller
+        thread). */
+    void sendBassBypassFrames();
+
+    /** True while the adapter reports its wired volume potentiometer connected. */
+    bool isPotentiometerConnected() const;
+
+private:
+    /** The level limited, applied and stored as the setup's "Volume", under the state lock. */
+    float applyAndStoreLevel (float wanted);
+
+    /** The level applied again, every device muted or not, the group's "VolumeMute" (the caller
+        holds the state lock). */
+    void muteDevicesLocked (bool on);
+
+    void sendBypass (bool on, bool fromRemote);
+    void sendCalibrationBypass (bool on);
+    void sendPowerFrame (uint8_t value);
+    void sendStandbyFrames (bool standby);
+    void sendVolumeAndPresetFeedback();
+
+    ControllerContext& context;
+    std::atomic<float> currentVolume{offLevelDb};
+    std::atomic<bool> systemMute{false};
+    std::atomic<bool> systemDim{false};
+    std::atomic<bool> bassManagementBypass{false};
+    std::atomic<bool> calibrationBypass{false};
+    std::atomic<bool> systemStandby{false};
+};

@@ -1,0 +1,100 @@
+#include "controller/ControllerContext.h"
+
+ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockToUse, PlatformInfo& platformToUse,
+                                      juce::PropertySet& settingsToUse, ControllerBroadcasters& broadcastersToUse)
+    : sleeper (sleeperToUse), clock (clockToUse), platform (platformToUse), settings (settingsToUse),
+      broadcasters (broadcastersToUse),
+      commands ([this] (std::function<void()> work) { postToMessageThread (std::move (work)); }, nullptr)
+{
+}
+
+ControllerContext::~ControllerContext()
+{
+    markGone();
+}
+
+SpeakerGroup* ControllerContext::getActiveGroup() const
+{
+    return setup != nullptr ? setup->getActiveGroup() : nullptr;
+}
+
+std::vector<KNetDevice*> ControllerContext::copyDeviceList()
+{
+    std::lock_guard<StateLock> state (stateLock);
+    std::vector<KNetDevice*> list;
+
+    if (setup != nullptr)
+    {
+        list.reserve (static_cast<size_t> (setup->getNumDevices()));
+
+        for (int i = 0; i < setup->getNumDevices(); ++i)
+            list.push_back (setup->getDevice (i));
+    }
+
+    return list;
+}
+
+juce::String ControllerContext::getVersionText() const
+{
+    const juce::ScopedLock sl (textLock);
+    return versionText;
+}
+
+void ControllerContext::setVersionText (const juce::String& text)
+{
+    const juce::ScopedLock sl (textLock);
+    versionText = text;
+}
+
+void ControllerContext::pauseOutsideStateLock (int ms)
+{
+    if (!stateLock.isHeldByMe())
+    {
+        sleeper.sleepMs (ms);
+        return;
+    }
+
+    stateLock.unlock();
+    sleeper.sleepMs (ms);
+    stateLock.lock();
+}
+
+void ControllerContext::postToMessageThread (std::function<void()> work) const
+{
+    juce::MessageManager::callAsync (
+        [token = alive, work = std::move (work)]
+        {
+            if (token->load())
+                work();
+        });
+}
+
+void ControllerContext::sendMidiFeedback (void (MidiFeedback::*operation)())
+{
+    // MIDI output belongs to the message thread: feedback from any other thread is posted.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && !messageManager->isThisTheMessageThread())
+    {
+        postToMessageThread ([this, operation] { sendMidiFeedback (operation); });
+        return;
+    }
+
+    if (auto* feedback = midi.load())
+        (feedback->*operation)();
+}
+
+void ControllerContext::runOnControllerThread (const juce::String& name, CommandQueue::Command command,
+                                               CommandQueue::Completion done)
+{
+    if (!isControllerThread())
+    {
+        commands.post (name, std::move (command), std::move (done));
+        return;
+    }
+
+    command();
+
+    if (done != nullptr)
+        postToMessageThread (std::move (done));
+}

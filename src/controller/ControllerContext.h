@@ -1,0 +1,184 @@
+#pragma once
+
+#include "controller/CommandQueue.h"
+#include "controller/ControllerBroadcaster.h"
+#include "controller/MidiFeedback.h"
+#include "controller/StateLock.h"
+#include "controller/SystemSetup.h"
+#include "network/KNetAdapterNode.h"
+#include "network/KNetTransaction.h"
+#include "network/kvnKNetEngine.h"
+#include "platform/Clock.h"
+#include "platform/PlatformInfo.h"
+#include "platform/Sleeper.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/** The controller step: held by the controller thread for each supervision cycle and each queued
+    command, and by a worker for each step that must have the bus to itself (a device sequence, a
+    measurement), so that no cycle or command runs in between. The thread that holds it counts as
+    the controller thread: what it asks of the controller thread runs at once. Never taken on the
+    message thread, never while holding the state lock. */
+class ControllerStep
+{
+public:
+    void lock()
+    {
+        mutex.lock();
+        holder = std::this_thread::get_id();
+    }
+
+    bool try_lock()
+    {
+        if (!mutex.try_lock())
+            return false;
+
+        holder = std::this_thread::get_id();
+        return true;
+    }
+
+    void unlock()
+    {
+        holder = std::thread::id();
+        mutex.unlock();
+    }
+
+    bool isHeldByMe() const { return holder.load() == std::this_thread::get_id(); }
+
+    /** Reports (StateLock's handler) unless the calling thread holds the step; true when it does. */
+    bool assertHeldByMe (const char* where) const
+    {
+        if (isHeldByMe())
+            return true;
+
+        StateLock::report ((juce::String (where) + " needs the controller step held by its caller").toRawUTF8());
+        return false;
+    }
+
+    /** Holds the step for a scope, unless the calling thread holds it already (a command that
+        calls another operation of the controller thread). */
+    class Scope
+    {
+    public:
+        explicit Scope (ControllerStep& step) : held (step.isHeldByMe() ? nullptr : &step)
+        {
+            if (held != nullptr)
+                held->lock();
+        }
+
+        ~Scope()
+        {
+            if (held != nullptr)
+                held->unlock();
+        }
+
+        Scope (const Scope&) = delete;
+        Scope& operator= (const Scope&) = delete;
+
+    private:
+        ControllerStep* held;
+    };
+
+private:
+    std::mutex mutex;
+    std::atomic<std::thread::id> holder{};
+};
+
+/** What the controller's services share: the seams the program was given (sleeper, clock,
+    platform, user settings), the objects the controller owns (the engine, the shared transaction,
+    the adapter node, the open setup), the state lock that guards the setup's lists, the nine
+    broadcasters, the MIDI feedback, the controller thread's command queue and the flags that
+    supervision and the setup changes agree on.
+
+    The controller makes one and hands it to each service; a service keeps a reference. The engine,
+    the transaction and the adapter node exist from initialise() to the controller's end; the open
+    setup is replaced whole under the state lock (SetupDocument). */
+struct ControllerContext
+{
+    ControllerContext (Sleeper& sleeper, const Clock& clock, PlatformInfo& platform, juce::PropertySet& settings,
+                       ControllerBroadcasters& broadcasters);
+    ~ControllerContext();
+
+    ControllerContext (const ControllerContext&) = delete;
+    ControllerContext& operator= (const ControllerContext&) = delete;
+
+    Sleeper& sleeper;
+    const Clock& clock;
+    PlatformInfo& platform;
+    juce::PropertySet& settings; // "lastUsedSetup", "LoginID"
+    ControllerBroadcasters& broadcasters;
+
+    /** Guards the device and group lists of the open setup and the records in them: taken per
+        step, never across a pause. */
+    StateLock stateLock;
+
+    std::unique_ptr<kvnKNetEngine> engine;
+    std::unique_ptr<KNetTransaction> transaction; // the shared one: used on the controller thread only
+    std::unique_ptr<KNetAdapterNode> adapterNode;
+    std::unique_ptr<SystemSetup> setup;
+    std::shared_ptr<HidTransport> knobTransport; // given to every setup for the PowerMate reader
+
+    std::atomic<MidiFeedback*> midi{nullptr};
+
+    /** No supervision cycle acts while ready is clear (a setup is being replaced) or supervision
+        is paused (a measurement). */
+    std::atomic<bool> ready{false};
+    std::atomic<bool> supervisionEnabled{false};
+
+    /** The commands that other threads hand to the controller thread. */
+    CommandQueue commands;
+
+    /** Sent after queued commands ran, so that the pages' snapshot is made again: a command
+        started by a page announces nothing else (its page learns the outcome from here). */
+    ControllerBroadcaster commandsRan;
+
+    ControllerStep controllerStep;
+
+    SystemSetup* getSetup() const { return setup.get(); }
+
+    /** The open setup's active group; nullptr without one. */
+    SpeakerGroup* getActiveGroup() const;
+
+    /** A copy of the open setup's device list, taken under the state lock. */
+    std::vector<KNetDevice*> copyDeviceList();
+
+    /** The program's version text, given to every setup made (any thread). */
+    juce::String getVersionText() const;
+    void setVersionText (const juce::String& text);
+
+    /** A pause that never keeps the state lock: a caller that holds it lets it go for the wait and
+        takes it again after (the setup's own sequences pause in the middle of a change; only the
+        controller thread changes the setup's structure with pauses, so the walk goes on safely). */
+    void pauseOutsideStateLock (int ms);
+
+    /** Runs the work on the message thread later, unless the controller is gone by then. */
+    void postToMessageThread (std::function<void()> work) const;
+
+    /** The MIDI feedback operation, on the message thread (posted from any other thread); nothing
+        without a MIDI handler. */
+    void sendMidiFeedback (void (MidiFeedback::*operation)());
+
+    /** True on the thread that holds the controller step (the controller thread in a cycle or a
+        command, a worker in a step of its own). */
+    bool isControllerThread() const { return controllerStep.isHeldByMe(); }
+
+    /** The command now when called on the controller thread, else posted to its queue. */
+    void runOnControllerThread (const juce::String& name, CommandQueue::Command command,
+                                CommandQueue::Completion done = {});
+
+    /** Messages posted to the message thread run only while this is set; cleared first when the
+        controller goes, so a late message never reaches a deleted controller. */
+    void markGone() { *alive = false; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    mutable juce::CriticalSection textLock;
+    juce::String versionText;
+};

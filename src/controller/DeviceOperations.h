@@ -1,0 +1,67 @@
+#pragma once
+
+#include "controller/AudioState.h"
+#include "controller/ControllerContext.h"
+#include "controller/DeviceSequenceRunner.h"
+
+#include <functional>
+#include <memory>
+
+class SetupDocument;
+
+/** The long operations on the devices of the active group: storing the settings into the devices,
+    their factory reset, the count of Stored switches that are off, and the replacement of a device
+    by a new unit of the same model with the calibration files of every group handed over.
+
+    The sequences take seconds: pages start them on the sequence runner's worker thread
+    (start...), which reports device (or group folder) i of n to the sink and posts the result to
+    the message thread. While a sequence runs it has the bus to itself: no supervision cycle or
+    queued command runs in between. */
+class DeviceOperations
+{
+public:
+    DeviceOperations (ControllerContext& context, AudioState& audio, SetupDocument& document);
+    ~DeviceOperations();
+
+    /** The list copied under the state lock, the store run without it (the caller must not hold
+        it). The network master level stays at -130 dB; the page restores it. */
+    bool storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {});
+
+    /** -130 dB, a refresh broadcast, the reset, then the master level through applyVolume (a
+        muted or dimmed system stays so). */
+    bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {});
+
+    /** The list copied under the state lock, counted without it. */
+    int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {});
+
+    /** The same on the runner; false (nothing started) while another run is under way. The bool
+        or count comes to `done` on the message thread. */
+    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
+
+    /** The exchange of the two devices now (under the state lock), the file work of every group
+        folder on the runner. False, nothing touched, when the exchange is refused or a run is under
+        way. */
+    bool startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice, DeviceSequenceSink* sink,
+                             std::function<void (bool)> done);
+
+    /** Lets a replacement unit take over an offline unit's place, settings and calibration files:
+        the exchange under the state lock, then every group folder's files outside it (groups
+        without a valid folder skipped with a log line). False, nothing touched, when refused. */
+    bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
+
+    /** The first device whose barcode is exactly the text; nullptr when none. Takes the state lock. */
+    KNetDevice* findDeviceByBarcode (const juce::String& barcode);
+
+    DeviceSequenceRunner& getSequenceRunner() { return *sequenceRunner; }
+
+    /** Waits for a sequence under way (the setup it walks is about to go). */
+    void waitUntilIdle();
+
+private:
+    ControllerContext& context;
+    AudioState& audio;
+    SetupDocument& document;
+    std::unique_ptr<DeviceSequenceRunner> sequenceRunner{std::make_unique<DeviceSequenceRunner>()};
+};

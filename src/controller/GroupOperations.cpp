@@ -1,0 +1,341 @@
+// Group operations of the live system: activation with the network silenced, stepping, re-sending
+// every setting, and deleting, duplicating and renaming groups with their data folders.
+
+#include "controller/GroupOperations.h"
+
+#include "controller/SetupDocument.h"
+#include "setup/GroupFolder.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace
+
+GroupOperations::GroupOperations (ControllerContext& contextToUse, AudioState& audioState, SetupDocument& setupDocument)
+    : context (contextToUse), audio (audioState), document (setupDocument)
+{
+}
+
+//==============================================================================
+void GroupOperations::closeExtraWindowsOnMessageThread()
+{
+    if (!closeExtraWindows)
+        return;
+
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread())
+        closeExtraWindows();
+    else
+        juce::MessageManager::callAsync (closeExtraWindows);
+}
+
+bool GroupOperations::isGroupNumber (int number)
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+    const auto* setup = context.getSetup();
+    return setup != nullptr && number >= 1 && number <= setup->getGroupCount();
+}
+
+void GroupOperations::activateGroup (int number, bool fromRemote, std::function<void()> afterwards)
+{
+    queueActivation (number, fromRemote, std::move (afterwards));
+}
+
+bool GroupOperations::queueActivation (int number, bool fromRemote, std::function<void()> afterwards)
+{
+    closeExtraWindowsOnMessageThread();
+
+    if (!isGroupNumber (number))
+    {
+        log ("tried to activate invalid group with id: " + juce::String (number));
+        return false;
+    }
+
+    context.runOnControllerThread ("group activation",
+                                   [this, number, fromRemote, afterwards]
+                                   {
+                                       activateNow (number, fromRemote);
+
+                                       if (afterwards != nullptr)
+                                           afterwards();
+                                   });
+    return true;
+}
+
+void GroupOperations::activateNow (int number, bool fromRemote)
+{
+    // The list may have changed since the activation was asked for.
+    if (!isGroupNumber (number))
+    {
+        log ("tried to activate invalid group with id: " + juce::String (number));
+        return;
+    }
+
+    // On the controller thread, between two cycles: supervision cannot interleave with the
+    // binding. The lock is taken around each change of the setup, never across the pause.
+    const float saved = audio.getVolume();
+    audio.applyVolume (AudioState::offLevelDb);
+
+    if (context.engine != nullptr)
+        context.engine->setMasterVolume (AudioState::offLevelDb);
+
+    context.sleeper.sleepMs (groupSilenceMs);
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.getSetup()->setActiveGroup (number);
+    }
+    resendAllDeviceSettings();
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
+        setup->muteAll (setup->getGroupMute());
+    }
+    audio.applyVolume (saved);
+
+    if (fromRemote)
+        context.broadcasters.groupChanged.send();
+    else
+        context.sendMidiFeedback (&MidiFeedback::sendGroupFeedback);
+}
+
+void GroupOperations::activatePreviousGroup()
+{
+    activateThenTell (getActiveGroupNumber() - 1);
+}
+
+void GroupOperations::activateNextGroup()
+{
+    activateThenTell (getActiveGroupNumber() + 1);
+}
+
+void GroupOperations::activateThenTell (int number)
+{
+    // The views are told after the activation, or at once when there is none.
+    auto tell = [this] { context.broadcasters.groupChanged.send(); };
+
+    if (!queueActivation (number, false, tell))
+        tell();
+}
+
+void GroupOperations::stepGroup (int step)
+{
+    const int n = getActiveGroupNumber();
+
+    if (step < 0 && n >= 2)
+        activateThenTell (n - 1);
+    else if (step > 0 && n >= 1 && n < getGroupCount())
+        activateThenTell (n + 1);
+}
+
+void GroupOperations::resendAllDeviceSettings()
+{
+    // The list copied under the lock, the requests sent without it (devices are never removed
+    // while a setup lives, and only the controller thread replaces the setup).
+    const auto devices = context.copyDeviceList();
+
+    if (context.engine == nullptr)
+        return;
+
+    for (auto* device : devices)
+    {
+        context.engine->broadcastRefresh();
+        auto* model = device->getModel();
+
+        if (model != nullptr && model->isGroupOn())
+            model->sendAllSettings();
+    }
+}
+
+//==============================================================================
+void GroupOperations::addGroup()
+{
+    // A copied group is appended, a pause, then it is made active and routed: on the controller
+    // thread, the lock around each step and not across the pause.
+    context.runOnControllerThread ("add group",
+                                   [this]
+                                   {
+                                       bool copied = false;
+                                       {
+                                           std::lock_guard<StateLock> state (context.stateLock);
+                                           auto* setup = context.getSetup();
+                                           copied = setup != nullptr && setup->appendCopyOfActiveGroup();
+                                       }
+
+                                       if (copied)
+                                       {
+                                           context.sleeper.sleepMs (SystemSetup::newGroupPauseMs);
+                                           std::lock_guard<StateLock> state (context.stateLock);
+                                           context.getSetup()->activateAppendedGroup();
+                                       }
+
+                                       context.broadcasters.networkChanged.send();
+                                   });
+}
+
+void GroupOperations::deleteActiveGroup()
+{
+    juce::File folder;
+    bool sharedFolder = false;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
+
+        if (setup == nullptr || setup->getGroupCount() <= 1)
+            return;
+
+        folder = document.activeGroupDataFolder();
+        sharedFolder = setup->isNameTakenByOtherGroup (setup->getGroupName (0), setup->getActiveGroupNumber());
+    }
+
+    if (folder != juce::File() && folder.exists())
+    {
+        // Two groups of one name (a file may hold them) share the folder: the other keeps it.
+        if (sharedFolder)
+            log ("\tThe data folder " + folder.getFullPathName() + " is another group's too: kept");
+        else if (!GroupFolder::deleteTree (folder))
+            log ("\tCannot delete " + folder.getFullPathName() + " directory");
+    }
+
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.getSetup()->removeActiveGroup();
+    }
+
+    context.broadcasters.networkChanged.send();
+}
+
+void GroupOperations::duplicateActiveGroup()
+{
+    juce::File from, to;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
+
+        if (setup == nullptr)
+            return;
+
+        const auto data = SetupFiles::getDataFolderOfSetupFile (document.getSetupFiles().getCurrentSetupPath());
+
+        if (data != juce::File())
+            from = GroupFolder::of (data, setup->getGroupName (0));
+
+        setup->duplicateGroup();
+
+        if (data != juce::File())
+            to = GroupFolder::of (data, setup->getGroupName (0));
+    }
+
+    if (from.isDirectory() && to != juce::File() && !SetupFiles::copyDirectory (from, to))
+        log ("\tCannot copy " + from.getFullPathName() + " to " + to.getFullPathName());
+
+    context.broadcasters.networkChanged.send();
+}
+
+int GroupOperations::RenameGroup (juce::String& newName)
+{
+    log ("RenameGroup START ");
+
+    const bool valid = GroupFolder::hasFolder (newName);
+    juce::String old;
+    int taken = 0;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        auto* setup = context.getSetup();
+
+        if (setup == nullptr)
+            return 0;
+
+        old = setup->getGroupName (0);
+
+        if (newName == old)
+            return 0;
+
+        if (valid)
+            taken = setup->resetNewNameIfTaken (newName);
+    }
+
+    // A name that can name no folder is refused like a taken one: the group keeps its own.
+    if (!valid)
+    {
+        log ("\tGroup name is not valid: " + newName.quoted());
+        newName = old;
+        return -1;
+    }
+
+    if (taken != 0)
+    {
+        log ("\tGroup name exists already: " + newName);
+        return -1;
+    }
+
+    if (document.getSetupFileName().isEmpty())
+        return 0;
+
+    const auto data = SetupFiles::getDataFolderOfSetupFile (document.getSetupFiles().getCurrentSetupPath());
+    const auto from = GroupFolder::of (data, old);
+    const auto to = GroupFolder::of (data, newName);
+
+    if (to == juce::File())
+    {
+        log ("\tGroup name gives no data folder: " + newName.quoted());
+        newName = old;
+        return -1;
+    }
+
+    if (from == juce::File() || !from.isDirectory())
+    {
+        log ("\tNOT directory.");
+        return 0;
+    }
+
+    log ("\tCopy directory from " + from.getFullPathName() + " to " + to.getFullPathName());
+    const bool copied = SetupFiles::copyDirectory (from, to);
+    const bool written = document.writeSetupFile (document.getSetupPath(), false);
+
+    if (!copied || !written)
+        log ("Failed to copy directory to with a new name (RenameGroup).");
+
+    return 0;
+}
+
+void GroupOperations::relabelDevices()
+{
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+        {
+            // From the stored position: a relabel renames devices, it neither moves them nor
+            // changes who plays in the group.
+            for (int i = 0; i < setup->getNumDevices(); ++i)
+            {
+                auto* device = setup->getDevice (i);
+                device->getPlacementLabel (device->getRing(), device->getIndex(), device->getLayer(), true);
+            }
+        }
+    }
+
+    context.broadcasters.networkChanged.send();
+}
+
+int GroupOperations::getActiveGroupNumber() const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getActiveGroupNumber() : 0;
+}
+
+int GroupOperations::getGroupCount() const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getGroupCount() : 0;
+}
+
+float GroupOperations::getPresetLevel (int which) const
+{
+    const auto* setup = context.getSetup();
+    return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb;
+}

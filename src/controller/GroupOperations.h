@@ -1,0 +1,106 @@
+#pragma once
+
+#include "controller/AudioState.h"
+#include "controller/ControllerContext.h"
+
+#include <functional>
+
+class SetupDocument;
+
+/** The group operations of the live system: activation with the network silenced, stepping to the
+    previous or next group, sending every setting again, and adding, deleting, duplicating and
+    renaming groups with their data folders. */
+class GroupOperations
+{
+public:
+    static constexpr int groupSilenceMs = 150; // the network silent before the group's devices are bound
+
+    GroupOperations (ControllerContext& context, AudioState& audio, SetupDocument& document);
+
+    /** Closes every extra window the pages opened; the application sets it (the core knows no
+        windows). Called on the message thread at the start of every activation. Set it before the
+        controller is used from other threads. */
+    void setCloseExtraWindows (std::function<void()> hook) { closeExtraWindows = std::move (hook); }
+
+    /** Makes group n (1-based) active: extra windows closed at once; on the controller thread the
+        level off, the network at -130 dB, a pause of groupSilenceMs, the devices bound to the
+        group's models, every setting sent again and the devices muted as the group's "VolumeMute"
+        says; then the requested level back. fromRemote: groupChanged; otherwise the MIDI group
+        feedback; then `afterwards`, on the controller thread. A number outside 1..getGroupCount()
+        is logged and changes nothing. */
+    void activateGroup (int number, bool fromRemote, std::function<void()> afterwards = {});
+
+    /** activateGroup (active - 1 or active + 1, false), then groupChanged. */
+    void activatePreviousGroup();
+    void activateNextGroup();
+
+    /** The adapter's group step: the previous (-1) or next (+1) group when there is one, then
+        groupChanged. */
+    void stepGroup (int step);
+
+    /** For every device: a refresh broadcast [FF 04], then its settings when it plays in the group. */
+    void resendAllDeviceSettings();
+
+    /** SystemSetup::addGroup (the menu's "Add"), on the controller thread; then networkChanged. */
+    void addGroup();
+
+    /** Deletes the active group and its data folder (a folder another group of the same name
+        shares is kept); the next group, for the last one the previous, becomes the active number.
+        Nothing with one group or none. Then networkChanged. */
+    void deleteActiveGroup();
+
+    /** Adds a copy of the active group with its calibration and copies its data folder to the new
+        group's. Then networkChanged. */
+    void duplicateActiveGroup();
+
+    /** Prepares renaming the active group: its data folder is copied (never moved) to the new
+        name's and the setup written. 0 when the caller may rename the group (also for the same
+        name or without a setup file); -1, newName set back to the current name and a log line,
+        when another group bears the name or it can name no data folder (GroupFolder::hasFolder). */
+    int RenameGroup (juce::String& newName);
+
+    /** Every device's placement label recomputed from its stored position, its group membership
+        kept; then networkChanged. */
+    void relabelDevices();
+
+    int getActiveGroupNumber() const;
+    int getGroupCount() const;
+    float getPresetLevel (int which) const;
+
+    //==============================================================================
+    // The cells' changes by serial text (GroupOperationsStates.cpp); each takes the state lock
+    // itself, so the caller must not hold it.
+
+    /** The setup's solo and mute operations on the device of this serial text, with the LED
+        frames; nothing for a serial the setup does not hold. */
+    void soloDevice (const juce::String& serial, bool exclusive);
+    void muteDevice (const juce::String& serial, bool exclusive);
+
+    /** Every device of the active group back to "normal". */
+    void clearSoloMute();
+
+    /** The active group's "ReferenceLevelActive": its levels shown in dB SPL. */
+    void setReferenceLevelActive (bool on);
+
+    /** The device of this serial text, for a job that is handed it at once and runs while the
+        setup stays (a firmware update); nullptr when the setup holds none. Pages name devices by
+        serial and never keep this. */
+    KNetDevice* findDeviceBySerialText (const juce::String& serial);
+
+    /** True when a placed subwoofer of the active group crosses over above full band (the open
+        setup's rule, the one the main view's bypass button follows); false without a setup. */
+    bool isBassManagementActive();
+
+private:
+    void changeSetup (const std::function<void (SystemSetup&)>& change);
+    void closeExtraWindowsOnMessageThread();
+    bool isGroupNumber (int number);
+    bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);
+    void activateThenTell (int number);
+    void activateNow (int number, bool fromRemote);
+
+    ControllerContext& context;
+    AudioState& audio;
+    SetupDocument& document;
+    std::function<void()> closeExtraWindows;
+};

@@ -1,8 +1,0 @@
-#include "controller/MainController.h"
-
-bool MainController::isBassManagementActive()
-{
-    stateLock.assertNotHeldByMe ("isBassManagementActive");
-    std::lock_guard<StateLock> state (stateLock);
-    return setup != nullptr && setup->isBassManagementActive();
-}

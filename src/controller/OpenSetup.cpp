@@ -1,0 +1,57 @@
+#include "controller/OpenSetup.h"
+
+OpenSetup::OpenSetup (ControllerContext& contextToUse) : context (contextToUse) {}
+
+void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
+{
+    replacement->setVersion (context.getVersionText());
+    replacement->setAdapterNode (context.adapterNode.get());
+    replacement->setEngine (context.engine.get());
+    replacement->setKnobTransport (context.knobTransport);
+    replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
+
+    // A setup that enables the knob reads it from the moment it is open.
+    if (replacement->isPowerMateEnabled())
+        replacement->createPowerMate();
+
+    std::unique_ptr<SystemSetup> old;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        old = std::move (context.setup);
+        context.setup = std::move (replacement);
+        ++generation;
+
+        if (old != nullptr)
+            old->clear();
+    }
+    // The old setup's devices and groups go after the lock is released: views copied the list
+    // under the lock and are refreshed by the change that follows.
+    old.reset();
+}
+
+void OpenSetup::swapIn (std::unique_ptr<SystemSetup> replacement)
+{
+    // A std::function is copied: the setup travels in a shared holder.
+    auto holder = std::make_shared<std::unique_ptr<SystemSetup>> (std::move (replacement));
+    context.runOnControllerThread ("setup swap", [this, holder] { swapInNow (std::move (*holder)); });
+}
+
+void OpenSetup::swapInNow (std::unique_ptr<SystemSetup> replacement)
+{
+    if (replacement == nullptr)
+        return;
+
+    context.ready = false;
+
+    // Counted offline, so that the next supervision cycle probes it anew.
+    context.adapterNode->setEngine (context.engine.get());
+    context.adapterNode->refresh (false);
+
+    replace (std::move (replacement));
+    context.ready = true;
+}
+
+void OpenSetup::readEnded()
+{
+    context.runOnControllerThread ("setup read", [this] { context.broadcasters.groupChanged.send(); });
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "controller/ControllerContext.h"
+#include "setup/SetupSwap.h"
+
+#include <atomic>
+#include <memory>
+
+/** The place of the open setup: putting a setup in place of the open one, on the controller
+    thread between two cycles, and counting the setups put in place. The setup files hand it the
+    setups they read (SetupSwap). */
+class OpenSetup : public SetupSwap
+{
+public:
+    explicit OpenSetup (ControllerContext& context);
+
+    /** Gives the setup what every open setup has: the version, the adapter node, the engine, the
+        knob's transport (with its reader made when the setup enables the knob) and the pause that
+        never keeps the state lock; then makes it the open one under the state lock. The old one is
+        cleared and deleted after the lock. On the controller thread (or before it runs). */
+    void replace (std::unique_ptr<SystemSetup> replacement);
+
+    /** Counts every setup put in place; a service that keeps a device of the open setup keeps the
+        count with it and drops the device when the count moved on. */
+    int getGeneration() const { return generation.load(); }
+
+    // SetupSwap: a read setup is swapped in on the controller thread, the adapter counted offline
+    // so that the next cycle probes it anew; the end of a read tells the views (groupChanged).
+    void swapIn (std::unique_ptr<SystemSetup> replacement) override;
+    void readEnded() override;
+
+private:
+    void swapInNow (std::unique_ptr<SystemSetup> replacement);
+
+    ControllerContext& context;
+    std::atomic<int> generation{0};
+};

@@ -1,0 +1,184 @@
+// The open setup as a document: read, written, replaced, made new, and the files around it.
+
+#include "controller/SetupDocument.h"
+
+#include "controller/Supervision.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace
+
+SetupDocument::SetupDocument (ControllerContext& contextToUse, AudioState& audioState, Supervision& supervisionToUse,
+                              juce::File programLog)
+    : context (contextToUse), audio (audioState), supervision (supervisionToUse), logFile (std::move (programLog)),
+      openSetup (context), folders (context.platform), recent (folders.getSystemFolder(), context.settings)
+{
+}
+
+SetupDocument::~SetupDocument() = default;
+
+void SetupDocument::initialise()
+{
+    setupFiles = std::make_unique<SetupFiles> (
+        SetupFiles::Services{openSetup, recent, context.clock, context.sleeper, context.engine.get(),
+                             context.adapterNode.get(), context.getVersionText(), folders.getSetupFilesFolder()});
+    templateSetup =
+        std::make_unique<TemplateSetup> (folders.getTemplateFolder(), folders.getSetupFilesFolder(), *setupFiles);
+    oldVersionSetup = std::make_unique<OldVersionSetup> (*setupFiles);
+    setupArchive = std::make_unique<SetupArchive> (context.platform.getDesktopFolder(), folders.getSetupFilesFolder(),
+                                                   logFile, *setupFiles);
+}
+
+//==============================================================================
+void SetupDocument::loadLastUsedSetup()
+{
+    context.supervisionEnabled = true;
+    context.runOnControllerThread ("network reset", [this] { context.engine->resetNetwork(); });
+
+    const auto path = lastUsedSetupPath();
+    const bool read = path.isNotEmpty() && readSetupFile (path);
+
+    // A setup reads only with at least one group: read, it is loaded.
+    setupFiles->setSetupLoaded (read);
+
+    if (read)
+        context.runOnControllerThread ("stored level", [this] { audio.applyStoredLevel(); });
+}
+
+void SetupDocument::newSetup()
+{
+    setupFiles->setCurrentSetupPath ({});
+    setupFiles->setSetupLoaded (false);
+    context.runOnControllerThread ("new setup", [this] { newSetupNow(); });
+}
+
+void SetupDocument::newSetupNow()
+{
+    audio.applyVolume (AudioState::offLevelDb);
+    context.ready = false;
+    context.sleeper.sleepMs (newSetupPauseMs);
+
+    supervision.resetCycleCounter();
+    context.supervisionEnabled = true;
+    audio.clear();
+
+    openSetup.replace (std::make_unique<SystemSetup>());
+    context.engine->resetNetwork();
+    context.adapterNode->setEngine (context.engine.get());
+    context.adapterNode->refresh (false);
+
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.getSetup()->addGroup();
+    }
+
+    context.ready = true;
+    audio.setBassManagementBypass (false, false);
+    context.broadcasters.groupChanged.send();
+}
+
+juce::String SetupDocument::lastUsedSetupPath() const
+{
+    juce::String path;
+
+    if (!recent.loadLastUsedSetupPath (path) || !juce::File::isAbsolutePath (path) || !juce::File (path).existsAsFile())
+        return {};
+
+    return path;
+}
+
+bool SetupDocument::readSetupFile (const juce::String& path)
+{
+    if (!juce::File::isAbsolutePath (path))
+    {
+        log ("ReadSetup START");
+        log ("\t### File reading FAILED! ###");
+        log ("ReadSetup END");
+        return false;
+    }
+
+    return setupFiles->ReadSetup (juce::File (path));
+}
+
+bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateDataFolder)
+{
+    if (path.isEmpty())
+        return true;
+
+    if (!juce::File::isAbsolutePath (path) || context.getSetup() == nullptr)
+        return false;
+
+    return setupFiles->WriteSetup (*context.getSetup(), juce::File (path), duplicateDataFolder);
+}
+
+bool SetupDocument::importTemplate()
+{
+    return templateSetup->importTemplateSetup();
+}
+
+bool SetupDocument::templateExists() const
+{
+    return templateSetup != nullptr && templateSetup->hasTemplate();
+}
+
+bool SetupDocument::importOlderVersion (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && oldVersionSetup->importOldVersionSetup (juce::File (path));
+}
+
+bool SetupDocument::archiveToDesktop (const juce::String& target)
+{
+    return setupArchive->zipSetupToDesktop (target);
+}
+
+//==============================================================================
+void SetupDocument::makeApplicationFolders()
+{
+    folders.createApplicationFolders (context.getVersionText());
+}
+
+void SetupDocument::readRecentFiles()
+{
+    recent.loadRecentFiles();
+}
+
+juce::StringArray SetupDocument::getRecentFiles() const
+{
+    juce::StringArray list;
+
+    for (int i = 0; i < recentFileCount; ++i)
+    {
+        juce::String path;
+        recent.hasRecentFile (i, path);
+        list.add (path);
+    }
+
+    return list;
+}
+
+bool SetupDocument::hasLoadedSetup() const
+{
+    return setupFiles != nullptr && setupFiles->isSetupLoaded();
+}
+
+juce::String SetupDocument::getSetupPath() const
+{
+    return setupFiles != nullptr ? setupFiles->getCurrentSetupPath().getFullPathName() : juce::String();
+}
+
+juce::String SetupDocument::getSetupFileName() const
+{
+    const auto path = getSetupPath();
+    const auto separator = juce::File::getSeparatorString();
+    return path.contains (separator) ? path.fromLastOccurrenceOf (separator, false, false) : path;
+}
+
+juce::File SetupDocument::activeGroupDataFolder() const
+{
+    const auto* setup = context.getSetup();
+    return setupFiles != nullptr && setup != nullptr ? setupFiles->getActiveGroupDataFolder (*setup) : juce::File();
+}

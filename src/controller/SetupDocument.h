@@ -1,0 +1,127 @@
+#pragma once
+
+#include "controller/AudioState.h"
+#include "controller/ControllerContext.h"
+#include "controller/MenuSetupValues.h"
+#include "controller/OpenSetup.h"
+#include "setup/ApplicationFolders.h"
+#include "setup/OldVersionSetup.h"
+#include "setup/RecentFiles.h"
+#include "setup/SetupArchive.h"
+#include "setup/SetupFiles.h"
+#include "setup/TemplateSetup.h"
+
+#include <functional>
+#include <memory>
+
+class Supervision;
+
+/** The open setup as a document: reading and writing setup files, putting a read setup in place
+    of the open one, a new empty setup, the last used setup, the recent files, the application
+    folders, the template and older-version imports and the setup archive. The file work is done
+    by the classes in setup/; this service puts them together on the controller's open setup. */
+class SetupDocument
+{
+public:
+    static constexpr int newSetupPauseMs = 300; // lets a supervision cycle under way end
+    static constexpr int recentFileCount = RecentFiles::numSlots;
+
+    SetupDocument (ControllerContext& context, AudioState& audio, Supervision& supervision, juce::File logFile);
+    ~SetupDocument();
+
+    /** The setup services on the controller's engine and adapter (initialise, once). */
+    void initialise();
+
+    //==============================================================================
+    // A setup is read on the calling thread, without a pause and without a request; what changes
+    // the open setup and the network (the swap, the network reset, the new setup) runs on the
+    // controller thread between two cycles, queued there from any other thread. The views learn
+    // of it from groupChanged.
+
+    /** Reads the setup named by "lastUsedSetup" (the network reset before it, its level applied
+        after it, on the controller thread); the setup-loaded flag tells at once whether it read. */
+    void loadLastUsedSetup();
+
+    /** Replaces the open setup by an empty one with one default group (on the controller thread:
+        the level off, a pause of newSetupPauseMs, the network reset, the bypass cleared). */
+    void newSetup();
+
+    /** The path of the last used setup from the user settings; "" when none is stored or the file
+        is gone. */
+    juce::String lastUsedSetupPath() const;
+
+    /** Reads a setup file into a fresh setup and puts it in place of the open one; a file that
+        does not read leaves the open setup, its path and the recent list as they were. */
+    bool readSetupFile (const juce::String& path);
+
+    /** Writes the open setup to the path through a temporary file; nothing while the path is ""
+        (true then). False, the previous file intact, when the save failed. */
+    bool writeSetupFile (const juce::String& path, bool duplicateDataFolder);
+
+    /** The template setup copied and read (see TemplateSetup); whether there is one. */
+    bool importTemplate();
+    bool templateExists() const;
+
+    /** A setup of the older generation read, converted and saved in the setup-files folder. */
+    bool importOlderVersion (const juce::String& path);
+
+    /** The setup, its data folder and the log zipped (see SetupArchive). */
+    bool archiveToDesktop (const juce::String& target);
+
+    /** Where the open setup is replaced (the read setups are swapped in there). */
+    OpenSetup& getOpenSetup() { return openSetup; }
+
+    //==============================================================================
+    void makeApplicationFolders();
+    void readRecentFiles();
+    juce::StringArray getRecentFiles() const;
+
+    /** The setup-loaded flag: set by a setup read, saved or imported, cleared by a new setup. */
+    bool hasLoadedSetup() const;
+    juce::String getSetupPath() const;
+    juce::String getSetupFileName() const;
+    juce::File activeGroupDataFolder() const;
+
+    SetupFiles& getSetupFiles() { return *setupFiles; }
+    ApplicationFolders& getFolders() { return folders; }
+    RecentFiles& getRecentFileList() { return recent; }
+
+    //==============================================================================
+    // The open setup's values the menu bar shows and changes (SetupDocumentSettings.cpp); each
+    // takes the state lock, so the caller must not hold it.
+    MenuSetupValues getMenuValues();
+    void setAutomaticPowerUp (bool on);
+    void setAutomaticShutDown (bool on);
+
+    /** "PowerMateKnopEnabled", with the knob's reader started or stopped. */
+    void setKnobEnabled (bool on);
+
+    /** "LEDOFF" and every device's LED mode, sent. */
+    void setLedState (int ledOff);
+
+    /** The level limit (0: none), kept within -60 to 0 dB; returns the limit as stored. */
+    float setLevelLimit (float dB);
+
+    /** Preset level 1 or 2 of the active group. */
+    void setPresetLevel (int which, float dB);
+
+    /** See OpenSetup::getGeneration. */
+    int getSetupGeneration() const { return openSetup.getGeneration(); }
+
+private:
+    void newSetupNow();
+    void changeSettings (const std::function<void (SystemSetup&)>& change);
+
+    ControllerContext& context;
+    AudioState& audio;
+    Supervision& supervision;
+    juce::File logFile;
+    OpenSetup openSetup;
+
+    ApplicationFolders folders;
+    RecentFiles recent;
+    std::unique_ptr<SetupFiles> setupFiles;
+    std::unique_ptr<TemplateSetup> templateSetup;
+    std::unique_ptr<OldVersionSetup> oldVersionSetup;
+    std::unique_ptr<SetupArchive> setupArchive;
+};

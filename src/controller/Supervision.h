@@ -1,0 +1,93 @@
+#pragma once
+
+#include "controller/AudioState.h"
+#include "controller/ControllerContext.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+
+class CloudService;
+
+/** The controller thread's work: every 100 ms the commands other threads queued, then one
+    supervision cycle of the adapter and the network (adapter lost and found, ping and hardware
+    events, every fifth cycle discovery and reconciliation of the device list, the network-wide
+    state again after a change), then the PowerMate knob's and the adapter's controls.
+
+    The state lock is taken per step: around each change of the device records and lists, never
+    across a pause; the adapter's probe, ping and events and the discovery run without it. */
+class Supervision
+{
+public:
+    static constexpr int cyclePeriodMs = 100;        // the controller thread's cycle
+    static constexpr int discoveryCycle = 5;         // discovery and reconciliation every fifth cycle
+    static constexpr int adapterLostPauseMs = 500;   // after the network was reset for a lost adapter
+    static constexpr int firstReconciledAddress = 2; // the device addresses reconciliation walks
+    static constexpr int lastReconciledAddress = 124;
+
+    /** `thread` is the controller thread, whose wait a stop ends at once. `groupStep` makes the
+        adapter's group step (+1 or -1). */
+    Supervision (ControllerContext& context, juce::Thread& thread, AudioState& audio, CloudService& cloud,
+                 std::function<void (int step)> groupStep);
+
+    /** The thread's body: a wait of one cycle period (a queued command or a stop ends it), the
+        queued commands, then runCycle(), until the thread is asked to exit; the commands queued
+        by then run before it ends. */
+    void run();
+
+    /** What the thread does after each wait: supervise(), then the knob and the adapter's
+        controls. Nothing while a firmware update runs. Tests call it in place of the thread. */
+    void runCycle();
+
+    /** One supervision cycle. Nothing while the controller is not ready, supervision is paused
+        or a firmware update runs. */
+    void supervise();
+
+    /** The PowerMate knob's state taken once: rotation steps the level, else a long press toggles
+        the bypass, else a press toggles mute. */
+    void handleKnob();
+
+    /** The adapter's pending controls taken once: a group step, then a level step or a mute
+        toggle. */
+    void handleAdapterEvents();
+
+    /** Runs the commands queued for the controller thread on the calling thread (tests, whose
+        controller thread does not run). The number run. */
+    int runQueuedCommands();
+
+    /** The supervision cycle counter (1 to 5 after a cycle; 0 after the fifth), reset by a new
+        setup. */
+    int getSupervisionCycle() const { return supervisionCycle.load(); }
+    void resetCycleCounter() { supervisionCycle = 0; }
+
+    bool isNetworkRefreshRequested() const { return networkChangedFlag.load(); }
+    void requestNetworkRefresh() { networkChangedFlag = true; }
+    void clearNetworkRefresh() { networkChangedFlag = false; }
+
+    /** What the last cycle knew of the adapter (cleared at start-up). */
+    void setAdapterWasOnline (bool online) { adapterWasOnline = online; }
+
+private:
+    bool reconnectAdapter();
+    void markEveryDeviceOffline();
+    void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
+    bool reconcileAddresses();
+    bool reconcileDevice (KNetDevice& device, int address);
+    bool answersAt (int address);
+    bool lookForSilentDevices (const std::vector<KNetDevice*>& devices);
+    void resendNetworkState();
+    void pauseCycle (int ms);
+
+    ControllerContext& context;
+    juce::Thread& thread;
+    AudioState& audio;
+    CloudService& cloud;
+    std::function<void (int)> groupStep;
+
+    std::atomic<bool> networkChangedFlag{false};
+    std::atomic<bool> adapterWasOnline{false};
+    std::atomic<int> supervisionCycle{0};
+
+    // The address of every device that fell silent there, by serial (controller thread only).
+    std::map<int64_t, int> silentAddresses;
+};

@@ -1,0 +1,154 @@
+// Two threads at a time on one controller, as the program runs them: the controller thread's
+// cycles and commands against the message thread and the workers. The ThreadSanitizer stage runs
+// these; without it they check that nothing is lost or torn.
+
+#include "support/ControllerFixture.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class ControllerRacesTest : public ControllerFixture
+{
+protected:
+    static constexpr uint32_t monitorA = 0x10A001, monitorB = 0x10A002, stored = 0x10B003;
+
+    /** Runs `work` on a thread of its own while `alongside` runs here, `rounds` times each. */
+    template <typename Work, typename Alongside> static void together (int rounds, Work work, Alongside alongside)
+    {
+        std::atomic<bool> started{false};
+        std::thread other (
+            [&]
+            {
+                started = true;
+
+                for (int i = 0; i < rounds; ++i)
+                    work (i);
+            });
+
+        while (!started.load())
+            std::this_thread::yield();
+
+        for (int i = 0; i < rounds; ++i)
+            alongside (i);
+
+        other.join();
+    }
+
+    void discover()
+    {
+        do
+            controller->getSupervision().runCycle();
+        while (controller->getSupervision().getSupervisionCycle() != 0);
+    }
+};
+} // namespace
+
+TEST_F (ControllerRacesTest, StoringAndCountingNeverMeetASupervisionThatBindsAReturningDevice)
+{
+    auto& c = start();
+    place ("Q201A", monitorA, 0, 0);
+    place ("Q207B", stored, 0, 1);
+    c.getAdapterNode()->refresh (true);
+    discover();
+
+    // The controller thread's cycles, a device falling silent and returning now and then, against
+    // the runner's store and count on the same devices and transactions.
+    together (
+        40,
+        [&] (int i)
+        {
+            if (i % 10 == 3)
+                network->apply (sim::SimNetwork::Happening::deviceSilent, monitorA);
+            else if (i % 10 == 7)
+                network->apply (sim::SimNetwork::Happening::deviceBackReset, monitorA);
+
+            c.getSupervision().runCycle();
+        },
+        [&] (int i)
+        {
+            if (i % 2 == 0)
+                c.getDevices().storeSettingsToDevices();
+            else
+                c.getDevices().countStoredSwitchOff();
+        });
+
+    for (int i = 0; i < 3 * Supervision::discoveryCycle; ++i)
+        c.getSupervision().runCycle();
+
+    EXPECT_TRUE (ControllerInternals::context (c).controllerStep.try_lock()) << "no step left held";
+    ControllerInternals::context (c).controllerStep.unlock();
+}
+
+TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenUnderTheLockByEveryWriter)
+{
+    auto& c = start();
+    c.getAdapterNode()->refresh (true);
+
+    // The message thread's level, the potentiometer's and the knob's steps against a reader of the
+    // setup (the snapshot reads "Volume" under the lock).
+    together (
+        200,
+        [&] (int i)
+        {
+            if (i % 2 == 0)
+                c.getAudio().stepLevel (i % 4 == 0 ? 0.5f : -0.5f);
+            else
+                c.getAudio().applyPotentiometerLevel (-40.0f - static_cast<float> (i % 7));
+        },
+        [&] (int i)
+        {
+            c.setVolume (-30.0f - static_cast<float> (i % 5), i % 2 == 0);
+            std::lock_guard<StateLock> state (stateLock());
+            EXPECT_LE (setup().getVolume(), 0.0f);
+        });
+
+    std::lock_guard<StateLock> state (stateLock());
+    EXPECT_FLOAT_EQ (setup().getVolume(), c.getVolume()) << "the last writer's level, whole";
+}
+
+TEST_F (ControllerRacesTest, AStateChangeWhileAllIsMutedNeverTakesTheModelAwayFromAReader)
+{
+    auto& c = start();
+    auto& a = place ("Q201A", monitorA, 0, 0);
+    place ("Q201A", monitorB, 0, 1);
+    auto* model = a.getModel();
+    ASSERT_NE (model, nullptr);
+    std::atomic<int> missing{0};
+
+    together (
+        300,
+        [&] (int)
+        {
+            // A reader of the record beside the lock, as a cycle's presence check is.
+            if (a.getModel() != model)
+                ++missing;
+        },
+        [&] (int i)
+        {
+            std::lock_guard<StateLock> state (stateLock());
+            setup().muteAll (true);
+            setup().soloDevice (&a, i % 2 == 0, true);
+        });
+
+    EXPECT_EQ (missing.load(), 0);
+    EXPECT_EQ (a.getModel(), model);
+    (void)c;
+}
+
+TEST_F (ControllerRacesTest, TheThreadStartsOnlyOnceTheCloudMembersExist)
+{
+    // The adapter answers at once, so the first cycle reads the microphone file through the cloud
+    // members: they must exist before the thread that reads them runs.
+    auto& c = start (true);
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+    while (!c.getAdapterNode()->isOnline() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    EXPECT_TRUE (c.getAdapterNode()->isOnline());
+    EXPECT_NE (c.getCloud().getMicrophoneFiles(), nullptr);
+    c.stop();
+    EXPECT_FALSE (c.isThreadRunning());
+}

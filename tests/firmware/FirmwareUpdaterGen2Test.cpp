@@ -1,0 +1,165 @@
+#include "firmware/FirmwareUpdaterGen2.h"
+#include "sim/SimFirmwareImages.h"
+#include "support/LogCapture.h"
+#include "support/SimFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (FirmwareUpdaterGen2Chunks, TheChunkShrinksByOneForEveryStuffedByte)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int length;
+    };
+
+    std::vector<uint8_t> plain (230, 0x11);
+    std::vector<uint8_t> last7E (230, 0x11);
+    last7E[114] = 0x7E;
+    std::vector<uint8_t> tenAmong105 (230, 0x11);
+
+    for (int i = 0; i < 10; ++i)
+        tenAmong105[static_cast<size_t> (i * 10)] = (i % 2 == 0) ? 0x7D : 0x7E;
+
+    const Case cases[] = {
+        {"plain", plain, 115},
+        {"115thIs7E", last7E, 115},
+        {"tenAmongTheFirst105", tenAmong105, 105},
+        {"fiveBytes", {0x01, 0x02, 0x03, 0x7D, 0x7E}, 5},
+        {"empty", {}, 0},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (FirmwareUpdaterGen2::chunkLength (c.bytes.data(), c.bytes.size()), c.length) << c.name;
+}
+
+TEST (FirmwareUpdaterGen2Chunks, HeaderAndDataRequests)
+{
+    KNetTransaction t;
+    FirmwareUpdaterGen2::buildHeader (t, 2, 5, 0x101);
+    EXPECT_EQ (t.request.length, 19);
+    const uint8_t expected[] = {0x02, 0x15, 0x2F, 0x02, 0, 0, 0, 5, 0, 0, 0x01, 0x01, 0, 0, 0, 0};
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (t.request.at (i), expected[i]) << i;
+
+    const uint8_t five[] = {0x01, 0x02, 0x03, 0x7D, 0x7E};
+    FirmwareUpdaterGen2::buildData (t, 2, five, 5);
+    EXPECT_EQ (t.request.length, 12);
+    EXPECT_EQ (t.request.at (3), 0x03);
+    EXPECT_EQ (t.request.at (8), 0x7E);
+}
+
+/** A second-generation device with older firmware than its image, at address 2. */
+class Gen2Update : public SimFixture
+{
+protected:
+    static constexpr uint32_t uid = 0xB00002;
+    static constexpr const char* image = "_Q201A_sw1_12_2_5047_hw0_2_0_bin";
+
+    Gen2Update() : images (sharedImages()), updater (images)
+    {
+        device = &addDevice (uid, 2);
+        device->setVersionsText (
+            sim::SimFirmwareImages::outdatedVersionsText ("TYPE-2;MODEL-Q201A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0"));
+        engine.setNodeId (2, uid);
+    }
+
+    static std::shared_ptr<FirmwareImageSet> sharedImages()
+    {
+        static const auto made = sim::SimFirmwareImages::makeAll (1000);
+        return made;
+    }
+
+    bool run()
+    {
+        EXPECT_TRUE (updater.prepare (FirmwareTarget::device (uid), image, &engine, nullptr));
+        EXPECT_TRUE (updater.markRunningIfIdle());
+        updater.runUpdate();
+        EXPECT_FALSE (updater.isRunning());
+        return !updater.hasFailed();
+    }
+
+    int chunksExpected() const
+    {
+        const auto* bytes = images->find (image);
+        int chunks = 0;
+
+        for (size_t sent = 0; sent < bytes->getSize(); ++chunks)
+            sent += static_cast<size_t> (FirmwareUpdaterGen2::chunkLength (
+                static_cast<const uint8_t*> (bytes->getData()) + sent, bytes->getSize() - sent));
+
+        return chunks;
+    }
+
+    LogCapture logs;
+    std::shared_ptr<FirmwareImageSet> images;
+    FirmwareUpdaterGen2 updater;
+    sim::SimDevice* device = nullptr;
+};
+
+TEST_F (Gen2Update, TheDeviceTakesTheImageFlashesAndComesBackWithItsVersion)
+{
+    ASSERT_TRUE (run());
+    EXPECT_EQ (device->getRefreshCount(), 7) << "one refresh broadcast a second while the device gets ready";
+    EXPECT_EQ (device->getFirmwareReceiver()->getDataRequests(), chunksExpected());
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 1);
+    EXPECT_EQ (sleeper.getElapsedMs(), 7200) << "the fixed waits go through the sleeper";
+    EXPECT_EQ (updater.getMessage(), "Uploaded. Device will do flashing and boot.");
+
+    KNetTransaction ping;
+    send (ping, {0x02, 0x08});
+    EXPECT_FALSE (ping.isAcknowledged()) << "restarted without its address";
+    EXPECT_FALSE (device->hasAddress());
+    EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.5047"));
+}
+
+TEST_F (Gen2Update, AnUnacknowledgedHeaderSendsNoData)
+{
+    device->injectReplyFault (sim::ReplyFault::silent, 1);
+    EXPECT_FALSE (run());
+    EXPECT_EQ (device->getFirmwareReceiver()->getDataRequests(), 0);
+    EXPECT_EQ (device->getRefreshCount(), 0);
+    EXPECT_EQ (logs.count ("Initializing failed!"), 1);
+    EXPECT_EQ (logs.count ("### Firmware update FAILED! ###"), 1);
+}
+
+TEST_F (Gen2Update, NoReplyOnTheTenthChunkEndsTheUploadWithoutRetry)
+{
+    device->getFirmwareReceiver()->dropDataRequest (10);
+    EXPECT_FALSE (run());
+    EXPECT_EQ (device->getFirmwareReceiver()->getDataRequests(), 10);
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 0);
+    EXPECT_EQ (logs.count ("No Ack received!"), 1);
+
+    device->getFirmwareReceiver()->dropDataRequest (0);
+    EXPECT_TRUE (run()) << "the update can be run again";
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 1);
+}
+
+TEST_F (Gen2Update, AWrongSumOrAnotherModelsImageIsNotFlashed)
+{
+    device->getFirmwareReceiver()->failSumCheck (true);
+    EXPECT_TRUE (run()) << "every request was acknowledged";
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 0);
+    EXPECT_EQ (device->getFirmwareReceiver()->getLastRefusal(), "wrong sum");
+
+    device->getFirmwareReceiver()->failSumCheck (false);
+    EXPECT_TRUE (updater.prepare (FirmwareTarget::device (uid), "_Q202A_sw1_12_1_5027_hw0_2_0_bin", &engine, nullptr));
+    ASSERT_TRUE (updater.markRunningIfIdle());
+    updater.runUpdate();
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 0);
+    EXPECT_EQ (device->getFirmwareReceiver()->getLastRefusal(), "image for another model");
+    EXPECT_TRUE (device->hasAddress());
+}
+
+TEST_F (Gen2Update, ATargetWithoutAddressIsSentNothing)
+{
+    engine.clearNodeId (2);
+    EXPECT_FALSE (run());
+    EXPECT_EQ (device->getRequestLog().size(), 0u);
+}
+} // namespace
