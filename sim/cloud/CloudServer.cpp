@@ -621,7 +621,18 @@ std::vector<std::pair<juce::String, std::string>> CloudServer::getStoredSetups (
 void CloudServer::storeSetup (const juce::String& userId, const juce::String& listedName, const std::string& bytes)
 {
     const std::lock_guard<std::mutex> guard (impl->lock);
-    impl->slotsOf (userId).emplace_back (listedName, bytes);
+    auto& slots = impl->slotsOf (userId);
+
+    for (auto& slot : slots)
+    {
+        if (slot.first == listedName) // the same name replaces, as an upload does
+        {
+            slot.second = bytes;
+            return;
+        }
+    }
+
+    slots.emplace_back (listedName, bytes);
 }
 
 std::string CloudServer::correctionFileFor (const juce::String& serial)

@@ -11,11 +11,17 @@
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
+#include "cloud/LoginRequest.h"
+#include "cloud/ui/CloudLogin.h"
+#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudSetupListPage.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/CloudService.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
+#include "setup/SetupArchive.h"
 
 namespace
 {
@@ -221,11 +227,64 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
                });
 
+    const auto cloud = makeCloudPageServices();
+    pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });
+    pages.add (PageIds::cloudOpen, [cloud] { return std::make_unique<CloudOpen> (cloud); });
+    pages.add (PageIds::cloudUserSpace, [cloud] { return std::make_unique<CloudUserSpace> (cloud); });
+
     auto& userSettings = settings->getUserSettings();
     auto content =
         std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
+}
+
+CloudPageServices ORVv4Application::makeCloudPageServices()
+{
+    CloudPageServices cloud;
+    cloud.prompts = &prompts;
+    cloud.browser = std::make_shared<XdgOpenBrowserLauncher>();
+    cloud.storageAccess = [this]
+    {
+        auto& service = controller->getCloud();
+        const auto account = service.getAccountState();
+        CloudStorageAccess access;
+        access.http = &service.getHttpClient();
+        access.backupRoot = service.getUrls().backupRoot;
+        access.userId = account.userId;
+        access.loginId = account.loginId;
+        access.setupsFolder = juce::File (controller->getSetupFilesFolder());
+        return access;
+    };
+    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep) -> juce::String
+    {
+        auto& service = controller->getCloud();
+        const auto result = Utils::Login (service.getHttpClient(), service.getUrls().communityRoot, email, password,
+                                          settings->getUserSettings());
+
+        if (result != Utils::loginOk)
+            return result;
+
+        if (!keep)
+            service.setStayLoggedIn (false); // a toggle that is on leaves the flag as it is
+
+        service.updateLoginState();
+        return service.getAccountState().loggedIn ? result : juce::String (CloudPageServices::loginIdProblem);
+    };
+    cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
+    cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
+    cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
+    cloud.showMainView = [this]
+    {
+        // The read setup is put in place on the controller thread: the view shows it after that.
+        controller->runOnControllerThread ([] {},
+                                           [window = juce::Component::SafePointer<MainWindow> (mainWindow.get())]
+                                           {
+                                               if (window != nullptr)
+                                                   window->getMainComponent().showPage (PageIds::monitorController);
+                                           });
+    };
+    return cloud;
 }
 
 MenuServices ORVv4Application::makeMenuServices()
@@ -234,6 +293,7 @@ MenuServices ORVv4Application::makeMenuServices()
     menus.controller = controller.get();
     menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
     menus.quit = [] { juce::JUCEApplicationBase::quit(); };
+    menus.cloud = makeCloudPageServices();
     menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
         return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
                                                         settings->getUserSettings());
@@ -273,7 +333,8 @@ void ORVv4Application::shutdown()
 
     controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
-    Utils::DeleteAllWindows(); // 5
+    CloudProgressThread::cancelAll(); // their transfers end at the next chunk
+    Utils::DeleteAllWindows();        // 5
     trayIcon.reset();
     mainWindow.reset(); // 6
     snapshots.reset();

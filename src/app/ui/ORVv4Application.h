@@ -91,6 +91,7 @@ private:
     void createWindowAndTray();
     std::unique_ptr<MainWindow> makeMainWindow();
     MenuServices makeMenuServices();
+    CloudPageServices makeCloudPageServices();
     void createMidiHandler();
     void attachShortcuts();
     void performWindowCommand (int id);
