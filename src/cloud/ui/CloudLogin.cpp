@@ -29,11 +29,9 @@ CloudLogin::CloudLogin (CloudPageServices s) : services (std::move (s))
     emailHint.setText (t ("Email Address"), juce::dontSendNotification);
     passwordHint.setText (t ("Password"), juce::dontSendNotification);
 
+    // The theme's text colour: black on the light theme, readable on the dark one.
     for (auto* label : {&information, &link, &keepLabel, &emailHint, &passwordHint})
-    {
-        label->setColour (juce::Label::textColourId, juce::Colours::black);
         addAndMakeVisible (*label);
-    }
 
     password.setPasswordCharacter (bullet);
 
