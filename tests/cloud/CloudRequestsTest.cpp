@@ -230,3 +230,19 @@ TEST_F (CloudRequestsTest, TheMicrophoneFileIsDownloadedCheckedAndOtherwiseCopie
     EXPECT_GE (logs.count ("micDownload.php failed!"), 1);
     EXPECT_FALSE (download ("../x"));
 }
+
+// Every service root is made from the production host root: the test root is in no request address.
+TEST (CloudServiceUrlsTest, TheTestHostRootIsInNoServiceAddress)
+{
+    const auto urls = CloudServiceUrls::fromHostRoots ("https://p.example/", "https://t.example/", "http://g.example/");
+
+    for (const auto& root :
+         {urls.serviceRoot, urls.loginRoot, urls.communityRoot, urls.backupRoot, urls.roomCalibrationRoot})
+    {
+        EXPECT_TRUE (root.startsWith ("https://p.example/")) << root;
+        EXPECT_FALSE (root.contains ("t.example")) << root;
+    }
+
+    EXPECT_EQ (urls.communityRoot, urls.loginRoot + "korvancommunity/");
+    EXPECT_EQ (urls.geolocationRoot, "http://g.example/");
+}

@@ -256,21 +256,8 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
         access.setupsFolder = juce::File (controller->getSetupFilesFolder());
         return access;
     };
-    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep) -> juce::String
-    {
-        auto& service = controller->getCloud();
-        const auto result = Utils::Login (service.getHttpClient(), service.getUrls().communityRoot, email, password,
-                                          settings->getUserSettings());
-
-        if (result != Utils::loginOk)
-            return result;
-
-        if (!keep)
-            service.setStayLoggedIn (false); // a toggle that is on leaves the flag as it is
-
-        service.updateLoginState();
-        return service.getAccountState().loggedIn ? result : juce::String (CloudPageServices::loginIdProblem);
-    };
+    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
+    { return controller->getCloud().login (email, password, keep); };
     cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
     cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
     cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
@@ -328,7 +315,7 @@ void ORVv4Application::shutdown()
     if (mainWindow != nullptr && mainWindow->isVisible()) // 2
         mainWindow->storeBounds();
 
-    if (controller->getLoginState() == "loggedin" && !controller->getStayLoggedIn()) // 3
+    if (controller->getCloud().logsOutAtShutdown()) // 3
         Utils::Logout (settings->getUserSettings());
 
     controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops

@@ -39,5 +39,5 @@ struct CloudPageServices
     std::shared_ptr<BrowserLauncher> browser;
     juce::String communityAddress{"https://community.korvan.com/"};
 
-    static constexpr const char* loginIdProblem = "LoginIdProblem";
+    static constexpr const char* loginIdProblem = "LoginIdProblem"; // as CloudService's
 };
