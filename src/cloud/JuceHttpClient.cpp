@@ -16,7 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int smallestPieceBytes = 4 * 1024;
 constexpr int largestPieceBytes = 64 * 1024;
 constexpr int largestDownloadPieceBytes = 256 * 1024;
-constexpr int downloadBufferBytes = 1024 * 1024;
 constexpr auto readAtOnce = std::chrono::milliseconds (20);
 constexpr int oneSecondMs = 1000;
 
@@ -96,7 +95,9 @@ bool readBody (juce::WebInputStream& stream, Clock::time_point deadline, juce::i
             return false;
 
         const bool cameAtOnce = got == pieceBytes && Clock::now() - started < readAtOnce;
-        pieceBytes = cameAtOnce ? std::min (2 * pieceBytes, largestPiece) : smallestPieceBytes;
+        // A slow piece halves the next one (a cancel is seen sooner); a quick one doubles it.
+        pieceBytes =
+            cameAtOnce ? std::min (2 * pieceBytes, largestPiece) : std::max (pieceBytes / 2, smallestPieceBytes);
     }
 
     // A reply cut off by the server or by the stream's own time-outs ends with an error; one that
@@ -211,7 +212,9 @@ HttpDownload JuceHttpClient::download (const juce::String& address, const std::v
     juce::int64 written = 0;
 
     {
-        juce::FileOutputStream out (partial, downloadBufferBytes);
+        // Unbuffered: each piece's write is checked as it happens and nothing is left to flush (a
+        // flush would sync the whole archive to the disk before it is even unpacked).
+        juce::FileOutputStream out (partial, 0);
 
         if (out.failedToOpen() || !out.setPosition (0) || !out.truncate().wasOk())
             return result;
@@ -222,7 +225,6 @@ HttpDownload JuceHttpClient::download (const juce::String& address, const std::v
                               written += static_cast<juce::int64> (size);
                               return out.write (data, size);
                           });
-        out.flush();
         whole = whole && out.getStatus().wasOk();
     }
 
