@@ -109,7 +109,8 @@ void writeArchive (const juce::File& archive)
 
         const auto path = i == 0 ? juce::String ("Studio.tyr")
                                  : "_Studio/Group_" + juce::String (i % 10 + 1) + "/file_" + juce::String (i) + ".txt";
-        builder.addEntry (new juce::MemoryInputStream (text.getMemoryBlock(), true), 6, path, {});
+        builder.addEntry (new juce::MemoryInputStream (text.getMemoryBlock(), true), 6, path,
+                          juce::Time::getCurrentTime());
     }
 
     juce::FileOutputStream out (archive);

@@ -53,7 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     space.setups.getChildFile ("_Studio/old.txt").replaceWithText ("old data");
     space.setups.getChildFile ("Studio.tyr").replaceWithText ("old setup");
     space.marker.replaceWithText ("marker");
-    space.archive.replaceWithData (data, size);
+    space.archive.deleteFile();
+    {
+        // Written even when empty (replaceWithData deletes the file for no bytes).
+        juce::FileOutputStream out (space.archive);
+        check (out.openedOk() && out.write (data, size));
+    }
 
     juce::String error;
     const bool taken = CloudSetupJobs::extractSetup (space.archive, space.setups, "Studio", error);

@@ -75,7 +75,8 @@ protected:
         builder.addFile (setups.getChildFile ("_" + name + "/Group_1/cal.txt"), 0, "_" + name + "/Group_1/cal.txt");
         juce::MemoryOutputStream log;
         log << "log";
-        builder.addEntry (new juce::MemoryInputStream (log.getMemoryBlock(), true), 0, "orv4.log", {});
+        builder.addEntry (new juce::MemoryInputStream (log.getMemoryBlock(), true), 0, "orv4.log",
+                          juce::Time::getCurrentTime());
         juce::FileOutputStream out (setups.getChildFile ("setup.zip"));
         return !out.failedToOpen() && builder.writeToStream (out, nullptr);
     }

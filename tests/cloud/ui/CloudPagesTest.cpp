@@ -277,7 +277,8 @@ TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
         juce::ZipFile::Builder builder;
         juce::MemoryOutputStream setupText;
         setupText << "cloud studio";
-        builder.addEntry (new juce::MemoryInputStream (setupText.getMemoryBlock(), true), 0, "Studio.tyr", {});
+        builder.addEntry (new juce::MemoryInputStream (setupText.getMemoryBlock(), true), 0, "Studio.tyr",
+                          juce::Time::getCurrentTime());
         builder.writeToStream (zip, nullptr);
     }
     server.storeSetup ("17", "Studio.tyr", std::string (static_cast<const char*> (zip.getData()), zip.getDataSize()));
