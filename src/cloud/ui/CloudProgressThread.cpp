@@ -34,6 +34,7 @@ CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageSe
         access = services.storageAccess();
 
     access.cancel = &cancel;
+    setProgress (-1.0);
     const juce::ScopedLock sl (liveLock());
     liveFlags().insert (&cancel);
 }
@@ -69,7 +70,8 @@ juce::String CloudProgressThread::getResult() const
 
 void CloudProgressThread::status (const juce::String& text)
 {
-    setProgress (-1.0);
+    // The bar stays busy throughout (set before the thread starts: JUCE's progress value is a plain
+    // member its bar reads on the message thread); the status text is guarded by JUCE.
     setStatusMessage (text);
 }
 
