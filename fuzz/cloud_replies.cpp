@@ -30,8 +30,14 @@ public:
         }
     }
 
-    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int) override { return next(); }
-    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return next(); }
+    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return next();
+    }
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return next();
+    }
 
 private:
     HttpReply next()

@@ -10,6 +10,12 @@ void CloudScenario::addAccount (const juce::String& loginId, const juce::String&
     accountRepliesByLoginId[loginId] = lines.joinIntoString ("\r\n");
 }
 
+void CloudScenario::addLogin (const juce::String& email, const juce::String& password, const juce::String& loginId,
+                              const juce::String& screenName)
+{
+    loginsByEmail[email] = {password, loginId, screenName};
+}
+
 juce::Result CloudScenario::fromJson (const juce::var& block, CloudScenario& scenario)
 {
     scenario = {};
@@ -60,6 +66,25 @@ juce::Result CloudScenario::fromJson (const juce::var& block, CloudScenario& sce
     if (const auto* serials = block.getProperty ("microphones", {}).getArray())
         for (const auto& serial : *serials)
             scenario.microphoneSerials.add (serial.toString());
+
+    if (auto* logins = block.getProperty ("logins", {}).getDynamicObject())
+    {
+        for (const auto& login : logins->getProperties())
+        {
+            if (!login.value.isObject())
+                return juce::Result::fail ("cloud login " + login.name.toString() + " is no object");
+
+            scenario.addLogin (login.name.toString(), login.value.getProperty ("password", "").toString(),
+                               login.value.getProperty ("loginId", "").toString(),
+                               login.value.getProperty ("screenName", "").toString());
+        }
+    }
+
+    if (const auto location = block.getProperty ("location", {}); location.isObject())
+    {
+        scenario.country = location.getProperty ("country", scenario.country).toString();
+        scenario.city = location.getProperty ("city", scenario.city).toString();
+    }
 
     scenario.serverWord = block.getProperty ("serverWord", scenario.serverWord).toString();
     scenario.newestVersion = block.getProperty ("newestVersion", scenario.newestVersion).toString();

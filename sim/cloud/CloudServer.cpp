@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -19,6 +20,8 @@ constexpr int httpNotFound = 404;
 constexpr auto startWait = std::chrono::seconds (5);    // the listening thread is up long before this
 constexpr auto longestHang = std::chrono::seconds (60); // a request left unanswered ends after this at the latest
 constexpr const char* textContent = "text/plain";
+constexpr const char* zipContent = "application/zip";
+constexpr int httpServerError = 500;
 
 int hexValue (char c)
 {
@@ -95,7 +98,44 @@ CloudRequestRecord recordOf (const httplib::Request& request)
     if (request.get_header_value ("Content-Type").find ("application/x-www-form-urlencoded") != std::string::npos)
         addFields (request.body, record.fields);
 
+    for (const auto& [name, part] : request.files)
+    {
+        if (part.filename.empty())
+            record.fields.emplace_back (juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())),
+                                        TextDecoding::fromBytes (part.content.data(), part.content.size()));
+        else
+            record.files.push_back (
+                {juce::String::fromUTF8 (name.data(), static_cast<int> (name.size())),
+                 juce::String::fromUTF8 (part.filename.data(), static_cast<int> (part.filename.size())),
+                 juce::String (part.content_type), part.content});
+    }
+
     return record;
+}
+
+/** A zip archive of the entries (name, bytes), stored. */
+std::string zipOf (const std::vector<std::pair<juce::String, std::string>>& entries)
+{
+    juce::ZipFile::Builder builder;
+
+    for (const auto& [name, bytes] : entries)
+        builder.addEntry (new juce::MemoryInputStream (bytes.data(), bytes.size(), true), 0, name,
+                          juce::Time::getCurrentTime());
+
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
+}
+
+/** A setup archive of a listed name that was never uploaded: the setup file alone, empty. */
+std::string placeholderArchive (const juce::String& listedName)
+{
+    return zipOf ({{listedName, std::string()}});
+}
+
+juce::String cloudNameOf (const juce::String& listedName)
+{
+    return listedName.replace (".tyr", "", true);
 }
 
 std::string binaryBytes()
@@ -139,14 +179,17 @@ struct CloudServer::Impl
         server.set_keep_alive_max_count (1);
 
         for (auto endpoint : {CloudEndpoint::accountQuery, CloudEndpoint::nonLoggedUser, CloudEndpoint::serverCheck,
-                              CloudEndpoint::microphoneFile, CloudEndpoint::newestVersion})
+                              CloudEndpoint::microphoneFile, CloudEndpoint::newestVersion, CloudEndpoint::login,
+                              CloudEndpoint::ping, CloudEndpoint::location, CloudEndpoint::micDownload,
+                              CloudEndpoint::spaceCheck, CloudEndpoint::setupDownload, CloudEndpoint::setupDelete})
             server.Get (pathOf (endpoint).toStdString(),
                         [this, endpoint] (const httplib::Request& request, httplib::Response& response)
                         { answer (endpoint, recordOf (request), response); });
 
-        server.Post (pathOf (CloudEndpoint::setupList).toStdString(),
-                     [this] (const httplib::Request& request, httplib::Response& response)
-                     { answer (CloudEndpoint::setupList, recordOf (request), response); });
+        for (auto endpoint : {CloudEndpoint::setupList, CloudEndpoint::setupUpload})
+            server.Post (pathOf (endpoint).toStdString(),
+                         [this, endpoint] (const httplib::Request& request, httplib::Response& response)
+                         { answer (endpoint, recordOf (request), response); });
 
         // Requests no endpoint takes (an unknown path, a GET of the form): logged, answered 404.
         server.set_error_handler (
@@ -183,20 +226,62 @@ struct CloudServer::Impl
                 return;
             }
 
-            answerWithFault (chosen.fault, guard, response);
+            answerWithFault (chosen.fault, endpoint, request, guard, response);
             return;
         }
 
-        response.status = httpOk;
-        response.set_content (normalReply (endpoint, request).toStdString(), textContent);
+        const auto reply = normalAnswer (endpoint, request);
+        response.status = reply.status;
+        response.set_content (reply.body, reply.contentType);
     }
 
-    void answerWithFault (CloudFault fault, std::unique_lock<std::mutex>& guard, httplib::Response& response)
+    struct Answer
+    {
+        int status = httpOk;
+        std::string body;
+        const char* contentType = textContent;
+    };
+
+    static Answer text (const juce::String& body) { return {httpOk, body.toStdString(), textContent}; }
+
+    void answerWithFault (CloudFault fault, CloudEndpoint endpoint, const CloudRequestRecord& request,
+                          std::unique_lock<std::mutex>& guard, httplib::Response& response)
     {
         response.status = httpOk;
 
         switch (fault)
         {
+        case CloudFault::status500:
+            response.status = httpServerError;
+            response.set_content ("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+            break;
+        case CloudFault::garbledBody:
+            response.set_content (std::string ("\x01\xfe{\"sessionId\x00\xff", 12) + binaryBytes().substr (0, 64),
+                                  "application/octet-stream");
+            break;
+        case CloudFault::closeAfterHeaders:
+            response.set_content_provider (stalledReplyBytes, textContent,
+                                           [] (size_t, size_t, httplib::DataSink&) { return false; });
+            break;
+        case CloudFault::trailingNewline:
+        {
+            auto reply = normalAnswer (endpoint, request);
+            response.status = reply.status;
+            response.set_content (reply.body + "\n", reply.contentType);
+            break;
+        }
+        case CloudFault::badZip:
+            response.set_content (std::string ("PK\x03\x04", 4) + std::string (200, '\x7f'), zipContent);
+            break;
+        case CloudFault::zipWithParentEntries:
+        {
+            const auto name = request.field ("setup_name");
+            response.set_content (zipOf ({{name + ".tyr", std::string ("<setup/>")},
+                                          {"../" + name + ".tyr", std::string ("outside")},
+                                          {"_" + name + "/../../evil.txt", std::string ("outside")}}),
+                                  zipContent);
+            break;
+        }
         case CloudFault::emptyReply:
             response.set_content ("", textContent);
             break;
@@ -248,15 +333,15 @@ struct CloudServer::Impl
     }
 
     /** The service's answer; called with the lock held. */
-    juce::String normalReply (CloudEndpoint endpoint, const CloudRequestRecord& request)
+    Answer normalAnswer (CloudEndpoint endpoint, const CloudRequestRecord& request)
     {
         switch (endpoint)
         {
         case CloudEndpoint::accountQuery:
         {
             const auto account = scenario.accountRepliesByLoginId.find (request.field ("login_id"));
-            return account != scenario.accountRepliesByLoginId.end() ? account->second
-                                                                     : juce::String (unknownUserReply);
+            return text (account != scenario.accountRepliesByLoginId.end() ? account->second
+                                                                           : juce::String (unknownUserReply));
         }
         case CloudEndpoint::nonLoggedUser:
         {
@@ -266,24 +351,144 @@ struct CloudServer::Impl
             if (user == scenario.userIdsByUserName.end())
                 user = scenario.userIdsByUserName.emplace (name, juce::String (nextUserId++)).first;
 
-            return user->second;
+            return text (user->second);
         }
         case CloudEndpoint::setupList:
         {
-            const auto setups = scenario.setupsByUserId.find (request.field ("user_id"));
-            return setups != scenario.setupsByUserId.end() && !setups->second.isEmpty()
-                       ? setups->second.joinIntoString ("***")
-                       : juce::String (noSetupReply);
+            juce::StringArray names;
+
+            for (const auto& stored : slotsOf (request.field ("user_id")))
+                names.add (stored.first);
+
+            return text (names.isEmpty() ? juce::String (noSetupReply) : names.joinIntoString ("***"));
         }
         case CloudEndpoint::serverCheck:
-            return scenario.serverWord;
+            return text (scenario.serverWord);
         case CloudEndpoint::microphoneFile:
-            return scenario.microphoneSerials.contains (request.field ("mic_serial")) ? micFileReply : noMicFileReply;
+            return text (scenario.microphoneSerials.contains (request.field ("mic_serial")) ? micFileReply
+                                                                                            : noMicFileReply);
         case CloudEndpoint::newestVersion:
-            return scenario.newestVersion;
+            return text (scenario.newestVersion);
+        case CloudEndpoint::login:
+            return loginAnswer (request);
+        case CloudEndpoint::ping:
+            return text (pingReply);
+        case CloudEndpoint::location:
+        {
+            auto* object = new juce::DynamicObject();
+            object->setProperty ("status", "success");
+            object->setProperty ("country", scenario.country);
+            object->setProperty ("city", scenario.city);
+            return text (juce::JSON::toString (juce::var (object), true));
+        }
+        case CloudEndpoint::micDownload:
+        {
+            const auto serial = request.field ("mic_sn");
+
+            if (!scenario.microphoneSerials.contains (serial))
+                return {httpNotFound, notFoundBody, "text/html"};
+
+            return {httpOk, correctionFileFor (serial), textContent};
+        }
+        case CloudEndpoint::spaceCheck:
+            return text (static_cast<int> (slotsOf (request.field ("user_id")).size()) >= slotsPerUser ? "Full"
+                                                                                                       : "NotFull");
+        case CloudEndpoint::setupUpload:
+            return uploadAnswer (request);
+        case CloudEndpoint::setupDownload:
+        {
+            for (const auto& stored : slotsOf (request.field ("user_id")))
+                if (cloudNameOf (stored.first) == request.field ("setup_name"))
+                    return {httpOk, stored.second.empty() ? placeholderArchive (stored.first) : stored.second,
+                            zipContent};
+
+            return {httpNotFound, notFoundBody, "text/html"};
+        }
+        case CloudEndpoint::setupDelete:
+        {
+            auto& slots = slotsOf (request.field ("user_id"));
+            const auto before = slots.size();
+            slots.erase (std::remove_if (slots.begin(), slots.end(),
+                                         [&] (const auto& stored)
+                                         { return cloudNameOf (stored.first) == request.field ("setup_name"); }),
+                         slots.end());
+            return text (slots.size() < before ? deletedReply : notDeletedReply);
+        }
         }
 
         return {};
+    }
+
+    Answer loginAnswer (const CloudRequestRecord& request)
+    {
+        auto* reply = new juce::DynamicObject();
+        const auto login = scenario.loginsByEmail.find (request.field ("emailAddress"));
+
+        if (login == scenario.loginsByEmail.end() || login->second.password != request.field ("password"))
+        {
+            reply->setProperty ("sessionId", "");
+            return text (juce::JSON::toString (juce::var (reply), true));
+        }
+
+        auto* user = new juce::DynamicObject();
+        user->setProperty ("loginId", login->second.loginId);
+        user->setProperty ("emailAddress", login->first);
+        user->setProperty ("screenName", login->second.screenName);
+        reply->setProperty ("sessionId", "S-" + juce::String (nextSession++));
+        reply->setProperty ("user", juce::var (user));
+        return text (juce::JSON::toString (juce::var (reply), true));
+    }
+
+    /** The same name replaces its slot; a new name takes a free one. */
+    Answer uploadAnswer (const CloudRequestRecord& request)
+    {
+        const auto name = request.field ("setup_name");
+        const CloudFilePart* file = nullptr;
+
+        for (const auto& part : request.files)
+            if (part.field == "file")
+                file = &part;
+
+        if (request.field ("user_id").isEmpty() || name.isEmpty() || file == nullptr)
+            return text (uploadFailedReply);
+
+        auto& slots = slotsOf (request.field ("user_id"));
+        const auto listed = name + ".tyr";
+
+        for (auto& stored : slots)
+        {
+            if (stored.first == listed)
+            {
+                stored.second = file->bytes;
+                return text (uploadedReply);
+            }
+        }
+
+        if (static_cast<int> (slots.size()) >= slotsPerUser)
+            return text (uploadFailedReply);
+
+        slots.emplace_back (listed, file->bytes);
+        return text (uploadedReply);
+    }
+
+    /** The user's slots, made from the scenario's list at the first request. */
+    std::vector<std::pair<juce::String, std::string>>& slotsOf (const juce::String& userId)
+    {
+        auto found = stored.find (userId);
+
+        if (found == stored.end())
+        {
+            auto& slots = stored[userId];
+            const auto listed = scenario.setupsByUserId.find (userId);
+
+            if (listed != scenario.setupsByUserId.end())
+                for (const auto& name : listed->second)
+                    slots.emplace_back (name, std::string());
+
+            return slots;
+        }
+
+        return found->second;
     }
 
     httplib::Server server;
@@ -295,6 +500,8 @@ struct CloudServer::Impl
     bool stopping = false;
     CloudScenario scenario;
     int nextUserId = firstNewUserId;
+    int nextSession = 1;
+    std::map<juce::String, std::vector<std::pair<juce::String, std::string>>> stored; // by user id
     std::map<CloudEndpoint, Override> overrides;
     std::vector<CloudRequestRecord> log;
 };
@@ -327,6 +534,22 @@ juce::String CloudServer::pathOf (CloudEndpoint endpoint)
         return service + "CloudRoomfit/checkmicfile.php";
     case CloudEndpoint::newestVersion:
         return service + "CloudRoomfit/getnewestorv4version.php";
+    case CloudEndpoint::login:
+        return service + "Login/korvancommunity/userlogin.php";
+    case CloudEndpoint::ping:
+        return service + "CloudRoomfit/ping.php";
+    case CloudEndpoint::location:
+        return "/json/";
+    case CloudEndpoint::micDownload:
+        return service + "CloudRoomfit/micDownload.php";
+    case CloudEndpoint::spaceCheck:
+        return service + "BackupService/checkuserspace.php";
+    case CloudEndpoint::setupUpload:
+        return service + "BackupService/setupUpload.php";
+    case CloudEndpoint::setupDownload:
+        return service + "BackupService/setupDownload.php";
+    case CloudEndpoint::setupDelete:
+        return service + "BackupService/deletesetup.php";
     }
 
     return "/";
@@ -386,6 +609,47 @@ void CloudServer::setScenario (CloudScenario scenario)
 {
     const std::lock_guard<std::mutex> guard (impl->lock);
     impl->scenario = std::move (scenario);
+    impl->stored.clear();
+}
+
+std::vector<std::pair<juce::String, std::string>> CloudServer::getStoredSetups (const juce::String& userId) const
+{
+    const std::lock_guard<std::mutex> guard (impl->lock);
+    return impl->slotsOf (userId);
+}
+
+void CloudServer::storeSetup (const juce::String& userId, const juce::String& listedName, const std::string& bytes)
+{
+    const std::lock_guard<std::mutex> guard (impl->lock);
+    auto& slots = impl->slotsOf (userId);
+
+    for (auto& slot : slots)
+    {
+        if (slot.first == listedName) // the same name replaces, as an upload does
+        {
+            slot.second = bytes;
+            return;
+        }
+    }
+
+    slots.emplace_back (listedName, bytes);
+}
+
+std::string CloudServer::correctionFileFor (const juce::String& serial)
+{
+    constexpr int headerLines = 10;
+    juce::String text;
+
+    for (int i = 0; i < headerLines; ++i)
+        text << "* stand-in correction of microphone " << serial << " line " << (i + 1) << "\r\n";
+
+    // Frequency, two unused fields, the response and the level correction (dB), by the serial's digits.
+    const auto correction = juce::String (0.01 * (serial.getTrailingIntValue() % 100), 2);
+
+    for (const auto hz : {100, 500, 1000, 2000, 10000})
+        text << hz << " 0 0 0.00 " << correction << "\r\n";
+
+    return text.toStdString();
 }
 
 void CloudServer::injectFault (CloudEndpoint endpoint, CloudFault fault, int times)

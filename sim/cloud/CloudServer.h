@@ -9,8 +9,7 @@
 
 namespace sim
 {
-/** The requests of the cloud service that the account state, the microphone lookup and the About
-    page's version check send. */
+/** The requests of the cloud service the program sends. */
 enum class CloudEndpoint
 {
     accountQuery,   // GET  Login/checking/getuserlogininfo.php  login_id
@@ -19,19 +18,40 @@ enum class CloudEndpoint
     serverCheck,    // GET  the host root
     microphoneFile, // GET  CloudRoomfit/checkmicfile.php  mic_serial
     newestVersion,  // GET  CloudRoomfit/getnewestorv4version.php
+    login,          // GET  Login/korvancommunity/userlogin.php  emailAddress, password
+    ping,           // GET  CloudRoomfit/ping.php
+    location,       // GET  json/  (the geolocation service, on the same host)
+    micDownload,    // GET  CloudRoomfit/micDownload.php  mic_sn
+    spaceCheck,     // GET  BackupService/checkuserspace.php  user_id, login_id, setup_name
+    setupUpload,    // POST BackupService/setupUpload.php  multipart: user_id, login_id, setup_name, file "file"
+    setupDownload,  // GET  BackupService/setupDownload.php  user_id, login_id, setup_name
+    setupDelete,    // GET  BackupService/deletesetup.php  user_id, login_id, setup_name
 };
 
 /** Faults the stand-in can put in place of an endpoint's answer. */
 enum class CloudFault
 {
-    emptyReply,    // status 200, no bytes
-    hugeReply,     // status 200, 10 MB
-    binaryReply,   // status 200, the bytes 0x80 to 0xFF, 0 to 0x7F, over and over
-    crOnlyReply,   // status 200, one CR
-    noAnswer,      // the connection stays open without an answer until the client gives up or the server stops
-    stallMidReply, // status 200 and the first bytes of a longer reply, then nothing more, as noAnswer
-    trickleReply,  // status 200 and a long reply sent a few bytes at a time, until the client gives up
-    notFound,      // status 404 with a body
+    emptyReply,           // status 200, no bytes
+    hugeReply,            // status 200, 10 MB
+    binaryReply,          // status 200, the bytes 0x80 to 0xFF, 0 to 0x7F, over and over
+    crOnlyReply,          // status 200, one CR
+    noAnswer,             // the connection stays open without an answer until the client gives up or the server stops
+    stallMidReply,        // status 200 and the first bytes of a longer reply, then nothing more, as noAnswer
+    trickleReply,         // status 200 and a long reply sent a few bytes at a time, until the client gives up
+    notFound,             // status 404 with a body
+    status500,            // status 500 with a body
+    garbledBody,          // status 200, bytes that are no text, no JSON and no zip
+    closeAfterHeaders,    // status 200 announcing a body, then the connection closes without it
+    trailingNewline,      // the normal answer followed by a line feed
+    badZip,               // status 200, bytes that begin like a zip archive and are none
+    zipWithParentEntries, // status 200, a zip whose entries lead out of the folder ("../")
+};
+
+/** A file part of a multipart request as the stand-in received it. */
+struct CloudFilePart
+{
+    juce::String field, fileName, contentType;
+    std::string bytes;
 };
 
 /** One request as the stand-in received it; fields are the query's, then the form body's, in order. */
@@ -40,6 +60,7 @@ struct CloudRequestRecord
     juce::String method;
     juce::String path;
     std::vector<std::pair<juce::String, juce::String>> fields;
+    std::vector<CloudFilePart> files; // multipart file parts, in order
 
     /** The value of the first field of that name, "" when none. */
     juce::String field (const juce::String& name) const;
@@ -64,6 +85,12 @@ public:
     static constexpr size_t trickleBytes = 64;          // what a trickling reply sends at a time
     static constexpr int trickleEveryMs = 1;            // ... this often
     static constexpr int everyTime = -1;                // a fault or reply for every following request
+    static constexpr int slotsPerUser = 3;              // setups kept per user; the space is "Full" then
+    static constexpr const char* pingReply = "success";
+    static constexpr const char* uploadedReply = "FileUploaded";
+    static constexpr const char* uploadFailedReply = "UploadFailed";
+    static constexpr const char* deletedReply = "SetupDeleted";
+    static constexpr const char* notDeletedReply = "SetupNotFound";
 
     explicit CloudServer (CloudScenario scenario = {});
     ~CloudServer();
@@ -94,6 +121,15 @@ public:
 
     /** Back to the scenario's answers. */
     void clearFaults();
+
+    /** The setups kept for a user id: listed name ("<name>.tyr") and the archive's bytes, in order. */
+    std::vector<std::pair<juce::String, std::string>> getStoredSetups (const juce::String& userId) const;
+
+    /** Keeps an archive under a listed name for the user, as an upload would. */
+    void storeSetup (const juce::String& userId, const juce::String& listedName, const std::string& bytes);
+
+    /** The correction file the stand-in serves for a listed microphone serial. */
+    static std::string correctionFileFor (const juce::String& serial);
 
     std::vector<CloudRequestRecord> getRequestLog() const;
     void clearRequestLog();

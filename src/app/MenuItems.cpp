@@ -64,6 +64,9 @@ std::vector<Entry> fileMenuEntries (const State& s)
             item (File::save, "Save", s.onMainView),
             item (File::saveAs, "Save As...", s.onMainView),
             separator(),
+            item (File::openFromCloud, "Open from Cloud"),
+            item (File::saveToCloud, "Save to Cloud", s.onMainView),
+            separator(),
             item (File::importOldSetup, "Import ORV3 Setup..."),
             separator(),
             item (File::exit, "Exit")};
@@ -139,13 +142,14 @@ std::vector<Entry> settingsMenuEntries (const State& s)
 std::vector<Entry> userMenuEntries (const State& s)
 {
     if (!s.loggedIn)
-        return {};
+        return {item (User::login, "Login"),
+                subMenu ("Services", {item (User::getSupport, "Get Support", false)}, false)};
 
     Entry header;
     header.kind = Kind::header;
     header.text = s.userName;
     header.translated = false;
-    return {header, item (User::logout, "Logout")};
+    return {header, item (User::logout, "Logout"), subMenu ("Services", {item (User::getSupport, "Get Support")})};
 }
 
 std::vector<Entry> helpMenuEntries (const State& s)

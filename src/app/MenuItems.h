@@ -32,6 +32,8 @@ enum
     open = 2,
     save = 3,
     saveAs = 4,
+    openFromCloud = 5,
+    saveToCloud = 6,
     importOldSetup = 7,
     exit = 8,
     firstRecent = 20, // 20 to 29: the recent-file list's entries 0 to 9
@@ -95,7 +97,9 @@ namespace User
 {
 enum
 {
-    logout = 1
+    logout = 1, // logged in
+    login = 1,  // logged out
+    getSupport = 3
 };
 }
 

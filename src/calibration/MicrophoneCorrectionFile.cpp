@@ -129,7 +129,7 @@ std::optional<float> MicrophoneCorrectionFile::readCorrection (const juce::File&
         return std::nullopt;
     }
 
-    if (std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
+    if (bytes.getSize() > 0 && std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
     {
         juce::Logger::writeToLog ("\tMicrophone file holds zero bytes, not a text file: " + name);
         return std::nullopt;

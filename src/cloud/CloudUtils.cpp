@@ -5,7 +5,7 @@ namespace Utils
 namespace
 {
 constexpr int httpOk = 200;
-constexpr int longestNumber = 9; // digits of one version number; keeps the numbers within an int
+constexpr int longestNumber = 9; // digits of one version number
 
 juce::StringArray versionNumbers (const juce::String& text)
 {
@@ -38,19 +38,38 @@ bool IsNewerVersion (const juce::String& candidate, const juce::String& current)
     if (!IsVersionText (candidate) || !IsVersionText (current))
         return false;
 
-    const auto a = versionNumbers (candidate);
-    const auto b = versionNumbers (current);
+    return CompareVersions (candidate.trim(), current.trim()) > 0;
+}
 
-    for (int i = 0; i < juce::jmax (a.size(), b.size()); ++i)
+int CompareVersions (const juce::String& a, const juce::String& b)
+{
+    constexpr juce::int64 partLimit = 1000000000000000LL;
+    constexpr int decimalBase = 10;
+    const auto partAt = [] (juce::String::CharPointerType& p)
     {
-        const int x = a[i].getIntValue(); // a missing number reads 0: "4.3" is "4.3.0"
-        const int y = b[i].getIntValue();
+        juce::int64 x = 0;
+
+        for (; !p.isEmpty() && *p != '.'; ++p)
+            x = juce::jlimit (-partLimit, partLimit, decimalBase * x + (static_cast<juce::int64> (*p) - '0'));
+
+        if (!p.isEmpty())
+            ++p; // the "."
+        return x;
+    };
+
+    auto i = a.getCharPointer();
+    auto j = b.getCharPointer();
+
+    while (!i.isEmpty() || !j.isEmpty())
+    {
+        const auto x = partAt (i);
+        const auto y = partAt (j);
 
         if (x != y)
-            return x > y;
+            return x > y ? 1 : -1;
     }
 
-    return false;
+    return 0;
 }
 
 juce::String CheckForNewVersion (HttpClient& http, const juce::String& roomCalibrationRoot,
@@ -76,10 +95,5 @@ juce::String CheckForNewVersion (HttpClient& http, const juce::String& roomCalib
     }
 
     return IsNewerVersion (reply.body, currentVersion) ? "yes" : "no";
-}
-
-juce::String CheckUserSpace (const juce::String&)
-{
-    return {};
 }
 } // namespace Utils

@@ -26,10 +26,13 @@ juce::String CheckForNewVersion (HttpClient& http, const juce::String& roomCalib
     characters, blanks and line ends around it ignored. */
 bool IsVersionText (const juce::String& text);
 
-/** True when candidate is a later version than current, comparing the numbers one by one ("4.2.10"
-    is later than "4.2.9", "4.3" than "4.2.2"). False when either is no version text. */
+/** True when candidate is a later version than current, by CompareVersions of the two trimmed
+    texts ("4.2.10" is later than "4.2.9", "4.3" than "4.2.2"). False when either is no version text. */
 bool IsNewerVersion (const juce::String& candidate, const juce::String& current);
 
-/** "Full", "NotFull", or "" without an answer (always "" for now). */
-juce::String CheckUserSpace (const juce::String& setupName);
+/** 1 when a is newer than b, -1 when older, 0 when equal, walking the "."-separated parts of both
+    at once: a missing part is 0 ("4.2" equals "4.2.0") and parts compare as numbers; characters are
+    not checked, each adds its code minus the code of "0" (so "4.3\n" is older than "4.2.2"). A part
+    is held within +-10^15, so that no text overflows it. */
+int CompareVersions (const juce::String& a, const juce::String& b);
 } // namespace Utils

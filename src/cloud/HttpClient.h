@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 /** One name and value of a request: a query parameter of a GET, a field of a POST form. */
@@ -17,6 +18,32 @@ struct HttpReply
     bool opened = false; // a reply was received and read whole within the time-out and the size limit
     int status = 0;      // the HTTP status, 0 when the server never answered
     juce::String body;   // the reply text; "" unless opened
+};
+
+/** One file of a multipart POST: the form field, the file name the server is told, its type and
+    the file whose bytes are sent. */
+struct HttpFilePart
+{
+    juce::String field;
+    juce::String fileName;
+    juce::String mimeType;
+    juce::File file;
+};
+
+/** Per-request choices beyond the address, the parameters and the time-out. */
+struct HttpOptions
+{
+    bool followRedirects = true;               // at most 5; false: a redirect is the answer
+    const std::atomic<bool>* cancel = nullptr; // looked at between chunks; set: the exchange ends as no reply
+};
+
+/** What a download left: complete only when the status was 200 and the whole body arrived within
+    the byte cap and the time-out; then, and only then, the target holds the body. */
+struct HttpDownload
+{
+    bool complete = false;
+    int status = 0;        // 0 without an answer
+    juce::int64 bytes = 0; // of the body written, when complete
 };
 
 /** The program's one way to the web: a GET with query parameters or a POST with a form body.
@@ -36,11 +63,31 @@ public:
 
     virtual ~HttpClient() = default;
 
-    /** GET address?name=value&... . Never fails loudly: no reply gives opened false, status 0. */
-    virtual HttpReply get (const juce::String& address, const std::vector<HttpParameter>& parameters,
-                           int timeoutMs) = 0;
+    /** GET address?name=value&... . Never fails loudly: no complete reply gives opened false and
+        status 0. */
+    virtual HttpReply get (const juce::String& address, const std::vector<HttpParameter>& parameters, int timeoutMs,
+                           const HttpOptions& options = {}) = 0;
 
     /** POST to address with the parameters as an application/x-www-form-urlencoded body, in order. */
     virtual HttpReply postForm (const juce::String& address, const std::vector<HttpParameter>& parameters,
-                                int timeoutMs) = 0;
+                                int timeoutMs, const HttpOptions& options = {}) = 0;
+
+    /** POST as multipart/form-data: the fields, then the files. A file that cannot be read sends
+        nothing and gives no reply. The default sends nothing (a client without uploads). */
+    virtual HttpReply postMultipart (const juce::String& address, const std::vector<HttpParameter>& fields,
+                                     const std::vector<HttpFilePart>& files, int timeoutMs,
+                                     const HttpOptions& options = {});
+
+    /** GET whose body goes into the target file: written beside it and renamed over it only when the
+        status is 200 and the body arrived whole, no longer than maxBytes; otherwise the target is
+        left as it was. The default downloads nothing. */
+    virtual HttpDownload download (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                   const juce::File& target, juce::int64 maxBytes, int timeoutMs,
+                                   const HttpOptions& options = {});
+
+    /** The address without its query: what a log line may show of a request. */
+    static juce::String withoutQuery (const juce::String& address);
+
+    /** Logs "Using URL <address> failed!", the address without any parameter. */
+    static void logFailure (const juce::String& address);
 };

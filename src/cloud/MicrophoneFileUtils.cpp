@@ -1,12 +1,43 @@
 #include "cloud/MicrophoneFileUtils.h"
 
+#include "calibration/MicrophoneCorrectionFile.h"
 #include "cloud/MicrophoneFiles.h"
 #include "platform/FileReplacement.h"
 #include "platform/PlatformInfo.h"
 
 namespace Utils
 {
-void CheckMicFileAtStartup (MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
+namespace
+{
+constexpr int httpOk = 200;
+
+/** Downloads the file beside its place and moves it there when it reads as a correction file.
+    False when the service gave no usable file; `answered` tells whether it answered at all. */
+bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::File& target,
+                     const juce::String& serial, int timeoutMs, bool& answered)
+{
+    const auto received = target.getSiblingFile ("." + target.getFileName() + ".cloud");
+    const auto reply = http.download (address, {{"mic_sn", serial}}, received,
+                                      static_cast<juce::int64> (MicrophoneCorrectionFile::maxFileBytes), timeoutMs);
+    answered = reply.status != 0;
+
+    if (!reply.complete || reply.status != httpOk)
+        return false;
+
+    const bool usable = MicrophoneCorrectionFile::readCorrection (received).has_value();
+
+    if (!usable)
+        juce::Logger::writeToLog ("The microphone correction file " + target.getFileName() +
+                                  " from the cloud is refused: no correction in it");
+
+    const bool placed = usable && received.moveFileTo (target);
+    received.deleteFile();
+    return placed;
+}
+} // namespace
+
+void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibrationRoot, MicrophoneFiles& files,
+                            const PlatformInfo& platform, const juce::String& serial)
 {
     const auto word = files.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
 
@@ -16,25 +47,37 @@ void CheckMicFileAtStartup (MicrophoneFiles& files, const PlatformInfo& platform
     juce::Logger::writeToLog (
         "The local microphone correction file doesn't exist, trying to donwload it from Korvan Cloud.");
 
-    if (DownloadMicFileFromCloud (files, platform, serial))
+    if (DownloadMicFileFromCloud (http, roomCalibrationRoot, files, platform.getDesktopFolder(), serial))
         juce::Logger::writeToLog ("Microphone correction file successfully downloaded.");
     else
         juce::Logger::writeToLog ("Microphone correction file could not be downloaded.");
 }
 
-bool DownloadMicFileFromCloud (MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
+bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibrationRoot, const MicrophoneFiles& files,
+                               const juce::File& desktopFolder, const juce::String& serial, int timeoutMs)
 {
-    // The cloud download comes with the cloud clients; until then the desktop copy is the source.
-    return CopyMicFileFromDesktop (files, platform, serial);
+    if (!MicrophoneFiles::isUsableSerial (serial) || !files.getMicrophonesFolder().createDirectory().wasOk())
+        return false;
+
+    const auto address = roomCalibrationRoot + micDownloadScript;
+    bool answered = false;
+
+    if (fetchFromCloud (http, address, files.getFileFor (serial), serial, timeoutMs, answered))
+        return true;
+
+    if (!answered)
+        HttpClient::logFailure (address);
+
+    return CopyMicFileFromDesktop (files, desktopFolder, serial);
 }
 
-bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
+bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const juce::File& desktopFolder, const juce::String& serial)
 {
     if (!MicrophoneFiles::isUsableSerial (serial))
         return false;
 
     const auto target = files.getFileFor (serial);
-    const auto source = platform.getDesktopFolder().getChildFile (target.getFileName());
+    const auto source = desktopFolder.getChildFile (target.getFileName());
 
     if (target.existsAsFile())
         return true;
@@ -46,5 +89,10 @@ bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const PlatformInfo& p
     }
 
     return target.existsAsFile();
+}
+
+bool CopyMicFileFromDesktop (const MicrophoneFiles& files, const PlatformInfo& platform, const juce::String& serial)
+{
+    return CopyMicFileFromDesktop (files, platform.getDesktopFolder(), serial);
 }
 } // namespace Utils

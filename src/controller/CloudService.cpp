@@ -1,5 +1,6 @@
 #include "controller/CloudService.h"
 
+#include "cloud/LoginRequest.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "platform/PlatformInfo.h"
 
@@ -16,7 +17,7 @@ CloudService::CloudService (HttpClient& httpToUse, juce::PropertySet& settingsTo
 
 void CloudService::initialise (const juce::File& calibrationFolder)
 {
-    auto urls = CloudServiceUrls::fromHostRoots (setup.productionHostRoot, setup.testHostRoot);
+    auto urls = CloudServiceUrls::fromHostRoots (setup.productionHostRoot, setup.testHostRoot, setup.geolocationRoot);
 
     account = std::make_unique<CloudAccount> (
         http, urls, [this] { return storedLoginId(); }, [this] { return getWindowsUserName(); }, setup.timeouts);
@@ -32,6 +33,30 @@ juce::String CloudService::storedLoginId() const
 juce::String CloudService::getWindowsUserName() const
 {
     return platform.getUserName();
+}
+
+juce::String CloudService::login (const juce::String& email, const juce::String& password, bool keepLoggedIn)
+{
+    if (account == nullptr)
+        return {};
+
+    const auto result =
+        Utils::Login (http, getUrls().communityRoot, email, password, settings, setup.timeouts.accountMs);
+
+    if (result != Utils::loginOk)
+        return result;
+
+    if (!keepLoggedIn)
+        account->setStayLoggedIn (false);
+
+    account->updateLoginState();
+    return account->getState().loggedIn ? result : juce::String (loginIdProblem);
+}
+
+bool CloudService::logsOutAtShutdown() const
+{
+    const auto state = getAccountState();
+    return state.loginState == "loggedin" && !getStayLoggedIn();
 }
 
 void CloudService::updateLoginState()
@@ -77,7 +102,7 @@ void CloudService::checkMicrophoneFile (const juce::String& serial, KNetAdapterN
 void CloudService::checkMicrophoneFileAtStartup (const juce::String& serial)
 {
     if (microphoneFiles != nullptr)
-        Utils::CheckMicFileAtStartup (*microphoneFiles, platform, serial);
+        Utils::CheckMicFileAtStartup (http, getUrls().roomCalibrationRoot, *microphoneFiles, platform, serial);
 }
 
 CloudAccountState CloudService::getAccountState() const

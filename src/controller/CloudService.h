@@ -25,6 +25,7 @@ public:
     {
         juce::String productionHostRoot; // scheme, host and "/"
         juce::String testHostRoot;
+        juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot}; // its reply at + "json/"
         CloudTimeouts timeouts;
     };
 
@@ -35,6 +36,18 @@ public:
         (in the calibration folder's "Microphones") and sets the stay-logged-in flag. Once. */
     void initialise (const juce::File& calibrationFolder);
     bool isInitialised() const { return account != nullptr; }
+
+    static constexpr const char* loginIdProblem = "LoginIdProblem";
+
+    /** The login page's request (blocks up to its time-out; a worker's call): Utils::Login with
+        the address and password, which stores "LoginID"; on "LoginOK" the stay-logged-in flag is
+        cleared when `keepLoggedIn` is off (never set: a login for this run only stays so) and the
+        login state refreshed. The login's result word, or "LoginIdProblem" when the refresh found
+        no account for the stored id. */
+    juce::String login (const juce::String& email, const juce::String& password, bool keepLoggedIn);
+
+    /** True when the shutdown forgets the login: logged in, and not to be kept. */
+    bool logsOutAtShutdown() const;
 
     /** Rebuilds the account state from the stored "LoginID" and the service's answers. */
     void updateLoginState();

@@ -50,9 +50,9 @@ MainController::MainController (Services servicesToUse)
                                                    settingsOf (services, fallbackSettings), *this);
     context->knobTransport = services.knobTransport;
     audio = std::make_unique<AudioState> (*context);
-    cloud = std::make_unique<CloudService> (
-        http, context->settings, *services.platform,
-        CloudService::Setup{services.productionHostRoot, services.testHostRoot, services.cloudTimeouts});
+    cloud = std::make_unique<CloudService> (http, context->settings, *services.platform,
+                                            CloudService::Setup{services.productionHostRoot, services.testHostRoot,
+                                                                services.geolocationRoot, services.cloudTimeouts});
     supervision = std::make_unique<Supervision> (*context, *this, *audio, *cloud,
                                                  [this] (int step) { groups->stepGroup (step); });
     document = std::make_unique<SetupDocument> (*context, *audio, *supervision, services.logFile);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudServiceUrls.h"
 #include "cloud/CloudTimeouts.h"
 #include "controller/ControllerBroadcaster.h"
 #include "controller/MenuSetupValues.h"
@@ -82,6 +83,7 @@ public:
         bool startLinkThread = true;                               // false: the USB link is opened once, not retried
         juce::String productionHostRoot{"http://127.0.0.1:8080/"}; // cloud host roots (scheme, host, "/")
         juce::String testHostRoot{"http://127.0.0.1:8081/"};
+        juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot}; // its reply at + "json/"
         HttpClient* http = nullptr;  // nullptr: the controller's own JuceHttpClient
         CloudTimeouts cloudTimeouts; // tests shorten them
     };

@@ -111,7 +111,10 @@ bool writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::St
     if (in == nullptr || !file.getParentDirectory().createDirectory())
         return fail (error, "cannot unpack " + entry.filename.quoted());
 
-    juce::FileOutputStream out (file);
+    // Unbuffered: every chunk's write is checked as it happens, and no flush is needed at the end
+    // (a flush syncs the file to the disk, which made the unpacking of many small files wait on
+    // the disk once per file).
+    juce::FileOutputStream out (file, 0);
 
     if (out.failedToOpen())
         return fail (error, "cannot write " + file.getFullPathName());
@@ -137,8 +140,6 @@ bool writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::St
         if (written > entry.uncompressedSize || !out.write (buffer.get(), static_cast<size_t> (got)))
             return fail (error, "the entry " + entry.filename.quoted() + " is damaged");
     }
-
-    out.flush();
 
     if (written != entry.uncompressedSize || out.getStatus().failed())
         return fail (error, "the entry " + entry.filename.quoted() + " is damaged");

@@ -71,7 +71,7 @@ TEST (MenuItemsTest, EveryMenuItsNumbersAndTexts)
     const std::vector<std::pair<int, juce::StringArray>> menus{
         {MenuItems::fileMenu,
          {"1 New", "-", "2 Open...", "> Open Recent", "  20 /s/a.tyr", "  21 /s/b.tyr", "-", "3 Save", "4 Save As...",
-          "-", "7 Import ORV3 Setup...", "-", "8 Exit"}},
+          "-", "5 Open from Cloud", "6 Save to Cloud", "-", "7 Import ORV3 Setup...", "-", "8 Exit"}},
         {MenuItems::groupPresetMenu,
          {"1 Add", "2 Duplicate", "-", "5 Delete", "-", "> Set Preset Levels", "  12 Set Current Level to Preset1",
           "  13 Set Current Level to Preset2"}},
@@ -98,7 +98,7 @@ TEST (MenuItemsTest, EveryMenuItsNumbersAndTexts)
                                    "  28 Korean",          "  29 Portuguese",
                                    "  30 Spanish",         "> Tooltips",
                                    "  101 Enabled",        "  102 Disabled"}},
-        {MenuItems::userMenu, {"# Ann Example", "1 Logout"}},
+        {MenuItems::userMenu, {"# Ann Example", "1 Logout", "> Services", "  3 Get Support"}},
         {MenuItems::helpMenu, {"1 ORV Manual", "3 Export Setup to Desktop", "4 About"}},
     };
 
@@ -258,9 +258,16 @@ TEST (MenuItemsTest, WithoutAControllerOnlySettingsAndHelpWithoutTheExport)
     EXPECT_FALSE (MenuItems::build (MenuItems::settingsMenu, state).empty());
 }
 
-TEST (MenuItemsTest, UserMenuIsEmptyWhileLoggedOut)
+TEST (MenuItemsTest, LoggedOutTheUserMenuOffersTheLoginAndDisabledServices)
 {
-    EXPECT_TRUE (MenuItems::build (MenuItems::userMenu, mainViewState()).empty());
+    const auto entries = MenuItems::build (MenuItems::userMenu, mainViewState());
+
+    EXPECT_EQ (describe (MenuItems::userMenu, mainViewState()),
+               juce::StringArray ({"1 Login", "> Services", "  3 Get Support"}));
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_TRUE (entries[0].enabled);
+    EXPECT_FALSE (entries[1].enabled);
+    EXPECT_FALSE (entries[1].items.at (0).enabled);
 }
 
 TEST (MenuItemsTest, PathsLanguagesAndTheUserNameAreShownAsTheyAre)

@@ -83,6 +83,16 @@ TEST_F (CloudAccountTest, LoginTable)
          "studio",
          "",
          {accountPath, entryPath}},
+        {"UserDoesNotExist: not logged in, the computer's user gets its id",
+         "L-100",
+         "UserDoesNotExist",
+         {},
+         false,
+         "",
+         "42",
+         "studio",
+         "",
+         {accountPath, entryPath}},
         {"two lines: not logged in, yet the id and the first line are kept, the entry replaces the user id",
          "L-100",
          "17\r\nAnn",
@@ -236,8 +246,9 @@ TEST_F (CloudAccountTest, AccountQueryFailuresGiveNoUserDataAndTheirLogLine)
         {"404 with a body",
          [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::notFound); },
          " failed with status code: 404"},
-        {"10 MB", [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::hugeReply); },
-         "getuserlogininfo.php failed!"},
+        {"10 MB, no answer within the size limit",
+         [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::hugeReply); },
+         " failed with status code: 0"},
         {"no answer", [] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::accountQuery, CloudFault::noAnswer); },
          " failed with status code: 0"},
     };
@@ -343,13 +354,16 @@ TEST (CloudAccountNumbers, LeadingNumbersAreJudgedByTheirDigits)
 class AlternatingAccounts final : public HttpClient
 {
 public:
-    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int) override
+    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
     {
         const bool first = (++calls % 2) == 0;
         return {true, 200, first ? "1\r\nFirst\r\nfirst@x" : "2\r\nSecond\r\nsecond@x"};
     }
 
-    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return {};
+    }
 
 private:
     std::atomic<int> calls{0};

@@ -124,7 +124,7 @@ TEST_F (JuceHttpClientTest, AReplyThatStallsHalfWayCountsAsNoneAtTheDeadline)
     const auto waited = std::chrono::steady_clock::now() - started;
 
     EXPECT_FALSE (reply.opened);
-    EXPECT_EQ (reply.status, 200);
+    EXPECT_EQ (reply.status, 0) << "a reply that never ended is no answer";
     EXPECT_TRUE (reply.body.isEmpty());
     // The stream's silence window (the time-out in whole seconds), checked once a second: far below
     // the server's minute of silence, with room for a loaded machine under a sanitizer.

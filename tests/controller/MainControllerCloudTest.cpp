@@ -1,4 +1,5 @@
 #include "cloud/JuceHttpClient.h"
+#include "controller/CloudService.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerFixture.h"
 
@@ -10,14 +11,19 @@ class MainControllerCloudTest : public ControllerFixture
 protected:
     static constexpr int shortTimeoutMs = 300;
 
-    void SetUp() override
+    static sim::CloudScenario baseScenario()
     {
         sim::CloudScenario scenario;
         scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
         scenario.userIdsByUserName["tester"] = "42";
         scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "b.tyr"};
         scenario.microphoneSerials.add ("204481");
-        server.setScenario (scenario);
+        return scenario;
+    }
+
+    void SetUp() override
+    {
+        server.setScenario (baseScenario());
         ASSERT_TRUE (server.start());
 
         juce::PropertiesFile::Options options;
@@ -90,7 +96,8 @@ TEST_F (MainControllerCloudTest, WithoutStoredIdTheComputersUserIsEnteredAndLogg
     EXPECT_EQ (c.getLoginState(), "nonlogged");
     EXPECT_EQ (c.getCloud().getAccountState().userName, "tester");
     EXPECT_EQ (c.getCloud().getAccountState().userId, "42");
-    EXPECT_EQ (requestedPaths(), juce::StringArray ("DbInsertUser_nonlogged.php"));
+    // The entry of the computer's user, then the microphone file missing at start-up is downloaded.
+    EXPECT_EQ (requestedPaths(), juce::StringArray ("DbInsertUser_nonlogged.php", "micDownload.php"));
 
     settings->setValue ("LoginID", "L-100");
     c.updateLoginState();
@@ -131,4 +138,38 @@ TEST_F (MainControllerCloudTest, MicrophoneCorrectionReachesTheAdapterNode)
 
     c.checkMicrophoneFile ("../x"); // names no file: nothing read, offset kept
     EXPECT_DOUBLE_EQ (c.getAdapterNode()->getMicrophoneOffset (1), 0.75);
+}
+
+// The flag is only ever cleared by a login: one for this run only, then one to keep, still ends
+// with the logout at shutdown; a login that keeps from the start does not.
+TEST_F (MainControllerCloudTest, ALoginForThisRunOnlyStaysSoAfterALaterKeptLogin)
+{
+    auto scenario = baseScenario();
+    scenario.addLogin ("ann@example.org", "p&w #ü", "L-100", "Ann");
+    server.setScenario (scenario);
+    auto& cloud = startOnServer ("").getCloud();
+    EXPECT_FALSE (cloud.logsOutAtShutdown());
+
+    EXPECT_EQ (cloud.login ("ann@example.org", "p&w #ü", true), "LoginOK");
+    EXPECT_EQ (settings->getValue ("LoginID"), "L-100");
+    EXPECT_FALSE (cloud.logsOutAtShutdown());
+
+    EXPECT_EQ (cloud.login ("ann@example.org", "p&w #ü", false), "LoginOK");
+    EXPECT_TRUE (cloud.logsOutAtShutdown());
+    EXPECT_EQ (cloud.login ("ann@example.org", "p&w #ü", true), "LoginOK");
+    EXPECT_TRUE (cloud.logsOutAtShutdown());
+
+    EXPECT_EQ (cloud.login ("ann@example.org", "wrong", true), "WrongCredential");
+}
+
+TEST_F (MainControllerCloudTest, ALoginWhoseAccountCannotBeFetchedIsALoginIdProblemAndKeepsTheId)
+{
+    auto scenario = baseScenario();
+    scenario.addLogin ("bob@example.org", "pw", "L-404", "Bob"); // no account behind the id
+    server.setScenario (scenario);
+    auto& cloud = startOnServer ("").getCloud();
+
+    EXPECT_EQ (cloud.login ("bob@example.org", "pw", true), CloudService::loginIdProblem);
+    EXPECT_EQ (settings->getValue ("LoginID"), "L-404") << "the next refresh tries it again";
+    EXPECT_FALSE (cloud.getAccountState().loggedIn);
 }

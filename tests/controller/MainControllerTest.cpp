@@ -48,7 +48,8 @@ TEST_F (MainControllerTest, ApplicationFoldersAndCloudRootsAreMade)
     EXPECT_EQ (c.getCalibrationFolder(), orv4.getChildFile ("DSP").getFullPathName());
     EXPECT_EQ (c.getCloud().getUrls().serviceRoot, "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/");
     EXPECT_EQ (c.getCloud().getUrls().loginRoot, c.getCloud().getUrls().serviceRoot + "Login/");
-    EXPECT_EQ (c.getCloud().getUrls().communityRoot, "http://127.0.0.1:8080/korvancommunity/");
+    EXPECT_EQ (c.getCloud().getUrls().communityRoot,
+               "http://127.0.0.1:8080/KorvanCloud/CloudServices/1.2/Login/korvancommunity/");
     EXPECT_EQ (c.getLoginState(), "nonlogged");
     EXPECT_EQ (c.getCloud().getAccountState().userName, "tester");
     EXPECT_TRUE (c.getStayLoggedIn());

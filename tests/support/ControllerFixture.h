@@ -35,8 +35,14 @@ protected:
     /** The cloud unreachable: every request ends without a reply, at once. */
     struct UnreachableHttp : HttpClient
     {
-        HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
-        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+        HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+        {
+            return {};
+        }
+        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+        {
+            return {};
+        }
     };
 
     ControllerFixture()

@@ -1,5 +1,5 @@
 // Renders the main window, the template question, the report boxes, a window of sample controls, the
-// help page, the About page, the toast panel, the main control view on simulated networks (every
+// help page, the About page, the toast panel, the cloud pages, the main control view on simulated networks (every
 // model, and a full network of 123 devices) and every menu of the menu bar open in both themes into
 // PNG files:
 // orv4_screenshots [output folder, default build/screenshots].
@@ -17,6 +17,9 @@
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/Utils.h"
 #include "app/ui/WindowWrapper.h"
+#include "cloud/JuceHttpClient.h"
+#include "cloud/ui/CloudLogin.h"
+#include "cloud/ui/CloudSetupListPage.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
 #include "platform/PlatformInfo.h"
@@ -26,6 +29,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimulatedController.h"
+#include "sim/cloud/CloudServer.h"
 
 #include <iostream>
 
@@ -382,6 +386,54 @@ bool renderMenus (const juce::String& theme, const juce::File& folder)
     return ok;
 }
 
+/** The cloud pages: the login page and the two pages that list the setups the stand-in keeps. */
+bool renderCloudPages (const juce::String& theme, const juce::File& folder)
+{
+    sim::CloudScenario scenario;
+    scenario.setupsByUserId["17"] = juce::StringArray{"Studio A.tyr", "Mix Room.tyr", "Live.tyr"};
+    sim::CloudServer server (scenario);
+
+    if (!server.start())
+        return false;
+
+    JuceHttpClient http;
+    ScriptedPromptService prompts;
+    CloudPageServices services;
+    services.prompts = &prompts;
+    services.communityAddress = "https://community.example.org/";
+    services.storageAccess = [&]
+    {
+        CloudStorageAccess access;
+        access.http = &http;
+        access.backupRoot = server.getUrls().backupRoot;
+        access.userId = "17";
+        access.loginId = "L-100";
+        return access;
+    };
+
+    const auto shoot = [&folder, &theme] (juce::Component& page, const juce::String& name)
+    {
+        page.setSize (page.getWidth(), page.getHeight());
+        return writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                         folder.getChildFile (name + "-" + theme + ".png"));
+    };
+
+    CloudLogin login (services);
+    bool ok = shoot (login, "cloud-login");
+
+    CloudOpen open (services);
+    CloudUserSpace space (services);
+
+    for (int i = 0; i < 200 && !(open.isListed() && space.isListed()); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    open.getRowTick (1).setToggleState (true, juce::dontSendNotification);
+    ok &= shoot (open, "cloud-open");
+    ok &= shoot (space, "cloud-user-space");
+    server.stop();
+    return ok;
+}
+
 bool renderTheme (const juce::String& theme, const juce::File& folder, MainController& controller)
 {
     juce::PropertySet settings;
@@ -418,6 +470,7 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
                     folder.getChildFile ("controls-" + theme + ".png"));
     controls.setVisible (false);
     ok &= renderShellPages (settings, theme, folder, controller);
+    ok &= renderCloudPages (theme, folder);
     return ok;
 }
 } // namespace

@@ -179,6 +179,7 @@ class Program final : public ORVv4Application
 
         c.cloudHostRoot = cloud->getHostRoot();
         c.cloudTestHostRoot = cloud->getHostRoot();
+        c.geolocationRoot = cloud->getHostRoot();
 
         // The optimiser stand-ins stand where the installed programs would: deployed at start.
         c.programToolsRoot = sim::StandInTools::findRoot();

@@ -5,6 +5,7 @@
 #include "app/LanguageTables.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/MainComponent.h"
+#include "app/ui/PageFactory.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/LevelReference.h"
@@ -22,6 +23,15 @@ MainMenuBar::MainMenuBar (MainComponent& mainComponent, juce::PropertySet& userS
                           MenuServices menuServices)
     : main (mainComponent), settings (userSettings), prompts (promptService), services (std::move (menuServices))
 {
+    CloudMenuActions::Hooks hooks;
+    hooks.isLoggedIn = [this] { return services.controller != nullptr && services.controller->isLoggedIn(); };
+    hooks.showPage = [this] (const juce::String& pageId) { main.showPage (pageId); };
+    auto cloud = services.cloud;
+
+    if (cloud.prompts == nullptr)
+        cloud.prompts = &prompts;
+
+    cloudActions = std::make_unique<CloudMenuActions> (std::move (cloud), std::move (hooks));
 }
 
 MainMenuBar::~MainMenuBar()
@@ -190,7 +200,23 @@ void MainMenuBar::performUser (int number)
 {
     auto* controller = services.controller;
 
-    if (number != MenuItems::User::logout || controller == nullptr)
+    if (controller == nullptr)
+        return;
+
+    if (!controller->isLoggedIn())
+    {
+        if (number == MenuItems::User::login)
+            main.showPage (PageIds::cloudLogin);
+        return;
+    }
+
+    if (number == MenuItems::User::getSupport)
+    {
+        main.showPage (PageIds::cloudSupport);
+        return;
+    }
+
+    if (number != MenuItems::User::logout)
         return;
 
     auto* userSettings = controller->getUserSettings();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MenuItems.h"
+#include "cloud/ui/CloudMenuActions.h"
 #include "platform/PromptService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,7 @@ struct MenuServices
     std::function<bool (const juce::String&)> openDocument;             ///< nullptr: juce::Process::openDocument
     juce::File manual;                       ///< default: "ORV4Manual.pdf" beside the program file
     std::function<void()> closeExtraWindows; ///< nullptr: Utils::DeleteAllWindows
+    CloudPageServices cloud;                 ///< what "Open from Cloud" and "Save to Cloud" use
 };
 
 /** The main window's menus: builds each from MenuItems with the state at the moment it opens and
@@ -118,4 +120,5 @@ private:
     MenuServices services;
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    std::unique_ptr<CloudMenuActions> cloudActions;
 };

@@ -35,6 +35,16 @@ void MainMenuBar::performFile (int number)
     case F::saveAs:
         saveSetupAs();
         break;
+    case F::openFromCloud:
+        closeExtraWindows();
+
+        if (saveBack())
+            cloudActions->openFromCloud();
+        break;
+    case F::saveToCloud:
+        closeExtraWindows();
+        cloudActions->saveToCloud();
+        break;
     case F::importOldSetup:
         importOldSetup();
         break;

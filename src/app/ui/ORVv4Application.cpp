@@ -11,11 +11,17 @@
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
+#include "cloud/LoginRequest.h"
+#include "cloud/ui/CloudLogin.h"
+#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudSetupListPage.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/CloudService.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
+#include "setup/SetupArchive.h"
 
 namespace
 {
@@ -134,6 +140,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     services.logFile = AppFiles::logFile (platform);
     services.productionHostRoot = connections.cloudHostRoot;
     services.testHostRoot = connections.cloudTestHostRoot;
+    services.geolocationRoot = connections.geolocationRoot;
     controller = std::make_unique<MainController> (std::move (services)); // 9
     controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
     createMidiHandler();                                                  // 10
@@ -225,11 +232,51 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
                });
 
+    const auto cloud = makeCloudPageServices();
+    pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });
+    pages.add (PageIds::cloudOpen, [cloud] { return std::make_unique<CloudOpen> (cloud); });
+    pages.add (PageIds::cloudUserSpace, [cloud] { return std::make_unique<CloudUserSpace> (cloud); });
+
     auto& userSettings = settings->getUserSettings();
     auto content =
         std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
+}
+
+CloudPageServices ORVv4Application::makeCloudPageServices()
+{
+    CloudPageServices cloud;
+    cloud.prompts = &prompts;
+    cloud.browser = std::make_shared<XdgOpenBrowserLauncher>();
+    cloud.storageAccess = [this]
+    {
+        auto& service = controller->getCloud();
+        const auto account = service.getAccountState();
+        CloudStorageAccess access;
+        access.http = &service.getHttpClient();
+        access.backupRoot = service.getUrls().backupRoot;
+        access.userId = account.userId;
+        access.loginId = account.loginId;
+        access.setupsFolder = juce::File (controller->getSetupFilesFolder());
+        return access;
+    };
+    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
+    { return controller->getCloud().login (email, password, keep); };
+    cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
+    cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
+    cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
+    cloud.showMainView = [this]
+    {
+        // The read setup is put in place on the controller thread: the view shows it after that.
+        controller->runOnControllerThread ([] {},
+                                           [window = juce::Component::SafePointer<MainWindow> (mainWindow.get())]
+                                           {
+                                               if (window != nullptr)
+                                                   window->getMainComponent().showPage (PageIds::monitorController);
+                                           });
+    };
+    return cloud;
 }
 
 MenuServices ORVv4Application::makeMenuServices()
@@ -238,6 +285,7 @@ MenuServices ORVv4Application::makeMenuServices()
     menus.controller = controller.get();
     menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
     menus.quit = [] { juce::JUCEApplicationBase::quit(); };
+    menus.cloud = makeCloudPageServices();
     menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
         return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
                                                         settings->getUserSettings());
@@ -272,12 +320,13 @@ void ORVv4Application::shutdown()
     if (mainWindow != nullptr && mainWindow->isVisible()) // 2
         mainWindow->storeBounds();
 
-    if (controller->getLoginState() == "loggedin" && !controller->getStayLoggedIn()) // 3
+    if (controller->getCloud().logsOutAtShutdown()) // 3
         Utils::Logout (settings->getUserSettings());
 
     controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
-    Utils::DeleteAllWindows(); // 5
+    CloudProgressThread::cancelAll(); // their transfers end at the next chunk
+    Utils::DeleteAllWindows();        // 5
     trayIcon.reset();
     mainWindow.reset(); // 6
     snapshots.reset();

@@ -33,6 +33,7 @@ public:
         std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
         juce::String cloudTestHostRoot{CloudServiceUrls::defaultTestHostRoot};
+        juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot};
         juce::File programToolsRoot; // nothing: where the optimiser programs are installed
     };
 
@@ -90,6 +91,7 @@ private:
     void createWindowAndTray();
     std::unique_ptr<MainWindow> makeMainWindow();
     MenuServices makeMenuServices();
+    CloudPageServices makeCloudPageServices();
     void createMidiHandler();
     void attachShortcuts();
     void performWindowCommand (int id);

@@ -624,9 +624,9 @@ TEST_F (MainMenuBarTest, NumbersNotInTheMenuDoNothing)
     makeMain();
 
     for (const auto& [menu, number] :
-         std::vector<std::pair<int, int>>{{MenuItems::fileMenu, 5},
+         std::vector<std::pair<int, int>>{{MenuItems::fileMenu, 9},
                                           {MenuItems::fileMenu, F::firstRecent}, // the recent list is empty
-                                          {MenuItems::userMenu, 1},              // not logged in
+                                          {MenuItems::userMenu, 3},              // not logged in: disabled
                                           {MenuItems::groupPresetMenu, 3},
                                           {MenuItems::helpMenu, 2},
                                           {6, 1}})
@@ -779,7 +779,7 @@ TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
     for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
         texts.add (it.getItem().text);
 
-    EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout"}));
+    EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout", "Services", "Get Support"}));
 
     choose (MenuItems::userMenu, MenuItems::User::logout);
     EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
@@ -787,5 +787,18 @@ TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
     EXPECT_EQ (lastReportTitle(), "Logged out");
     EXPECT_EQ (lastReport(), "You logged out from your Cloud account!");
     EXPECT_NE (view(), nullptr);
-    EXPECT_TRUE (main->getMenuForIndex (MenuItems::userMenu, {}).getNumItems() == 0);
+    EXPECT_EQ (main->getMenuForIndex (MenuItems::userMenu, {}).getNumItems(), 2); // "Login", "Services"
+}
+
+TEST_F (MainMenuBarTest, CloudItemsWithoutLoginAskForItAndSendNothing)
+{
+    makeMain();
+
+    for (const int number : {F::openFromCloud, F::saveToCloud})
+    {
+        prompts.reports.clear();
+        choose (MenuItems::fileMenu, number);
+        EXPECT_EQ (lastReportTitle(), "Action Required") << number;
+        EXPECT_EQ (lastReport(), "Please log in to the Korvan Cloud and try again!") << number;
+    }
 }

@@ -664,14 +664,17 @@ TEST_F (MainViewTest, TheUpdateCheckAsksThroughTheControllersHttpClient)
     /** The cloud's newest version, counting the requests that reach it (from the check's thread). */
     struct NewerVersionCloud : HttpClient
     {
-        HttpReply get (const juce::String& address, const std::vector<HttpParameter>&, int) override
+        HttpReply get (const juce::String& address, const std::vector<HttpParameter>&, int, const HttpOptions&) override
         {
             const juce::ScopedLock sl (lock);
             addresses.add (address);
             return {true, 200, "99.0.0"};
         }
 
-        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int) override { return {}; }
+        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+        {
+            return {};
+        }
 
         juce::StringArray asked()
         {

@@ -1,0 +1,84 @@
+// Feeds arbitrary bytes as a setup archive downloaded from the cloud and takes the setup "Studio"
+// out of it into a setups folder that already holds a "Studio": nothing may crash, and nothing
+// may be written anywhere but the setups folder. After a refusal the folder holds the old setup
+// file and data folder exactly as they were; after success it holds the setup file and the data
+// folder alone (the log and other entries skipped), and the marker beside it is untouched.
+#include "cloud/CloudSetupJobs.h"
+#include "fuzz/common/FuzzChecks.h"
+
+#include <cstdint>
+#include <unistd.h>
+
+namespace
+{
+using FuzzChecks::check;
+
+struct Workspace
+{
+    Workspace()
+    {
+        FuzzChecks::silenceLog();
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("orv-fuzz-cloud-archive-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        root = juce::File (juce::String (::mkdtemp (pattern.data())));
+        setups = root.getChildFile ("Setup Files");
+        archive = root.getChildFile ("Studio.zip");
+        marker = root.getChildFile ("marker.txt");
+    }
+
+    ~Workspace() { root.deleteRecursively(); }
+
+    juce::File root, setups, archive, marker;
+};
+
+Workspace& workspace()
+{
+    static Workspace shared;
+    return shared;
+}
+
+juce::Array<juce::File> everything (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    auto& space = workspace();
+    space.setups.deleteRecursively();
+    space.setups.getChildFile ("_Studio").createDirectory();
+    space.setups.getChildFile ("_Studio/old.txt").replaceWithText ("old data");
+    space.setups.getChildFile ("Studio.tyr").replaceWithText ("old setup");
+    space.marker.replaceWithText ("marker");
+    space.archive.deleteFile();
+    {
+        // Written even when empty (replaceWithData deletes the file for no bytes).
+        juce::FileOutputStream out (space.archive);
+        check (out.openedOk() && out.write (data, size));
+    }
+
+    juce::String error;
+    const bool taken = CloudSetupJobs::extractSetup (space.archive, space.setups, "Studio", error);
+
+    check (taken || error.isNotEmpty());
+    check (space.marker.loadFileAsString() == "marker");
+    check (space.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 3);
+    check (space.setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2);
+    check (space.setups.getChildFile ("Studio.tyr").existsAsFile());
+    check (space.setups.getChildFile ("_Studio").isDirectory());
+
+    if (!taken)
+    {
+        check (space.setups.getChildFile ("Studio.tyr").loadFileAsString() == "old setup");
+        check (space.setups.getChildFile ("_Studio/old.txt").loadFileAsString() == "old data");
+        check (everything (space.setups).size() == 3);
+    }
+
+    for (const auto& file : everything (space.setups))
+        check (file.isAChildOf (space.setups) && !file.isSymbolicLink());
+
+    return 0;
+}

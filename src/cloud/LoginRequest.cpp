@@ -1,0 +1,81 @@
+#include "cloud/LoginRequest.h"
+
+#include "devices/results/ResultJson.h"
+
+namespace Utils
+{
+namespace
+{
+constexpr int httpOk = 200;
+constexpr int httpUnauthorised = 401;
+constexpr int httpNotFound = 404;
+constexpr int httpServerError = 500;
+
+juce::String resultOfReply (const HttpReply& reply, juce::PropertySet& settings)
+{
+    if (!reply.opened)
+        return parsingError;
+
+    juce::var parsed;
+
+    if (!ResultJson::parse (reply.body, parsed).wasOk())
+        return {};
+
+    if (parsed["sessionId"].toString().isEmpty())
+        return wrongCredential;
+
+    const auto user = parsed["user"];
+    const auto loginId = user["loginId"].toString();
+
+    if (loginId.isEmpty() || user["emailAddress"].toString().isEmpty() || user["screenName"].toString().isEmpty())
+        return tokenMissing;
+
+    settings.setValue (loginIdKey, loginId);
+    return loginOk;
+}
+
+juce::String resultOfStatus (int status)
+{
+    switch (status)
+    {
+    case httpNotFound:
+        return serviceNotFound;
+    case httpUnauthorised:
+        return unauthorised;
+    case httpServerError:
+        return databaseError;
+    default:
+        return statusErrorPrefix + juce::String (status);
+    }
+}
+} // namespace
+
+juce::String Login (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
+                    const juce::String& password, juce::PropertySet& settings, int timeoutMs)
+{
+    HttpOptions options;
+    options.followRedirects = false;
+    const auto reply =
+        http.get (communityRoot + loginScript, {{"emailAddress", email}, {"password", password}}, timeoutMs, options);
+    const auto result = reply.status == httpOk ? resultOfReply (reply, settings) : resultOfStatus (reply.status);
+
+    if (result.isNotEmpty() && result != loginOk)
+        juce::Logger::writeToLog ("In Utils.Login(), " + result);
+
+    return result;
+}
+
+juce::String checkLoginFields (const juce::String& email, const juce::String& password)
+{
+    if (email.isEmpty() && password.isEmpty())
+        return "Email Address and Password cannot be empty!";
+
+    if (email.isEmpty())
+        return "Email Address cannot be empty!";
+
+    if (password.isEmpty())
+        return "Password cannot be empty!";
+
+    return {};
+}
+} // namespace Utils

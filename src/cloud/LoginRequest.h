@@ -1,0 +1,36 @@
+#pragma once
+
+#include "cloud/HttpClient.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The community login: the e-mail address and password checked by the service, the account's
+    login id stored as "LoginID" on success. */
+namespace Utils
+{
+static constexpr const char* loginScript = "userlogin.php";
+static constexpr const char* loginIdKey = "LoginID";
+static constexpr int loginTimeoutMs = 10000;
+
+static constexpr const char* loginOk = "LoginOK";
+static constexpr const char* wrongCredential = "WrongCredential";
+static constexpr const char* parsingError = "Parsing Error";
+static constexpr const char* tokenMissing = "An error occurred: token missing";
+static constexpr const char* serviceNotFound = "An error occurred: service cannot be found in the cloud";
+static constexpr const char* unauthorised = "An error occurred: unauthorized request";
+static constexpr const char* databaseError = "Database connection error occurred in cloud.";
+static constexpr const char* statusErrorPrefix = "An error occurred! status code: ";
+
+/** GET community root + "userlogin.php" with "emailAddress" and "password" (as parameters, never in
+    a log line), following no redirect. Returns "LoginOK" (and stores "LoginID") when the reply is
+    JSON with a "sessionId" and a "user" whose "loginId", "emailAddress" and "screenName" are all
+    given; "WrongCredential" without a session id; the words of the other statuses ("An error
+    occurred! status code: 0" when the host cannot be reached); "" for a reply at status 200 that is
+    no JSON. Every result but "LoginOK" and "" is logged as "In Utils.Login(), " + result. */
+juce::String Login (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
+                    const juce::String& password, juce::PropertySet& settings, int timeoutMs = loginTimeoutMs);
+
+/** What the login page says of its fields before any request: "" when both are filled, else the
+    message for the empty one or both. */
+juce::String checkLoginFields (const juce::String& email, const juce::String& password);
+} // namespace Utils

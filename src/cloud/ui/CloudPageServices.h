@@ -1,0 +1,43 @@
+#pragma once
+
+#include "cloud/CloudSetupStorage.h"
+
+#include <functional>
+#include <memory>
+
+class BrowserLauncher;
+class PromptService;
+
+/** What the cloud pages and their progress windows are given where the program is put together.
+    Every function but those marked "worker" runs on the message thread and returns at once; the
+    worker ones block on the network and are only called from a page's or a window's thread. */
+struct CloudPageServices
+{
+    PromptService* prompts = nullptr;
+
+    /** The backup area's roots, the account's ids and the setups folder, read at the moment. */
+    std::function<CloudStorageAccess()> storageAccess;
+
+    /** Worker: the login with the page's fields, then (on "LoginOK") the keep-login flag cleared
+        when `keep` is off and the login state refreshed. The login's result word, or
+        CloudPageServices::loginIdProblem when the refresh found no account. */
+    std::function<juce::String (const juce::String& email, const juce::String& password, bool keep)> login;
+
+    /** The local name of the open setup (its file name without extension). */
+    std::function<juce::String()> localSetupName;
+
+    /** Worker: writes "setup.zip" of the open setup into the setups folder. */
+    std::function<bool()> makeArchive;
+
+    /** Reads the downloaded setup file as the open setup; false (the previous setup kept) when it
+        cannot be read. */
+    std::function<bool (const juce::File& setupFile)> readSetup;
+
+    /** Makes a new main control view the current page. */
+    std::function<void()> showMainView;
+
+    std::shared_ptr<BrowserLauncher> browser;
+    juce::String communityAddress{"https://community.korvan.com/"};
+
+    static constexpr const char* loginIdProblem = "LoginIdProblem"; // as CloudService's
+};

@@ -1,0 +1,193 @@
+#include "cloud/ui/CloudProgressThread.h"
+
+#include "cloud/CloudSetupJobs.h"
+#include "platform/PromptService.h"
+
+#include <set>
+
+namespace
+{
+juce::CriticalSection& liveLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+std::set<std::atomic<bool>*>& liveFlags()
+{
+    static std::set<std::atomic<bool>*> flags;
+    return flags;
+}
+
+void inform (const CloudPageServices& services, PromptService::Icon icon, const char* title, const char* text)
+{
+    if (services.prompts != nullptr)
+        services.prompts->inform (icon, juce::translate (title), juce::translate (text));
+}
+} // namespace
+
+CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse)
+    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs),
+      services (std::move (servicesToUse))
+{
+    if (services.storageAccess)
+        access = services.storageAccess();
+
+    access.cancel = &cancel;
+    setProgress (-1.0);
+    const juce::ScopedLock sl (liveLock());
+    liveFlags().insert (&cancel);
+}
+
+CloudProgressThread::~CloudProgressThread()
+{
+    cancel = true;
+    stopThread (stopTimeoutMs); // ends between two chunks, at once with the flag set
+
+    const juce::ScopedLock sl (liveLock());
+    liveFlags().erase (&cancel);
+}
+
+void CloudProgressThread::cancelAll()
+{
+    const juce::ScopedLock sl (liveLock());
+
+    for (auto* flag : liveFlags())
+        *flag = true;
+}
+
+int CloudProgressThread::getLiveCount()
+{
+    const juce::ScopedLock sl (liveLock());
+    return static_cast<int> (liveFlags().size());
+}
+
+juce::String CloudProgressThread::getResult() const
+{
+    const juce::ScopedLock sl (resultLock);
+    return result;
+}
+
+void CloudProgressThread::status (const juce::String& text)
+{
+    // The bar stays busy throughout (set before the thread starts: JUCE's progress value is a plain
+    // member its bar reads on the message thread); the status text is guarded by JUCE.
+    setStatusMessage (text);
+}
+
+void CloudProgressThread::run()
+{
+    auto word = work (access);
+    const juce::ScopedLock sl (resultLock);
+    result = std::move (word);
+}
+
+void CloudProgressThread::threadComplete (bool)
+{
+    finish (getResult());
+    delete this;
+}
+
+//==============================================================================
+CloudOpenThread::CloudOpenThread (const juce::String& cloudName, CloudPageServices s)
+    : CloudProgressThread ("Open from Cloud", std::move (s)), setupName (cloudName)
+{
+}
+
+juce::String CloudOpenThread::work (const CloudStorageAccess& a)
+{
+    return CloudSetupJobs::open (a, setupName, [this] (const juce::String& text) { status (text); });
+}
+
+void CloudOpenThread::finish (const juce::String& result)
+{
+    using Icon = PromptService::Icon;
+
+    if (result == CloudSetupJobs::unzipFailed)
+    {
+        inform (services, Icon::warning, "Open from Cloud error", "Could not extract setup.zip downloaded from Cloud!");
+        return;
+    }
+
+    if (result != CloudSetupJobs::success)
+    {
+        inform (services, Icon::warning, "Open from Cloud error", "Could not download the setup file from Cloud!");
+        return;
+    }
+
+    // The setups folder's copy becomes the open setup; a file that cannot be read leaves the
+    // previous setup open and the page where it is.
+    const auto file = getAccess().setupsFolder.getChildFile (setupName + CloudSetupList::setupExtension);
+
+    if (services.readSetup && !services.readSetup (file))
+    {
+        inform (services, Icon::warning, "Open from Cloud error", "Could not read the setup downloaded from Cloud!");
+        return;
+    }
+
+    inform (services, Icon::info, "", "Setup file downloaded from Korvan Cloud.");
+
+    if (services.showMainView)
+        services.showMainView();
+}
+
+//==============================================================================
+namespace
+{
+juce::String localNameOf (const CloudPageServices& services)
+{
+    return services.localSetupName ? services.localSetupName() : juce::String();
+}
+} // namespace
+
+CloudSaveThread::CloudSaveThread (CloudPageServices s)
+    : CloudProgressThread ("Save to Cloud", std::move (s)), localSetupName (localNameOf (services))
+{
+}
+
+juce::String CloudSaveThread::work (const CloudStorageAccess& a)
+{
+    return CloudSetupJobs::save (a, localSetupName, services.makeArchive,
+                                 [this] (const juce::String& text) { status (text); });
+}
+
+void CloudSaveThread::finish (const juce::String& result)
+{
+    if (result == CloudSetupJobs::uploaded)
+        inform (services, PromptService::Icon::info, "", "Setup file saved to Korvan Cloud.");
+    else
+        inform (services, PromptService::Icon::warning, "Save to Cloud Error",
+                "Could not upload setup file to the Cloud!");
+}
+
+//==============================================================================
+CloudReplaceSetupThread::CloudReplaceSetupThread (const juce::String& listedName, bool copy, CloudPageServices s)
+    : CloudProgressThread ("Setup Replace", std::move (s)), setupName (listedName), copyToLocal (copy),
+      localSetupName (localNameOf (services))
+{
+}
+
+juce::String CloudReplaceSetupThread::DeleteSetup (const CloudStorageAccess& a, const juce::String& listedName)
+{
+    return Utils::DeleteSetup (a, listedName);
+}
+
+juce::String CloudReplaceSetupThread::work (const CloudStorageAccess& a)
+{
+    return CloudSetupJobs::replace (a, setupName, copyToLocal, localSetupName, services.makeArchive,
+                                    [this] (const juce::String& text) { status (text); });
+}
+
+void CloudReplaceSetupThread::finish (const juce::String& result)
+{
+    if (result != CloudSetupJobs::uploaded)
+    {
+        inform (services, PromptService::Icon::warning, "Error", "Could not replace the setup file in the Cloud!");
+        return;
+    }
+
+    inform (services, PromptService::Icon::info, "", "Setup file saved to the Korvan Cloud.");
+
+    if (services.showMainView)
+        services.showMainView();
+}

@@ -1,0 +1,263 @@
+#include "cloud/CloudSetupStorage.h"
+#include "cloud/CloudSetupJobs.h"
+#include "support/TemporaryFolder.h"
+
+#include "CloudServerFixture.h"
+
+using sim::CloudEndpoint;
+using sim::CloudFault;
+
+TEST (CloudSetupListTest, SplitsAtAsterisksAndKeepsTheFirstThreeUsableNames)
+{
+    struct Case
+    {
+        const char* reply;
+        juce::StringArray entries;
+    };
+
+    const Case cases[] = {
+        {"", {}},
+        {"***", {}},
+        {"NoSetupFound", {}},
+        {"A.TYR***", {}},
+        {"a.tyr***b.tyr***c.tyr***d.tyr***e.tyr***", {"a.tyr", "b.tyr", "c.tyr"}},
+        {"a.tyr*b.tyr**c.tyr", {"a.tyr", "b.tyr", "c.tyr"}},
+        {"../evil.tyr***a&user_id=2.tyr***ok.tyr", {"ok.tyr"}},
+        {".tyr***x/y.tyr***x\\y.tyr***c:.tyr***tab\t.tyr***  ***Studio A.tyr", {"Studio A.tyr"}},
+        {"notes.txt***b.tyr", {"b.tyr"}},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (CloudSetupList::parse (c.reply), c.entries) << c.reply;
+
+    EXPECT_EQ (CloudSetupList::cloudNameOf ("a.tyr.tyr", false), "a");
+    EXPECT_EQ (CloudSetupList::cloudNameOf ("a.TYR", false), "a.TYR");
+    EXPECT_EQ (CloudSetupList::cloudNameOf ("a.TYR", true), "a");
+}
+
+/** A setups folder with an open setup "Studio" (file and data folder), the stand-in with a user
+    "17" logged in, and the jobs' status texts. */
+class CloudSetupStorageTest : public CloudServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        CloudServerFixture::SetUp();
+        auto scenario = defaultScenario();
+        scenario.setupsByUserId.clear();
+        server.setScenario (scenario);
+        folder.getFile().createDirectory();
+        setups = folder.getFile().getChildFile ("Setup Files");
+        setups.createDirectory();
+        writeSetup ("Studio", "studio setup", "calibration");
+        access.http = &http;
+        access.backupRoot = server.getUrls().backupRoot;
+        access.userId = "17";
+        access.loginId = "L-100";
+        access.setupsFolder = setups;
+        access.listTimeoutMs = access.spaceTimeoutMs = access.transferTimeoutMs = access.deleteTimeoutMs =
+            shortTimeoutMs;
+    }
+
+    void writeSetup (const juce::String& name, const juce::String& text, const juce::String& data)
+    {
+        setups.getChildFile (name + ".tyr").replaceWithText (text);
+        setups.getChildFile ("_" + name + "/Group_1/cal.txt").create();
+        setups.getChildFile ("_" + name + "/Group_1/cal.txt").replaceWithText (data);
+    }
+
+    /** The archive of the open setup, as the controller makes it: setup file, data folder, log. */
+    bool makeArchive (const juce::String& name = "Studio")
+    {
+        ++archivesMade;
+        juce::ZipFile::Builder builder;
+        builder.addFile (setups.getChildFile (name + ".tyr"), 0, name + ".tyr");
+        builder.addFile (setups.getChildFile ("_" + name + "/Group_1/cal.txt"), 0, "_" + name + "/Group_1/cal.txt");
+        juce::MemoryOutputStream log;
+        log << "log";
+        builder.addEntry (new juce::MemoryInputStream (log.getMemoryBlock(), true), 0, "orv4.log",
+                          juce::Time::getCurrentTime());
+        juce::FileOutputStream out (setups.getChildFile ("setup.zip"));
+        return !out.failedToOpen() && builder.writeToStream (out, nullptr);
+    }
+
+    CloudSetupJobs::MakeArchive archiver()
+    {
+        return [this] { return makeArchive(); };
+    }
+
+    CloudSetupJobs::Status recorder()
+    {
+        return [this] (const juce::String& text) { statuses.add (text); };
+    }
+
+    juce::StringArray scripts() const
+    {
+        juce::StringArray names;
+
+        for (const auto& request : server.getRequestLog())
+            names.add (request.path.fromLastOccurrenceOf ("/", false, false));
+
+        return names;
+    }
+
+    TemporaryFolder folder;
+    juce::File setups;
+    CloudStorageAccess access;
+    juce::StringArray statuses;
+    int archivesMade = 0;
+};
+
+TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFolder)
+{
+    EXPECT_EQ (Utils::CheckUserSpace (access, "Studio"), "NotFull");
+    EXPECT_EQ (CloudSetupJobs::save (access, "Studio", archiver(), recorder()), "success");
+    EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
+    EXPECT_EQ (statuses, juce::StringArray ("Getting ready to start...", "Compressing setup file...",
+                                            "Uploading setup file to Cloud...", "Finalizing..."));
+
+    const auto upload = server.getRequestLog().back();
+    EXPECT_EQ (upload.method, "POST");
+    EXPECT_EQ (upload.field ("setup_name"), "Studio");
+    EXPECT_EQ (upload.field ("user_id"), "17");
+    ASSERT_EQ (upload.files.size(), 1u);
+    EXPECT_EQ (upload.files[0].field, "file");
+    EXPECT_EQ (upload.files[0].fileName, "setup.zip");
+    EXPECT_EQ (upload.files[0].contentType, "application/zip");
+
+    const auto entries = CloudSetupList::parse (Utils::ListCloudSetups (access));
+    ASSERT_TRUE (entries.contains ("Studio.tyr"));
+
+    // The local copy changes; opening from the cloud brings the saved one back, old files gone.
+    writeSetup ("Studio", "changed", "changed");
+    setups.getChildFile ("_Studio/stale.txt").replaceWithText ("stale");
+    statuses.clear();
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", recorder()), "Success");
+    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "studio setup");
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+    EXPECT_FALSE (setups.getChildFile ("_Studio/stale.txt").exists());
+    EXPECT_FALSE (setups.getChildFile ("orv4.log").exists()) << "the log is not taken";
+    EXPECT_FALSE (setups.getChildFile ("Studio.zip").exists());
+    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 2);
+    EXPECT_EQ (statuses[1], "Downloading Studio.tyr from Cloud...");
+}
+
+TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAsItWas)
+{
+    server.storeSetup ("17", "Studio.tyr", "");
+
+    struct Case
+    {
+        const char* what;
+        CloudFault fault;
+        const char* result;
+    };
+
+    const Case cases[] = {
+        {"no archive", CloudFault::notFound, "DownloadFailed"},
+        {"500", CloudFault::status500, "DownloadFailed"},
+        {"close after headers", CloudFault::closeAfterHeaders, "DownloadFailed"},
+        {"bad zip", CloudFault::badZip, "UnzipFailed"},
+        {"zip with parent entries", CloudFault::zipWithParentEntries, "UnzipFailed"},
+        {"garbled", CloudFault::garbledBody, "UnzipFailed"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto logged = logs.count (juce::String ("In CloudOpenThread.run(), ") + c.result);
+        server.injectFault (CloudEndpoint::setupDownload, c.fault);
+        EXPECT_EQ (CloudSetupJobs::open (access, "Studio", recorder()), c.result);
+        EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "studio setup");
+        EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+        EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "nothing else remains";
+        EXPECT_FALSE (folder.getFile().getChildFile ("Studio.tyr").exists()) << "nothing written outside";
+        EXPECT_FALSE (folder.getFile().getChildFile ("evil.txt").exists());
+        EXPECT_EQ (logs.count (juce::String ("In CloudOpenThread.run(), ") + c.result), logged + 1);
+    }
+
+    server.stop();
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", recorder()), "DownloadFailed");
+    EXPECT_GE (logs.count ("setupDownload.php failed!"), 1);
+    EXPECT_EQ (logs.count ("L-100"), 0) << "no parameter in the log";
+}
+
+TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCopyFails)
+{
+    for (const auto* name : {"a.tyr", "b.tyr", "c.tyr"})
+        server.storeSetup ("17", name, "");
+
+    EXPECT_EQ (Utils::CheckUserSpace (access, "Studio"), "Full");
+    server.clearRequestLog();
+
+    EXPECT_EQ (CloudSetupJobs::replace (access, "b.tyr", false, "Studio", archiver(), recorder()), "success");
+    EXPECT_EQ (scripts(), juce::StringArray ("deletesetup.php", "setupUpload.php"));
+    EXPECT_EQ (server.getRequestLog()[0].field ("setup_name"), "b");
+    EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
+    EXPECT_EQ (statuses, juce::StringArray ("Compressing setup file...", "Deleting old setup from Cloud...",
+                                            "Uploading setup file to Cloud...", "Finalizing..."));
+
+    server.clearRequestLog();
+    server.injectFault (CloudEndpoint::setupDownload, CloudFault::notFound);
+    EXPECT_EQ (CloudSetupJobs::replace (access, "a.tyr", true, "Studio", archiver(), recorder()), "DownloadFailed");
+    EXPECT_EQ (scripts(), juce::StringArray ("setupDownload.php")) << "no delete after a failed copy";
+
+    // A setup that cannot be packed deletes nothing in the cloud.
+    server.clearRequestLog();
+    EXPECT_EQ (CloudSetupJobs::replace (
+                   access, "a.tyr", false, "Studio", [] { return false; }, recorder()),
+               "");
+    EXPECT_TRUE (scripts().isEmpty());
+
+    // A delete the service did not do uploads nothing.
+    for (const auto* reply : {"", "SetupDeleted\n", "Error"})
+    {
+        server.scriptReply (CloudEndpoint::setupDelete, 200, reply);
+        server.clearRequestLog();
+        EXPECT_EQ (CloudSetupJobs::replace (access, "a.tyr", false, "Studio", archiver(), recorder()), "") << reply;
+        EXPECT_EQ (scripts(), juce::StringArray ("deletesetup.php"));
+        EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
+    }
+}
+
+TEST_F (CloudSetupStorageTest, TheCopyStepBringsTheCloudSetupIntoTheSetupsFolder)
+{
+    ASSERT_TRUE (makeArchive());
+    juce::MemoryBlock bytes;
+    setups.getChildFile ("setup.zip").loadFileAsData (bytes);
+    setups.getChildFile ("setup.zip").deleteFile();
+    const std::string archive (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    server.storeSetup ("17", "Studio.TYR", archive);
+    server.storeSetup ("17", "Mix.tyr", archive);
+
+    // An archive without the setup file of its cloud name is refused; nothing is deleted.
+    server.clearRequestLog();
+    EXPECT_EQ (CloudSetupJobs::replace (access, "Mix.tyr", true, "Studio", archiver(), recorder()), "UnzipFailed");
+    EXPECT_FALSE (setups.getChildFile ("Mix.tyr").exists());
+    EXPECT_EQ (scripts(), juce::StringArray ("setupDownload.php"));
+
+    // The copy takes the cloud name without ".tyr" in any case and replaces the local files; the
+    // delete removes ".tyr" only in lower case, so the service finds nothing to delete, nothing is
+    // uploaded, and the copy stays.
+    writeSetup ("Studio", "changed", "changed");
+    EXPECT_EQ (CloudSetupJobs::replace (access, "Studio.TYR", true, "Studio", archiver(), recorder()), "");
+    EXPECT_EQ (server.getRequestLog().back().field ("setup_name"), "Studio.TYR");
+    EXPECT_TRUE (statuses.contains ("Copying Studio.TYR from the Cloud..."));
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+}
+
+TEST_F (CloudSetupStorageTest, RepliesOfTheSpaceCheckAndValuesArriveWhole)
+{
+    for (const auto* reply : {"", "Full", "NotFull", "other"})
+    {
+        server.scriptReply (CloudEndpoint::spaceCheck, 200, reply);
+        EXPECT_EQ (Utils::CheckUserSpace (access, juce::CharPointer_UTF8 ("a&b#c%d\xc3\xa9")), reply);
+        EXPECT_EQ (server.getRequestLog().back().field ("setup_name"), juce::CharPointer_UTF8 ("a&b#c%d\xc3\xa9"));
+    }
+
+    server.injectFault (CloudEndpoint::spaceCheck, CloudFault::noAnswer);
+    EXPECT_EQ (Utils::CheckUserSpace (access, "Studio"), "");
+    server.injectFault (CloudEndpoint::setupList, CloudFault::hugeReply);
+    EXPECT_EQ (Utils::ListCloudSetups (access), "");
+    EXPECT_FALSE (Utils::SetupDownload (access, "../evil"));
+}

@@ -1,0 +1,314 @@
+#include "app/BackgroundVersionCheck.h"
+#include "cloud/LoginRequest.h"
+#include "cloud/ui/CloudLogin.h"
+#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudSetupListPage.h"
+#include "platform/BrowserLauncher.h"
+#include "platform/PromptService.h"
+#include "support/TemporaryFolder.h"
+
+#include "../CloudServerFixture.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The cloud pages headless, against the stand-in: user "17" with its setups, a setups folder
+    with an open setup "Studio", the prompts and the page switches recorded. */
+class CloudPagesTest : public CloudServerFixture
+{
+protected:
+    void SetUp() override
+    {
+        CloudServerFixture::SetUp();
+        auto scenario = defaultScenario();
+        scenario.addLogin ("ann@example.org", "se&cret #%ü", "L-100", "Ann");
+        scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "B.TYR", "Studio.tyr", "c.tyr", "d.tyr"};
+        server.setScenario (scenario);
+        setups = folder.getFile().getChildFile ("Setup Files");
+        setups.createDirectory();
+        settings = std::make_unique<juce::PropertySet>();
+    }
+
+    void TearDown() override
+    {
+        // Every progress window ended and deleted itself; the page tasks' threads ended.
+        waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+        CloudServerFixture::TearDown();
+    }
+
+    CloudPageServices services()
+    {
+        CloudPageServices s;
+        s.prompts = &prompts;
+        s.browser = browser;
+        s.storageAccess = [this]
+        {
+            CloudStorageAccess a;
+            a.http = &http;
+            a.backupRoot = server.getUrls().backupRoot;
+            a.userId = "17";
+            a.loginId = "L-100";
+            a.setupsFolder = setups;
+            a.listTimeoutMs = a.spaceTimeoutMs = a.transferTimeoutMs = a.deleteTimeoutMs = shortTimeoutMs;
+            return a;
+        };
+        s.login = [this] (const juce::String& email, const juce::String& password, bool keep)
+        {
+            keptLogin = keep;
+            return Utils::Login (http, server.getUrls().communityRoot, email, password, *settings, shortTimeoutMs);
+        };
+        s.localSetupName = [] { return juce::String ("Studio"); };
+        s.makeArchive = [] { return false; };
+        s.readSetup = [this] (const juce::File& file)
+        {
+            readFiles.add (file.getFullPathName());
+            return readResult;
+        };
+        s.showMainView = [this] { ++mainViews; };
+        return s;
+    }
+
+    static void waitUntil (const std::function<bool()>& done)
+    {
+        // A bound for a broken run, not a measure: the answers come from loopback.
+        for (int i = 0; i < 1000 && !done(); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    void waitForList (const CloudSetupListPage& page)
+    {
+        waitUntil ([&] { return page.isListed(); });
+    }
+
+    juce::String lastMessage() const
+    {
+        const auto shown = prompts.getShown();
+        return shown.empty() ? juce::String() : shown.back().message;
+    }
+
+    juce::String lastTitle() const
+    {
+        const auto shown = prompts.getShown();
+        return shown.empty() ? juce::String() : shown.back().title;
+    }
+
+    int requestsTo (const juce::String& script) const
+    {
+        int count = 0;
+
+        for (const auto& path : requestedPaths())
+            count += path.endsWith (script) ? 1 : 0;
+
+        return count;
+    }
+
+    static void clickLabel (juce::Label& label)
+    {
+        // The page listens to the label's mouse, as JUCE hands a listener the label's events.
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent up (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                   0.0f, &label, &label, now, {}, now, 1, false);
+
+        if (auto* parent = label.getParentComponent())
+            parent->mouseUp (up);
+    }
+
+    TemporaryFolder folder;
+    juce::File setups;
+    std::unique_ptr<juce::PropertySet> settings;
+    ScriptedPromptService prompts;
+    std::shared_ptr<RecordingBrowserLauncher> browser = std::make_shared<RecordingBrowserLauncher>();
+    juce::StringArray readFiles;
+    bool readResult = true;
+    bool keptLogin = true;
+    int mainViews = 0;
+};
+
+TEST_F (CloudPagesTest, OpenPageShowsTheFirstThreeLowerCaseEntriesAndANameClickTicksItsRow)
+{
+    CloudOpen page (services());
+    EXPECT_EQ (page.getWidth(), 600);
+    EXPECT_EQ (page.getHeight(), 400);
+    EXPECT_TRUE (page.getShownRows().isEmpty()) << "rows appear when the list arrives";
+    waitForList (page);
+
+    EXPECT_EQ (page.getShownRows(), juce::StringArray ({"a.tyr", "Studio.tyr", "c.tyr"}));
+    EXPECT_EQ (page.getSelectedSetupName(), "SetupNotSelected");
+
+    // Open without a row: the box, and no request beyond the list.
+    page.buttonClicked (&page.getConfirmButton());
+    EXPECT_EQ (lastTitle(), "Action Required");
+    EXPECT_EQ (lastMessage(), "Please select a setup from the Cloud, then press Open.");
+    EXPECT_EQ (requestsTo ("setupDownload.php"), 0);
+
+    clickLabel (page.getRowName (1));
+    EXPECT_EQ (page.getSelectedSetupName(), "Studio");
+    clickLabel (page.getRowName (2));
+    EXPECT_EQ (page.getSelectedSetupName(), "c");
+    EXPECT_FALSE (page.getRowTick (1).getToggleState()) << "radio group: one row at a time";
+
+    page.buttonClicked (&page.getCancelButton());
+    EXPECT_EQ (mainViews, 1);
+}
+
+TEST_F (CloudPagesTest, UserSpacePageKeepsTheListedNameAndStartsWithTheCopyOptionOff)
+{
+    CloudUserSpace page (services());
+    waitForList (page);
+    EXPECT_FALSE (page.isCopyToLocal());
+    EXPECT_EQ (page.getSelectedSetupName(), "SetupNotSelected");
+
+    page.buttonClicked (&page.getConfirmButton());
+    EXPECT_EQ (lastMessage(), "Please select one setup to replace.");
+    EXPECT_EQ (requestsTo ("deletesetup.php"), 0);
+
+    clickLabel (page.getRowName (0));
+    EXPECT_EQ (page.getSelectedSetupName(), "a.tyr");
+}
+
+TEST_F (CloudPagesTest, AnUnansweredListLeavesThePageWithoutRows)
+{
+    server.injectFault (sim::CloudEndpoint::setupList, sim::CloudFault::status500);
+    CloudOpen page (services());
+    waitForList (page);
+    EXPECT_TRUE (page.getShownRows().isEmpty());
+}
+
+TEST_F (CloudPagesTest, APageClosedBeforeItsListArrivesTakesNoAnswer)
+{
+    {
+        CloudOpen page (services());
+    }
+    waitUntil ([] { return BackgroundVersionCheck::getRunningCount() == 0; });
+    SUCCEED();
+}
+
+TEST_F (CloudPagesTest, LoginFieldsAreCheckedAfterTrimming)
+{
+    struct Case
+    {
+        const char* email;
+        const char* password;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {"  ", " ", "Email Address and Password cannot be empty!"},
+        {"", "pw", "Email Address cannot be empty!"},
+        {" ann@example.org ", "", "Password cannot be empty!"},
+    };
+
+    for (const auto& c : cases)
+    {
+        CloudLogin page (services());
+        page.getEmailEditor().setText (c.email, true);
+        page.getPasswordEditor().setText (c.password, true);
+        page.buttonClicked (&page.getLoginButton());
+        EXPECT_EQ (lastTitle(), "Error") << c.message;
+        EXPECT_EQ (lastMessage(), c.message);
+        EXPECT_EQ (page.getEmailEditor().getText(), juce::String (c.email).trim());
+    }
+
+    EXPECT_EQ (requestsTo ("userlogin.php"), 0);
+}
+
+TEST_F (CloudPagesTest, LoginPageHintsShowWhileTheFieldsAreEmptyAndThePasswordIsHidden)
+{
+    CloudLogin page (services());
+    const auto type = [&page] (const juce::String& text)
+    {
+        page.getEmailEditor().setText (text, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the change is posted
+    };
+
+    EXPECT_TRUE (page.getEmailHint().isVisible());
+    type ("a");
+    EXPECT_FALSE (page.getEmailHint().isVisible());
+    type ("");
+    EXPECT_TRUE (page.getEmailHint().isVisible());
+    EXPECT_EQ (page.getPasswordEditor().getPasswordCharacter(), (juce::juce_wchar)0x2022);
+    EXPECT_TRUE (page.getKeepToggle().getToggleState());
+
+    clickLabel (page.getLink());
+    EXPECT_EQ (browser->opened.size(), 1);
+}
+
+TEST_F (CloudPagesTest, LoginOutcomesAreShownOnThePage)
+{
+    struct Case
+    {
+        const char* password;
+        bool keep;
+        const char* title;
+        const char* message;
+        int mainViews;
+    };
+
+    const Case cases[] = {
+        {"se&cret #%ü", false, "Logged in", "You are now logged in to the Korvan Cloud.", 1},
+        {"wrong", true, "Login failed", "Please check your email address and password and try again.", 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        mainViews = 0;
+        CloudLogin page (services());
+        page.getEmailEditor().setText (" ann@example.org ", true);
+        page.getPasswordEditor().setText (c.password, true);
+        page.getKeepToggle().setToggleState (c.keep, juce::dontSendNotification);
+        page.buttonClicked (&page.getLoginButton());
+        waitUntil ([&] { return !page.isLoggingIn(); });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        EXPECT_EQ (lastTitle(), c.title) << c.password;
+        EXPECT_EQ (lastMessage(), c.message);
+        EXPECT_EQ (keptLogin, c.keep);
+        EXPECT_EQ (mainViews, c.mainViews);
+    }
+
+    EXPECT_EQ (settings->getValue ("LoginID"), "L-100");
+    EXPECT_EQ (logs.count ("se&cret"), 0) << "no password in the log";
+}
+
+TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
+{
+    // The stand-in keeps an archive of "Studio" for user 17.
+    juce::MemoryOutputStream zip;
+    {
+        juce::ZipFile::Builder builder;
+        juce::MemoryOutputStream setupText;
+        setupText << "cloud studio";
+        builder.addEntry (new juce::MemoryInputStream (setupText.getMemoryBlock(), true), 0, "Studio.tyr",
+                          juce::Time::getCurrentTime());
+        builder.writeToStream (zip, nullptr);
+    }
+    server.storeSetup ("17", "Studio.tyr", std::string (static_cast<const char*> (zip.getData()), zip.getDataSize()));
+
+    for (const bool readable : {true, false})
+    {
+        readResult = readable;
+        readFiles.clear();
+        mainViews = 0;
+        (new CloudOpenThread ("Studio", services()))->launchThread();
+        waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+
+        EXPECT_EQ (readFiles, juce::StringArray (setups.getChildFile ("Studio.tyr").getFullPathName()));
+        EXPECT_EQ (mainViews, readable ? 1 : 0);
+        EXPECT_EQ (lastMessage(), readable ? "Setup file downloaded from Korvan Cloud."
+                                           : "Could not read the setup downloaded from Cloud!");
+        EXPECT_FALSE (setups.getChildFile ("Studio.zip").exists());
+    }
+
+    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "cloud studio");
+}
+
+TEST_F (CloudPagesTest, ReplaceThreadWithAFailedCopySendsNoDeleteAndTheWindowGoesAtOnceWhenCancelled)
+{
+    server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::status500);
+    (new CloudReplaceSetupThread ("a.tyr", true, services()))->launchThread();
+    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+
+    EXPECT_EQ (lastTitle(), "Error");
+    EXPECT_EQ (lastMessage(), "Could not replace the setup file in the Cloud!");
+    EXPECT_EQ (requestsTo ("deletesetup.php"), 0);
+    EXPECT_EQ (mainViews, 0);
+}
