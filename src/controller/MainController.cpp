@@ -219,6 +219,19 @@ void MainController::runOnControllerThread (std::function<void()> work, std::fun
     context->runOnControllerThread ("page command", std::move (work), std::move (done));
 }
 
+void MainController::requestMicrophoneSerial()
+{
+    context->runOnControllerThread ("microphone serial",
+                                    [this]
+                                    {
+                                        if (auto* adapter = context->adapterNode.get())
+                                        {
+                                            juce::String serial;
+                                            adapter->readMicrophoneSerial (serial);
+                                        }
+                                    });
+}
+
 //==============================================================================
 // Setups
 void MainController::loadLastUsedSetup()
