@@ -58,7 +58,7 @@ MainController::MainController (Services servicesToUse)
     groups = std::make_unique<GroupOperations> (*context, *audio, *document);
     calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
     devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
-    firmware = std::make_unique<FirmwareOperation> (*context);
+    firmware = std::make_unique<FirmwareOperation> (*context, document->getFolders().getSystemFolder());
 
     instance = this;
 }
