@@ -9,8 +9,7 @@ namespace
 {
 constexpr uint8_t evenBits = 0x55;
 constexpr uint8_t oddBits = 0xAA;
-constexpr uint8_t dataRecord = 0;
-constexpr uint8_t endRecord = 1;
+constexpr uint8_t endRecord = 1; // type 0 is a data record
 constexpr uint8_t endChecksum = 0xFF;
 constexpr uint8_t carriageReturn = 13;
 constexpr size_t recordHeaderChars = 8;
