@@ -38,7 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     static FirmwareUpdaterGen1 gen1 (images);
     static FirmwareUpdaterGen2 gen2 (images);
 
-    const auto key = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), static_cast<int> (size));
+    // The program's texts are valid UTF-8 (a node's identity fields are printable ASCII); JUCE's
+    // strings take nothing else.
+    const auto* chars = reinterpret_cast<const char*> (data);
+
+    if (!juce::CharPointer_UTF8::isValidString (chars, static_cast<int> (size)))
+        return 0;
+
+    const auto key = juce::String::fromUTF8 (chars, static_cast<int> (size));
     juce::String text;
 
     const int first = gen1.getFirmwareStatus (key, text);
