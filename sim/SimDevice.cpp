@@ -19,6 +19,27 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
         firmware = std::make_unique<SimFirmwareReceiver> (identity.model);
         firmware->onFlashed = [this] (const SimFirmwareImages::Tag& tag) { flashedTag = tag; };
     }
+    else if (identity.generation == 1)
+    {
+        flash = std::make_unique<SimGen1Flash> (identity.model);
+        flash->onRestart = [this] { setAddress (0); };
+        flash->onBooted = [this] (const SimFirmwareImages::Tag& tag) { takeVersionsOf (tag); };
+    }
+}
+
+void SimDevice::takeVersionsOf (const SimFirmwareImages::Tag& tag)
+{
+    // Node info "Q302A 2 0008 0200 0200": the micro and DSP versions are the tag's "0300.0300".
+    auto fields = juce::StringArray::fromTokens (getNodeInfoText(), " ", "");
+    const auto versions = juce::StringArray::fromTokens (tag.version, ".", "");
+
+    if (fields.size() >= 5 && versions.size() == 2)
+    {
+        fields.set (3, versions[0]);
+        fields.set (4, versions[1]);
+        setNodeInfoText (fields.joinIntoString (" "));
+        identity.nodeInfoText = getNodeInfoText();
+    }
 }
 
 void SimDevice::restartWithFlashedFirmware()
@@ -77,7 +98,14 @@ SimAnswer SimDevice::answer (const SimRequest& request)
     }
 
     auto result = firmware != nullptr && SimFirmwareReceiver::isUpload (request) ? firmware->take (request)
+                  : flash != nullptr && SimGen1Flash::isFlashRequest (request)   ? flash->take (request)
                                                                                  : answerAddressed (request, decoded);
+
+    if (flash != nullptr && SimGen1Flash::isFlashRequest (request) && decoded.kind != DecodedRequest::Kind::unknown)
+    {
+        result.name = decoded.name; // the log names the flash's requests as every other
+        result.fields = decoded.fields;
+    }
 
     if (scripted.has_value())
         applyScripted (result, *scripted);

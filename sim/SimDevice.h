@@ -3,6 +3,7 @@
 #include "sim/RequestDecoder.h"
 #include "sim/SimDeviceStatus.h"
 #include "sim/SimFirmwareReceiver.h"
+#include "sim/SimGen1Flash.h"
 #include "sim/SimNode.h"
 #include "sim/SimParameters.h"
 #include "sim/SimRequestFaults.h"
@@ -161,6 +162,11 @@ public:
         the image's version as its microcontroller version. */
     SimFirmwareReceiver* getFirmwareReceiver() { return firmware.get(); }
 
+    /** The flash of a first-generation device and its update requests (nullptr for the second
+        generation). Booted after an update, the node reports the micro and DSP versions of the
+        flashed image's tag in its node info. */
+    SimGen1Flash* getFlash() { return flash.get(); }
+
 protected:
     SimAnswer answer (const SimRequest& request) override;
     SimAnswer handleRequest (const SimRequest& request) override;
@@ -188,9 +194,11 @@ private:
     static void applyScripted (SimAnswer& result, const SimRequestFaults::Scripted& scripted);
 
     void restartWithFlashedFirmware();
+    void takeVersionsOf (const SimFirmwareImages::Tag& tag);
 
     SimDeviceIdentity identity;
     std::unique_ptr<SimFirmwareReceiver> firmware;
+    std::unique_ptr<SimGen1Flash> flash;
     std::optional<SimFirmwareImages::Tag> flashedTag; // restarts with it at the next request
     int resetCount = 0;
     int refreshCount = 0;

@@ -118,6 +118,7 @@ ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter)
     ControllerSnapshot::Adapter a;
     a.present = true;
     a.online = adapter.isOnline();
+    a.name = adapter.getStatusText();
     a.nameText = adapter.getNameText();
     a.versionText = adapter.getVersionText();
     a.softwareVersionText = adapter.getSoftwareVersionText();
@@ -125,6 +126,8 @@ ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter)
     a.firmwareStatus = adapter.getFirmwareStatus();
     a.firmwareBusy = adapter.isFirmwareBusy();
     a.potentiometerConnected = adapter.isPotentiometerConnected();
+    a.potentiometerLevelDb = adapter.getPotentiometerLevelDb();
+    a.lastCommand = adapter.takeLastCommand();
     return a;
 }
 

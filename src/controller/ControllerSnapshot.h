@@ -95,10 +95,13 @@ struct ControllerSnapshot
     {
         bool present = false; ///< the controller has an adapter node
         bool online = false;
+        juce::String name{"ORV Adapter"}; ///< the node's own name
         juce::String nameText, versionText, softwareVersionText, microphoneSerial;
+        juce::String lastCommand{"-"}; ///< the last command of its remote control
         int firmwareStatus = noFirmwareUpdate;
         bool firmwareBusy = false;
         bool potentiometerConnected = false; ///< its wired potentiometer sets the level
+        float potentiometerLevelDb = 0.0f;
     };
 
     struct Microphone

@@ -1,6 +1,9 @@
 #include "controller/FirmwareOperation.h"
 
-FirmwareOperation::FirmwareOperation (ControllerContext& contextToUse) : context (contextToUse) {}
+FirmwareOperation::FirmwareOperation (ControllerContext& contextToUse, juce::File folder)
+    : context (contextToUse), storedSettingsFolder (std::move (folder))
+{
+}
 
 bool FirmwareOperation::run (const std::function<bool()>& update)
 {
@@ -34,7 +37,7 @@ FirmwareOperation::Job FirmwareOperation::updateOfDevice (const juce::String& se
             {
                 for (auto* device : context.copyDeviceList())
                     if (device->getDisplayModelName() == serialText)
-                        return device->startFirmwareUpdate (&sink);
+                        return device->startFirmwareUpdate (&sink, storedSettingsFolder);
 
                 juce::Logger::writeToLog ("Firmware update: no device " + serialText + " in the open setup");
                 return false;

@@ -18,7 +18,9 @@ public:
     /** An update, run with the window as its progress sink; true when it succeeded. */
     using Job = std::function<bool (FirmwareProgressSink&)>;
 
-    explicit FirmwareOperation (ControllerContext& context);
+    /** `storedSettingsFolder`: where a first-generation update keeps a device's stored settings
+        (the application's "System" folder). */
+    FirmwareOperation (ControllerContext& context, juce::File storedSettingsFolder);
 
     /** The update of the device whose serial text this is (found when the job runs; false when
         the open setup has no such device any more). */
@@ -35,4 +37,5 @@ public:
 
 private:
     ControllerContext& context;
+    const juce::File storedSettingsFolder;
 };

@@ -60,7 +60,7 @@ MainController::MainController (Services servicesToUse)
     calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
     devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
     layout = std::make_unique<LayoutOperations> (*context, *audio, *devices, *supervision);
-    firmware = std::make_unique<FirmwareOperation> (*context);
+    firmware = std::make_unique<FirmwareOperation> (*context, document->getFolders().getSystemFolder());
 
     instance = this;
 }
@@ -220,6 +220,19 @@ juce::ChangeBroadcaster& MainController::getCommandsRanBroadcaster()
 void MainController::runOnControllerThread (std::function<void()> work, std::function<void()> done)
 {
     context->runOnControllerThread ("page command", std::move (work), std::move (done));
+}
+
+void MainController::requestMicrophoneSerial()
+{
+    context->runOnControllerThread ("microphone serial",
+                                    [this]
+                                    {
+                                        if (auto* adapter = context->adapterNode.get())
+                                        {
+                                            juce::String serial;
+                                            adapter->readMicrophoneSerial (serial);
+                                        }
+                                    });
 }
 
 //==============================================================================

@@ -127,6 +127,10 @@ public:
         runs on the message thread afterwards. Pages post their own bus sequences this way. */
     void runOnControllerThread (std::function<void()> work, std::function<void()> done = {});
 
+    /** Asks the adapter, on the controller thread, for the serial of the microphone plugged into
+        it (one request); the next snapshot carries the answer. */
+    void requestMicrophoneSerial();
+
     //==============================================================================
     // The services
     AudioState& getAudio() { return *audio; }

@@ -172,20 +172,33 @@ bool FirmwareUpdaterGen1::prepare (const FirmwareTarget& targetToUpdate, const j
     return true;
 }
 
-bool FirmwareUpdaterGen1::runUpdate()
+bool FirmwareUpdaterGen1::setBarcodeText (const juce::String& text)
 {
-    // The first-generation flash protocol comes with the firmware images. Until then no image can
-    // be prepared, and an update started anyway ends at once, with nothing sent to the device.
-    juce::ignoreUnused (target, engine, transaction);
-    reportStatus ("Update failed: no firmware image");
-    juce::Logger::writeToLog ("First-generation firmware update not started: no image " + imageName);
-    return false;
-}
+    const auto bytes = static_cast<int> (text.getNumBytesAsUTF8());
 
-void FirmwareUpdaterGen1::setBarcodeText (const juce::String& text)
-{
+    if (bytes >= barcodeCapacity || bytes > maxBarcodeBytes)
+    {
+        juce::Logger::writeToLog ("Firmware update: the barcode text does not fit a request (" + juce::String (bytes) +
+                                  " bytes)");
+        return false;
+    }
+
     std::lock_guard<std::mutex> guard (textLock);
     barcodeText = text;
+    return true;
+}
+
+void FirmwareUpdaterGen1::setStoredSettingsFolder (const juce::File& folder)
+{
+    storedSettingsFolder = folder;
+}
+
+juce::File FirmwareUpdaterGen1::getStoredSettingsFile() const
+{
+    if (storedSettingsFolder == juce::File())
+        return {};
+
+    return storedSettingsFolder.getChildFile (juce::String (target.getSerial()) + ".bin");
 }
 
 juce::String FirmwareUpdaterGen1::getBarcodeText() const

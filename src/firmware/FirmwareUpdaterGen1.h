@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -32,6 +33,29 @@ public:
 
     /** What the stored-settings buffer holds when nothing was read into it (erased flash). */
     static constexpr uint8_t erasedByte = 0xFF;
+
+    /** The node's flash as the update uses it (24-bit addresses, 512-byte sectors). */
+    static constexpr uint32_t sectorBytes = 512;
+    static constexpr uint32_t confirmByteAddress = 0x000002; ///< read after the handler erase, 0xB7 at the end
+    static constexpr uint32_t handlerStart = 0x3C00, handlerEnd = 0x3E00;
+    static constexpr uint32_t programStart = 0x4000, programEnd = 0x7C00; ///< its last byte the start byte
+    static constexpr uint32_t startByteAddress = programEnd - 1;          ///< 0x00 to write, 0x55 when done
+    static constexpr uint32_t storedSettingsAddress = 0x7600;             ///< two sectors
+    static constexpr int storedSettingsFlashBytes = 1024;
+    static constexpr int storedSettingsBlock = 32;
+    static constexpr int blockBytes = 50;        ///< data bytes of one write
+    static constexpr uint8_t restoreMark = 0x55; ///< first stored byte of settings worth restoring
+    static constexpr uint8_t startByteDone = 0x55, confirmDone = 0xB7, startByteWriting = 0x00;
+
+    /** The barcode text the update writes back: shorter than this ... */
+    static constexpr int barcodeCapacity = 750;
+    /** ... and within one request with its 8 bytes of framing. */
+    static constexpr int maxBarcodeBytes = KNetBuffer::defaultCapacity - 8;
+
+    /** The pause after the restart request and before the DSP steps, and each pass of the wait
+        for the restarted node, of which there are at most waitPasses (about a minute). */
+    static constexpr int pauseMs = 300;
+    static constexpr int waitPasses = 200;
 
     explicit FirmwareUpdaterGen1 (std::shared_ptr<const FirmwareImages> images = FirmwareImages::installed());
     virtual ~FirmwareUpdaterGen1();
@@ -75,8 +99,14 @@ public:
     /** The whole update of the prepared target, on the calling thread. True when it completed. */
     virtual bool runUpdate();
 
-    /** The unit's barcode text; the device record writes it before an update. */
-    void setBarcodeText (const juce::String& text);
+    /** The unit's barcode text, which the update writes back; the device record hands it over
+        after the preparation. False (the text kept as it was) when it would not fit the request. */
+    bool setBarcodeText (const juce::String& text);
+
+    /** The folder where the node's stored settings are kept as "<serial>.bin" before the flash is
+        erased; whoever makes the updater knows it. Without a folder the update does not start. */
+    void setStoredSettingsFolder (const juce::File& folder);
+    juce::File getStoredSettingsFile() const;
     juce::String getBarcodeText() const;
 
     /** The last step text. */
@@ -103,11 +133,50 @@ public:
     const std::vector<uint8_t>& getImage() const { return image; }
     const juce::String& getImageName() const { return imageName; }
 
+    //==============================================================================
+    // The steps of the update, each false (with the failed flag set) at the first request that
+    // is not acknowledged; the ones that send to the node fail at once while it has no address.
+    bool eraseHandlerSector();
+    bool writeHandler();
+    bool readStoredSettings();
+    bool saveStoredSettingsFile();
+    bool initWriting();
+    bool eraseFlash();
+    bool writeMicroFlash();
+    bool writeDspFlash();
+    bool confirmUpdate();
+    bool finishUpdate();
+    bool eraseStoredSettings();
+    bool writeStoredSettings();
+    void sendStartApplication();
+    void sendBoot();
+
+    /** Forgets the node's address, then looks for the restarted node (presence check, discovery,
+        the master level again) until it answers at an address, at most waitPasses times and not
+        after the window asked to stop. */
+    bool waitForNode();
+
 protected:
     /** Sets the status text and shows it in the progress window, if there is one. */
     void reportStatus (const juce::String& text);
 
 private:
+    /** One request to the node at its current address: built by `build` after the address; true
+        when acknowledged with at least `dataBytes` bytes of data. */
+    bool request (const std::function<void (KNetTransaction&, uint8_t)>& build, int dataBytes = 0);
+    bool erase (uint32_t address);
+    bool write (uint32_t address, const uint8_t* bytes, int count);
+    bool read (uint32_t address, uint8_t* bytes, int count);
+    bool writeProgram (uint32_t imageOffset);
+    bool fail (const juce::String& why);
+    void say (const juce::String& text, bool show);
+    void showProgress (double value);
+    void broadcastRefresh();
+    void pause (int ms);
+    bool stopRequested() const;
+    bool runSteps();
+    void restoreAndBoot();
+
     std::shared_ptr<const FirmwareImages> images;
     std::unique_ptr<juce::InputStream> imageStream;
     std::atomic<bool> failed{false};
@@ -123,4 +192,6 @@ private:
     kvnKNetEngine* engine = nullptr;
     FirmwareProgressSink* window = nullptr;
     std::atomic<bool> abortRequested{false};
+    juce::File storedSettingsFolder;
+    bool restore = false;
 };

@@ -258,3 +258,19 @@ TEST_F (MainControllerTest, TheFirmwareOperationKeepsSupervisionAwayUntilTheNode
     EXPECT_FALSE (adapter->isFirmwareBusy());
     EXPECT_EQ (logs.count ("Firmware update: no device 4711 in the open setup"), 1);
 }
+
+// The adapter panel's question for the microphone serial: one request to the adapter, sent on
+// the controller thread, never from the page.
+TEST_F (MainControllerTest, TheMicrophoneSerialIsAskedOnTheControllerThread)
+{
+    auto& c = start();
+    c.getSupervision().runCycle(); // the adapter comes online
+    ASSERT_TRUE (c.getAdapterNode()->isOnline());
+    network->clearReceivedFrames();
+
+    c.requestMicrophoneSerial();
+    EXPECT_TRUE (requests().empty()) << "queued for the controller thread";
+
+    runCommands();
+    EXPECT_EQ (requests(), (std::vector<Bytes>{{0x01, 0x51, 0x82}}));
+}

@@ -20,6 +20,8 @@
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
+#include "control/ui/AdapterInfoComponent.h"
+#include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
 #include "platform/PlatformInfo.h"
@@ -222,6 +224,61 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The adapter panel as the call-out box shows it. */
+bool renderAdapterPanel (const juce::String& theme, const juce::File& folder, MainController& controller)
+{
+    SnapshotPublisher snapshots (controller);
+    ScriptedPromptService prompts;
+    AdapterInfoComponent panel ([&snapshots] { return snapshots.get(); }, prompts, {}, nullptr);
+    return writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
+                     folder.getChildFile ("adapter-panel-" + theme + ".png"));
+}
+
+/** The firmware progress window, caught in its last second: its thread waits on this sleeper
+    until the window was written. */
+class HeldSleeper final : public Sleeper
+{
+public:
+    void sleepMs (int) override
+    {
+        reached.signal();
+        release.wait (10000);
+    }
+
+    juce::WaitableEvent reached, release;
+};
+
+bool renderFirmwareProgress (const juce::String& theme, const juce::File& folder, MainController& controller)
+{
+    ScriptedPromptService prompts;
+    HeldSleeper held;
+    auto* window = new FirmwareUpdateProgressWindow (controller.getFirmware(), prompts, &held); // deletes itself
+    window->launchThread();
+    bool ok = held.reached.wait (10000);
+    pump (300); // the window's timer shows the thread's status
+
+    juce::Component* shown = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == "Firmware update" && c->isVisible())
+            shown = c;
+
+    ok = ok && shown != nullptr &&
+         writePng (shown->createComponentSnapshot (shown->getLocalBounds()),
+                   folder.getChildFile ("firmware-progress-" + theme + ".png"));
+
+    if (shown == nullptr)
+        std::cerr << "no firmware progress window shown\n";
+
+    held.release.signal();
+
+    for (int i = 0; i < 100 && prompts.getShown().empty(); ++i)
+        pump (20); // the thread ends and the window deletes itself
+
+    return ok;
 }
 
 /** The open popup menus, from the first opened to the last. */
@@ -471,6 +528,8 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
     controls.setVisible (false);
     ok &= renderShellPages (settings, theme, folder, controller);
     ok &= renderCloudPages (theme, folder);
+    ok &= renderAdapterPanel (theme, folder, controller);
+    ok &= renderFirmwareProgress (theme, folder, controller);
     return ok;
 }
 } // namespace

@@ -1,30 +1,135 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
+#include "platform/PromptService.h"
+#include "platform/Sleeper.h"
+
 namespace
 {
-constexpr int cancelTimeoutMs = 10000;
+constexpr double movingBar = -1.0;
+const char* const updatingText = "Updating firmware!";
+const char* const almostDoneText = "Almost done...";
 } // namespace
 
-FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (const juce::String& title, Job updateJob)
-    : juce::ThreadWithProgressWindow (title, true, false, cancelTimeoutMs), job (std::move (updateJob))
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation::Job updateJob,
+                                                            const juce::String& serial, PromptService& promptsToUse,
+                                                            Sleeper* sleeperToUse)
+    : juce::ThreadWithProgressWindow ("Firmware update", true, false, stopTimeoutMs), job (std::move (updateJob)),
+      deviceSerial (serial), prompts (promptsToUse), sleeper (sleeperToUse)
+{
+    showStatus (TRANS ("Preparing..."));
+}
+
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation& firmware, const juce::String& serial,
+                                                            PromptService& promptsToUse, Sleeper* sleeperToUse)
+    : FirmwareUpdateProgressWindow (firmware.updateOfDevice (serial), serial, promptsToUse, sleeperToUse)
+{
+    jassert (serial.isNotEmpty());
+}
+
+FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation& firmware, PromptService& promptsToUse,
+                                                            Sleeper* sleeperToUse)
+    : FirmwareUpdateProgressWindow (firmware.updateOfAdapter(), {}, promptsToUse, sleeperToUse)
 {
 }
 
-void FirmwareUpdateProgressWindow::launch (Job job)
+FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow() = default;
+
+void FirmwareUpdateProgressWindow::launchForDevice (FirmwareOperation& firmware, const juce::String& serial,
+                                                    PromptService& prompts)
 {
-    auto* window = new FirmwareUpdateProgressWindow (TRANS ("Firmware update"), std::move (job)); // deletes itself
-    window->launchThread (juce::Thread::Priority::normal);
+    (new FirmwareUpdateProgressWindow (firmware, serial, prompts))->launchThread(); // deletes itself
+}
+
+void FirmwareUpdateProgressWindow::launchForAdapter (FirmwareOperation& firmware, PromptService& prompts)
+{
+    (new FirmwareUpdateProgressWindow (firmware, prompts))->launchThread(); // deletes itself
 }
 
 void FirmwareUpdateProgressWindow::run()
 {
-    success = job != nullptr && job (*this);
+    showStatus (updatingText);
+    showProgress (movingBar);
+
+    // The operation sets the busy flag, runs the update and clears the flag once the node had
+    // time to restart; the update's own steps show meanwhile.
+    success = job != nullptr && job (*this) && !threadShouldExit();
+
+    {
+        const std::lock_guard<std::mutex> l (textLock);
+        lastStepText = statusText;
+    }
+
+    showStatus (almostDoneText);
+    showProgress (movingBar);
+    pause (finishingMs);
+    showProgress (1.0);
 }
 
-void FirmwareUpdateProgressWindow::threadComplete (bool)
+void FirmwareUpdateProgressWindow::pause (int milliseconds)
 {
-    juce::AlertWindow::showMessageBoxAsync (
-        success ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon, TRANS ("Firmware update"),
-        success ? TRANS ("Firmware update completed.") : TRANS ("Firmware update failed."));
+    if (sleeper != nullptr)
+        sleeper->sleepMs (milliseconds);
+    else
+        juce::Thread::wait (milliseconds);
+}
+
+FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutcome (bool cancelled) const
+{
+    if (cancelled)
+        return {true, TRANS ("Progress Window"), TRANS ("Firmware update aborted!")};
+
+    if (success)
+        return {false, TRANS ("Firmware Update"), TRANS ("Firmware update completed.")};
+
+    juce::String message = TRANS ("Firmware update failed.");
+    const auto step = getLastStepText();
+
+    if (step.isNotEmpty() && step != updatingText)
+        message << "\n" << step;
+
+    return {true, TRANS ("Firmware Update"), message};
+}
+
+void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
+{
+    const auto outcome = describeOutcome (userPressedCancel);
+    prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
+                    outcome.message);
     delete this;
+}
+
+void FirmwareUpdateProgressWindow::showProgress (double progress)
+{
+    {
+        const std::lock_guard<std::mutex> l (textLock);
+        progressValue = progress;
+    }
+    setProgress (progress);
+}
+
+void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
+{
+    {
+        const std::lock_guard<std::mutex> l (textLock);
+        statusText = message;
+    }
+    setStatusMessage (message);
+}
+
+juce::String FirmwareUpdateProgressWindow::getStatusText() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return statusText;
+}
+
+double FirmwareUpdateProgressWindow::getProgressValue() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return progressValue;
+}
+
+juce::String FirmwareUpdateProgressWindow::getLastStepText() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return lastStepText;
 }

@@ -1,36 +1,84 @@
 #pragma once
 
+#include "controller/FirmwareOperation.h"
 #include "firmware/FirmwareProgressSink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include <mutex>
 
-/** The progress window of a firmware update: runs the update it is given in its own thread, shows
-    its steps and progress, reports the outcome and deletes itself. The update comes from the
-    controller's firmware operation (FirmwareOperation), which keeps the adapter's firmware-busy
-    flag set while it runs. Start it with launch(). */
+class PromptService;
+class Sleeper;
+
+/** The modal progress window in which a firmware update runs, for a device (named by its serial
+    text) or for the adapter. Its thread shows "Updating firmware!" with a moving bar, runs the
+    update through the controller's firmware operation (which keeps supervision away with the
+    adapter's firmware-busy flag until the node had time to restart), shows "Almost done...", waits
+    a second more and ends with the update's true outcome in a message box; then the window
+    deletes itself.
+
+    There is no cancel button; a window dismissed some other way asks the thread to stop, which
+    the update sees at its next safe point (shouldStop) and ends as a failure. JUCE waits up to
+    stopTimeoutMs for the thread. Create it with new and call launchThread(), or use the launch
+    functions. */
 class FirmwareUpdateProgressWindow final : public juce::ThreadWithProgressWindow, public FirmwareProgressSink
 {
 public:
-    /** The update itself, run on the window's thread: true when it succeeded. */
-    using Job = std::function<bool (FirmwareProgressSink&)>;
+    static constexpr int stopTimeoutMs = 10000;
+    static constexpr int finishingMs = 1000; ///< after "Almost done..."
 
-    FirmwareUpdateProgressWindow (const juce::String& title, Job job);
+    /** The device form: the update of the device of this serial text. `sleeper` times the last
+        second (nullptr: the thread's own wait, which a stop request cuts short). */
+    FirmwareUpdateProgressWindow (FirmwareOperation& firmware, const juce::String& deviceSerial, PromptService& prompts,
+                                  Sleeper* sleeper = nullptr);
 
-    /** Creates the window for the update and starts it; it deletes itself when done. */
-    static void launch (Job job);
+    /** The adapter form. */
+    FirmwareUpdateProgressWindow (FirmwareOperation& firmware, PromptService& prompts, Sleeper* sleeper = nullptr);
+
+    ~FirmwareUpdateProgressWindow() override;
+
+    /** Create the window of that form, launch its thread; it deletes itself when done. */
+    static void launchForDevice (FirmwareOperation& firmware, const juce::String& deviceSerial, PromptService& prompts);
+    static void launchForAdapter (FirmwareOperation& firmware, PromptService& prompts);
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
-    void showProgress (double progress) override { setProgress (progress); }
-    void showStatus (const juce::String& message) override { setStatusMessage (message); }
 
+    void showProgress (double progress) override;
+    void showStatus (const juce::String& message) override;
+    bool shouldStop() const override { return threadShouldExit(); }
+
+    /** What the window shows now, and what the update said last before the window took over. */
+    juce::String getStatusText() const;
+    double getProgressValue() const;
+    juce::String getLastStepText() const;
+
+    bool isAdapterForm() const { return deviceSerial.isEmpty(); }
     bool succeeded() const { return success.load(); }
 
+    /** The report of threadComplete: its title and message and whether it warns. */
+    struct Outcome
+    {
+        bool warning = false;
+        juce::String title, message;
+    };
+    Outcome describeOutcome (bool cancelled) const;
+
 private:
-    Job job;
+    FirmwareUpdateProgressWindow (FirmwareOperation::Job job, const juce::String& deviceSerial, PromptService& prompts,
+                                  Sleeper* sleeper);
+
+    void pause (int milliseconds);
+
+    FirmwareOperation::Job job;
+    const juce::String deviceSerial;
+    PromptService& prompts;
+    Sleeper* sleeper;
     std::atomic<bool> success{false};
+
+    mutable std::mutex textLock;
+    juce::String statusText, lastStepText;
+    double progressValue = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressWindow)
 };

@@ -314,8 +314,11 @@ void MonitorControllerComponent::openAdapterPanel()
     // The panel may outlive this view (the call-out box is the desktop's): it asks through a safe pointer.
     auto latest = [view = juce::Component::SafePointer<MonitorControllerComponent> (this)]
     { return view != nullptr ? view->getSnapshots().get() : nullptr; };
-    auto panel =
-        std::make_unique<AdapterInfoComponent> (std::move (latest), this, controller.getFirmware().updateOfAdapter());
+    AdapterInfoComponent::Actions actions;
+    actions.requestMicrophoneSerial = [&c = controller] { c.requestMicrophoneSerial(); };
+    actions.startUpdate = [&c = controller, &p = prompts]
+    { FirmwareUpdateProgressWindow::launchForAdapter (c.getFirmware(), p); };
+    auto panel = std::make_unique<AdapterInfoComponent> (std::move (latest), prompts, std::move (actions), this);
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
     juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
 }
@@ -632,7 +635,7 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
     if (options.startFirmwareUpdate != nullptr)
         options.startFirmwareUpdate (serial);
     else if (controller.findDeviceBySerialText (serial) != nullptr)
-        FirmwareUpdateProgressWindow::launch (controller.getFirmware().updateOfDevice (serial));
+        FirmwareUpdateProgressWindow::launchForDevice (controller.getFirmware(), serial, prompts);
     else
         return false;
 

@@ -54,7 +54,12 @@ bool DeviceFirmware::startUpdate (const Device& device, FirmwareProgressSink* wi
         if (!updater->prepare (target, imageName, device.engine, window))
             return false;
 
-        updater->setBarcodeText (device.barcodeText);
+        updater->setStoredSettingsFolder (device.storedSettingsFolder);
+
+        // A barcode text that would not fit its request: nothing is sent.
+        if (!updater->setBarcodeText (device.barcodeText))
+            return false;
+
         return updater->runUpdate();
     }
 

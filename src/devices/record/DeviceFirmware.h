@@ -31,7 +31,8 @@ public:
         juce::String versionText;
         juce::String barcodeText; // what a first-generation update is handed as the unit's barcode
         kvnKNetEngine* engine = nullptr;
-        juce::String className; // for the log
+        juce::String className;          // for the log
+        juce::File storedSettingsFolder; // where a first-generation update keeps the stored settings
     };
 
     /** 0 up to date, 1 update available, -1 when no update is offered (no image for the device, or

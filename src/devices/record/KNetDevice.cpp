@@ -303,9 +303,11 @@ juce::String KNetDevice::firmwareBarcodeText() const
     return identity.barcode;
 }
 
-bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window)
+bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder)
 {
-    return firmware.startUpdate (firmwareDevice(), window);
+    auto device = firmwareDevice();
+    device.storedSettingsFolder = storedSettingsFolder;
+    return firmware.startUpdate (device, window);
 }
 
 void KNetDevice::setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1,

@@ -219,7 +219,7 @@ public:
     /** Prepares and runs the firmware update on the calling thread (the progress window's worker).
         False for a class without firmware update or an offline record, and when the update cannot
         be prepared. */
-    bool startFirmwareUpdate (FirmwareProgressSink* window);
+    bool startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder = {});
 
     /** Replaces the updaters the record would make (tests give scripted ones); null keeps none. */
     void setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);

@@ -1,0 +1,183 @@
+#include "control/ui/FirmwareUpdateProgressWindow.h"
+
+#include "sim/SimFirmwareImages.h"
+#include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
+
+/** A controller on the simulated network with the simulator's firmware images, its waits and the
+    window's last second on one fake clock that notes what the window shows at every pause. */
+namespace
+{
+/** What the window shows at a pause of the clock, and the busy flag then. */
+struct Moment
+{
+    int ms = 0;
+    juce::String status;
+    double progress = 0.0;
+    bool busy = false;
+
+    bool operator== (const Moment& o) const
+    {
+        return ms == o.ms && status == o.status && progress == o.progress && busy == o.busy;
+    }
+};
+
+std::ostream& operator<< (std::ostream& os, const Moment& m)
+{
+    return os << m.ms << " ms, \"" << m.status << "\", " << m.progress << (m.busy ? ", busy" : ", free");
+}
+} // namespace
+
+class FirmwareWindowTest : public ControllerFixture
+{
+protected:
+    /** The fake clock: every pause is noted with the window's state at that moment. */
+    struct Timeline final : Sleeper
+    {
+        std::function<Moment (int)> look;
+        std::vector<Moment> moments;
+
+        void sleepMs (int ms) override
+        {
+            if (look != nullptr)
+                moments.push_back (look (ms));
+        }
+    };
+
+    FirmwareWindowTest() : previousImages (FirmwareImages::installed())
+    {
+        FirmwareImages::install (sim::SimFirmwareImages::makeAll (1000));
+        auto s = services();
+        s.sleeper = &timeline;
+        start (s);
+    }
+
+    ~FirmwareWindowTest() override
+    {
+        controller.reset();
+        FirmwareImages::install (previousImages);
+    }
+
+    void watch (FirmwareUpdateProgressWindow& window)
+    {
+        timeline.look = [&window, this] (int ms)
+        {
+            return Moment{ms, window.getStatusText(), window.getProgressValue(),
+                          controller->getAdapterNode()->isFirmwareBusy()};
+        };
+    }
+
+    /** A second-generation monitor with the build before its image, in the setup. */
+    juce::String placeOutdatedMonitor()
+    {
+        auto& simDevice = addModel ("Q201A", monitorId);
+        simDevice.setVersionsText (sim::SimFirmwareImages::outdatedVersionsText (simDevice.getVersionsText()));
+        discoverAndSync();
+
+        for (auto* device : controller->copyDeviceList())
+            if (device->getSerialNumber() == monitorId)
+                return device->getDisplayModelName();
+
+        ADD_FAILURE() << "the monitor was not found";
+        return {};
+    }
+
+    int monitorFlashes() { return network->findDevice (monitorId)->getFirmwareReceiver()->getFlashCount(); }
+
+    static constexpr uint32_t monitorId = 0xB00002;
+    std::shared_ptr<const FirmwareImages> previousImages;
+    Timeline timeline;
+    ScriptedPrompts prompts;
+};
+
+// An update that cannot even start (no such device) still keeps supervision away for the node's
+// restart time, then shows "Almost done..." with the flag already clear for the last second.
+TEST_F (FirmwareWindowTest, AnUpdateThatCannotStartRunsTheWholeTimelineAndReportsTheFailure)
+{
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), "4711", prompts, &timeline);
+    EXPECT_EQ (window.getStatusText(), "Preparing...");
+    EXPECT_FALSE (window.isAdapterForm());
+    watch (window);
+
+    window.run();
+
+    const std::vector<Moment> expected{{FirmwareOperation::settleMs, "Updating firmware!", -1.0, true},
+                                       {FirmwareUpdateProgressWindow::finishingMs, "Almost done...", -1.0, false}};
+    EXPECT_EQ (timeline.moments, expected);
+    EXPECT_EQ (window.getProgressValue(), 1.0);
+    EXPECT_FALSE (window.succeeded());
+
+    const auto outcome = window.describeOutcome (false);
+    EXPECT_TRUE (outcome.warning);
+    EXPECT_EQ (outcome.title, "Firmware Update");
+    EXPECT_EQ (outcome.message, "Firmware update failed.") << "no step of the update to name";
+}
+
+// A device update: the updater's steps show while the flag is set, then the same last four
+// seconds, and the true outcome.
+TEST_F (FirmwareWindowTest, ADeviceUpdateShowsItsStepsAndEndsCompleted)
+{
+    const auto serial = placeOutdatedMonitor();
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
+    watch (window);
+
+    window.run();
+
+    ASSERT_GE (timeline.moments.size(), 3u);
+    const auto& settle = timeline.moments[timeline.moments.size() - 2];
+    EXPECT_EQ (settle.ms, FirmwareOperation::settleMs);
+    EXPECT_TRUE (settle.busy);
+    EXPECT_NE (settle.status, "Updating firmware!") << "the updater's last step shows";
+    EXPECT_EQ (window.getLastStepText(), settle.status);
+    EXPECT_EQ (timeline.moments.back(), (Moment{1000, "Almost done...", -1.0, false}));
+
+    for (size_t i = 0; i + 2 < timeline.moments.size(); ++i)
+        EXPECT_TRUE (timeline.moments[i].busy) << "the update's own waits run with the flag set";
+
+    EXPECT_TRUE (window.succeeded());
+    const auto outcome = window.describeOutcome (false);
+    EXPECT_FALSE (outcome.warning);
+    EXPECT_EQ (outcome.message, "Firmware update completed.");
+    EXPECT_EQ (monitorFlashes(), 1) << "the device took the image";
+}
+
+// A dismissed window asks the thread to stop: the update ends at its next safe point, as a
+// failure that names its last step; the dismissed case itself says it was aborted.
+TEST_F (FirmwareWindowTest, ADismissedWindowStopsTheUpdateAndReportsIt)
+{
+    const auto serial = placeOutdatedMonitor();
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
+    window.signalThreadShouldExit();
+    EXPECT_TRUE (window.shouldStop());
+
+    window.run();
+
+    EXPECT_FALSE (window.succeeded());
+    EXPECT_FALSE (controller->getAdapterNode()->isFirmwareBusy());
+    EXPECT_EQ (monitorFlashes(), 0);
+
+    const auto failed = window.describeOutcome (false);
+    EXPECT_TRUE (failed.message.startsWith ("Firmware update failed.\n")) << failed.message;
+
+    const auto aborted = window.describeOutcome (true);
+    EXPECT_TRUE (aborted.warning);
+    EXPECT_EQ (aborted.title, "Progress Window");
+    EXPECT_EQ (aborted.message, "Firmware update aborted!");
+}
+
+// The adapter form runs the adapter's update: without an image for the adapter nothing is sent
+// to it, and the failure is reported.
+TEST_F (FirmwareWindowTest, TheAdapterFormRunsTheAdaptersUpdate)
+{
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), prompts, &timeline);
+    EXPECT_TRUE (window.isAdapterForm());
+    watch (window);
+
+    window.run();
+
+    ASSERT_FALSE (timeline.moments.empty());
+    EXPECT_EQ (timeline.moments.back(), (Moment{1000, "Almost done...", -1.0, false}));
+    EXPECT_EQ (window.getProgressValue(), 1.0);
+    EXPECT_EQ (window.succeeded(), controller->getAdapterNode()->getFirmwareStatus() != -1);
+    EXPECT_FALSE (controller->getAdapterNode()->isFirmwareBusy());
+}
