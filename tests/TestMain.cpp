@@ -14,6 +14,7 @@ int main (int argc, char** argv)
 
     // The window tests run under Xvfb, where no window manager made the atoms JUCE asks for.
     prepareBareXServer();
+    ignoreXErrorsOutsideAnApplication();
     // A message manager for the change broadcasters; tests dispatch its messages themselves.
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

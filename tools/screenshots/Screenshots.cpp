@@ -537,6 +537,7 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
 int main (int argc, char** argv)
 {
     prepareBareXServer();
+    ignoreXErrorsOutsideAnApplication();
     juce::ScopedJuceInitialiser_GUI juce;
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");

@@ -35,3 +35,25 @@ void prepareBareXServer()
                              "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
         internAtom (display, name, 0);
 }
+
+namespace
+{
+int ignoreXError (void*, void*)
+{
+    return 0;
+}
+} // namespace
+
+void ignoreXErrorsOutsideAnApplication()
+{
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+
+    if (library == nullptr)
+        return;
+
+    if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (library, "XSetErrorHandler")))
+        setErrorHandler (ignoreXError);
+}

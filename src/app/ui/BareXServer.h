@@ -6,3 +6,9 @@
     process. Creating those atoms first (once, before JUCE opens its display) is enough. Does nothing without a display
    or libX11. The connection it opens stays open, so that the server keeps the atom. */
 void prepareBareXServer();
+
+/** For a program that is no JUCE application (the tests, the screenshot tool): JUCE installs its
+    X error handler only in an application, so there Xlib's default handler ends the process at the
+    first error, such as a query of a window destroyed a moment before. This installs a handler that
+    ignores them, as JUCE's own does. Does nothing without libX11. */
+void ignoreXErrorsOutsideAnApplication();
