@@ -64,20 +64,20 @@ InfoPanel::InfoPanel (MainController& c, SnapshotPublisher& publisher, juce::Pro
     constexpr int buttonWidth = 40;
     constexpr int buttonHeight = 18;
 
-    for (const auto& spec : buttons)
+    for (const auto& entry : buttons)
     {
-        spec.button.setName ("new button");
-        spec.button.setButtonText (spec.text);
-        spec.button.setTooltip (spec.tooltip);
-        spec.button.setBounds (0, spec.y, buttonWidth, buttonHeight);
-        spec.button.addListener (this);
-        addAndMakeVisible (spec.button);
+        entry.button.setName ("new button");
+        entry.button.setButtonText (entry.text);
+        entry.button.setTooltip (entry.tooltip);
+        entry.button.setBounds (0, entry.y, buttonWidth, buttonHeight);
+        entry.button.addListener (this);
+        addAndMakeVisible (entry.button);
     }
 
     lookAndFeelChanged();
 
-    for (const auto& spec : buttons)
-        spec.button.setClickingTogglesState (true);
+    for (const auto& entry : buttons)
+        entry.button.setClickingTogglesState (true);
 
     calibrationButton.setEnabled (false);
     setSize (panelWidth, panelHeight);
