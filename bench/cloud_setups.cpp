@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/BenchWorkspace.h"
 #include "common/Ratio.h"
 
 namespace
@@ -17,28 +18,9 @@ namespace
 constexpr size_t archiveBytes = 100u * 1024u * 1024u;
 constexpr int archiveEntries = 500;
 
-class QuietLogger final : public juce::Logger
+struct Workspace : BenchWorkspace
 {
-    void logMessage (const juce::String&) override {}
-};
-
-struct Workspace
-{
-    Workspace()
-    {
-        juce::Logger::setCurrentLogger (&logger);
-        folder.createDirectory();
-    }
-
-    ~Workspace()
-    {
-        folder.deleteRecursively();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    QuietLogger logger;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("orv-bench-cloud-", "", false);
+    Workspace() : BenchWorkspace ("orv-bench-cloud-") {}
 };
 
 std::string randomBytes (size_t size)

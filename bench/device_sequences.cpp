@@ -36,7 +36,7 @@ template <typename Sequence> void runSequence (benchmark::State& state, Sequence
     SimulatedGroup group (groupSize);
     const int devices = ControllerInternals::setup (*group.controller)->getNumDevices();
     group.network->clearReceivedFrames();
-    group.sleeper.reset();
+    group.sleeper->reset();
     int64_t runs = 0;
     const auto cpuStart = std::clock();
 
@@ -53,7 +53,7 @@ template <typename Sequence> void runSequence (benchmark::State& state, Sequence
     state.counters["goalCpuMsPerDevice"] = 1.0;
     state.counters["framesPerDevice"] =
         static_cast<double> (group.network->getReceivedFrames().size()) / perRun / devices;
-    state.counters["pauseMsPerRun"] = static_cast<double> (group.sleeper.getElapsedMs()) / perRun;
+    state.counters["pauseMsPerRun"] = static_cast<double> (group.sleeper->getElapsedMs()) / perRun;
     state.counters["pauseFloorMs"] = 2.0 * devices * SystemSetup::storeRefreshPauseMs;
 }
 

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/BenchWorkspace.h"
 #include "common/Ratio.h"
 
 namespace
@@ -23,11 +24,6 @@ constexpr int groupCount = 10;
 /** One of every class the catalogue has, in turn. */
 const char* const modelNumbers[] = {"Q201A", "Q401A", "Q203A", "Q302A", "Q305A",
                                     "Q207A", "Q502A", "R601A", "Q901A", "Q901B"};
-
-class QuietLogger final : public juce::Logger
-{
-    void logMessage (const juce::String&) override {}
-};
 
 class KeepingSwap final : public SetupSwap
 {
@@ -57,23 +53,10 @@ std::unique_ptr<SystemSetup> largeSetup()
 }
 
 /** A temporary folder with the setup files, recent list and settings of one benchmark. */
-struct Workspace
+struct Workspace : BenchWorkspace
 {
-    Workspace()
-    {
-        juce::Logger::setCurrentLogger (&logger);
-        folder.createDirectory();
-    }
+    Workspace() : BenchWorkspace ("orv-bench-setup-") {}
 
-    ~Workspace()
-    {
-        folder.deleteRecursively();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
-
-    QuietLogger logger;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("orv-bench-setup-", "", false);
     juce::PropertySet settings;
     RecentFiles recent{folder, settings};
     FixedClock clock{juce::Time (2022, 9, 14, 12, 0, 0, 0, true)};
@@ -126,7 +109,7 @@ void writeAndReadSetup (benchmark::State& state)
 
 void readSetupFromMemory (benchmark::State& state)
 {
-    QuietLogger logger;
+    BenchWorkspace::QuietLogger logger;
     juce::Logger::setCurrentLogger (&logger);
     auto setup = largeSetup();
     const auto bytes = fileBytes (*setup);

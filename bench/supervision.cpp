@@ -7,7 +7,7 @@
 #include "controller/Supervision.h"
 #include "controller/ControllerInternals.h"
 #include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,15 +36,8 @@ struct Network
         for (uint32_t id = 1; id <= static_cast<uint32_t> (devices); ++id)
             network->addDevice (std::make_unique<sim::SimDevice> (0x100000 + id, identity));
 
-        MainController::Services services;
-        services.adapterTransport = network;
-        services.sleeper = &sleeper;
-        services.platform = &platform;
-        services.startThread = false;
-        services.startLinkThread = false;
-        controller = std::make_unique<MainController> (services);
-        controller->initialise ("4.2.2");
-        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
+        simulated = std::make_unique<sim::SimulatedController> (network, nullptr, "orv-bench-supervision");
+        controller = simulated->controller.get();
 
         for (int fifth = 0; fifth < 2; ++fifth)
             untilFifth();
@@ -52,8 +45,7 @@ struct Network
 
     ~Network()
     {
-        controller.reset();
-        root.deleteRecursively();
+        simulated.reset();
         juce::Logger::setCurrentLogger (nullptr);
     }
 
@@ -65,11 +57,9 @@ struct Network
     }
 
     Quiet quiet;
-    juce::File root{juce::File::createTempFile ("orv-bench-supervision")};
-    FolderPlatformInfo platform{root};
-    sim::SimSleeper sleeper;
     std::shared_ptr<sim::SimNetwork> network = std::make_shared<sim::SimNetwork>();
-    std::unique_ptr<MainController> controller;
+    std::unique_ptr<sim::SimulatedController> simulated;
+    MainController* controller = nullptr;
 };
 
 void BM_SupervisionPlainCycle (benchmark::State& state)

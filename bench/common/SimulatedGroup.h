@@ -2,12 +2,11 @@
 
 #include "controller/ControllerInternals.h"
 #include "controller/Supervision.h"
-#include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
-#include "sim/SimSleeper.h"
+#include "sim/SimulatedController.h"
 
 #include <memory>
 
@@ -24,7 +23,6 @@ struct SimulatedGroup
     explicit SimulatedGroup (int devices)
     {
         juce::Logger::setCurrentLogger (&quiet);
-        root.createDirectory();
         sim::SimCatalogue catalogue;
         catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
 
@@ -36,15 +34,9 @@ struct SimulatedGroup
             network->addDevice (sim::SimDeviceFactory::make (entry));
         }
 
-        MainController::Services services;
-        services.adapterTransport = network;
-        services.sleeper = &sleeper;
-        services.platform = &platform;
-        services.startThread = false;
-        services.startLinkThread = false;
-        controller = std::make_unique<MainController> (services);
-        controller->initialise ("4.2.2");
-        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
+        simulated = std::make_unique<sim::SimulatedController> (network);
+        controller = simulated->controller.get();
+        sleeper = &simulated->sleeper;
         controller->getAdapterNode()->refresh (true);
         {
             std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));
@@ -63,15 +55,13 @@ struct SimulatedGroup
 
     ~SimulatedGroup()
     {
-        controller.reset();
-        root.deleteRecursively();
+        simulated.reset(); // quietly, as it logs on its way out
         juce::Logger::setCurrentLogger (nullptr);
     }
 
     Quiet quiet;
-    juce::File root{juce::File::createTempFile ("orv-bench")};
-    FolderPlatformInfo platform{root};
-    sim::SimSleeper sleeper;
     std::shared_ptr<sim::SimNetwork> network{std::make_shared<sim::SimNetwork>()};
-    std::unique_ptr<MainController> controller;
+    std::unique_ptr<sim::SimulatedController> simulated; // made once the network holds the devices
+    MainController* controller = nullptr;
+    sim::SimSleeper* sleeper = nullptr;
 };
