@@ -222,6 +222,8 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
     if (setupSource == nullptr)
         setupSource = std::make_unique<ControllerSetupSource> (*controller);
 
+    registerDeviceWindows();
+
     PageFactory pages;
     pages.add (PageIds::monitorController,
                [this]
@@ -229,6 +231,7 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    MonitorControllerComponent::Options options;
                    options.keyMappings = getCommandManager().getKeyMappings();
                    options.snapshots = snapshots.get();
+                   options.windows = &deviceWindows;
                    return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
                });
 
@@ -242,6 +245,11 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
         std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
+}
+
+void ORVv4Application::registerDeviceWindows()
+{
+    // Each window a device cell opens is put in its slot here; an empty slot logs and opens nothing.
 }
 
 CloudPageServices ORVv4Application::makeCloudPageServices()

@@ -13,6 +13,7 @@
 #include "control/midi/MidiPorts.h"
 #include "controller/MainController.h"
 #include "controller/SnapshotPublisher.h"
+#include "layout/ui/RegisteredWindowOpener.h"
 #include "platform/LinuxPlatformInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -95,6 +96,7 @@ private:
     void createMidiHandler();
     void attachShortcuts();
     void performWindowCommand (int id);
+    void registerDeviceWindows();
 
     LinuxPlatformInfo platform;
     Connections connections;
@@ -109,6 +111,7 @@ private:
     std::unique_ptr<juce::SystemTrayIconComponent> trayIcon; // the SystemTrayComponent
     juce::String windowTitle;
     JucePromptService prompts;
+    RegisteredWindowOpener deviceWindows; // what a device cell opens, filled by registerDeviceWindows
     std::unique_ptr<ControllerSetupSource> setupSource;
     std::unique_ptr<MainWindow> mainWindow;
     juce::Component::SafePointer<juce::SplashScreen> splash;
