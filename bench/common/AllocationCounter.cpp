@@ -2,16 +2,36 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 
 // glibc's own allocator, under the names it keeps for programs that replace malloc.
 extern "C" void* __libc_malloc (std::size_t size);
 extern "C" void* __libc_calloc (std::size_t count, std::size_t size);
 extern "C" void* __libc_realloc (void* memory, std::size_t size);
+extern "C" void __libc_free (void* memory);
 
 namespace
 {
 std::atomic<uint64_t> allocations{0};
+thread_local int64_t threadBytes = 0, threadPeak = 0, threadBase = 0;
+
+void* counted (void* memory)
+{
+    if (memory != nullptr)
+    {
+        threadBytes += static_cast<int64_t> (malloc_usable_size (memory));
+        threadPeak = threadBytes > threadPeak ? threadBytes : threadPeak;
+    }
+
+    return memory;
+}
+
+void uncount (void* memory)
+{
+    if (memory != nullptr)
+        threadBytes -= static_cast<int64_t> (malloc_usable_size (memory));
+}
 
 void* allocate (std::size_t size)
 {
@@ -26,24 +46,47 @@ void* allocate (std::size_t size)
 extern "C" void* malloc (std::size_t size)
 {
     allocations.fetch_add (1, std::memory_order_relaxed);
-    return __libc_malloc (size);
+    return counted (__libc_malloc (size));
 }
 
 extern "C" void* calloc (std::size_t count, std::size_t size)
 {
     allocations.fetch_add (1, std::memory_order_relaxed);
-    return __libc_calloc (count, size);
+    return counted (__libc_calloc (count, size));
 }
 
 extern "C" void* realloc (void* memory, std::size_t size)
 {
     allocations.fetch_add (1, std::memory_order_relaxed);
-    return __libc_realloc (memory, size);
+    const auto before = memory != nullptr ? static_cast<int64_t> (malloc_usable_size (memory)) : 0;
+    void* moved = __libc_realloc (memory, size);
+
+    if (moved == nullptr && size != 0)
+        return nullptr; // the old block stays, still counted
+
+    threadBytes -= before;
+    return counted (moved);
+}
+
+extern "C" void free (void* memory)
+{
+    uncount (memory);
+    __libc_free (memory);
 }
 
 uint64_t AllocationCounter::count()
 {
     return allocations.load (std::memory_order_relaxed);
+}
+
+void AllocationCounter::resetThreadPeak()
+{
+    threadBase = threadPeak = threadBytes;
+}
+
+int64_t AllocationCounter::threadPeakBytes()
+{
+    return threadPeak - threadBase;
 }
 
 void* operator new (std::size_t size)

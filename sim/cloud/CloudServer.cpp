@@ -186,7 +186,8 @@ struct CloudServer::Impl
                         [this, endpoint] (const httplib::Request& request, httplib::Response& response)
                         { answer (endpoint, recordOf (request), response); });
 
-        for (auto endpoint : {CloudEndpoint::setupList, CloudEndpoint::setupUpload})
+        for (auto endpoint : {CloudEndpoint::setupList, CloudEndpoint::setupUpload, CloudEndpoint::supportUpload,
+                              CloudEndpoint::supportRequest})
             server.Post (pathOf (endpoint).toStdString(),
                          [this, endpoint] (const httplib::Request& request, httplib::Response& response)
                          { answer (endpoint, recordOf (request), response); });
@@ -414,6 +415,12 @@ struct CloudServer::Impl
                          slots.end());
             return text (slots.size() < before ? deletedReply : notDeletedReply);
         }
+        case CloudEndpoint::supportUpload:
+            return text (supportUploadComplete (request) ? uploadedReply : uploadFailedReply);
+        case CloudEndpoint::supportRequest:
+            return text (request.field ("user_id").isNotEmpty() && request.field ("message").isNotEmpty()
+                             ? messageSentReply
+                             : messageNotSentReply);
         }
 
         return {};
@@ -440,6 +447,26 @@ struct CloudServer::Impl
     }
 
     /** The same name replaces its slot; a new name takes a free one. */
+    /** The parts the attachment word asks for are there: a zip "setupfile", a picture "imagefile"
+        with its "image_extension". */
+    static bool supportUploadComplete (const CloudRequestRecord& request)
+    {
+        const auto word = request.field ("attachment");
+        const auto hasPart = [&] (const char* field)
+        {
+            return std::any_of (request.files.begin(), request.files.end(),
+                                [&] (const CloudFilePart& part) { return part.field == field && !part.bytes.empty(); });
+        };
+        const bool wantsSetup = word == "AttachSetup" || word == "AttachSetupAndImage";
+        const bool wantsImage = word == "AttachImage" || word == "AttachSetupAndImage";
+
+        if (!wantsSetup && !wantsImage)
+            return false;
+
+        return (!wantsSetup || hasPart ("setupfile")) &&
+               (!wantsImage || (hasPart ("imagefile") && request.field ("image_extension").isNotEmpty()));
+    }
+
     Answer uploadAnswer (const CloudRequestRecord& request)
     {
         const auto name = request.field ("setup_name");
@@ -550,6 +577,10 @@ juce::String CloudServer::pathOf (CloudEndpoint endpoint)
         return service + "BackupService/setupDownload.php";
     case CloudEndpoint::setupDelete:
         return service + "BackupService/deletesetup.php";
+    case CloudEndpoint::supportUpload:
+        return service + "SupportService/attachmentUpload.php";
+    case CloudEndpoint::supportRequest:
+        return service + "SupportService/SendRequest.php";
     }
 
     return "/";

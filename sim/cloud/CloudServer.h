@@ -26,6 +26,8 @@ enum class CloudEndpoint
     setupUpload,    // POST BackupService/setupUpload.php  multipart: user_id, login_id, setup_name, file "file"
     setupDownload,  // GET  BackupService/setupDownload.php  user_id, login_id, setup_name
     setupDelete,    // GET  BackupService/deletesetup.php  user_id, login_id, setup_name
+    supportUpload,  // POST SupportService/attachmentUpload.php  multipart: user_id, login_id, attachment, files
+    supportRequest, // POST SupportService/SendRequest.php  the support request's fields
 };
 
 /** Faults the stand-in can put in place of an endpoint's answer. */
@@ -91,6 +93,8 @@ public:
     static constexpr const char* uploadFailedReply = "UploadFailed";
     static constexpr const char* deletedReply = "SetupDeleted";
     static constexpr const char* notDeletedReply = "SetupNotFound";
+    static constexpr const char* messageSentReply = "MessageSent";
+    static constexpr const char* messageNotSentReply = "MessageNotSent";
 
     explicit CloudServer (CloudScenario scenario = {});
     ~CloudServer();

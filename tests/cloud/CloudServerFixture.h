@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/JuceHttpClient.h"
+#include "cloud/SupportRequest.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/LogCapture.h"
 
@@ -26,6 +27,22 @@ protected:
         scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "b.tyr"};
         scenario.microphoneSerials.add ("204481");
         return scenario;
+    }
+
+    /** A support request of the default scenario's user "17" to the stand-in, its archive made in
+        the setups folder. */
+    SupportRequest::Context supportContext (const juce::File& setupsFolder)
+    {
+        SupportRequest::Context c;
+        c.http = &http;
+        c.supportRoot = server.getUrls().supportRoot;
+        c.geolocationRoot = server.getHostRoot();
+        c.userId = "17";
+        c.loginId = "L-100";
+        c.emailAddress = "ann@example.org";
+        c.setupsFolder = setupsFolder;
+        c.timeoutMs = c.locationTimeoutMs = shortTimeoutMs;
+        return c;
     }
 
     /** The paths the stand-in received, in order. */

@@ -20,6 +20,7 @@
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
+#include "cloud/ui/CloudSupport.h"
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "control/ui/MonitorControllerComponent.h"
@@ -443,7 +444,8 @@ bool renderMenus (const juce::String& theme, const juce::File& folder)
     return ok;
 }
 
-/** The cloud pages: the login page and the two pages that list the setups the stand-in keeps. */
+/** The cloud pages: the login page, the two pages that list the setups the stand-in keeps and the
+    support page. */
 bool renderCloudPages (const juce::String& theme, const juce::File& folder)
 {
     sim::CloudScenario scenario;
@@ -487,6 +489,11 @@ bool renderCloudPages (const juce::String& theme, const juce::File& folder)
     open.getRowTick (1).setToggleState (true, juce::dontSendNotification);
     ok &= shoot (open, "cloud-open");
     ok &= shoot (space, "cloud-user-space");
+
+    CloudSupport support (services);
+    support.getDescriptionEditor().setText ("The subwoofer hums when the level is above -20 dB.", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ok &= shoot (support, "cloud-support");
     server.stop();
     return ok;
 }

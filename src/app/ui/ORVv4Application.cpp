@@ -15,6 +15,7 @@
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudSetupListPage.h"
+#include "cloud/ui/CloudSupport.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
@@ -239,6 +240,7 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
     pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });
     pages.add (PageIds::cloudOpen, [cloud] { return std::make_unique<CloudOpen> (cloud); });
     pages.add (PageIds::cloudUserSpace, [cloud] { return std::make_unique<CloudUserSpace> (cloud); });
+    pages.add (PageIds::cloudSupport, [cloud] { return std::make_unique<CloudSupport> (cloud); });
 
     auto& userSettings = settings->getUserSettings();
     auto content =
@@ -250,6 +252,35 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
 void ORVv4Application::registerDeviceWindows()
 {
     // Each window a device cell opens is put in its slot here; an empty slot logs and opens nothing.
+}
+
+SupportRequest::Context ORVv4Application::makeSupportContext()
+{
+    auto& service = controller->getCloud();
+    const auto account = service.getAccountState();
+    const auto urls = service.getUrls();
+    SupportRequest::Context context;
+    context.http = &service.getHttpClient();
+    context.supportRoot = urls.supportRoot;
+    context.geolocationRoot = urls.geolocationRoot;
+    context.userId = account.userId;
+    context.loginId = account.loginId;
+    context.emailAddress = account.emailAddress;
+    context.programVersion = getApplicationVersion();
+    context.cloudVersion = CloudServiceUrls::interfaceVersion;
+    context.setupPath = controller->getSetupPath();
+    context.setupsFolder = juce::File (controller->getSetupFilesFolder());
+    context.calibratedInCloud = controller->getRoomFitCloud();
+    context.operatingSystem = juce::SystemStats::getOperatingSystemName();
+
+    if (snapshots == nullptr)
+        return context;
+
+    for (const auto& device : snapshots->snapshot().devices)
+        if (device.hasModel && device.inGroup)
+            context.devicesInfo << SupportRequest::devicesInfoLine (device.modelName, device.serialNumber,
+                                                                    device.versionText);
+    return context;
 }
 
 CloudPageServices ORVv4Application::makeCloudPageServices()
@@ -273,6 +304,7 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
     { return controller->getCloud().login (email, password, keep); };
     cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
     cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
+    cloud.supportContext = [this] { return makeSupportContext(); };
     cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
     cloud.showMainView = [this]
     {

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<MainWindow> makeMainWindow();
     MenuServices makeMenuServices();
     CloudPageServices makeCloudPageServices();
+    SupportRequest::Context makeSupportContext();
     void createMidiHandler();
     void attachShortcuts();
     void performWindowCommand (int id);

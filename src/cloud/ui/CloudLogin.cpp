@@ -1,6 +1,7 @@
 #include "cloud/ui/CloudLogin.h"
 
 #include "cloud/LoginRequest.h"
+#include "cloud/ui/FirstPaintFocus.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/PromptService.h"
 
@@ -74,17 +75,7 @@ void CloudLogin::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 
-    if (!emailFocused && isShowing())
-    {
-        emailFocused = true;
-        juce::Component::SafePointer<juce::TextEditor> editor (&email);
-        juce::MessageManager::callAsync (
-            [editor]
-            {
-                if (editor != nullptr && editor->isShowing())
-                    editor->grabKeyboardFocus();
-            });
-    }
+    focusOnFirstPaint (*this, email, emailFocused);
 }
 
 void CloudLogin::resized()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/CloudSetupStorage.h"
+#include "cloud/SupportRequest.h"
 
 #include <functional>
 #include <memory>
@@ -32,6 +33,13 @@ struct CloudPageServices
     /** Reads the downloaded setup file as the open setup; false (the previous setup kept) when it
         cannot be read. */
     std::function<bool (const juce::File& setupFile)> readSetup;
+
+    /** What a support request carries besides the user's input (identity, roots, the open setup,
+        the in-group devices), read when "Send" is pressed. */
+    std::function<SupportRequest::Context()> supportContext;
+
+    /** The folder the picture chooser starts in. */
+    juce::File picturesFolder{juce::File::getSpecialLocation (juce::File::userPicturesDirectory)};
 
     /** Makes a new main control view the current page. */
     std::function<void()> showMainView;
