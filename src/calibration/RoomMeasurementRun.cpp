@@ -5,6 +5,34 @@ RoomMeasurementRun::RoomMeasurementRun (RoomMeasurementTarget& t, int position, 
 {
 }
 
+RoomMeasurementRun::Outcome RoomMeasurementRun::outcomeOf (const Result& result, bool cancelled, int positionIndex,
+                                                           int calibrationMode)
+{
+    const int positions = positionIndex + 1;
+
+    if (cancelled || result.stopped)
+        return {Outcome::cancelled, TRANS ("Progress Window"), TRANS ("Measurement canceled!"), positionIndex};
+
+    if (result.deviceCount == 0)
+        return {Outcome::nothingMeasured, TRANS ("Progress window"),
+                TRANS ("There is no monitor/subwoofer in the system to be measured!"), positionIndex};
+
+    if (result.failed || result.acceptedCount != result.deviceCount)
+        return {Outcome::failed, TRANS ("Progress window"), TRANS ("Failed to measure the system, please try again!"),
+                positionIndex};
+
+    if (calibrationMode <= 0)
+        return {Outcome::optimise, {}, {}, positions};
+
+    const auto title = positions == 1 ? TRANS ("Primary position measurement completed.")
+                                      : TRANS ("Optional position") + " " + juce::String (positions - 1) + " " +
+                                            TRANS ("measurement completed");
+    return {Outcome::askForPosition, title,
+            TRANS ("Do you want to make optional measurements around the Primary listening position, or start "
+                   "optimizing?"),
+            positions};
+}
+
 juce::String RoomMeasurementRun::statusFor (int position, const juce::String& name, int i, int n)
 {
     const auto count = " (" + juce::String (i + 1) + "/" + juce::String (n) + ")";

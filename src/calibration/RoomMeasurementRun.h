@@ -33,7 +33,27 @@ public:
         bool stopped = false;  ///< the user cancelled
     };
 
+    /** What the window does when the run has ended. */
+    struct Outcome
+    {
+        enum Kind
+        {
+            cancelled,       // "Measurement canceled!"
+            nothingMeasured, // no loudspeaker of the group can be measured
+            failed,          // a loudspeaker failed, or not every one was accepted
+            askForPosition,  // multi point: measure a further position, or start optimizing?
+            optimise         // hand over to the optimisation window
+        };
+
+        Kind kind = failed;
+        juce::String title, text;  ///< the box (the question's title and text for askForPosition)
+        int positionsMeasured = 0; ///< positions measured so far, this one included
+    };
+
     RoomMeasurementRun (RoomMeasurementTarget& target, int positionIndex, int optimiserChoice);
+
+    /** The outcome of a run at positionIndex in a calibration mode (0 or less: single point). */
+    static Outcome outcomeOf (const Result& result, bool cancelled, int positionIndex, int calibrationMode);
 
     void run (CalibrationJobProgress& progress) override;
 

@@ -163,3 +163,52 @@ TEST_F (RoomMeasurementRunTest, CancelInTheCountdownOrBetweenAttemptsStopsTheRun
     EXPECT_EQ (countCalls ("play"), 1);
     EXPECT_EQ (target.calls[target.calls.size() - 1], "volume -130");
 }
+
+TEST (RoomMeasurementOutcome, ByRunResultCancelAndMode)
+{
+    using Kind = RoomMeasurementRun::Outcome::Kind;
+    using Result = RoomMeasurementRun::Result;
+
+    struct Case
+    {
+        const char* name;
+        Result result;
+        bool cancelled;
+        int position, mode;
+        Kind kind;
+        const char* title;
+        int positions;
+    };
+
+    const Case cases[] = {
+        {"cancelled", {2, 1, false, false}, true, 0, 0, Kind::cancelled, "Progress Window", 0},
+        {"stopped by the run", {2, 1, false, true}, false, 0, 0, Kind::cancelled, "Progress Window", 0},
+        {"nothing", {0, 0, false, false}, false, 0, 1, Kind::nothingMeasured, "Progress window", 0},
+        {"one failed", {3, 1, true, false}, false, 0, 0, Kind::failed, "Progress window", 0},
+        {"single point", {3, 3, false, false}, false, 0, 0, Kind::optimise, "", 1},
+        {"multi point, primary",
+         {3, 3, false, false},
+         false,
+         0,
+         1,
+         Kind::askForPosition,
+         "Primary position measurement completed.",
+         1},
+        {"multi point, optional 1",
+         {3, 3, false, false},
+         false,
+         1,
+         1,
+         Kind::askForPosition,
+         "Optional position 1 measurement completed",
+         2},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = RoomMeasurementRun::outcomeOf (c.result, c.cancelled, c.position, c.mode);
+        EXPECT_EQ (outcome.kind, c.kind) << c.name;
+        EXPECT_EQ (outcome.title, c.title) << c.name;
+        EXPECT_EQ (outcome.positionsMeasured, c.positions) << c.name;
+    }
+}
