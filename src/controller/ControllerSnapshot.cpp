@@ -41,6 +41,7 @@ ControllerSnapshot::Device describeDevice (KNetDevice& device)
     ControllerSnapshot::Device d;
     d.serial = device.getDisplayModelName(); // rebuilt: a TK output may have changed since
     d.serialNumber = device.getSerialNumber();
+    d.uniqueIdText = device.getUniqueIdText();
     d.ring = device.getRing();
     d.index = device.getIndex();
     d.layer = device.getLayer();

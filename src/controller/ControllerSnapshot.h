@@ -42,6 +42,7 @@ struct ControllerSnapshot
     {
         juce::String serial; ///< the serial text that names the device in every command
         int64_t serialNumber = 0;
+        juce::String uniqueIdText; ///< its network unique id in decimal, the name of its recordings
         int ring = -1, index = -1, layer = 0;
         juce::String name, barcode, modelName, className, versionText, pictureKey, layoutState;
         ModelTraits::Kind kind = ModelTraits::Kind::other;

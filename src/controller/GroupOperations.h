@@ -76,6 +76,9 @@ public:
     void soloDevice (const juce::String& serial, bool exclusive);
     void muteDevice (const juce::String& serial, bool exclusive);
 
+    /** The device's grid cell state ("layout", "layout_flashing", ...), its picture refreshed. */
+    void setDeviceLayoutState (const juce::String& serial, const juce::String& state);
+
     /** Every device of the active group back to "normal". */
     void clearSoloMute();
 

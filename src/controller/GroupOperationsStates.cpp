@@ -53,6 +53,16 @@ void GroupOperations::setReferenceLevelActive (bool on)
     changeSetup ([on] (SystemSetup& setup) { setup.setReferenceLevelActive (on); });
 }
 
+void GroupOperations::setDeviceLayoutState (const juce::String& serial, const juce::String& state)
+{
+    changeSetup (
+        [&] (SystemSetup& setup)
+        {
+            if (auto* device = findBySerialText (setup, serial))
+                device->setLayoutState (state);
+        });
+}
+
 KNetDevice* GroupOperations::findDeviceBySerialText (const juce::String& serial)
 {
     std::lock_guard<StateLock> state (context.stateLock);

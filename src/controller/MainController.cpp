@@ -676,6 +676,10 @@ void MainController::muteDevice (const juce::String& serial, bool exclusive)
 {
     groups->muteDevice (serial, exclusive);
 }
+void MainController::setDeviceLayoutState (const juce::String& serial, const juce::String& state)
+{
+    groups->setDeviceLayoutState (serial, state);
+}
 void MainController::clearSoloMute()
 {
     groups->clearSoloMute();

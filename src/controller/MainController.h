@@ -297,6 +297,7 @@ public:
     // The cells' changes by serial text (GroupOperations); each takes the state lock itself
     void soloDevice (const juce::String& serial, bool exclusive);
     void muteDevice (const juce::String& serial, bool exclusive);
+    void setDeviceLayoutState (const juce::String& serial, const juce::String& state);
     void clearSoloMute();
     void setReferenceLevelActive (bool on);
 

@@ -1,5 +1,8 @@
+#include "calibration/RoomMeasurementRun.h"
+#include "controller/ControllerMeasurementTarget.h"
 #include "devices/models/TwowayGen2.h"
 #include "support/ControllerFixture.h"
+#include "support/ImmediateJobProgress.h"
 
 #include <cmath>
 
@@ -292,4 +295,29 @@ TEST_F (MeasurementRecordingTest, ADeviceFarDownTheListKeepsItsOwnLevelAndFlag)
     EXPECT_EQ (controller->getCalibration().getWooferSystemLevel (setup.getDevice (0)->getDisplayModelName()), 0)
         << "device 0's level not overwritten";
     EXPECT_EQ (controller->getCalibration().getWooferSystemLevels().size(), 1u);
+}
+
+TEST_F (MeasurementRecordingTest, RoomRunRecordsEveryLoudspeakerOfTheGroupOnTheSimulatedNetwork)
+{
+    auto& monitor = place ("Q203A", 0x203001, 1, 0);
+    auto& subwoofer = place ("Q401A", 0x401001, 1, 1);
+    ControllerMeasurementTarget target (*controller);
+    RoomMeasurementRun run (target, 0, RoomMeasurementRun::localProgram);
+    ImmediateJobProgress progress;
+
+    run.run (progress);
+
+    const auto result = run.getResult();
+    EXPECT_EQ (result.deviceCount, 2);
+    EXPECT_EQ (result.acceptedCount, 2);
+    EXPECT_FALSE (result.failed);
+
+    for (auto* device : {&monitor, &subwoofer})
+    {
+        EXPECT_TRUE (calibrationFile (device->getUniqueIdText() + ".wav").existsAsFile());
+        EXPECT_TRUE (roomOptFirstFields().contains (device->getUniqueIdText() + ".wav")) << "in the optimiser's input";
+        EXPECT_EQ (device->getLayoutState(), "layout");
+    }
+
+    EXPECT_FLOAT_EQ (controller->getVolume(), -130.0f);
 }

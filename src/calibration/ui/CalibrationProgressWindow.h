@@ -1,0 +1,40 @@
+#pragma once
+
+#include "calibration/CalibrationJob.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** The progress window of a calibration run: JUCE's window with a bar, a status line and a cancel
+    button, its worker running the job. Made with new and launched; when the worker has ended the
+    completion runs on the message thread (told whether the user cancelled) and the window deletes
+    itself. The completion holds whatever it acts on through SafePointers: the page that started
+    the run may have gone meanwhile. */
+class CalibrationProgressWindow final : public juce::ThreadWithProgressWindow, private CalibrationJobProgress
+{
+public:
+    static constexpr int measuringStopTimeoutMs = 10000;
+    static constexpr int optimizingStopTimeoutMs = 1000;
+
+    using Completion = std::function<void (CalibrationJob& job, bool cancelled)>;
+
+    CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs, std::unique_ptr<CalibrationJob> job,
+                               Completion completion);
+
+    /** Windows alive (tests). */
+    static int getLiveCount();
+
+private:
+    void run() override;
+    void threadComplete (bool userPressedCancel) override;
+
+    bool shouldStop() const override;
+    void setProgress (double progress) override;
+    void setStatus (const juce::String& text) override;
+    bool wait (int milliseconds) override;
+
+    std::unique_ptr<CalibrationJob> job;
+    Completion completion;
+};
