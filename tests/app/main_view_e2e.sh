@@ -3,10 +3,11 @@
 # display, clicks and typing sent with xdotool, and what the devices received read from the
 # request log that --sim-log writes. A typed level, Mute All, a tooltip, and File > Save As; SIGINT
 # ends the program, and the next start opens the saved setup and honours tooltips switched off.
-# (A fresh home has no setup, so no group buttons are shown: the group step needs a setup with
-# groups laid out before the start.)
+# The home starts with a setup of the default scenario's devices laid out (a fresh home would open
+# the layout wizard instead of the main view).
 set -euo pipefail
 program=${1:?the orv4 program}
+fixture="$(cd "$(dirname "$0")/../data/setup" && pwd)/all-models-placed.tyr"
 
 for tool in xdotool Xvfb; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 0; }
@@ -23,6 +24,18 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 requests="$work/requests.log"
+
+# The last used setup: the fixture, copied into the setup files folder.
+setup_files="$HOME/Documents/Korvan/ORV4/Setup Files"
+mkdir -p "$setup_files" "$XDG_CONFIG_HOME/Korvan"
+cp "$fixture" "$setup_files/Control Room.tyr"
+cat > "$XDG_CONFIG_HOME/Korvan/ORVv4.cfg" << EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="lastUsedSetup" val="$setup_files/Control Room.tyr"/>
+</PROPERTIES>
+EOF
 applog="$XDG_STATE_HOME/Korvan/orv4.log"
 
 fail() {
@@ -96,13 +109,13 @@ poll tooltip_shown 30 || fail "no tooltip on Mute All"
 sleep 7
 poll '! tooltip_shown' 30 || fail "the tooltip stayed longer than 8 s"
 
-# 4. File > Save As...: the menu from the keyboard (New, Open..., Save, Save As...; "Open Recent" is
-# skipped while the recent list is empty), the name typed into the file chooser's name box, which
-# lies 62 pixels above the chooser's bottom edge.
+# 4. File > Save As...: the menu from the keyboard (New, Open..., Open Recent (the fixture is in the
+# recent list), Save, Save As...), the name typed into the file chooser's name box, which lies 62
+# pixels above the chooser's bottom edge.
 setup="$HOME/Documents/Korvan/ORV4/Setup Files/Studio.tyr"
 xdotool mousemove --window "$window" 20 38 sleep 0.2 click 1
 sleep 0.5
-xdotool key Down Down Down Down Return
+xdotool key Down Down Down Down Down Return
 find_chooser() { chooser=$(xdotool search --onlyvisible --name '^ORV4 - Save As' 2>/dev/null | head -n 1); [ -n "$chooser" ]; }
 poll find_chooser 50 || fail "no Save As chooser"
 eval "$(xdotool getwindowgeometry --shell "$chooser")"
