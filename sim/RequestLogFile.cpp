@@ -43,6 +43,12 @@ juce::String describe (const Bytes& request)
         auto names = namesOfSetFlags (
             decoded, {{"noise", "noise"}, {"sine", "sine"}, {"measurement", "measurement"}, {"muteAll", "mute-all"}});
 
+        // The first generation's monitors mute all their drivers in the idle mode (6) with the
+        // two lowest flags set.
+        if (decoded["layout"].toString() == "gen1" && static_cast<int> (decoded["mode"]) == 6 &&
+            (static_cast<int> (decoded["flags"]) & 0x03) == 0x03)
+            names.add ("mute-all");
+
         if (!decoded["muteAll"])
             names.addArray (namesOfSetFlags (
                 decoded,
