@@ -7,52 +7,14 @@
 set -euo pipefail
 program=${1:?the orv4 program}
 
-for tool in xdotool Xvfb; do
-    command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 0; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-requests="$work/requests.log"
-applog="$XDG_STATE_HOME/Korvan/orv4.log"
-
-fail() {
-    echo "FAILED: $*"
-    echo "--- request log (signal states and indications)"; grep " # " "$requests" 2>/dev/null | tail -n 60 || true
-    echo "--- program log"; cat "$applog" 2>/dev/null || true
-    echo "--- program output"; cat "$work/app.out" 2>/dev/null || true
-    exit 1
+source "$(dirname "$0")/window_run.sh"
+show_requests() {
+    echo "--- request log (signal states and indications)"
+    grep " # " "$requests" 2>/dev/null | tail -n 60 || true
 }
 
-# Polls up to $2 tenths of a second for the command in $1 to succeed.
-poll() {
-    for _ in $(seq 1 "$2"); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The own display: Xvfb picks a free number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.out" &
-xvfb=$!
-poll '[ -s "$work/display" ]' 100 || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-"$program" --sim --sim-log "$requests" > "$work/app.out" 2>&1 &
-app=$!
-
-find_window() { window=$(xdotool search --onlyvisible --name '^ORV4  ' 2>/dev/null | head -n 1); [ -n "$window" ]; }
-poll find_window 300 || fail "no main window within 30 s"
-poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
+start_display
+start_program "$work/app.out"
 # Every node of the default scenario found (eleven), then the page follows the network.
 poll '[ "$(grep -c "^KNet node .* addressed as" "$applog" 2>/dev/null)" -ge 11 ]' 300 || fail "the nodes were not found"
 sleep 2
@@ -118,9 +80,6 @@ poll find_question 50 || fail "no question about the unplaced devices"
 xdotool key --window "$question" Return
 poll 'grep -q "The page EditGroup is not available yet" "$applog"' 100 || fail "Confirm Layout did not move on"
 
-kill -INT "$app"
-poll '! kill -0 "$app" 2>/dev/null' 600 || fail "SIGINT did not end the program"
-wait "$app" || true
-app=
+stop_program
 grep -q "shutdown at: " "$applog" || fail "no orderly shutdown"
 echo "layout wizard end to end (5.1, three devices dragged with their identification, Confirm Layout, SIGINT): ok"
