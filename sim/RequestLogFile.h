@@ -15,7 +15,7 @@ namespace sim
     Signal states and indications carry what they ask for after a "#", so that a test reads the
     identification noise and the lights without decoding:
         "14: 05 05 04 80 .. # signal noise"          (or "mute-all", "normal", "sine" ...)
-        "15: 05 0E 03 # indication sound-off light1" (or "sound-on dark" ...)
+        "15: 05 2B 03 # indication sound-off light1" (or "sound-on dark" ...)
     The file is started empty. Attach it with attachTo(); it must outlive the attachment (the
     observer holds it shared). */
 class RequestLogFile
