@@ -5,7 +5,7 @@
 
 namespace sim
 {
-int placeDiscoveredDevices (MainController& controller)
+int placeDiscoveredDevices (MainController& controller, int maximumCount)
 {
     constexpr int maximumRings = 7;
     std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
@@ -20,7 +20,7 @@ int placeDiscoveredDevices (MainController& controller)
 
     int ring = 0, index = 0, placed = 0;
 
-    for (int i = 0; i < setup->getNumDevices() && ring < maximumRings; ++i)
+    for (int i = 0; i < setup->getNumDevices() && ring < maximumRings && placed < maximumCount; ++i)
     {
         auto* device = setup->getDevice (i);
 

@@ -12,6 +12,10 @@ namespace sim
     at once so that another process can follow it while the program runs:
         "12: FF 1F 00 00 08"   frame number, then address, opcode and payload in hex
         "13: bad CRC 7E 01 .." a frame that could not be read, as it arrived
+    Signal states and indications carry what they ask for after a "#", so that a test reads the
+    identification noise and the lights without decoding:
+        "14: 05 05 04 80 .. # signal noise"          (or "mute-all", "normal", "sine" ...)
+        "15: 05 2B 03 # indication sound-off light1" (or "sound-on dark" ...)
     The file is started empty. Attach it with attachTo(); it must outlive the attachment (the
     observer holds it shared). */
 class RequestLogFile

@@ -286,7 +286,6 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
         return juce::Result::fail ("a scenario is a JSON object");
 
     name = root.getProperty ("name", "").toString();
-    placeDevices = static_cast<bool> (root.getProperty ("placeDevices", false));
     adapterSettings = root.getProperty ("adapter", {});
     powerMateSettings = root.getProperty ("powerMate", {});
 

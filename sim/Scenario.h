@@ -86,9 +86,6 @@ public:
 
     const std::vector<Device>& getDevices() const { return devices; }
 
-    /** "placeDevices": true: the program lays the discovered devices out on the grid when it starts
-        without a setup, so that the main view shows them (and their coming and going) at once. */
-    bool placesDevices() const { return placeDevices; }
     const juce::String& getName() const { return name; }
 
     /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
@@ -108,6 +105,5 @@ private:
     CloudScenario cloud;
     std::vector<Device> devices;
     std::vector<SimNetwork::TimelineEntry> timeline;
-    bool placeDevices = false;
 };
 } // namespace sim

@@ -187,8 +187,9 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
                 return DropResult::refused;
             }
 
-            playSignal (*dropped, allDriversMuted()); // the noise ends before the records change hands
-            statesBeforeDrag.erase (drop.barcode);
+            // The noise ends and the lights return before the records change hands: the dragged
+            // record stands for the old unit afterwards.
+            endIdentificationLocked (*dropped);
             replaced = target;
         }
         else if (target != nullptr)

@@ -34,6 +34,37 @@ TEST_F (RequestLogFileTest, WritesOneLinePerFrameAsItArrives)
                                                   "3: FF 1F 00 00 08\n");
 }
 
+TEST_F (RequestLogFileTest, SignalStatesAndIndicationsAreNamedAfterTheirFrames)
+{
+    const std::pair<sim::Bytes, const char*> cases[] = {
+        {{0x02, 0x05, 0x04, 0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xDA}, " # signal noise"},
+        {{0x02, 0x05, 0x04, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xDA},
+         " # signal mute-all"},
+        {{0x02, 0x05, 0x04, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xDA},
+         " # signal mute-woofer"},
+        {{0x02, 0x05, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0xDA},
+         " # signal normal"},
+        {{0x02, 0x05, 0x04, 0x80, 0x00, 0x03}, " # signal noise"},    // first generation
+        {{0x02, 0x05, 0x06, 0x80, 0x00, 0x03}, " # signal mute-all"}, // first generation, idle
+        {{0x02, 0x05, 0x06, 0x80, 0x00, 0x00}, " # signal normal"},
+        {{0x03, 0x2B, 0x0B}, " # indication sound-off light1 light3"},
+        {{0x03, 0x2B, 0x00}, " # indication sound-on dark"},
+        {{0x03, 0x2B, 0x1F}, ""}, // no indication the devices know
+        {{0xFF, 0x1F, 0x00, 0x00, 0x08}, ""},
+    };
+
+    for (const auto& [request, described] : cases)
+    {
+        sim::SimNetwork::ReceivedFrame frame;
+        frame.number = 7;
+        frame.request = request;
+        frame.crcOk = true;
+        const auto line = sim::RequestLogFile::formatLine (frame);
+        EXPECT_TRUE (line.endsWith (described)) << line;
+        EXPECT_EQ (line.contains ("#"), juce::String (described).isNotEmpty()) << line;
+    }
+}
+
 TEST_F (RequestLogFileTest, AFileThatCannotBeWrittenIsReportedAndNothingIsAttached)
 {
     const auto folder = file.getFile().getSiblingFile ("no such folder").getChildFile ("requests.log");

@@ -1,6 +1,7 @@
 // Renders the main window, the template question, the report boxes, a window of sample controls, the
 // help page, the About page, the toast panel, the cloud pages, the main control view on simulated networks (every
-// model, and a full network of 123 devices) and every menu of the menu bar open in both themes into
+// model, and a full network of 123 devices), the layout page (empty, half placed, editing) and every
+// menu of the menu bar open in both themes into
 // PNG files:
 // orv4_screenshots [output folder, default build/screenshots].
 // Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
@@ -25,6 +26,7 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
+#include "layout/ui/CreateLayoutComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "sim/PlacedNetwork.h"
@@ -168,6 +170,50 @@ bool renderMainView (const juce::String& theme, const juce::String& scenarioName
             view.setLookAndFeel (nullptr);
         }
     }
+    return ok;
+}
+
+/** The layout page on the network of every model in the size the main window gives it: the wizard
+    with every device still in the UnPlaced cell and with half of them placed on a 5.1 layout, and
+    the page editing a layout of every device. */
+bool renderLayoutPages (const juce::String& theme, const juce::File& folder)
+{
+    constexpr int pageWidth = 900, pageHeight = 586; // the 900 x 650 content without menu bar and logo strip
+    const struct
+    {
+        const char* name;
+        int placed; // devices placed before the page opens
+        bool editLayout;
+    } shots[] = {{"empty", 0, false}, {"half-placed", 5, false}, {"edit", std::numeric_limits<int>::max(), true}};
+
+    sim::Scenario scenario;
+    scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json"));
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    bool ok = true;
+
+    for (const auto& shot : shots)
+    {
+        sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+        auto& controller = *simulated;
+        sim::placeDiscoveredDevices (controller, shot.placed);
+        ScriptedPromptService prompts;
+        CreateLayoutComponent::Options options;
+        options.editLayoutMode = shot.editLayout;
+        CreateLayoutComponent page (controller, prompts, options);
+        page.setLookAndFeel (&lookAndFeel);
+
+        if (!shot.editLayout)
+            page.getLayoutStyleBox().setText ("5.1", juce::sendNotificationSync);
+
+        page.setSize (pageWidth, pageHeight);
+        page.updateDeviceLists();
+        ok &= writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                        folder.getChildFile (juce::String ("layout-") + shot.name + "-" + theme + ".png"));
+        page.setLookAndFeel (nullptr);
+    }
+
     return ok;
 }
 
@@ -566,6 +612,7 @@ int main (int argc, char** argv)
             ok &= renderMainView (theme, scenario, folder);
 
         ok &= renderMenus (theme, folder);
+        ok &= renderLayoutPages (theme, folder);
     }
 
     return ok ? 0 : 1;

@@ -10,7 +10,6 @@
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "controller/MainController.h"
-#include "sim/PlacedNetwork.h"
 #include "sim/RequestLogFile.h"
 #include "sim/Scenario.h"
 #include "sim/SimMidiController.h"
@@ -122,29 +121,6 @@ class Program final : public ORVv4Application
         return false;
     }
 
-    /** Once the program runs without a setup, the simulated devices are laid out on the grid, so
-        that the main view shows them come and go as the scenario's timeline says. */
-    static void layOutDevicesOnceStarted()
-    {
-        juce::MessageManager::callAsync (
-            []
-            {
-                auto* controller = MainController::getInstance();
-
-                if (controller == nullptr || controller->isSetupLoaded())
-                    return;
-
-                // Discovery and the binding are bus sequences: on the controller thread.
-                controller->runOnControllerThread (
-                    [controller]
-                    {
-                        sim::placeDiscoveredDevices (*controller);
-                        controller->requestNetworkRefresh();
-                        controller->groupChanged.send();
-                    });
-            });
-    }
-
     Connections connect (const juce::StringArray& arguments) override
     {
         const auto options = parseOptions (arguments);
@@ -152,10 +128,8 @@ class Program final : public ORVv4Application
         if (!options.simulated)
             return ORVv4Application::connect (arguments);
 
-        // The scenario was read by initialise().
-        if (scenario.placesDevices())
-            layOutDevicesOnceStarted();
-
+        // The scenario was read by initialise(); without a setup the layout wizard opens, and the
+        // found devices wait in its UnPlaced cell.
         Connections c;
         auto network = scenario.makeNetwork();
 

@@ -103,10 +103,15 @@ std::unique_ptr<juce::Component> MainComponent::buildMainView()
 
 std::unique_ptr<juce::Component> MainComponent::buildLayoutPage()
 {
-    if (auto page = pages.create (PageIds::createLayout))
+    return buildPage (PageIds::createLayout);
+}
+
+std::unique_ptr<juce::Component> MainComponent::buildPage (const juce::String& pageId)
+{
+    if (auto page = pages.create (pageId))
         return page;
 
-    juce::Logger::writeToLog ("The layout page is not available yet: showing the main control view of the setup");
+    juce::Logger::writeToLog ("The page " + pageId + " is not available yet: showing the main control view");
     return buildMainView();
 }
 
@@ -143,15 +148,7 @@ void MainComponent::showPage (std::unique_ptr<juce::Component> page)
 
 void MainComponent::showPage (const juce::String& pageId)
 {
-    auto page = pages.create (pageId);
-
-    if (page == nullptr)
-    {
-        juce::Logger::writeToLog ("The page " + pageId + " is not available yet: showing the main control view");
-        page = buildMainView();
-    }
-
-    showPage (std::move (page));
+    showPage (buildPage (pageId));
 }
 
 bool MainComponent::isMainViewShowing() const

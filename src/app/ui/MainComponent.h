@@ -90,6 +90,8 @@ private:
     std::unique_ptr<juce::Component> buildFirstPage();
     std::unique_ptr<juce::Component> buildMainView();
     std::unique_ptr<juce::Component> buildLayoutPage();
+    /** A new page of that id; the main control view (with a log line) for an id without a page. */
+    std::unique_ptr<juce::Component> buildPage (const juce::String& pageId);
     void installPage (std::unique_ptr<juce::Component> page);
     void attachMenuBar();
     bool isDarkTheme() const;

@@ -20,6 +20,7 @@
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
+#include "layout/ui/CreateLayoutComponent.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "setup/SetupArchive.h"
@@ -235,6 +236,18 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    options.windows = &deviceWindows;
                    return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
                });
+
+    // The layout wizard on a new layout, and the same page editing the open setup's layout.
+    for (const bool editLayout : {false, true})
+        pages.add (editLayout ? PageIds::openLayout : PageIds::createLayout,
+                   [this, editLayout]
+                   {
+                       CreateLayoutComponent::Options options;
+                       options.editLayoutMode = editLayout;
+                       options.snapshots = snapshots.get();
+                       options.windows = &deviceWindows;
+                       return std::make_unique<CreateLayoutComponent> (*controller, prompts, options);
+                   });
 
     const auto cloud = makeCloudPageServices();
     pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });

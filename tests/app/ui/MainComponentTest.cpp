@@ -138,13 +138,19 @@ TEST_F (MainComponentTest, TheTemplateQuestionIsTranslated)
     EXPECT_EQ (main->getLanguageNames()["german"], "Deutsch"); // names ignore case
 }
 
-TEST_F (MainComponentTest, WithoutTheLayoutPageTheMainViewOfTheEmptySetupIsShown)
+TEST_F (MainComponentTest, APageIdWithoutAPageShowsTheMainViewWithALogLine)
 {
     LogCapture log;
     auto main = makeMain (false);
     EXPECT_EQ (pageId (*main), PageIds::monitorController);
     EXPECT_EQ (main->getCurrentPage()->getName(), "MonitorController");
-    EXPECT_EQ (log.count ("layout page is not available"), 1);
+    EXPECT_EQ (log.count ("The page CreateLayout is not available yet: showing the main control view"), 1);
+
+    // The wizard's next page before it is registered: the main view again, and a log line.
+    main->showPage (PageIds::calibrate);
+    EXPECT_EQ (pageId (*main), PageIds::monitorController);
+    EXPECT_EQ (log.count ("The page Calibrate is not available yet"), 1);
+    EXPECT_EQ (log.count ("layout page is not available"), 0);
 }
 
 TEST_F (MainComponentTest, TheReplacedPageIsDeletedAfterTheSwitch)

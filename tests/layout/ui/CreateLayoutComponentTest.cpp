@@ -7,6 +7,8 @@
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
 
+#include "sim/SimDevice.h"
+
 namespace
 {
 /** The layout page on a controller over a simulated network; the found devices wait unplaced. */
@@ -23,7 +25,11 @@ protected:
     {
         addModel (model, uniqueId);
         discoverAndSync();
+        return deviceOf (uniqueId);
+    }
 
+    KNetDevice& deviceOf (uint32_t uniqueId)
+    {
         for (auto* device : controller->copyDeviceList())
             if (device->getSerialNumber() == uniqueId)
                 return *device;
@@ -56,6 +62,36 @@ protected:
     {
         page->identifyDraggedDevice (device.getBarcode());
         runCommands();
+    }
+
+    /** The device answers no more (or again); the supervision's next ping finds it so. */
+    void setOnline (KNetDevice& device, sim::SimDevice& simulated, bool online)
+    {
+        if (online)
+            simulated.clearReplyFaults();
+        else
+            simulated.injectReplyFault (sim::ReplyFault::silent, sim::SimNode::always);
+
+        std::lock_guard<StateLock> state (stateLock());
+        device.checkOnline();
+    }
+
+    /** The signal states the simulated device received, in order: "noise", "mute-all" or
+        "other". */
+    static bool endedOnce (const std::vector<juce::String>& states)
+    {
+        return states.size() >= 2 && states.front() == "noise" && states.back() == "mute-all" &&
+               std::count (states.begin(), states.end(), "noise") == 1;
+    }
+
+    static std::vector<juce::String> signalStates (const sim::SimDevice& simulated)
+    {
+        std::vector<juce::String> states;
+
+        for (const auto& request : simulated.findRequests ("setSignalState"))
+            states.push_back (request.fields["noise"] ? "noise" : request.fields["muteAll"] ? "mute-all" : "other");
+
+        return states;
     }
 
     std::unique_ptr<CreateLayoutComponent> page;
@@ -129,6 +165,150 @@ TEST_F (LayoutPageTest, DropsOnOccupiedCellsSwapOutsideEditLayoutAndAreRefusedOn
     EXPECT_EQ (second.getIndex(), 1);
     EXPECT_EQ (first.getLayoutState(), KNetDevice::stateLayout) << "the lights back";
     juce::ignoreUnused (secondName);
+}
+
+TEST_F (LayoutPageTest, ADropNamesTheDeviceAfterItsCellAndTheSpecialCellsTakeItOffTheGrid)
+{
+    start();
+    auto& simulated = addModel ("Q201A", 0x20A001);
+    addModel ("Q201A", 0x20A002);
+    discoverAndSync();
+    auto& device = deviceOf (0x20A001);
+    auto& waiting = deviceOf (0x20A002);
+    const juce::String modelName ("Q201A");
+    auto& p = makePage();
+    p.getLayoutStyleBox().setText ("5.1", juce::sendNotificationSync);
+
+    struct Case
+    {
+        const char* where;
+        HexTestComponent* cell;
+        int ring;
+        juce::String name; // after the drop; empty: the placement's own label, with the model name
+        juce::String state;
+    };
+    auto& grid = *p.getGrid();
+    const Case cases[] = {
+        {"the right channel's cell", grid.getCell (3, 2), 3, "Right", KNetDevice::stateLayout},
+        {"Not Used (empty)", &p.getNotUsedCell(), KNetDevice::notUsedCell, modelName, KNetDevice::stateNotPlaced},
+        {"a cell without a channel", grid.getCell (2, 3), 2, {}, KNetDevice::stateLayout},
+        {"UnPlaced (showing another device)", &p.getUnplacedCell(), KNetDevice::unplacedCell, modelName,
+         KNetDevice::stateNotPlaced},
+    };
+    ASSERT_EQ (cases[0].cell->getName(), "Right");
+    ASSERT_TRUE (cases[2].cell->getName().isEmpty());
+
+    for (const auto& c : cases)
+    {
+        simulated.clearRequestLog();
+        drag (device);
+        drop (device, *c.cell);
+        EXPECT_EQ (device.getRing(), c.ring) << c.where;
+        if (c.name.isEmpty())
+            EXPECT_TRUE (device.getName().endsWith (modelName) && device.getName() != "Right") << device.getName();
+        else
+            EXPECT_EQ (device.getName(), c.name) << c.where;
+        EXPECT_EQ (device.getLayoutState(), c.state) << c.where;
+        EXPECT_TRUE (endedOnce (signalStates (simulated))) << c.where;
+    }
+
+    EXPECT_EQ (waiting.getRing(), KNetDevice::unplacedCell) << "the device the UnPlaced cell showed stays";
+    EXPECT_EQ (p.getUnplacedCount().getText(), "2");
+    EXPECT_EQ (p.getNotUsedCount().getText(), "0");
+}
+
+TEST_F (LayoutPageTest, EditLayoutHandsAnOfflineDevicesPlaceToTheSameModelAndRefusesOtherwiseWithoutARename)
+{
+    start();
+    auto& oldSimulated = addModel ("Q201A", 0x20A001);
+    auto& newSimulated = addModel ("Q201A", 0x20A002);
+    auto& otherSimulated = addModel ("Q302A", 0x30A003);
+    discoverAndSync();
+    auto& oldDevice = deviceOf (0x20A001);
+    auto& newDevice = deviceOf (0x20A002);
+    auto& other = deviceOf (0x30A003);
+    auto& wizard = makePage();
+    wizard.getLayoutStyleBox().setText ("5.1", juce::sendNotificationSync);
+    drop (oldDevice, *wizard.getGrid()->getCell (3, 2));
+    drop (other, *wizard.getGrid()->getCell (1, 1));
+    ASSERT_EQ (oldDevice.getName(), "Right");
+    const auto otherName = other.getName();
+
+    const auto newName = newDevice.getName();
+    auto& p = makePage (true);
+    auto& oldCell = *p.getGrid()->getCell (3, 2);
+
+    // Refused: the old device is still online.
+    newSimulated.clearRequestLog();
+    drag (newDevice);
+    drop (newDevice, oldCell);
+    EXPECT_EQ (newDevice.getRing(), KNetDevice::unplacedCell) << "online: refused";
+    EXPECT_EQ (newDevice.getName(), newName) << "a refused drop renames nothing";
+    EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced) << "the lights as before the drag";
+    EXPECT_TRUE (endedOnce (signalStates (newSimulated)));
+    EXPECT_EQ (oldDevice.getRing(), 3);
+
+    // Refused: another model, offline.
+    setOnline (other, otherSimulated, false);
+    newSimulated.clearRequestLog();
+    drag (newDevice);
+    drop (newDevice, *p.getGrid()->getCell (1, 1));
+    EXPECT_EQ (newDevice.getRing(), KNetDevice::unplacedCell) << "another model: refused";
+    EXPECT_EQ (newDevice.getName(), newName);
+    EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced);
+    EXPECT_TRUE (endedOnce (signalStates (newSimulated)));
+    EXPECT_EQ (other.getName(), otherName);
+
+    // Replaced: the same model, offline.
+    setOnline (oldDevice, oldSimulated, false);
+    newSimulated.clearRequestLog();
+    drag (newDevice);
+    drop (newDevice, oldCell);
+    EXPECT_EQ (logs.count ("Replaced "), 1);
+    EXPECT_TRUE (endedOnce (signalStates (newSimulated)));
+
+    // The record in the cell carries the new unit now; the dragged record stands for the old one,
+    // off the grid, its lights no longer flashing.
+    EXPECT_EQ (oldDevice.getSerialNumber(), 0x20A002u);
+    EXPECT_EQ (oldDevice.getRing(), 3);
+    EXPECT_EQ (oldDevice.getName(), "Right");
+    EXPECT_EQ (newDevice.getSerialNumber(), 0x20A001u);
+    EXPECT_EQ (newDevice.getRing(), KNetDevice::unplacedCell);
+    EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced);
+}
+
+TEST_F (LayoutPageTest, ADeviceGoingOfflineWhileDraggedIsPlacedOrRestoredWithoutItsLightsFlashing)
+{
+    start();
+    sim::SimDevice* simulatedDevices[] = {&addModel ("Q201A", 0x20A001), &addModel ("Q201A", 0x20A002)};
+    discoverAndSync();
+    auto& p = makePage();
+
+    for (const bool dropped : {false, true})
+    {
+        auto& simulated = *simulatedDevices[dropped ? 1 : 0];
+        auto& device = deviceOf (dropped ? 0x20A002 : 0x20A001);
+        drag (device);
+        setOnline (device, simulated, false);
+
+        if (dropped)
+        {
+            drop (device, *p.getGrid()->getCell (1, 1));
+            EXPECT_EQ (device.getRing(), 1) << "placed while offline";
+        }
+        else
+        {
+            juce::DragAndDropTarget::SourceDetails details (device.getBarcode(), &p.getUnplacedCell(), {});
+            p.dragOperationEnded (details);
+            runCommands();
+            EXPECT_EQ (device.getRing(), KNetDevice::unplacedCell);
+        }
+
+        EXPECT_NE (device.getLayoutState(), KNetDevice::stateLayoutFlashing) << dropped;
+        EXPECT_EQ (signalStates (simulated).back(), "noise") << "nothing reaches it";
+
+        EXPECT_GE (logs.count ("The signal state was not taken by"), 1) << "the end of the noise is tried";
+    }
 }
 
 TEST_F (LayoutPageTest, ADropOfAnUnknownBarcodeOrAReleaseOutsideTheCellsChangesNoPlacement)
