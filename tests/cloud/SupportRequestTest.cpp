@@ -31,7 +31,9 @@ protected:
     /** Runs a request; the archive maker writes "setup.zip" (unless told to fail) and counts. */
     juce::String run (const juce::String& attachment, bool archiveWorks = true)
     {
-        SupportRequest request (context(), {attachment, "It hums.", picture.getFullPathName()});
+        auto c = context();
+        c.timeoutMs = uploadTimeoutMs;
+        SupportRequest request (c, {attachment, "It hums.", picture.getFullPathName()});
         return request.run (
             [this, archiveWorks]
             {
@@ -51,6 +53,10 @@ protected:
 
         return found;
     }
+
+    /** Room for a 15 MiB upload over loopback on a busy machine under a sanitizer; the failures
+        below are answered at once, none waits for it. */
+    static constexpr int uploadTimeoutMs = 60000;
 
     TemporaryFolder folder;
     juce::File setups, picture;
