@@ -19,6 +19,7 @@
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
+#include "layout/ui/EditGroupComponent.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "setup/SetupArchive.h"
@@ -233,6 +234,15 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    options.snapshots = snapshots.get();
                    options.windows = &deviceWindows;
                    return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+               });
+
+    pages.add (PageIds::editGroup,
+               [this]
+               {
+                   EditGroupComponent::Options options;
+                   options.snapshots = snapshots.get();
+                   options.windows = &deviceWindows;
+                   return std::make_unique<EditGroupComponent> (*controller, prompts, options);
                });
 
     const auto cloud = makeCloudPageServices();
