@@ -356,6 +356,7 @@ TEST_F (GroupPageTest, TheNameCheckRefusesBadNamesAndTakenOnesAndNeverRenamesThe
         {juce::CharPointer_UTF8 ("\xe3\x82\xb9\xe3\x82\xbf\xe3\x82\xb8\xe3\x82\xaa"), nullptr,
          juce::CharPointer_UTF8 ("\xe3\x82\xb9\xe3\x82\xbf\xe3\x82\xb8\xe3\x82\xaa")},
         {"Studio", "Info", current},
+        {"STUDIO", "Info", current},
     };
 
     for (const auto* c = Utils::invalidSetupNameCharacters; *c != 0; ++c)
