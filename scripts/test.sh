@@ -88,7 +88,7 @@ cmake --build build-asan -j "$jobs"
 
 stage "unit tests under AddressSanitizer and UBSan"
 # The end-to-end window runs drive the program with timed input; they run in the plain build above.
-ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "app_main_view_e2e|app_layout_wizard_e2e"
+ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '_e2e$'
 
 stage "fuzz targets"
 fuzz_failures=$(mktemp)

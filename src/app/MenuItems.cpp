@@ -77,13 +77,16 @@ std::vector<Entry> groupPresetMenuEntries (const State& s)
     const bool main = s.onMainView;
     return {item (GroupPreset::add, "Add", main),
             item (GroupPreset::duplicate, "Duplicate", main),
+            item (GroupPreset::edit, "Edit", main),
             separator(),
             item (GroupPreset::remove, "Delete", main),
             separator(),
             subMenu ("Set Preset Levels",
                      {item (GroupPreset::setPreset1, "Set Current Level to Preset1", main && !s.referenceCalibrated),
                       item (GroupPreset::setPreset2, "Set Current Level to Preset2", main)},
-                     main)};
+                     main),
+            separator(),
+            item (GroupPreset::viewSummary, "View Summary", main)};
 }
 
 std::vector<Entry> setupMenuEntries (const State& s)

@@ -47,9 +47,11 @@ enum
 {
     add = 1,
     duplicate = 2,
+    edit = 3,
     remove = 5,
     setPreset1 = 12,
-    setPreset2 = 13
+    setPreset2 = 13,
+    viewSummary = 96
 };
 constexpr int maxGroups = 10;
 } // namespace GroupPreset

@@ -1,5 +1,6 @@
 #include "control/GroupPresetInfo.h"
 
+#include "controller/GroupSettingsChoices.h"
 #include "devices/SpeakerGroup.h"
 
 namespace GroupPresetInfo
@@ -92,7 +93,7 @@ juce::String text (const Summary& summary)
 
 bool offersPhaseLinearity (const juce::String& modelName)
 {
-    return modelName == "Q203A" || modelName == "Q205A" || modelName == "Q207B" || modelName == "Q208A";
+    return GroupSettingsChoices::offersPhaseLinearity (modelName);
 }
 
 Summary summarise (const ControllerSnapshot::Group* group, const std::vector<ControllerSnapshot::Device>& devices)

@@ -9,6 +9,7 @@
 #include "controller/DeviceOperations.h"
 #include "controller/FirmwareOperation.h"
 #include "controller/GroupOperations.h"
+#include "controller/GroupSettingsOperations.h"
 #include "controller/SetupDocument.h"
 #include "controller/Supervision.h"
 
@@ -60,6 +61,7 @@ MainController::MainController (Services servicesToUse)
     calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
     devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
     layout = std::make_unique<LayoutOperations> (*context, *audio, *devices, *supervision);
+    groupSettings = std::make_unique<GroupSettingsOperations> (*context);
     firmware = std::make_unique<FirmwareOperation> (*context, document->getFolders().getSystemFolder());
 
     instance = this;

@@ -21,6 +21,7 @@ class DeviceOperations;
 class DeviceSequenceSink;
 class FirmwareOperation;
 class GroupOperations;
+class GroupSettingsOperations;
 class HidTransport;
 class HttpClient;
 class KNetAdapterNode;
@@ -53,7 +54,8 @@ struct Readout;
     - CalibrationService: measurement, job files, results import, pairs, the calibration folder;
     - DeviceOperations: storing, factory reset, the Stored-switch count, replacement, firmware;
     - GroupOperations: group activation, stepping, adding, deleting, duplicating, renaming;
-    - LayoutOperations: the layout page's identification noise, drops, reset and confirmation.
+    - LayoutOperations: the layout page's identification noise, drops, reset and confirmation;
+    - GroupSettingsOperations: the group settings page's and the group summary's changes.
 
     A page includes the service it uses and reaches it here (getAudio(), ...). Bus sequences with
     pauses (group activation, the bypasses, standby, a new layout, a new or read setup) run on the
@@ -140,6 +142,7 @@ public:
     CalibrationService& getCalibration() { return *calibration; }
     DeviceOperations& getDevices() { return *devices; }
     GroupOperations& getGroups() { return *groups; }
+    GroupSettingsOperations& getGroupSettings() { return *groupSettings; }
     LayoutOperations& getLayout() { return *layout; }
     FirmwareOperation& getFirmware() { return *firmware; }
     ControllerBroadcasters& getBroadcasters() { return *this; }
@@ -345,6 +348,7 @@ private:
     std::unique_ptr<CalibrationService> calibration;
     std::unique_ptr<DeviceOperations> devices;
     std::unique_ptr<LayoutOperations> layout;
+    std::unique_ptr<GroupSettingsOperations> groupSettings;
     std::unique_ptr<FirmwareOperation> firmware;
     std::atomic<bool> listening{false};
 

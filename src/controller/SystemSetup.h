@@ -186,7 +186,8 @@ public:
         name and the result is -1; otherwise 0. */
     int resetNewNameIfTaken (juce::String& name) const;
 
-    /** True when a group other than group n bears the name. */
+    /** True when a group other than group n bears the name, in any case: the groups' data folders
+        are named after them, and a file system that ignores case would give both one folder. */
     bool isNameTakenByOtherGroup (const juce::String& name, int number) const;
 
     /** Points every device at its model (same serial text) of the active group, or at nothing

@@ -274,7 +274,7 @@ int SystemSetup::resetNewNameIfTaken (juce::String& name) const
 bool SystemSetup::isNameTakenByOtherGroup (const juce::String& name, int number) const
 {
     for (int i = 1; i <= getGroupCount(); ++i)
-        if (i != number && getGroup (i)->getName() == name)
+        if (i != number && getGroup (i)->getName().equalsIgnoreCase (name))
             return true;
 
     return false;

@@ -25,8 +25,11 @@
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
 #include "layout/ui/CreateLayoutComponent.h"
+#include "layout/ui/EditGroupComponent.h"
+#include "layout/ui/GroupPresetInfoComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "sim/PlacedNetwork.h"
@@ -214,6 +217,56 @@ bool renderLayoutPages (const juce::String& theme, const juce::File& folder)
         page.setLookAndFeel (nullptr);
     }
 
+    return ok;
+}
+
+/** The group settings page and the group summary panel (viewing, then editing the description) on
+    the demo room, every device placed and in the group. */
+bool renderGroupPages (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (const auto loaded =
+            scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json"));
+        loaded.failed())
+    {
+        std::cerr << "demo: " << loaded.getErrorMessage() << '\n';
+        return false;
+    }
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    controller.getGroupSettings().setDescription ("Mix position, microphone at ear height.");
+
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    ScriptedPromptService prompts;
+    const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
+    {
+        return writePng (c.createComponentSnapshot (c.getLocalBounds()),
+                         folder.getChildFile (name + "-" + theme + ".png"));
+    };
+
+    bool ok = true;
+    {
+        EditGroupComponent page (controller, prompts);
+        page.setLookAndFeel (&lookAndFeel);
+        page.setSize (900, 586); // the main window's page area
+        page.getNameEditor().setText ("Front Wall", false);
+        ok &= shoot (page, "group-page");
+        page.setLookAndFeel (nullptr);
+    }
+    {
+        GroupPresetInfoComponent panel (controller, [] {});
+        panel.setLookAndFeel (&lookAndFeel);
+        panel.setSize (600, 700);
+        ok &= shoot (panel, "group-summary");
+        panel.buttonClicked (&panel.getEditButton());
+        ok &= shoot (panel, "group-summary-editing");
+        panel.setLookAndFeel (nullptr);
+    }
     return ok;
 }
 
@@ -613,6 +666,7 @@ int main (int argc, char** argv)
 
         ok &= renderMenus (theme, folder);
         ok &= renderLayoutPages (theme, folder);
+        ok &= renderGroupPages (theme, folder);
     }
 
     return ok ? 0 : 1;

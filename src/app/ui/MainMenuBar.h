@@ -39,6 +39,7 @@ public:
     static constexpr const char* manualFileName = "ORV4Manual.pdf";
     static constexpr int midiDialogWidth = 800, midiDialogHeight = 720;
     static constexpr int aboutDialogWidth = 484, aboutDialogHeight = 438;
+    static constexpr int summaryDialogWidth = 600, summaryDialogHeight = 700;
 
     MainMenuBar (MainComponent& main, juce::PropertySet& settings, PromptService& prompts, MenuServices services);
 
@@ -86,6 +87,8 @@ private:
     bool refuseEleventhGroup (int groups);
     void addGroup();
     void duplicateGroup();
+    void editGroup();
+    void viewGroupSummary();
     void deleteGroup();
     void storeCurrentLevelAsPreset (int which);
 

@@ -5,6 +5,7 @@
 #include "app/ui/MainMenuBar.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
+#include "layout/ui/GroupPresetInfoComponent.h"
 
 void MainMenuBar::performGroupPreset (int number)
 {
@@ -21,6 +22,12 @@ void MainMenuBar::performGroupPreset (int number)
     case G::duplicate:
         duplicateGroup();
         break;
+    case G::edit:
+        editGroup();
+        break;
+    case G::viewSummary:
+        viewGroupSummary();
+        break;
     case G::remove:
         deleteGroup();
         break;
@@ -33,6 +40,20 @@ void MainMenuBar::performGroupPreset (int number)
     default:
         break;
     }
+}
+
+void MainMenuBar::editGroup()
+{
+    closeExtraWindows();
+    saveBack();
+    main.showPage (PageIds::editGroup);
+    services.controller->clearSoloMute();
+}
+
+void MainMenuBar::viewGroupSummary()
+{
+    showDialog (std::make_unique<GroupPresetInfoComponent> (*services.controller), TRANS ("Group Preset Summary"),
+                summaryDialogWidth, summaryDialogHeight);
 }
 
 bool MainMenuBar::refuseEleventhGroup (int groups)

@@ -21,6 +21,7 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
 #include "layout/ui/CreateLayoutComponent.h"
+#include "layout/ui/EditGroupComponent.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "setup/SetupArchive.h"
@@ -248,6 +249,14 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                        options.windows = &deviceWindows;
                        return std::make_unique<CreateLayoutComponent> (*controller, prompts, options);
                    });
+    pages.add (PageIds::editGroup,
+               [this]
+               {
+                   EditGroupComponent::Options options;
+                   options.snapshots = snapshots.get();
+                   options.windows = &deviceWindows;
+                   return std::make_unique<EditGroupComponent> (*controller, prompts, options);
+               });
 
     const auto cloud = makeCloudPageServices();
     pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });

@@ -3,6 +3,9 @@
 #include "app/ui/Utils.h"
 #include "cloud/JuceHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/GroupSettingsOperations.h"
+#include "layout/ui/EditGroupComponent.h"
+#include "layout/ui/GroupPresetInfoComponent.h"
 #include "setup/SetupNames.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerCommands.h"
@@ -74,6 +77,7 @@ public:
                        options.checkForNewVersion = [] { return juce::String ("no"); };
                        return std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
                    });
+        pages.add (PageIds::editGroup, [this] { return std::make_unique<EditGroupComponent> (*controller, prompts); });
 
         MenuServices menus;
         menus.controller = controller.get();
@@ -368,7 +372,8 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.groups(), 2);
          EXPECT_EQ (f.controller->getActiveGroupNumber(), 2);
          EXPECT_EQ (f.windowClosings, 1);
-         EXPECT_NE (f.view(), nullptr) << "the group page is not there yet";
+         ASSERT_NE (f.main->getCurrentPage(), nullptr);
+         EXPECT_EQ (f.main->getCurrentPage()->getComponentID(), PageIds::editGroup);
      }},
     {"AddRefusesAnEleventhGroup", MenuItems::groupPresetMenu, G::add,
      [] (MenuFixture& f) { for (int i = 1; i < 10; ++i) f.addGroup(); },
@@ -420,6 +425,28 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.groups(), 1);
          EXPECT_EQ (f.lastReportTitle(), "Info");
          EXPECT_EQ (f.lastReport(), "The last group cannot be deleted, there must be at least one group.");
+     }},
+    {"EditSavesBackAndShowsTheGroupPage", MenuItems::groupPresetMenu, G::edit,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Studio.tyr");
+         f.controller->getGroupSettings().setDescription ("saved back");
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.windowClosings, 1);
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("saved back"));
+         ASSERT_NE (f.main->getCurrentPage(), nullptr);
+         EXPECT_EQ (f.main->getCurrentPage()->getComponentID(), PageIds::editGroup);
+     }},
+    {"ViewSummaryOpensTheSummaryDialog", MenuItems::groupPresetMenu, G::viewSummary, nothing,
+     [] (MenuFixture& f)
+     {
+         auto* dialog = MenuFixture::findDialog ("Group Preset Summary");
+         ASSERT_NE (dialog, nullptr);
+         auto* panel = dynamic_cast<GroupPresetInfoComponent*> (dialog->getContentComponent());
+         ASSERT_NE (panel, nullptr);
+         EXPECT_TRUE (panel->getSummaryEditor().getText().contains ("Group Name: "));
      }},
     {"PresetOneTakesTheCurrentLevel", MenuItems::groupPresetMenu, G::setPreset1,
      [] (MenuFixture& f) { f.controller->setVolume (-33.5f, true); },
@@ -627,7 +654,7 @@ TEST_F (MainMenuBarTest, NumbersNotInTheMenuDoNothing)
          std::vector<std::pair<int, int>>{{MenuItems::fileMenu, 9},
                                           {MenuItems::fileMenu, F::firstRecent}, // the recent list is empty
                                           {MenuItems::userMenu, 3},              // not logged in: disabled
-                                          {MenuItems::groupPresetMenu, 3},
+                                          {MenuItems::groupPresetMenu, 4},
                                           {MenuItems::helpMenu, 2},
                                           {6, 1}})
         choose (menu, number);

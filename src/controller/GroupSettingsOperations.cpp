@@ -1,0 +1,254 @@
+#include "controller/GroupSettingsOperations.h"
+
+#include "controller/GroupSettingsChoices.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
+
+namespace
+{
+constexpr int bassManagementCrossoverHz = 85;
+
+bool isAnyOf (const juce::String& className, std::initializer_list<const char*> names)
+{
+    for (const auto* name : names)
+        if (className == name)
+            return true;
+
+    return false;
+}
+
+bool isMemberOfGroup (const KNetDevice& device)
+{
+    auto* model = device.getModel();
+    return model != nullptr && model->isGroupOn();
+}
+
+KNetDevice* findBySerialText (SystemSetup& setup, const juce::String& serial)
+{
+    for (int i = 0; i < setup.getNumDevices(); ++i)
+        if (auto* device = setup.getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
+            return device;
+
+    return nullptr;
+}
+
+/** The model names of the active group's members in list order, up to the first of a model
+    without extended phase linearity (that one included). */
+juce::StringArray memberModelNames (const SystemSetup& setup)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < setup.getNumDevices(); ++i)
+    {
+        auto* device = setup.getDevice (i);
+
+        if (device == nullptr || !isMemberOfGroup (*device))
+            continue;
+
+        names.add (device->getModelName());
+
+        if (!GroupSettingsChoices::offersPhaseLinearity (device->getModelName()))
+            break;
+    }
+
+    return names;
+}
+
+bool hasPhaseLinearityMember (const SystemSetup& setup)
+{
+    for (int i = 0; i < setup.getNumDevices(); ++i)
+        if (auto* device = setup.getDevice (i); device != nullptr && isMemberOfGroup (*device) &&
+                                                GroupSettingsChoices::offersPhaseLinearity (device->getModelName()))
+            return true;
+
+    return false;
+}
+} // namespace
+
+GroupSettingsOperations::GroupSettingsOperations (ControllerContext& c) : context (c) {}
+
+template <typename Change> void GroupSettingsOperations::changeGroup (Change&& change)
+{
+    context.stateLock.assertNotHeldByMe ("GroupSettingsOperations");
+    std::lock_guard<StateLock> state (context.stateLock);
+    auto* setup = context.getSetup();
+
+    if (setup == nullptr)
+        return;
+
+    if (auto* group = setup->getActiveGroup())
+        change (*setup, *group);
+}
+
+GroupSettingsOperations::Values GroupSettingsOperations::read()
+{
+    Values values;
+    context.stateLock.assertNotHeldByMe ("GroupSettingsOperations::read");
+    std::lock_guard<StateLock> state (context.stateLock);
+    auto* setup = context.getSetup();
+
+    if (setup == nullptr)
+        return values;
+
+    const auto& settings = setup->getSettings();
+    values.groupCount = setup->getGroupCount();
+    values.gridSize = setup->getGridSize();
+    values.storedVolume = setup->getVolume();
+    values.roomLength = settings.roomLength;
+    values.roomWidth = settings.roomWidth;
+    values.roomHeight = settings.roomHeight;
+    values.inputSelectable = setup->hasQ210A() || setup->hasAesInputDevice();
+
+    auto* group = setup->getActiveGroup();
+
+    if (group == nullptr)
+        return values;
+
+    values.hasGroup = true;
+    values.name = group->getName();
+    values.description = group->getDescription();
+    juce::String calibratedBy;
+    group->getCalibrationTexts (calibratedBy, values.calibrationStatus);
+    group->getCrossoverMode (values.crossoverHz, values.globalBassManagement);
+    values.inputType = setup->getGroupInputType();
+    values.systemDelayMs = group->getVideoDelay();
+    values.sensitivityDb = group->getSensitivity();
+    group->getGroupDelayCompensation (values.delayCompensation);
+    values.delayMaximumMs = setup->getMinimumDelayHeadroom();
+    values.hasPhaseLinearityMember = hasPhaseLinearityMember (*setup);
+    values.hasSubwoofer = setup->hasSubwoofer();
+    values.bassManagementActive = setup->isBassManagementActive();
+    values.fullBandSubwoofer = setup->hasFullBandSubwoofer();
+    return values;
+}
+
+void GroupSettingsOperations::setGlobalCrossover (int hz)
+{
+    changeGroup ([hz] (SystemSetup&, SpeakerGroup& group) { group.setCrossoverMode (hz, true); });
+}
+
+void GroupSettingsOperations::keepStoredCrossoverGlobal()
+{
+    changeGroup (
+        [] (SystemSetup&, SpeakerGroup& group)
+        {
+            int hz = 0;
+            bool global = false;
+            group.getCrossoverMode (hz, global);
+
+            // A crossover out of every model's range (a hand-edited file) is never sent: the
+            // nearest value of the list takes its place.
+            if (!GroupSettingsChoices::isSendableCrossover (hz))
+            {
+                juce::Logger::writeToLog ("The stored crossover " + juce::String (hz) + " Hz is replaced by " +
+                                          juce::String (GroupSettingsChoices::nearestListCrossover (hz)) + " Hz");
+                hz = GroupSettingsChoices::nearestListCrossover (hz);
+            }
+
+            group.setCrossoverMode (hz, true);
+        });
+}
+
+void GroupSettingsOperations::setIndividualBassManagement()
+{
+    changeGroup (
+        [] (SystemSetup&, SpeakerGroup& group)
+        {
+            int hz = 0;
+            bool global = false;
+            group.getCrossoverMode (hz, global);
+            group.setCrossoverMode (hz, false);
+        });
+}
+
+void GroupSettingsOperations::setInputMode (int mode)
+{
+    changeGroup ([mode] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupInputType (mode); });
+}
+
+bool GroupSettingsOperations::setDelayCompensation (int mode)
+{
+    bool due = false;
+    changeGroup (
+        [mode, &due] (SystemSetup& setup, SpeakerGroup& group)
+        {
+            group.setGroupDelayCompensation (mode);
+            juce::String calibratedBy, status;
+            group.getCalibrationTexts (calibratedBy, status);
+            const bool calibrated = !status.equalsIgnoreCase (SpeakerGroup::notCalibratedText);
+            due = GroupSettingsChoices::needsRecalibration (calibrated, memberModelNames (setup));
+        });
+    return due;
+}
+
+void GroupSettingsOperations::resendDelayCompensation()
+{
+    changeGroup (
+        [] (SystemSetup& setup, SpeakerGroup& group)
+        {
+            int mode = 0;
+            group.getGroupDelayCompensation (mode);
+
+            if (hasPhaseLinearityMember (setup) &&
+                (mode == GroupSettingsChoices::phaseLinearityOn || mode == GroupSettingsChoices::phaseLinearityOff))
+                group.setGroupDelayCompensation (mode);
+        });
+}
+
+void GroupSettingsOperations::setSystemDelay (int ms)
+{
+    changeGroup ([ms] (SystemSetup& setup, SpeakerGroup&) { setup.setSystemDelay (ms); });
+}
+
+void GroupSettingsOperations::setSensitivity (float dB)
+{
+    changeGroup ([dB] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupSensitivity (dB); });
+}
+
+void GroupSettingsOperations::setGroupName (const juce::String& name)
+{
+    changeGroup ([&name] (SystemSetup&, SpeakerGroup& group) { group.setName (name); });
+}
+
+void GroupSettingsOperations::setDescription (const juce::String& description)
+{
+    changeGroup ([&description] (SystemSetup&, SpeakerGroup& group) { group.setDescription (description); });
+}
+
+bool GroupSettingsOperations::toggleMembership (const juce::String& serial)
+{
+    bool toggled = false;
+    changeGroup (
+        [&] (SystemSetup& setup, SpeakerGroup& group)
+        {
+            auto* device = findBySerialText (setup, serial);
+
+            if (device == nullptr)
+                return;
+
+            const auto className = device->getClassName();
+
+            if (isAnyOf (className, {"SubwooferGen1", "TKSubwooferGen1", "SubwooferGen2"}))
+            {
+                if (!setup.hasSubwoofer() && !setup.isBassManagementActive())
+                    group.setCrossoverMode (bassManagementCrossoverHz, true);
+
+                setup.toggleGroupMembership (device);
+                toggled = true;
+            }
+            else if (isAnyOf (className, {"AesEbuDev", "AesEbuDevGen2"}))
+            {
+                setup.toggleGroupMembership (device);
+                setup.updateDigitalRouting();
+                toggled = true;
+            }
+            else if (isAnyOf (className, {"TwowayGen1", "ThreewayGen1", "ThreewayGen1_1", "TKMonitorGen1", "TwowayGen2",
+                                          "ThreewayGen2", "WooferExtensionGen2"}))
+            {
+                setup.toggleGroupMembership (device);
+                toggled = true;
+            }
+        });
+    return toggled;
+}

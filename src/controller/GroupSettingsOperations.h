@@ -1,0 +1,82 @@
+#pragma once
+
+#include "controller/ControllerContext.h"
+
+#include <juce_core/juce_core.h>
+
+/** What the group settings page and the group summary panel read of the active group and change
+    in it: every change goes at once into the group, its member models and, through them, to the
+    online devices. Devices are named by serial text; the setup is walked under the state lock
+    here, so the pages keep no pointer into it. Message thread (or any thread that does not hold
+    the state lock); the sends go out under the lock, as the cells' solo and mute do. */
+class GroupSettingsOperations
+{
+public:
+    /** The active group's settings and what the page's enabling rules need, read in one go. */
+    struct Values
+    {
+        bool hasGroup = false;
+        int groupCount = 0;
+        juce::String name, description;
+        juce::String calibrationStatus{"Not calibrated!"};
+        int crossoverHz = 85;
+        bool globalBassManagement = true;
+        int inputType = 4; ///< the effective input mode: 1 digital, otherwise analog
+        int systemDelayMs = 0;
+        float sensitivityDb = 0.0f;
+        int delayCompensation = 2;
+        int delayMaximumMs = 10;      ///< the delay headroom of the group's members
+        bool inputSelectable = false; ///< a Q210A, or a device whose model takes input 1 from an AES channel
+        bool hasPhaseLinearityMember = false;
+        bool hasSubwoofer = false, bassManagementActive = false, fullBandSubwoofer = false;
+        int gridSize = 7;
+        float storedVolume = -90.0f; ///< the setup's "Volume"
+        double roomLength = 4.0, roomWidth = 3.0, roomHeight = 2.5;
+    };
+
+    explicit GroupSettingsOperations (ControllerContext& context);
+
+    Values read();
+
+    /** The crossover list or "Global": the crossover for every member that has one, global on. */
+    void setGlobalCrossover (int hz);
+
+    /** "Global" while the list shows no value (a crossover from a hand-edited file): global on,
+        the stored crossover kept and sent again when a member takes it (full band or within the
+        list's range), otherwise the list's nearest value instead. */
+    void keepStoredCrossoverGlobal();
+
+    /** "Individual": the global flag cleared; nothing is sent. */
+    void setIndividualBassManagement();
+
+    /** "Digital" (1) or "Analog" (4): the group's input mode, every device's membership for it,
+        the digital routing (digital only) and bass management. Nothing without a group. */
+    void setInputMode (int mode);
+
+    /** The phase-linearity list: the group's delay compensation for every member. True when the
+        calibrations are due again (GroupSettingsChoices::needsRecalibration). */
+    bool setDelayCompensation (int mode);
+
+    /** The page opens: the stored delay compensation sent again when a member offers it and the
+        mode is on or off. */
+    void resendDelayCompensation();
+
+    void setSystemDelay (int ms);
+
+    /** The group's and every member's sensitivity; each member sends its stored level again. */
+    void setSensitivity (float dB);
+
+    void setGroupName (const juce::String& name);
+    void setDescription (const juce::String& description);
+
+    /** Ctrl+click on a cell: the device joins or leaves the active group as its class allows (a
+        subwoofer joining a group without bass management brings a global 85 Hz; an interface
+        updates the digital routing). True when it changed membership for a class that takes part;
+        false for an unknown serial or a class that does not. */
+    bool toggleMembership (const juce::String& serial);
+
+private:
+    template <typename Change> void changeGroup (Change&& change);
+
+    ControllerContext& context;
+};

@@ -1,0 +1,576 @@
+#include "layout/ui/EditGroupComponent.h"
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/PageFactory.h"
+#include "controller/GroupSettingsChoices.h"
+#include "controller/MainController.h"
+#include "platform/PromptService.h"
+#include "setup/SetupNames.h"
+
+namespace
+{
+namespace Choices = GroupSettingsChoices;
+
+constexpr int initialWidth = 600, initialHeight = 400;
+constexpr float labelFontHeight = 14.0f, smallFontHeight = 10.0f;
+constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int stepListWidth = 450, stepListHeight = 50;
+constexpr int rowHeight = 24;
+constexpr int sliderTextWidth = 75, sliderTextHeight = 32;
+
+enum BassManagementItem
+{
+    globalItem = 1,
+    individualItem = 2
+};
+
+enum InputItem
+{
+    analogItem = 1,
+    digitalItem = 2
+};
+
+enum PhaseLinearityItem
+{
+    onItem = 1,
+    offItem = 2
+};
+
+// clang-format off
+juce::String phaseLinearityTooltip() { return TRANS ("ON setting keeps the delay constant down to 100 Hz and has slightly higher input-to-output latency.") + "\n\n" + TRANS ("OFF setting keeps the delay constant down to 500 Hz and has short input-to-output latency."); }
+juce::String fullBandQuestion() { return TRANS ("The Bass Management is set to full band.To use Synctune calibration, set bass management crossover frequency.Otherwise, external bass management and phase calibration must be available.Are you sure that you want to continue?"); }
+juce::String invalidGroupName() { return TRANS ("Group name contains invalid charaters, please type in a name without special characters."); }
+juce::String invalidSetupName() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
+// clang-format on
+
+/** The crossover list's text for a stored crossover ("Full band", "85Hz"). */
+juce::String crossoverItemText (int index)
+{
+    return index == 0 ? TRANS ("Full band") : juce::String (Choices::crossoverOfIndex (index)) + "Hz";
+}
+} // namespace
+
+EditGroupComponent::EditGroupComponent (MainController& mainController, PromptService& promptService,
+                                        Options pageOptions)
+    : controller (mainController), settings (mainController.getGroupSettings()), prompts (promptService),
+      options (std::move (pageOptions)),
+      ownSnapshots (options.snapshots == nullptr ? std::make_unique<SnapshotPublisher> (controller) : nullptr),
+      snapshots (options.snapshots != nullptr ? *options.snapshots : *ownSnapshots),
+      stepList (2, [this] { return snapshots.get(); })
+{
+    snapshots.refresh();
+    const auto values = settings.read();
+    hasGroup = values.hasGroup;
+
+    setUpLabel (nameLabel, TRANS ("Group Name"));
+    nameEditor.setMultiLine (false);
+    nameEditor.setInputRestrictions (Choices::maxNameLength);
+    nameEditor.setTooltip (TRANS ("Group preset name."));
+    nameEditor.onReturnKey = [this] { renameGroup(); };
+    addAndMakeVisible (nameEditor);
+
+    setUpLabel (delayLabel, TRANS ("System Delay (ms)"));
+    setUpSlider (delaySlider, TRANS ("System delay to be applied to all monitors and subwoofers in the group."));
+
+    setUpLabel (bassManagementLabel, TRANS ("Bass Management"));
+    setUpBox (bassManagementBox, TRANS ("Bass Management crossover mode in the group."));
+    bassManagementBox.addItem (TRANS ("Global"), globalItem);
+    bassManagementBox.addItem (TRANS ("Individual"), individualItem);
+
+    setUpBox (crossoverBox,
+              TRANS ("Bass Management crossover frequency between subwoofers and monitors in the group."));
+
+    for (int index = 0; index < Choices::crossoverItemCount; ++index)
+        crossoverBox.addItem (crossoverItemText (index), index + 1);
+
+    setUpLabel (individualLabel, TRANS ("Set individually ->"));
+    individualLabel.setFont (juce::Font (smallFontHeight, juce::Font::plain).withExtraKerningFactor (0.14f));
+    individualLabel.setJustificationType (juce::Justification::centredRight);
+
+    setUpLabel (inputLabel, TRANS ("Input Mode"));
+    setUpBox (inputBox, TRANS ("Audio input mode selection in the group."));
+    inputBox.addItem (TRANS ("Analog"), analogItem);
+    inputBox.addItem (TRANS ("Digital"), digitalItem);
+
+    setUpLabel (sensitivityLabel, TRANS ("Group Sensitivity"));
+    sensitivityLabel.setName ("groupSensitivityLabel");
+    setUpSlider (sensitivitySlider,
+                 TRANS ("System sensitivity to be applied to all monitors and subwoofers in the group."));
+    sensitivitySlider.setRange (Choices::minSensitivityDb, Choices::maxSensitivityDb, Choices::sensitivityStepDb);
+
+    setUpLabel (phaseLinearityLabel, TRANS ("Extended Phase Linearity"));
+    phaseLinearityLabel.setName ("linearPhase");
+    setUpBox (phaseLinearityBox, phaseLinearityTooltip());
+    phaseLinearityBox.setName ("linearPhaseSelect");
+    phaseLinearityBox.setTextWhenNothingSelected (TRANS ("ON"));
+    phaseLinearityBox.addItem (TRANS ("ON"), onItem);
+    phaseLinearityBox.addItem (TRANS ("OFF"), offItem);
+
+    setUpLabel (hintLabel, TRANS ("Click the monitor or subwoofer icon to edit e.g. input settings."));
+    hintLabel.setJustificationType (juce::Justification::topLeft);
+
+    setUpButton (confirmButton, TRANS ("Confirm Group"),
+                 TRANS ("Confirm the group preset definition and continue to the next phase."));
+    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    setUpButton (cancelButton, TRANS ("Cancel"), TRANS ("Cancel the group preset definition."));
+
+    addAndMakeVisible (stepList);
+    setSize (initialWidth, initialHeight);
+
+    grid = std::make_unique<CustomHexLayoutComponent> (values.gridSize, false);
+    addAndMakeVisible (*grid);
+    grid->toBack();
+    refreshCells();
+
+    setComponentID (PageIds::editGroup);
+    setName (PageIds::editGroup);
+    stepList.setStep (2);
+    subscription = snapshots.subscribe (
+        [this] (const auto&, auto changes)
+        {
+            if ((changes & SnapshotPublisher::networkChange) != 0)
+                refreshCells();
+        });
+
+    if (controller.getSetupPath().isEmpty())
+        cancelButton.setVisible (false);
+
+    if (!hasGroup)
+    {
+        showNoGroup();
+        return;
+    }
+
+    updateFromGroup();
+    setUpInputList (values);
+    delaySlider.setRange (0.0, static_cast<double> (juce::jmax (1, values.delayMaximumMs)), 1.0);
+    delaySlider.setValue (Choices::delayForSlider (values.systemDelayMs, values.delayMaximumMs),
+                          juce::dontSendNotification);
+    sensitivitySlider.setValue (Choices::sensitivityForSlider (values.sensitivityDb), juce::dontSendNotification);
+    nameEditor.setText (values.name, false);
+    setUpPhaseLinearity (values);
+}
+
+EditGroupComponent::~EditGroupComponent()
+{
+    cancelPendingUpdate();
+    subscription.reset();
+
+    for (auto* box : {&bassManagementBox, &crossoverBox, &inputBox, &phaseLinearityBox})
+        box->removeListener (this);
+
+    for (auto* slider : {&delaySlider, &sensitivitySlider})
+        slider->removeListener (this);
+}
+
+//==============================================================================
+void EditGroupComponent::setUpLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (labelFontHeight, juce::Font::plain));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setEditable (false, false, false);
+    addAndMakeVisible (label);
+}
+
+void EditGroupComponent::setUpBox (juce::ComboBox& box, const juce::String& tooltip)
+{
+    box.setEditableText (false);
+    box.setJustificationType (juce::Justification::centredLeft);
+    box.setTextWhenNothingSelected ({});
+    box.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    box.setTooltip (tooltip);
+    box.addListener (this);
+    addAndMakeVisible (box);
+}
+
+void EditGroupComponent::setUpSlider (juce::Slider& slider, const juce::String& tooltip)
+{
+    slider.setSliderStyle (juce::Slider::IncDecButtons);
+    slider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, sliderTextWidth, sliderTextHeight);
+    slider.setTooltip (tooltip);
+    slider.addListener (this);
+    addAndMakeVisible (slider);
+}
+
+void EditGroupComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
+{
+    button.setButtonText (text);
+    button.setTooltip (tooltip);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+void EditGroupComponent::showNoGroup()
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &nameEditor, &delaySlider, &sensitivitySlider, &bassManagementBox, &crossoverBox, &inputBox,
+             &phaseLinearityBox, &phaseLinearityLabel, &confirmButton})
+        c->setEnabled (false);
+
+    prompts.inform (PromptService::Icon::info, TRANS ("Info"), TRANS ("The setup has no group preset to edit."));
+}
+
+//==============================================================================
+void EditGroupComponent::updateFromGroup()
+{
+    const auto values = settings.read();
+
+    if (!values.hasGroup)
+        return;
+
+    if (values.crossoverHz == Choices::fullBandCrossover)
+        crossoverBox.setSelectedItemIndex (0, juce::dontSendNotification);
+    else
+        crossoverBox.setSelectedItemIndex (Choices::indexOfCrossover (values.crossoverHz), juce::dontSendNotification);
+
+    const int item = values.globalBassManagement ? globalItem : individualItem;
+    showGlobal (values.globalBassManagement);
+
+    // The handler runs once afterwards when the choice changed, as after a user's choice.
+    if (bassManagementBox.getSelectedId() != item)
+    {
+        bassManagementBox.setSelectedId (item, juce::dontSendNotification);
+        triggerAsyncUpdate();
+    }
+}
+
+void EditGroupComponent::handleAsyncUpdate()
+{
+    bassManagementChanged();
+}
+
+void EditGroupComponent::showGlobal (bool global)
+{
+    individualLabel.setVisible (!global);
+    crossoverBox.setVisible (global);
+}
+
+void EditGroupComponent::setUpInputList (const GroupSettingsOperations::Values& values)
+{
+    inputBox.setEnabled (values.inputSelectable);
+    inputBox.setSelectedId (values.inputType == Choices::digitalInputMode ? digitalItem : analogItem,
+                            juce::dontSendNotification);
+}
+
+void EditGroupComponent::setUpPhaseLinearity (const GroupSettingsOperations::Values& values)
+{
+    phaseLinearityLabel.setEnabled (false);
+    phaseLinearityBox.setEnabled (false);
+
+    if (!values.hasPhaseLinearityMember)
+    {
+        phaseLinearityBox.setSelectedId (onItem, juce::dontSendNotification);
+        return;
+    }
+
+    phaseLinearityLabel.setEnabled (true);
+    phaseLinearityBox.setEnabled (true);
+    settings.resendDelayCompensation();
+
+    if (values.delayCompensation == Choices::phaseLinearityOn)
+        phaseLinearityBox.setSelectedId (onItem, juce::dontSendNotification);
+    else if (values.delayCompensation == Choices::phaseLinearityOff)
+        phaseLinearityBox.setSelectedId (offItem, juce::dontSendNotification);
+    else
+        phaseLinearityBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+void EditGroupComponent::refreshCells()
+{
+    snapshots.refresh();
+
+    if (grid != nullptr)
+    {
+        grid->setDevices (snapshots.snapshot().devices, false);
+        grid->refreshCells();
+    }
+}
+
+//==============================================================================
+void EditGroupComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (!hasGroup)
+        return;
+
+    if (box == &bassManagementBox)
+        bassManagementChanged();
+    else if (box == &crossoverBox)
+        crossoverChanged();
+    else if (box == &inputBox)
+        inputChanged();
+    else if (box == &phaseLinearityBox)
+        phaseLinearityChanged();
+}
+
+void EditGroupComponent::bassManagementChanged()
+{
+    const bool global = bassManagementBox.getSelectedId() == globalItem;
+    showGlobal (global);
+
+    if (!global)
+    {
+        settings.setIndividualBassManagement();
+        return;
+    }
+
+    const int index = crossoverBox.getSelectedItemIndex();
+
+    if (index < 0)
+    {
+        // A crossover from a hand-edited file that the list does not offer.
+        settings.keepStoredCrossoverGlobal();
+        updateFromGroup();
+    }
+    else
+    {
+        settings.setGlobalCrossover (Choices::crossoverOfIndex (index));
+    }
+
+    refreshCells();
+}
+
+void EditGroupComponent::crossoverChanged()
+{
+    const int index = crossoverBox.getSelectedItemIndex();
+
+    if (index >= 0)
+        settings.setGlobalCrossover (Choices::crossoverOfIndex (index));
+
+    refreshCells();
+}
+
+void EditGroupComponent::inputChanged()
+{
+    const int id = inputBox.getSelectedId();
+
+    if (id == digitalItem)
+        settings.setInputMode (Choices::digitalInputMode);
+    else if (id == analogItem)
+        settings.setInputMode (Choices::analogInputMode);
+
+    refreshCells();
+}
+
+void EditGroupComponent::phaseLinearityChanged()
+{
+    const int id = phaseLinearityBox.getSelectedId();
+
+    if (id != onItem && id != offItem)
+        return;
+
+    if (settings.setDelayCompensation (id == onItem ? Choices::phaseLinearityOn : Choices::phaseLinearityOff))
+        prompts.inform (PromptService::Icon::info, TRANS ("Phase linearity changed"),
+                        TRANS ("Phase linearity has been changed and calibrations must be run again."));
+}
+
+void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (!hasGroup)
+        return;
+
+    if (slider == &delaySlider)
+        settings.setSystemDelay (static_cast<int> (delaySlider.getValue()));
+    else if (slider == &sensitivitySlider)
+        settings.setSensitivity (static_cast<float> (sensitivitySlider.getValue()));
+}
+
+//==============================================================================
+void EditGroupComponent::showInvalidName (const juce::String& message)
+{
+    prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                    message + "\n" + Utils::getInvalidSetupNameCharactersText());
+}
+
+bool EditGroupComponent::renameGroup()
+{
+    const auto name = nameEditor.getText().trim();
+
+    if (!Utils::IsValidSetupName (name))
+    {
+        showInvalidName (invalidGroupName());
+        nameEditor.setText (name, false);
+        return false;
+    }
+
+    auto answer = name;
+
+    if (controller.RenameGroup (answer) != 0)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                        TRANS ("Group name exists, please type in an unique name."));
+        nameEditor.setText (answer, false);
+        return false;
+    }
+
+    return true;
+}
+
+void EditGroupComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &confirmButton)
+        confirmGroup();
+    else if (button == &previousButton)
+        navigate (PageIds::createLayout);
+    else if (button == &cancelButton)
+        navigateToMainPage();
+}
+
+void EditGroupComponent::confirmGroup()
+{
+    if (!hasGroup)
+        return;
+
+    const auto values = settings.read();
+
+    if (values.hasSubwoofer && !values.bassManagementActive && values.fullBandSubwoofer &&
+        !prompts.ask (TRANS ("Confirm Bass Management"), fullBandQuestion(), TRANS ("Yes"), TRANS ("No")))
+        return;
+
+    if (!renameGroup())
+        return;
+
+    settings.setGroupName (nameEditor.getText().trim());
+
+    if (controller.getSetupPath().isNotEmpty())
+    {
+        navigate (PageIds::calibrate); // nothing is written here: File > Save does it
+        return;
+    }
+
+    if (saveNewSetup())
+        navigate (PageIds::calibrate);
+}
+
+bool EditGroupComponent::saveNewSetup()
+{
+    const auto folder = controller.getSetupFilesFolder();
+    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+
+    if (file == juce::File())
+        return false;
+
+    // The name without folder and extension, whatever the platform's separator.
+    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
+    {
+        showInvalidName (invalidSetupName());
+        return false;
+    }
+
+    if (!file.hasFileExtension ("tyr"))
+        file = file.withFileExtension ("tyr");
+
+    controller.setVolume (settings.read().storedVolume, false);
+
+    if (!controller.WriteSetup (file.getFullPathName(), false))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        TRANS ("The setup could not be saved: ") + file.getFullPathName());
+        return false;
+    }
+
+    return true;
+}
+
+//==============================================================================
+void EditGroupComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent& event)
+{
+    pressCell (cell, event.mods.isCtrlDown() || juce::ModifierKeys::getCurrentModifiers().isCtrlDown());
+}
+
+void EditGroupComponent::pressCell (HexTestComponent& cell, bool ctrlDown)
+{
+    const auto* device = cell.getDevice();
+
+    if (device == nullptr)
+        return;
+
+    if (!ctrlDown)
+    {
+        const auto state = *device; // the opener may replace the cell's device
+        getWindowOpener().openDeviceSettings (state, cell);
+        return;
+    }
+
+    if (settings.toggleMembership (device->serial) && device->kind == ModelTraits::Kind::subwoofer)
+        updateFromGroup();
+
+    refreshCells();
+}
+
+void EditGroupComponent::clearCellStates()
+{
+    controller.clearSoloMute();
+    refreshCells();
+}
+
+DeviceWindowOpener& EditGroupComponent::getWindowOpener()
+{
+    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
+}
+
+void EditGroupComponent::navigate (const juce::String& pageId)
+{
+    // The page is deleted by the switch: nothing of it is touched afterwards.
+    if (options.showPage != nullptr)
+        options.showPage (pageId);
+    else if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->showPage (pageId);
+    else
+        juce::Logger::writeToLog ("The group page is not in the main window: " + pageId + " not shown");
+}
+
+void EditGroupComponent::navigateToMainPage()
+{
+    if (options.showMainPage != nullptr)
+        options.showMainPage();
+    else if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->showMainPage();
+}
+
+//==============================================================================
+void EditGroupComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int left = juce::jmin (w, sideWidth);
+    const int row = juce::jmin (rowHeight, juce::jmax (0, h / 20));
+
+    stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
+
+    const std::pair<juce::Component*, int> column[] = {{&nameLabel, 32},
+                                                       {&nameEditor, 56},
+                                                       {&delayLabel, 104},
+                                                       {&delaySlider, 128},
+                                                       {&bassManagementLabel, 176},
+                                                       {&bassManagementBox, 200},
+                                                       {&individualLabel, 224},
+                                                       {&crossoverBox, 231},
+                                                       {&inputLabel, 272},
+                                                       {&inputBox, 296},
+                                                       {&sensitivityLabel, 344},
+                                                       {&sensitivitySlider, 368},
+                                                       {&phaseLinearityLabel, 416},
+                                                       {&phaseLinearityBox, 440}};
+
+    for (const auto& [component, y] : column)
+        component->setBounds (0, y, left, row);
+
+    const auto area =
+        getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);
+    const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
+
+    if (grid != nullptr)
+        grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
+                         side);
+
+    hintLabel.setBounds (w - sideWidth, 264, sideWidth, 130);
+    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
+    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
+    confirmButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+}
+
+void EditGroupComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
