@@ -62,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     const auto extraction = CloudCalibrationArchive::extractResult (w.archive, w.folder);
 
-    // Only the folder and the archive lie in the root.
-    check (listing (w.root).size() == listing (w.folder).size() + 2);
+    // Only the folder and the archive (none for no bytes) lie in the root.
+    for (const auto& name : listing (w.root))
+        check (name == "ToDownload.zip" || name == "Calibration" || name.startsWith ("Calibration/"));
+
     check (w.folder.getChildFile ("roomopt.exe").loadFileAsString() == "the optimiser");
     check (!w.folder.getChildFile (CloudCalibrationArchive::stagingFolderName).exists());
 
