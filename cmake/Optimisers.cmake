@@ -33,3 +33,6 @@ endif()
 if(TARGET orv4)
     add_dependencies(orv4 optimisers)
 endif()
+
+# The cloud stand-in's calibration service computes its results with the stand-ins' own code.
+target_link_libraries(orv_sim PUBLIC orv_optimisers)

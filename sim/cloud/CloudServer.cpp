@@ -1,5 +1,8 @@
 #include "sim/cloud/CloudServer.h"
 
+#include "cloud/CloudCalibrationRequests.h"
+#include "cloud/ServiceProbes.h"
+
 #include "platform/TextDecoding.h"
 
 #include <httplib.h>
@@ -192,6 +195,8 @@ struct CloudServer::Impl
                          [this, endpoint] (const httplib::Request& request, httplib::Response& response)
                          { answer (endpoint, recordOf (request), response); });
 
+        registerCalibrationRoutes();
+
         // Requests no endpoint takes (an unknown path, a GET of the form): logged, answered 404.
         server.set_error_handler (
             [this] (const httplib::Request& request, httplib::Response& response)
@@ -205,6 +210,49 @@ struct CloudServer::Impl
                 }
                 response.set_content (notFoundBody, "text/html");
             });
+    }
+
+    /** The calibration service's scripts, from the clients' own request table ("ping.php" is
+        the ping endpoint's). */
+    void registerCalibrationRoutes()
+    {
+        const auto root = juce::String ("/") + CloudServiceUrls::servicePath + CloudServiceUrls::interfaceVersion +
+                          "/" + CloudServiceUrls::roomCalibrationFolder;
+
+        for (const auto& route : CloudCalibrationRequests::allRoutes())
+        {
+            if (route.script == Utils::pingScript)
+                continue;
+
+            const auto script = route.script;
+            const auto handler = [this, script] (const httplib::Request& request, httplib::Response& response)
+            { answerCalibration (script, recordOf (request), response); };
+
+            if (route.method == CloudRequestMethod::get)
+                server.Get ((root + script).toStdString(), handler);
+            else
+                server.Post ((root + script).toStdString(), handler);
+        }
+    }
+
+    void answerCalibration (const juce::String& script, const CloudRequestRecord& request, httplib::Response& response)
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            log.push_back (request);
+        }
+
+        const auto reply = calibration.answer (script, request);
+
+        if (reply.hangUp)
+        {
+            response.set_content_provider (stalledReplyBytes, textContent,
+                                           [] (size_t, size_t, httplib::DataSink&) { return false; });
+            return;
+        }
+
+        response.status = reply.status;
+        response.set_content (reply.body, reply.contentType);
     }
 
     void answer (CloudEndpoint endpoint, const CloudRequestRecord& request, httplib::Response& response)
@@ -518,6 +566,7 @@ struct CloudServer::Impl
         return found->second;
     }
 
+    CloudCalibrationService calibration;
     httplib::Server server;
     std::thread thread;
     int port = 0;
@@ -617,6 +666,7 @@ void CloudServer::stop()
         impl->stopping = true;
     }
     impl->released.notify_all();
+    impl->calibration.stop();
     impl->server.stop();
     impl->thread.join();
 }
@@ -701,6 +751,11 @@ void CloudServer::scriptReply (CloudEndpoint endpoint, int status, const std::st
     entry.body = body;
     entry.remaining = times;
     impl->overrides[endpoint] = entry;
+}
+
+CloudCalibrationService& CloudServer::calibration()
+{
+    return impl->calibration;
 }
 
 void CloudServer::clearFaults()

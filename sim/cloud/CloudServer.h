@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/CloudServiceUrls.h"
+#include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudScenario.h"
 
 #include <memory>
@@ -122,6 +123,9 @@ public:
 
     /** The endpoint answers with this status and exact body for its next `times` requests. */
     void scriptReply (CloudEndpoint endpoint, int status, const std::string& body, int times = 1);
+
+    /** The calibration service behind the calibration clients' scripts. */
+    CloudCalibrationService& calibration();
 
     /** Back to the scenario's answers. */
     void clearFaults();

@@ -29,6 +29,23 @@ public:
 
     /** The settings folder common to all users (the read fallback of the user settings). */
     virtual juce::File getAllUsersSettingsFolder() const = 0;
+
+    enum class OsKind
+    {
+        windows,
+        macOS,
+        other
+    };
+
+    /** The machine's MAC addresses as 12 upper-case hexadecimal digits, in the order the system
+        lists them (all-zero ones included). */
+    virtual juce::StringArray getMacAddresses() const;
+
+    /** The kind of operating system, from juce::SystemStats. */
+    virtual OsKind getOsKind() const;
+
+    /** The operating system's name as juce::SystemStats gives it ("Linux", "Windows 10"). */
+    virtual juce::String getOsName() const;
 };
 
 /** Every root below one folder, with fixed names (tests and the simulated program). */
@@ -55,7 +72,22 @@ public:
     /** Points the program tools root elsewhere (the simulator's stand-in tools). */
     void setProgramToolsFolder (const juce::File& folder) { tools = folder; }
 
+    juce::StringArray getMacAddresses() const override { return macAddresses; }
+    OsKind getOsKind() const override { return osKind; }
+    juce::String getOsName() const override { return osName; }
+
+    /** The machine these tests pretend to be. */
+    void setMachine (juce::StringArray addresses, OsKind kind, juce::String name)
+    {
+        macAddresses = std::move (addresses);
+        osKind = kind;
+        osName = std::move (name);
+    }
+
 private:
     juce::File root, tools;
     juce::String user, logon;
+    juce::StringArray macAddresses{"02AB03CD04EF"};
+    OsKind osKind = OsKind::other;
+    juce::String osName{"Linux"};
 };

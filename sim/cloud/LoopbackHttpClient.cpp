@@ -1,0 +1,189 @@
+#include "sim/cloud/LoopbackHttpClient.h"
+
+#include "platform/TextDecoding.h"
+
+#include <httplib.h>
+
+namespace sim
+{
+namespace
+{
+constexpr int httpOk = 200;
+
+struct Target
+{
+    std::string host;
+    int port = 0;
+    std::string path;
+};
+
+Target targetOf (const juce::String& address)
+{
+    Target target;
+    const auto rest = address.fromFirstOccurrenceOf ("http://", false, true);
+    const auto hostPort = rest.upToFirstOccurrenceOf ("/", false, false);
+    target.host = hostPort.upToFirstOccurrenceOf (":", false, false).toStdString();
+    target.port = hostPort.fromFirstOccurrenceOf (":", false, false).getIntValue();
+    target.path = ("/" + rest.fromFirstOccurrenceOf ("/", false, false)).toStdString();
+    return target;
+}
+
+std::unique_ptr<httplib::Client> clientFor (const Target& target, int timeoutMs)
+{
+    auto client = std::make_unique<httplib::Client> (target.host, target.port);
+    const auto seconds = timeoutMs / 1000;
+    const auto micros = (timeoutMs % 1000) * 1000;
+    client->set_read_timeout (seconds, micros);
+    client->set_connection_timeout (seconds, micros);
+    client->set_write_timeout (seconds, micros);
+    return client;
+}
+
+std::string withQuery (const std::string& path, const std::vector<HttpParameter>& parameters)
+{
+    if (parameters.empty())
+        return path;
+
+    return path + (path.find ('?') == std::string::npos ? "?" : "&") + LoopbackHttpClient::encode (parameters);
+}
+
+HttpReply replyOf (const httplib::Result& result, const HttpOptions& options)
+{
+    HttpReply reply;
+
+    if (!result || (options.cancel != nullptr && options.cancel->load()) ||
+        result->body.size() > static_cast<size_t> (HttpClient::maxReplyBytes))
+        return reply;
+
+    reply.opened = true;
+    reply.status = result->status;
+    reply.body = TextDecoding::fromBytes (result->body.data(), result->body.size());
+    return reply;
+}
+
+httplib::Progress progressOf (const HttpOptions& options)
+{
+    return [&options] (uint64_t, uint64_t) { return options.cancel == nullptr || !options.cancel->load(); };
+}
+
+bool cancelled (const HttpOptions& options)
+{
+    return options.cancel != nullptr && options.cancel->load();
+}
+} // namespace
+
+std::string LoopbackHttpClient::encode (const std::vector<HttpParameter>& parameters)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string encoded;
+
+    for (const auto& parameter : parameters)
+    {
+        if (!encoded.empty())
+            encoded += '&';
+
+        for (const auto* text : {&parameter.name, &parameter.value})
+        {
+            for (const auto byte : text->toStdString())
+            {
+                const auto c = static_cast<unsigned char> (byte);
+
+                if (std::isalnum (c) != 0 || c == '-' || c == '_' || c == '.' || c == '~')
+                    encoded += static_cast<char> (c);
+                else
+                    encoded += std::string ("%") + hex[c >> 4] + hex[c & 15];
+            }
+
+            if (text == &parameter.name)
+                encoded += '=';
+        }
+    }
+
+    return encoded;
+}
+
+HttpReply LoopbackHttpClient::get (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                   int timeoutMs, const HttpOptions& options)
+{
+    if (cancelled (options))
+        return {};
+
+    const auto target = targetOf (address);
+    auto client = clientFor (target, timeoutMs);
+    return replyOf (client->Get (withQuery (target.path, parameters), progressOf (options)), options);
+}
+
+HttpReply LoopbackHttpClient::postForm (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                        int timeoutMs, const HttpOptions& options)
+{
+    if (cancelled (options))
+        return {};
+
+    const auto target = targetOf (address);
+    auto client = clientFor (target, timeoutMs);
+    return replyOf (client->Post (target.path, encode (parameters), "application/x-www-form-urlencoded"), options);
+}
+
+HttpReply LoopbackHttpClient::postMultipart (const juce::String& address, const std::vector<HttpParameter>& fields,
+                                             const std::vector<HttpFilePart>& files, int timeoutMs,
+                                             const HttpOptions& options)
+{
+    if (cancelled (options))
+        return {};
+
+    httplib::MultipartFormDataItems items;
+
+    for (const auto& field : fields)
+        items.push_back ({field.name.toStdString(), field.value.toStdString(), "", ""});
+
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock bytes;
+
+        if (!file.file.loadFileAsData (bytes))
+            return {};
+
+        items.push_back ({file.field.toStdString(),
+                          std::string (static_cast<const char*> (bytes.getData()), bytes.getSize()),
+                          file.fileName.toStdString(), file.mimeType.toStdString()});
+    }
+
+    const auto target = targetOf (address);
+    auto client = clientFor (target, timeoutMs);
+    return replyOf (client->Post (target.path, items), options);
+}
+
+HttpDownload LoopbackHttpClient::download (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                           const juce::File& target, juce::int64 maxBytes, int timeoutMs,
+                                           const HttpOptions& options)
+{
+    HttpDownload download;
+
+    if (cancelled (options))
+        return download;
+
+    const auto where = targetOf (address);
+    auto client = clientFor (where, timeoutMs);
+    const auto result = client->Get (withQuery (where.path, parameters), progressOf (options));
+
+    if (!result || cancelled (options))
+        return download;
+
+    download.status = result->status;
+
+    if (result->status != httpOk || static_cast<juce::int64> (result->body.size()) > maxBytes)
+        return download;
+
+    const auto partial = target.getSiblingFile ("." + target.getFileName() + ".download");
+
+    if (!partial.replaceWithData (result->body.data(), result->body.size()) || !partial.moveFileTo (target))
+    {
+        partial.deleteFile();
+        return download;
+    }
+
+    download.complete = true;
+    download.bytes = static_cast<juce::int64> (result->body.size());
+    return download;
+}
+} // namespace sim

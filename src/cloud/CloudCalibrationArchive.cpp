@@ -1,0 +1,158 @@
+#include "cloud/CloudCalibrationArchive.h"
+
+namespace CloudCalibrationArchive
+{
+namespace
+{
+juce::StringArray pathParts (const juce::String& path)
+{
+    return juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", "");
+}
+
+bool moveStagedFiles (const juce::File& staging, const juce::File& target)
+{
+    for (const auto& staged : staging.findChildFiles (juce::File::findFiles, true))
+    {
+        const auto destination = target.getChildFile (staged.getRelativePathFrom (staging));
+
+        if (!destination.getParentDirectory().createDirectory() || !staged.moveFileTo (destination))
+            return false;
+    }
+
+    return true;
+}
+} // namespace
+
+juce::Array<juce::File> uploadFiles (const juce::File& folder, const juce::File& jobFile)
+{
+    juce::Array<juce::File> files;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        if (file.getFileName().endsWithIgnoreCase (".wav"))
+            files.add (file);
+
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b) { return a.getFileName() < b.getFileName(); });
+
+    if (jobFile.existsAsFile())
+        files.add (jobFile);
+
+    return files;
+}
+
+UploadOutcome writeUpload (const juce::File& folder, const juce::File& jobFile, const juce::File& archive)
+{
+    archive.deleteFile();
+    const auto files = uploadFiles (folder, jobFile);
+    const bool hasJob = jobFile.existsAsFile();
+    const bool hasRecordings = files.size() > (hasJob ? 1 : 0);
+
+    if (!hasJob || !hasRecordings)
+        return hasRecordings ? UploadOutcome::jobFileMissing
+                             : (hasJob ? UploadOutcome::recordingsMissing : UploadOutcome::allMissing);
+
+    juce::ZipFile::Builder builder;
+
+    for (const auto& file : files)
+        builder.addFile (file, 0, juce::String (uploadFolderName) + "\\" + file.getRelativePathFrom (folder));
+
+    juce::TemporaryFile temporary (archive);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (!out.openedOk() || !builder.writeToStream (out, nullptr))
+            return UploadOutcome::notWritten;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return UploadOutcome::notWritten;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary() && archive.existsAsFile() ? UploadOutcome::written
+                                                                                  : UploadOutcome::notWritten;
+}
+
+bool isResultName (const juce::String& fileName)
+{
+    for (const auto* extension : {".txt", ".json", ".tt", ".gra", ".gtd", ".wav"})
+        if (fileName.endsWithIgnoreCase (extension) && fileName.length() > juce::String (extension).length())
+            return true;
+
+    return false;
+}
+
+bool isSafeResultPath (const juce::String& entryPath)
+{
+    if (entryPath.isEmpty() || entryPath.startsWithChar ('/') || entryPath.startsWithChar ('\\') ||
+        entryPath.containsChar (':') || entryPath.containsChar (0))
+        return false;
+
+    const auto parts = pathParts (entryPath);
+
+    if (parts.isEmpty() || entryPath.endsWithChar ('/') || entryPath.endsWithChar ('\\'))
+        return false;
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    return isResultName (parts[parts.size() - 1]);
+}
+
+Extraction extractResult (const juce::File& archive, const juce::File& target)
+{
+    Extraction result;
+    juce::ZipFile zip (archive);
+    const auto staging = target.getChildFile (stagingFolderName);
+    staging.deleteRecursively();
+
+    if (!staging.createDirectory())
+    {
+        result.failure = "the staging folder cannot be made";
+        return result;
+    }
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+
+        if (entry->isSymbolicLink || !isSafeResultPath (entry->filename))
+        {
+            result.failure = "entry " + juce::String (i + 1) + " is not a result file";
+            break;
+        }
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        const auto file = staging.getChildFile (pathParts (entry->filename).joinIntoString ("/"));
+
+        if (in == nullptr || !file.getParentDirectory().createDirectory())
+        {
+            result.failure = "entry " + juce::String (i + 1) + " cannot be read";
+            break;
+        }
+
+        juce::FileOutputStream out (file);
+
+        if (!out.openedOk() || out.writeFromInputStream (*in, -1) != entry->uncompressedSize ||
+            (out.flush(), out.getStatus().failed()))
+        {
+            result.failure = "entry " + juce::String (i + 1) + " cannot be written";
+            break;
+        }
+
+        ++result.entries;
+    }
+
+    if (result.failure.isEmpty())
+    {
+        result.ok = moveStagedFiles (staging, target);
+
+        if (!result.ok)
+            result.failure = "a result file cannot be moved into place";
+    }
+
+    staging.deleteRecursively();
+    return result;
+}
+} // namespace CloudCalibrationArchive

@@ -1,0 +1,174 @@
+#include "cloud/CloudCalibrationSequence.h"
+
+#include "cloud/CloudCalibrationWords.h"
+
+namespace
+{
+constexpr double beforeUpload = 0.2;
+constexpr double beforeRun = 0.4;
+constexpr double afterRun = 0.6;
+constexpr double beforeUnpacking = 0.8;
+constexpr double done = 1.0;
+} // namespace
+
+CloudCalibrationSequence::CloudCalibrationSequence (CloudClientSlot& s, Sink k, Sleeper* z)
+    : slot (s), sink (std::move (k)), sleeper (z)
+{
+}
+
+void CloudCalibrationSequence::cancel()
+{
+    cancelRequested = true;
+    slot.cancel();
+}
+
+void CloudCalibrationSequence::progress (double value) const
+{
+    if (sink.progress != nullptr)
+        sink.progress (value);
+}
+
+void CloudCalibrationSequence::status (const juce::String& text) const
+{
+    if (sink.status != nullptr)
+        sink.status (text);
+}
+
+bool CloudCalibrationSequence::pause (CloudCalibrationClient& client, int ms)
+{
+    if (sleeper == nullptr)
+        return client.waitMs (ms);
+
+    sleeper->sleepMs (ms);
+    return !client.isCancelled();
+}
+
+CloudCalibrationSequence::Outcome CloudCalibrationSequence::run (std::unique_ptr<CloudCalibrationClient> owned)
+{
+    auto& client = *owned;
+    slot.install (std::move (owned));
+
+    if (cancelRequested)
+        client.cancel();
+
+    Outcome outcome;
+    outcome.lastResult = runSteps (client, outcome);
+    outcome.cancelled = client.isCancelled();
+    outcome.succeeded = !outcome.cancelled && outcome.lastResult == CloudCalibrationClient::extractOk;
+
+    if (outcome.queueTimedOut && !outcome.cancelled)
+    {
+        outcome.errorText = client.errorFile.loadFileAsString();
+        slot.release();
+        return outcome;
+    }
+
+    client.stopTimers();
+
+    if (outcome.cancelled)
+        client.reportCancel();
+    else if (!outcome.succeeded)
+        outcome.errorText = client.errorFile.loadFileAsString();
+
+    client.stopCloudCalibration();
+    slot.release();
+    return outcome;
+}
+
+juce::String CloudCalibrationSequence::runSteps (CloudCalibrationClient& client, Outcome& outcome)
+{
+    auto result = client.InitTasks();
+
+    if (result != CloudCalibrationClient::initOk || client.isCancelled())
+        return result;
+
+    while (client.serverBusy)
+    {
+        client.WaitInQueue (client.waitingNumber);
+
+        if (client.waitingTimeUp)
+        {
+            outcome.queueTimedOut = true;
+            return {};
+        }
+
+        if (!client.serverBusy)
+            break;
+
+        status ("Your place in queue: " + client.placeInQueue);
+
+        if (!pause (client, queuePauseMs))
+            return {};
+    }
+
+    result = client.TasksBeforeUpload();
+
+    if (result != CloudCalibrationClient::beforeUploadOk || client.isCancelled())
+        return result;
+
+    progress (beforeUpload);
+    result = client.UploadMeasurementData();
+
+    if (result != CloudCalibrationClient::uploadOk || client.isCancelled())
+        return result;
+
+    progress (beforeRun);
+    const auto runReply = runAndPoll (client);
+
+    if (client.isCancelled())
+        return runReply;
+
+    progress (afterRun);
+    const auto& policy = client.getPolicy();
+    const auto kind = CloudCalibrationWords::classifyRunReply (policy, runReply);
+    juce::String fileName;
+
+    if (kind == CloudCalibrationWords::RunOutcome::done)
+        fileName = CloudCalibrationClient::resultArchiveName;
+    else if (kind == CloudCalibrationWords::RunOutcome::failed)
+        fileName = CloudCalibrationClient::errorFileName;
+    else
+        return runReply; // the run's own message stays in "error.txt": there is nothing to download
+
+    result = client.DownloadCalData (fileName);
+
+    if (result != CloudCalibrationClient::downloadOk || client.isCancelled())
+        return result;
+
+    progress (beforeUnpacking);
+    result = client.ExtractCalData();
+
+    if (result == CloudCalibrationClient::extractOk && !client.isCancelled())
+        progress (done);
+
+    return result;
+}
+
+juce::String CloudCalibrationSequence::runAndPoll (CloudCalibrationClient& client)
+{
+    auto reply = client.RunCloudCalibration();
+    const auto& policy = client.getPolicy();
+
+    if (!policy.exceptionStartsPolls || reply != policy.exceptionWord)
+        return reply;
+
+    client.retrieving = true;
+
+    while (!client.isCancelled())
+    {
+        reply = client.RetrieveCalibration (client.sessionId);
+
+        if (!client.retrieving)
+            break;
+
+        if (!pause (client, pollPauseMs))
+            break;
+
+        status ("Waiting for the result of the calibration...");
+
+        if (!pause (client, pollPauseMs))
+            break;
+    }
+
+    return reply;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "cloud/CloudCalibrationClients.h"
+#include "platform/Sleeper.h"
+
+#include <atomic>
+
+/** Drives one cloud calibration client through its steps on the calling (worker) thread, in the
+    order the calibration windows use: start, queue, session and archive, upload, run (with result
+    polls after a broken run request), download and unpacking; then, whatever the result, the
+    session is ended and the client deleted (except after a queue time-out, which ends the session
+    on the service's side). Progress goes to the sink at 0.2 before the upload, 0.4 before the
+    run, 0.6 after it, 0.8 before unpacking and 1.0 after a complete success.
+
+    cancel() may come from any thread: the step in progress and every wait end within about a
+    second, the cancel word is reported ("WaitingCanceled" while queued, else "CalCanceled"), the
+    session ended and the client deleted. One sequence per client class runs at a time. */
+class CloudCalibrationSequence
+{
+public:
+    static constexpr int queuePauseMs = 5000;
+    static constexpr int pollPauseMs = 5000;
+
+    struct Sink
+    {
+        std::function<void (double)> progress;
+        std::function<void (const juce::String&)> status;
+    };
+
+    struct Outcome
+    {
+        juce::String lastResult; // the result of the last step made
+        bool succeeded = false;  // "ExtractOK"
+        bool cancelled = false;
+        bool queueTimedOut = false;
+        juce::String errorText; // "error.txt" after a failure ("" after a success or a cancel)
+    };
+
+    /** sleeper: the pauses between queue checks and result polls; nullptr waits real time, ended
+        early by a cancel. */
+    CloudCalibrationSequence (CloudClientSlot& slot, Sink sink, Sleeper* sleeper = nullptr);
+
+    /** Installs the client in the slot, runs it to its end and deletes it. The caller has set
+        param1 and param2. */
+    Outcome run (std::unique_ptr<CloudCalibrationClient> client);
+
+    /** Ends the run in progress (any thread); a later run starts cancelled. */
+    void cancel();
+
+private:
+    juce::String runSteps (CloudCalibrationClient& client, Outcome& outcome);
+    juce::String runAndPoll (CloudCalibrationClient& client);
+    bool pause (CloudCalibrationClient& client, int ms);
+    void progress (double value) const;
+    void status (const juce::String& text) const;
+
+    CloudClientSlot& slot;
+    Sink sink;
+    Sleeper* sleeper;
+    std::atomic<bool> cancelRequested{false};
+};
