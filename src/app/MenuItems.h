@@ -48,6 +48,7 @@ enum
     add = 1,
     duplicate = 2,
     remove = 5,
+    tonecraft = 6,
     setPreset1 = 12,
     setPreset2 = 13
 };

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class AcousticEditing;
 class AudioState;
 class CalibrationService;
 class CloudService;
@@ -139,6 +140,7 @@ public:
     CloudService& getCloud() { return *cloud; }
     CalibrationService& getCalibration() { return *calibration; }
     DeviceOperations& getDevices() { return *devices; }
+    AcousticEditing& getAcoustics() { return *acoustics; }
     GroupOperations& getGroups() { return *groups; }
     LayoutOperations& getLayout() { return *layout; }
     FirmwareOperation& getFirmware() { return *firmware; }
@@ -343,6 +345,7 @@ private:
     std::unique_ptr<GroupOperations> groups;
     std::unique_ptr<CalibrationService> calibration;
     std::unique_ptr<DeviceOperations> devices;
+    std::unique_ptr<AcousticEditing> acoustics;
     std::unique_ptr<LayoutOperations> layout;
     std::unique_ptr<FirmwareOperation> firmware;
     std::atomic<bool> listening{false};

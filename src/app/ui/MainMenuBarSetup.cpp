@@ -3,6 +3,7 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/MainMenuBar.h"
+#include "calibration/ui/ProfilerComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
 
@@ -24,6 +25,9 @@ void MainMenuBar::performGroupPreset (int number)
     case G::remove:
         deleteGroup();
         break;
+    case G::tonecraft:
+        openTonecraft();
+        break;
     case G::setPreset1:
         storeCurrentLevelAsPreset (1);
         break;
@@ -33,6 +37,20 @@ void MainMenuBar::performGroupPreset (int number)
     default:
         break;
     }
+}
+
+void MainMenuBar::openTonecraft()
+{
+    ProfilerComponent::Options options;
+    options.afterLeave = [this, token = std::weak_ptr<bool> (alive)]
+    {
+        if (token.lock() == nullptr)
+            return;
+
+        if (auto* view = getMainView())
+            view->updateGroupPresetTooltip();
+    };
+    ProfilerComponent::open (*services.controller, prompts, std::move (options));
 }
 
 bool MainMenuBar::refuseEleventhGroup (int groups)
