@@ -192,15 +192,28 @@ void FrequencyGraphComponent::paint (juce::Graphics& g)
     const auto plot = GraphMapping::Plot::forComponent (getWidth(), getHeight());
     const int m = GraphMapping::margin;
 
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-    g.setColour (juce::Colour (plotBackgroundColour));
-    g.fillRect (m, m, plot.width, plot.height);
-    g.setFont (gridFontHeight);
+    // The background, the axis and the grid change only with the size and the colours: drawn once
+    // into an image, so that a drag step paints the curves and the frame over it.
+    const auto background = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    const auto labels = labelTextColour (*this);
 
-    g.setColour (juce::Colours::black.withAlpha (axisOpacity));
-    g.drawLine ((float)m, (float)(getHeight() - m), (float)(getWidth() - m), (float)(getHeight() - m), 1.0f);
+    if (!gridImage.isValid() || gridImage.getWidth() != getWidth() || gridImage.getHeight() != getHeight() ||
+        gridBackground != background || gridLabels != labels)
+    {
+        gridImage = {};
 
-    paintGrid (g, plot.width, plot.height);
+        if (getWidth() > 0 && getHeight() > 0)
+        {
+            gridImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+            juce::Graphics cache (gridImage);
+            paintBackground (cache, plot.width, plot.height);
+        }
+
+        gridBackground = background;
+        gridLabels = labels;
+    }
+
+    g.drawImageAt (gridImage, 0, 0);
 
     int number = 1;
 
@@ -216,6 +229,18 @@ void FrequencyGraphComponent::paint (juce::Graphics& g)
     g.setFont (gridFontHeight);
     g.drawText (hzCaption, getLocalBounds().removeFromBottom (m), juce::Justification::bottomRight, false);
     g.drawText (dbCaption, getLocalBounds().removeFromTop (m), juce::Justification::topLeft, false);
+}
+
+void FrequencyGraphComponent::paintBackground (juce::Graphics& g, int plotWidth, int plotHeight)
+{
+    const int m = GraphMapping::margin;
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    g.setColour (juce::Colour (plotBackgroundColour));
+    g.fillRect (m, m, plotWidth, plotHeight);
+    g.setFont (gridFontHeight);
+    g.setColour (juce::Colours::black.withAlpha (axisOpacity));
+    g.drawLine ((float)m, (float)(getHeight() - m), (float)(getWidth() - m), (float)(getHeight() - m), 1.0f);
+    paintGrid (g, plotWidth, plotHeight);
 }
 
 void FrequencyGraphComponent::paintGrid (juce::Graphics& g, int plotWidth, int plotHeight)

@@ -70,6 +70,7 @@ public:
 
 private:
     void removeFromList (ResponseCurve& curve);
+    void paintBackground (juce::Graphics& g, int plotWidth, int plotHeight);
     void paintGrid (juce::Graphics& g, int plotWidth, int plotHeight);
     void paintCurve (juce::Graphics& g, const ResponseCurve& curve, int number, int plotWidth, int plotHeight);
     static void showDefaultWarning();
@@ -81,6 +82,8 @@ private:
     std::vector<float> measuredFrequencies;
     juce::String title, hzCaption, dbCaption;
     juce::Rectangle<int> legendArea;
+    juce::Image gridImage; // background, axis and grid at the current size and colours
+    juce::Colour gridBackground, gridLabels;
     juce::Label mouseFreqLabel{"mouseFreqLabel"}, mouseGainLabel{"mouseGainLabel"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FrequencyGraphComponent)
