@@ -1,5 +1,7 @@
 #include "calibration/ui/ProfilerComponent.h"
 
+#include "app/ui/Utils.h"
+
 #include "controller/MainController.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
@@ -198,4 +200,42 @@ TEST_F (ProfilerTest, Layout)
     EXPECT_EQ (dialog->getPresetCombo().getBounds(), juce::Rectangle<int> (645, 371, 150, 24));
     EXPECT_EQ (dialog->getFilterColumn().getWidth(), 700);
     EXPECT_EQ (dialog->getFilterColumn().getHeight(), 24 + 2 * 35);
+}
+
+TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
+{
+    FilterSection low, high;
+    group->getShelves (low, high);
+    low.gain = 0.0;
+    high.gain = 0.0;
+    group->applyShelves (low, high);
+    group->setProfilePreset (1);
+
+    ProfilerComponent::open (*controller, prompts, {});
+    ProfilerComponent::open (*controller, prompts, {});
+
+    int dialogs = 0;
+
+    for (auto* window : Utils::GetOpenWindows())
+        if (window != nullptr && dynamic_cast<ProfilerComponent*> (window->getContentComponent()) != nullptr)
+            ++dialogs;
+
+    EXPECT_EQ (dialogs, 1);
+    int warnings = 0;
+
+    for (const auto& shown : prompts.getShown())
+        warnings += shown.title == "Tonecaft Version Warning" ? 1 : 0;
+
+    EXPECT_EQ (warnings, 2) << "the opener warns at every opening";
+
+    // Closed with every extra window (a group change): as Cancel.
+    Utils::DeleteAllWindows();
+    EXPECT_EQ (group->getProfilePreset(), 1);
+
+    // Shelves that are not flat give no warning.
+    const auto before = prompts.getShown().size();
+    group->applyProfilePreset (2);
+    ProfilerComponent::open (*controller, prompts, {});
+    EXPECT_EQ (prompts.getShown().size(), before);
+    Utils::DeleteAllWindows();
 }
