@@ -69,11 +69,29 @@ AcousticEditorComponent::~AcousticEditorComponent()
 
 bool AcousticEditorComponent::withTarget (const std::function<void (AcousticTarget&)>& work) const
 {
-    return controller.getAcoustics().withDevice (serial, work);
+    bool done = false;
+    controller.getAcoustics().withDevice (serial,
+                                          [&] (AcousticTarget& target)
+                                          {
+                                              // Another group (or setup) since the editor opened: its
+                                              // models are not the ones the editor shows.
+                                              if (target.group != groupAtOpen)
+                                                  return;
+
+                                              work (target);
+                                              done = true;
+                                          });
+
+    if (!done && groupAtOpen != nullptr)
+        juce::Logger::writeToLog ("The acoustic editor of " + serial +
+                                  " no longer finds its device in the group it opened with: nothing changed.");
+
+    return done;
 }
 
 void AcousticEditorComponent::readDevice()
 {
+    controller.getAcoustics().withDevice (serial, [this] (AcousticTarget& target) { groupAtOpen = target.group; });
     withTarget (
         [this] (AcousticTarget& target)
         {

@@ -14,6 +14,7 @@
 
 class MainController;
 class PromptService;
+class SpeakerGroup;
 
 /** The per-device acoustic editor: the device's measured response with the sum of its correction
     filters and the corrected result, one row per filter, and the level, optional gain, delay and
@@ -118,6 +119,7 @@ private:
     AcousticEdits::OpenState openState;
     ResponseRows rows;
 
+    const SpeakerGroup* groupAtOpen = nullptr; // compared, never used: the steps act only in this group
     bool confirmed = false;
     bool left = false;
     bool presetLocked = false;

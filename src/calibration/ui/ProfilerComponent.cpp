@@ -24,6 +24,7 @@ ProfilerComponent::ProfilerComponent (MainController& controllerToUse, PromptSer
     groupFound = controller.getAcoustics().withActiveGroup (
         [this] (SpeakerGroup& group)
         {
+            groupAtOpen = &group;
             group.backupMembers();
             presetAtOpen = group.getProfilePreset();
             group.getShelves (lowAtOpen, highAtOpen);
@@ -126,16 +127,14 @@ void ProfilerComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     presetChoice = presetCombo.getSelectedItemIndex();
-    controller.getAcoustics().withActiveGroup ([this] (SpeakerGroup& group)
-                                               { group.applyProfilePreset (presetChoice); });
+    withGroup ([this] (SpeakerGroup& group) { group.applyProfilePreset (presetChoice); });
     updatePreview();
     announce();
 }
 
 void ProfilerComponent::updatePreview()
 {
-    controller.getAcoustics().withActiveGroup ([this] (SpeakerGroup& group)
-                                               { currentShelves = group.getShelfFilters(); });
+    withGroup ([this] (SpeakerGroup& group) { currentShelves = group.getShelfFilters(); });
     graph.setShelfFilters (currentShelves);
     filterColumn->repaint();
 }
@@ -153,7 +152,7 @@ void ProfilerComponent::shelfRowMoved (const juce::String& type, double frequenc
     if (!groupFound)
         return;
 
-    controller.getAcoustics().withActiveGroup (
+    withGroup (
         [&] (SpeakerGroup& group)
         {
             FilterSection low, high;
@@ -181,6 +180,26 @@ bool ProfilerComponent::readGroupShelf (const juce::String& type, FilterSection&
         }
 
     return false;
+}
+
+bool ProfilerComponent::withGroup (const std::function<void (SpeakerGroup&)>& work)
+{
+    bool done = false;
+    controller.getAcoustics().withActiveGroup (
+        [&] (SpeakerGroup& group)
+        {
+            // Another group is active since the dialog opened: it is not the one the dialog edits.
+            if (&group != groupAtOpen)
+                return;
+
+            work (group);
+            done = true;
+        });
+
+    if (!done && groupFound)
+        juce::Logger::writeToLog ("Tonecraft: the group it opened with is no longer active: nothing changed.");
+
+    return done;
 }
 
 void ProfilerComponent::announce()
@@ -215,8 +234,7 @@ void ProfilerComponent::leave()
 
     if (confirmed)
     {
-        controller.getAcoustics().withActiveGroup ([this] (SpeakerGroup& group)
-                                                   { group.applyProfilePreset (presetChoice); });
+        withGroup ([this] (SpeakerGroup& group) { group.applyProfilePreset (presetChoice); });
         const auto path = controller.getSetupPath();
 
         if (path.isNotEmpty() && !controller.WriteSetup (path, false))
@@ -226,7 +244,7 @@ void ProfilerComponent::leave()
     else
     {
         presetChoice = presetCombo.getSelectedItemIndex();
-        controller.getAcoustics().withActiveGroup (
+        withGroup (
             [this] (SpeakerGroup& group)
             {
                 group.applyProfilePreset (presetAtOpen);

@@ -12,6 +12,7 @@
 
 class MainController;
 class PromptService;
+class SpeakerGroup;
 
 /** The tonal-balance presets dialog ("Tonecraft"): the active group's two shelving filters set by a
     preset or by hand, applied to every member at once, previewed on a graph, and kept (Confirm:
@@ -81,6 +82,7 @@ public:
 
 private:
     void buildControls();
+    bool withGroup (const std::function<void (SpeakerGroup&)>& work);
     void announce();
     void closeOwnWindow();
 
@@ -89,6 +91,7 @@ private:
     Options options;
 
     bool groupFound = false;
+    const SpeakerGroup* groupAtOpen = nullptr; // compared, never used: the dialog acts only on this group
     bool confirmed = false;
     bool left = false;
     int presetChoice = 0;

@@ -357,3 +357,24 @@ TEST_F (AcousticEditorTest, AFilterSumAboveSixDecibelsWarnsAtEveryChange)
     prompts.queueAnswer (false);
     editor->windowClosing();
 }
+
+TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing)
+{
+    ModelValues::Notch notch{500.0f, -4.0f, 2.0f};
+    ASSERT_TRUE (model (201).setNotch (5, notch));
+    auto* groupAtOpen = controller->getActiveGroup();
+    auto editor = open (201);
+    move (editor->getLevelSlider(), -30.0);
+
+    controller->addGroup();
+    runCommands();
+    ASSERT_NE (controller->getActiveGroup(), groupAtOpen);
+    const auto newGroupNotch = model (201).getNotch (5);
+    ASSERT_NE (newGroupNotch.gainDb, -4.0f) << "the new group's model has its own filters";
+
+    // Closed with every extra window at the group change: the old group's filters at open are not
+    // put into the new group's model.
+    editor.reset();
+    EXPECT_EQ (model (201).getNotch (5).gainDb, newGroupNotch.gainDb);
+    EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
+}
