@@ -87,8 +87,8 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-asan -j "$jobs"
 
 stage "unit tests under AddressSanitizer and UBSan"
-# The end-to-end window run drives the program with timed input; it runs in the plain build above.
-ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E app_main_view_e2e
+# The end-to-end window runs drive the program with timed input; they run in the plain build above.
+ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E 'app_.*_e2e'
 
 stage "fuzz targets"
 fuzz_failures=$(mktemp)
