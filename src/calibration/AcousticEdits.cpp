@@ -198,10 +198,10 @@ void applyFilterRow (const AcousticTarget& target, const FilterSection& row, dou
         return;
 
     const auto className = classOf (target);
-    const auto spec = FilterRowTable::deviceRow (className, row.index);
-    const auto f = (float)spec.frequency.clamp (frequency);
-    const auto g = (float)spec.gain.clamp (gain);
-    const auto qq = (float)spec.q.clamp (q);
+    const auto traits = FilterRowTable::deviceRow (className, row.index);
+    const auto f = (float)traits.frequency.clamp (frequency);
+    const auto g = (float)traits.gain.clamp (gain);
+    const auto qq = (float)traits.q.clamp (q);
 
     setRowOnModel (*target.model, className, row, f, g, qq, ownNotchOffset);
 

@@ -40,9 +40,9 @@ bool isWooferExtension (const juce::String& className)
 }
 
 /** Rows 0 to 3 of the classes with shelves. */
-RowSpec shelfRow (int index, bool firstLowShelfBoosts)
+RowTraits shelfRow (int index, bool firstLowShelfBoosts)
 {
-    RowSpec row;
+    RowTraits row;
     row.frequency = fullBand;
     row.qVisible = false;
     const bool low = index < 2;
@@ -56,12 +56,12 @@ RowSpec shelfRow (int index, bool firstLowShelfBoosts)
     return row;
 }
 
-RowSpec firstGenerationRow (int index)
+RowTraits firstGenerationRow (int index)
 {
     if (index < 4)
         return shelfRow (index, false);
 
-    RowSpec row;
+    RowTraits row;
     row.gain = cutOnly;
     row.frequency = lowBand;
 
@@ -82,12 +82,12 @@ RowSpec firstGenerationRow (int index)
     return row;
 }
 
-RowSpec secondGenerationRow (int index, bool wooferExtension)
+RowTraits secondGenerationRow (int index, bool wooferExtension)
 {
     if (index < 4)
         return shelfRow (index, true);
 
-    RowSpec row;
+    RowTraits row;
 
     if (index == 4 && !wooferExtension)
     {
@@ -103,9 +103,9 @@ RowSpec secondGenerationRow (int index, bool wooferExtension)
     return row;
 }
 
-RowSpec notchOnlyRow (int index, Range frequency)
+RowTraits notchOnlyRow (int index, Range frequency)
 {
-    RowSpec row;
+    RowTraits row;
     row.label = label ("Notch", index + 1, false);
     row.frequency = frequency;
     row.gain = cutOnly;
@@ -137,7 +137,7 @@ bool isPresetShelfRow (const juce::String& className, int index)
     return hasShelves (className) && (index == 0 || index == 2);
 }
 
-RowSpec deviceRow (const juce::String& className, int index)
+RowTraits deviceRow (const juce::String& className, int index)
 {
     if (index < 0)
         return {};
@@ -157,9 +157,9 @@ RowSpec deviceRow (const juce::String& className, int index)
     return {};
 }
 
-RowSpec groupRow (const juce::String& type)
+RowTraits groupRow (const juce::String& type)
 {
-    RowSpec row;
+    RowTraits row;
     row.frequency = fullBand;
 
     if (type.equalsIgnoreCase (FilterSection::lowShelf) || type.equalsIgnoreCase (FilterSection::highShelf))

@@ -21,7 +21,7 @@ struct Range
     double clamp (double value) const;
 };
 
-struct RowSpec
+struct RowTraits
 {
     juce::String label; // already translated; empty for rows the table has no name for
     Range frequency{0.0, 24000.0};
@@ -34,10 +34,10 @@ struct RowSpec
 constexpr double sliderStep = 0.1;
 
 /** The row of filter `index` of a device of this class (compared without regard to case). */
-RowSpec deviceRow (const juce::String& className, int index);
+RowTraits deviceRow (const juce::String& className, int index);
 
 /** The row of one of the group's shelves, by its type ("LOWSHELF", "HISHELF"). */
-RowSpec groupRow (const juce::String& type);
+RowTraits groupRow (const juce::String& type);
 
 /** The order of a device's rows: list positions. First-generation monitors put the list entries 4
     and 6 (their two HF notches) last, when the list has them; every other class keeps the list's

@@ -38,14 +38,14 @@ FilterControlComponent::FilterControlComponent (const FilterSection& groupShelf)
 
 FilterControlComponent::~FilterControlComponent() = default;
 
-void FilterControlComponent::build (const FilterRowTable::RowSpec& spec, bool tooltips)
+void FilterControlComponent::build (const FilterRowTable::RowTraits& traits, bool tooltips)
 {
-    EditorControls::setUpLabel (label, spec.label);
+    EditorControls::setUpLabel (label, traits.label);
     addAndMakeVisible (label);
 
-    setUpSlider (frequency, spec.frequency, tooltips ? TRANS ("Filter frequency.") : juce::String());
-    setUpSlider (gain, spec.gain, tooltips ? TRANS ("Filter gain.") : juce::String());
-    setUpSlider (q, spec.q, tooltips ? TRANS ("Filter Q-value.") : juce::String());
+    setUpSlider (frequency, traits.frequency, tooltips ? TRANS ("Filter frequency.") : juce::String());
+    setUpSlider (gain, traits.gain, tooltips ? TRANS ("Filter gain.") : juce::String());
+    setUpSlider (q, traits.q, tooltips ? TRANS ("Filter Q-value.") : juce::String());
 
     for (auto* slider : {&frequency, &gain, &q})
     {
@@ -53,7 +53,7 @@ void FilterControlComponent::build (const FilterRowTable::RowSpec& spec, bool to
         slider->addListener (this);
     }
 
-    q.setVisible (spec.qVisible);
+    q.setVisible (traits.qVisible);
     frequency.setValue (filter.frequency, juce::dontSendNotification);
     gain.setValue (filter.gain, juce::dontSendNotification);
     q.setValue (filter.q, juce::dontSendNotification);

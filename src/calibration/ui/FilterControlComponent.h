@@ -43,7 +43,7 @@ public:
     static constexpr const char* lockText = "Filter is controlled by TNC.";
 
 private:
-    void build (const FilterRowTable::RowSpec& spec, bool tooltips);
+    void build (const FilterRowTable::RowTraits& traits, bool tooltips);
     void followEditor();
     void followDialog();
 
