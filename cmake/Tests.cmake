@@ -37,6 +37,9 @@ set_tests_properties(app_layout_wizard_e2e PROPERTIES TIMEOUT 120)
 # The group settings page driven with xdotool: a name, a crossover, Confirm Group and the save dialog.
 add_test(NAME app_group_page_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/group_page_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_group_page_e2e PROPERTIES TIMEOUT 120)
+# The Tonecraft dialog driven the same way: a preset chosen, sent to the devices and confirmed.
+add_test(NAME app_tonecraft_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/tonecraft_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_tonecraft_e2e PROPERTIES TIMEOUT 120)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

@@ -81,6 +81,7 @@ std::vector<Entry> groupPresetMenuEntries (const State& s)
             separator(),
             item (GroupPreset::remove, "Delete", main),
             separator(),
+            item (GroupPreset::tonecraft, "Tonecraft", main),
             subMenu ("Set Preset Levels",
                      {item (GroupPreset::setPreset1, "Set Current Level to Preset1", main && !s.referenceCalibrated),
                       item (GroupPreset::setPreset2, "Set Current Level to Preset2", main)},

@@ -49,6 +49,7 @@ enum
     duplicate = 2,
     edit = 3,
     remove = 5,
+    tonecraft = 6,
     setPreset1 = 12,
     setPreset2 = 13,
     viewSummary = 96

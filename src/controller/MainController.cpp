@@ -2,6 +2,7 @@
 #include "controller/LayoutOperations.h"
 
 #include "cloud/JuceHttpClient.h"
+#include "controller/AcousticEditing.h"
 #include "controller/AudioState.h"
 #include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
@@ -60,6 +61,7 @@ MainController::MainController (Services servicesToUse)
     groups = std::make_unique<GroupOperations> (*context, *audio, *document);
     calibration = std::make_unique<CalibrationService> (*context, *audio, *document, *cloud, *groups);
     devices = std::make_unique<DeviceOperations> (*context, *audio, *document);
+    acoustics = std::make_unique<AcousticEditing> (*context);
     layout = std::make_unique<LayoutOperations> (*context, *audio, *devices, *supervision);
     groupSettings = std::make_unique<GroupSettingsOperations> (*context);
     firmware = std::make_unique<FirmwareOperation> (*context, document->getFolders().getSystemFolder());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class AcousticEditing;
 class AudioState;
 class CalibrationService;
 class CloudService;
@@ -141,6 +142,7 @@ public:
     CloudService& getCloud() { return *cloud; }
     CalibrationService& getCalibration() { return *calibration; }
     DeviceOperations& getDevices() { return *devices; }
+    AcousticEditing& getAcoustics() { return *acoustics; }
     GroupOperations& getGroups() { return *groups; }
     GroupSettingsOperations& getGroupSettings() { return *groupSettings; }
     LayoutOperations& getLayout() { return *layout; }
@@ -347,6 +349,7 @@ private:
     std::unique_ptr<GroupOperations> groups;
     std::unique_ptr<CalibrationService> calibration;
     std::unique_ptr<DeviceOperations> devices;
+    std::unique_ptr<AcousticEditing> acoustics;
     std::unique_ptr<LayoutOperations> layout;
     std::unique_ptr<GroupSettingsOperations> groupSettings;
     std::unique_ptr<FirmwareOperation> firmware;

@@ -73,7 +73,7 @@ TEST (MenuItemsTest, EveryMenuItsNumbersAndTexts)
          {"1 New", "-", "2 Open...", "> Open Recent", "  20 /s/a.tyr", "  21 /s/b.tyr", "-", "3 Save", "4 Save As...",
           "-", "5 Open from Cloud", "6 Save to Cloud", "-", "7 Import ORV3 Setup...", "-", "8 Exit"}},
         {MenuItems::groupPresetMenu,
-         {"1 Add", "2 Duplicate", "3 Edit", "-", "5 Delete", "-", "> Set Preset Levels",
+         {"1 Add", "2 Duplicate", "3 Edit", "-", "5 Delete", "-", "6 Tonecraft", "> Set Preset Levels",
           "  12 Set Current Level to Preset1", "  13 Set Current Level to Preset2", "-", "96 View Summary"}},
         {MenuItems::setupMenu,
          {"> TYR System Power", "  1 Automatic Wake Up System with ORV", "  2 Automatic Shut Down System with ORV",

@@ -18,6 +18,9 @@
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/Utils.h"
 #include "app/ui/WindowWrapper.h"
+#include "calibration/FlatResponse.h"
+#include "calibration/ui/AcousticEditorComponent.h"
+#include "calibration/ui/ProfilerComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
@@ -28,18 +31,21 @@
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
 #include "layout/ui/CreateLayoutComponent.h"
+#include "layout/ui/DeviceWindowOpener.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "sim/PlacedNetwork.h"
 #include "sim/Scenario.h"
+#include "sim/SimDeviceFactory.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimulatedController.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <iostream>
+#include <map>
 
 namespace
 {
@@ -597,6 +603,95 @@ bool renderCloudPages (const juce::String& theme, const juce::File& folder)
     return ok;
 }
 
+/** A result text of the local optimiser for the device: a measured curve with a few room modes,
+    over the graphs' fixed axis. */
+void writeResultText (const juce::File& file, uint32_t uniqueId)
+{
+    juce::String text = juce::String (uniqueId) + ".gtd\n";
+
+    for (auto f : FlatResponse::frequencies())
+    {
+        const auto lf = std::log10 (f);
+        const auto measured = 4.0 * std::sin (lf * 5.0) - (f > 12000.0f ? (lf - 4.08) * 20.0 : 0.0);
+        text << juce::String (f) << "\t" << juce::String (measured, 2) << "\t0\t" << juce::String (measured, 2) << "\n";
+    }
+
+    file.replaceWithText (text + "end\n");
+}
+
+/** The acoustic editor of a monitor, a subwoofer and a woofer extension (with its paired monitor),
+    their results in the group's data folder, and the presets dialog with a preset chosen. */
+bool renderAcousticWindows (const juce::String& theme, const juce::File& folder)
+{
+    sim::SimCatalogue catalogue;
+    catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
+    auto network = std::make_shared<sim::SimNetwork>();
+    const std::pair<const char*, uint32_t> models[] = {{"Q201A", 201}, {"Q401A", 401}, {"R601A", 601}, {"Q203A", 203}};
+
+    for (const auto& [model, id] : models)
+    {
+        sim::SimDeviceEntry entry;
+        entry.uniqueId = id;
+        entry.identity = catalogue.find (model).value_or (sim::SimDeviceIdentity{});
+        network->addDevice (sim::SimDeviceFactory::make (entry));
+    }
+
+    sim::SimulatedController simulated (network, nullptr, "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    std::map<uint32_t, juce::String> serials;
+
+    for (auto* device : controller.copyDeviceList())
+    {
+        const auto id = static_cast<uint32_t> (device->getSerialNumber());
+        serials[id] = device->getDisplayModelName();
+
+        if (auto* model = device->getModel(); model != nullptr && (id == 601 || id == 203))
+            model->setPhaseCalibratedWith (id == 601 ? "203" : "601");
+    }
+
+    controller.WriteSetup (simulated.root.getChildFile ("acoustic.tyr").getFullPathName(), false);
+    const auto dataFolder = controller.getActiveGroupDataFolder();
+    dataFolder.createDirectory();
+
+    for (uint32_t id : {201u, 401u, 203u})
+        writeResultText (dataFolder.getChildFile (juce::String (id) + ".tt"), id);
+
+    writeResultText (dataFolder.getChildFile ("601_we.tt"), 601);
+
+    const auto background =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+    ScriptedPromptService prompts;
+    bool ok = true;
+
+    for (const auto& [id, name] : std::vector<std::pair<uint32_t, const char*>>{
+             {201u, "monitor"}, {401u, "subwoofer"}, {601u, "woofer-extension"}})
+    {
+        AcousticEditorComponent::Options options;
+        options.closeWindow = [] (AcousticEditorComponent&) {};
+        options.positiveGainWarning = [] {};
+        WindowWrapper window (std::make_unique<AcousticEditorComponent> (controller, prompts, serials[id], options),
+                              "Acoustic editor - " + serials[id], background);
+        window.setUsingNativeTitleBar (false);
+        window.setBounds (0, 0, DeviceWindowOpener::acousticEditorWidth, DeviceWindowOpener::acousticEditorHeight);
+        ok &= writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                        folder.getChildFile (juce::String ("acoustic-editor-") + name + "-" + theme + ".png"));
+        window.setVisible (false);
+    }
+
+    ProfilerComponent::Options options;
+    options.closeWindow = [] (ProfilerComponent&) {};
+    auto dialog = std::make_unique<ProfilerComponent> (controller, prompts, options);
+    dialog->getPresetCombo().setSelectedItemIndex (4, juce::sendNotificationSync);
+    WindowWrapper window (std::move (dialog), TRANS ("Tonecraft"), background);
+    window.setUsingNativeTitleBar (false);
+    window.setBounds (0, 0, ProfilerComponent::windowWidth, ProfilerComponent::windowHeight);
+    ok &= writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                    folder.getChildFile ("tonecraft-" + theme + ".png"));
+    window.setVisible (false);
+    return ok;
+}
+
 bool renderTheme (const juce::String& theme, const juce::File& folder, MainController& controller)
 {
     juce::PropertySet settings;
@@ -636,6 +731,7 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
     ok &= renderCloudPages (theme, folder);
     ok &= renderAdapterPanel (theme, folder, controller);
     ok &= renderFirmwareProgress (theme, folder, controller);
+    ok &= renderAcousticWindows (theme, folder);
     return ok;
 }
 } // namespace

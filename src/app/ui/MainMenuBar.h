@@ -91,6 +91,7 @@ private:
     void viewGroupSummary();
     void deleteGroup();
     void storeCurrentLevelAsPreset (int which);
+    void openTonecraft();
 
     // Setup
     void chooseLevelLimit (bool toCurrentLevel);

@@ -3,6 +3,7 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/MainMenuBar.h"
+#include "calibration/ui/ProfilerComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
@@ -31,6 +32,9 @@ void MainMenuBar::performGroupPreset (int number)
     case G::remove:
         deleteGroup();
         break;
+    case G::tonecraft:
+        openTonecraft();
+        break;
     case G::setPreset1:
         storeCurrentLevelAsPreset (1);
         break;
@@ -54,6 +58,20 @@ void MainMenuBar::viewGroupSummary()
 {
     showDialog (std::make_unique<GroupPresetInfoComponent> (*services.controller), TRANS ("Group Preset Summary"),
                 summaryDialogWidth, summaryDialogHeight);
+}
+
+void MainMenuBar::openTonecraft()
+{
+    ProfilerComponent::Options options;
+    options.afterLeave = [this, token = std::weak_ptr<bool> (alive)]
+    {
+        if (token.lock() == nullptr)
+            return;
+
+        if (auto* view = getMainView())
+            view->updateGroupPresetTooltip();
+    };
+    ProfilerComponent::open (*services.controller, prompts, std::move (options));
 }
 
 bool MainMenuBar::refuseEleventhGroup (int groups)

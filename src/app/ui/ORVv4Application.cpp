@@ -10,6 +10,7 @@
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
+#include "calibration/ui/AcousticEditorComponent.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
@@ -22,6 +23,7 @@
 #include "controller/CloudService.h"
 #include "layout/ui/CreateLayoutComponent.h"
 #include "layout/ui/EditGroupComponent.h"
+#include "layout/ui/GridHostPage.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "setup/SetupArchive.h"
@@ -274,6 +276,24 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
 void ORVv4Application::registerDeviceWindows()
 {
     // Each window a device cell opens is put in its slot here; an empty slot logs and opens nothing.
+    deviceWindows.acousticEditor = [this] (const DeviceWindowOpener::Device& device, const juce::String& title)
+    {
+        auto* page = mainWindow != nullptr ? mainWindow->getMainComponent().getCurrentPage() : nullptr;
+        auto* host = GridHostPage::find (page);
+        AcousticEditorComponent::Options options;
+        options.unconfirmedResults = page != nullptr && page->getComponentID().equalsIgnoreCase ("RoomFit") &&
+                                     host != nullptr && host->isCalibrationFinished();
+        options.afterStore = [window = juce::Component::SafePointer<MainWindow> (mainWindow.get())]
+        {
+            if (window == nullptr)
+                return;
+
+            if (auto* view = dynamic_cast<MonitorControllerComponent*> (window->getMainComponent().getCurrentPage()))
+                view->updateGroupPresetTooltip();
+        };
+        Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, prompts, device.serial, options),
+                             title, DeviceWindowOpener::acousticEditorWidth, DeviceWindowOpener::acousticEditorHeight);
+    };
 }
 
 SupportRequest::Context ORVv4Application::makeSupportContext()

@@ -1,5 +1,7 @@
 #include "app/ui/WindowWrapper.h"
 
+#include "app/ui/ClosingWindowContent.h"
+
 WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title,
                               juce::Colour backgroundColour)
     : juce::DocumentWindow (title, backgroundColour, juce::DocumentWindow::allButtons, true)
@@ -9,5 +11,8 @@ WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const ju
 
 void WindowWrapper::closeButtonPressed()
 {
+    if (auto* closing = dynamic_cast<ClosingWindowContent*> (getContentComponent()))
+        closing->windowClosing();
+
     delete this;
 }

@@ -71,6 +71,10 @@ public:
     /** The context menu's "Show Levels": the level meters of the page's grid on or off. */
     virtual void toggleLevelMeters() {}
 
+    /** The calibration page: a finished calibration waits for its confirmation (the acoustic editor
+        then reads the results from the calibration folder). */
+    virtual bool isCalibrationFinished() const { return false; }
+
     /** The program's opener of the windows a cell opens. */
     virtual DeviceWindowOpener& getWindowOpener() { return DeviceWindowOpener::loggingOnly(); }
 

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/ui/ClosingWindowContent.h"
+#include "app/ui/UniqueWindowContent.h"
+#include "calibration/ui/FilterContainerComponent.h"
+#include "calibration/ui/FrequencyGraphComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class MainController;
+class PromptService;
+class SpeakerGroup;
+
+/** The tonal-balance presets dialog ("Tonecraft"): the active group's two shelving filters set by a
+    preset or by hand, applied to every member at once, previewed on a graph, and kept (Confirm:
+    stored and the setup written) or undone (Cancel or the close button: the preset, the shelves
+    and every member's settings as they were at open). One window at a time. Message thread only. */
+class ProfilerComponent : public juce::Component,
+                          public juce::Button::Listener,
+                          public juce::ComboBox::Listener,
+                          public UniqueWindowContent,
+                          public ClosingWindowContent
+{
+public:
+    struct Options
+    {
+        /** After leaving either way: the main view's group tooltip. */
+        std::function<void()> afterLeave;
+
+        /** Confirm and Cancel close the window this way; by default the window holding the dialog
+            is deleted (after the click handler returned). */
+        std::function<void (ProfilerComponent&)> closeWindow;
+    };
+
+    static constexpr int windowWidth = 800, windowHeight = 600;
+    static constexpr int columnWidth = 700, columnHeight = 1200;
+
+    ProfilerComponent (MainController& controller, PromptService& prompts, Options options);
+    ~ProfilerComponent() override;
+
+    /** Shows a dialog in its window ("Tonecraft", 800 x 600; an open one comes to the front) and,
+        for a group whose stored preset is above 0 with both shelf gains at 0 dB, the warning about
+        the shelves the presets now use. */
+    static void open (MainController& controller, PromptService& prompts, Options options);
+
+    juce::String getUniqueWindowKey() const override { return "Tonecraft"; }
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void buttonClicked (juce::Button* button) override;
+    void windowClosing() override;
+
+    /** The group's shelves to the preview graph and the rows. */
+    void updatePreview();
+
+    /** "Manual" selected without running the combo's handler, the preview refreshed, and the
+        change announced to open acoustic editors. */
+    void switchToManual();
+
+    /** A shelf row moved: both shelves applied to the group with the row's new values, then
+        switchToManual. */
+    void shelfRowMoved (const juce::String& type, double frequency, double gain);
+
+    /** The group's current shelf of this type ("LOWSHELF", "HISHELF"); false for another type. */
+    bool readGroupShelf (const juce::String& type, FilterSection& shelf) const;
+
+    /** Confirmed or not, once: the choice kept and the setup written, or everything at open back. */
+    void leave();
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    bool hasGroup() const { return groupFound; }
+    int getPresetChoice() const { return presetChoice; }
+    juce::ComboBox& getPresetCombo() { return presetCombo; }
+    FrequencyGraphComponent& getGraph() { return graph; }
+    FilterContainerComponent& getFilterColumn() { return *filterColumn; }
+    juce::TextButton& getConfirmButton() { return confirmButton; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+
+private:
+    void buildControls();
+    bool withGroup (const std::function<void (SpeakerGroup&)>& work);
+    void announce();
+    void closeOwnWindow();
+
+    MainController& controller;
+    PromptService& prompts;
+    Options options;
+
+    bool groupFound = false;
+    const SpeakerGroup* groupAtOpen = nullptr; // compared, never used: the dialog acts only on this group
+    bool confirmed = false;
+    bool left = false;
+    int presetChoice = 0;
+    int presetAtOpen = 0;
+    FilterSection lowAtOpen, highAtOpen;
+    std::vector<FilterSection> currentShelves;
+
+    FrequencyGraphComponent graph;
+    juce::Viewport viewport;
+    std::unique_ptr<FilterContainerComponent> filterColumn;
+    juce::Label presetLabel, description, note;
+    juce::ComboBox presetCombo;
+    juce::TextButton confirmButton, cancelButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProfilerComponent)
+};

@@ -1,0 +1,380 @@
+#include "calibration/ui/AcousticEditorComponent.h"
+
+#include "controller/MainController.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "platform/PromptService.h"
+#include "support/ControllerFixture.h"
+
+namespace
+{
+/** Acoustic editors on a controller over a simulated network: a second-generation two-way
+    monitor (201), a woofer extension (601) paired with a three-way monitor (203) and a subwoofer
+    with optional gain (405), all in the active group; the setup written to a file once. */
+class AcousticEditorTest : public ControllerFixture
+{
+protected:
+    AcousticEditorTest()
+    {
+        start();
+
+        for (const auto& [modelNumber, id] : std::vector<std::pair<juce::String, uint32_t>>{
+                 {"Q201A", 201}, {"R601A", 601}, {"Q203A", 203}, {"Q405A", 405}})
+            addModel (modelNumber, id);
+
+        discoverAndSync();
+
+        for (auto id : {201u, 601u, 203u, 405u})
+            if (auto* model = device (id).getModel())
+                model->setGroupOn (true);
+
+        model (601).setPhaseCalibratedWith ("203");
+        model (203).setPhaseCalibratedWith ("601");
+        setupFile = root.getChildFile ("editor.tyr");
+        EXPECT_TRUE (controller->WriteSetup (setupFile.getFullPathName(), false));
+    }
+
+    ~AcousticEditorTest() override { controller.reset(); }
+
+    KNetDevice& device (uint32_t id)
+    {
+        for (auto* d : controller->copyDeviceList())
+            if (d->getSerialNumber() == id)
+                return *d;
+
+        ADD_FAILURE() << id;
+        return *setup().getDevice (0);
+    }
+
+    DeviceModel& model (uint32_t id) { return *device (id).getModel(); }
+    sim::SimDevice& simDevice (uint32_t id) { return *network->findDevice (id); }
+
+    std::unique_ptr<AcousticEditorComponent> open (uint32_t id, bool unconfirmed = false)
+    {
+        AcousticEditorComponent::Options options;
+        options.unconfirmedResults = unconfirmed;
+        options.closeWindow = [this] (AcousticEditorComponent&) { ++closes; };
+        options.positiveGainWarning = [this] { ++warnings; };
+        options.afterStore = [this] { ++stores; };
+        auto editor = std::make_unique<AcousticEditorComponent> (*controller, prompts,
+                                                                 device (id).getDisplayModelName(), options);
+        editor->setSize (900, 600);
+        return editor;
+    }
+
+    /** The level the simulated device plays now. */
+    double liveLevel (uint32_t id) { return simDevice (id).getValue ("level", "levelDb", 999.0); }
+
+    /** The stored level of the device in the written setup file. */
+    double levelInFile (uint32_t id)
+    {
+        juce::StringArray lines;
+        lines.addLines (setupFile.loadFileAsString());
+        bool inDevice = false;
+
+        for (const auto& line : lines)
+        {
+            if (line.contains (juce::String (id)))
+                inDevice = true;
+
+            if (inDevice && line.startsWith ("Level_Sensitivity"))
+                return DeviceModel::parseDecimal (line.fromFirstOccurrenceOf (":", false, false).trim());
+        }
+
+        return 999.0;
+    }
+
+    /** A text result with three rows for the device, in the folder. */
+    void writeTextResult (const juce::File& folder, uint32_t id)
+    {
+        folder.createDirectory();
+        folder.getChildFile (juce::String (id) + ".tt")
+            .replaceWithText (juce::String (id) + ".gtd\n100\t-1\t0\t-1\n1000\t2\t0\t2\n10000\t3\t0\t3\nend\n");
+    }
+
+    static void move (juce::Slider& slider, double value) { slider.setValue (value, juce::sendNotificationSync); }
+
+    ScriptedPromptService prompts;
+    juce::File setupFile;
+    int closes = 0, warnings = 0, stores = 0;
+
+    /** A click as the user makes it: the button's handler runs from the message loop. */
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+};
+} // namespace
+
+TEST_F (AcousticEditorTest, OpeningAndClosingWithoutChangesAsksAndSendsNothing)
+{
+    auto editor = open (201);
+    simDevice (201).clearRequestLog();
+    const auto written = setupFile.getLastModificationTime();
+
+    editor->windowClosing();
+    editor.reset();
+
+    EXPECT_EQ (simDevice (201).getRequestLog().size(), 0u);
+    EXPECT_EQ (setupFile.getLastModificationTime(), written);
+    for (const auto& shown : prompts.getShown())
+        EXPECT_NE (shown.title, "Save settings");
+}
+
+TEST_F (AcousticEditorTest, CloseSequences)
+{
+    struct Case
+    {
+        const char* name;
+        bool moveLevel;
+        bool confirm;
+        std::optional<bool> answer; // the question is asked only with an answer here
+        double storedLevel;
+        double liveLevelAfter;
+        int calibrationStatusAfter;
+    };
+
+    const Case cases[] = {
+        {"no change", false, false, {}, -3.0, -3.0, 3},
+        {"Confirm", true, true, {}, -12.5, -12.5, 4},
+        {"Yes", true, false, true, -12.5, -12.5, 4},
+        {"No", true, false, false, -3.0, -3.0, 3},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        model (201).setLevel (-3.0, false);
+        model (201).setCalibrationStatusFlag (3);
+        ASSERT_TRUE (controller->WriteSetup (setupFile.getFullPathName(), false));
+        const auto before = prompts.getShown().size();
+        auto editor = open (201);
+
+        if (c.moveLevel)
+        {
+            move (editor->getLevelSlider(), -12.5);
+            EXPECT_NEAR (liveLevel (201), -12.5, 0.01) << "sent while moving";
+            EXPECT_DOUBLE_EQ (model (201).getLevel(), -3.0) << "not stored while moving";
+        }
+
+        if (c.answer.has_value())
+            prompts.queueAnswer (*c.answer);
+
+        if (c.confirm)
+            click (editor->getConfirmButton());
+        else
+            editor->windowClosing();
+
+        editor.reset();
+
+        const auto shown = prompts.getShown();
+        const bool asked = shown.size() > before && shown.back().title == "Save settings";
+        EXPECT_EQ (asked, c.answer.has_value());
+        EXPECT_DOUBLE_EQ (model (201).getLevel(), c.storedLevel);
+        EXPECT_NEAR (liveLevel (201), c.liveLevelAfter, 0.01);
+        EXPECT_NEAR (levelInFile (201), c.storedLevel, 0.01);
+        EXPECT_EQ (model (201).getCalibrationStatusFlag(), c.calibrationStatusAfter);
+    }
+}
+
+TEST_F (AcousticEditorTest, ConfirmMovesOnlyTheEditedCalibrationStates)
+{
+    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{1, 2}, {3, 4}, {0, 0}, {-1, -1}, {2, 2}})
+    {
+        model (201).setCalibrationStatusFlag (from);
+        auto editor = open (201);
+        move (editor->getDelaySlider(), 1.5 + from); // a value the slider did not show yet
+        click (editor->getConfirmButton());
+        editor.reset();
+        EXPECT_EQ (model (201).getCalibrationStatusFlag(), to) << from;
+    }
+
+    EXPECT_GE (stores, 5);
+}
+
+TEST_F (AcousticEditorTest, AWooferExtensionIsEditedWithItsMonitorAndNoRestoresEachFromItsOwnValues)
+{
+    model (601).setLevel (-2.0, false);
+    model (203).setLevel (-5.0, false);
+    float f = 0, g = 0, q = 0;
+    model (203).getNotch (13, f, g, q);
+    const float monitorNotch13Gain = g;
+
+    auto editor = open (601);
+    ASSERT_TRUE (editor->hasPartner());
+
+    // Notch 2 (position 5): the woofer extension's notch 1 and the monitor's notch 13.
+    auto& column = editor->getFilterColumn();
+    FilterControlComponent* notchRow = nullptr;
+
+    for (int i = 0; i < column.getNumRows(); ++i)
+        if (column.getRow (i).getFilter().index == 5)
+            notchRow = &column.getRow (i);
+
+    ASSERT_NE (notchRow, nullptr);
+    EXPECT_EQ (notchRow->getLabelText(), "Notch 2");
+    simDevice (203).clearRequestLog();
+    move (notchRow->getGainSlider(), -7.0);
+
+    model (601).getNotch (1, f, g, q);
+    EXPECT_FLOAT_EQ (g, -7.0f);
+    model (203).getNotch (13, f, g, q);
+    EXPECT_FLOAT_EQ (g, -7.0f);
+    const auto biquads = simDevice (203).findRequests ("setBiquad");
+    ASSERT_FALSE (biquads.empty());
+    EXPECT_EQ ((int)biquads.back().fields["filter"], 4 + 13) << "the monitor's notch 13 on the wire";
+
+    // Level moves on both.
+    move (editor->getLevelSlider(), -20.0);
+    EXPECT_NEAR (liveLevel (601), -20.0, 0.01);
+    EXPECT_NEAR (liveLevel (203), -20.0, 0.01);
+
+    prompts.queueAnswer (false);
+    editor->windowClosing();
+    editor.reset();
+
+    EXPECT_NEAR (liveLevel (601), -2.0, 0.01);
+    EXPECT_NEAR (liveLevel (203), -5.0, 0.01) << "the monitor's own stored level";
+    model (203).getNotch (13, f, g, q);
+    EXPECT_FLOAT_EQ (g, monitorNotch13Gain) << "the monitor's own notch at open";
+    model (601).getNotch (1, f, g, q);
+    EXPECT_NE (g, -7.0f);
+}
+
+TEST_F (AcousticEditorTest, ControlsFollowTheDeviceClass)
+{
+    model (405).setCrossover (85, false);
+    auto sub = open (405);
+    EXPECT_TRUE (sub->isPhaseShown());
+    EXPECT_EQ (sub->getPhaseLabelText(), "Phase (degrees) - Crossover 85Hz");
+    EXPECT_TRUE (sub->isOptionalGainShown());
+
+    auto monitor = open (201);
+    EXPECT_FALSE (monitor->isPhaseShown());
+    EXPECT_FALSE (monitor->isOptionalGainShown());
+    EXPECT_EQ (monitor->getFilterColumn().getNumRows(), 20);
+    EXPECT_EQ (monitor->getFilterColumn().getRow (4).getLabelText(), "Notch 1+");
+
+    // Layout: graph on the upper half, Confirm at (w - 151, h - 36).
+    monitor->resized();
+    EXPECT_EQ (monitor->getGraph().getBounds(), juce::Rectangle<int> (0, 0, 900, 300));
+    EXPECT_EQ (monitor->getConfirmButton().getBounds(), juce::Rectangle<int> (749, 564, 150, 32));
+    EXPECT_EQ (monitor->getViewport().getBounds(), juce::Rectangle<int> (208, 308, 684, 220));
+}
+
+TEST_F (AcousticEditorTest, SlidersAreClampedAndNothingOutOfRangeIsSent)
+{
+    model (201).setLevel (-90.0, false); // a hand-edited setup
+    auto editor = open (201);
+    EXPECT_DOUBLE_EQ (editor->getLevelSlider().getValue(), -60.0);
+    move (editor->getLevelSlider(), 12.0);
+    EXPECT_DOUBLE_EQ (editor->getLevelSlider().getValue(), 0.0);
+    EXPECT_LE (liveLevel (201), 0.0);
+    editor->windowClosing();
+}
+
+TEST_F (AcousticEditorTest, ThePresetLocksTheSharedShelfRows)
+{
+    auto* group = controller->getActiveGroup();
+    ASSERT_NE (group, nullptr);
+
+    for (const auto& [preset, strength, locked] :
+         std::vector<std::tuple<int, int, bool>>{{2, 0, true}, {0, 0, false}, {0, -1, true}})
+    {
+        group->setRoomProfile (0, strength);
+        group->applyProfilePreset (preset);
+        auto editor = open (201);
+        auto& lowRow = editor->getFilterColumn().getRow (0);
+        auto& highRow = editor->getFilterColumn().getRow (2);
+        (void)editor->createComponentSnapshot (editor->getLocalBounds());
+
+        EXPECT_EQ (lowRow.isLocked(), locked) << preset << " " << strength;
+        EXPECT_EQ (highRow.isLocked(), locked);
+        EXPECT_EQ (highRow.getGainSlider().isEnabled(), !locked);
+        EXPECT_FALSE (editor->getFilterColumn().getRow (1).isLocked());
+
+        // A locked row refuses a change.
+        const auto shelfBefore = static_cast<DeviceModel&> (model (201)).getHighShelf (0);
+        move (highRow.getGainSlider(), -9.0);
+        const auto shelfAfter = static_cast<DeviceModel&> (model (201)).getHighShelf (0);
+        EXPECT_EQ (shelfAfter.gainDb == shelfBefore.gainDb, locked);
+
+        (void)editor->createComponentSnapshot (editor->getLocalBounds());
+
+        if (locked)
+        {
+            EXPECT_FLOAT_EQ (highRow.getGainSlider().getValue(), (float)group->getShelfFilters()[1].gain)
+                << "the row shows the group's shelf";
+        }
+
+        editor->windowClosing();
+    }
+}
+
+TEST_F (AcousticEditorTest, NoResultsGiveTheErrorAndResultsBecomeTheCurves)
+{
+    {
+        auto editor = open (201);
+        const auto shown = prompts.getShown();
+        ASSERT_FALSE (shown.empty());
+        EXPECT_EQ (shown.back().title, "Error");
+        EXPECT_EQ (shown.back().message, "Calibration data not found!");
+        EXPECT_GE (logs.count ("Response data not found for the acoustic editor.."), 1);
+        EXPECT_TRUE (editor->getGraph().getDrawnCurves().empty());
+    }
+
+    // Accepted results in the group's data folder; unconfirmed ones in the calibration folder.
+    writeTextResult (controller->getActiveGroupDataFolder(), 201);
+    auto editor = open (201);
+    EXPECT_EQ (editor->getGraph().getCurve ("Measurement").points.size(), 3u);
+    EXPECT_EQ (editor->getGraph().getDrawnCurves().size(), 3u);
+
+    auto unconfirmed = open (201, true);
+    EXPECT_TRUE (unconfirmed->getGraph().getDrawnCurves().empty()) << "nothing in the calibration folder yet";
+    writeTextResult (juce::File (controller->getCalibrationFolder()), 201);
+    auto again = open (201, true);
+    EXPECT_EQ (again->getGraph().getCurve ("Measurement").points.size(), 3u);
+}
+
+TEST_F (AcousticEditorTest, AFilterSumAboveSixDecibelsWarnsAtEveryChange)
+{
+    writeTextResult (controller->getActiveGroupDataFolder(), 201);
+    auto editor = open (201);
+    auto& notchRow = editor->getFilterColumn().getRow (4);    // Notch 1+: up to +6 dB
+    auto& lowShelfRow = editor->getFilterColumn().getRow (0); // Low Shelf 1+: up to +3 dB
+    move (notchRow.getFrequencySlider(), 1000.0);
+    move (notchRow.getGainSlider(), 5.0);
+    EXPECT_EQ (warnings, 0);
+    EXPECT_NEAR (editor->getGraph().getCurve ("Filter Sum").points[1].y, 5.0f, 0.05f);
+    EXPECT_NEAR (editor->getGraph().getCurve ("Corrected").points[1].y, 7.0f, 0.05f) << "measured + sum";
+
+    move (lowShelfRow.getFrequencySlider(), 21000.0);
+    move (lowShelfRow.getGainSlider(), 3.0);
+    EXPECT_EQ (warnings, 1);
+    move (notchRow.getQSlider(), 2.0);
+    EXPECT_EQ (warnings, 2) << "again at every change while it holds";
+    prompts.queueAnswer (false);
+    editor->windowClosing();
+}
+
+TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing)
+{
+    ModelValues::Notch notch{500.0f, -4.0f, 2.0f};
+    ASSERT_TRUE (model (201).setNotch (5, notch));
+    auto* groupAtOpen = controller->getActiveGroup();
+    auto editor = open (201);
+    move (editor->getLevelSlider(), -30.0);
+
+    controller->addGroup();
+    runCommands();
+    ASSERT_NE (controller->getActiveGroup(), groupAtOpen);
+    const auto newGroupNotch = model (201).getNotch (5);
+    ASSERT_NE (newGroupNotch.gainDb, -4.0f) << "the new group's model has its own filters";
+
+    // Closed with every extra window at the group change: the old group's filters at open are not
+    // put into the new group's model.
+    editor.reset();
+    EXPECT_EQ (model (201).getNotch (5).gainDb, newGroupNotch.gainDb);
+    EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
+}

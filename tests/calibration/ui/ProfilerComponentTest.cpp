@@ -1,0 +1,241 @@
+#include "calibration/ui/ProfilerComponent.h"
+
+#include "app/ui/Utils.h"
+
+#include "controller/MainController.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "platform/PromptService.h"
+#include "support/ControllerFixture.h"
+
+namespace
+{
+/** The presets dialog on a controller with two second-generation monitors in the active group. */
+class ProfilerTest : public ControllerFixture
+{
+protected:
+    ProfilerTest()
+    {
+        start();
+        addModel ("Q201A", 201);
+        addModel ("Q203A", 203);
+        discoverAndSync();
+
+        for (auto* d : controller->copyDeviceList())
+            if (auto* m = d->getModel())
+                m->setGroupOn (true);
+
+        setupFile = root.getChildFile ("presets.tyr");
+        EXPECT_TRUE (controller->WriteSetup (setupFile.getFullPathName(), false));
+        group = controller->getActiveGroup();
+    }
+
+    ~ProfilerTest() override
+    {
+        dialog.reset();
+        controller.reset();
+    }
+
+    ProfilerComponent& open()
+    {
+        ProfilerComponent::Options options;
+        options.closeWindow = [] (ProfilerComponent&) {};
+        options.afterLeave = [this] { ++leaves; };
+        dialog = std::make_unique<ProfilerComponent> (*controller, prompts, options);
+        return *dialog;
+    }
+
+    void choose (int index) { dialog->getPresetCombo().setSelectedItemIndex (index, juce::sendNotificationSync); }
+
+    FilterSection shelf (bool high)
+    {
+        FilterSection low, hi;
+        group->getShelves (low, hi);
+        return high ? hi : low;
+    }
+
+    DeviceModel& member (uint32_t id)
+    {
+        for (auto* d : controller->copyDeviceList())
+            if (d->getSerialNumber() == id)
+                return *d->getModel();
+
+        ADD_FAILURE() << id;
+        return *controller->copyDeviceList().front()->getModel();
+    }
+
+    ScriptedPromptService prompts;
+    juce::File setupFile;
+    SpeakerGroup* group = nullptr;
+    std::unique_ptr<ProfilerComponent> dialog;
+    int leaves = 0;
+
+    /** A click as the user makes it: the button's handler runs from the message loop. */
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+};
+} // namespace
+
+TEST_F (ProfilerTest, ModifiedXCurveSetsTheHighShelfAndThePreviewShowsBothShelves)
+{
+    const auto lowBefore = shelf (false);
+    const auto highQBefore = shelf (true).q;
+    open();
+    const int sendsBefore = controller->acousticSettingsChanged.getSendCount();
+
+    choose (4);
+
+    EXPECT_EQ (group->getProfilePreset(), 4);
+    EXPECT_EQ (shelf (true).frequency, 8000.0);
+    EXPECT_EQ (shelf (true).gain, -14.0);
+    EXPECT_EQ (shelf (true).q, highQBefore);
+    EXPECT_EQ (shelf (false).gain, 0.0);
+    EXPECT_EQ (shelf (false).frequency, lowBefore.frequency);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (203)).getHighShelf (0).gainDb, -14.0f) << "members at once";
+    EXPECT_EQ (controller->acousticSettingsChanged.getSendCount(), sendsBefore + 1);
+
+    const auto& points = dialog->getGraph().getCurve ("Filter Sum").points;
+    ASSERT_EQ (points.size(), 544u);
+    EXPECT_LT (points.back().y, -10.0f);
+    EXPECT_EQ (dialog->getGraph().getDrawnCurves().size(), 1u);
+}
+
+TEST_F (ProfilerTest, ManualChangesNoShelfAndARowMoveSwitchesToManual)
+{
+    open();
+    choose (1);
+    const auto high = shelf (true);
+    choose (5);
+    EXPECT_EQ (shelf (true).gain, high.gain);
+    EXPECT_EQ (shelf (true).frequency, high.frequency);
+
+    choose (1);
+    auto& lowRow = dialog->getFilterColumn().getRow (0);
+    EXPECT_EQ (lowRow.getLabelText(), "Low Shelf 1+");
+    EXPECT_FALSE (dialog->getFilterColumn().isQHeadingVisible());
+    lowRow.getGainSlider().setValue (2.0, juce::sendNotificationSync);
+
+    EXPECT_EQ (dialog->getPresetCombo().getSelectedItemIndex(), 5);
+    EXPECT_EQ (dialog->getPresetChoice(), 5);
+    EXPECT_EQ (group->getProfilePreset(), 1) << "the stored index changes at Confirm";
+    EXPECT_EQ (shelf (false).gain, 2.0);
+    EXPECT_EQ (lowRow.getGainSlider().getValue(), 2.0);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getLowShelf (0).gainDb, 2.0f);
+}
+
+TEST_F (ProfilerTest, CancelRestoresThePresetTheShelvesAndTheMembers)
+{
+    group->applyProfilePreset (2);
+    const auto low = shelf (false), high = shelf (true);
+    const auto memberHigh = static_cast<DeviceModel&> (member (201)).getHighShelf (0);
+    const auto written = setupFile.getLastModificationTime();
+    open();
+    choose (4);
+    choose (3);
+    dialog->getFilterColumn().getRow (1).getGainSlider().setValue (1.0, juce::sendNotificationSync);
+
+    network->findDevice (201)->clearRequestLog();
+    click (dialog->getCancelButton());
+
+    EXPECT_EQ (group->getProfilePreset(), 2);
+    EXPECT_EQ (shelf (false).gain, low.gain);
+    EXPECT_EQ (shelf (true).gain, high.gain);
+    EXPECT_EQ (shelf (true).frequency, high.frequency);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).gainDb, memberHigh.gainDb);
+    EXPECT_GT (network->findDevice (201)->getRequestLog().size(), 0u) << "the members send their settings again";
+    EXPECT_EQ (setupFile.getLastModificationTime(), written);
+    EXPECT_EQ (leaves, 1);
+
+    dialog.reset();
+    EXPECT_EQ (leaves, 1) << "once";
+}
+
+TEST_F (ProfilerTest, ConfirmWritesTheSetupWithTheLastChoice)
+{
+    open();
+    choose (1);
+    choose (3);
+    click (dialog->getConfirmButton());
+    EXPECT_EQ (group->getProfilePreset(), 3);
+    juce::StringArray lines;
+    lines.addLines (setupFile.loadFileAsString());
+    int stored = -1;
+
+    for (const auto& line : lines)
+        if (line.startsWith ("Group_RoomProfile:"))
+            stored = line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+
+    EXPECT_EQ (stored, 3);
+}
+
+TEST_F (ProfilerTest, AStoredSixShowsSelectPresetAndCancelKeepsIt)
+{
+    group->setProfilePreset (6);
+    open();
+    EXPECT_EQ (dialog->getPresetCombo().getSelectedItemIndex(), -1);
+    EXPECT_EQ (dialog->getPresetCombo().getText(), "");
+    EXPECT_EQ (dialog->getPresetCombo().getTextWhenNothingSelected(), "Select Preset");
+    choose (2);
+    dialog->windowClosing();
+    EXPECT_EQ (group->getProfilePreset(), 6);
+
+    // Preset 9 from a hand-edited setup: nothing selected, nothing non-finite previewed.
+    dialog.reset();
+    group->setProfilePreset (9);
+    open();
+    EXPECT_EQ (dialog->getPresetCombo().getSelectedItemIndex(), -1);
+
+    for (const auto& p : dialog->getGraph().getCurve ("Filter Sum").points)
+        ASSERT_TRUE (std::isfinite (p.y));
+}
+
+TEST_F (ProfilerTest, Layout)
+{
+    open();
+    dialog->setSize (800, 600);
+    EXPECT_EQ (dialog->getGraph().getBounds(), juce::Rectangle<int> (0, 0, 800, 300));
+    EXPECT_EQ (dialog->getPresetCombo().getBounds(), juce::Rectangle<int> (645, 371, 150, 24));
+    EXPECT_EQ (dialog->getFilterColumn().getWidth(), 700);
+    EXPECT_EQ (dialog->getFilterColumn().getHeight(), 24 + 2 * 35);
+}
+
+TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
+{
+    FilterSection low, high;
+    group->getShelves (low, high);
+    low.gain = 0.0;
+    high.gain = 0.0;
+    group->applyShelves (low, high);
+    group->setProfilePreset (1);
+
+    ProfilerComponent::open (*controller, prompts, {});
+    ProfilerComponent::open (*controller, prompts, {});
+
+    int dialogs = 0;
+
+    for (auto* window : Utils::GetOpenWindows())
+        if (window != nullptr && dynamic_cast<ProfilerComponent*> (window->getContentComponent()) != nullptr)
+            ++dialogs;
+
+    EXPECT_EQ (dialogs, 1);
+    int warnings = 0;
+
+    for (const auto& shown : prompts.getShown())
+        warnings += shown.title == "Tonecaft Version Warning" ? 1 : 0;
+
+    EXPECT_EQ (warnings, 2) << "the opener warns at every opening";
+
+    // Closed with every extra window (a group change): as Cancel.
+    Utils::DeleteAllWindows();
+    EXPECT_EQ (group->getProfilePreset(), 1);
+
+    // Shelves that are not flat give no warning.
+    const auto before = prompts.getShown().size();
+    group->applyProfilePreset (2);
+    ProfilerComponent::open (*controller, prompts, {});
+    EXPECT_EQ (prompts.getShown().size(), before);
+    Utils::DeleteAllWindows();
+}
