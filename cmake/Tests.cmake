@@ -34,6 +34,9 @@ set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120)
 # The adapter's firmware update driven with xdotool: panel, question, progress, completion, restart.
 add_test(NAME app_firmware_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/firmware_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_firmware_e2e PROPERTIES TIMEOUT 120)
+# The cloud setups driven with xdotool against the loopback stand-in: login, save, open back.
+add_test(NAME app_cloud_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/cloud_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_cloud_e2e PROPERTIES TIMEOUT 120)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")
