@@ -24,22 +24,28 @@ endforeach()
 
 # The window program as a process: single instance, hand-over to the first, SIGINT shutdown.
 add_test(NAME app_single_instance COMMAND ${CMAKE_SOURCE_DIR}/tests/app/single_instance.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_single_instance PROPERTIES TIMEOUT 120)
+set_tests_properties(app_single_instance PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # A scenario the simulator refuses: the reason on stderr and exit status 2.
 add_test(NAME app_refused_scenario COMMAND ${CMAKE_SOURCE_DIR}/tests/app/refused_scenario.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_refused_scenario PROPERTIES TIMEOUT 120)
+set_tests_properties(app_refused_scenario PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The main view driven with xdotool on its own Xvfb, checked against the simulated request log.
 add_test(NAME app_main_view_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/main_view_e2e.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120)
+set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The layout wizard driven with xdotool: a template, three devices dragged, Confirm Layout.
 add_test(NAME app_layout_wizard_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/layout_wizard_e2e.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_layout_wizard_e2e PROPERTIES TIMEOUT 120)
+set_tests_properties(app_layout_wizard_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The group settings page driven with xdotool: a name, a crossover, Confirm Group and the save dialog.
 add_test(NAME app_group_page_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/group_page_e2e.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_group_page_e2e PROPERTIES TIMEOUT 120)
+set_tests_properties(app_group_page_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The Tonecraft dialog driven the same way: a preset chosen, sent to the devices and confirmed.
 add_test(NAME app_tonecraft_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/tonecraft_e2e.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_tonecraft_e2e PROPERTIES TIMEOUT 120)
+set_tests_properties(app_tonecraft_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# The adapter's firmware update driven with xdotool: panel, question, progress, completion, restart.
+add_test(NAME app_firmware_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/firmware_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_firmware_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# The cloud setups driven with xdotool against the loopback stand-in: login, save, open back.
+add_test(NAME app_cloud_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/cloud_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_cloud_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

@@ -47,7 +47,9 @@ namespace sim
     and "protection" on, "levelDb" as its output levels (records 0x43 to 0x45, -128 to 127), and
     "statusWord" (record 0x47; 2 is a device that does not work). "offline": the device is off the
     bus from the start. "firmwareUpdate": the device runs older firmware than the simulator's
-    images (SimFirmwareImages::outdatedVersionsText), so an update is offered for it.
+    images (SimFirmwareImages::outdatedVersionsText), so an update is offered for it. The adapter's
+    "softwareVersion" is also its firmware build: below the adapter image's 4444 (the default 2710
+    is) its update is offered.
     "room" is how the microphone hears the device while it plays (delay and level), so that
     the recordings of the devices differ. */
 class Scenario

@@ -42,7 +42,47 @@ juce::String hexOpcode (uint8_t opcode)
 
 SimAdapter::SimAdapter (const juce::String& modelText) : SimNode (defaultUniqueId, busAddress, {}, {})
 {
+    firmware.onFlashed = [this] (const SimFirmwareImages::Tag& tag)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        flashedTag = tag;
+    };
     setModelText (modelText);
+}
+
+bool SimAdapter::restartWithFlashedFirmware()
+{
+    std::optional<SimFirmwareImages::Tag> tag;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        std::swap (tag, flashedTag);
+
+        if (!tag.has_value())
+            return false;
+
+        // "1.2.3.4444": the build is the software version number, the rest the micro version.
+        auto parts = juce::StringArray::fromTokens (tag->version, ".", "");
+        softwareVersion = tag->build();
+        parts.removeRange (parts.size() - 1, 1);
+        microVersion = parts.joinIntoString (".");
+    }
+
+    rebuildTexts();
+    return true;
+}
+
+void SimAdapter::interruptUpload()
+{
+    if (!firmware.interrupt())
+        return;
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        softwareVersion = 0;
+    }
+
+    rebuildTexts();
 }
 
 void SimAdapter::setModelText (const juce::String& modelText)
@@ -79,18 +119,20 @@ int SimAdapter::getSoftwareVersion() const
 
 void SimAdapter::rebuildTexts()
 {
-    juce::String modelText;
+    juce::String modelText, micro;
     int version = 0;
 
     {
         std::lock_guard<std::mutex> guard (lock);
         modelText = model;
         version = softwareVersion;
+        micro = microVersion;
     }
 
-    // The micro software version has three parts, so the last field is the software version number.
+    // The node information's model tells the newer adapter; the versions text names its firmware.
     setNodeInfoText (modelText + " 5 0001 0271 0271");
-    setVersionsText ("TYPE-5;MODEL-" + modelText + ";MCU-2.7.1;HW-hw0_1_x;SW-" + juce::String (version));
+    setVersionsText ("TYPE-5;MODEL-" + juce::String (firmwareModel) + ";MCU-" + micro + "." + juce::String (version) +
+                     ";HW-" + firmwareHardware + ";SW-" + juce::String (version));
 }
 
 //==============================================================================
@@ -219,6 +261,9 @@ int SimAdapter::getCommitCount() const
 //==============================================================================
 SimAnswer SimAdapter::answer (const SimRequest& request)
 {
+    if (firmware.isHung())
+        return SimAnswer::silent ("hung");
+
     if (!request.isBroadcast() && request.opcode == opPing)
         return answerPing();
 
@@ -277,6 +322,9 @@ SimAnswer SimAdapter::handleRequest (const SimRequest& request)
 {
     if (request.isBroadcast())
         return SimAnswer::silent ("broadcast " + hexOpcode (request.opcode));
+
+    if (SimFirmwareReceiver::isUpload (request))
+        return firmware.take (request);
 
     switch (request.opcode)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimFirmwareReceiver.h"
 #include "sim/SimMicrophone.h"
 #include "sim/SimNode.h"
 
@@ -27,7 +28,15 @@ namespace sim
     reply = the serial's bytes as they are, so a five-character serial gives a reply of length
     10) and write (0x51 0x02 + six characters), commit (0x33 0x00), the output gain
     (0x10 0x01 0x05 + three gain bytes) and mute-all (0x2B value), and keeps what it was sent.
-    A request of these opcodes with the wrong payload is not acknowledged. */
+    A request of these opcodes with the wrong payload is not acknowledged.
+
+    Its versions text names the firmware it runs as the image table's adapter row does: model
+    "ORV Adapter", hardware "0.0.0", and a four-part micro software version whose last part (the
+    build) is its software version number, so an adapter below the image's build is offered the
+    update. It takes a firmware upload as a second-generation device does (SimFirmwareReceiver);
+    once flashed it restarts at the next output report: its HID device goes away and is listed
+    again after a few searches of the link (SimNetwork), running the image's version. An upload
+    cut short (the adapter pulled out mid-upload) leaves it in recovery mode, build 0. */
 class SimAdapter : public SimNode
 {
 public:
@@ -56,6 +65,10 @@ public:
     static constexpr int32_t newerGroupDown = 0x108000;
     static constexpr int32_t newerMuteToggle = 0x068000;
 
+    static constexpr const char* firmwareModel = "ORV Adapter";
+    static constexpr const char* firmwareHardware = "0.0.0";
+    static constexpr const char* defaultMicroVersion = "2.7.1";
+
     explicit SimAdapter (const juce::String& modelText = "B100");
 
     /** Sets the model text (the first node-information field) and rebuilds both texts. */
@@ -66,6 +79,17 @@ public:
     void setSoftwareVersion (int versionNumber);
     int getSoftwareVersion() const;
     bool sendsNewerCodes() const { return getSoftwareVersion() >= newerCodesFrom; }
+
+    /** The firmware upload (touched by the network under its lock; tests read it between requests). */
+    SimFirmwareReceiver& getFirmwareReceiver() { return firmware; }
+
+    /** True once after an image was flashed: the adapter restarts now, running the image's
+        version (the network then takes its HID device away for a while). */
+    bool restartWithFlashedFirmware();
+
+    /** The adapter lost power or its USB link: an upload under way is cut short and it comes
+        back in recovery mode (build 0). */
+    void interruptUpload();
 
     SimMicrophone& getMicrophone() { return microphone; }
     const SimMicrophone& getMicrophone() const { return microphone; }
@@ -157,6 +181,9 @@ private:
 
     juce::String model;
     int softwareVersion = defaultSoftwareVersion;
+    juce::String microVersion{defaultMicroVersion}; // the first three parts; the build follows
+    SimFirmwareReceiver firmware{firmwareModel};
+    std::optional<SimFirmwareImages::Tag> flashedTag;
     SimMicrophone microphone;
     std::deque<Bytes> pingEvents;
     std::optional<RemoteMicrophone> remoteMicrophone;

@@ -18,6 +18,7 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
     {
         firmware = std::make_unique<SimFirmwareReceiver> (identity.model);
         firmware->onFlashed = [this] (const SimFirmwareImages::Tag& tag) { flashedTag = tag; };
+        firmware->onPowerLost = [this] { powerCycle (false); };
     }
     else if (identity.generation == 1)
     {
@@ -61,8 +62,35 @@ uint8_t SimDevice::replyAddress() const
     return hasAddress() ? static_cast<uint8_t> (getAddress()) : unaddressed;
 }
 
+void SimDevice::enterRecoveryMode()
+{
+    // No working firmware: the micro software version reports build 0 until an update is flashed.
+    auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
+
+    for (auto& field : fields)
+    {
+        if (!field.startsWith ("MCU-"))
+            continue;
+
+        auto parts = juce::StringArray::fromTokens (field.substring (4), ".", "");
+
+        while (parts.size() < 4)
+            parts.add ("0");
+
+        parts.set (3, "0");
+        parts.removeRange (4, parts.size());
+        field = "MCU-" + parts.joinIntoString (".");
+    }
+
+    setVersionsText (fields.joinIntoString (";"));
+    identity.versionsText = getVersionsText();
+}
+
 SimAnswer SimDevice::answer (const SimRequest& request)
 {
+    if (firmware != nullptr && firmware->isHung())
+        return SimAnswer::silent ("hung");
+
     // A flashed device restarts before it takes the next request: without its address.
     if (flashedTag.has_value())
     {
@@ -328,6 +356,9 @@ void SimDevice::comeBack()
 
 void SimDevice::powerCycle (bool keepAddress)
 {
+    if (firmware != nullptr && firmware->interrupt())
+        enterRecoveryMode();
+
     parameters.restoreStored();
     signalMode = -1;
     signalState.clear();

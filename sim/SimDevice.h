@@ -159,7 +159,10 @@ public:
 
     /** The firmware upload of a second-generation device (nullptr for the first generation). After
         a flashed image the device restarts at its next request: it drops its address and reports
-        the image's version as its microcontroller version. */
+        the image's version as its microcontroller version. Switched off and on during an upload
+        (powerCycle, comeBack, or the receiver's power-loss knob) it comes back without address in
+        recovery mode: build 0, so the update is offered and can be run again. A hung upload
+        (the receiver's silence knob) answers nothing at all until then. */
     SimFirmwareReceiver* getFirmwareReceiver() { return firmware.get(); }
 
     /** The flash of a first-generation device and its update requests (nullptr for the second
@@ -194,6 +197,7 @@ private:
     static void applyScripted (SimAnswer& result, const SimRequestFaults::Scripted& scripted);
 
     void restartWithFlashedFirmware();
+    void enterRecoveryMode();
     void takeVersionsOf (const SimFirmwareImages::Tag& tag);
 
     SimDeviceIdentity identity;

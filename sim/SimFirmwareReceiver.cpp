@@ -35,8 +35,20 @@ SimAnswer SimFirmwareReceiver::refuse (const juce::String& why)
     return answer;
 }
 
+bool SimFirmwareReceiver::interrupt()
+{
+    const bool wasReceiving = state == State::receiving;
+    state = State::normal;
+    hung = false;
+    received.reset();
+    return wasReceiving;
+}
+
 SimAnswer SimFirmwareReceiver::take (const SimRequest& request)
 {
+    if (hung)
+        return SimAnswer::silent ("firmwareUpload (hung)");
+
     const auto part = request.payloadByte (1);
 
     if (part == partHeader)
@@ -63,6 +75,20 @@ SimAnswer SimFirmwareReceiver::take (const SimRequest& request)
     if (dataRequests == dropAt)
         return SimAnswer::silent ("firmwareData (dropped)");
 
+    if (silentFrom > 0 && dataRequests >= silentFrom)
+    {
+        hung = true;
+        return SimAnswer::silent ("firmwareData (hung)");
+    }
+
+    if (dataRequests == powerLostAt)
+    {
+        if (onPowerLost != nullptr)
+            onPowerLost();
+
+        return SimAnswer::silent ("firmwareData (power lost)");
+    }
+
     if (dataRequests == refuseAt)
         return refuse ("refused data request " + juce::String (dataRequests));
 
@@ -87,18 +113,12 @@ SimAnswer SimFirmwareReceiver::take (const SimRequest& request)
         sum += static_cast<uint8_t> (received[i]);
 
     if (sum != expectedSum || wrongSum)
-    {
-        lastRefusal = "wrong sum";
-        return SimAnswer::acknowledge ("firmwareData (wrong sum, not flashed)");
-    }
+        return refuse ("wrong sum");
 
     const auto tag = SimFirmwareImages::readTag (received.getData(), received.getSize());
 
     if (!tag.has_value() || !tag->fits (model))
-    {
-        lastRefusal = "image for another model";
-        return SimAnswer::acknowledge ("firmwareData (image for another model, not flashed)");
-    }
+        return refuse ("image for another model");
 
     ++flashCount;
 

@@ -10,11 +10,17 @@ namespace sim
 /** How a second-generation node (a device or the adapter) takes a firmware upload: a header
     [0x15][0x2F][0x02][length][sum] moves it from normal to receiving; data [0x15][0x2F][0x03]
     chunks are taken in order (refused without a header or past the announced length); after the
-    last byte it checks length and sum and the image's tag (a tag for another model is refused),
-    "flashes" and calls onFlashed with the tag. A failed check returns it to normal with its old
-    firmware.
+    last byte it checks length and sum and the image's tag and "flashes" (onFlashed with the tag).
+    A failed check (a wrong sum, a tag for another model) refuses the last data request and returns
+    it to normal with its old firmware.
 
-    Fault knobs: refuse (NAK) data request k, or answer it not at all; a wrong sum check. */
+    A node whose upload is interrupted (power lost mid-upload, or hung and switched off and on)
+    has no working firmware left: interrupt() tells the node so, and it comes back in recovery
+    mode (build 0), where it takes the upload again.
+
+    Fault knobs: refuse (NAK) data request k, or answer it not at all; fall silent from data
+    request k on (the node hangs until it is switched off and on); lose power at data request k
+    (onPowerLost); a wrong sum check. */
 class SimFirmwareReceiver
 {
 public:
@@ -39,6 +45,16 @@ public:
     /** Called with the flashed image's tag once an upload checked out. */
     std::function<void (const SimFirmwareImages::Tag&)> onFlashed;
 
+    /** Called when the node loses power at the data request of powerCycleAtDataRequest(). */
+    std::function<void()> onPowerLost;
+
+    /** Ends an upload that was under way (the node was switched off): true when one was, so that
+        the node comes back in recovery mode. */
+    bool interrupt();
+
+    /** True once the node hung (silenceFromDataRequest): it answers nothing until interrupted. */
+    bool isHung() const { return hung; }
+
     State getState() const { return state; }
     int getDataRequests() const { return dataRequests; }
     int getFlashCount() const { return flashCount; }
@@ -47,6 +63,12 @@ public:
     /** Data request k (1 = the first after the header) is refused (NAK), or left unanswered. */
     void refuseDataRequest (int k) { refuseAt = k; }
     void dropDataRequest (int k) { dropAt = k; }
+
+    /** Data request k and everything after it go unanswered: the node hangs. */
+    void silenceFromDataRequest (int k) { silentFrom = k; }
+
+    /** At data request k the node loses power (no answer; onPowerLost). */
+    void powerCycleAtDataRequest (int k) { powerLostAt = k; }
 
     /** The sum check fails whatever was sent. */
     void failSumCheck (bool fail) { wrongSum = fail; }
@@ -59,8 +81,8 @@ private:
     uint32_t expectedLength = 0, expectedSum = 0;
     juce::MemoryBlock received;
     int dataRequests = 0, flashCount = 0;
-    int refuseAt = 0, dropAt = 0;
-    bool wrongSum = false;
+    int refuseAt = 0, dropAt = 0, silentFrom = 0, powerLostAt = 0;
+    bool wrongSum = false, hung = false;
     juce::String lastRefusal;
 };
 } // namespace sim

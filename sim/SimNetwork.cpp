@@ -79,6 +79,9 @@ std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t pr
         // While the adapter is out, the link's attempts to find it are what moves the timeline.
         ++adapterPings;
         runTimeline();
+
+        if (adapterBackAfterSearches > 0 && --adapterBackAfterSearches == 0)
+            plugged = true; // restarted with its new firmware
     }
 
     if (!plugged || vendorId != kvnUSB::adapterVendorId || productId != kvnUSB::adapterProductId)
@@ -158,6 +161,8 @@ void SimNetwork::unplug()
 
 void SimNetwork::unplugLocked()
 {
+    adapter.interruptUpload();
+    adapterBackAfterSearches = 0;
     plugged = false;
     ++plugGeneration;
     inputQueue.clear();
@@ -259,6 +264,12 @@ void SimNetwork::blipAdapterAfterReports (int reports)
 {
     std::lock_guard<std::mutex> guard (lock);
     blipAfterReports = std::max (0, reports);
+}
+
+void SimNetwork::unplugAdapterAfterReports (int reports)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    unplugAfterReports = std::max (0, reports);
 }
 
 void SimNetwork::setRequestObserver (std::function<void (const SimRequest&)> observer)
@@ -381,6 +392,24 @@ int SimNetwork::writeReport (const uint8_t* report, size_t length, int handleGen
 
     if (blipAfterReports > 0)
         --blipAfterReports;
+
+    if (unplugAfterReports == 0)
+    {
+        unplugAfterReports = -1;
+        unplugLocked();
+        return -1;
+    }
+
+    if (unplugAfterReports > 0)
+        --unplugAfterReports;
+
+    if (adapter.restartWithFlashedFirmware())
+    {
+        // The adapter boots its new firmware: its HID device goes away for a while.
+        unplugLocked();
+        adapterBackAfterSearches = adapterRestartSearches;
+        return -1;
+    }
 
     ++reportsWritten;
     const size_t count = report[1] & countMask;

@@ -23,7 +23,10 @@ namespace sim
     a queued report, or 0 when nothing is queued, so nothing ever waits real time.
 
     Faults: per node (SimNode::injectReplyFault), per capture (SimMicrophone), and the adapter
-    unplugged (nothing listed, open handles fail every write and read) and plugged back. */
+    unplugged (nothing listed, open handles fail every write and read) and plugged back.
+
+    An adapter that flashed new firmware restarts at the next output report: that report fails,
+    its HID device is gone and is listed again after adapterRestartSearches searches. */
 class SimNetwork : public HidTransport
 {
 public:
@@ -107,6 +110,13 @@ public:
         written, so the next report of the link fails as if between two reports of one frame. */
     void blipAdapterAfterReports (int reports);
 
+    /** The adapter is pulled out (and stays out) once this many more output reports have been
+        written: the next report fails. An upload to it under way is cut short (recovery mode). */
+    void unplugAdapterAfterReports (int reports);
+
+    /** Searches of the link (enumerate) that a restarting adapter stays away after a flash. */
+    static constexpr int adapterRestartSearches = 2;
+
     /** Called with every request the network receives, under its lock, before it is delivered
         (tests watch the traffic; the observer must not call the network). */
     void setRequestObserver (std::function<void (const SimRequest&)> observer);
@@ -162,6 +172,8 @@ private:
     std::vector<PendingEntry> timeline;
     int adapterPings = 0;
     int blipAfterReports = -1;
+    int unplugAfterReports = -1;
+    int adapterBackAfterSearches = 0; // a restarting adapter is listed again after these searches
     std::function<void (const SimRequest&)> requestObserver;
 
     mutable std::mutex lock;

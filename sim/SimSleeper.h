@@ -3,6 +3,7 @@
 #include "platform/Sleeper.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -23,7 +24,12 @@ public:
 
     void reset();
 
+    /** Called after each pause with its number (1 = the first after construction or reset), on
+        the sleeping thread: tests make things happen in the middle of an operation's waits. */
+    void setOnPause (std::function<void (int)> callback);
+
 private:
+    std::function<void (int)> onPause;
     std::atomic<long long> elapsedMs{0};
     mutable std::mutex lock;
     std::vector<int> pauses;

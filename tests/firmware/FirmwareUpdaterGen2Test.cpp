@@ -83,6 +83,16 @@ protected:
         return !updater.hasFailed();
     }
 
+    /** Discovery gives the device (restarted without address) an address again. */
+    void findDeviceAgain()
+    {
+        for (int a = 2; a <= 124; ++a)
+            engine.clearNodeId (a);
+
+        ASSERT_TRUE (engine.discoverNodes());
+        ASSERT_TRUE (device->hasAddress());
+    }
+
     int chunksExpected() const
     {
         const auto* bytes = images->find (image);
@@ -143,17 +153,95 @@ TEST_F (Gen2Update, NoReplyOnTheTenthChunkEndsTheUploadWithoutRetry)
 TEST_F (Gen2Update, AWrongSumOrAnotherModelsImageIsNotFlashed)
 {
     device->getFirmwareReceiver()->failSumCheck (true);
-    EXPECT_TRUE (run()) << "every request was acknowledged";
+    EXPECT_FALSE (run()) << "the device refuses the last chunk, so the failure is reported";
     EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 0);
     EXPECT_EQ (device->getFirmwareReceiver()->getLastRefusal(), "wrong sum");
+    EXPECT_EQ (logs.count ("### Firmware update FAILED! ###"), 1);
 
     device->getFirmwareReceiver()->failSumCheck (false);
     EXPECT_TRUE (updater.prepare (FirmwareTarget::device (uid), "_Q202A_sw1_12_1_5027_hw0_2_0_bin", &engine, nullptr));
     ASSERT_TRUE (updater.markRunningIfIdle());
     updater.runUpdate();
+    EXPECT_TRUE (updater.hasFailed());
     EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 0);
     EXPECT_EQ (device->getFirmwareReceiver()->getLastRefusal(), "image for another model");
     EXPECT_TRUE (device->hasAddress());
+}
+
+// A device that hangs or loses power mid-upload fails the update; switched off and on it comes
+// back without address in recovery mode (build 0), is found again, and takes the update.
+TEST_F (Gen2Update, AnInterruptedDeviceComesBackInRecoveryModeAndTakesTheUpdateAgain)
+{
+    struct Case
+    {
+        const char* name;
+        bool hang; // else: power lost at the chunk
+    };
+
+    auto& receiver = *device->getFirmwareReceiver();
+
+    for (const auto c : {Case{"hangs", true}, Case{"losesPower", false}})
+    {
+        SCOPED_TRACE (c.name);
+        const int flashes = receiver.getFlashCount();
+        receiver.silenceFromDataRequest (c.hang ? 5 : 0);
+        receiver.powerCycleAtDataRequest (c.hang ? 0 : 5);
+
+        EXPECT_FALSE (run());
+        EXPECT_EQ (receiver.getDataRequests(), 5) << "no chunk after the one left unanswered";
+        EXPECT_EQ (receiver.getFlashCount(), flashes);
+
+        if (c.hang)
+        {
+            KNetTransaction ping;
+            send (ping, {0x02, 0x08});
+            EXPECT_FALSE (ping.isAcknowledged()) << "a hung device answers nothing";
+            device->powerCycle();
+        }
+
+        EXPECT_FALSE (device->hasAddress());
+        EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.0;")) << "recovery mode: build 0";
+
+        receiver.silenceFromDataRequest (0);
+        receiver.powerCycleAtDataRequest (0);
+        findDeviceAgain();
+        EXPECT_TRUE (run()) << "the update is run again";
+        EXPECT_EQ (receiver.getFlashCount(), flashes + 1);
+
+        KNetTransaction next;
+        send (next, {static_cast<uint8_t> (device->getAddress()), 0x08});
+        EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.5047;"));
+        findDeviceAgain();
+    }
+}
+
+// A device that restarts during the wait before the data and is found at another address gets
+// its data there: the address is asked of the node table before every request.
+TEST_F (Gen2Update, ADeviceThatMovesDuringTheWaitIsFollowed)
+{
+    constexpr int movedTo = 9;
+    sleeper.setOnPause (
+        [this] (int pause)
+        {
+            if (pause != 3)
+                return;
+
+            device->setAddress (movedTo);
+            engine.clearNodeId (2);
+            engine.setNodeId (movedTo, uid);
+        });
+
+    EXPECT_TRUE (run());
+    sleeper.setOnPause (nullptr);
+    EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 1);
+
+    int dataAtNewAddress = 0;
+
+    for (const auto& frame : network->getReceivedFrames())
+        if (frame.request.size() > 3 && frame.request[1] == 0x15 && frame.request[3] == 0x03)
+            dataAtNewAddress += frame.request[0] == movedTo ? 1 : 0;
+
+    EXPECT_EQ (dataAtNewAddress, chunksExpected());
 }
 
 TEST_F (Gen2Update, ATargetWithoutAddressIsSentNothing)

@@ -581,7 +581,8 @@ TEST_F (AdapterNode, TheSoftwareNumberIsTheLastFieldWhenTheMicroVersionIsShort)
 
     for (const auto c : {Case{2704, false}, Case{2705, true}, Case{3100, true}})
     {
-        useSoftware (c.version);
+        adapter().setVersionsText ("TYPE-5;MODEL-B100;MCU-2.7.1;HW-hw0_1_x;SW-" + juce::String (c.version));
+        ASSERT_TRUE (node.refresh (true));
         EXPECT_EQ (node.getSoftwareVersionText(), juce::String (c.version));
         EXPECT_EQ (node.getVersionText(), "B100 5 hw0_1_x 2.7.1 " + juce::String (c.version));
         EXPECT_EQ (node.isSoftwareNewerThan2704(), c.newerThan2704) << c.version;
@@ -804,7 +805,7 @@ TEST_F (AdapterFirmware, StatusIsTheUpdatersTextReadAsASignedByte)
         EXPECT_EQ (text, c.text);
     }
 
-    EXPECT_EQ (updater->lookedUp[0], "B100 5 hw0_1_x 2.7.1 2710") << "the joined version text";
+    EXPECT_EQ (updater->lookedUp[0], "ORV Adapter 5 0.0.0 2.7.1.2710 2710") << "the joined version text";
 }
 
 struct StartCase
@@ -876,6 +877,11 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (AdapterNode, TheRealUpdaterFindsNoImageSoNoUpdateIsOffered)
 {
     juce::String text;
+    EXPECT_EQ (node.getFirmwareStatus (text), 1) << "the simulated adapter's build is older than its image";
+
+    // Hardware that no row of the table covers.
+    adapter().setVersionsText ("TYPE-5;MODEL-ORV Adapter;MCU-2.7.1.2710;HW-0.1.0;SW-2710");
+    ASSERT_TRUE (node.refresh (true));
     EXPECT_EQ (node.getFirmwareStatus (text), -1);
     EXPECT_EQ (text, "Up-to-date");
     EXPECT_FALSE (node.startFirmwareUpdate (nullptr));

@@ -407,8 +407,8 @@ void ORVv4Application::shutdown()
 
     controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
-    CloudProgressThread::cancelAll(); // their transfers end at the next chunk
-    Utils::DeleteAllWindows();        // 5
+    CloudProgressThread::shutdownAll(); // their transfers end at the next chunk; waited for here
+    Utils::DeleteAllWindows();          // 5
     trayIcon.reset();
     mainWindow.reset(); // 6
     snapshots.reset();

@@ -4,6 +4,7 @@
 #include "platform/PromptService.h"
 
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -13,10 +14,10 @@ juce::CriticalSection& liveLock()
     return lock;
 }
 
-std::set<std::atomic<bool>*>& liveFlags()
+std::set<CloudProgressThread*>& liveThreads()
 {
-    static std::set<std::atomic<bool>*> flags;
-    return flags;
+    static std::set<CloudProgressThread*> threads;
+    return threads;
 }
 
 void inform (const CloudPageServices& services, PromptService::Icon icon, const char* title, const char* text)
@@ -36,7 +37,7 @@ CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageSe
     access.cancel = &cancel;
     setProgress (-1.0);
     const juce::ScopedLock sl (liveLock());
-    liveFlags().insert (&cancel);
+    liveThreads().insert (this);
 }
 
 CloudProgressThread::~CloudProgressThread()
@@ -45,21 +46,38 @@ CloudProgressThread::~CloudProgressThread()
     stopThread (stopTimeoutMs); // ends between two chunks, at once with the flag set
 
     const juce::ScopedLock sl (liveLock());
-    liveFlags().erase (&cancel);
+    liveThreads().erase (this);
 }
 
 void CloudProgressThread::cancelAll()
 {
     const juce::ScopedLock sl (liveLock());
 
-    for (auto* flag : liveFlags())
-        *flag = true;
+    for (auto* thread : liveThreads())
+        thread->cancel = true;
+}
+
+void CloudProgressThread::shutdownAll()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    cancelAll();
+    std::vector<CloudProgressThread*> live;
+
+    {
+        const juce::ScopedLock sl (liveLock());
+        live.assign (liveThreads().begin(), liveThreads().end());
+    }
+
+    // Each was made with new and would delete itself at its completion, which runs on the message
+    // thread (this one): none can go away under this loop.
+    for (auto* thread : live)
+        delete thread;
 }
 
 int CloudProgressThread::getLiveCount()
 {
     const juce::ScopedLock sl (liveLock());
-    return static_cast<int> (liveFlags().size());
+    return static_cast<int> (liveThreads().size());
 }
 
 juce::String CloudProgressThread::getResult() const

@@ -19,6 +19,11 @@ public:
     /** Sets the cancel flag of every window still running (the program is closing). */
     static void cancelAll();
 
+    /** The program is closing (message thread): every window still alive is cancelled and deleted
+        without its completion; each deletion waits for its worker, which ends at the next chunk
+        of its transfer (or its request's time-out). */
+    static void shutdownAll();
+
     /** Windows still alive (tests). */
     static int getLiveCount();
 

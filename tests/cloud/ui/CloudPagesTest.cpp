@@ -312,3 +312,32 @@ TEST_F (CloudPagesTest, ReplaceThreadWithAFailedCopySendsNoDeleteAndTheWindowGoe
     EXPECT_EQ (requestsTo ("deletesetup.php"), 0);
     EXPECT_EQ (mainViews, 0);
 }
+
+// A window still transferring when the program closes is cancelled and waited for: its worker
+// ends at the next chunk, nothing is shown and no part of the download is left behind.
+TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
+{
+    server.storeSetup ("17", "Studio.tyr", "stored");
+    server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::trickleReply);
+    auto s = services();
+    const auto shortAccess = s.storageAccess;
+    s.storageAccess = [shortAccess]
+    {
+        auto a = shortAccess();
+        a.transferTimeoutMs = 600000; // only the cancel flag ends this transfer
+        return a;
+    };
+
+    (new CloudOpenThread ("Studio", s))->launchThread();
+    waitUntil ([this] { return requestsTo ("setupDownload.php") == 1; });
+    ASSERT_EQ (requestsTo ("setupDownload.php"), 1);
+    ASSERT_EQ (CloudProgressThread::getLiveCount(), 1);
+
+    CloudProgressThread::shutdownAll();
+
+    EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+    EXPECT_TRUE (prompts.getShown().empty()) << "no completion box while the program closes";
+    EXPECT_EQ (readFiles.size(), 0);
+    EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
+        << "nothing of the cancelled download remains";
+}

@@ -165,8 +165,8 @@ TEST_F (FirmwareWindowTest, ADismissedWindowStopsTheUpdateAndReportsIt)
     EXPECT_EQ (aborted.message, "Firmware update aborted!");
 }
 
-// The adapter form runs the adapter's update: without an image for the adapter nothing is sent
-// to it, and the failure is reported.
+// The adapter form runs the adapter's update: the simulated adapter, older than its image, takes
+// it and the window reports the update completed.
 TEST_F (FirmwareWindowTest, TheAdapterFormRunsTheAdaptersUpdate)
 {
     FirmwareUpdateProgressWindow window (controller->getFirmware(), prompts, &timeline);
@@ -178,6 +178,8 @@ TEST_F (FirmwareWindowTest, TheAdapterFormRunsTheAdaptersUpdate)
     ASSERT_FALSE (timeline.moments.empty());
     EXPECT_EQ (timeline.moments.back(), (Moment{1000, "Almost done...", -1.0, false}));
     EXPECT_EQ (window.getProgressValue(), 1.0);
-    EXPECT_EQ (window.succeeded(), controller->getAdapterNode()->getFirmwareStatus() != -1);
+    EXPECT_TRUE (window.succeeded());
+    EXPECT_EQ (window.describeOutcome (false).message, "Firmware update completed.");
+    EXPECT_EQ (network->getAdapter().getFirmwareReceiver().getFlashCount(), 1);
     EXPECT_FALSE (controller->getAdapterNode()->isFirmwareBusy());
 }

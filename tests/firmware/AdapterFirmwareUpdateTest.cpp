@@ -1,0 +1,116 @@
+#include "network/KNetAdapterNode.h"
+#include "sim/SimFirmwareImages.h"
+#include "support/SimFixture.h"
+
+namespace
+{
+/** The adapter node on the simulated network, refreshed: the simulated adapter runs build 2710,
+    older than the simulator's adapter image (build 4444). */
+class AdapterUpdate : public SimFixture
+{
+protected:
+    AdapterUpdate() { EXPECT_TRUE (node.refresh (true)); }
+
+    sim::SimAdapter& adapter() { return network->getAdapter(); }
+
+    /** The link looks for the adapter until it is listed again; the number of searches it took. */
+    int searchesUntilBack()
+    {
+        for (int search = 1; search <= 10; ++search)
+            if (engine.getLink().connect())
+                return search;
+
+        return -1;
+    }
+
+    int broadcasts() const
+    {
+        int count = 0;
+
+        for (const auto& frame : network->getReceivedFrames())
+            count += !frame.request.empty() && frame.request[0] == 0xFF ? 1 : 0;
+
+        return count;
+    }
+
+    KNetAdapterNode node{&engine};
+};
+
+// The whole update: the adapter takes its image, restarts (its HID device goes away for two
+// searches of the link), and comes back running the image's build, so no update is offered.
+TEST_F (AdapterUpdate, TheAdapterTakesItsImageRestartsAndComesBackUpToDate)
+{
+    EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 2.7.1.2710 2710");
+    EXPECT_EQ (node.getFirmwareStatus(), 1);
+
+    ASSERT_TRUE (node.startFirmwareUpdate (nullptr));
+    EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 1);
+    EXPECT_EQ (broadcasts(), 0) << "the adapter gets no refresh broadcasts while it gets ready";
+
+    EXPECT_FALSE (node.refresh (true)) << "restarting: its HID device is gone";
+    EXPECT_FALSE (network->isPlugged());
+    engine.getLink().disconnect();
+    EXPECT_EQ (searchesUntilBack(), sim::SimNetwork::adapterRestartSearches);
+
+    ASSERT_TRUE (node.refresh (true));
+    EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 1.2.3.4444 4444");
+    EXPECT_EQ (node.getFirmwareStatus(), 0);
+    EXPECT_TRUE (adapter().sendsNewerCodes()) << "the new build sends the newer rotation codes";
+}
+
+// Pulled out mid-upload: the update fails; plugged back the adapter runs in recovery mode
+// (build 0), the update is offered, and it can be run again.
+TEST_F (AdapterUpdate, AnAdapterPulledOutMidUploadComesBackInRecoveryMode)
+{
+    network->unplugAdapterAfterReports (40);
+    EXPECT_FALSE (node.startFirmwareUpdate (nullptr));
+    EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 0);
+    EXPECT_GT (adapter().getFirmwareReceiver().getDataRequests(), 0) << "it failed inside the data";
+
+    network->plugBack();
+    engine.getLink().disconnect();
+    ASSERT_TRUE (engine.getLink().connect());
+    ASSERT_TRUE (node.refresh (true));
+    EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 2.7.1.0 0");
+    EXPECT_EQ (node.getFirmwareStatus(), 1);
+
+    ASSERT_TRUE (node.startFirmwareUpdate (nullptr));
+    EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 1);
+}
+
+// Every acknowledgement is needed: a refused or a missing reply to a chunk, a wrong sum and a
+// hung adapter each end the update as a failure, and the adapter keeps its build.
+TEST_F (AdapterUpdate, EachFaultOfTheAdapterIsReportedAsAFailure)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (sim::SimFirmwareReceiver&)> inject;
+    };
+
+    const Case cases[] = {
+        {"refused", [] (sim::SimFirmwareReceiver& r) { r.refuseDataRequest (3); }},
+        {"noReply", [] (sim::SimFirmwareReceiver& r) { r.dropDataRequest (3); }},
+        {"wrongSum", [] (sim::SimFirmwareReceiver& r) { r.failSumCheck (true); }},
+        {"hangs", [] (sim::SimFirmwareReceiver& r) { r.silenceFromDataRequest (3); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& receiver = adapter().getFirmwareReceiver();
+        c.inject (receiver);
+
+        EXPECT_FALSE (node.startFirmwareUpdate (nullptr));
+        EXPECT_EQ (receiver.getFlashCount(), 0);
+
+        receiver.refuseDataRequest (0);
+        receiver.dropDataRequest (0);
+        receiver.failSumCheck (false);
+        receiver.silenceFromDataRequest (0);
+        receiver.interrupt();
+        EXPECT_TRUE (node.refresh (true));
+        EXPECT_EQ (node.getSoftwareVersionText(), "2710");
+    }
+}
+} // namespace
