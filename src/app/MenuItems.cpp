@@ -83,7 +83,9 @@ std::vector<Entry> groupPresetMenuEntries (const State& s)
             subMenu ("Set Preset Levels",
                      {item (GroupPreset::setPreset1, "Set Current Level to Preset1", main && !s.referenceCalibrated),
                       item (GroupPreset::setPreset2, "Set Current Level to Preset2", main)},
-                     main)};
+                     main),
+            separator(),
+            item (GroupPreset::storeToLoudspeakers, "Store to Loudspeakers", main)};
 }
 
 std::vector<Entry> setupMenuEntries (const State& s)

@@ -49,7 +49,8 @@ enum
     duplicate = 2,
     remove = 5,
     setPreset1 = 12,
-    setPreset2 = 13
+    setPreset2 = 13,
+    storeToLoudspeakers = 7
 };
 constexpr int maxGroups = 10;
 } // namespace GroupPreset

@@ -32,6 +32,7 @@ class SetupDocument;
 class Sleeper;
 class SpeakerGroup;
 class Supervision;
+class SystemSetup;
 class kvnKNetEngine;
 class Clock;
 struct ControllerSnapshot;
@@ -292,6 +293,16 @@ public:
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
     KNetDevice* findDeviceByBarcode (const juce::String& barcode);
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
+
+    /** Runs the action with the device of this serial text and the open setup, under the state
+        lock, on the calling thread (the settings dialogs, the information panel and the test
+        window act on one device this way; what the action sends goes out at once). False, nothing
+        run, when the setup holds no such device. The action keeps no pointer past its return. The
+        caller must not hold the lock. */
+    bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
+
+    /** Runs the action with the open setup under the state lock; false without a setup. */
+    bool withSetup (const std::function<void (SystemSetup&)>& action);
 
     //==============================================================================
     // The cells' changes by serial text (GroupOperations); each takes the state lock itself

@@ -88,6 +88,7 @@ private:
     void duplicateGroup();
     void deleteGroup();
     void storeCurrentLevelAsPreset (int which);
+    void openStorePage();
 
     // Setup
     void chooseLevelLimit (bool toCurrentLevel);

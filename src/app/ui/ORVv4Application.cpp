@@ -21,6 +21,7 @@
 #include "controller/CloudService.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
+#include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
 
 namespace
@@ -250,6 +251,7 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
 void ORVv4Application::registerDeviceWindows()
 {
     // Each window a device cell opens is put in its slot here; an empty slot logs and opens nothing.
+    SettingsWindows::registerIn (deviceWindows, *controller, *snapshots);
 }
 
 CloudPageServices ORVv4Application::makeCloudPageServices()
