@@ -127,7 +127,7 @@ void DeviceControlComponent::build()
     addLabel (TRANS ("I/O Level (dBFS):"), {margin, y, captionWidth, rowHeight}, true);
     inputLevel =
         &addLabel (TRANS ("-20"), {width - margin - 95, y, 40, rowHeight}, false, juce::Justification::centredRight);
-    addLabel ("/", {width - margin - 55, y, 10, rowHeight}, false, juce::Justification::centred);
+    addLabel ("/", {width - margin - 57, y, 14, rowHeight}, false, juce::Justification::centred);
     outputLevel =
         &addLabel (TRANS ("-10"), {width - margin - 45, y, 45, rowHeight}, false, juce::Justification::centredRight);
     y += rowHeight;
