@@ -88,7 +88,7 @@ cmake --build build-asan -j "$jobs"
 
 stage "unit tests under AddressSanitizer and UBSan"
 # The end-to-end window run drives the program with timed input; it runs in the plain build above.
-ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E app_main_view_e2e
+ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E "app_main_view_e2e|app_store_settings_e2e"
 
 stage "fuzz targets"
 fuzz_failures=$(mktemp)
