@@ -301,6 +301,13 @@ public:
         caller must not hold the lock. */
     bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
 
+    /** withDevice with the bus to itself as well (the controller step: no supervision cycle, queued
+        command or device sequence in between), for a worker's request to one device. The step is
+        waited for a bounded time only (busyWaitMs); false, nothing run, when it stayed taken or the
+        device is not found. Never on the message thread. */
+    bool withDeviceOnBus (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
+    static constexpr int busyWaitMs = 250;
+
     /** Runs the action with the open setup under the state lock; false without a setup. */
     bool withSetup (const std::function<void (SystemSetup&)>& action);
 

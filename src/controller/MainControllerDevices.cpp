@@ -5,6 +5,9 @@
 
 #include "controller/ControllerContext.h"
 
+#include <chrono>
+#include <thread>
+
 bool MainController::withDevice (const juce::String& serial,
                                  const std::function<void (KNetDevice&, SystemSetup&)>& action)
 {
@@ -40,4 +43,28 @@ bool MainController::withSetup (const std::function<void (SystemSetup&)>& action
 
     action (*setup);
     return true;
+}
+
+bool MainController::withDeviceOnBus (const juce::String& serial,
+                                      const std::function<void (KNetDevice&, SystemSetup&)>& action)
+{
+    auto& step = context->controllerStep;
+
+    if (step.isHeldByMe())
+        return withDevice (serial, action);
+
+    // A device sequence holds the step for seconds: the worker gives up instead of waiting for it.
+    constexpr int tryEveryMs = 5;
+
+    for (int waited = 0; !step.try_lock(); waited += tryEveryMs)
+    {
+        if (waited >= busyWaitMs)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (tryEveryMs));
+    }
+
+    const bool found = withDevice (serial, action);
+    step.unlock();
+    return found;
 }

@@ -43,6 +43,10 @@ public:
                     break;
 
                 const auto state = owner.read (serial);
+
+                if (state == State::notRead)
+                    continue;
+
                 juce::MessageManager::callAsync (
                     [alive = owner.alive, answer = owner.answer, serial, state]
                     {
@@ -104,6 +108,7 @@ juce::String StoredSwitchReader::text (State state)
     case State::off:
         return "Off";
     case State::notAvailable:
+    case State::notRead:
         break;
     }
 
@@ -115,12 +120,19 @@ StoredSwitchReader::Read StoredSwitchReader::fromController (MainController& con
     return [&controller] (const juce::String& serial)
     {
         auto state = State::notAvailable;
-        controller.withDevice (serial,
-                               [&state] (KNetDevice& device, SystemSetup&)
-                               {
-                                   if (auto* model = device.getModel(); model != nullptr && device.hasStoredSwitch())
-                                       state = model->isStoredSwitchOn() ? State::on : State::off;
-                               });
-        return state;
+        bool ran = false;
+        controller.withDeviceOnBus (serial,
+                                    [&state, &ran] (KNetDevice& device, SystemSetup&)
+                                    {
+                                        ran = true;
+                                        if (auto* model = device.getModel();
+                                            model != nullptr && device.hasStoredSwitch())
+                                            state = model->isStoredSwitchOn() ? State::on : State::off;
+                                    });
+        if (ran)
+            return state;
+
+        // Not run: the bus stayed taken (the device is still there) or the device went.
+        return controller.findDeviceBySerialText (serial) != nullptr ? State::notRead : State::notAvailable;
     };
 }

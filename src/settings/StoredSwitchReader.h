@@ -19,7 +19,8 @@ public:
     {
         notAvailable, ///< no switch, no model, or no such device
         on,
-        off ///< also a device that is offline or does not answer
+        off,    ///< also a device that is offline or does not answer
+        notRead ///< the bus was taken by a long sequence: the answer is not told
     };
 
     /** Reads one device (on the worker). */
@@ -41,8 +42,9 @@ public:
     /** Waits for the list under way; true when none runs (any more). */
     bool waitUntilIdle (int timeoutMs);
 
-    /** The read of the device of this serial text in the controller's open setup, under its state
-        lock (the lock is the worker's to wait for, never the window's). */
+    /** The read of the device of this serial text in the controller's open setup, with the bus to
+        itself and under the state lock (both the worker's to wait for, never the window's); notRead
+        while a device sequence has the bus. */
     static Read fromController (MainController& controller);
 
     /** The text a state shows as: "On", "Off" or "N/A". */
