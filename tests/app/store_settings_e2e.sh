@@ -2,8 +2,9 @@
 # The store page driven as a user would: the program on the simulated network on its own Xvfb
 # display, Group Preset > Store to Loudspeakers chosen from the keyboard, Store pressed and the
 # question answered Yes with xdotool; the adapter's start-up gain and commit are read from the
-# request log that --sim-log writes, and the outcome's box is looked for. (A fresh home places no
-# device, so the group has no member to store: the adapter's frames and the box are what show.)
+# request log that --sim-log writes, and the outcome's box and log line are looked for (the
+# simulated devices' Stored switches decide between the plain and the warning box, both titled
+# "Settings Stored").
 set -euo pipefail
 program=${1:?the orv4 program}
 
@@ -81,6 +82,6 @@ poll "since $before | grep -qE ': 01 10 01 05 7F FF FF$'" 100 || fail "no start-
 poll "since $before | grep -qE ': 01 33 00$'" 50 || fail "no commit of the adapter"
 find_report() { xdotool search --onlyvisible --name '^Settings Stored' > /dev/null 2>&1; }
 poll find_report 100 || fail "no Settings Stored box"
-grep -q "Result: OK, Settings Stored" "$applog" || fail "no result line in the log"
+poll "grep -qE 'Result: (OK|Warning), Settings Stored' \"\$applog\"" 50 || fail "no result line in the log"
 poll '! find_page' 50 || fail "the store page stayed open"
 echo "store page end to end (Group Preset > Store to Loudspeakers, Store, Yes, the adapter's frames, the box): ok"
