@@ -87,6 +87,8 @@ std::vector<Entry> groupPresetMenuEntries (const State& s)
                       item (GroupPreset::setPreset2, "Set Current Level to Preset2", main)},
                      main),
             separator(),
+            item (GroupPreset::storeToLoudspeakers, "Store to Loudspeakers", main),
+            separator(),
             item (GroupPreset::viewSummary, "View Summary", main)};
 }
 

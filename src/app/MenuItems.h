@@ -52,6 +52,7 @@ enum
     tonecraft = 6,
     setPreset1 = 12,
     setPreset2 = 13,
+    storeToLoudspeakers = 7,
     viewSummary = 96
 };
 constexpr int maxGroups = 10;

@@ -58,6 +58,8 @@ ControllerSnapshot::Device describeDevice (KNetDevice& device)
     d.clipped = device.isClipped();
     d.protection = device.isProtectionOn();
     d.ioLevelDb = device.getIoLevelDb();
+    d.inputLevelDb = device.getInputLevelDb();
+    d.temperature = device.getTemperature();
     d.hasStoredSwitch = device.hasStoredSwitch();
 
     juce::String firmwareText;

@@ -51,7 +51,9 @@ struct ControllerSnapshot
         bool online = false;
         int statusWord = 1; ///< the operating state it reports (2: not working)
         bool clipped = false, protection = false;
-        int ioLevelDb = -999; ///< the highest level it reports; -999 when it reports none
+        int ioLevelDb = -999;    ///< the highest level it reports; -999 when it reports none
+        int inputLevelDb = -999; ///< its input level; -999 when it reports none
+        int temperature = -999;  ///< degrees Celsius; -999 when it reports none
         int firmwareStatus = noFirmwareUpdate;
         bool hasStoredSwitch = false, storedSwitchOn = false;
         juce::String pairedWith; ///< the serial text of the monitor its model is paired with

@@ -34,6 +34,7 @@ class SetupDocument;
 class Sleeper;
 class SpeakerGroup;
 class Supervision;
+class SystemSetup;
 class kvnKNetEngine;
 class Clock;
 struct ControllerSnapshot;
@@ -297,6 +298,23 @@ public:
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
     KNetDevice* findDeviceByBarcode (const juce::String& barcode);
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
+
+    /** Runs the action with the device of this serial text and the open setup, under the state
+        lock, on the calling thread (the settings dialogs, the information panel and the test
+        window act on one device this way; what the action sends goes out at once). False, nothing
+        run, when the setup holds no such device. The action keeps no pointer past its return. The
+        caller must not hold the lock. */
+    bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
+
+    /** withDevice with the bus to itself as well (the controller step: no supervision cycle, queued
+        command or device sequence in between), for a worker's request to one device. The step is
+        waited for a bounded time only (busyWaitMs); false, nothing run, when it stayed taken or the
+        device is not found. Never on the message thread. */
+    bool withDeviceOnBus (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
+    static constexpr int busyWaitMs = 250;
+
+    /** Runs the action with the open setup under the state lock; false without a setup. */
+    bool withSetup (const std::function<void (SystemSetup&)>& action);
 
     //==============================================================================
     // The cells' changes by serial text (GroupOperations); each takes the state lock itself

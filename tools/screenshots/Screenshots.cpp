@@ -30,12 +30,17 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
+#include "layout/DeviceWindowTitles.h"
 #include "layout/ui/CreateLayoutComponent.h"
 #include "layout/ui/DeviceWindowOpener.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
+#include "settings/ui/DeviceControlComponent.h"
+#include "settings/ui/DeviceSettingsFrame.h"
+#include "settings/ui/StoreSettingsComponent.h"
+#include "settings/ui/TestControlsComponent.h"
 #include "sim/PlacedNetwork.h"
 #include "sim/Scenario.h"
 #include "sim/SimDeviceFactory.h"
@@ -273,6 +278,94 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
         ok &= shoot (panel, "group-summary-editing");
         panel.setLookAndFeel (nullptr);
     }
+    return ok;
+}
+
+/** The device settings pages on the default simulated network: the store page in its window, the
+    test-signal window, the information panel and the two monitor dialogs. */
+bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto& previousLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    ScriptedPromptService prompts;
+    SnapshotPublisher snapshots (controller);
+    const auto now = snapshots.get();
+    const auto background = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
+
+    const auto find = [&now] (const char* className) -> const ControllerSnapshot::Device*
+    {
+        for (const auto& d : now->devices)
+            if (d.className == className)
+                return &d;
+
+        return nullptr;
+    };
+
+    const auto shootWindow = [&folder, &theme, &background] (std::unique_ptr<juce::Component> content,
+                                                             const juce::String& title, int w, int h,
+                                                             const juce::String& name)
+    {
+        WindowWrapper window (std::move (content), title, background);
+        window.setUsingNativeTitleBar (false);
+        window.setBounds (0, 0, w, h + window.getTitleBarHeight());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const bool written = writePng (window.createComponentSnapshot (window.getLocalBounds()),
+                                       folder.getChildFile (name + "-" + theme + ".png"));
+        window.setVisible (false);
+        return written;
+    };
+    const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        return writePng (c.createComponentSnapshot (c.getLocalBounds()),
+                         folder.getChildFile (name + "-" + theme + ".png"));
+    };
+
+    StoreSettingsComponent::Services store;
+    store.controller = &controller;
+    store.prompts = &prompts;
+    auto storePage = std::make_unique<StoreSettingsComponent> (store);
+    auto* page = storePage.get();
+    page->getStoredSwitchReader().waitUntilIdle (5000);
+    bool ok = shootWindow (std::move (storePage), TRANS ("Store Group Settings to the Monitors"),
+                           StoreSettingsComponent::width, StoreSettingsComponent::height, "store-settings");
+
+    const auto* monitor = find ("ThreewayGen2");
+    const auto* gen1 = find ("TwowayGen1");
+    ok &= monitor != nullptr && gen1 != nullptr;
+
+    if (monitor != nullptr && gen1 != nullptr)
+    {
+        ok &= shootWindow (std::make_unique<TestControlsComponent> (controller, *monitor),
+                           DeviceWindowTitles::testControls (*monitor), TestControlsComponent::width,
+                           TestControlsComponent::height, "test-controls");
+
+        DeviceControlComponent::Services info;
+        info.controller = &controller;
+        info.snapshots = &snapshots;
+        DeviceControlComponent panel (info, *monitor, nullptr);
+        panel.timerCallback();
+        panel.getStoredSwitchReader().waitUntilIdle (5000);
+        ok &= shoot (panel, "device-info");
+
+        MonitorSettingsComponent dialog (controller, *monitor, nullptr);
+        ok &= shoot (dialog, "monitor-settings");
+        MonGen1SettingsComponent gen1Dialog (controller, *gen1, nullptr);
+        ok &= shoot (gen1Dialog, "monitor-gen1-settings");
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (&previousLookAndFeel);
     return ok;
 }
 
@@ -763,6 +856,7 @@ int main (int argc, char** argv)
         ok &= renderMenus (theme, folder);
         ok &= renderLayoutPages (theme, folder);
         ok &= renderGroupPages (theme, folder);
+        ok &= renderSettingsPages (theme, folder);
     }
 
     return ok ? 0 : 1;

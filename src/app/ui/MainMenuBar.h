@@ -92,6 +92,7 @@ private:
     void deleteGroup();
     void storeCurrentLevelAsPreset (int which);
     void openTonecraft();
+    void openStorePage();
 
     // Setup
     void chooseLevelLimit (bool toCurrentLevel);

@@ -41,6 +41,9 @@ void MainMenuBar::performGroupPreset (int number)
     case G::setPreset2:
         storeCurrentLevelAsPreset (2);
         break;
+    case G::storeToLoudspeakers:
+        openStorePage();
+        break;
     default:
         break;
     }

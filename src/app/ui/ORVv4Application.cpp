@@ -26,6 +26,7 @@
 #include "layout/ui/GridHostPage.h"
 #include "network/HidApiTransport.h"
 #include "platform/XdgOpenBrowserLauncher.h"
+#include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
 
 namespace
@@ -323,6 +324,7 @@ SupportRequest::Context ORVv4Application::makeSupportContext()
             context.devicesInfo << SupportRequest::devicesInfoLine (device.modelName, device.serialNumber,
                                                                     device.versionText);
     return context;
+    SettingsWindows::registerIn (deviceWindows, *controller, *snapshots);
 }
 
 CloudPageServices ORVv4Application::makeCloudPageServices()

@@ -327,6 +327,11 @@ int KNetDevice::getIoLevelDb() const
     return traits().reportsStatusRecords ? status.ioLevelDb() : noLevelDb;
 }
 
+int KNetDevice::getTemperature() const
+{
+    return traits().reportsStatusRecords ? status.recordValue (recordStatus41) : noLevelDb;
+}
+
 bool KNetDevice::isClipped() const
 {
     return traits().reportsStatusRecords && status.isClipped();

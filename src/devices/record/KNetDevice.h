@@ -233,6 +233,10 @@ public:
     /** Levels in dB of the classes with status records; -999 for any other class. */
     int getIoLevelDb() const;
     int getInputLevelDb() const;
+
+    /** Record 0x41: the temperature in whole degrees Celsius (0 after a missing reply) of the
+        classes with status records; -999 for any other class. */
+    int getTemperature() const;
     bool isClipped() const;
     bool isProtectionOn() const;
     int getClipCount() const { return status.getClipCount(); }

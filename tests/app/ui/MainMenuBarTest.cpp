@@ -6,6 +6,7 @@
 #include "controller/GroupSettingsOperations.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
+#include "settings/ui/StoreSettingsComponent.h"
 #include "setup/SetupNames.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerCommands.h"
@@ -458,6 +459,19 @@ const ActionCase actionCases[] = {
     {"PresetTwoTakesTheCurrentLevel", MenuItems::groupPresetMenu, G::setPreset2,
      [] (MenuFixture& f) { f.controller->setVolume (-21.0f, true); },
      [] (MenuFixture& f) { EXPECT_FLOAT_EQ (f.controller->getPresetLevel (2), -21.0f); }},
+    {"StoreToLoudspeakersOpensTheStorePageInItsWindow", MenuItems::groupPresetMenu, G::storeToLoudspeakers, nothing,
+     [] (MenuFixture& f)
+     {
+         const auto windows = Utils::GetOpenWindows();
+         ASSERT_EQ (windows.size(), 1);
+         EXPECT_EQ (windows[0]->getName(), "Store Group Settings to the Monitors");
+         auto* page = dynamic_cast<StoreSettingsComponent*> (windows[0]->getContentComponent());
+         ASSERT_NE (page, nullptr);
+         EXPECT_EQ (windows[0]->getWidth(), StoreSettingsComponent::width);
+         EXPECT_TRUE (f.prompts.questions.empty()) << "nothing asked or sent on opening";
+         page->getStoredSwitchReader().waitUntilIdle (5000);
+         Utils::DeleteAllWindows();
+     }},
 
     //==========================================================================
     // Setup

@@ -1,0 +1,29 @@
+// Group Preset > "Store to Loudspeakers": the page that stores the group's settings into the devices.
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/MainMenuBar.h"
+#include "app/ui/Utils.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "settings/ui/StoreSettingsComponent.h"
+
+void MainMenuBar::openStorePage()
+{
+    closeExtraWindows();
+
+    StoreSettingsComponent::Services store;
+    store.controller = services.controller;
+    store.prompts = &prompts;
+
+    // After a successful store the main view applies the active group again (levels and master
+    // level back from what the store sent).
+    store.afterStored = [this, alive = juce::Component::SafePointer<MainComponent> (&main)]
+    {
+        if (alive != nullptr)
+            if (auto* view = getMainView())
+                view->recallActiveGroup();
+    };
+
+    Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (std::move (store)),
+                         TRANS ("Store Group Settings to the Monitors"), StoreSettingsComponent::width,
+                         StoreSettingsComponent::height);
+}

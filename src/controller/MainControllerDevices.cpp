@@ -1,0 +1,70 @@
+// One device of the open setup, named by serial text, for the dialogs and panels that act on it:
+// found and used under the state lock, so no page keeps a pointer into the setup.
+
+#include "controller/MainController.h"
+
+#include "controller/ControllerContext.h"
+
+#include <chrono>
+#include <thread>
+
+bool MainController::withDevice (const juce::String& serial,
+                                 const std::function<void (KNetDevice&, SystemSetup&)>& action)
+{
+    if (serial.isEmpty() || !context->stateLock.assertNotHeldByMe ("withDevice"))
+        return false;
+
+    std::lock_guard<StateLock> state (context->stateLock);
+    auto* setup = context->getSetup();
+
+    if (setup == nullptr)
+        return false;
+
+    for (int i = 0; i < setup->getNumDevices(); ++i)
+        if (auto* device = setup->getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
+        {
+            action (*device, *setup);
+            return true;
+        }
+
+    return false;
+}
+
+bool MainController::withSetup (const std::function<void (SystemSetup&)>& action)
+{
+    if (!context->stateLock.assertNotHeldByMe ("withSetup"))
+        return false;
+
+    std::lock_guard<StateLock> state (context->stateLock);
+    auto* setup = context->getSetup();
+
+    if (setup == nullptr)
+        return false;
+
+    action (*setup);
+    return true;
+}
+
+bool MainController::withDeviceOnBus (const juce::String& serial,
+                                      const std::function<void (KNetDevice&, SystemSetup&)>& action)
+{
+    auto& step = context->controllerStep;
+
+    if (step.isHeldByMe())
+        return withDevice (serial, action);
+
+    // A device sequence holds the step for seconds: the worker gives up instead of waiting for it.
+    constexpr int tryEveryMs = 5;
+
+    for (int waited = 0; !step.try_lock(); waited += tryEveryMs)
+    {
+        if (waited >= busyWaitMs)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (tryEveryMs));
+    }
+
+    const bool found = withDevice (serial, action);
+    step.unlock();
+    return found;
+}

@@ -1,0 +1,24 @@
+#include "settings/DeviceTarget.h"
+
+#include "controller/MainController.h"
+#include "devices/record/KNetDevice.h"
+
+bool DeviceTarget::withDevice (const std::function<void (KNetDevice&, SystemSetup&)>& action) const
+{
+    return controller.withDevice (serial, action);
+}
+
+bool DeviceTarget::withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const
+{
+    bool ran = false;
+    controller.withDevice (serial,
+                           [&] (KNetDevice& device, SystemSetup& setup)
+                           {
+                               if (auto* model = device.getModel())
+                               {
+                                   action (*model, device, setup);
+                                   ran = true;
+                               }
+                           });
+    return ran;
+}

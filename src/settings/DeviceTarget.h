@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+class DeviceModel;
+class KNetDevice;
+class MainController;
+class SystemSetup;
+
+/** The device a settings window acts on: the controller and the device's serial text. The window
+    keeps no pointer into the setup; each action finds the device anew under the controller's state
+    lock, so a device that went away (a setup read meanwhile) is simply not found. */
+class DeviceTarget
+{
+public:
+    DeviceTarget (MainController& controller, const juce::String& serial) : controller (controller), serial (serial) {}
+
+    MainController& getController() const { return controller; }
+    const juce::String& getSerial() const { return serial; }
+
+    /** Runs the action with the device; false when the setup holds it no more. */
+    bool withDevice (const std::function<void (KNetDevice&, SystemSetup&)>& action) const;
+
+    /** Runs the action with the device's model in the active group; false without one (nothing
+        is sent to a device without a model). */
+    bool withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const;
+
+private:
+    MainController& controller;
+    const juce::String serial;
+};

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class MainController;
+
+/** Reads devices' Stored switches on a worker thread of its own, one list at a time, so that a
+    window never waits for the network: each read is a request to the device. The answers come to
+    the callback on the message thread, one per device, unless the reader is gone by then.
+    request() while a list is under way is refused (the caller asks again later). */
+class StoredSwitchReader
+{
+public:
+    enum class State
+    {
+        notAvailable, ///< no switch, no model, or no such device
+        on,
+        off,    ///< also a device that is offline or does not answer
+        notRead ///< the bus was taken by a long sequence: the answer is not told
+    };
+
+    /** Reads one device (on the worker). */
+    using Read = std::function<State (const juce::String& serial)>;
+
+    /** One answer (on the message thread). */
+    using Answer = std::function<void (const juce::String& serial, State state)>;
+
+    StoredSwitchReader (Read read, Answer answer);
+
+    /** Waits for the read under way. */
+    ~StoredSwitchReader();
+
+    /** Reads the devices in order; false, nothing started, while a list is under way. */
+    bool request (const juce::StringArray& serials);
+
+    bool isBusy() const { return busy.load(); }
+
+    /** Waits for the list under way; true when none runs (any more). */
+    bool waitUntilIdle (int timeoutMs);
+
+    /** The read of the device of this serial text in the controller's open setup, with the bus to
+        itself and under the state lock (both the worker's to wait for, never the window's); notRead
+        while a device sequence has the bus. */
+    static Read fromController (MainController& controller);
+
+    /** The text a state shows as: "On", "Off" or "N/A". */
+    static juce::String text (State state);
+
+private:
+    class Worker;
+
+    Read read;
+    Answer answer;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    std::atomic<bool> busy{false};
+    std::unique_ptr<Worker> worker;
+
+    JUCE_DECLARE_NON_COPYABLE (StoredSwitchReader)
+};

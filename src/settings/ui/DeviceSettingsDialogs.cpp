@@ -1,0 +1,51 @@
+#include "settings/ui/DeviceSettingsDialogs.h"
+
+#include "controller/MainController.h"
+#include "layout/ui/HexTestComponent.h"
+#include "settings/DeviceSettingsRules.h"
+#include "settings/ui/DeviceSettingsFrame.h"
+
+namespace DeviceSettingsDialogs
+{
+std::unique_ptr<juce::Component> create (MainController& controller, const ControllerSnapshot::Device& device,
+                                         HexTestComponent& cell)
+{
+    using Kind = DeviceSettingsRules::DialogKind;
+
+    switch (DeviceSettingsRules::dialogKindFor (device.className))
+    {
+    case Kind::monitorGen1:
+        return std::make_unique<MonGen1SettingsComponent> (controller, device, &cell);
+    case Kind::monitorGen2:
+        return std::make_unique<MonitorSettingsComponent> (controller, device, &cell);
+    case Kind::subwooferGen1:
+    case Kind::subwooferGen2:
+    case Kind::tkMonitor:
+    case Kind::wooferExtension:
+    case Kind::digitalInterface:
+        juce::Logger::writeToLog ("The settings dialog of " + device.className + " is not available yet");
+        break;
+    case Kind::none:
+        break;
+    }
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::Component> create (const ControllerSnapshot::Device& device, HexTestComponent& cell)
+{
+    auto* controller = MainController::getInstance();
+    return controller != nullptr ? create (*controller, device, cell) : nullptr;
+}
+
+bool open (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent& cell)
+{
+    auto dialog = create (controller, device, cell);
+
+    if (dialog == nullptr)
+        return false;
+
+    cell.launchCallOutBox (std::move (dialog));
+    return true;
+}
+} // namespace DeviceSettingsDialogs

@@ -1,0 +1,250 @@
+#include "settings/ui/DeviceSettingsFrame.h"
+
+#include "controller/SystemSetup.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
+#include "layout/ui/HexTestComponent.h"
+#include "settings/DeviceSettingsRules.h"
+
+namespace Rules = DeviceSettingsRules;
+
+namespace
+{
+constexpr int margin = 5, columnWidth = 140, rightColumn = 155, rowHeight = 22, lineThickness = 1;
+const char* channelTip = "Select channel to be reproduced.";
+} // namespace
+
+DeviceSettingsFrame::DeviceSettingsFrame (MainController& controller, const ControllerSnapshot::Device& device,
+                                          HexTestComponent* owner, int height, bool showCrossover)
+    : target (controller, device.serial), cell (owner)
+{
+    build (height, showCrossover);
+    fill (readValues (target));
+}
+
+DeviceSettingsFrame::~DeviceSettingsFrame()
+{
+    nameEditor.onTextChange = nullptr;
+}
+
+DeviceSettingsFrame::Values DeviceSettingsFrame::readValues (const DeviceTarget& target)
+{
+    Values v;
+    target.withModel (
+        [&v] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
+        {
+            v.found = true;
+            v.name = device.getName();
+            v.inGroup = model.isGroupOn();
+            v.inputSelect = model.getInputSelect();
+            v.digitalGroup = setup.getGroupInputType() == Rules::digitalGroupInput;
+            model.getCrossover (v.crossover);
+            v.calibrationGroupId = model.getCalibrationGroupId();
+
+            if (auto* group = setup.getActiveGroup())
+            {
+                int hz = 0;
+                group->getCrossoverMode (hz, v.globalCrossover);
+            }
+        });
+    return v;
+}
+
+void DeviceSettingsFrame::build (int height, bool showCrossover)
+{
+    const auto label = [this] (juce::Label& l, const char* text, juce::Rectangle<int> bounds)
+    {
+        l.setText (TRANS (text), juce::dontSendNotification);
+        l.setBounds (bounds);
+        addAndMakeVisible (l);
+    };
+    const auto line = [this] (juce::Label& l, juce::Rectangle<int> bounds)
+    {
+        l.setColour (juce::Label::backgroundColourId, juce::Colours::grey);
+        l.setBounds (bounds);
+        addAndMakeVisible (l);
+    };
+
+    nameEditor.setBounds (margin, margin, width - 2 * margin, 24);
+    nameEditor.setTooltip (TRANS ("Name of the monitor."));
+    addAndMakeVisible (nameEditor);
+    line (topLine, {margin, 36, width - 2 * margin, lineThickness});
+
+    label (groupStatusLabel, "Group Status", {margin, 40, columnWidth, rowHeight});
+    groupStatusBox.addItem (TRANS ("On"), groupOnId);
+    groupStatusBox.addItem (TRANS ("Off"), groupOffId);
+    groupStatusBox.setTooltip (TRANS ("Select if the monitor should be active or deactive in the current group."));
+    groupStatusBox.setBounds (margin, 64, columnWidth, 24);
+    line (columnLine, {width / 2, 40, lineThickness, 50});
+
+    label (calibrationGroupLabel, "Calibration Group ID", {rightColumn, 40, columnWidth, rowHeight});
+    calibrationGroupSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    calibrationGroupSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 60, 24);
+    calibrationGroupSlider.setRange (Rules::minCalibrationGroupId, Rules::maxCalibrationGroupId, 1.0);
+    calibrationGroupSlider.setTooltip (
+        TRANS ("Set a calibration group ID number, all monitors sharing the same ID number are calibrated as a "
+               "symmetric group. Set to 0 to always calibrate individually."));
+    calibrationGroupSlider.setBounds (rightColumn, 64, columnWidth, 24);
+    addAndMakeVisible (calibrationGroupSlider);
+    line (middleLine, {margin, 96, width - 2 * margin, lineThickness});
+
+    label (analogLabel, "Analog Input", {margin, 100, columnWidth, rowHeight});
+    label (digitalLabel, "Digital Input", {rightColumn, 100, columnWidth, rowHeight});
+
+    const auto toggle = [this] (juce::ToggleButton& b, const char* text, juce::Rectangle<int> bounds)
+    {
+        b.setButtonText (TRANS (text));
+        b.setTooltip (TRANS (channelTip));
+        b.setBounds (bounds);
+        addAndMakeVisible (b);
+    };
+    toggle (analogButton, "On", {margin, 124, 60, rowHeight});
+    toggle (digitalAButton, "A", {rightColumn, 124, 60, rowHeight});
+    toggle (digitalBButton, "B", {rightColumn + 65, 124, 60, rowHeight});
+    line (bottomLine, {margin, 152, width - 2 * margin, lineThickness});
+
+    label (bassManagementLabel, "Bass Management", {margin, 156, columnWidth, 18});
+    label (crossoverLabel, "Crossover", {margin, 172, columnWidth, 18});
+
+    for (int i = 0; i < Rules::crossoverItems; ++i)
+        crossoverBox.addItem (TRANS (Rules::crossoverItemTexts()[i]), i + 1);
+
+    crossoverBox.setTooltip (TRANS ("Selected the bass management crossover frequency. Control disabled if the "
+                                    "setting is global and enabled if individual."));
+    crossoverBox.setBounds (margin, 192, columnWidth, 24);
+    label (globalNote, "<- Set Globally", {margin + columnWidth + 5, 192, 120, 24});
+
+    for (auto* box : {&groupStatusBox, &crossoverBox})
+    {
+        box->setEditableText (false);
+        box->setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+        addAndMakeVisible (*box);
+    }
+
+    for (auto* c :
+         std::initializer_list<juce::Component*>{&bassManagementLabel, &crossoverLabel, &crossoverBox, &globalNote})
+        c->setVisible (showCrossover);
+
+    setSize (width, height);
+}
+
+void DeviceSettingsFrame::fill (const Values& v)
+{
+    // No handler runs while the dialog fills itself.
+    nameEditor.setText (v.name, false);
+    groupStatusBox.setSelectedId (v.inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
+    digitalAButton.setToggleState ((v.inputSelect & 1) != 0, juce::dontSendNotification);
+    digitalBButton.setToggleState ((v.inputSelect & 2) != 0, juce::dontSendNotification);
+    analogButton.setToggleState ((v.inputSelect & 4) != 0, juce::dontSendNotification);
+
+    for (auto* c : std::initializer_list<juce::Component*>{&digitalAButton, &digitalBButton, &digitalLabel})
+        c->setEnabled (v.digitalGroup);
+
+    analogButton.setEnabled (!v.digitalGroup);
+    analogLabel.setEnabled (!v.digitalGroup);
+
+    crossoverBox.setEnabled (!v.globalCrossover);
+    globalNote.setVisible (v.globalCrossover && crossoverBox.isVisible());
+
+    if (v.crossover == Rules::fullBand)
+        crossoverBox.setSelectedId (1, juce::dontSendNotification);
+    else
+        crossoverBox.setText (Rules::crossoverText (v.crossover), juce::dontSendNotification);
+
+    groupStatusBox.addListener (this);
+    crossoverBox.addListener (this);
+
+    for (auto* b : {&analogButton, &digitalAButton, &digitalBButton})
+        b->addListener (this);
+
+    calibrationGroupSlider.addListener (this);
+
+    // A stored ID within 0 ... 100 comes back unchanged; one outside shows 0, which moves nothing,
+    // so the stored value stays until the slider is moved.
+    calibrationGroupSlider.setValue (Rules::shownCalibrationGroupId (v.calibrationGroupId),
+                                     juce::sendNotificationAsync);
+
+    nameEditor.onTextChange = [this] { applyMonitorName(); };
+}
+
+void DeviceSettingsFrame::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &groupStatusBox)
+        toggleGroupStatus();
+    else if (box == &crossoverBox)
+        applyCrossover();
+}
+
+void DeviceSettingsFrame::buttonClicked (juce::Button* button)
+{
+    if (button == &analogButton || button == &digitalAButton || button == &digitalBButton)
+        updateChannels();
+}
+
+void DeviceSettingsFrame::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &calibrationGroupSlider)
+        applyCalibrationGroupId();
+}
+
+void DeviceSettingsFrame::toggleGroupStatus()
+{
+    // The combo only tells of the item that was not shown: each pick flips the membership once.
+    target.withDevice ([] (KNetDevice& device, SystemSetup& setup) { setup.toggleGroupMembership (&device); });
+
+    if (cell != nullptr)
+        cell->repaint();
+}
+
+void DeviceSettingsFrame::updateChannels()
+{
+    const int mask = Rules::channelMask (digitalAButton.getToggleState(), digitalBButton.getToggleState(),
+                                         analogButton.getToggleState());
+    target.withModel (
+        [mask] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
+        {
+            model.setInputSelect (mask, false, true, false, false);
+
+            if (setup.getGroupCount() > 0 && setup.getGroupInputType() == Rules::digitalGroupInput)
+                model.setAesChannels (mask, 0, 0, 0, false, false);
+        });
+}
+
+void DeviceSettingsFrame::applyCrossover()
+{
+    const int value = Rules::crossoverOfItem (crossoverBox.getSelectedItemIndex());
+    target.withModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
+}
+
+void DeviceSettingsFrame::applyMonitorName()
+{
+    const auto text = nameEditor.getText();
+
+    if (text.isNotEmpty())
+        target.withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+}
+
+void DeviceSettingsFrame::applyCalibrationGroupId()
+{
+    const int id = static_cast<int> (calibrationGroupSlider.getValue());
+    target.withModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCalibrationGroupId (id); });
+}
+
+void DeviceSettingsFrame::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+//==============================================================================
+MonGen1SettingsComponent::MonGen1SettingsComponent (MainController& controller,
+                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
+    : DeviceSettingsFrame (controller, device, cell, height, true)
+{
+}
+
+MonitorSettingsComponent::MonitorSettingsComponent (MainController& controller,
+                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
+    : DeviceSettingsFrame (controller, device, cell, height, true)
+{
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "controller/ControllerSnapshot.h"
+#include "settings/DeviceTarget.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class HexTestComponent;
+
+/** The common frame of the device settings dialogs, the content of a call-out box at the device's
+    cell on the group page: the name editor, the group status, the calibration group ID, the analog
+    and digital input toggles and the bass-management crossover with its "<- Set Globally" note.
+
+    Every change goes at once to the device's model in the active group or to the device record
+    (found by serial under the controller's state lock); there is no OK, Cancel or undo, and opening
+    the dialog changes nothing. A device that went away meanwhile is not found and nothing happens.
+    The dialogs of the device kinds derive from it and add their rows. Message thread only. */
+class DeviceSettingsFrame : public juce::Component,
+                            public juce::ComboBox::Listener,
+                            public juce::Button::Listener,
+                            public juce::Slider::Listener
+{
+public:
+    static constexpr int width = 300;
+    static constexpr int groupOnId = 1, groupOffId = 2;
+
+    /** What the frame shows of the device when it opens. */
+    struct Values
+    {
+        juce::String name;
+        bool inGroup = false;
+        int inputSelect = 4;
+        bool digitalGroup = false;    ///< the group's effective input is digital
+        bool globalCrossover = false; ///< the group's crossover is global
+        int crossover = 1;
+        int calibrationGroupId = 0;
+        bool found = false; ///< the device and its model were found
+    };
+
+    DeviceSettingsFrame (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent* cell,
+                         int height, bool showCrossover);
+    ~DeviceSettingsFrame() override;
+
+    /** The device's values, read under the state lock. */
+    static Values readValues (const DeviceTarget& target);
+
+    /** The three toggles' mask recorded in the model (nothing sent); in a digital group also as
+        input 1's digital channel. */
+    virtual void updateChannels();
+
+    /** The editor's text as the device's name, unless it is empty. */
+    virtual void applyMonitorName();
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+
+    //==============================================================================
+    juce::TextEditor& getNameEditor() { return nameEditor; }
+    juce::ComboBox& getGroupStatusBox() { return groupStatusBox; }
+    juce::Slider& getCalibrationGroupSlider() { return calibrationGroupSlider; }
+    juce::ToggleButton& getAnalogButton() { return analogButton; }
+    juce::ToggleButton& getDigitalAButton() { return digitalAButton; }
+    juce::ToggleButton& getDigitalBButton() { return digitalBButton; }
+    juce::ComboBox& getCrossoverBox() { return crossoverBox; }
+    juce::Label& getGlobalNote() { return globalNote; }
+    juce::Label& getAnalogLabel() { return analogLabel; }
+    juce::Label& getDigitalLabel() { return digitalLabel; }
+    const DeviceTarget& getTarget() const { return target; }
+
+protected:
+    DeviceTarget target;
+    juce::Component::SafePointer<HexTestComponent> cell;
+
+private:
+    void build (int height, bool showCrossover);
+    void fill (const Values& values);
+    void toggleGroupStatus();
+    void applyCrossover();
+    void applyCalibrationGroupId();
+
+    juce::TextEditor nameEditor;
+    juce::Label groupStatusLabel, calibrationGroupLabel, analogLabel, digitalLabel, bassManagementLabel, crossoverLabel,
+        globalNote;
+    juce::ComboBox groupStatusBox, crossoverBox;
+    juce::Slider calibrationGroupSlider;
+    juce::ToggleButton analogButton, digitalAButton, digitalBButton;
+    juce::Label topLine, middleLine, bottomLine, columnLine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceSettingsFrame)
+};
+
+/** First-generation two- and three-way monitors: the frame alone, 300 x 230. */
+class MonGen1SettingsComponent final : public DeviceSettingsFrame
+{
+public:
+    static constexpr int height = 230;
+    MonGen1SettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
+                              HexTestComponent* cell);
+};
+
+/** Second-generation two- and three-way monitors: the frame alone, 300 x 240. */
+class MonitorSettingsComponent final : public DeviceSettingsFrame
+{
+public:
+    static constexpr int height = 240;
+    MonitorSettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
+                              HexTestComponent* cell);
+};

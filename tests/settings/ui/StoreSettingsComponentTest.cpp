@@ -1,0 +1,298 @@
+#include "settings/ui/StoreSettingsComponent.h"
+
+#include "controller/DeviceOperations.h"
+#include "network/kvnKNetEngine.h"
+#include "settings/ui/SettingsFixture.h"
+
+namespace
+{
+class StoreSettingsTest : public SettingsFixture
+{
+protected:
+    /** The page inside a window of its own, as the menu opens it. */
+    StoreSettingsComponent& open (std::function<void()> afterStored = {})
+    {
+        StoreSettingsComponent::Services s;
+        s.controller = controller.get();
+        s.prompts = &prompts;
+        s.afterStored = std::move (afterStored);
+        window = new juce::DocumentWindow ("store", juce::Colours::black, 0);
+        window->setContentOwned (new StoreSettingsComponent (std::move (s)), true);
+        page = dynamic_cast<StoreSettingsComponent*> (window->getContentComponent());
+        return *page;
+    }
+
+    ~StoreSettingsTest() override
+    {
+        if (window != nullptr)
+        {
+            if (page != nullptr)
+                page->getStoredSwitchReader().waitUntilIdle (5000);
+            delete window.getComponent();
+        }
+    }
+
+    /** Presses Store and waits for the outcome's box. */
+    void store()
+    {
+        const auto before = prompts.reports.size();
+        click (page->getStoreButton());
+
+        if (prompts.questions.empty() || page == nullptr || !page->isRunning())
+            return;
+
+        ASSERT_TRUE (dispatchUntil ([&] { return prompts.reports.size() > before; }));
+        dispatch();
+    }
+
+    SystemSetup::Settings settings() const
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        return setup().getSettings();
+    }
+
+    /** The adapter's start-up gain frames received, as hex. */
+    juce::StringArray gainFrames() const
+    {
+        juce::StringArray frames;
+
+        for (const auto& r : requests())
+            if (r.size() == 7 && r[0] == 0x01 && r[1] == 0x10 && r[2] == 0x01 && r[3] == 0x05)
+                frames.add (juce::String::toHexString (r.data() + 4, 3, 0).toUpperCase());
+
+        return frames;
+    }
+
+    juce::Component::SafePointer<juce::DocumentWindow> window;
+    juce::Component::SafePointer<StoreSettingsComponent> page;
+};
+} // namespace
+
+TEST_F (StoreSettingsTest, ControlsLoadFromTheSetupAndShowOutOfRangeValuesAsTheDefaults)
+{
+    startOnline();
+
+    struct Case
+    {
+        float startup;
+        int delay, sensitivity, led, input;
+        double slider;
+        int delayIndex, sensitivityIndex, ledIndex, inputIndex;
+    };
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    for (const auto& k : {Case{-20.0f, 30, 1, 0, 1, -20.0, 3, 1, 0, 1}, Case{-80.0f, 45, 5, 100, 4, -60.0, 0, 0, 0, 0},
+                          Case{5.0f, 0, -1, 1, 2, 0.0, 0, 0, 1, 2}, Case{nan, 240, 2, 0, 3, 0.0, 7, 2, 0, 0}})
+    {
+        SCOPED_TRACE (k.startup);
+        {
+            std::lock_guard<StateLock> state (stateLock());
+            auto& s = setup().getSettings();
+            s.startupLevel = k.startup;
+            s.zdtDelay = k.delay;
+            s.zdtSensitivity = k.sensitivity;
+            s.ledDisable = k.led;
+            s.inputMode = k.input;
+        }
+
+        auto& p = open();
+        EXPECT_EQ (p.getStartupLevelSlider().getValue(), k.slider);
+        EXPECT_EQ (p.getDelayBox().getSelectedItemIndex(), k.delayIndex);
+        EXPECT_EQ (p.getSensitivityBox().getSelectedItemIndex(), k.sensitivityIndex);
+        EXPECT_EQ (p.getLedBox().getSelectedItemIndex(), k.ledIndex);
+        EXPECT_EQ (p.getInputBox().getSelectedItemIndex(), k.inputIndex);
+
+        click (p.getCancelButton());
+        EXPECT_EQ (window.getComponent(), nullptr) << "Cancel closes the window";
+        EXPECT_EQ (settings().zdtDelay, k.delay) << "kept until the user stores";
+    }
+}
+
+// -40 dB asks only the store question; -40.5 dB asks about the low level first; No writes nothing.
+TEST_F (StoreSettingsTest, LowStartupLevelIsAskedStrictlyBelowMinus40)
+{
+    startOnline();
+    auto& p = open();
+
+    p.getStartupLevelSlider().setValue (-40.0);
+    click (p.getStoreButton());
+    ASSERT_EQ (prompts.questions.size(), 1u);
+    EXPECT_EQ (prompts.questions[0].title, "Store Acoustic Settings");
+
+    p.getStartupLevelSlider().setValue (-40.5);
+    click (p.getStoreButton());
+    ASSERT_EQ (prompts.questions.size(), 2u);
+    EXPECT_EQ (prompts.questions[1].title, "Low Startup Level");
+
+    EXPECT_EQ (settings().startupLevel, 0.0f) << "answered No: nothing written";
+    EXPECT_FALSE (p.isRunning());
+    EXPECT_TRUE (gainFrames().isEmpty());
+}
+
+// A store of -20 dB, 30 min, Medium, LEDs On and Analog with every Stored switch on: the eight
+// lines, the adapter's start-up gain, the information box, the page closed and the group recalled.
+TEST_F (StoreSettingsTest, SuccessfulStoreLogsEightLinesClosesAndRecallsTheGroup)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    sim (0x204A01).getStatus().setStoredSwitchOn (true);
+    int recalled = 0;
+    auto& p = open ([&] { ++recalled; });
+
+    p.getStartupLevelSlider().setValue (-20.0);
+    p.getDelayBox().setSelectedItemIndex (3);
+    p.getSensitivityBox().setSelectedItemIndex (1);
+    p.getLedBox().setSelectedItemIndex (0);
+    p.getInputBox().setSelectedItemIndex (1);
+    prompts.answer (true);
+    store();
+
+    const auto lines = logs.getLines();
+    const auto first = lines.indexOf ("Start to Store Settings to the monitors...");
+    ASSERT_GE (first, 0);
+    const juce::StringArray expected{"Start to Store Settings to the monitors...",
+                                     "    Startup Level: -20",
+                                     "    ZDT Delay: 30 min",
+                                     "    ZDT Sensitivity: Medium",
+                                     "    Leds: Enabled",
+                                     "    Input Mode: Analog",
+                                     "    Result: OK, Settings Stored (all stored DIPs ON)",
+                                     "End Store Settings"};
+    juce::StringArray logged;
+
+    for (const auto& line : lines)
+        if (expected.contains (line))
+            logged.add (line);
+
+    EXPECT_EQ (logged, expected);
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Settings Stored");
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::info);
+    EXPECT_EQ (window.getComponent(), nullptr) << "the page closes after a store";
+    EXPECT_EQ (recalled, 1);
+    EXPECT_EQ (gainFrames(), juce::StringArray ({"0CCCCC"})) << "-20 dB";
+    EXPECT_EQ (sim (0x204A01).countRequests ("storeSettings"), 1);
+
+    const auto s = settings();
+    EXPECT_EQ (s.startupLevel, -20.0f);
+    EXPECT_EQ (s.zdtDelay, 30);
+    EXPECT_EQ (s.zdtSensitivity, 1);
+    EXPECT_EQ (s.ledDisable, 0);
+    EXPECT_EQ (s.inputMode, 1);
+}
+
+TEST_F (StoreSettingsTest, AdapterGetsTheStartupGainOfTheLevel)
+{
+    startOnline();
+
+    for (const double dB : {0.0, -40.0, -60.0})
+    {
+        auto& p = open();
+        p.getStartupLevelSlider().setValue (dB);
+        prompts.answer (true);
+        prompts.answer (true); // -60 dB asks about the low level first
+        store();
+        prompts.answers.clear();
+    }
+
+    EXPECT_EQ (gainFrames(), juce::StringArray ({"7FFFFF", "0147AE", "0020C4"}));
+}
+
+// One Stored switch off: the warning box, and the page still closes.
+TEST_F (StoreSettingsTest, StoredSwitchOffWarnsAndCloses)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    placeInGroup ("Q206A", 0x206A01, 1, 1);
+    sim (0x204A01).getStatus().setStoredSwitchOn (true);
+    open();
+    prompts.answer (true);
+    store();
+
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::warning);
+    EXPECT_TRUE (prompts.reports[0].message.startsWith ("WARNING! Please check the Stored switches"));
+    EXPECT_EQ (logs.count ("    Result: Warning, Settings Stored (some stored DIPs OFF)"), 1);
+    EXPECT_EQ (window.getComponent(), nullptr);
+}
+
+// The adapter unplugged: the FAILED line, "Operation Failed", the page open with its values, the
+// values in the setup, and the master level back from -130 dB.
+TEST_F (StoreSettingsTest, UnpluggedAdapterFailsKeepsThePageAndRestoresTheLevel)
+{
+    auto& c = startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    c.applyVolume (-30.0f);
+    auto& p = open();
+    p.getDelayBox().setSelectedItemIndex (2);
+    network->unplug();
+    prompts.answer (true);
+    store();
+
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Operation Failed");
+    EXPECT_EQ (logs.count ("    Result: FAILED to store acoustic settings"), 1);
+    EXPECT_EQ (logs.count ("End Store Settings"), 1);
+    ASSERT_NE (window.getComponent(), nullptr) << "the page stays open";
+    EXPECT_FALSE (p.isRunning());
+    EXPECT_TRUE (p.getStoreButton().isEnabled());
+    EXPECT_EQ (p.getDelayBox().getSelectedItemIndex(), 2);
+    EXPECT_EQ (settings().zdtDelay, 10);
+    EXPECT_NE (c.getEngine()->getMasterLevel(), -130.0f) << "the level is not left at -130 dB";
+}
+
+TEST_F (StoreSettingsTest, FactoryResetAnsweredNoSendsNothingAndYesResetsTheGroup)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    network->clearReceivedFrames();
+
+    click (p.getFactoryResetButton());
+    EXPECT_TRUE (requests().empty()) << "No: nothing sent";
+    EXPECT_FALSE (p.isRunning());
+
+    prompts.answer (true);
+    click (p.getFactoryResetButton());
+    ASSERT_TRUE (dispatchUntil ([&] { return !prompts.reports.empty(); }));
+    dispatch();
+
+    EXPECT_EQ (sim (0x204A01).countRequests ("factoryReset"), 1);
+    EXPECT_EQ (prompts.reports[0].title, "Factory Reset Successful");
+    EXPECT_EQ (logs.count ("    Result: FACTORY DONE."), 1);
+    EXPECT_EQ (logs.count ("End Store Settings"), 1);
+    EXPECT_NE (window.getComponent(), nullptr) << "the page stays open after a reset";
+    EXPECT_FALSE (p.isRunning());
+}
+
+// An empty device list with the adapter online stores (only the master level and the adapter's
+// frames go out) and reports success.
+TEST_F (StoreSettingsTest, EmptyDeviceListStoresSuccessfully)
+{
+    startOnline();
+    open();
+    prompts.answer (true);
+    store();
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Settings Stored");
+}
+
+// The cells caption the Stored switch as it is read back: On, Off, or N/A for a model without one.
+TEST_F (StoreSettingsTest, CellsCaptionTheStoredSwitch)
+{
+    startOnline();
+    auto& on = placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& off = placeInGroup ("Q206A", 0x206A01, 1, 1);
+    auto& none = placeInGroup ("Q201A", 0x201A01, 1, 2);
+    sim (0x204A01).getStatus().setStoredSwitchOn (true);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    dispatch();
+
+    EXPECT_EQ (p.getCellCaption (describe (on)), "On");
+    EXPECT_EQ (p.getCellCaption (describe (off)), "Off");
+    EXPECT_EQ (p.getCellCaption (describe (none)), "N/A");
+    EXPECT_EQ (p.getLayout().getCell (1, 0)->getLabel().getText(), "On");
+}
