@@ -76,9 +76,10 @@ void CloudTimerThread::run()
             if (it->second.due < next->second.due)
                 next = it;
 
-        if (std::chrono::steady_clock::now() < next->second.due)
+        // The deadline is copied: while the lock is released in the wait, a stop may erase the slot.
+        if (const auto due = next->second.due; std::chrono::steady_clock::now() < due)
         {
-            changed.wait_until (guard, next->second.due);
+            changed.wait_until (guard, due);
             continue;
         }
 

@@ -175,8 +175,9 @@ TEST_F (CloudCalibrationArchiveTest, ABadEntryUnpacksNothing)
     {
         SCOPED_TRACE (bad);
         juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream ("new result", 10, true), 0, "1001.txt", juce::Time());
-        builder.addEntry (new juce::MemoryInputStream ("bad", 3, true), 0, bad, juce::Time());
+        builder.addEntry (new juce::MemoryInputStream ("new result", 10, true), 0, "1001.txt",
+                          juce::Time (2020, 1, 1, 0, 0));
+        builder.addEntry (new juce::MemoryInputStream ("bad", 3, true), 0, bad, juce::Time (2020, 1, 1, 0, 0));
         juce::FileOutputStream out (folder["ToDownload.zip"]);
         out.setPosition (0);
         out.truncate();
@@ -196,8 +197,10 @@ TEST_F (CloudCalibrationArchiveTest, ResultsReplaceOldFilesAndMakeSubFolders)
 {
     folder["1001.txt"].replaceWithText ("old result");
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream ("new result", 10, true), 0, "1001.txt", juce::Time());
-    builder.addEntry (new juce::MemoryInputStream ("graph", 5, true), 0, "graphs/1001.gra", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream ("new result", 10, true), 0, "1001.txt",
+                      juce::Time (2020, 1, 1, 0, 0));
+    builder.addEntry (new juce::MemoryInputStream ("graph", 5, true), 0, "graphs/1001.gra",
+                      juce::Time (2020, 1, 1, 0, 0));
     juce::FileOutputStream out (folder["ToDownload.zip"]);
     builder.writeToStream (out, nullptr);
     out.flush();
@@ -212,8 +215,10 @@ TEST_F (CloudCalibrationArchiveTest, ResultsReplaceOldFilesAndMakeSubFolders)
 TEST_F (CloudCalibrationArchiveTest, ALinkEntryUnpacksNothing)
 {
     juce::ZipFile::Builder builder;
-    builder.addEntry (new juce::MemoryInputStream ("new result", 10, true), 0, "1001.txt", juce::Time());
-    builder.addEntry (new juce::MemoryInputStream ("/etc/passwd", 11, true), 0, "link.txt", juce::Time());
+    builder.addEntry (new juce::MemoryInputStream ("new result", 10, true), 0, "1001.txt",
+                      juce::Time (2020, 1, 1, 0, 0));
+    builder.addEntry (new juce::MemoryInputStream ("/etc/passwd", 11, true), 0, "link.txt",
+                      juce::Time (2020, 1, 1, 0, 0));
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     juce::MemoryBlock bytes (out.getData(), out.getDataSize());
