@@ -63,15 +63,20 @@ close_box "Save to Cloud"
 sleep 0.5
 
 # 4. File > Open from Cloud: the rows list the account's two setups and the one just saved; the
-# third row's tick (the page is 600 wide and centred: ticks at x 686-710, rows 40 apart from y 76),
-# then Open (150 x 32, right of the centre, 42 pixels above the bottom).
+# third row chosen by a click on its name, which ticks it (the page is 600 wide and centred, rows 40
+# apart from y 76), then Open (150 x 32, right of the centre, 42 pixels above the bottom). A click
+# the program missed is tried again: choosing a row twice keeps it chosen.
 saved_bytes=$(wc -c < "$setups/Studio.tyr")
 rm "$setups/Studio.tyr" # only the cloud's copy can bring it back
 menu Down Down Down Down Down Down Return
 sleep 2
-click_at 698 $((70 + 2 * 40 + 18))
-sleep 0.3
-click_at 535 $((page_height - 42 - 16))
+opening() { xdotool search --onlyvisible --name '^Open from Cloud$' > /dev/null 2>&1 || box_shown "Open from Cloud"; }
+for _ in 1 2 3; do
+    click_at 450 $((70 + 2 * 40 + 18))
+    sleep 0.3
+    click_at 535 $((page_height - 42 - 16))
+    poll opening 50 && break
+done
 close_box "Open from Cloud"
 poll 'applog_has "Opening $setups/Studio.tyr"' 100 || fail "the downloaded setup was not opened"
 [ "$(wc -c < "$setups/Studio.tyr")" = "$saved_bytes" ] || fail "the downloaded setup differs from the saved one"

@@ -78,8 +78,15 @@ done
 click_at 825 562
 find_question() { question=$(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null | head -n 1); [ -n "$question" ]; }
 poll find_question 50 || fail "no question about the unplaced devices"
-xdotool key --window "$question" Return
-poll 'grep "Showing the page EditGroup" "$applog" > /dev/null' 100 || fail "Confirm Layout did not show the group page"
+# The box's window may still be replaced right after it appears: Return goes to the one found at
+# each try, until the group page shows.
+group_page_shown() { grep "Showing the page EditGroup" "$applog" > /dev/null; }
+for _ in $(seq 1 20); do
+    group_page_shown && break
+    find_question && { xdotool key --window "$question" Return 2> /dev/null || true; }
+    poll group_page_shown 5 || true
+done
+poll group_page_shown 100 || fail "Confirm Layout did not show the group page"
 sleep 1
 
 # 4. The group page: a name typed, then Confirm Group. Xvfb has no window manager to give the

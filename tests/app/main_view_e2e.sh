@@ -33,8 +33,13 @@ before=$(mark)
 click_at 50 72
 expect_after "$before" ': FF 1F 00 00 08$' "Mute All"
 
-# 3. Tooltips: the one on Mute All appears after the mouse rested and is gone 8 s later.
+# 3. Tooltips: the one on Mute All appears after the mouse rested and is gone 8 s later. The mouse
+# leaves for the title bar first (no tip there): the click on Mute All hid its tip, and a tip comes
+# back only once the mouse has been elsewhere.
 tooltip_shown() { xdotool search --onlyvisible --name '^tooltip$' > /dev/null 2>&1; }
+xdotool mousemove --window "$window" 400 10
+poll '! tooltip_shown' 30 || fail "a tooltip over the title bar"
+sleep 0.7
 xdotool mousemove --window "$window" $((page_x + 50)) $((page_y + 72))
 poll tooltip_shown 30 || fail "no tooltip on Mute All"
 sleep 7
