@@ -31,10 +31,12 @@ set_tests_properties(app_refused_scenario PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE
 # The main view driven with xdotool on its own Xvfb, checked against the simulated request log.
 add_test(NAME app_main_view_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/main_view_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-# The layout wizard driven with xdotool: a template, three devices dragged, Confirm Layout.
+# The layout wizard driven with xdotool: a template, three devices dragged, Confirm Layout, the group
+# page named and confirmed, the new setup saved through the save dialog.
 add_test(NAME app_layout_wizard_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/layout_wizard_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_layout_wizard_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-# The group settings page driven with xdotool: a name, a crossover, Confirm Group and the save dialog.
+# The group settings page driven with xdotool from a laid-out setup: a name, a crossover, Confirm
+# Group, the setup written back at shutdown.
 add_test(NAME app_group_page_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/group_page_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_group_page_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The Tonecraft dialog driven the same way: a preset chosen, sent to the devices and confirmed.

@@ -1,7 +1,9 @@
 # Sourced by the end-to-end window runs: the program on the simulated network on an Xvfb display of
 # its own, in a home of its own, with the request log that --sim-log writes. Gives work, requests,
-# applog, poll, fail, start_display, start_program (sets app and window) and stop_program.
-# A run may define show_requests to print the part of the request log that tells its failure.
+# applog, poll, fail, start_display, start_program (sets app and window), stop_program,
+# use_laid_out_setup, wait_for_start_up, the page's click_at, the File menu, the request log's
+# mark/since/expect_after, save_in_chooser and the group page's name_group and confirm_group. A run may define show_requests to print the part of the request log that
+# tells its failure.
 
 for tool in xdotool Xvfb; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 0; }
@@ -19,6 +21,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 requests="$work/requests.log"
 applog="$XDG_STATE_HOME/Korvan/orv4.log"
+setup_files="$HOME/Documents/Korvan/ORV4/Setup Files"
+fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../data/setup" && pwd)"
 
 show_requests() { echo "--- request log (last 40 lines)"; tail -n 40 "$requests" 2>/dev/null || true; }
 
@@ -65,4 +69,93 @@ stop_program() {
     poll '! kill -0 "$app" 2>/dev/null' 600 || fail "SIGINT did not end the program"
     wait "$app" || true
     app=
+}
+
+# The home starts with a setup laid out, so that the program opens the main view (a fresh home
+# opens the layout wizard): the default scenario's devices placed, copied into "Setup Files" as
+# "$1.tyr" and named the last used setup in the settings. Sets setup to the file.
+use_laid_out_setup() {
+    setup="$setup_files/$1.tyr"
+    mkdir -p "$setup_files" "$XDG_CONFIG_HOME/Korvan"
+    cp "$fixtures/all-models-placed.tyr" "$setup"
+    cat > "$XDG_CONFIG_HOME/Korvan/ORVv4.cfg" << EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="lastUsedSetup" val="$setup"/>
+</PROPERTIES>
+EOF
+}
+
+# The start-up has reached the devices (the master level is sent) and drawn its last frames.
+wait_for_start_up() {
+    poll 'grep -q " FF 1F " "$requests" 2>/dev/null' 200 || fail "no master level sent at start-up"
+    sleep 1
+}
+
+# The main window has a 1-pixel border and a 26-pixel title bar (JUCE's own, no native title bar),
+# the content a 24-pixel menu bar above the page.
+page_x=1 page_y=$((1 + 26 + 24))
+click_at() { # x y in the page
+    xdotool mousemove --window "$window" $((page_x + $1)) $((page_y + $2)) sleep 0.2 click 1
+}
+
+# A window of the program besides the main window (a menu, a box; JUCE also keeps a 1 x 1 window).
+popup_shown() {
+    local w WINDOW X Y WIDTH HEIGHT SCREEN
+    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+        [ "$w" = "$window" ] && continue
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$WIDTH" -gt 10 ] && return 0
+    done
+    return 1
+}
+# The File menu opened with a click (a first click may only bring the focus), then the keys ($@).
+menu() {
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$window" 20 38 sleep 0.2 click 1
+        poll popup_shown 10 && break
+    done
+    popup_shown || fail "the File menu did not open"
+    sleep 0.3
+    xdotool key "$@"
+}
+
+# Every new line of the request log after the mark.
+mark() { wc -l < "$requests"; }
+since() { tail -n +"$(($1 + 1))" "$requests"; }
+expect_after() { # mark, pattern, what
+    poll "since $1 | grep -E '$2' > /dev/null" 50 || fail "$3: no frame matching '$2'"
+}
+
+# The save dialog ("ORV4 - Save As..."): the name ($1) typed into its name box, which lies 62 pixels
+# above its bottom edge; $2 is the file that must then hold the setup.
+find_chooser() { chooser=$(xdotool search --onlyvisible --name '^ORV4 - Save As' 2>/dev/null | head -n 1); [ -n "$chooser" ]; }
+save_in_chooser() {
+    local file=$2
+    poll find_chooser 50 || fail "no save dialog"
+    eval "$(xdotool getwindowgeometry --shell "$chooser")"
+    xdotool mousemove --window "$chooser" 120 $((HEIGHT - 62)) sleep 0.2 click 1
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 50 "$1"
+    xdotool key Return
+    poll '[ -s "$file" ]' 50 || fail "the save dialog wrote no $file"
+    poll '! find_chooser' 50 || fail "the save dialog stayed"
+}
+
+# The group page: the name ($1) typed into its name editor (the left column: the editor at y 56).
+name_group() {
+    click_at 75 68
+    sleep 0.3
+    xdotool key --clearmodifiers ctrl+a BackSpace
+    xdotool type --delay 50 "$1"
+    xdotool key Return
+}
+
+# Confirm Group at the bottom right of the group page (the logo strip of 40 lies under the page).
+confirm_group() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
 }

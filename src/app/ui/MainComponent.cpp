@@ -109,7 +109,10 @@ std::unique_ptr<juce::Component> MainComponent::buildLayoutPage()
 std::unique_ptr<juce::Component> MainComponent::buildPage (const juce::String& pageId)
 {
     if (auto page = pages.create (pageId))
+    {
+        juce::Logger::writeToLog ("Showing the page " + pageId);
         return page;
+    }
 
     juce::Logger::writeToLog ("The page " + pageId + " is not available yet: showing the main control view");
     return buildMainView();
