@@ -8,63 +8,18 @@
 set -euo pipefail
 program=${1:?the orv4 program}
 
-for tool in xdotool Xvfb; do
-    command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 0; }
-done
+source "$(dirname "$0")/window_run.sh"
 
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-requests="$work/requests.log"
-applog="$XDG_STATE_HOME/Korvan/orv4.log"
+use_laid_out_setup "Control Room"
+start_display
+start_program "$work/app.out"
+wait_for_start_up
 
-fail() {
-    echo "FAILED: $*"
-    echo "--- request log (last 40 lines)"; tail -n 40 "$requests" 2>/dev/null || true
-    echo "--- program log"; cat "$applog" 2>/dev/null || true
-    echo "--- program output"; cat "$work/app.out" 2>/dev/null || true
-    exit 1
-}
-
-poll() {
-    for _ in $(seq 1 "$2"); do
-        eval "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.out" &
-xvfb=$!
-poll '[ -s "$work/display" ]' 100 || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-
-"$program" --sim --sim-log "$requests" > "$work/app.out" 2>&1 &
-app=$!
-
-find_window() { window=$(xdotool search --onlyvisible --name '^ORV4  ' 2>/dev/null | head -n 1); [ -n "$window" ]; }
-poll find_window 300 || fail "no main window within 30 s"
-poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
-poll 'grep -q " FF 1F " "$requests" 2>/dev/null' 200 || fail "no master level sent at start-up"
-sleep 1
-
-mark() { wc -l < "$requests"; }
-since() { tail -n +"$(($1 + 1))" "$requests"; }
-
-# Group Preset is the menu right of File: Add, Duplicate, Delete, Set Preset Levels, Store to
-# Loudspeakers.
-xdotool mousemove --window "$window" 20 38 sleep 0.2 click 1
-sleep 0.5
-xdotool key Right
+# Group Preset is the menu right of File: Add, Duplicate, Edit, Delete, Tonecraft, Set Preset
+# Levels, Store to Loudspeakers.
+menu Right
 sleep 0.3
-xdotool key Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Return
 find_page() { page=$(xdotool search --onlyvisible --name '^Store Group Settings to the Monitors' 2>/dev/null | head -n 1); [ -n "$page" ]; }
 poll find_page 50 || fail "no store page"
 
@@ -78,8 +33,8 @@ poll find_question 50 || fail "no store question"
 xdotool key Return
 
 # 0 dB: the adapter's start-up gain 7F FF FF, then its commit.
-poll "since $before | grep -qE ': 01 10 01 05 7F FF FF$'" 100 || fail "no start-up gain to the adapter"
-poll "since $before | grep -qE ': 01 33 00$'" 50 || fail "no commit of the adapter"
+poll "since $before | grep -E ': 01 10 01 05 7F FF FF$' > /dev/null" 100 || fail "no start-up gain to the adapter"
+poll "since $before | grep -E ': 01 33 00$' > /dev/null" 50 || fail "no commit of the adapter"
 find_report() { xdotool search --onlyvisible --name '^Settings Stored' > /dev/null 2>&1; }
 poll find_report 100 || fail "no Settings Stored box"
 poll "grep -qE 'Result: (OK|Warning), Settings Stored' \"\$applog\"" 50 || fail "no result line in the log"
