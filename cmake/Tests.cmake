@@ -48,10 +48,12 @@ set_tests_properties(app_firmware_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The cloud setups driven with xdotool against the loopback stand-in: login, save, open back.
 add_test(NAME app_cloud_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/cloud_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_cloud_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
-set_tests_properties(app_main_view_e2e PROPERTIES TIMEOUT 120)
 # The store page driven with xdotool: Group Preset > Store to Loudspeakers, Store, Yes.
 add_test(NAME app_store_settings_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/store_settings_e2e.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_store_settings_e2e PROPERTIES TIMEOUT 120)
+set_tests_properties(app_store_settings_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# The device information panel driven with xdotool: click mode Info, a cell, the panel's M.
+add_test(NAME app_device_info_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/device_info_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_device_info_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

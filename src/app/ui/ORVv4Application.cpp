@@ -295,6 +295,7 @@ void ORVv4Application::registerDeviceWindows()
         Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, prompts, device.serial, options),
                              title, DeviceWindowOpener::acousticEditorWidth, DeviceWindowOpener::acousticEditorHeight);
     };
+    SettingsWindows::registerIn (deviceWindows, *controller, *snapshots);
 }
 
 SupportRequest::Context ORVv4Application::makeSupportContext()
@@ -324,7 +325,6 @@ SupportRequest::Context ORVv4Application::makeSupportContext()
             context.devicesInfo << SupportRequest::devicesInfoLine (device.modelName, device.serialNumber,
                                                                     device.versionText);
     return context;
-    SettingsWindows::registerIn (deviceWindows, *controller, *snapshots);
 }
 
 CloudPageServices ORVv4Application::makeCloudPageServices()
