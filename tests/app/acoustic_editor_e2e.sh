@@ -40,24 +40,30 @@ side=$((page_w - 416 < page_h - 24 ? page_w - 416 : page_h - 24))
 cell_x=$((208 + (page_w - 416 - side) / 2 + side / 2))
 cell_y=$((24 + (page_h - 24 - side) / 2 + side / 8 * 4))
 find_editor() { editor=$(xdotool search --onlyvisible --name "^Acoustic Editor - .*/$serial$" 2>/dev/null | head -n 1); [ -n "$editor" ]; }
-for _ in 1 2 3; do
-    xdotool mousemove --window "$window" $((page_x + cell_x)) $((page_y + cell_y)) sleep 0.3 click 3
-    poll popup_shown 10 && break
-done
-popup_shown || fail "no cell menu at ($cell_x, $cell_y)"
-sleep 0.3
-# The menu opens under the mouse: the mouse rests on its first item ("Solo"), which it highlights,
-# then Mute, Play All, Show Info, Show Levels, Acoustic Editor from the keyboard.
+# The cell menu: a window of the program besides the main window, not the cell's tooltip (which
+# may come and go meanwhile), and not JUCE's 1 x 1 window.
 menu_window() {
-    local w WINDOW X Y WIDTH HEIGHT SCREEN
+    local w name geometry WINDOW X Y WIDTH HEIGHT SCREEN
     for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
         [ "$w" = "$window" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -gt 10 ] && { echo "$w"; return 0; }
+        name=$(xdotool getwindowname "$w" 2>/dev/null) || continue
+        [ "$name" = tooltip ] && continue
+        geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
+        eval "$geometry"
+        [ "${WIDTH:-0}" -gt 10 ] && { echo "$w"; return 0; }
     done
     return 1
 }
-xdotool mousemove --window "$(menu_window)" 30 12 sleep 0.3 mousemove --window "$(menu_window)" 32 12
+menu=
+for _ in 1 2 3; do
+    xdotool mousemove --window "$window" $((page_x + cell_x)) $((page_y + cell_y)) sleep 0.3 click 3
+    poll 'menu=$(menu_window)' 10 && break
+done
+[ -n "$menu" ] || fail "no cell menu at ($cell_x, $cell_y)"
+sleep 0.3
+# The menu opens under the mouse: the mouse rests on its first item ("Solo"), which it highlights,
+# then Mute, Play All, Show Info, Show Levels, Acoustic Editor from the keyboard.
+xdotool mousemove --window "$menu" 30 12 sleep 0.3 mousemove --window "$menu" 32 12 || fail "the cell menu went"
 sleep 0.3
 xdotool key Down Down Down Down Down Return
 poll find_editor 50 || fail "no Acoustic Editor window"
