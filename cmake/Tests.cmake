@@ -42,6 +42,9 @@ set_tests_properties(app_group_page_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The Tonecraft dialog driven the same way: a preset chosen, sent to the devices and confirmed.
 add_test(NAME app_tonecraft_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/tonecraft_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_tonecraft_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# The acoustic editor driven with xdotool: cell menu, the level lowered, close button, Yes.
+add_test(NAME app_acoustic_editor_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/acoustic_editor_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_acoustic_editor_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The adapter's firmware update driven with xdotool: panel, question, progress, completion, restart.
 add_test(NAME app_firmware_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/firmware_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_firmware_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
