@@ -102,10 +102,12 @@ click_at() { # x y in the page
 
 # A window of the program besides the main window (a menu, a box; JUCE also keeps a 1 x 1 window).
 popup_shown() {
-    local w WINDOW X Y WIDTH HEIGHT SCREEN
+    local w geometry WINDOW X Y WIDTH HEIGHT SCREEN
     for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
         [ "$w" = "$window" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w")"
+        # A window that closed since the search (a tooltip) is passed over.
+        geometry=$(xdotool getwindowgeometry --shell "$w" 2> /dev/null) || continue
+        eval "$geometry"
         [ "$WIDTH" -gt 10 ] && return 0
     done
     return 1
