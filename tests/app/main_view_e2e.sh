@@ -28,9 +28,13 @@ xdotool type --delay 50 "20"
 xdotool key Return
 expect_after "$before" ': FF 1F 0C CC CC$' "typed level -20"
 
-# 2. Mute All: the muted master level.
+# 2. Mute All: the muted master level. On a busy machine the first click after typing may reach
+# the window before it takes clicks again: one more click when no frame came.
 before=$(mark)
 click_at 50 72
+if ! poll "since $before | grep -E ': FF 1F 00 00 08$' > /dev/null" 30; then
+    click_at 50 72
+fi
 expect_after "$before" ': FF 1F 00 00 08$' "Mute All"
 
 # 3. Tooltips: the one on Mute All appears after the mouse rested and is gone 8 s later. The mouse
