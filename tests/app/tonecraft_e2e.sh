@@ -2,7 +2,8 @@
 # The Tonecraft dialog driven as a user would: the program on the simulated network on its own Xvfb
 # display, starting from a laid-out setup that has a file; Group Preset > Tonecraft, "Modified
 # X-Curve" chosen in the preset list and Confirm: the devices receive their shelves, and the setup
-# file holds the preset.
+# file holds the preset. A preset chosen in a dialog still open when the program closes is undone
+# before the setup is written back.
 set -euo pipefail
 program=${1:?the orv4 program}
 
@@ -35,5 +36,20 @@ xdotool mousemove --window "$dialog" $((content_x + w - 75)) $((content_y + h - 
 poll '! find_dialog' 50 || fail "the Tonecraft window stayed after Confirm"
 poll 'tr -d "\r" < "$setup" | grep "^Group_RoomProfile: *4$" > /dev/null' 50 || fail "the setup file does not hold preset 4"
 
+# 4. Tonecraft again, another preset chosen and sent, and the program closed with the dialog still
+# open: the dialog undoes its choice before the setup is written back, so the file keeps preset 4.
+menu Right
+sleep 0.3
+xdotool key Down Down Down Down Down Return
+poll find_dialog 50 || fail "no Tonecraft window the second time"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+before=$(mark)
+xdotool mousemove --window "$dialog" $((content_x + w - 80)) $((content_y + h - 217)) sleep 0.3 click 1
+sleep 0.7
+xdotool key Up Up Return
+expect_after "$before" ' 10 0E ' "the second preset's shelves sent to the devices"
+
 stop_program
-echo "Tonecraft end to end (Group Preset > Tonecraft, a preset chosen and sent, Confirm writes it): ok"
+tr -d "\r" < "$setup" | grep "^Group_RoomProfile: *4$" > /dev/null ||
+    fail "closing the program with the dialog open kept the unconfirmed preset"
+echo "Tonecraft end to end (Group Preset > Tonecraft, a preset chosen and sent, Confirm writes it; one left open at exit is not kept): ok"

@@ -399,6 +399,11 @@ void ORVv4Application::shutdown()
         return;
     }
 
+    // The extra windows close first: an acoustic editor or a Tonecraft dialog still open undoes its
+    // unconfirmed change as it closes, and the file written next keeps only what the user confirmed.
+    CloudProgressThread::shutdownAll();
+    Utils::DeleteAllWindows();
+
     controller->WriteSetup (controller->getSetupPath(), false); // 1
 
     if (mainWindow != nullptr && mainWindow->isVisible()) // 2
@@ -409,8 +414,7 @@ void ORVv4Application::shutdown()
 
     controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
-    CloudProgressThread::shutdownAll(); // their transfers end at the next chunk; waited for here
-    Utils::DeleteAllWindows();          // 5
+    Utils::DeleteAllWindows(); // 5: what opened since
     trayIcon.reset();
     mainWindow.reset(); // 6
     snapshots.reset();
