@@ -7,7 +7,6 @@
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cstdint>
-#include <unistd.h>
 
 namespace
 {
@@ -18,11 +17,7 @@ struct Workspace
     Workspace()
     {
         FuzzChecks::silenceLog();
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("orv-fuzz-calibration-extract-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        root = juce::File (juce::String (::mkdtemp (pattern.data())));
+        root = FuzzChecks::makeTemporaryFolder ("orv-fuzz-calibration-extract-");
         folder = root.getChildFile ("Calibration");
         archive = root.getChildFile ("ToDownload.zip");
     }
