@@ -7,6 +7,7 @@
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cstdint>
+#include <unistd.h>
 
 namespace
 {
@@ -17,7 +18,11 @@ struct Workspace
     Workspace()
     {
         FuzzChecks::silenceLog();
-        root = FuzzChecks::makeTemporaryFolder ("orv-fuzz-calibration-extract-");
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("orv-fuzz-calibration-extract-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        root = juce::File (juce::String (::mkdtemp (pattern.data())));
         folder = root.getChildFile ("Calibration");
         archive = root.getChildFile ("ToDownload.zip");
     }

@@ -7,6 +7,7 @@
 #include "fuzz/common/FuzzChecks.h"
 
 #include <cstdint>
+#include <unistd.h>
 
 namespace
 {
@@ -17,7 +18,11 @@ struct Workspace
     Workspace()
     {
         FuzzChecks::silenceLog();
-        root = FuzzChecks::makeTemporaryFolder ("orv-fuzz-cloud-archive-");
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("orv-fuzz-cloud-archive-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        root = juce::File (juce::String (::mkdtemp (pattern.data())));
         setups = root.getChildFile ("Setup Files");
         archive = root.getChildFile ("Studio.zip");
         marker = root.getChildFile ("marker.txt");

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 
 /** What the fuzz targets of the readers and models share. */
 namespace FuzzChecks
@@ -69,14 +68,5 @@ template <typename Model> void checkSectionRoundTrip (Model& model)
     juce::MemoryInputStream secondIn (second, false);
     check (twice.readSetupSection (secondIn));
     check (writeSection (twice) == second);
-}
-/** A new folder of its own under the temporary folder, named from the prefix. */
-inline juce::File makeTemporaryFolder (const juce::String& prefix)
-{
-    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getChildFile (prefix + "XXXXXX")
-                       .getFullPathName()
-                       .toStdString();
-    return juce::File (juce::String (::mkdtemp (pattern.data())));
 }
 } // namespace FuzzChecks
