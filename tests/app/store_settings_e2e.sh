@@ -27,9 +27,13 @@ poll find_page 50 || fail "no store page"
 # 1-pixel border and a 26-pixel title bar.
 eval "$(xdotool getwindowgeometry --shell "$page")"
 before=$(mark)
-xdotool mousemove --window "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24)) sleep 0.2 click 1
 find_question() { xdotool search --onlyvisible --name '^Store Acoustic Settings' > /dev/null 2>&1; }
-poll find_question 50 || fail "no store question"
+# A click that reaches the window before it takes input is lost: Store is pressed again.
+for attempt in 1 2 3; do
+    xdotool mousemove --window "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24)) sleep 0.2 click 1
+    poll find_question 30 && break
+    [ "$attempt" -lt 3 ] || fail "no store question"
+done
 xdotool key Return
 
 # 0 dB: the adapter's start-up gain 7F FF FF, then its commit.
