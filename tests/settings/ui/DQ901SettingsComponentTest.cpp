@@ -186,6 +186,9 @@ TEST_F (DQ901DialogTest, OpeningSendsNothingAndAGoneDeviceIsLeftAlone)
     auto gone = describe (device);
     gone.serial = "999";
     DQ901SettingsComponent d (*controller, gone, &cell);
-    click (d.getChannelButton (1, false));
+    d.getChannelButton (1, false).setToggleState (true, juce::dontSendNotification);
+    d.sendChannelSettings();
+    d.getNameEditor().setText ("x", true);
+    dispatch();
     EXPECT_TRUE (sim (fourPairId).getRequestLog().empty());
 }

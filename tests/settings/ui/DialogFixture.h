@@ -28,6 +28,16 @@ protected:
         return std::unique_ptr<Dialog> (typed);
     }
 
+    /** A click on a toggle as the user makes it: JUCE posts it, so the loop runs until the toggle
+        has flipped (a busy machine may need more than a few turns). */
+    static void click (juce::ToggleButton& button)
+    {
+        const bool before = button.getToggleState();
+        button.triggerClick();
+        dispatchUntil ([&] { return button.getToggleState() != before; });
+        dispatch();
+    }
+
     /** The names of the requests the simulated device received since its log was cleared, in
         order; an unknown request as "unknown". */
     juce::StringArray sent (uint32_t uniqueId)
