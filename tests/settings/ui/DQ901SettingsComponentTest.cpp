@@ -73,6 +73,9 @@ TEST_F (DQ901DialogTest, ToggleSendsLfeThenEveryPair)
     ASSERT_GE (names.size(), 3) << names.joinIntoString (", ");
     EXPECT_EQ (names[0], "setLfeChannel") << names.joinIntoString (", ");
     EXPECT_EQ (names[1], "setLfeCrossover120");
+    // The pairs as one routing word, two bits a pair (1 + 2 << 2), the LFE channel's bit apart.
+    EXPECT_EQ (sentField (fourPairId, "setInputRouting", "selector"), juce::StringArray ({"0", "1"}));
+    EXPECT_EQ (sentField (fourPairId, "setInputRouting", "c"), juce::StringArray ({"9", "0"}));
     EXPECT_EQ (sentField (fourPairId, "setLfeCrossover120", "hz"), juce::StringArray ({"120"}));
     EXPECT_EQ (sentField (fourPairId, "setLfeChannel", "plus10"), juce::StringArray ({"0"}));
 }
