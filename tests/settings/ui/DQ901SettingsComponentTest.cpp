@@ -195,3 +195,45 @@ TEST_F (DQ901DialogTest, OpeningSendsNothingAndAGoneDeviceIsLeftAlone)
     dispatch();
     EXPECT_TRUE (sim (fourPairId).getRequestLog().empty());
 }
+
+namespace
+{
+/** The model text a setup file gave the device (its class stays as the setup says). */
+void setModelText (KNetDevice& device, const juce::String& text)
+{
+    const juce::String section = "Model: " + text + "\r\nData_End: \r\n";
+    juce::MemoryInputStream stream (section.toRawUTF8(), section.getNumBytesAsUTF8(), true);
+    device.readSetupSection (stream);
+    ASSERT_EQ (device.getModelName(), text);
+}
+} // namespace
+
+// The model text is compared ignoring case; a text of neither model leaves the LFE list with
+// "No LFE" alone and unselected, and a toggle then sends LFE channel 0, never -1.
+TEST_F (DQ901DialogTest, ModelTextIgnoringCaseAndUnknownText)
+{
+    startOnline();
+    setInputMode (1);
+    auto& device = placeInGroup ("Q901B", eightPairId, 1, 0);
+    device.getModel()->setLfeRouting (3, 120, false, false, 0, false);
+
+    setModelText (device, "q901b");
+    {
+        auto d = open<DQ901SettingsComponent> (device);
+        EXPECT_TRUE (d->getChannelButton (8, true).isVisible());
+        EXPECT_EQ (d->getLfeBox().getNumItems(), 17);
+        EXPECT_EQ (d->getLfeBox().getSelectedItemIndex(), 3);
+        sim (eightPairId).clearRequestLog();
+        click (d->getChannelButton (6, false));
+        EXPECT_GE (sim (eightPairId).countRequests ("setAesRouting8"), 1) << sent (eightPairId).joinIntoString (", ");
+    }
+
+    setModelText (device, "Q901X");
+    auto d = open<DQ901SettingsComponent> (device);
+    sim (eightPairId).clearRequestLog();
+    EXPECT_EQ (d->getLfeBox().getNumItems(), 1);
+    EXPECT_EQ (d->getLfeBox().getSelectedItemIndex(), -1);
+    click (d->getChannelButton (1, false));
+    EXPECT_EQ (lfeOf (device), 0);
+    EXPECT_EQ (sim (eightPairId).countRequests ("setLfeChannel"), 1) << sent (eightPairId).joinIntoString (", ");
+}
