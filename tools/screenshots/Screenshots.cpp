@@ -35,9 +35,11 @@
 #include "layout/ui/DeviceWindowOpener.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
+#include "layout/ui/HexTestComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "settings/ui/DeviceControlComponent.h"
+#include "settings/ui/DeviceSettingsDialogs.h"
 #include "settings/ui/DeviceSettingsFrame.h"
 #include "settings/ui/StoreSettingsComponent.h"
 #include "settings/ui/TestControlsComponent.h"
@@ -363,6 +365,20 @@ bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
         ok &= shoot (dialog, "monitor-settings");
         MonGen1SettingsComponent gen1Dialog (controller, *gen1, nullptr);
         ok &= shoot (gen1Dialog, "monitor-gen1-settings");
+    }
+
+    // The dialogs of the other models, each for the first device of its class.
+    for (const auto& [className, name] :
+         {std::pair<const char*, const char*>{"SubwooferGen2", "subwoofer-gen2-settings"},
+          {"SubwooferGen1", "subwoofer-gen1-settings"},
+          {"AesEbuDevGen2", "interface-settings"},
+          {"TKMonitorGen1", "tk-monitor-settings"},
+          {"WooferExtensionGen2", "woofer-extension-settings"}})
+    {
+        HexTestComponent cell (1, 0, false);
+        const auto* device = find (className);
+        auto dialog = device != nullptr ? DeviceSettingsDialogs::create (controller, *device, cell) : nullptr;
+        ok &= dialog != nullptr && shoot (*dialog, name);
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (&previousLookAndFeel);
