@@ -3,6 +3,7 @@
 #include "app/ui/PageFactory.h"
 #include "calibration/LoudnessStandards.h"
 #include "calibration/ReferenceLevelRun.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
 #include "calibration/ui/ReferenceLevelProgressWindow.h"
 #include "controller/ControllerReferenceLevelTarget.h"
 #include "devices/DeviceModel.h"
@@ -455,4 +456,63 @@ TEST_F (RefCalPageTest, TheRunWithoutAnOnlineMonitorFailsWithoutPlaying)
     ASSERT_EQ (completionPrompts.reports.size(), 1u);
     EXPECT_EQ (completionPrompts.reports[0].message, "Failed to calibrate!");
     EXPECT_EQ (completionPrompts.icons[0], PromptService::Icon::warning);
+}
+
+//==============================================================================
+// The run in its progress window, on the window's worker thread.
+namespace
+{
+void runUntilTheWindowIsGone()
+{
+    // A bound for a broken run, not a measure.
+    for (int i = 0; i < 500 && CalibrationProgressWindow::getLiveCount() > 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+} // namespace
+
+TEST_F (RefCalPageTest, TheProgressWindowRunsTheNoiseOnAndOffAndReportsATargetOfZeroAsFailed)
+{
+    start();
+    hearMicrophone (-41);
+    auto& monitor = placeInGroup ("Q201A", 0x2A0091, 1, 0);
+    group().setLoudness (-23, 0, -120.0f);
+    const auto first = requests().size();
+    bool succeeded = false;
+
+    ReferenceLevelProgressWindow::launch (std::make_shared<ControllerReferenceLevelTarget> (*controller), prompts,
+                                          [&succeeded] { succeeded = true; });
+    runUntilTheWindowIsGone();
+
+    ASSERT_EQ (CalibrationProgressWindow::getLiveCount(), 0);
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Reference Level Calibration");
+    EXPECT_EQ (prompts.reports[0].message, "Failed to calibrate!");
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::warning);
+    EXPECT_FALSE (succeeded);
+    EXPECT_EQ (monitor.getLayoutState(), "normal") << "the completion clears the solo";
+
+    int signalFrames = 0;
+    const auto all = requests();
+    for (size_t i = first; i < all.size(); ++i)
+        if (all[i].size() >= 2 && all[i][0] == static_cast<uint8_t> (monitor.getAddress()) && all[i][1] == 0x05)
+            ++signalFrames;
+    EXPECT_EQ (signalFrames, 2) << "the noise on, and off again";
+}
+
+TEST_F (RefCalPageTest, StartOnAGroupWithoutAnOnlineMonitorEndsInTheFailureBox)
+{
+    start();
+    hearMicrophone (-70);
+    placeInGroup ("Q401A", 0x2A00A1, 0, 0);
+    RefCalComponent page (*controller, prompts, {});
+    settle();
+    prompts.answer (true);
+
+    click (page.getStartButton());
+    runUntilTheWindowIsGone();
+
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].message, "Failed to calibrate!");
+    EXPECT_FALSE (page.isConfirmEnabled());
+    EXPECT_FLOAT_EQ (storedLoudness().calibratedDb, -120.0f);
 }
