@@ -177,6 +177,9 @@ void RefCalComponent::buttonClicked (juce::Button* button)
 
 void RefCalComponent::startCalibration (int lufs, int splDb)
 {
+    if (!hasGroup)
+        return;
+
     MeasurementPreChecks::SystemState state;
     state.adapterOnline = true; // no adapter or loudspeaker check here: without a monitor the run fails
     snapshots.refresh();

@@ -377,6 +377,28 @@ TEST_F (RefCalPageTest, ACellClickSolosAMonitorAndRefusesSubwoofersAndWooferExte
         EXPECT_FALSE (RefCalComponent::isRefusedClass (name)) << name;
 }
 
+TEST_F (RefCalPageTest, WithoutAnActiveGroupThePageSaysSoAndStartIsDisabled)
+{
+    start();
+    hearMicrophone (-70);
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        setup().takeGroup (1);
+        setup().setActiveGroupNumber (0);
+    }
+
+    auto& p = makePage();
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Info");
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::info);
+    EXPECT_FALSE (p.getStartButton().isEnabled());
+
+    prompts.answer (true);
+    p.startCalibration (-23, 73);
+    EXPECT_TRUE (prompts.questions.empty());
+    EXPECT_EQ (runsStarted, 0);
+}
+
 //==============================================================================
 // The run against the controller on the simulated network.
 TEST_F (RefCalPageTest, TheRunOnTheNetworkSolosTheMonitorPlaysTheNoiseAndStoresTheLevel)
