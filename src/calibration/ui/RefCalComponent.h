@@ -73,8 +73,8 @@ public:
         subwoofers and woofer extensions are refused. */
     void pressDevice (const ControllerSnapshot::Device& device);
 
-    /** Whether the device of this class may be measured by a click (not a subwoofer or woofer
-        extension). */
+    /** Whether a click on a device of this class is refused: subwoofers and woofer extensions
+        (the case ignored). */
     static bool isRefusedClass (const juce::String& className);
 
     //==============================================================================
