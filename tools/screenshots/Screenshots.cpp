@@ -21,6 +21,7 @@
 #include "calibration/FlatResponse.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
+#include "calibration/ui/RefCalComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
@@ -280,6 +281,38 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
         ok &= shoot (panel, "group-summary-editing");
         panel.setLookAndFeel (nullptr);
     }
+    return ok;
+}
+
+/** The standard loudness page on the demo room, a monitor soloed for the measurement. */
+bool renderReferenceLevelPage (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    ScriptedPromptService prompts;
+    RefCalComponent page (controller, prompts);
+    page.setLookAndFeel (&lookAndFeel);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the first standard arrives
+
+    for (const auto& device : controller.makeSnapshot().devices)
+        if (device.inGroup && device.kind == ModelTraits::Kind::monitor)
+        {
+            page.pressDevice (device);
+            break;
+        }
+
+    const bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                              folder.getChildFile ("reference-level-page-" + theme + ".png"));
+    page.setLookAndFeel (nullptr);
     return ok;
 }
 
@@ -873,6 +906,7 @@ int main (int argc, char** argv)
         ok &= renderLayoutPages (theme, folder);
         ok &= renderGroupPages (theme, folder);
         ok &= renderSettingsPages (theme, folder);
+        ok &= renderReferenceLevelPage (theme, folder);
     }
 
     return ok ? 0 : 1;
