@@ -144,6 +144,11 @@ bool OptimiserProcess::start (const juce::File& program, const juce::StringArray
 
 OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs)
 {
+    return waitForExit (timeoutMs, nullptr);
+}
+
+OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs, const std::function<bool()>& stopRequested)
+{
     if (outcome != Outcome::running)
         return outcome;
 
@@ -152,6 +157,13 @@ OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs)
         if (!drain->process.isRunning())
         {
             outcome = reap();
+            break;
+        }
+
+        if (stopRequested != nullptr && stopRequested())
+        {
+            log ("stopped on request; killing " + commandLine);
+            kill();
             break;
         }
 
