@@ -671,7 +671,7 @@ bool renderMenus (const juce::String& theme, const juce::File& folder)
         {MenuItems::fileMenu, "file-open-recent", {K::downKey, K::downKey, K::downKey, K::rightKey}},
         {MenuItems::groupPresetMenu,
          "group-preset-levels",
-         {K::downKey, K::downKey, K::downKey, K::downKey, K::rightKey}},
+         {K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::rightKey}},
         {MenuItems::setupMenu, "setup-power", {K::downKey, K::rightKey}},
         {MenuItems::settingsMenu,
          "settings-level-panel-position",
