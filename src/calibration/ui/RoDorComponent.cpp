@@ -6,6 +6,7 @@
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "controller/SystemSetup.h"
@@ -297,6 +298,29 @@ void RoDorComponent::buttonClicked (juce::Button* button)
         navigateToMainPage();
 }
 
+bool RoDorComponent::pairsHaveAcceptedMonitors (const std::vector<ControllerSnapshot::Device>& devices)
+{
+    // A hand-edited setup may pair a woofer extension with a monitor that it cannot extend.
+    for (const auto& device : devices)
+    {
+        if (!device.hasModel || !device.inGroup || device.kind != ModelTraits::Kind::wooferExtension)
+            continue;
+
+        const auto* partner = [&]() -> const ControllerSnapshot::Device*
+        {
+            for (const auto& other : devices)
+                if (other.serial == device.pairedWith)
+                    return &other;
+            return nullptr;
+        }();
+
+        if (partner == nullptr || !CalibrationService::isWooferSystemMonitor (partner->modelName))
+            return false;
+    }
+
+    return true;
+}
+
 bool RoDorComponent::markMembersFindOffline()
 {
     snapshots.refresh();
@@ -342,7 +366,8 @@ WooferSystemStart::Probe RoDorComponent::makeProbe()
     {
         bool paired = false;
         controller.withSetup ([&paired] (SystemSetup& setup) { paired = setup.areWooferExtensionsPaired(); });
-        return paired;
+        snapshots.refresh();
+        return paired && pairsHaveAcceptedMonitors (snapshots.snapshot().devices);
     };
     probe.adapterOnline = [this]
     {

@@ -65,6 +65,9 @@ public:
 
     bool isCalibrationStarted() const { return calibrationStarted; }
 
+    /** Every woofer extension of the group paired with a monitor model it can extend. */
+    static bool pairsHaveAcceptedMonitors (const std::vector<ControllerSnapshot::Device>& devices);
+
     /** "Start Calibration": the checks in order, then the measurement run. */
     void startCalibration();
 

@@ -363,3 +363,75 @@ TEST_F (RoDorPageTest, TheEndOfTheMeasurementReportsOrHandsOverToAPageStillThere
     EXPECT_EQ (prompts.reports[2].title, "Progress Window");
     EXPECT_EQ (prompts.reports[2].message, "You pressed cancel!");
 }
+
+TEST_F (RoDorPageTest, BadPairsStopTheStartAtThePairCheck)
+{
+    controller->getAdapterNode()->refresh (true);
+    auto& second = placeInGroup ("R602A", 0x602002, 1, 2);
+    auto& refused = placeInGroup ("Q201A", 0x201001, 1, 3);
+    auto& spare = placeInGroup ("Q205A", 0x205001, 1, 4);
+    const auto pair = [] (KNetDevice& a, KNetDevice& b)
+    {
+        a.getModel()->setPhaseCalibratedWith (b.getDisplayModelName());
+        b.getModel()->setPhaseCalibratedWith (a.getDisplayModelName());
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> arrange;
+    };
+
+    const Case cases[] = {
+        {"two woofer extensions on one monitor",
+         [&]
+         {
+             pair (*extension, *monitor);
+             second.getModel()->setPhaseCalibratedWith (monitor->getDisplayModelName());
+         }},
+        {"a monitor it cannot extend (a hand-edited file)",
+         [&]
+         {
+             pair (*extension, *monitor);
+             pair (second, refused);
+         }},
+        {"a partner that is no device",
+         [&]
+         {
+             pair (*extension, *monitor);
+             second.getModel()->setPhaseCalibratedWith ("12345");
+         }},
+        {"an offline monitor",
+         [&]
+         {
+             pair (*extension, *monitor);
+             pair (second, spare);
+             spare.setOnline (false);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.arrange();
+        auto& p = makePage();
+        prompts.questions.clear();
+        prompts.answer (true);
+
+        p.startCalibration();
+
+        ASSERT_EQ (prompts.questions.size(), 1u);
+        EXPECT_EQ (prompts.questions[0].title, "Select the woofer extension and monitor pair(s)");
+        EXPECT_FALSE (p.isCalibrationStarted());
+        EXPECT_TRUE (shown.empty());
+        prompts.answers.clear();
+    }
+
+    pair (*extension, *monitor);
+    spare.setOnline (true);
+    pair (second, spare);
+    prompts.questions.clear();
+    prompts.answer (true);
+    makePage().startCalibration();
+    EXPECT_TRUE (page->isCalibrationStarted()) << "good pairs pass";
+}
