@@ -3,6 +3,7 @@
 #include "devices/results/ResultJson.h"
 #include "sim/SimFirmwareImages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -219,6 +220,53 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
     if (device.firmwareUpdate)
         device.entry.identity.versionsText =
             SimFirmwareImages::outdatedVersionsText (device.entry.identity.versionsText);
+
+    return juce::Result::ok();
+}
+
+/** How the microphone hears one room response object; fails with the reason. */
+juce::Result readRoomResponse (const juce::var& room, const juce::String& where, SimMicrophone::RoomResponse& response)
+{
+    response.delayMs = ResultJson::numberOf (room.getProperty ("delayMs", 0.0));
+    response.levelDb = ResultJson::numberOf (room.getProperty ("levelDb", 0.0));
+
+    if (!room.isObject() || !std::isfinite (response.delayMs) || response.delayMs < 0.0 ||
+        !std::isfinite (response.levelDb))
+        return juce::Result::fail (where + "needs a finite \"delayMs\" of 0 or more and a finite \"levelDb\"");
+
+    return juce::Result::ok();
+}
+
+/** "drivers": the room responses of a device's drivers by name ("woofer", "middle", "tweeter"). */
+juce::Result readDriverResponses (const juce::var& drivers, const juce::String& where, Scenario::Device& device)
+{
+    if (drivers.isVoid())
+        return juce::Result::ok();
+
+    auto* object = drivers.getDynamicObject();
+
+    if (object == nullptr)
+        return juce::Result::fail (where + "\"drivers\" must be an object");
+
+    const std::pair<const char*, uint8_t> bits[] = {{"woofer", 0x10}, {"middle", 0x08}, {"tweeter", 0x04}};
+
+    for (const auto& property : object->getProperties())
+    {
+        const auto name = property.name.toString();
+        const auto* bit =
+            std::find_if (std::begin (bits), std::end (bits), [&] (const auto& entry) { return name == entry.first; });
+
+        if (bit == std::end (bits))
+            return juce::Result::fail (where + "unknown driver \"" + name + "\"");
+
+        SimMicrophone::RoomResponse response;
+
+        if (const auto read = readRoomResponse (property.value, where + "driver \"" + name + "\" ", response);
+            read.failed())
+            return read;
+
+        device.drivers[bit->second] = response;
+    }
 
     return juce::Result::ok();
 }
@@ -451,15 +499,15 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     if (room.isObject())
     {
         SimMicrophone::RoomResponse response;
-        response.delayMs = ResultJson::numberOf (room.getProperty ("delayMs", 0.0));
-        response.levelDb = ResultJson::numberOf (room.getProperty ("levelDb", 0.0));
 
-        if (!std::isfinite (response.delayMs) || response.delayMs < 0.0 || !std::isfinite (response.levelDb))
-            return juce::Result::fail (where +
-                                       "\"room\" needs a finite \"delayMs\" of 0 or more and a finite \"levelDb\"");
+        if (const auto read = readRoomResponse (room, where + "\"room\" ", response); read.failed())
+            return read;
 
         device.room = response;
     }
+
+    if (const auto checked = readDriverResponses (entry.getProperty ("drivers", {}), where, device); checked.failed())
+        return checked;
 
     device.fault = *fault;
 
@@ -529,6 +577,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
             added.disappear();
         if (device.room.has_value())
             adapter.getMicrophone().setRoomResponse (device.entry.uniqueId, *device.room);
+
+        for (const auto& [bit, response] : device.drivers)
+            adapter.getMicrophone().setDriverResponse (device.entry.uniqueId, bit, response);
     }
 
     for (const auto& entry : timeline)

@@ -6,6 +6,7 @@
 #include "sim/SimPowerMate.h"
 #include "sim/cloud/CloudScenario.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,8 @@ public:
         bool offline = false;
         bool firmwareUpdate = false;
         std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
+        std::map<uint8_t, SimMicrophone::RoomResponse>
+            drivers; // by mute bit: "woofer" 0x10, "middle" 0x08, "tweeter" 0x04
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),

@@ -82,7 +82,38 @@ int16_t SimMicrophone::sampleAt (int index, const RoomResponse* response) const
     return static_cast<int16_t> (std::clamp (std::round (value), -32768.0, 32767.0));
 }
 
+std::vector<SimMicrophone::RoomResponse> SimMicrophone::findPlayingDrivers (uint32_t uniqueId, uint8_t muteFlags) const
+{
+    std::vector<RoomResponse> playing;
+    const auto found = driverResponses.find (uniqueId);
+
+    if (found != driverResponses.end())
+        for (const auto& [bit, response] : found->second)
+            if ((muteFlags & bit) == 0)
+                playing.push_back (response);
+
+    return playing;
+}
+
+int16_t SimMicrophone::sumAt (int index, const std::vector<RoomResponse>& responses) const
+{
+    if (responses.empty())
+        return sampleAt (index);
+
+    double sum = 0.0;
+
+    for (const auto& response : responses)
+        sum += sampleAt (index, &response);
+
+    return static_cast<int16_t> (std::clamp (sum, -32768.0, 32767.0));
+}
+
 std::vector<SimWire::Report> SimMicrophone::makeStream (const RoomResponse* response) const
+{
+    return makeStream (response != nullptr ? std::vector<RoomResponse>{*response} : std::vector<RoomResponse>{});
+}
+
+std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomResponse>& responses) const
 {
     std::vector<SimWire::Report> stream;
     stream.reserve (static_cast<size_t> (sampleReports) + 1);
@@ -96,7 +127,7 @@ std::vector<SimWire::Report> SimMicrophone::makeStream (const RoomResponse* resp
 
         for (int s = 0; s < samplesPerReport; ++s)
         {
-            const auto value = static_cast<uint16_t> (sampleAt (r * samplesPerReport + s, response));
+            const auto value = static_cast<uint16_t> (sumAt (r * samplesPerReport + s, responses));
             report[static_cast<size_t> (2 * s)] = static_cast<uint8_t> (value & 0xFF);
             report[static_cast<size_t> (2 * s + 1)] = static_cast<uint8_t> (value >> 8);
         }

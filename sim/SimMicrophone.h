@@ -61,6 +61,18 @@ public:
     /** The device's room response; null when it has none. */
     const RoomResponse* findRoomResponse (uint32_t uniqueId) const;
 
+    /** One driver of a device with several (a woofer extension's drivers, named by their bit in
+        the signal state's mute flags: 0x10, 0x08, 0x04) is heard through this response while it
+        plays; the microphone then records the sum of the drivers not muted. */
+    void setDriverResponse (uint32_t uniqueId, uint8_t driverBit, RoomResponse response)
+    {
+        driverResponses[uniqueId][driverBit] = response;
+    }
+
+    /** The responses of the device's drivers that play with these mute flags; empty when the
+        device has no driver responses. */
+    std::vector<RoomResponse> findPlayingDrivers (uint32_t uniqueId, uint8_t muteFlags) const;
+
     /** Sample n of the recording. */
     int16_t sampleAt (int index) const;
 
@@ -70,6 +82,10 @@ public:
     /** The sample reports and the end report, in the order the adapter streams them; the samples
         those of a device heard through the response, when one is given. */
     std::vector<SimWire::Report> makeStream (const RoomResponse* response = nullptr) const;
+
+    /** The stream of several drivers heard at once: the sum of each one's recording (none: as
+        makeStream without a response). */
+    std::vector<SimWire::Report> makeStream (const std::vector<RoomResponse>& responses) const;
 
     /** The end report for a count of sample reports. */
     static SimWire::Report endReport (int reportsSent);
@@ -92,5 +108,8 @@ private:
     bool sendsEndReport = true;
     bool refuseCapture = false;
     std::map<uint32_t, RoomResponse> roomResponses;
+    std::map<uint32_t, std::map<uint8_t, RoomResponse>> driverResponses;
+
+    int16_t sumAt (int index, const std::vector<RoomResponse>& responses) const;
 };
 } // namespace sim

@@ -589,14 +589,21 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
 
     queueReply (std::move (*firstReply.reply), firstReply.fault);
 
-    // The device that plays is heard through its room response, when it has one.
-    const SimMicrophone::RoomResponse* response = nullptr;
+    // The device that plays is heard through its room response, when it has one; a device with
+    // several drivers through those of the drivers its signal state leaves playing.
+    std::vector<SimMicrophone::RoomResponse> responses;
 
     for (const auto& device : devices)
         if (device->getAddress() == request.address)
-            response = microphone.findRoomResponse (device->getUniqueId());
+        {
+            responses = microphone.findPlayingDrivers (device->getUniqueId(), request.payloadByte (1));
 
-    for (const auto& report : microphone.makeStream (response))
+            if (responses.empty())
+                if (const auto* response = microphone.findRoomResponse (device->getUniqueId()))
+                    responses = {*response};
+        }
+
+    for (const auto& report : microphone.makeStream (responses))
         inputQueue.push_back (report);
 }
 

@@ -59,12 +59,14 @@ public:
 
     Result getResult() const { return result; }
 
+    /** "Measurement starts in 5 Seconds" to 1, a second each; false when the run is to stop. */
+    static bool countDown (CalibrationJobProgress& progress);
+
     /** The status line of device i (0-based) of n. */
     static juce::String statusFor (int positionIndex, const juce::String& name, int i, int n);
 
 private:
     std::vector<RoomMeasurementTarget::Device> selectDevices();
-    bool countDown (CalibrationJobProgress& progress);
     bool measure (const RoomMeasurementTarget::Device& device, CalibrationJobProgress& progress);
 
     RoomMeasurementTarget& target;

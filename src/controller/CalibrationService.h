@@ -138,6 +138,9 @@ public:
         monitors. False (nothing sent) for any other device. */
     bool selectWooferSystemPair (KNetDevice* device);
 
+    /** The monitor models a woofer extension extends (the case ignored). */
+    static bool isWooferSystemMonitor (const juce::String& modelName);
+
     /** A click on the phase-alignment page: pairs a subwoofer with a monitor. False for no device or
         a woofer extension. */
     bool selectPhaseAlignmentPair (KNetDevice* device);

@@ -24,11 +24,7 @@ bool isSubwoofer (const KNetDevice& device)
 /** The monitors a woofer extension extends. */
 bool isAcceptedMainMonitor (const KNetDevice& device)
 {
-    for (const auto* model : {"Q203A", "Q205A", "Q207B", "Q208A"})
-        if (device.getModelName().equalsIgnoreCase (model))
-            return true;
-
-    return false;
+    return CalibrationService::isWooferSystemMonitor (device.getModelName());
 }
 
 juce::String partnerOf (const KNetDevice& device)
@@ -61,6 +57,15 @@ KNetDevice* findByPartnerText (const std::vector<KNetDevice*>& devices, const ju
     return nullptr;
 }
 } // namespace
+
+bool CalibrationService::isWooferSystemMonitor (const juce::String& modelName)
+{
+    for (const auto* model : {"Q203A", "Q205A", "Q207B", "Q208A"})
+        if (modelName.equalsIgnoreCase (model))
+            return true;
+
+    return false;
+}
 
 void CalibrationService::forgetSelectionOfOldSetup()
 {

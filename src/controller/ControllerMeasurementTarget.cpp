@@ -2,6 +2,10 @@
 
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
 #include "network/kvnKNetEngine.h"
 
 ControllerMeasurementTarget::ControllerMeasurementTarget (MainController& c) : controller (c) {}
@@ -64,4 +68,66 @@ void ControllerMeasurementTarget::addMeasurementToJob (const juce::String& seria
 {
     if (auto* device = controller.findDeviceBySerialText (serial))
         controller.addMeasurementToJob (device, position, offsetDb, json);
+}
+
+//==============================================================================
+void ControllerMeasurementTarget::neutraliseTonalBalance()
+{
+    controller.withSetup (
+        [] (SystemSetup& setup)
+        {
+            if (auto* group = setup.getActiveGroup())
+            {
+                FilterSection low, high;
+                group->getShelves (low, high);
+                low.gain = 0.0;
+                high.gain = 0.0;
+                group->setProfilePreset (0);
+                group->applyShelves (low, high);
+            }
+        });
+}
+
+int ControllerMeasurementTarget::getBassExtensionMode()
+{
+    int mode = 0;
+    controller.withSetup (
+        [&mode] (SystemSetup& setup)
+        {
+            int lowerHz = 0, upperHz = 0;
+            if (const auto* group = setup.getActiveGroup())
+                group->getBassExtensionRange (mode, lowerHz, upperHz);
+        });
+    return mode;
+}
+
+bool ControllerMeasurementTarget::measureWooferExtension (const juce::String& serial, float offsetDb, DriverFlags flags)
+{
+    auto* device = controller.findDeviceBySerialText (serial);
+    return device != nullptr &&
+           controller.startWooferSystemMeasurement (offsetDb, device, flags.first, flags.second, flags.third);
+}
+
+bool ControllerMeasurementTarget::isOnline (const juce::String& serial)
+{
+    bool online = false;
+    controller.withDevice (serial, [&online] (KNetDevice& device, SystemSetup&) { online = device.isOnline(); });
+    return online;
+}
+
+juce::String ControllerMeasurementTarget::partnerOf (const juce::String& serial)
+{
+    juce::String partner;
+    controller.withDevice (serial,
+                           [&partner] (KNetDevice& device, SystemSetup&)
+                           {
+                               if (auto* model = device.getModel())
+                                   partner = model->getPhaseCalibratedWith();
+                           });
+    return partner;
+}
+
+bool ControllerMeasurementTarget::writeBassWeldConfig()
+{
+    return controller.writeBassWeldConfig();
 }

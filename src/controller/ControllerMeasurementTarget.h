@@ -1,13 +1,14 @@
 #pragma once
 
-#include "calibration/RoomMeasurementTarget.h"
+#include "calibration/WooferSystemTarget.h"
 
 class MainController;
 class KNetDevice;
 
-/** The room measurement run's way to the controller: the device list copied under the state lock,
-    each device looked up by its serial text when it is acted on, the recording through the engine. */
-class ControllerMeasurementTarget final : public RoomMeasurementTarget
+/** The measurement runs' way to the controller (the room run's and the woofer-system run's): the
+    device list copied under the state lock, each device looked up by its serial text when it is
+    acted on, the recording through the engine. */
+class ControllerMeasurementTarget final : public WooferSystemTarget
 {
 public:
     explicit ControllerMeasurementTarget (MainController& controller);
@@ -21,6 +22,13 @@ public:
     void applyVolume (float levelDb) override;
     MeasurementCapture readCapture() override;
     void addMeasurementToJob (const juce::String& serial, int position, double offsetDb, bool json) override;
+
+    void neutraliseTonalBalance() override;
+    int getBassExtensionMode() override;
+    bool measureWooferExtension (const juce::String& serial, float offsetDb, DriverFlags flags) override;
+    bool isOnline (const juce::String& serial) override;
+    juce::String partnerOf (const juce::String& serial) override;
+    bool writeBassWeldConfig() override;
 
 private:
     MainController& controller;

@@ -88,4 +88,58 @@ TEST (SimRoomResponse, AScenarioGivesDevicesTheirRoomResponse)
                            catalogue)
             .failed());
 }
+
+TEST (SimRoomResponse, TheDriversThatPlayAreHeardTogether)
+{
+    sim::SimMicrophone microphone;
+    microphone.setSine (-20.0, 1000.0);
+    microphone.setDriverResponse (5, 0x10, {0.0, -6.0});
+    microphone.setDriverResponse (5, 0x08, {0.0, -12.0});
+
+    EXPECT_TRUE (microphone.findPlayingDrivers (6, 0x00).empty()) << "a device without drivers";
+    EXPECT_TRUE (microphone.findPlayingDrivers (5, 0x18).empty()) << "both drivers muted";
+    ASSERT_EQ (microphone.findPlayingDrivers (5, 0x10).size(), 1u);
+    EXPECT_EQ (microphone.findPlayingDrivers (5, 0x10)[0].levelDb, -12.0);
+
+    const auto both = microphone.findPlayingDrivers (5, 0x04);
+    ASSERT_EQ (both.size(), 2u);
+    const auto stream = microphone.makeStream (both);
+    const auto single = microphone.makeStream (microphone.findPlayingDrivers (5, 0x08));
+    ASSERT_EQ (stream.size(), single.size());
+
+    // Sample 12 of the first report: the sum of both drivers, against the first alone.
+    const auto sample = [] (const sim::SimWire::Report& report, int i) {
+        return static_cast<int16_t> (report[static_cast<size_t> (2 * i)] |
+                                     (report[static_cast<size_t> (2 * i + 1)] << 8));
+    };
+    const double expected = microphone.sampleAt (12) * (std::pow (10.0, -6.0 / 20.0) + std::pow (10.0, -12.0 / 20.0));
+    EXPECT_NEAR (sample (stream[0], 12), expected, 1.5);
+    EXPECT_NEAR (sample (single[0], 12), microphone.sampleAt (12) * std::pow (10.0, -6.0 / 20.0), 0.5);
+}
+
+TEST (SimRoomResponse, AScenarioGivesTheDriversTheirResponses)
+{
+    sim::SimCatalogue catalogue;
+    ASSERT_TRUE (catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json")).wasOk());
+    sim::Scenario scenario;
+    const auto loaded = scenario.loadFromJson (
+        R"({"devices": [{"model": "R602A", "uniqueId": 17, "drivers": {"woofer": {"delayMs": 2, "levelDb": -3},
+                                                                       "middle": {"levelDb": -9}}}]})",
+        catalogue);
+    ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    const auto network = scenario.makeNetwork();
+    const auto playing = network->getAdapter().getMicrophone().findPlayingDrivers (17, 0x08);
+    ASSERT_EQ (playing.size(), 1u);
+    EXPECT_EQ (playing[0].delayMs, 2.0);
+    EXPECT_EQ (playing[0].levelDb, -3.0);
+
+    for (const auto* bad : {R"("drivers": {"bass": {"levelDb": 0}})", R"("drivers": {"woofer": {"delayMs": -1}})",
+                            R"("drivers": [1])", R"("drivers": {"middle": 5})"})
+        EXPECT_TRUE (
+            scenario
+                .loadFromJson (R"({"devices": [{"model": "R602A", "uniqueId": 17, )" + juce::String (bad) + "}]}",
+                               catalogue)
+                .failed())
+            << bad;
+}
 } // namespace

@@ -22,6 +22,7 @@
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
 #include "calibration/ui/RefCalComponent.h"
+#include "calibration/ui/RoDorComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
@@ -281,6 +282,55 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
         ok &= shoot (panel, "group-summary-editing");
         panel.setLookAndFeel (nullptr);
     }
+    return ok;
+}
+
+/** The woofer-system page on the network of every model: the woofer extension paired with the
+    Q207B, in the complementary mode and in the continuous-directivity mode. */
+bool renderWooferSystemPage (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    KNetDevice* extension = nullptr;
+    KNetDevice* monitor = nullptr;
+
+    for (auto* device : controller.copyDeviceList())
+    {
+        if (device->getModel() != nullptr)
+            device->getModel()->setGroupOn (true);
+        if (device->getModelName() == "R602A")
+            extension = device;
+        if (device->getModelName() == "Q207B")
+            monitor = device;
+    }
+
+    if (extension != nullptr && monitor != nullptr)
+    {
+        controller.selectWooferSystemPair (extension);
+        controller.selectWooferSystemPair (monitor);
+    }
+
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    ScriptedPromptService prompts;
+    RoDorComponent::Options options;
+    options.localOptimiserInstalled = [] { return true; };
+    RoDorComponent page (controller, prompts, options);
+    page.setLookAndFeel (&lookAndFeel);
+    page.setSize (900, 586); // the main window's page area
+    bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                        folder.getChildFile ("woofer-page-" + theme + ".png"));
+    page.getModeBox().setSelectedId (2, juce::sendNotificationSync);
+    ok &= writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                    folder.getChildFile ("woofer-page-directivity-" + theme + ".png"));
+    page.setLookAndFeel (nullptr);
     return ok;
 }
 
@@ -907,6 +957,7 @@ int main (int argc, char** argv)
         ok &= renderGroupPages (theme, folder);
         ok &= renderSettingsPages (theme, folder);
         ok &= renderReferenceLevelPage (theme, folder);
+        ok &= renderWooferSystemPage (theme, folder);
     }
 
     return ok ? 0 : 1;

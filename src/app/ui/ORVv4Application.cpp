@@ -12,6 +12,7 @@
 #include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/RefCalComponent.h"
+#include "calibration/ui/RoDorComponent.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
@@ -272,6 +273,14 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                });
 
     const auto cloud = makeCloudPageServices();
+    pages.add (PageIds::roDor,
+               [this]
+               {
+                   RoDorComponent::Options options;
+                   options.snapshots = snapshots.get();
+                   options.windows = &deviceWindows;
+                   return std::make_unique<RoDorComponent> (*controller, prompts, options);
+               });
     pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });
     pages.add (PageIds::cloudOpen, [cloud] { return std::make_unique<CloudOpen> (cloud); });
     pages.add (PageIds::cloudUserSpace, [cloud] { return std::make_unique<CloudUserSpace> (cloud); });

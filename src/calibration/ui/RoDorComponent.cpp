@@ -1,0 +1,634 @@
+#include "calibration/ui/RoDorComponent.h"
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/PageFactory.h"
+#include "calibration/WooferSystemMeasurementRun.h"
+#include "calibration/ui/RoDorMeasurementProgressWindow.h"
+#include "cloud/MicrophoneFileUtils.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/CalibrationService.h"
+#include "controller/CloudService.h"
+#include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+#include "devices/SpeakerGroup.h"
+#include "layout/DeviceWindowTitles.h"
+#include "layout/PairLabels.h"
+#include "layout/ui/HexTestComponent.h"
+#include "network/KNetAdapterNode.h"
+#include "platform/PlatformInfo.h"
+#include "platform/PromptService.h"
+#include "setup/SetupNames.h"
+
+namespace
+{
+constexpr int initialWidth = 600, initialHeight = 400;
+constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int stepListWidth = 450, stepListHeight = 50;
+constexpr int wizardStep = 5;
+constexpr int windowSpacingHz = SpeakerGroup::minBassExtensionSpacingHz;
+constexpr double smallLabelHeightRatio = 0.0234;
+
+enum OptimiserItem
+{
+    cloudItem = 1,
+    localItem = 2
+};
+
+// clang-format off
+juce::String modeTooltip() { return TRANS ("Select the woofer system operating mode. Check the ORV manual for more info about the modes."); }
+juce::String optimiserTooltip() { return TRANS ("Use Cloud Bassweld (recommended) or Local Bassweld (need to be installed separately)."); }
+juce::String crossoverTooltip() { return TRANS ("Select a crossover window for the woofer system calibration algorithm."); }
+juce::String pairingHelp() { return TRANS ("Click a woofer extension and monitor icons to define a calibration pair. A pair marked [1] etc."); }
+juce::String resultsHelp() { return TRANS ("Click the woofer extension or monitor icon to review or edit results after calibration."); }
+juce::String skipTooltip() { return TRANS ("Skip the woofer system calibration and continue to the next phase."); }
+juce::String confirmTooltip() { return TRANS ("Confirm the calibration and continue to the next phase."); }
+juce::String invalidSetupName() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
+// clang-format on
+
+juce::StringArray modeTexts()
+{
+    return {TRANS ("Complementary"), TRANS ("Continuous Directivity"), TRANS ("Back Reduction"),
+            TRANS ("Side Reduction"), TRANS ("Floor Reduction")};
+}
+} // namespace
+
+RoDorComponent::RoDorComponent (MainController& mainController, PromptService& promptService, Options pageOptions)
+    : controller (mainController), prompts (promptService), options (std::move (pageOptions)),
+      ownSnapshots (options.snapshots == nullptr ? std::make_unique<SnapshotPublisher> (controller) : nullptr),
+      snapshots (options.snapshots != nullptr ? *options.snapshots : *ownSnapshots),
+      stepList (wizardStep, [this] { return snapshots.get(); })
+{
+    snapshots.refresh();
+
+    setUpLabel (groupNameLabel, TRANS ("Group Name"), 14.0f, juce::Justification::centredLeft);
+    groupNameLabel.setFont (juce::Font (14.0f, juce::Font::bold));
+    groupNameLabel.setTooltip (TRANS ("Group preset name."));
+    setUpLabel (separatorLabel, {}, 10.0f, juce::Justification::centredLeft);
+    separatorLabel.setColour (juce::Label::backgroundColourId, juce::Colours::azure);
+    setUpLabel (modeLabel, TRANS ("Calibration Mode"), 15.0f, juce::Justification::topLeft);
+
+    setUpBox (modeBox, modeTooltip());
+    modeBox.setTextWhenNothingSelected (TRANS ("Complementary"));
+    modeBox.addItemList (modeTexts(), 1);
+
+    setUpBox (optimiserBox, optimiserTooltip());
+    optimiserBox.setTextWhenNothingSelected (TRANS ("Cloud Bassweld"));
+    optimiserBox.addItem (TRANS ("Cloud Bassweld"), cloudItem);
+    optimiserBox.addItem (TRANS ("Local Bassweld"), localItem);
+
+    setUpLabel (limitsLabel, TRANS ("Select the crossover limits to main monitor."), 15.0f,
+                juce::Justification::bottomLeft);
+    setUpSlider (minimumSlider, lowestCrossoverHz, 250);
+    setUpLabel (dashLabel, "-", 15.0f, juce::Justification::topLeft);
+    setUpSlider (maximumSlider, 200, highestCrossoverHz);
+    setUpLabel (hertzLabel, TRANS ("Hz"), 10.0f, juce::Justification::topLeft);
+    setUpLabel (pairingHelpLabel, pairingHelp(), 14.0f, juce::Justification::topLeft);
+    setUpLabel (startHelpLabel, TRANS ("Click 'Start Calibration' button and follow instructions."), 14.0f,
+                juce::Justification::topLeft);
+    setUpLabel (resultsHelpLabel, resultsHelp(), 14.0f, juce::Justification::topLeft);
+    resultsHelpLabel.setVisible (false);
+
+    setUpButton (startButton, TRANS ("Start Calibration"), TRANS ("Start the woofer system calibration."));
+    setUpButton (cancelButton, TRANS ("Cancel"), {});
+    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    setUpButton (skipButton, TRANS ("Skip BassWeld"), skipTooltip());
+
+    addAndMakeVisible (stepList);
+    setSize (initialWidth, initialHeight);
+
+    controller.withSetup (
+        [this] (SystemSetup& setup)
+        {
+            if (const auto* group = setup.getActiveGroup())
+                groupNameLabel.setText (group->getName(), juce::dontSendNotification);
+        });
+
+    grid = std::make_unique<CustomHexLayoutComponent> (snapshots.snapshot().gridSize, false);
+    addAndMakeVisible (*grid);
+    grid->toBack();
+    stepList.setStep (wizardStep);
+    stepList.toFront (false);
+
+    loadFromGroup();
+    setComponentID (PageIds::roDor);
+    setName (PageIds::roDor);
+    subscription = snapshots.subscribe (
+        [this] (const auto&, auto changes)
+        {
+            if ((changes & SnapshotPublisher::networkChange) != 0)
+                refreshCells();
+        });
+    refreshCells();
+
+    if (controller.getSetupPath().isEmpty())
+        cancelButton.setVisible (false);
+
+    optimiserBox.setSelectedId (cloudItem, juce::dontSendNotification);
+    const bool installed = options.localOptimiserInstalled != nullptr ? options.localOptimiserInstalled()
+                                                                      : controller.isRoomOptInstalled();
+
+    if (!installed)
+        optimiserBox.setItemEnabled (localItem, false);
+    else if (!controller.getRoomFitCloud())
+        optimiserBox.setSelectedId (localItem, juce::dontSendNotification);
+
+    calibrationStarted = false;
+}
+
+RoDorComponent::~RoDorComponent()
+{
+    subscription.reset();
+
+    for (auto* box : {&modeBox, &optimiserBox})
+        box->removeListener (this);
+
+    for (auto* slider : {&minimumSlider, &maximumSlider})
+        slider->removeListener (this);
+}
+
+//==============================================================================
+void RoDorComponent::setUpLabel (juce::Label& label, const juce::String& text, float height,
+                                 juce::Justification justification)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (height, juce::Font::plain));
+    label.setJustificationType (justification);
+    label.setEditable (false, false, false);
+    addAndMakeVisible (label);
+}
+
+void RoDorComponent::setUpBox (juce::ComboBox& box, const juce::String& tooltip)
+{
+    box.setEditableText (false);
+    box.setJustificationType (juce::Justification::centredLeft);
+    box.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    box.setTooltip (tooltip);
+    box.addListener (this);
+    addAndMakeVisible (box);
+}
+
+void RoDorComponent::setUpSlider (juce::Slider& slider, double lowest, double highest)
+{
+    slider.setSliderStyle (juce::Slider::IncDecButtons);
+    slider.setTextBoxStyle (juce::Slider::TextBoxAbove, false, 50, 20);
+    slider.setRange (lowest, highest, crossoverStepHz);
+    slider.setTooltip (crossoverTooltip());
+    slider.addListener (this);
+    addAndMakeVisible (slider);
+}
+
+void RoDorComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
+{
+    button.setButtonText (text);
+    button.setTooltip (tooltip);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+//==============================================================================
+void RoDorComponent::loadFromGroup()
+{
+    int mode = 0;
+    controller.withSetup (
+        [&] (SystemSetup& setup)
+        {
+            if (const auto* group = setup.getActiveGroup())
+                group->getBassExtensionRange (mode, crossoverMin, crossoverMax);
+        });
+
+    modeIndex = WooferSystemMeasurementRun::validMode (mode); // the group keeps what it holds
+    modeBox.setSelectedItemIndex (modeIndex, juce::dontSendNotification);
+
+    if (modeIndex == continuousDirectivityMode)
+    {
+        showCrossoverControls (false);
+        return;
+    }
+
+    minimumSlider.setValue (crossoverMin, juce::dontSendNotification);
+    maximumSlider.setValue (crossoverMax, juce::dontSendNotification);
+    showCrossoverControls (true);
+}
+
+void RoDorComponent::showCrossoverControls (bool show)
+{
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&minimumSlider, &maximumSlider, &dashLabel, &hertzLabel, &limitsLabel})
+        c->setVisible (show);
+}
+
+void RoDorComponent::storeWindow (int mode, int lowerHz, int upperHz)
+{
+    controller.withSetup (
+        [&] (SystemSetup& setup)
+        {
+            if (auto* group = setup.getActiveGroup())
+                group->setBassExtensionRange (mode, lowerHz, upperHz);
+        });
+}
+
+void RoDorComponent::updateCrossoverWindow()
+{
+    crossoverMin = static_cast<int> (minimumSlider.getValue());
+    crossoverMax = static_cast<int> (maximumSlider.getValue());
+    storeWindow (modeIndex, crossoverMin, crossoverMax);
+
+    int mode = 0, lowerHz = crossoverMin, upperHz = crossoverMax;
+    controller.withSetup (
+        [&] (SystemSetup& setup)
+        {
+            if (const auto* group = setup.getActiveGroup())
+                group->getBassExtensionRange (mode, lowerHz, upperHz);
+        });
+
+    minimumSlider.setValue (lowerHz, juce::dontSendNotification);
+    maximumSlider.setValue (upperHz, juce::dontSendNotification);
+    narrowRanges (lowerHz, upperHz);
+}
+
+void RoDorComponent::narrowRanges (int lowerHz, int upperHz)
+{
+    minimumSlider.setRange (lowestCrossoverHz, juce::jmax (lowestCrossoverHz, upperHz - windowSpacingHz),
+                            crossoverStepHz);
+    maximumSlider.setRange (juce::jmin (highestCrossoverHz, lowerHz + windowSpacingHz), highestCrossoverHz,
+                            crossoverStepHz);
+    minimumSlider.setValue (lowerHz, juce::dontSendNotification);
+    maximumSlider.setValue (upperHz, juce::dontSendNotification);
+}
+
+void RoDorComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != &modeBox || modeBox.getSelectedItemIndex() < 0)
+        return;
+
+    modeIndex = modeBox.getSelectedItemIndex();
+    storeWindow (modeIndex, crossoverMin, crossoverMax);
+    loadFromGroup();
+}
+
+void RoDorComponent::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &minimumSlider || slider == &maximumSlider)
+        updateCrossoverWindow();
+}
+
+void RoDorComponent::showConfirmButton()
+{
+    skipButton.setButtonText (TRANS ("Confirm BassWeld"));
+    skipButton.setTooltip (confirmTooltip());
+    resultsHelpLabel.setVisible (true);
+}
+
+void RoDorComponent::startOptimization (int measurementCount, int mode)
+{
+    juce::ignoreUnused (measurementCount, mode);
+    juce::Logger::writeToLog ("Optimisation window not available");
+}
+
+//==============================================================================
+void RoDorComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &startButton)
+        startCalibration();
+    else if (button == &skipButton)
+        skipOrConfirm();
+    else if (button == &previousButton)
+        navigate (controller.isBassManagementActive() ? PageIds::syncTune : PageIds::calibrate);
+    else if (button == &cancelButton)
+        navigateToMainPage();
+}
+
+bool RoDorComponent::pairsHaveAcceptedMonitors (const std::vector<ControllerSnapshot::Device>& devices)
+{
+    // A hand-edited setup may pair a woofer extension with a monitor that it cannot extend.
+    for (const auto& device : devices)
+    {
+        if (!device.hasModel || !device.inGroup || device.kind != ModelTraits::Kind::wooferExtension)
+            continue;
+
+        const auto* partner = [&]() -> const ControllerSnapshot::Device*
+        {
+            for (const auto& other : devices)
+                if (other.serial == device.pairedWith)
+                    return &other;
+            return nullptr;
+        }();
+
+        if (partner == nullptr || !CalibrationService::isWooferSystemMonitor (partner->modelName))
+            return false;
+    }
+
+    return true;
+}
+
+bool RoDorComponent::markMembersFindOffline()
+{
+    snapshots.refresh();
+
+    for (const auto& device : snapshots.snapshot().devices)
+    {
+        if (!device.hasModel || !device.inGroup)
+            continue;
+
+        controller.setDeviceLayoutState (device.serial, "layout");
+
+        if (!device.online)
+            return true;
+    }
+
+    return false;
+}
+
+bool RoDorComponent::downloadMicrophoneFile()
+{
+    if (options.downloadMicrophoneFile != nullptr)
+        return options.downloadMicrophoneFile();
+
+    auto& cloud = controller.getCloud();
+    auto* files = cloud.getMicrophoneFiles();
+    juce::String serial;
+    controller.withSetup (
+        [&serial] (SystemSetup& setup)
+        {
+            if (const auto* group = setup.getActiveGroup())
+                serial = group->getMicrophoneSerial();
+        });
+
+    return files != nullptr &&
+           Utils::DownloadMicFileFromCloud (cloud.getHttpClient(), cloud.getUrls().roomCalibrationRoot, *files,
+                                            controller.getPlatform().getDesktopFolder(), serial);
+}
+
+WooferSystemStart::Probe RoDorComponent::makeProbe()
+{
+    WooferSystemStart::Probe probe;
+    probe.pairsComplete = [this]
+    {
+        bool paired = false;
+        controller.withSetup ([&paired] (SystemSetup& setup) { paired = setup.areWooferExtensionsPaired(); });
+        snapshots.refresh();
+        return paired && pairsHaveAcceptedMonitors (snapshots.snapshot().devices);
+    };
+    probe.adapterOnline = [this]
+    {
+        snapshots.refresh();
+        return snapshots.snapshot().adapter.online;
+    };
+    probe.markMembersFindOffline = [this] { return markMembersFindOffline(); };
+    probe.microphoneLevel = [this] { return controller.checkMicrophoneLevel(); };
+    probe.microphoneConnected = [this]
+    {
+        const auto* adapter = controller.getAdapterNode();
+        return adapter != nullptr && adapter->isMicrophoneConnected();
+    };
+    probe.cloudServerAnswers = [this] { return controller.checkCloudServer(); };
+    probe.setCloudCalibration = [this] (bool cloud) { controller.setRoomFitCloud (cloud); };
+    probe.microphoneFileLocal = [this]
+    {
+        juce::String serial;
+        controller.withSetup (
+            [&serial] (SystemSetup& setup)
+            {
+                if (const auto* group = setup.getActiveGroup())
+                    serial = group->getMicrophoneSerial();
+            });
+        return controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial)
+            .contains (MicrophoneFiles::foundLocally);
+    };
+    probe.downloadMicrophoneFile = [this] { return downloadMicrophoneFile(); };
+
+    if (options.adjustProbe != nullptr)
+        options.adjustProbe (probe);
+
+    return probe;
+}
+
+void RoDorComponent::startCalibration()
+{
+    calibrationStarted = false;
+    const bool localChosen = optimiserBox.getSelectedId() == localItem;
+    const auto decision = WooferSystemStart::check (makeProbe(), prompts, localChosen);
+
+    if (!decision.start)
+        return;
+
+    useLocalOptimiser = decision.useLocalOptimiser;
+
+    if (options.startMeasurement != nullptr)
+        options.startMeasurement (decision.useLocalOptimiser);
+    else
+        RoDorMeasurementProgressWindow::launch (*this, controller, prompts, 0, decision.useLocalOptimiser);
+
+    calibrationStarted = true;
+}
+
+//==============================================================================
+void RoDorComponent::skipOrConfirm()
+{
+    const auto path = controller.getSetupPath();
+
+    if (path.isNotEmpty())
+    {
+        controller.WriteSetup (path, false);
+        goToMainView();
+        return;
+    }
+
+    if (saveSetup())
+        goToMainView();
+}
+
+bool RoDorComponent::saveSetup()
+{
+    const auto folder = controller.getSetupFilesFolder();
+    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+
+    if (file == juce::File())
+        return false;
+
+    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        invalidSetupName() + "\n" + Utils::getInvalidSetupNameCharactersText());
+        return false;
+    }
+
+    if (!file.hasFileExtension ("tyr"))
+        file = file.withFileExtension ("tyr");
+
+    if (!controller.WriteSetup (file.getFullPathName(), false))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        TRANS ("The setup could not be saved: ") + file.getFullPathName());
+        return false;
+    }
+
+    return true;
+}
+
+void RoDorComponent::goToMainView()
+{
+    // The page is deleted by the switch: nothing of it is touched afterwards.
+    if (options.showMainView != nullptr)
+    {
+        options.showMainView();
+        return;
+    }
+
+    auto* main = findParentComponentOfClass<MainComponent>();
+
+    if (main == nullptr)
+    {
+        juce::Logger::writeToLog ("The woofer-system page is not in the main window: the main view not shown");
+        return;
+    }
+
+    main->showPage (PageIds::monitorController);
+
+    if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
+        view->recallActiveGroup();
+}
+
+void RoDorComponent::navigate (const juce::String& pageId)
+{
+    if (options.showPage != nullptr)
+        options.showPage (pageId);
+    else if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->showPage (pageId);
+    else
+        juce::Logger::writeToLog ("The woofer-system page is not in the main window: " + pageId + " not shown");
+}
+
+void RoDorComponent::navigateToMainPage()
+{
+    if (options.showMainPage != nullptr)
+    {
+        options.showMainPage();
+        return;
+    }
+
+    if (auto* main = findParentComponentOfClass<MainComponent>())
+    {
+        main->showMainPage();
+
+        if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
+            view->recallActiveGroup();
+    }
+}
+
+//==============================================================================
+juce::String RoDorComponent::getCellCaption (const ControllerSnapshot::Device& device) const
+{
+    return PairLabels::labelFor (snapshots.snapshot().devices, device, PairLabels::Partners::wooferExtensions);
+}
+
+void RoDorComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent&)
+{
+    if (const auto* device = cell.getDevice())
+    {
+        const auto state = *device; // the press may replace the cell's device
+        pressCell (state);
+    }
+}
+
+void RoDorComponent::openAcousticEditor (HexTestComponent& cell)
+{
+    if (const auto* device = cell.getDevice())
+    {
+        const auto state = *device;
+        openEditorFor (state);
+    }
+}
+
+void RoDorComponent::openEditorFor (const ControllerSnapshot::Device& device)
+{
+    if (!DeviceWindowTitles::hasAcousticEditor (device))
+        return;
+
+    // The cell's copy may be a turn old: the partner is looked up in the latest snapshot.
+    snapshots.refresh();
+    const auto now = snapshots.get();
+    const auto* current = now->findDevice (device.serial);
+    const auto& target =
+        DeviceWindowTitles::acousticEditorTarget (now->devices, current != nullptr ? *current : device);
+    getWindowOpener().openAcousticEditor (target, DeviceWindowTitles::acousticEditor (target));
+}
+
+void RoDorComponent::pressCell (const ControllerSnapshot::Device& device)
+{
+    if (calibrationStarted)
+    {
+        openEditorFor (device);
+        return;
+    }
+
+    auto* record = controller.findDeviceBySerialText (device.serial);
+
+    if (record == nullptr || !controller.selectWooferSystemPair (record))
+        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                        TRANS ("Invalid loudspeaker type selected for the calibration"));
+
+    refreshCells();
+}
+
+void RoDorComponent::clearCellStates()
+{
+    controller.clearSoloMute();
+    refreshCells();
+}
+
+DeviceWindowOpener& RoDorComponent::getWindowOpener()
+{
+    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
+}
+
+void RoDorComponent::refreshCells()
+{
+    snapshots.refresh();
+
+    if (grid != nullptr)
+    {
+        grid->setDevices (snapshots.snapshot().devices, true);
+        grid->refreshCells();
+    }
+}
+
+//==============================================================================
+void RoDorComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int smallHeight = juce::roundToInt (smallLabelHeightRatio * h);
+
+    stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
+    groupNameLabel.setBounds (0, 53, 200, 24);
+    separatorLabel.setBounds (0, 76, 150, 2);
+    modeLabel.setBounds (0, 90, 150, 24);
+    modeBox.setBounds (0, 114, 150, 24);
+    optimiserBox.setBounds (0, 142, 150, 24);
+    limitsLabel.setBounds (0, 176, 164, 40);
+    minimumSlider.setBounds (0, 231, 64, 55);
+    dashLabel.setBounds (60, 233, 24, smallHeight);
+    maximumSlider.setBounds (72, 231, 64, 55);
+    hertzLabel.setBounds (130, 237, 24, smallHeight);
+    pairingHelpLabel.setBounds (0, 296, 164, 70);
+    startHelpLabel.setBounds (0, 376, 163, 52);
+    startButton.setBounds (0, 435, buttonWidth, buttonHeight);
+    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
+    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
+    skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    resultsHelpLabel.setBounds (w - sideWidth, 270, sideWidth, 130);
+
+    const auto area =
+        juce::Rectangle<int> (sideWidth, topHeight, juce::jmax (0, w - 2 * sideWidth), juce::jmax (0, h - topHeight));
+    const int side = juce::jmin (area.getWidth(), area.getHeight());
+
+    if (grid != nullptr)
+        grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
+                         side);
+}
+
+void RoDorComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}

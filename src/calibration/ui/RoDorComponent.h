@@ -1,0 +1,158 @@
+#pragma once
+
+#include "calibration/WooferSystemStart.h"
+#include "controller/SnapshotPublisher.h"
+#include "layout/ui/CustomHexLayoutComponent.h"
+#include "layout/ui/GridHostPage.h"
+#include "layout/ui/TextProgressComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class MainController;
+class PromptService;
+class RoDorMeasurementProgressWindow;
+
+/** What the program gives the woofer-system page where it is put together. */
+struct RoDorOptions
+{
+    SnapshotPublisher* snapshots = nullptr;                    // nullptr: the page follows the controller itself
+    DeviceWindowOpener* windows = nullptr;                     // nullptr: DeviceWindowOpener::loggingOnly()
+    std::function<void (const juce::String& pageId)> showPage; // nullptr: the main component's
+    std::function<void()> showMainPage;                        // Cancel; nullptr: the main component's
+    std::function<void()> showMainView; // after Skip/Confirm saved; nullptr: the main component's
+    std::function<void (bool useLocalOptimiser)> startMeasurement; // nullptr: the measurement window
+    std::function<bool()> localOptimiserInstalled;                 // nullptr: MainController::isRoomOptInstalled
+    std::function<bool()> downloadMicrophoneFile; // nullptr: from the cloud service into the microphones folder
+    std::function<void (WooferSystemStart::Probe&)> adjustProbe; // tests: replace what the checks look at
+};
+
+/** The woofer-system step of the set-up wizard: the user pairs each woofer extension of the active
+    group with its main monitor by clicking their cells, chooses the operating mode and the window
+    in which the optimiser may place the crossover to the monitor, and starts the calibration: the
+    start checks, then the measurement window, which hands over to the optimisation.
+
+    The mode and the crossover window go at once into the active group. A stored mode outside the
+    list is shown as the first mode and kept until the user changes the mode or a crossover. The
+    window keeps its ends 50 Hz apart: the end the user moves is pushed back, and after the first
+    change the sliders' ranges keep it so. Message thread only. */
+class RoDorComponent : public juce::Component,
+                       public juce::Button::Listener,
+                       public juce::Slider::Listener,
+                       public juce::ComboBox::Listener,
+                       public GridHostPage
+{
+public:
+    using Options = RoDorOptions;
+
+    static constexpr int sideWidth = 150, topHeight = 40;
+    static constexpr int lowestCrossoverHz = 150, highestCrossoverHz = 300, crossoverStepHz = 25;
+    static constexpr int continuousDirectivityMode = 1;
+
+    RoDorComponent (MainController& controller, PromptService& prompts, Options options = Options());
+    ~RoDorComponent() override;
+
+    /** The active group's mode and crossover window into the controls. */
+    void loadFromGroup();
+
+    /** The two sliders' values into the group, the window kept at least 50 Hz wide. */
+    void updateCrossoverWindow();
+
+    /** The calibration has succeeded: "Confirm BassWeld" and the results help. */
+    void showConfirmButton();
+
+    bool isCalibrationStarted() const { return calibrationStarted; }
+
+    /** Every woofer extension of the group paired with a monitor model it can extend. */
+    static bool pairsHaveAcceptedMonitors (const std::vector<ControllerSnapshot::Device>& devices);
+
+    /** "Start Calibration": the checks in order, then the measurement run. */
+    void startCalibration();
+
+    /** "Skip BassWeld" / "Confirm BassWeld": the setup written (through the save dialog when it was
+        never saved), then the main view. */
+    void skipOrConfirm();
+
+    //==============================================================================
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    // GridHostPage
+    bool showsCellCaptions() const override { return true; }
+    juce::String getCellCaption (const ControllerSnapshot::Device& device) const override;
+    void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
+    void openAcousticEditor (HexTestComponent& cell) override;
+    void clearCellStates() override;
+    DeviceWindowOpener& getWindowOpener() override;
+
+    /** What a press on a cell does: pairing before the start, the acoustic editor after it. */
+    void pressCell (const ControllerSnapshot::Device& device);
+
+    //==============================================================================
+    // For tests and the screenshot tool.
+    CustomHexLayoutComponent* getGrid() const { return grid.get(); }
+    juce::ComboBox& getModeBox() { return modeBox; }
+    juce::ComboBox& getOptimiserBox() { return optimiserBox; }
+    juce::Slider& getMinimumSlider() { return minimumSlider; }
+    juce::Slider& getMaximumSlider() { return maximumSlider; }
+    juce::Label& getLimitsLabel() { return limitsLabel; }
+    juce::Label& getResultsHelpLabel() { return resultsHelpLabel; }
+    juce::Label& getGroupNameLabel() { return groupNameLabel; }
+    juce::TextButton& getStartButton() { return startButton; }
+    juce::TextButton& getSkipButton() { return skipButton; }
+    juce::TextButton& getPreviousButton() { return previousButton; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+    TextProgressComponent& getStepList() { return stepList; }
+    int getModeIndex() const { return modeIndex; }
+
+private:
+    friend class RoDorMeasurementProgressWindow;
+
+    /** The measurement run has succeeded: the optimisation of its recordings follows. */
+    void startOptimization (int measurementCount, int mode);
+
+    void openEditorFor (const ControllerSnapshot::Device& device);
+    WooferSystemStart::Probe makeProbe();
+    bool markMembersFindOffline();
+    bool downloadMicrophoneFile();
+    void storeWindow (int mode, int lowerHz, int upperHz);
+    void narrowRanges (int lowerHz, int upperHz);
+    void showCrossoverControls (bool show);
+    void refreshCells();
+    bool saveSetup();
+    void goToMainView();
+    void navigate (const juce::String& pageId);
+    void navigateToMainPage();
+
+    void setUpLabel (juce::Label& label, const juce::String& text, float height, juce::Justification justification);
+    void setUpBox (juce::ComboBox& box, const juce::String& tooltip);
+    void setUpSlider (juce::Slider& slider, double lowest, double highest);
+    void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
+
+    MainController& controller;
+    PromptService& prompts;
+    Options options;
+    std::unique_ptr<SnapshotPublisher> ownSnapshots;
+    SnapshotPublisher& snapshots;
+
+    int modeIndex = 0;
+    int crossoverMin = 150, crossoverMax = 250;
+    bool calibrationStarted = false;
+    bool useLocalOptimiser = false; // the optimiser of the last start, for the optimisation
+
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+    juce::Label groupNameLabel, separatorLabel, modeLabel, limitsLabel, dashLabel, hertzLabel, pairingHelpLabel,
+        startHelpLabel, resultsHelpLabel;
+    juce::ComboBox modeBox, optimiserBox;
+    juce::Slider minimumSlider, maximumSlider;
+    juce::TextButton startButton, cancelButton, previousButton, skipButton;
+    TextProgressComponent stepList;
+    SnapshotPublisher::Subscription subscription;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoDorComponent)
+};
