@@ -584,19 +584,26 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
 
     auto& microphone = adapter.getMicrophone();
 
-    if (microphone.refusesCapture() && firstReply.reply->size() > 1)
+    // The device that plays is heard through its script or its room response, when it has one.
+    const SimMicrophone::RoomResponse* response = nullptr;
+    std::optional<SimMicrophone::ScriptedCapture> scripted;
+
+    for (const auto& device : devices)
+        if (device->getAddress() == request.address)
+        {
+            response = microphone.findRoomResponse (device->getUniqueId());
+            scripted = microphone.takeScriptedCapture (device->getUniqueId());
+        }
+
+    const bool refused = microphone.refusesCapture() || (scripted.has_value() && !scripted->acknowledged);
+
+    if (refused && firstReply.reply->size() > 1)
         (*firstReply.reply)[1] = 0x00;
 
     queueReply (std::move (*firstReply.reply), firstReply.fault);
 
-    // The device that plays is heard through its room response, when it has one.
-    const SimMicrophone::RoomResponse* response = nullptr;
-
-    for (const auto& device : devices)
-        if (device->getAddress() == request.address)
-            response = microphone.findRoomResponse (device->getUniqueId());
-
-    for (const auto& report : microphone.makeStream (response))
+    for (const auto& report :
+         scripted.has_value() ? microphone.makeStream (*scripted) : microphone.makeStream (response))
         inputQueue.push_back (report);
 }
 
