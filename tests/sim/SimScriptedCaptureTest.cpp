@@ -1,3 +1,4 @@
+#include "sim/Scenario.h"
 #include "support/SimFixture.h"
 
 #include <cmath>
@@ -101,4 +102,41 @@ TEST (SimScriptedCapture, APeakBelowTheAverageReadsAsTheAverageAndNonFiniteLevel
 
     EXPECT_EQ (largest, sim::SimMicrophone::scriptedSampleAt (0, quiet));
     EXPECT_EQ (sim::SimMicrophone::scriptedSampleAt (0, Capture{std::nan (""), -HUGE_VAL}), 0);
+}
+
+TEST (SimScriptedCapture, AScenarioScriptsADevicesAttemptsAndRefusesBadOnes)
+{
+    sim::SimCatalogue catalogue;
+    ASSERT_TRUE (catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json")).wasOk());
+    const auto device = [&catalogue] (const juce::String& captures)
+    {
+        return R"({"devices": [{"model": ")" + catalogue.getModels()[0] + R"(", "uniqueId": 17, "captures": )" +
+               captures + "}]}";
+    };
+
+    sim::Scenario scenario;
+    const auto loaded = scenario.loadFromJson (
+        device (R"([{"peakDb": -3, "averageDb": -9}, {"reports": 100, "acknowledge": false}])"), catalogue);
+    ASSERT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    auto network = scenario.makeNetwork();
+    auto& microphone = network->getAdapter().getMicrophone();
+    ASSERT_EQ (microphone.countScriptedCaptures (17), 2u);
+
+    const auto first = microphone.takeScriptedCapture (17);
+    EXPECT_DOUBLE_EQ (first->peakDb, -3.0);
+    EXPECT_EQ (first->sampleReports, sim::SimMicrophone::defaultSampleReports);
+    EXPECT_TRUE (first->acknowledged);
+    const auto second = microphone.takeScriptedCapture (17);
+    EXPECT_EQ (second->sampleReports, 100);
+    EXPECT_FALSE (second->acknowledged);
+    EXPECT_FALSE (microphone.takeScriptedCapture (17).has_value());
+
+    for (const auto* bad :
+         {R"({"peakDb": -3})", R"([{"reports": -1}])", R"([{"reports": 100000}])", R"([{"peakDb": "loud"}])", R"([3])"})
+    {
+        sim::Scenario refused;
+        const auto result = refused.loadFromJson (device (bad), catalogue);
+        EXPECT_TRUE (result.failed()) << bad;
+        EXPECT_TRUE (result.getErrorMessage().contains ("captures")) << bad << ": " << result.getErrorMessage();
+    }
 }
