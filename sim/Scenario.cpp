@@ -270,6 +270,39 @@ juce::Result readDriverResponses (const juce::var& drivers, const juce::String& 
 
     return juce::Result::ok();
 }
+
+/** The scenario's "captures" of a device: one object per measurement attempt with "peakDb",
+    "averageDb" (finite numbers), "reports" (0 to the longest stream) and "acknowledge". */
+juce::Result readCaptures (const juce::var& list, std::vector<SimMicrophone::ScriptedCapture>& captures)
+{
+    const auto* array = list.getArray();
+
+    if (array == nullptr)
+        return juce::Result::fail ("\"captures\" must be a list");
+
+    for (const auto& item : *array)
+    {
+        SimMicrophone::ScriptedCapture capture;
+        capture.peakDb = ResultJson::numberOf (item.getProperty ("peakDb", capture.peakDb));
+        capture.averageDb = ResultJson::numberOf (item.getProperty ("averageDb", capture.averageDb));
+        const auto reports = clampedInt (item.getProperty ("reports", capture.sampleReports), -1);
+
+        const bool numbers = isNumber (item.getProperty ("peakDb", 0)) &&
+                             isNumber (item.getProperty ("averageDb", 0)) && isNumber (item.getProperty ("reports", 0));
+
+        if (!item.isObject() || !numbers || !std::isfinite (capture.peakDb) || !std::isfinite (capture.averageDb) ||
+            reports < 0 || reports > SimMicrophone::defaultSampleReports)
+            return juce::Result::fail ("each of \"captures\" needs finite \"peakDb\" and \"averageDb\" and "
+                                       "\"reports\" from 0 to " +
+                                       juce::String (SimMicrophone::defaultSampleReports));
+
+        capture.sampleReports = reports;
+        capture.acknowledged = item.getProperty ("acknowledge", true);
+        captures.push_back (capture);
+    }
+
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::File Scenario::findDataDirectory()
@@ -509,6 +542,10 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     if (const auto checked = readDriverResponses (entry.getProperty ("drivers", {}), where, device); checked.failed())
         return checked;
 
+    if (entry.hasProperty ("captures"))
+        if (const auto read = readCaptures (entry.getProperty ("captures", {}), device.captures); read.failed())
+            return juce::Result::fail (where + read.getErrorMessage());
+
     device.fault = *fault;
 
     if (const auto checked = checkField (entry, "faultTimes", where, isNumber, "a number"); checked.failed())
@@ -580,6 +617,8 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         for (const auto& [bit, response] : device.drivers)
             adapter.getMicrophone().setDriverResponse (device.entry.uniqueId, bit, response);
+
+        adapter.getMicrophone().scriptCaptures (device.entry.uniqueId, device.captures);
     }
 
     for (const auto& entry : timeline)

@@ -52,7 +52,9 @@ namespace sim
     "softwareVersion" is also its firmware build: below the adapter image's 4444 (the default 2710
     is) its update is offered.
     "room" is how the microphone hears the device while it plays (delay and level), so that
-    the recordings of the devices differ. */
+    the recordings of the devices differ. "captures" scripts its measurement attempts in order:
+    [ { "peakDb": -3, "averageDb": -9, "reports": 5399, "acknowledge": true }, ... ] (see
+    SimMicrophone::ScriptedCapture); after the last one the microphone's own settings apply. */
 class Scenario
 {
 public:
@@ -75,6 +77,8 @@ public:
         std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
         std::map<uint8_t, SimMicrophone::RoomResponse>
             drivers; // by mute bit: "woofer" 0x10, "middle" 0x08, "tweeter" 0x04
+        std::optional<SimMicrophone::RoomResponse> room;      // how the microphone hears it play
+        std::vector<SimMicrophone::ScriptedCapture> captures; // its measurement attempts, in order
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),

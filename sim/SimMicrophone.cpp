@@ -11,6 +11,17 @@ constexpr double fullScale = 32767.0;
 constexpr uint8_t endReportStart[] = {0x3F, 0x05, 0x00, 0x00, 0x00, 0x00, 0x7E};
 constexpr size_t endReportCountHigh = 13;
 constexpr size_t endReportCountLow = 14;
+constexpr int squareHalfPeriod = 24; // 1 kHz at 48 kHz
+
+int16_t toSample (double value)
+{
+    return static_cast<int16_t> (std::clamp (std::round (value), -32768.0, 32767.0));
+}
+
+double amplitudeOf (double dB)
+{
+    return std::isfinite (dB) ? fullScale * std::pow (10.0, dB / 20.0) : 0.0;
+}
 } // namespace
 
 void SimMicrophone::setSine (double levelDb, double frequency)
@@ -108,17 +119,13 @@ int16_t SimMicrophone::sumAt (int index, const std::vector<RoomResponse>& respon
     return static_cast<int16_t> (std::clamp (sum, -32768.0, 32767.0));
 }
 
-std::vector<SimWire::Report> SimMicrophone::makeStream (const RoomResponse* response) const
-{
-    return makeStream (response != nullptr ? std::vector<RoomResponse>{*response} : std::vector<RoomResponse>{});
-}
-
-std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomResponse>& responses) const
+template <typename SampleOf>
+std::vector<SimWire::Report> SimMicrophone::makeStream (int reports, SampleOf&& sampleOf) const
 {
     std::vector<SimWire::Report> stream;
-    stream.reserve (static_cast<size_t> (sampleReports) + 1);
+    stream.reserve (static_cast<size_t> (std::max (0, reports)) + 1);
 
-    for (int r = 0; r < sampleReports; ++r)
+    for (int r = 0; r < reports; ++r)
     {
         if (r == droppedReport)
             continue;
@@ -127,7 +134,7 @@ std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomRe
 
         for (int s = 0; s < samplesPerReport; ++s)
         {
-            const auto value = static_cast<uint16_t> (sumAt (r * samplesPerReport + s, responses));
+            const auto value = static_cast<uint16_t> (sampleOf (r * samplesPerReport + s));
             report[static_cast<size_t> (2 * s)] = static_cast<uint8_t> (value & 0xFF);
             report[static_cast<size_t> (2 * s + 1)] = static_cast<uint8_t> (value >> 8);
         }
@@ -136,9 +143,62 @@ std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomRe
     }
 
     if (sendsEndReport)
-        stream.push_back (endReport (sampleReports + endCountError));
+        stream.push_back (endReport (reports + endCountError));
 
     return stream;
+}
+
+std::vector<SimWire::Report> SimMicrophone::makeStream (const RoomResponse* response) const
+{
+    return makeStream (response != nullptr ? std::vector<RoomResponse>{*response} : std::vector<RoomResponse>{});
+}
+
+std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomResponse>& responses) const
+{
+    return makeStream (sampleReports, [this, &responses] (int index) { return sumAt (index, responses); });
+}
+
+std::vector<SimWire::Report> SimMicrophone::makeStream (const ScriptedCapture& capture) const
+{
+    return makeStream (capture.sampleReports, [&capture] (int index) { return scriptedSampleAt (index, capture); });
+}
+
+int16_t SimMicrophone::scriptedSampleAt (int index, const ScriptedCapture& capture)
+{
+    // The peak sits a quarter into the values: an even index (a left-channel sample of a stereo
+    // stream) within the first half of the frames, where the level is measured.
+    const int values = capture.sampleReports * samplesPerReport;
+    const int peakIndex = (values / 4) & ~1;
+    const double level = amplitudeOf (capture.averageDb);
+
+    if (index == peakIndex && capture.peakDb > capture.averageDb)
+        return toSample (amplitudeOf (capture.peakDb));
+
+    return toSample ((index / squareHalfPeriod) % 2 == 0 ? level : -level);
+}
+
+void SimMicrophone::scriptCaptures (uint32_t uniqueId, const std::vector<ScriptedCapture>& captures)
+{
+    auto& script = scripts[uniqueId];
+    script.insert (script.end(), captures.begin(), captures.end());
+}
+
+std::optional<SimMicrophone::ScriptedCapture> SimMicrophone::takeScriptedCapture (uint32_t uniqueId)
+{
+    const auto found = scripts.find (uniqueId);
+
+    if (found == scripts.end() || found->second.empty())
+        return std::nullopt;
+
+    const auto capture = found->second.front();
+    found->second.pop_front();
+    return capture;
+}
+
+size_t SimMicrophone::countScriptedCaptures (uint32_t uniqueId) const
+{
+    const auto found = scripts.find (uniqueId);
+    return found != scripts.end() ? found->second.size() : 0;
 }
 
 SimWire::Report SimMicrophone::endReport (int reportsSent)

@@ -3,7 +3,9 @@
 #include "sim/SimWire.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace sim
@@ -16,7 +18,11 @@ namespace sim
     report, a capture request answered without acknowledge.
 
     A device may have a room response: while it plays, the microphone records the waveform
-    delayed and scaled by it, so that the recordings of the devices differ. */
+    delayed and scaled by it, so that the recordings of the devices differ.
+
+    A device may also have a script of captures, one per measurement attempt in order: each gives
+    the recording's peak and average level, its length and whether the capture request is
+    acknowledged. Once a device's script is used up its captures follow the settings above. */
 class SimMicrophone
 {
 public:
@@ -73,6 +79,26 @@ public:
         device has no driver responses. */
     std::vector<RoomResponse> findPlayingDrivers (uint32_t uniqueId, uint8_t muteFlags) const;
 
+    /** One scripted capture: a square wave at the average level with one sample at the peak level
+        in the part of the recording the level is taken from (a peak below the average reads as
+        the average), of this many sample reports. */
+    struct ScriptedCapture
+    {
+        double peakDb = -20.0;
+        double averageDb = -26.0;
+        int sampleReports = defaultSampleReports;
+        bool acknowledged = true;
+    };
+
+    /** The device's next captures, one per attempt, after any still queued for it. */
+    void scriptCaptures (uint32_t uniqueId, const std::vector<ScriptedCapture>& captures);
+
+    /** The device's next scripted capture, taken off its script; nothing when none is left. */
+    std::optional<ScriptedCapture> takeScriptedCapture (uint32_t uniqueId);
+
+    /** The device's scripted captures not yet taken. */
+    size_t countScriptedCaptures (uint32_t uniqueId) const;
+
     /** Sample n of the recording. */
     int16_t sampleAt (int index) const;
 
@@ -86,6 +112,12 @@ public:
     /** The stream of several drivers heard at once: the sum of each one's recording (none: as
         makeStream without a response). */
     std::vector<SimWire::Report> makeStream (const std::vector<RoomResponse>& responses) const;
+
+    /** The sample reports and the end report of a scripted capture (the capture faults apply). */
+    std::vector<SimWire::Report> makeStream (const ScriptedCapture& capture) const;
+
+    /** Sample n of a scripted capture. */
+    static int16_t scriptedSampleAt (int index, const ScriptedCapture& capture);
 
     /** The end report for a count of sample reports. */
     static SimWire::Report endReport (int reportsSent);
@@ -110,6 +142,10 @@ private:
     std::map<uint32_t, RoomResponse> roomResponses;
     std::map<uint32_t, std::map<uint8_t, RoomResponse>> driverResponses;
 
+    std::map<uint32_t, std::deque<ScriptedCapture>> scripts;
+
     int16_t sumAt (int index, const std::vector<RoomResponse>& responses) const;
+
+    template <typename SampleOf> std::vector<SimWire::Report> makeStream (int reports, SampleOf&& sampleOf) const;
 };
 } // namespace sim

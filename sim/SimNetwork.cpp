@@ -584,14 +584,11 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
 
     auto& microphone = adapter.getMicrophone();
 
-    if (microphone.refusesCapture() && firstReply.reply->size() > 1)
-        (*firstReply.reply)[1] = 0x00;
-
-    queueReply (std::move (*firstReply.reply), firstReply.fault);
-
-    // The device that plays is heard through its room response, when it has one; a device with
-    // several drivers through those of the drivers its signal state leaves playing.
+    // The device that plays is heard through its script, or through its room response when it has
+    // one; a device with several drivers through those of the drivers its signal state leaves
+    // playing.
     std::vector<SimMicrophone::RoomResponse> responses;
+    std::optional<SimMicrophone::ScriptedCapture> scripted;
 
     for (const auto& device : devices)
         if (device->getAddress() == request.address)
@@ -601,9 +598,19 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
             if (responses.empty())
                 if (const auto* response = microphone.findRoomResponse (device->getUniqueId()))
                     responses = {*response};
+
+            scripted = microphone.takeScriptedCapture (device->getUniqueId());
         }
 
-    for (const auto& report : microphone.makeStream (responses))
+    const bool refused = microphone.refusesCapture() || (scripted.has_value() && !scripted->acknowledged);
+
+    if (refused && firstReply.reply->size() > 1)
+        (*firstReply.reply)[1] = 0x00;
+
+    queueReply (std::move (*firstReply.reply), firstReply.fault);
+
+    for (const auto& report :
+         scripted.has_value() ? microphone.makeStream (*scripted) : microphone.makeStream (responses))
         inputQueue.push_back (report);
 }
 

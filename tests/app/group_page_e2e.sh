@@ -37,7 +37,7 @@ sleep 1
 
 # 4. Confirm Group. The setup has a file: no save dialog, the calibration page follows.
 confirm_group
-poll 'grep "The page Calibrate" "$applog" > /dev/null' 50 || fail "Confirm Group did not ask for the calibration page"
+poll 'grep "Showing the page RoomFit" "$applog" > /dev/null' 50 || fail "Confirm Group did not ask for the calibration page"
 sleep 1
 find_chooser && fail "a save dialog although the setup has a file"
 

@@ -105,7 +105,7 @@ confirm_group
 # the three dragged devices placed; the calibration page is asked for next.
 setup="$setup_files/Wizard Setup.tyr"
 save_in_chooser "Wizard Setup" "$setup"
-poll 'grep "The page Calibrate is not available yet" "$applog" > /dev/null' 50 || fail "Confirm Group did not ask for the calibration page"
+poll 'grep "Showing the page RoomFit" "$applog" > /dev/null' 50 || fail "Confirm Group did not ask for the calibration page"
 tr -d '\r' < "$setup" > "$work/setup.txt"
 grep -qx "Group_Name:Wizard Room" "$work/setup.txt" || fail "the file lacks the group's name"
 # The placed devices (a place on the grid, not -1) are the three dragged, named after their channels.

@@ -20,9 +20,11 @@
 #include "app/ui/WindowWrapper.h"
 #include "calibration/FlatResponse.h"
 #include "calibration/ui/AcousticEditorComponent.h"
+#include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
+#include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
@@ -884,6 +886,51 @@ bool renderAcousticWindows (const juce::String& theme, const juce::File& folder)
     return ok;
 }
 
+/** The room calibration page on the demo room before and after a result, and its room definition
+    dialog for several listening positions. */
+bool renderCalibrationPages (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    controller.getGroupSettings().setDescription ("Mix position, microphone at ear height.");
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto& previousLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    ScriptedPromptService prompts;
+    const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
+    {
+        return writePng (c.createComponentSnapshot (c.getLocalBounds()),
+                         folder.getChildFile (name + "-" + theme + ".png"));
+    };
+
+    bool ok = true;
+    {
+        CalibrateComponent::Options options;
+        options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+        options.launchMeasurement = [] (CalibrateComponent&, int) {};
+        CalibrateComponent page (controller, prompts, options);
+        page.setSize (900, 586); // the main window's page area
+        ok &= shoot (page, "calibration-page");
+        page.showConfirmButton();
+        ok &= shoot (page, "calibration-page-result");
+
+        page.getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+        RoomFitDefinition dialog (controller, prompts, page);
+        dialog.setSize (600, 700);
+        ok &= shoot (dialog, "room-definition");
+    }
+    juce::LookAndFeel::setDefaultLookAndFeel (&previousLookAndFeel);
+    return ok;
+}
+
 bool renderTheme (const juce::String& theme, const juce::File& folder, MainController& controller)
 {
     juce::PropertySet settings;
@@ -955,6 +1002,7 @@ int main (int argc, char** argv)
         ok &= renderMenus (theme, folder);
         ok &= renderLayoutPages (theme, folder);
         ok &= renderGroupPages (theme, folder);
+        ok &= renderCalibrationPages (theme, folder);
         ok &= renderSettingsPages (theme, folder);
         ok &= renderReferenceLevelPage (theme, folder);
         ok &= renderWooferSystemPage (theme, folder);

@@ -11,6 +11,7 @@
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
+#include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
 #include "cloud/CloudUtils.h"
@@ -261,6 +262,14 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    options.snapshots = snapshots.get();
                    options.windows = &deviceWindows;
                    return std::make_unique<EditGroupComponent> (*controller, prompts, options);
+               });
+    pages.add (PageIds::calibrate,
+               [this]
+               {
+                   CalibrateComponent::Options options;
+                   options.snapshots = snapshots.get();
+                   options.windows = &deviceWindows;
+                   return std::make_unique<CalibrateComponent> (*controller, prompts, options);
                });
 
     pages.add (PageIds::refCal,

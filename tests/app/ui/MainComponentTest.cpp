@@ -149,7 +149,7 @@ TEST_F (MainComponentTest, APageIdWithoutAPageShowsTheMainViewWithALogLine)
     // The wizard's next page before it is registered: the main view again, and a log line.
     main->showPage (PageIds::calibrate);
     EXPECT_EQ (pageId (*main), PageIds::monitorController);
-    EXPECT_EQ (log.count ("The page Calibrate is not available yet"), 1);
+    EXPECT_EQ (log.count ("The page " + juce::String (PageIds::calibrate) + " is not available yet"), 1);
     EXPECT_EQ (log.count ("layout page is not available"), 0);
 }
 

@@ -1,0 +1,585 @@
+#include "calibration/ui/CalibrateComponent.h"
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/PageFactory.h"
+#include "app/ui/Utils.h"
+#include "calibration/RoomMeasurementRun.h"
+#include "calibration/ui/MeasurementChecks.h"
+#include "calibration/ui/MeasurementProgressWindow.h"
+#include "calibration/ui/RoomFitDefinition.h"
+#include "cloud/MicrophoneFileUtils.h"
+#include "cloud/MicrophoneFiles.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/CloudService.h"
+#include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+#include "devices/SpeakerGroup.h"
+#include "layout/DeviceWindowTitles.h"
+#include "layout/ui/HexTestComponent.h"
+#include "network/KNetAdapterNode.h"
+#include "platform/PlatformInfo.h"
+#include "platform/PromptService.h"
+#include "setup/SetupNames.h"
+
+namespace
+{
+constexpr int initialWidth = 600, initialHeight = 400;
+constexpr float labelFontHeight = 14.0f;
+constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int stepListWidth = 450, stepListHeight = 50;
+constexpr int calibrationStep = 3;
+constexpr int roomDialogWidth = 600, roomDialogHeight = 700;
+const juce::Colour separatorColour (0xFFF0FFFF); // azure
+
+enum ModeItem
+{
+    singlePointItem = 1,
+    multiPointItem = 2
+};
+
+enum EqItem
+{
+    individualItem = 1,
+    symmetricalItem = 2
+};
+
+// clang-format off
+juce::String startTooltip() { return TRANS ("Start the system Roomfit calibration."); }
+juce::String skipTooltip() { return TRANS ("Skip the system calibration and continue to the next phase."); }
+juce::String confirmTooltip() { return TRANS ("Confirm the system calibration and continue to the next phase."); }
+juce::String serialTooltip() { return TRANS ("Measurement microphone serial number used to calibrate."); }
+juce::String modeTooltip() { return TRANS ("SinglePoint: Primary listening position. MultiPoint: Primary position + optional positions within 0.5m recommended radius."); }
+juce::String eqTooltip() { return TRANS ("Symmetrical EQ: Left/Right pair of monitors will have same calibration filters (Symmetrical rooms and layouts). Individual EQ: Left/Right pair of monitors will have individual calibration filters (Non-symmetrical rooms and layouts)."); }
+juce::String optimiserTooltip() { return TRANS ("Use Cloud Roomfit 2 (recommended) or Local Roomfit (need to be installed separately)."); }
+juce::String correctionFileMissing() { return TRANS ("Microphone correction file could not be downloaded. Please connect to internet or contact Korvan to get missing file. You can also use default correction file (serial 000001) as a workaround."); }
+juce::String reportText() { return TRANS ("A download link to VELDA Room Acoustic Report for this calibration is delivered to your email in a few minutes."); }
+juce::String invalidSetupName() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
+// clang-format on
+
+/** The active group's values the page reads at construction. */
+struct GroupValues
+{
+    bool hasGroup = false;
+    juce::String name;
+    int symmetricalEq = 1;
+    bool roomFitCloud = true;
+};
+
+GroupValues readGroup (MainController& controller)
+{
+    GroupValues values;
+    controller.withSetup (
+        [&values] (SystemSetup& setup)
+        {
+            if (auto* group = setup.getActiveGroup())
+            {
+                values.hasGroup = true;
+                values.name = group->getName();
+                values.symmetricalEq = group->getSymmetricalEQ();
+                values.roomFitCloud = group->isRoomFitCloud();
+            }
+        });
+    return values;
+}
+
+/** Changes the active group, when there is one. */
+void changeGroup (MainController& controller, const std::function<void (SpeakerGroup&)>& change)
+{
+    controller.withSetup (
+        [&change] (SystemSetup& setup)
+        {
+            if (auto* group = setup.getActiveGroup())
+                change (*group);
+        });
+}
+} // namespace
+
+CalibrateComponent::CalibrateComponent (MainController& mainController, PromptService& promptService,
+                                        Options pageOptions)
+    : controller (mainController), prompts (promptService), options (std::move (pageOptions)),
+      ownSnapshots (options.snapshots == nullptr ? std::make_unique<SnapshotPublisher> (controller) : nullptr),
+      snapshots (options.snapshots != nullptr ? *options.snapshots : *ownSnapshots),
+      stepList (calibrationStep, [this] { return snapshots.get(); })
+{
+    snapshots.refresh();
+    const auto group = readGroup (controller);
+    hasGroup = group.hasGroup;
+
+    // 1. The controls.
+    setUpLabel (groupNameLabel, {});
+    groupNameLabel.setFont (juce::Font (labelFontHeight, juce::Font::bold));
+    separator.setColour (juce::Label::backgroundColourId, separatorColour);
+    addAndMakeVisible (separator);
+    setUpLabel (serialLabel, TRANS ("Mic Serial"));
+    serialEditor.setMultiLine (false);
+    serialEditor.setTooltip (serialTooltip());
+    addAndMakeVisible (serialEditor);
+
+    setUpLabel (modeLabel, TRANS ("Calibration Mode"));
+    setUpBox (modeBox, TRANS ("SinglePoint"), modeTooltip());
+    modeBox.addItem (TRANS ("SinglePoint"), singlePointItem);
+    modeBox.addItem (TRANS ("MultiPoint"), multiPointItem);
+
+    setUpBox (eqBox, TRANS ("Symmetrical EQ"), eqTooltip());
+    eqBox.addItem (TRANS ("Individual EQ"), individualItem);
+    eqBox.addItem (TRANS ("Symmetrical EQ"), symmetricalItem);
+
+    setUpBox (optimiserBox, TRANS ("Cloud RoomFit 2"), optimiserTooltip());
+    optimiserBox.addItem (TRANS ("Cloud RoomFit 2"), cloudRoomFit2Item);
+    optimiserBox.addItem (TRANS ("Local Roomfit"), localRoomfitItem);
+
+    setUpLabel (instructionsLabel, TRANS ("Click 'Start Calibration' button and follow instructions."));
+    instructionsLabel.setJustificationType (juce::Justification::topLeft);
+    setUpButton (startButton, TRANS ("Start Calibration"), startTooltip());
+    setUpLabel (hintLabel, TRANS ("Click the monitor or subwoofer icon to review or edit results after calibration."));
+    hintLabel.setJustificationType (juce::Justification::topLeft);
+    hintLabel.setVisible (false);
+    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    setUpButton (cancelButton, TRANS ("Cancel"), {});
+    setUpButton (skipButton, TRANS ("Skip RoomFit"), skipTooltip());
+    setSize (initialWidth, initialHeight);
+
+    // 2. The grid, only the active group's members shown.
+    grid = std::make_unique<CustomHexLayoutComponent> (snapshots.snapshot().gridSize, false);
+    addAndMakeVisible (*grid);
+    grid->toBack();
+    refreshCells();
+
+    // 3. The step list.
+    addAndMakeVisible (stepList);
+    stepList.setStep (calibrationStep);
+    stepList.toFront (false);
+
+    // 4. The microphone serial.
+    serialEditor.setInputRestrictions (maxSerialLength, "0123456789");
+    updateMicSerial();
+
+    // 5. The page's id, and the cells follow the network.
+    setComponentID (PageIds::calibrate);
+    setName (PageIds::calibrate);
+    subscription = snapshots.subscribe (
+        [this] (const auto&, auto changes)
+        {
+            if ((changes & SnapshotPublisher::networkChange) != 0)
+                refreshCells();
+        });
+
+    // 6. Mode, Cancel and EQ.
+    modeBox.setSelectedItemIndex (0, juce::dontSendNotification);
+
+    if (controller.getSetupPath().isEmpty())
+        cancelButton.setVisible (false);
+
+    eqBox.setSelectedItemIndex (group.symmetricalEq != 0 ? 1 : 0, juce::dontSendNotification);
+
+    // 7. The previous calibration's files leave the calibration folder.
+    controller.deleteCalibrationFiles();
+    controller.deleteMeasurementFiles();
+
+    // 8. The optimiser, 9. the group's name.
+    selectOptimiser (group.roomFitCloud);
+    groupNameLabel.setText (group.name, juce::dontSendNotification);
+
+    if (!hasGroup)
+        showNoGroup();
+}
+
+CalibrateComponent::~CalibrateComponent()
+{
+    subscription.reset();
+
+    for (auto* box : {&modeBox, &eqBox, &optimiserBox})
+        box->removeListener (this);
+}
+
+//==============================================================================
+void CalibrateComponent::setUpLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (labelFontHeight, juce::Font::plain));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setEditable (false, false, false);
+    addAndMakeVisible (label);
+}
+
+void CalibrateComponent::setUpBox (juce::ComboBox& box, const juce::String& whenNothing, const juce::String& tooltip)
+{
+    box.setEditableText (false);
+    box.setJustificationType (juce::Justification::centredLeft);
+    box.setTextWhenNothingSelected (whenNothing);
+    box.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    box.setTooltip (tooltip);
+    box.addListener (this);
+    addAndMakeVisible (box);
+}
+
+void CalibrateComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
+{
+    button.setButtonText (text);
+    button.setTooltip (tooltip);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+void CalibrateComponent::selectOptimiser (bool roomFitCloud)
+{
+    const bool installed = controller.isRoomOptInstalled();
+    optimiserBox.setSelectedItemIndex (installed && !roomFitCloud ? 1 : 0, juce::dontSendNotification);
+    optimiserBox.setItemEnabled (localRoomfitItem, installed);
+}
+
+void CalibrateComponent::showNoGroup()
+{
+    startButton.setEnabled (false);
+    prompts.inform (PromptService::Icon::info, TRANS ("Info"), TRANS ("The setup has no group preset to calibrate."));
+}
+
+void CalibrateComponent::updateMicSerial()
+{
+    juce::String serial ("000000");
+
+    if (auto* adapter = controller.getAdapterNode())
+        adapter->readMicrophoneSerial (serial); // "000000" when the adapter does not answer
+
+    serialEditor.setText (serial, false);
+    micSerial = serial;
+
+    if (serial == "0")
+        micSerial = "000000";
+    else if (serial == "1")
+        micSerial = "000001";
+
+    changeGroup (controller, [this] (SpeakerGroup& group) { group.setMicrophoneSerial (micSerial); });
+}
+
+void CalibrateComponent::refreshCells()
+{
+    snapshots.refresh();
+
+    if (grid != nullptr)
+    {
+        grid->setDevices (snapshots.snapshot().devices, true);
+        grid->refreshCells();
+    }
+}
+
+//==============================================================================
+void CalibrateComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &modeBox)
+    {
+        calibrationMode = juce::jmax (0, modeBox.getSelectedItemIndex());
+    }
+    else if (box == &eqBox)
+    {
+        const int index = eqBox.getSelectedItemIndex();
+
+        if (index >= 0)
+            changeGroup (controller, [index] (SpeakerGroup& group) { group.setSymmetricalEQ (index); });
+    }
+}
+
+void CalibrateComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &startButton)
+    {
+        startCalibration();
+    }
+    else if (button == &skipButton)
+    {
+        skipOrConfirm();
+    }
+    else if (button == &previousButton)
+    {
+        navigate (PageIds::editGroup);
+    }
+    else if (button == &cancelButton)
+    {
+        // The switch deletes the page: a copy of what is needed afterwards.
+        auto recall = options.recallActiveGroup;
+
+        if (options.showMainPage != nullptr)
+            options.showMainPage();
+        else if (auto* main = findParentComponentOfClass<MainComponent>())
+            main->showMainPage();
+
+        recallOnMainView (recall);
+    }
+}
+
+void CalibrateComponent::recallOnMainView (const std::function<void()>& recall)
+{
+    if (recall != nullptr)
+        recall();
+    else if (auto* main = MainComponent::getInstance())
+        if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
+            view->recallActiveGroup();
+}
+
+//==============================================================================
+void CalibrateComponent::startCalibration()
+{
+    if (!hasGroup || !passChecks())
+        return;
+
+    // Asked for every route: the cloud route needs the answer, the local one only waits for it.
+    const bool cloudAnswered = controller.checkCloudServer();
+    optimiserChoice = juce::jmax (0, optimiserBox.getSelectedItemIndex());
+    const auto serial = serialEditor.getText();
+
+    if (optimiserChoice == RoomMeasurementRun::localProgram)
+    {
+        changeGroup (controller, [] (SpeakerGroup& group) { group.setRoomFitCloud (false); });
+
+        if (!findMicrophoneFileLocally (serial))
+        {
+            prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
+            return;
+        }
+    }
+    else
+    {
+        changeGroup (controller, [] (SpeakerGroup& group) { group.setRoomFitCloud (true); });
+
+        if (!cloudAnswered)
+        {
+            prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
+                            TRANS ("Please check your Internet connection and then press Start Calibration!"));
+            return;
+        }
+
+        findMicrophoneFileInCloud (serial);
+    }
+
+    showRoomDefinition();
+}
+
+bool CalibrateComponent::passChecks()
+{
+    return MeasurementChecks::pass (controller, prompts, true);
+}
+
+bool CalibrateComponent::findMicrophoneFileLocally (const juce::String& serial)
+{
+    if (controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial).contains (MicrophoneFiles::foundLocally))
+        return true;
+
+    auto* files = controller.getCloud().getMicrophoneFiles();
+
+    return files != nullptr &&
+           Utils::DownloadMicFileFromCloud (controller.getHttpClient(), controller.getRoomCalibrationRoot(), *files,
+                                            controller.getPlatform().getDesktopFolder(), serial);
+}
+
+void CalibrateComponent::findMicrophoneFileInCloud (const juce::String& serial)
+{
+    const auto found = controller.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial);
+
+    if (found == MicrophoneFiles::foundLocally || found == MicrophoneFiles::foundInCloud)
+        if (auto* adapter = controller.getAdapterNode())
+            adapter->writeMicrophoneSerial (serial);
+}
+
+void CalibrateComponent::showRoomDefinition()
+{
+    auto dialog = std::make_unique<RoomFitDefinition> (controller, prompts, *this);
+
+    if (options.showRoomDefinition != nullptr)
+        options.showRoomDefinition (std::move (dialog));
+    else
+        Utils::ShowDialog (std::move (dialog), TRANS ("Preparations for Measurements"), roomDialogWidth,
+                           roomDialogHeight);
+}
+
+void CalibrateComponent::startMeasurement()
+{
+    calibrationFinished = false;
+    measureAt (0);
+}
+
+void CalibrateComponent::measureAt (int positionIndex)
+{
+    if (options.launchMeasurement != nullptr)
+        options.launchMeasurement (*this, positionIndex);
+    else
+        MeasurementProgressWindow::launch (*this, positionIndex, calibrationMode, optimiserChoice);
+}
+
+void CalibrateComponent::startOptimization (int choice, int positionCount, int measurementCount)
+{
+    juce::Logger::writeToLog ("Optimisation window not available (optimiser " + juce::String (choice) + ", " +
+                              juce::String (positionCount) + " positions, " + juce::String (measurementCount) +
+                              " loudspeakers)");
+}
+
+void CalibrateComponent::showConfirmButton()
+{
+    calibrationFinished = true;
+    skipButton.setButtonText (TRANS ("Confirm RoomFit"));
+    skipButton.setTooltip (confirmTooltip());
+    hintLabel.setVisible (true);
+
+    if (reportRequested)
+        prompts.inform (PromptService::Icon::info, TRANS ("VELDA Room Acoustic Report"), reportText());
+}
+
+//==============================================================================
+void CalibrateComponent::skipOrConfirm()
+{
+    if (controller.isBassManagementActive())
+        return navigate (PageIds::syncTune);
+
+    bool wooferExtension = false;
+    controller.withSetup ([&wooferExtension] (SystemSetup& setup) { wooferExtension = setup.hasWooferExtension(); });
+
+    if (wooferExtension)
+        return navigate (PageIds::roDor);
+
+    const bool copyResults = calibrationFinished;
+
+    if (saveSetup())
+        goToMainView (copyResults);
+}
+
+bool CalibrateComponent::saveSetup()
+{
+    const auto path = controller.getSetupPath();
+
+    if (path.isNotEmpty())
+    {
+        controller.WriteSetup (path, false); // a failure is logged by the controller
+        return true;
+    }
+
+    const auto folder = controller.getSetupFilesFolder();
+    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+
+    if (file == juce::File())
+        return false;
+
+    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        invalidSetupName() + "\n" + Utils::getInvalidSetupNameCharactersText());
+        return false;
+    }
+
+    if (!file.hasFileExtension ("tyr"))
+        file = file.withFileExtension ("tyr");
+
+    controller.WriteSetup (file.getFullPathName(), false);
+    return true;
+}
+
+void CalibrateComponent::goToMainView (bool copyResults)
+{
+    // The switch deletes the page: copies of what is needed afterwards.
+    auto& mainController = controller;
+    auto recall = options.recallActiveGroup;
+
+    navigate (PageIds::monitorController);
+
+    if (copyResults)
+        mainController.CopyRoomFitFiles();
+
+    recallOnMainView (recall);
+}
+
+void CalibrateComponent::navigate (const juce::String& pageId)
+{
+    // The page is deleted by the switch: nothing of it is touched afterwards.
+    if (options.showPage != nullptr)
+        options.showPage (pageId);
+    else if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->showPage (pageId);
+    else
+        juce::Logger::writeToLog ("The calibration page is not in the main window: " + pageId + " not shown");
+}
+
+//==============================================================================
+void CalibrateComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent& event)
+{
+    juce::ignoreUnused (event);
+    openAcousticEditor (cell);
+}
+
+void CalibrateComponent::openAcousticEditor (HexTestComponent& cell)
+{
+    const auto* device = cell.getDevice();
+
+    if (device == nullptr || !DeviceWindowTitles::hasAcousticEditor (*device))
+        return;
+
+    const auto now = snapshots.get();
+    const auto* current = now->findDevice (device->serial);
+    const auto& target =
+        DeviceWindowTitles::acousticEditorTarget (now->devices, current != nullptr ? *current : *device);
+    getWindowOpener().openAcousticEditor (target, DeviceWindowTitles::calibrationAcousticEditor (target));
+}
+
+void CalibrateComponent::clearCellStates()
+{
+    controller.clearSoloMute();
+    refreshCells();
+}
+
+DeviceWindowOpener& CalibrateComponent::getWindowOpener()
+{
+    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
+}
+
+//==============================================================================
+void CalibrateComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    const int left = juce::jmin (w, sideWidth);
+
+    // The left column from the top: each item keeps only the height that is left.
+    const std::pair<juce::Component*, int> column[] = {{&groupNameLabel, 24},
+                                                       {nullptr, 7},
+                                                       {&serialLabel, 24},
+                                                       {&serialEditor, 24},
+                                                       {nullptr, 24},
+                                                       {&modeLabel, 24},
+                                                       {&modeBox, 24},
+                                                       {nullptr, 7},
+                                                       {&eqBox, 24},
+                                                       {nullptr, 7},
+                                                       {&optimiserBox, 24},
+                                                       {nullptr, 24},
+                                                       {&instructionsLabel, 48},
+                                                       {nullptr, 24},
+                                                       {&startButton, 32}};
+    int y = 53;
+
+    for (const auto& [component, height] : column)
+    {
+        const int room = juce::jlimit (0, height, h - y);
+
+        if (component != nullptr)
+            component->setBounds (0, y, left, room);
+
+        y += height;
+    }
+
+    separator.setBounds (0, 76, juce::jmin (w, sideWidth), 2);
+
+    const int side = juce::jmax (0, juce::jmin (w - 2 * sideWidth, h - topHeight));
+    const int gridX = sideWidth + juce::jmax (0, (w - 2 * sideWidth - side) / 2);
+    const int gridY = topHeight + juce::jmax (0, (h - topHeight - side) / 2);
+
+    if (grid != nullptr)
+        grid->setBounds (gridX, gridY, side, side);
+
+    stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
+    hintLabel.setBounds (w - sideWidth, 264, sideWidth, 130);
+    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
+    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
+    skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+}
+
+void CalibrateComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "controller/SnapshotPublisher.h"
+#include "layout/ui/CustomHexLayoutComponent.h"
+#include "layout/ui/GridHostPage.h"
+#include "layout/ui/TextProgressComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class MainController;
+class PromptService;
+class CalibrateComponent;
+
+/** What the program gives the room-calibration page where it is put together. */
+struct CalibrateOptions
+{
+    SnapshotPublisher* snapshots = nullptr;                    // nullptr: the page follows the controller itself
+    DeviceWindowOpener* windows = nullptr;                     // nullptr: DeviceWindowOpener::loggingOnly()
+    std::function<void (const juce::String& pageId)> showPage; // nullptr: the main component's
+    std::function<void()> showMainPage;                        // nullptr: the main component's
+
+    /** Shows the room definition dialog (nullptr: in a modal dialog window). */
+    std::function<void (std::unique_ptr<juce::Component> dialog)> showRoomDefinition;
+
+    /** Starts the measurement at a listening position (nullptr: the measurement window). */
+    std::function<void (CalibrateComponent& page, int positionIndex)> launchMeasurement;
+
+    /** Called on the main control view after a Skip, Confirm or Cancel led there (nullptr: the
+        main component's current page recalls the active group). */
+    std::function<void()> recallActiveGroup;
+};
+
+/** The third page of the set-up wizard: the room calibration of the active group. The user sets
+    the measurement microphone's serial, the calibration mode (one or several listening positions),
+    the EQ mode and the optimiser; Start Calibration checks that the system can be measured and
+    opens the room definition dialog, whose Measure starts the measurement window. When the
+    optimisation has applied its results, showConfirmButton turns Skip into Confirm; a click on a
+    cell opens the device's acoustic editor.
+
+    The page is built anew each time it is shown; measurement and optimisation windows reach it
+    through SafePointers. Message thread only. */
+class CalibrateComponent : public juce::Component,
+                           public juce::Button::Listener,
+                           public juce::ComboBox::Listener,
+                           public GridHostPage
+{
+public:
+    using Options = CalibrateOptions;
+
+    static constexpr int sideWidth = 150, topHeight = 40;
+    static constexpr int maxSerialLength = 6;
+
+    /** The optimiser combo's items (their index is the optimiser choice). */
+    enum OptimiserItem
+    {
+        cloudRoomFit2Item = 1, // choice 0
+        localRoomfitItem = 2   // choice 1
+    };
+
+    CalibrateComponent (MainController& controller, PromptService& prompts, Options options = Options());
+    ~CalibrateComponent() override;
+
+    /** The adapter's microphone serial into the editor; "0" and "1" stand for the generic
+        serials "000000" and "000001"; the serial is stored in the active group. */
+    void updateMicSerial();
+
+    /** The checks before a calibration, in their order, then the room definition dialog. */
+    void startCalibration();
+
+    /** The room definition dialog's Measure: the measurement at the primary position. */
+    void startMeasurement();
+
+    /** The optimisation applied its results: Skip becomes Confirm. */
+    void showConfirmButton();
+
+    bool isCalibrationFinished() const override { return calibrationFinished; }
+
+    int getCalibrationMode() const { return calibrationMode; }
+    int getOptimiserChoice() const { return optimiserChoice; }
+    juce::String getSerialText() const { return serialEditor.getText(); }
+    juce::String getMicSerial() const { return micSerial; }
+    bool isReportRequested() const { return reportRequested; }
+    void setReportRequested (bool requested) { reportRequested = requested; }
+
+    /** Skip or Confirm: the next wizard page, or the setup saved and the main control view. */
+    void skipOrConfirm();
+
+    //==============================================================================
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+
+    // GridHostPage
+    void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
+    void openAcousticEditor (HexTestComponent& cell) override;
+    void clearCellStates() override;
+    DeviceWindowOpener& getWindowOpener() override;
+
+    //==============================================================================
+    // For tests and the screenshot tool.
+    CustomHexLayoutComponent* getGrid() const { return grid.get(); }
+    juce::TextEditor& getSerialEditor() { return serialEditor; }
+    juce::ComboBox& getModeBox() { return modeBox; }
+    juce::ComboBox& getEqBox() { return eqBox; }
+    juce::ComboBox& getOptimiserBox() { return optimiserBox; }
+    juce::Label& getGroupNameLabel() { return groupNameLabel; }
+    juce::Label& getHintLabel() { return hintLabel; }
+    juce::TextButton& getStartButton() { return startButton; }
+    juce::TextButton& getSkipButton() { return skipButton; }
+    juce::TextButton& getPreviousButton() { return previousButton; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+    TextProgressComponent& getStepList() { return stepList; }
+
+private:
+    friend class MeasurementProgressWindow;
+
+    /** The measurement window at a listening position (0 primary). */
+    void measureAt (int positionIndex);
+
+    /** The hand-over from the measurement to the optimisation of the chosen route. */
+    void startOptimization (int optimiserChoice, int positionCount, int measurementCount);
+
+    bool passChecks();
+    bool findMicrophoneFileLocally (const juce::String& serial);
+    void findMicrophoneFileInCloud (const juce::String& serial);
+    void showRoomDefinition();
+    void selectOptimiser (bool roomFitCloud);
+    bool saveSetup();
+    void goToMainView (bool copyResults);
+    static void recallOnMainView (const std::function<void()>& recall);
+    void refreshCells();
+    void showNoGroup();
+    void navigate (const juce::String& pageId);
+
+    void setUpLabel (juce::Label& label, const juce::String& text);
+    void setUpBox (juce::ComboBox& box, const juce::String& whenNothing, const juce::String& tooltip);
+    void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
+
+    MainController& controller;
+    PromptService& prompts;
+    Options options;
+    std::unique_ptr<SnapshotPublisher> ownSnapshots;
+    SnapshotPublisher& snapshots;
+
+    juce::String micSerial;
+    bool calibrationFinished = false;
+    int calibrationMode = 0;
+    int optimiserChoice = 0;
+    bool reportRequested = false;
+    bool hasGroup = false;
+
+    std::unique_ptr<CustomHexLayoutComponent> grid;
+    TextProgressComponent stepList;
+    juce::Label groupNameLabel, separator, serialLabel, modeLabel, instructionsLabel, hintLabel;
+    juce::TextEditor serialEditor;
+    juce::ComboBox modeBox, eqBox, optimiserBox;
+    juce::TextButton startButton, previousButton, cancelButton, skipButton;
+    SnapshotPublisher::Subscription subscription;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalibrateComponent)
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+class MainController;
+class PromptService;
+
+/** The checks before a measurement with the microphone, asked of the controller with their boxes:
+    the adapter online, every loudspeaker of the active group online, the microphone connected, its
+    level not too low, and the question on a loud background. Message thread. */
+namespace MeasurementChecks
+{
+/** True when the measurement may start; otherwise the box of the first failing check was shown
+    (or the user answered "No"). With markMembers the group's members get the layout state
+    "layout" in list order up to the first one that is offline, as the calibration page does. */
+bool pass (MainController& controller, PromptService& prompts, bool markMembers);
+} // namespace MeasurementChecks

@@ -1,0 +1,108 @@
+#include "calibration/ui/MeasurementProgressWindow.h"
+
+#include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
+#include "calibration/ui/MeasurementChecks.h"
+#include "controller/ControllerMeasurementTarget.h"
+#include "platform/PromptService.h"
+
+namespace
+{
+/** The run on the controller, owned with its way to it by the window. */
+class MeasurementJob final : public CalibrationJob
+{
+public:
+    MeasurementJob (MainController& controller, int positionIndex, int optimiserChoice)
+        : target (controller), measurement (target, positionIndex, optimiserChoice)
+    {
+    }
+
+    void run (CalibrationJobProgress& progress) override { measurement.run (progress); }
+
+    RoomMeasurementRun::Result getResult() const { return measurement.getResult(); }
+
+private:
+    ControllerMeasurementTarget target;
+    RoomMeasurementRun measurement;
+};
+
+const char* kindName (RoomMeasurementRun::Outcome::Kind kind)
+{
+    switch (kind)
+    {
+    case RoomMeasurementRun::Outcome::cancelled:
+        return "cancelled";
+    case RoomMeasurementRun::Outcome::nothingMeasured:
+        return "nothing to measure";
+    case RoomMeasurementRun::Outcome::failed:
+        return "failed";
+    case RoomMeasurementRun::Outcome::askForPosition:
+        return "position measured";
+    case RoomMeasurementRun::Outcome::optimise:
+        break;
+    }
+
+    return "measured";
+}
+} // namespace
+
+void MeasurementProgressWindow::launch (CalibrateComponent& page, int positionIndex, int calibrationMode,
+                                        int optimiserChoice)
+{
+    auto& controller = page.controller;
+    auto& prompts = page.prompts;
+    juce::Component::SafePointer<CalibrateComponent> owner (&page);
+
+    auto done = [owner, &controller, &prompts, positionIndex, calibrationMode, optimiserChoice] (CalibrationJob& job,
+                                                                                                 bool cancelled)
+    {
+        const auto result = static_cast<MeasurementJob&> (job).getResult();
+        const auto outcome = RoomMeasurementRun::outcomeOf (result, cancelled, positionIndex, calibrationMode);
+        complete (owner, controller, prompts, outcome, result, optimiserChoice);
+    };
+
+    (new CalibrationProgressWindow (title, CalibrationProgressWindow::measuringStopTimeoutMs,
+                                    std::make_unique<MeasurementJob> (controller, positionIndex, optimiserChoice),
+                                    std::move (done)))
+        ->launchThread (juce::Thread::Priority::normal);
+}
+
+void MeasurementProgressWindow::complete (juce::Component::SafePointer<CalibrateComponent> page,
+                                          MainController& controller, PromptService& prompts,
+                                          const RoomMeasurementRun::Outcome& outcome,
+                                          const RoomMeasurementRun::Result& result, int optimiserChoice)
+{
+    juce::Logger::writeToLog ("Measurement " + juce::String (kindName (outcome.kind)) + ": " +
+                              juce::String (result.acceptedCount) + "/" + juce::String (result.deviceCount) +
+                              " loudspeakers at position " + juce::String (outcome.positionsMeasured));
+
+    switch (outcome.kind)
+    {
+    case RoomMeasurementRun::Outcome::cancelled:
+    case RoomMeasurementRun::Outcome::nothingMeasured:
+    case RoomMeasurementRun::Outcome::failed:
+        prompts.inform (PromptService::Icon::warning, outcome.title, outcome.text);
+        return;
+
+    case RoomMeasurementRun::Outcome::askForPosition:
+        if (page == nullptr)
+            return;
+
+        if (prompts.ask (outcome.title, outcome.text, TRANS ("Measure"), TRANS ("Start Optimization")))
+        {
+            // A further position: the same checks as before the first one; a failure ends the road.
+            if (MeasurementChecks::pass (controller, prompts, false) && page != nullptr)
+                page->measureAt (outcome.positionsMeasured);
+
+            return;
+        }
+
+        break;
+
+    case RoomMeasurementRun::Outcome::optimise:
+        break;
+    }
+
+    if (page != nullptr)
+        page->startOptimization (optimiserChoice, outcome.positionsMeasured, result.acceptedCount);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class CalibrateComponent;
+class MainController;
+class PromptService;
+
+/** The dialog "Preparations for Measurements" of the room calibration: where to place the
+    microphone (a drawing for one or for several positions), a description of the group preset
+    (at most 1000 characters), the room's length, width and height (stored in the setup at every
+    change, with the volume shown in metres and feet) and, on the cloud route with a logged-in
+    user, whether the room-acoustic report is wanted. Measure stores the description, checks the
+    cloud again for the cloud route and starts the page's measurement; Cancel only closes.
+
+    Made by the calibration page, which must outlive it (the dialog is modal). Message thread. */
+class RoomFitDefinition : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
+{
+public:
+    static constexpr int maxDescriptionLength = 1000;
+    static constexpr double feetPerMetre = 1.0 / 0.3048;
+
+    RoomFitDefinition (MainController& controller, PromptService& prompts, CalibrateComponent& page);
+    ~RoomFitDefinition() override;
+
+    /** The feet labels and the volume label from the sliders. */
+    void updateRoomVolumeLabels();
+
+    /** The dialog's window closes (nullptr: the dialog window around it). */
+    std::function<void()> onClose;
+
+    //==============================================================================
+    void buttonClicked (juce::Button* button) override;
+    void sliderValueChanged (juce::Slider* slider) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void lookAndFeelChanged() override;
+
+    //==============================================================================
+    // For tests and the screenshot tool.
+    juce::Label& getInstructions() { return instructions; }
+    juce::TextEditor& getDescriptionEditor() { return descriptionEditor; }
+    juce::Label& getCounter() { return counter; }
+    juce::Slider& getLengthSlider() { return lengthSlider; }
+    juce::Slider& getWidthSlider() { return widthSlider; }
+    juce::Slider& getHeightSlider() { return heightSlider; }
+    juce::Label& getLengthFeet() { return lengthFeet; }
+    juce::Label& getWidthFeet() { return widthFeet; }
+    juce::Label& getHeightFeet() { return heightFeet; }
+    juce::Label& getVolumeLabel() { return volume; }
+    juce::ToggleButton& getReportToggle() { return reportToggle; }
+    juce::Label& getReportLabel() { return reportLabel; }
+    juce::TextButton& getMeasureButton() { return measureButton; }
+    juce::TextButton& getCancelButton() { return cancelButton; }
+    juce::String getDrawingName() const { return drawingName; }
+
+private:
+    void measure();
+    void close();
+    void applyTheme();
+    void updateCounter();
+    void setUpLabel (juce::Label& label, const juce::String& text, float height = 15.0f);
+    void setUpSlider (juce::Slider& slider, const juce::String& tooltip, double maximum);
+
+    MainController& controller;
+    PromptService& prompts;
+    juce::Component::SafePointer<CalibrateComponent> page;
+
+    juce::String drawingName;
+    std::unique_ptr<juce::Drawable> drawing;
+    bool painted = false;
+
+    juce::Label instructions, descriptionHeading, counter, dimensionsLabel, lengthLetter, widthLetter, heightLetter,
+        lengthFeet, widthFeet, heightFeet, volumeHeading, volume, reportLabel;
+    juce::TextEditor descriptionEditor;
+    juce::Slider lengthSlider, widthSlider, heightSlider;
+    juce::ToggleButton reportToggle;
+    juce::TextButton cancelButton, measureButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomFitDefinition)
+};

@@ -1,0 +1,558 @@
+#include "calibration/ui/CalibrateComponent.h"
+
+#include "app/ui/PageFactory.h"
+#include "calibration/ui/RoomFitDefinition.h"
+#include "cloud/CloudAccount.h"
+#include "cloud/MicrophoneFiles.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "network/KNetAdapterNode.h"
+#include "setup/ApplicationFolders.h"
+#include "support/ControllerFixture.h"
+#include "support/RecordingWindowOpener.h"
+#include "support/ScriptedPrompts.h"
+
+namespace
+{
+/** The cloud service as the page asks it: up or down, knowing the microphone or not. */
+struct CloudHttp final : HttpClient
+{
+    bool serverUp = false;
+    bool microphoneKnown = false;
+    std::vector<juce::String> asked;
+
+    HttpReply get (const juce::String& url, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        asked.push_back (url);
+
+        if (!serverUp)
+            return {};
+
+        if (url.contains (MicrophoneFiles::microphoneQueryScript))
+            return {true, 200, microphoneKnown ? MicrophoneFiles::cloudFileExists : "NoFile"};
+
+        if (url.endsWith ("/"))
+            return {true, 200, CloudAccount::serverWord};
+
+        return {true, 404, {}};
+    }
+
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return {};
+    }
+};
+
+/** The calibration page on a controller over a simulated network, its dialogs and windows kept. */
+class CalibratePageTest : public ControllerFixture
+{
+protected:
+    ~CalibratePageTest() override
+    {
+        dialog.reset();
+        page.reset();
+        controller.reset();
+    }
+
+    /** The controller started, its adapter online (the controller thread's first refresh). */
+    void start()
+    {
+        ControllerFixture::start();
+        ASSERT_TRUE (controller->getAdapterNode()->refresh (true));
+    }
+
+    void startWithCloud()
+    {
+        auto s = services();
+        s.http = &cloud;
+        ControllerFixture::start (s);
+        ASSERT_TRUE (controller->getAdapterNode()->refresh (true));
+    }
+
+    CalibrateComponent& makePage()
+    {
+        dialog.reset();
+        page.reset();
+        CalibrateComponent::Options options;
+        options.windows = &windows;
+        options.showPage = [this] (const juce::String& id) { shown.push_back (id); };
+        options.showMainPage = [this] { shown.push_back ("main"); };
+        options.showRoomDefinition = [this] (std::unique_ptr<juce::Component> d) { dialog = std::move (d); };
+        options.launchMeasurement = [this] (CalibrateComponent&, int position) { measured.push_back (position); };
+        options.recallActiveGroup = [this] { shown.push_back ("recall"); };
+        page = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+        page->setSize (900, 650);
+        return *page;
+    }
+
+    SpeakerGroup& group() const { return *setup().getActiveGroup(); }
+
+    /** The microphone plugged into the adapter at this level (dBFS), as its next ping reports it. */
+    void plugMicrophone (int levelDb)
+    {
+        network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{levelDb, levelDb + 6});
+        auto* node = controller->getAdapterNode();
+        ASSERT_TRUE (node->ping());
+        node->pollEvents();
+    }
+
+    void installRoomOpt()
+    {
+        const auto tools = ApplicationFolders (platform).getInstalledToolsFolder();
+        tools.createDirectory();
+        tools.getChildFile ("Roomopt.exe").replaceWithText ("stand-in");
+    }
+
+    juce::File microphoneFile (const juce::String& serial) const
+    {
+        return controller->getCloud().getMicrophoneFiles()->getFileFor (serial);
+    }
+
+    const ScriptedPrompts::Asked* lastReport() const
+    {
+        return prompts.reports.empty() ? nullptr : &prompts.reports.back();
+    }
+
+    juce::String layoutState (const KNetDevice& device) const { return device.getLayoutState(); }
+
+    std::unique_ptr<CalibrateComponent> page;
+    std::unique_ptr<juce::Component> dialog;
+    ScriptedPrompts prompts;
+    RecordingWindowOpener windows;
+    CloudHttp cloud;
+    std::vector<juce::String> shown;
+    std::vector<int> measured;
+};
+
+//==============================================================================
+TEST_F (CalibratePageTest, OpensAsRoomFitAtStepThreeWithTheActiveGroupsMembersOnly)
+{
+    start();
+    auto& member = placeInGroup ("Q201A", 0x20C001, 1, 0);
+    auto& outside = place ("Q201A", 0x20C002, 1, 1);
+    outside.getModel()->setGroupOn (false); // placed, not in the group
+    group().setName ("Mastering");
+    group().setSymmetricalEQ (0);
+
+    auto& p = makePage();
+    EXPECT_EQ (p.getComponentID(), "RoomFit");
+    EXPECT_EQ (juce::String (PageIds::calibrate), "RoomFit");
+    EXPECT_EQ (p.getStepList().getStep(), 3);
+    EXPECT_EQ (p.getGroupNameLabel().getText(), "Mastering");
+    EXPECT_EQ (p.getModeBox().getSelectedItemIndex(), 0);
+    EXPECT_EQ (p.getEqBox().getText(), "Individual EQ");
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip RoomFit");
+    EXPECT_FALSE (p.getHintLabel().isVisible());
+    EXPECT_FALSE (p.getCancelButton().isVisible()) << "no setup file is open";
+    EXPECT_FALSE (p.isCalibrationFinished());
+    EXPECT_TRUE (p.getStartButton().isEnabled());
+
+    ASSERT_NE (p.getGrid()->getCell (1, 0), nullptr);
+    ASSERT_NE (p.getGrid()->getCell (1, 0)->getDevice(), nullptr);
+    EXPECT_EQ (p.getGrid()->getCell (1, 0)->getSerial(), member.getDisplayModelName());
+    EXPECT_EQ (p.getGrid()->getCell (1, 1)->getDevice(), nullptr) << "a device outside the group is not shown";
+}
+
+TEST_F (CalibratePageTest, TheLayoutFollowsTheColumnAndTheSquareGrid)
+{
+    start();
+    auto& p = makePage();
+    p.setSize (1000, 700);
+
+    EXPECT_EQ (p.getSerialEditor().getBounds(), juce::Rectangle<int> (0, 108, 150, 24));
+    EXPECT_EQ (p.getModeBox().getY(), 180);
+    EXPECT_EQ (p.getEqBox().getY(), 211);
+    EXPECT_EQ (p.getOptimiserBox().getY(), 242);
+    EXPECT_EQ (p.getStartButton().getBounds(), juce::Rectangle<int> (0, 362, 150, 32));
+    EXPECT_EQ (p.getGrid()->getBounds(), juce::Rectangle<int> (150 + (700 - 660) / 2, 40, 660, 660));
+    EXPECT_EQ (p.getSkipButton().getBounds(), juce::Rectangle<int> (850, 660, 150, 32));
+    EXPECT_EQ (p.getHintLabel().getBounds(), juce::Rectangle<int> (850, 264, 150, 130));
+
+    p.setSize (250, 100); // too small: nothing negative, items cut
+    EXPECT_EQ (p.getGrid()->getWidth(), 0);
+    EXPECT_EQ (p.getStartButton().getHeight(), 0);
+    EXPECT_EQ (p.getSerialEditor().getHeight(), 0);
+}
+
+TEST_F (CalibratePageTest, TheOptimiserStartsOnLocalOnlyWhenInstalledAndChosenBefore)
+{
+    struct Case
+    {
+        bool installed, roomFitCloud;
+        int index;
+    };
+
+    start();
+
+    for (const auto& c : {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 1}, Case{true, true, 0}})
+    {
+        if (c.installed)
+            installRoomOpt();
+
+        group().setRoomFitCloud (c.roomFitCloud);
+        auto& p = makePage();
+        EXPECT_EQ (p.getOptimiserBox().getSelectedItemIndex(), c.index) << c.installed << c.roomFitCloud;
+        EXPECT_EQ (p.getOptimiserBox().isItemEnabled (CalibrateComponent::localRoomfitItem), c.installed);
+    }
+}
+
+TEST_F (CalibratePageTest, TheMicrophoneSerialComesFromTheAdapterAndIsStoredInTheGroup)
+{
+    struct Case
+    {
+        const char* adapterSerial;
+        const char* shown;
+    };
+
+    start();
+
+    // The adapter answers only six printable characters; anything else reads as the generic serial.
+    for (const auto& c : {Case{"123456", "123456"}, Case{"000001", "000001"}, Case{"1", "000000"},
+                          Case{"12ab", "000000"}, Case{"1234567", "000000"}, Case{"", "000000"}})
+    {
+        network->getAdapter().setMicrophoneSerial (c.adapterSerial);
+        group().setMicrophoneSerial ("999999");
+        auto& p = makePage();
+        EXPECT_EQ (p.getSerialEditor().getText(), c.shown) << c.adapterSerial;
+        EXPECT_EQ (p.getMicSerial(), c.shown) << c.adapterSerial;
+        EXPECT_EQ (group().getMicrophoneSerial(), c.shown) << c.adapterSerial;
+    }
+
+    auto& p = makePage();
+    p.getSerialEditor().setText ({}, false);
+    p.getSerialEditor().insertTextAtCaret ("12a3b45678");
+    EXPECT_EQ (p.getSerialEditor().getText(), "123456") << "six digits at most";
+}
+
+TEST_F (CalibratePageTest, TheCalibrationFolderIsClearedButTheDeployedOptimiserStays)
+{
+    start();
+    installRoomOpt();
+    const auto folder = juce::File (controller->getCalibrationFolder());
+    folder.createDirectory();
+
+    for (const auto* name : {"1.wav", "r.gra", "r.grr", "r.grs", "r.gtd", "r.tt", "roomfit.txt", "ToDownload.zip",
+                             "Roomopt.mat", "toorv.json", "notes.doc"})
+        folder.getChildFile (name).replaceWithText ("x");
+
+    makePage();
+    juce::StringArray left;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false))
+        left.add (file.getFileName());
+
+    left.sort (true);
+    EXPECT_EQ (left.joinIntoString (","), "notes.doc,Roomopt.exe");
+}
+
+TEST_F (CalibratePageTest, TheCombosSetTheModeAndTheGroupsEq)
+{
+    start();
+    group().setSymmetricalEQ (1);
+    auto& p = makePage();
+    EXPECT_EQ (p.getEqBox().getSelectedItemIndex(), 1);
+
+    p.getEqBox().setSelectedItemIndex (0, juce::sendNotificationSync);
+    EXPECT_EQ (group().getSymmetricalEQ(), 0);
+    p.getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    EXPECT_EQ (p.getCalibrationMode(), 1);
+}
+
+//==============================================================================
+// Start Calibration
+
+TEST_F (CalibratePageTest, TheStartChecksStopAtTheFirstFailureWithItsMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        const char* title;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {"adapter offline", [this] { controller->getAdapterNode()->setOffline(); }, "KNet adapter offline",
+         "The KNet adapter is offline, please check the USB connection and re-try."},
+        {"microphone missing", [] {}, "Microphone not connected",
+         "The calibration microphone is not connected, please check the connection and re-try."},
+        {"level too low", [this] { plugMicrophone (-95); }, "Microphone level problem",
+         "The microphone level is too low! There may be a connection issue, or the microphone may be faulty."},
+        {"cloud down", [this] { plugMicrophone (-70); }, "Cloud connection error",
+         "Please check your Internet connection and then press Start Calibration!"},
+    };
+
+    startWithCloud();
+    placeInGroup ("Q201A", 0x20C011, 1, 0);
+
+    for (const auto& c : cases)
+    {
+        // Each case from an online adapter without microphone.
+        network->getAdapter().setRemoteMicrophone (std::nullopt);
+        network->getAdapter().queuePingEvents (sim::SimAdapter::microphoneEvent (false));
+        ASSERT_TRUE (controller->getAdapterNode()->refresh (true));
+        ASSERT_TRUE (controller->getAdapterNode()->ping());
+        controller->getAdapterNode()->pollEvents();
+        auto& p = makePage();
+        prompts.reports.clear();
+        c.arrange();
+
+        p.startCalibration();
+        ASSERT_NE (lastReport(), nullptr) << c.name;
+        EXPECT_EQ (lastReport()->title, c.title) << c.name;
+        EXPECT_EQ (lastReport()->message, c.message) << c.name;
+        EXPECT_EQ (prompts.reports.size(), 1u) << c.name;
+        EXPECT_EQ (dialog, nullptr) << c.name;
+    }
+}
+
+TEST_F (CalibratePageTest, AnOfflineMemberStopsTheStartAfterTheMembersBeforeItWereMarked)
+{
+    start();
+    auto& first = placeInGroup ("Q201A", 0x20C021, 1, 0);
+    auto& second = placeInGroup ("Q201A", 0x20C022, 1, 1);
+    auto& third = placeInGroup ("Q201A", 0x20C023, 1, 2);
+    second.setOnline (false);
+    plugMicrophone (-70);
+
+    auto& p = makePage();
+    p.startCalibration();
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->title, "Loudspeakers Offline");
+    EXPECT_EQ (layoutState (first), "layout");
+    EXPECT_EQ (layoutState (second), "layout");
+    EXPECT_EQ (layoutState (third), "normal") << "members after the offline one keep their state";
+    EXPECT_EQ (dialog, nullptr);
+}
+
+TEST_F (CalibratePageTest, ALoudBackgroundAsksAndNoLeavesTheRouteAsItWas)
+{
+    start();
+    installRoomOpt();
+    placeInGroup ("Q201A", 0x20C031, 1, 0);
+    plugMicrophone (-40);
+    group().setRoomFitCloud (true);
+    auto& p = makePage();
+    p.getOptimiserBox().setSelectedItemIndex (1, juce::dontSendNotification);
+
+    prompts.answer (false);
+    p.startCalibration();
+    ASSERT_EQ (prompts.questions.size(), 1u);
+    EXPECT_EQ (prompts.questions[0].title, "High background noise level");
+    EXPECT_EQ (prompts.questions[0].okText, "Yes");
+    EXPECT_EQ (prompts.questions[0].cancelText, "No");
+    EXPECT_TRUE (group().isRoomFitCloud()) << "nothing written after No";
+    EXPECT_EQ (dialog, nullptr);
+
+    // Yes goes on: the local route without a correction file ends at its message, the route written.
+    prompts.answer (true);
+    p.startCalibration();
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->title, "Error");
+    EXPECT_TRUE (lastReport()->message.startsWith ("Microphone correction file could not be downloaded."));
+    EXPECT_FALSE (group().isRoomFitCloud());
+    EXPECT_EQ (dialog, nullptr);
+}
+
+TEST_F (CalibratePageTest, TheLocalRouteNeedsTheCorrectionFileOfTheTypedSerial)
+{
+    struct Case
+    {
+        const char* typed;
+        bool opens;
+    };
+
+    start();
+    installRoomOpt();
+    placeInGroup ("Q201A", 0x20C041, 1, 0);
+    plugMicrophone (-70);
+    microphoneFile ("123456").create();
+
+    for (const auto& c : {Case{"123456", true}, Case{"654321", false}, Case{"", false}, Case{"12ab", false}})
+    {
+        auto& p = makePage();
+        prompts.reports.clear();
+        p.getOptimiserBox().setSelectedItemIndex (1, juce::dontSendNotification);
+        p.getSerialEditor().setText (c.typed, false);
+        p.startCalibration();
+
+        EXPECT_EQ (dialog != nullptr, c.opens) << c.typed;
+        EXPECT_EQ (prompts.reports.empty(), c.opens) << c.typed;
+        EXPECT_EQ (p.getOptimiserChoice(), 1);
+        EXPECT_FALSE (group().isRoomFitCloud()) << c.typed;
+    }
+}
+
+TEST_F (CalibratePageTest, TheCloudRouteWritesTheSerialToTheAdapterOnlyWhenTheCloudKnowsIt)
+{
+    startWithCloud();
+    placeInGroup ("Q201A", 0x20C051, 1, 0);
+    plugMicrophone (-70);
+    cloud.serverUp = true;
+    group().setRoomFitCloud (false);
+
+    for (const bool known : {false, true})
+    {
+        network->getAdapter().setMicrophoneSerial ("000000");
+        cloud.microphoneKnown = known;
+        auto& p = makePage();
+        p.getSerialEditor().setText ("204500", false);
+        p.startCalibration();
+
+        EXPECT_NE (dialog, nullptr) << "the room definition opens either way";
+        EXPECT_TRUE (prompts.reports.empty());
+        EXPECT_EQ (p.getOptimiserChoice(), 0);
+        EXPECT_TRUE (group().isRoomFitCloud());
+        EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), known ? "204500" : "000000") << known;
+    }
+}
+
+TEST_F (CalibratePageTest, WithoutAnActiveGroupStartIsDisabledAndSaid)
+{
+    start();
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        setup().takeGroup (1);
+        setup().setActiveGroupNumber (0);
+    }
+
+    auto& p = makePage();
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->title, "Info");
+    EXPECT_FALSE (p.getStartButton().isEnabled());
+    p.startCalibration();
+    EXPECT_EQ (dialog, nullptr);
+}
+
+//==============================================================================
+// After the measurement
+
+TEST_F (CalibratePageTest, ConfirmButtonAfterResultsAndANewMeasurementClearsTheFinishedFlagOnly)
+{
+    start();
+    auto& p = makePage();
+    p.showConfirmButton();
+    EXPECT_TRUE (p.isCalibrationFinished());
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm RoomFit");
+    EXPECT_EQ (p.getSkipButton().getTooltip(), "Confirm the system calibration and continue to the next phase.");
+    EXPECT_TRUE (p.getHintLabel().isVisible());
+    EXPECT_TRUE (prompts.reports.empty()) << "no report asked for";
+
+    p.startMeasurement();
+    EXPECT_EQ (measured, std::vector<int>{0});
+    EXPECT_FALSE (p.isCalibrationFinished());
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm RoomFit");
+
+    p.setReportRequested (true);
+    p.showConfirmButton();
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->title, "VELDA Room Acoustic Report");
+}
+
+TEST_F (CalibratePageTest, ACellOpensTheAcousticEditorOfItsDevice)
+{
+    start();
+    auto& member = placeInGroup ("Q201A", 0x20C061, 1, 0);
+    auto& p = makePage();
+    auto* cell = p.getGrid()->getCell (1, 0);
+    ASSERT_NE (cell, nullptr);
+
+    p.openAcousticEditor (*cell);
+    ASSERT_EQ (windows.opened.size(), 1u);
+    EXPECT_TRUE (windows.opened[0].startsWith ("editor " + member.getDisplayModelName() + " Acoustic Editor - "))
+        << windows.opened[0];
+}
+
+//==============================================================================
+// Skip / Confirm, Previous, Cancel
+
+TEST_F (CalibratePageTest, SkipGoesToThePhasePageOrTheWooferPageFirst)
+{
+    start();
+    auto& sub = placeInGroup ("Q401A", 0x20C071, 0, 0);
+    placeInGroup ("Q201A", 0x20C072, 1, 0);
+    sub.getModel()->setCrossover (85, false);
+    ASSERT_TRUE (controller->isBassManagementActive());
+
+    makePage().skipOrConfirm();
+    EXPECT_EQ (shown, std::vector<juce::String>{PageIds::syncTune});
+
+    sub.getModel()->setCrossover (1, false); // full band: no phase alignment
+    ASSERT_FALSE (controller->isBassManagementActive());
+    placeInGroup ("R601A", 0x20C073, 1, 1);
+    shown.clear();
+    makePage().skipOrConfirm();
+    EXPECT_EQ (shown, std::vector<juce::String>{PageIds::roDor});
+}
+
+TEST_F (CalibratePageTest, SkipWithoutASetupFileAsksForOneAndSavesOnlyAValidName)
+{
+    start();
+    placeInGroup ("Q201A", 0x20C081, 1, 0);
+    const auto folder = root.getChildFile ("saved");
+    folder.createDirectory();
+
+    auto& p = makePage();
+    p.skipOrConfirm(); // the chooser cancelled
+    EXPECT_TRUE (shown.empty());
+    ASSERT_EQ (prompts.choosers.size(), 1u);
+    EXPECT_EQ (prompts.questions.back().title, "ORV4 - Save As...");
+    EXPECT_EQ (prompts.choosers[0].patterns, "*.tyr");
+    EXPECT_TRUE (prompts.choosers[0].save);
+
+    prompts.chooseFileAnswer (folder.getChildFile ("my#setup.tyr"));
+    p.skipOrConfirm();
+    EXPECT_TRUE (shown.empty());
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->title, "Error");
+    EXPECT_TRUE (lastReport()->message.startsWith (
+        "Setup name contains invalid charaters, please type in a name without special characters.\n"));
+    EXPECT_FALSE (folder.getChildFile ("my#setup.tyr").exists());
+
+    prompts.chooseFileAnswer (folder.getChildFile ("Studio"));
+    p.skipOrConfirm();
+    EXPECT_TRUE (folder.getChildFile ("Studio.tyr").existsAsFile());
+    EXPECT_EQ (shown, (std::vector<juce::String>{PageIds::monitorController, "recall"}));
+}
+
+TEST_F (CalibratePageTest, ConfirmAfterAResultCopiesTheResultFilesIntoTheGroupFolder)
+{
+    start();
+    placeInGroup ("Q201A", 0x20C091, 1, 0);
+    group().setName ("Mix");
+    const auto setupFile = root.getChildFile ("Studio.tyr");
+    ASSERT_TRUE (controller->WriteSetup (setupFile.getFullPathName(), false));
+    const auto written = setupFile.getLastModificationTime();
+
+    // Skip without a result copies nothing.
+    auto& skipped = makePage();
+    EXPECT_TRUE (skipped.getCancelButton().isVisible());
+    juce::File (controller->getCalibrationFolder()).getChildFile ("1.txt").replaceWithText ("result");
+    skipped.skipOrConfirm();
+    EXPECT_EQ (shown, (std::vector<juce::String>{PageIds::monitorController, "recall"}));
+    EXPECT_FALSE (controller->getActiveGroupDataFolder().getChildFile ("1.txt").exists());
+    EXPECT_GE (setupFile.getLastModificationTime(), written);
+
+    auto& confirmed = makePage();
+    juce::File (controller->getCalibrationFolder()).getChildFile ("1.txt").replaceWithText ("result");
+    confirmed.showConfirmButton();
+    shown.clear();
+    confirmed.skipOrConfirm();
+    EXPECT_EQ (shown, (std::vector<juce::String>{PageIds::monitorController, "recall"}));
+    EXPECT_EQ (controller->getActiveGroupDataFolder().getChildFile ("1.txt").loadFileAsString(), "result");
+}
+
+TEST_F (CalibratePageTest, PreviousAndCancelSaveNothing)
+{
+    start();
+    auto& p = makePage();
+    p.buttonClicked (&p.getPreviousButton());
+    EXPECT_EQ (shown, std::vector<juce::String>{PageIds::editGroup});
+
+    shown.clear();
+    auto& again = makePage();
+    again.buttonClicked (&again.getCancelButton());
+    EXPECT_EQ (shown, (std::vector<juce::String>{"main", "recall"}));
+    EXPECT_TRUE (prompts.choosers.empty());
+}
+} // namespace

@@ -1,0 +1,227 @@
+#include "calibration/ui/RoomFitDefinition.h"
+
+#include "calibration/ui/CalibrateComponent.h"
+#include "cloud/CloudAccount.h"
+#include "cloud/MicrophoneFiles.h"
+#include "controller/SystemSetup.h"
+#include "devices/SpeakerGroup.h"
+#include "network/KNetAdapterNode.h"
+#include "setup/ApplicationFolders.h"
+#include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
+
+namespace
+{
+/** The cloud service up or down; it knows every microphone. */
+struct CloudHttp final : HttpClient
+{
+    bool serverUp = false;
+
+    HttpReply get (const juce::String& url, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        if (!serverUp)
+            return {};
+
+        if (url.contains (MicrophoneFiles::microphoneQueryScript))
+            return {true, 200, MicrophoneFiles::cloudFileExists};
+
+        return {true, 200, url.endsWith ("/") ? CloudAccount::serverWord : ""};
+    }
+
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return {};
+    }
+};
+
+/** The room definition dialog of a calibration page on the simulated network. */
+class RoomFitDefinitionTest : public ControllerFixture
+{
+protected:
+    RoomFitDefinitionTest()
+    {
+        auto s = services();
+        s.http = &cloud;
+        start (s);
+        controller->getAdapterNode()->refresh (true);
+        placeInGroup ("Q201A", 0x20E001, 1, 0);
+        const auto tools = ApplicationFolders (platform).getInstalledToolsFolder();
+        tools.createDirectory();
+        tools.getChildFile ("Roomopt.exe").replaceWithText ("stand-in");
+        network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{-70, -64});
+        controller->getAdapterNode()->ping();
+        controller->getAdapterNode()->pollEvents();
+    }
+
+    ~RoomFitDefinitionTest() override
+    {
+        dialog.reset();
+        page.reset();
+        controller.reset();
+    }
+
+    /** The dialog as the page's Start Calibration opens it on a route (0 cloud, 1 local); the
+        cloud is up while the page checks it. */
+    RoomFitDefinition& makeDialog (int calibrationMode = 0, int optimiserChoice = 0)
+    {
+        dialog.reset();
+        page.reset();
+        CalibrateComponent::Options options;
+        options.showPage = [] (const juce::String&) {};
+        options.showRoomDefinition = [this] (std::unique_ptr<juce::Component> d)
+        { dialog.reset (dynamic_cast<RoomFitDefinition*> (d.release())); };
+        options.launchMeasurement = [this] (CalibrateComponent&, int position) { measured.push_back (position); };
+        page = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+        page->getModeBox().setSelectedItemIndex (calibrationMode, juce::sendNotificationSync);
+        page->getOptimiserBox().setSelectedItemIndex (optimiserChoice, juce::dontSendNotification);
+        page->getSerialEditor().setText ("204500", false);
+        controller->getCloud().getMicrophoneFiles()->getFileFor ("204500").create();
+
+        const bool wasUp = cloud.serverUp;
+        cloud.serverUp = true;
+        page->startCalibration();
+        cloud.serverUp = wasUp;
+
+        if (dialog == nullptr)
+        {
+            ADD_FAILURE() << "Start Calibration opened no dialog";
+            dialog = std::make_unique<RoomFitDefinition> (*controller, prompts, *page);
+        }
+
+        dialog->onClose = [this] { ++closed; };
+        dialog->setSize (600, 700);
+        prompts.reports.clear();
+        return *dialog;
+    }
+
+    SpeakerGroup& group() const { return *setup().getActiveGroup(); }
+    SystemSetup::Settings& settings() const { return setup().getSettings(); }
+
+    CloudHttp cloud;
+    ScriptedPrompts prompts;
+    std::unique_ptr<CalibrateComponent> page;
+    std::unique_ptr<RoomFitDefinition> dialog;
+    std::vector<int> measured;
+    int closed = 0;
+};
+} // namespace
+
+TEST_F (RoomFitDefinitionTest, TheDrawingAndTextFollowThePagesMode)
+{
+    auto& single = makeDialog (0);
+    EXPECT_EQ (single.getDrawingName(), "micophonepositionsinglepoint_svg");
+    EXPECT_TRUE (single.getInstructions().getText().startsWith ("Place the microphone at the listening position (A)."));
+
+    auto& multi = makeDialog (1);
+    EXPECT_EQ (multi.getDrawingName(), "micophonepositionmultipoint_svg");
+    EXPECT_TRUE (multi.getInstructions().getText().startsWith (
+        "Place the microphone at the listening position first, then to optional measurement positions."));
+}
+
+TEST_F (RoomFitDefinitionTest, TheDimensionsShowFeetAndVolumeAndAreStoredAtEveryChange)
+{
+    settings().roomWidth = 3.0;
+    settings().roomLength = 4.0;
+    settings().roomHeight = 2.5;
+    auto& d = makeDialog();
+
+    EXPECT_EQ (d.getLengthFeet().getText(), "13.1 ft");
+    EXPECT_EQ (d.getWidthFeet().getText(), "9.8 ft");
+    EXPECT_EQ (d.getHeightFeet().getText(), "8.2 ft");
+    EXPECT_EQ (d.getVolumeLabel().getText(), "30.0 m3 (1059.4 ft3)");
+
+    d.getWidthSlider().setValue (5.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (settings().roomWidth, 5.0);
+    EXPECT_DOUBLE_EQ (settings().roomLength, 4.0);
+    EXPECT_EQ (d.getVolumeLabel().getText(), "50.0 m3 (1765.7 ft3)");
+
+    // Cancel keeps the dimensions and leaves the description as it was.
+    group().setDescription ("before");
+    auto& again = makeDialog();
+    again.getDescriptionEditor().setText ("typed", true);
+    again.getHeightSlider().setValue (3.0, juce::sendNotificationSync);
+    again.buttonClicked (&again.getCancelButton());
+    EXPECT_EQ (closed, 1);
+    EXPECT_DOUBLE_EQ (settings().roomHeight, 3.0);
+    EXPECT_EQ (group().getDescription(), "before");
+    EXPECT_TRUE (measured.empty());
+}
+
+TEST_F (RoomFitDefinitionTest, StoredDimensionsOutsideTheRangesAreClamped)
+{
+    settings().roomWidth = 25.0;
+    settings().roomLength = 0.2;
+    settings().roomHeight = 12.0;
+    auto& d = makeDialog();
+
+    EXPECT_DOUBLE_EQ (d.getWidthSlider().getValue(), 20.0);
+    EXPECT_DOUBLE_EQ (d.getLengthSlider().getValue(), 1.0);
+    EXPECT_DOUBLE_EQ (d.getHeightSlider().getValue(), 10.0);
+    EXPECT_DOUBLE_EQ (settings().roomWidth, 20.0);
+    EXPECT_EQ (d.getVolumeLabel().getText(), "200.0 m3 (7062.9 ft3)");
+}
+
+TEST_F (RoomFitDefinitionTest, TheDescriptionCounterCountsUpToAThousand)
+{
+    group().setDescription (juce::String::repeatedString ("x", 1000));
+    auto& d = makeDialog();
+    EXPECT_EQ (d.getCounter().getText(), "1000/1000");
+
+    d.getDescriptionEditor().moveCaretToEnd();
+    d.getDescriptionEditor().insertTextAtCaret ("more");
+    EXPECT_EQ (d.getDescriptionEditor().getText().length(), 1000);
+    EXPECT_EQ (d.getCounter().getText(), "1000/1000");
+
+    d.getDescriptionEditor().setText ("Nearfield pair", true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // the editor announces its change later
+    EXPECT_EQ (d.getCounter().getText(), "14/1000");
+}
+
+TEST_F (RoomFitDefinitionTest, TheReportIsOffWithoutTheCloudRouteOrALogin)
+{
+    for (const int route : {0, 1})
+    {
+        auto& d = makeDialog (0, route);
+        EXPECT_FALSE (d.getReportToggle().isEnabled()) << route << ": nobody is logged in";
+        EXPECT_FALSE (d.getReportLabel().isEnabled());
+        EXPECT_FALSE (d.getReportToggle().getToggleState());
+    }
+}
+
+TEST_F (RoomFitDefinitionTest, MeasureOnTheLocalRouteStoresTheDescriptionAndStarts)
+{
+    auto& d = makeDialog (0, 1);
+    page->setReportRequested (true); // from an earlier cloud run
+    d.getDescriptionEditor().setText ("Mix room, sofa", true);
+    d.buttonClicked (&d.getMeasureButton());
+
+    EXPECT_EQ (group().getDescription(), "Mix room, sofa");
+    EXPECT_FALSE (page->isReportRequested());
+    EXPECT_EQ (measured, std::vector<int>{0});
+    EXPECT_EQ (closed, 1);
+    EXPECT_TRUE (prompts.reports.empty());
+}
+
+TEST_F (RoomFitDefinitionTest, MeasureOnTheCloudRouteNeedsTheServer)
+{
+    group().setDescription ("before");
+    auto& down = makeDialog (0, 0);
+    group().setRoomFitCloud (false); // as a hand-edited group might have it meanwhile
+    down.getDescriptionEditor().setText ("typed", true);
+    down.buttonClicked (&down.getMeasureButton());
+
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Cloud connection error");
+    EXPECT_TRUE (measured.empty());
+    EXPECT_EQ (closed, 1) << "the dialog closes after the message";
+    EXPECT_TRUE (group().isRoomFitCloud());
+    EXPECT_EQ (group().getDescription(), "before");
+
+    cloud.serverUp = true;
+    auto& up = makeDialog (0, 0);
+    up.getDescriptionEditor().setText ("typed", true);
+    up.buttonClicked (&up.getMeasureButton());
+    EXPECT_EQ (measured, std::vector<int>{0});
+    EXPECT_EQ (group().getDescription(), "typed");
+    EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500") << "the cloud knows the microphone";
+}
