@@ -15,11 +15,11 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# Group Preset is the menu right of File: Add, Duplicate, Edit, Delete, Tonecraft, Set Preset
-# Levels, Store to Loudspeakers.
+# Group Preset is the menu right of File: Add, Duplicate, Edit, Calibrate, Delete, Tonecraft,
+# Standard Loudness SPL Calibration, Set Preset Levels, Store to Loudspeakers.
 menu Right
 sleep 0.3
-xdotool key Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Down Return
 find_page() { page=$(xdotool search --onlyvisible --name '^Store Group Settings to the Monitors' 2>/dev/null | head -n 1); [ -n "$page" ]; }
 poll find_page 50 || fail "no store page"
 
