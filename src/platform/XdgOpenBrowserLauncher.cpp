@@ -10,12 +10,22 @@ bool XdgOpenBrowserLauncher::open (const juce::URL& address)
         return false;
     }
 
-    // The opener detaches the browser itself; the child is left to end on its own.
+    return startOpener (text);
+}
+
+bool XdgOpenBrowserLauncher::openFile (const juce::File& file)
+{
+    return startOpener (file.getFullPathName());
+}
+
+bool XdgOpenBrowserLauncher::startOpener (const juce::String& argument)
+{
+    // The opener detaches the program it starts itself; the child is left to end on its own.
     juce::ChildProcess opener;
 
-    if (!opener.start (juce::StringArray{"xdg-open", text}, 0))
+    if (!opener.start (juce::StringArray{"xdg-open", argument}, 0))
     {
-        juce::Logger::writeToLog ("Could not start xdg-open for " + text);
+        juce::Logger::writeToLog ("Could not start xdg-open for " + argument);
         return false;
     }
 

@@ -19,24 +19,6 @@ wait_for_start_up
 # The page is 900 wide, and its height ends 40 pixels (the logo strip) above the bottom border.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 page_height=$((HEIGHT - page_y - 40 - 1))
-# A message box without title: a visible window of the program other than the main window and
-# the progress window named $1 (JUCE also keeps a 1 x 1 window).
-box_shown() {
-    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-        [ "$w" = "$window" ] && continue
-        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w")"
-        [ "$WIDTH" -gt 10 ] && return 0
-    done
-    return 1
-}
-close_box() { # the box after the progress window named $1, closed with Return
-    poll "box_shown '$1'" 300 || fail "no box after \"$1\""
-    sleep 0.3
-    xdotool key Return
-    poll "! box_shown '$1'" 50 || fail "the box after \"$1\" stayed"
-}
-applog_has() { tr -d "\r" < "$applog" | grep -F "$1" > /dev/null; }
 
 # 1. File > Save As... "Studio" (New, Open..., Open Recent (the fixture is in the recent list), Save,
 # Save As...).

@@ -10,43 +10,17 @@ program=${1:?the orv4 program}
 source "$(dirname "$0")/window_run.sh"
 
 inbox="$work/inbox"
-# The window run's start, with the stand-in's inbox kept in $inbox.
-start_program_with_inbox() {
-    "$program" --sim --sim-log "$requests" --sim-inbox "$inbox" > "$1" 2>&1 &
-    app=$!
-    poll find_window 300 || fail "no main window within 30 s"
-    poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
-}
 
 # The cloud's menu items are on the main view: a laid-out setup (a fresh home opens the layout
 # wizard).
 use_laid_out_setup "Control Room"
 start_display
-start_program_with_inbox "$work/app.out"
+start_program "$work/app.out" --sim-inbox "$inbox"
 wait_for_start_up
 
 # The page is 900 wide, and its height ends 40 pixels (the logo strip) above the bottom border.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 page_height=$((HEIGHT - page_y - 40 - 1))
-# A box: a visible window of the program other than the main window and the progress window named
-# $1 (JUCE also keeps a 1 x 1 window).
-box_shown() {
-    local w WINDOW X Y WIDTH HEIGHT SCREEN
-    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-        [ "$w" = "$window" ] && continue
-        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-        [ "$WIDTH" -gt 10 ] && return 0
-    done
-    return 1
-}
-close_box() { # the box after the progress window named $1, closed with Return
-    poll "box_shown '$1'" 300 || fail "no box after \"$1\""
-    sleep 0.3
-    xdotool key Return
-    poll "! box_shown '$1'" 50 || fail "the box after \"$1\" stayed"
-}
-applog_has() { tr -d "\r" < "$applog" | grep -F "$1" > /dev/null; }
 
 # 1. User > Login (logged out: Login, Services): the page's e-mail and password boxes (352 wide,
 # centred, at 130 and 170) and its Login button (150 x 32, right-aligned with the boxes, 42 pixels

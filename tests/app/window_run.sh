@@ -1,6 +1,7 @@
 # Sourced by the end-to-end window runs: the program on the simulated network on an Xvfb display of
 # its own, in a home of its own, with the request log that --sim-log writes. Gives work, requests,
-# applog, poll, fail, start_display, start_program (sets app and window), stop_program,
+# applog, poll, fail, start_display, start_program (sets app and window), stop_program, box_shown,
+# close_box, applog_has,
 # use_laid_out_setup, wait_for_start_up, the page's click_at, the File menu, the request log's
 # mark/since/expect_after, save_in_chooser and the group page's name_group and confirm_group. A run may define show_requests to print the part of the request log that
 # tells its failure.
@@ -54,9 +55,10 @@ start_display() {
 # The main window (the title starts with "ORV4  " and the version).
 find_window() { window=$(xdotool search --onlyvisible --name '^ORV4  ' 2>/dev/null | head -n 1); [ -n "$window" ]; }
 
-# Starts the program ($1: its output file) and waits for its main window, once the splash has gone.
+# Starts the program ($1: its output file, then more arguments of its own) and waits for its main
+# window, once the splash has gone.
 start_program() {
-    "$program" --sim --sim-log "$requests" > "$1" 2>&1 &
+    "$program" --sim --sim-log "$requests" "${@:2}" > "$1" 2>&1 &
     app=$!
     poll find_window 300 || fail "no main window within 30 s"
     poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
@@ -112,6 +114,27 @@ popup_shown() {
     done
     return 1
 }
+# A box: a visible window of the program other than the main window and the progress window named
+# $1 (JUCE also keeps a 1 x 1 window).
+box_shown() {
+    local w WINDOW X Y WIDTH HEIGHT SCREEN
+    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
+        [ "$w" = "$window" ] && continue
+        [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$1" ] && continue
+        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
+        [ "$WIDTH" -gt 10 ] && return 0
+    done
+    return 1
+}
+close_box() { # the box after the progress window named $1, closed with Return
+    poll "box_shown '$1'" 300 || fail "no box after \"$1\""
+    sleep 0.3
+    xdotool key Return
+    poll "! box_shown '$1'" 50 || fail "the box after \"$1\" stayed"
+}
+# The program's log holds the line.
+applog_has() { tr -d "\r" < "$applog" | grep -F "$1" > /dev/null; }
+
 # The File menu opened with a click (a first click may only bring the focus), then the keys ($@).
 menu() {
     for _ in 1 2 3; do

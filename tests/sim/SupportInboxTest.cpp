@@ -1,4 +1,5 @@
 #include "sim/cloud/SupportInbox.h"
+#include "cloud/JuceHttpClient.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -67,4 +68,25 @@ TEST (SupportInboxTest, OtherRequestsArePassedOver)
     sim::SupportInbox (folder).observer() (sim::CloudEndpoint::setupUpload,
                                            uploadOf ({{"file", "Studio.zip", "", "setup"}}));
     EXPECT_FALSE (folder.exists());
+}
+
+// In the program the inbox watches the running stand-in: a request received on its thread lands
+// in the folder before the answer.
+TEST (SupportInboxTest, WatchesTheRunningStandIn)
+{
+    TempFolder temp;
+    const auto folder = temp.child ("inbox");
+    sim::CloudServer server;
+    server.setRequestObserver (sim::SupportInbox (folder).observer());
+    ASSERT_TRUE (server.start());
+
+    JuceHttpClient http;
+    const auto reply = http.postForm (server.getHostRoot() +
+                                          sim::CloudServer::pathOf (sim::CloudEndpoint::supportRequest).substring (1),
+                                      {{"user_id", "17"}, {"message", "hum"}}, 5000);
+    server.stop();
+
+    EXPECT_EQ (reply.body, sim::CloudServer::messageSentReply);
+    EXPECT_EQ (folder.getChildFile (sim::SupportInbox::requestFileName).loadFileAsString(),
+               "user_id=17\nmessage=hum\n");
 }

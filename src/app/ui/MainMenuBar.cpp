@@ -11,6 +11,7 @@
 #include "control/LevelReference.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
+#include "platform/XdgOpenBrowserLauncher.h"
 
 namespace
 {
@@ -262,12 +263,10 @@ void MainMenuBar::openManual()
         return;
     }
 
-    const auto document = "file:" + manual.getFullPathName();
-
     if (services.openDocument)
-        services.openDocument (document);
+        services.openDocument ("file:" + manual.getFullPathName());
     else
-        juce::Process::openDocument (document, {});
+        XdgOpenBrowserLauncher::openFile (manual); // no shell: the program's folder may hold any character
 }
 
 void MainMenuBar::exportSetup()

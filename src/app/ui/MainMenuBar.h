@@ -22,7 +22,7 @@ struct MenuServices
     std::function<void()> quit;                         ///< File > Exit
     std::function<std::unique_ptr<juce::Component>()> makeMidiSettings; ///< the MIDI settings dialog's content
     std::function<std::unique_ptr<juce::Component>()> makeAbout;        ///< the About page
-    std::function<bool (const juce::String&)> openDocument;             ///< nullptr: juce::Process::openDocument
+    std::function<bool (const juce::String&)> openDocument;             ///< nullptr: xdg-open, without a shell
     juce::File manual;                       ///< default: "ORV4Manual.pdf" beside the program file
     std::function<void()> closeExtraWindows; ///< nullptr: Utils::DeleteAllWindows
     CloudPageServices cloud;                 ///< what "Open from Cloud" and "Save to Cloud" use

@@ -187,6 +187,7 @@ public:
     int quits = 0;
     int windowClosings = 0;
     KNetDevice* firstMonitor = nullptr;
+    juce::StringPairArray settingsBeforeChoice; ///< the user settings just before the item is chosen
 };
 
 /** One menu item: what the test arranges, which item it chooses, what it then finds. */
@@ -448,6 +449,14 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.windowClosings, 1);
          EXPECT_TRUE (f.prompts.reports.empty());
      }},
+    {"DeleteOfTheLastGroupAnsweredNoOnlyClosesTheWindows", MenuItems::groupPresetMenu, G::remove,
+     [] (MenuFixture& f) { f.prompts.answer (false); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.groups(), 1);
+         EXPECT_EQ (f.windowClosings, 1);
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
     {"DeleteOfTheLastGroupIsRefused", MenuItems::groupPresetMenu, G::remove,
      [] (MenuFixture& f) { f.prompts.answer (true); },
      [] (MenuFixture& f)
@@ -619,6 +628,9 @@ const ActionCase actionCases[] = {
      {
          EXPECT_EQ (f.settings->getIntValue ("toastPanelLocation"), 7);
          EXPECT_FALSE (f.settings->containsKey ("toastPanelDelay_s"));
+         auto after = f.settings->getAllProperties();
+         after.remove ("toastPanelLocation");
+         EXPECT_EQ (after, f.settingsBeforeChoice) << "nothing else is written";
      }},
     {"ShortcutsOnStoredAndApplied", MenuItems::settingsMenu, T::shortcutsOn, nothing,
      [] (MenuFixture& f)
@@ -709,6 +721,7 @@ TEST_P (MenuActionTest, ChosenOnTheMainView)
     ASSERT_TRUE (main->isMainViewShowing());
     prompts.reports.clear();
     prompts.icons.clear();
+    settingsBeforeChoice = settings->getAllProperties();
     choose (c.menu, c.number);
     c.check (*this);
 }
