@@ -522,7 +522,7 @@ juce::Component* shownWindow (const juce::String& name)
 bool shootAndCancel (const juce::String& file, const juce::File& folder, ScriptedPromptService& prompts,
                      const std::function<void()> release)
 {
-    pump (300);
+    pump (1500); // the bar moves to its value in steps
     auto* shown = shownWindow ("Optimizing");
     const bool ok = shown != nullptr &&
                     writePng (shown->createComponentSnapshot (shown->getLocalBounds()), folder.getChildFile (file));

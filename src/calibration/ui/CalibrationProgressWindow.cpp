@@ -43,6 +43,11 @@ bool CalibrationProgressWindow::shouldStop() const
 
 void CalibrationProgressWindow::setProgress (double progress)
 {
+    postProgress (progress);
+}
+
+void CalibrationProgressWindow::postProgress (double progress)
+{
     progressRelay.value = progress;
     progressRelay.pending = true;
 }

@@ -24,6 +24,10 @@ public:
     CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs, std::unique_ptr<CalibrationJob> job,
                                Completion completion);
 
+    /** The bar's value from any thread; the last value given wins, shown on the message thread
+        within a few tens of milliseconds (the worker's progress goes the same way). */
+    void postProgress (double progress);
+
     /** Windows alive (tests). */
     static int getLiveCount();
 
