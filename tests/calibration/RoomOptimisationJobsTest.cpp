@@ -179,41 +179,36 @@ TEST_F (LocalRoomOptimisation, TheProgramGetsLoudspeakersThenPositions)
 
 TEST_F (LocalRoomOptimisation, ACancelEndsAHangingProgramAndAppliesNothing)
 {
-    deploy();
-    prepare ({"1001", "1002"});
-    script ("fault=hang");
-    LocalRoomOptimisationJob job (folder.get(), 2, 1);
-    FlagProgress progress;
+    // The window's stop (seen by the worker) and a cancel from another thread (the window's
+    // listener) end it alike.
+    for (const bool fromAnotherThread : {false, true})
+    {
+        SCOPED_TRACE (fromAnotherThread ? "cancel()" : "the progress's stop");
+        folder["1001.txt"].deleteFile();
+        deploy();
+        prepare ({"1001", "1002"});
+        script ("fault=hang");
+        LocalRoomOptimisationJob job (folder.get(), 2, 1);
+        FlagProgress progress;
 
-    std::thread worker ([&] { job.run (progress); });
+        std::thread worker ([&] { job.run (progress); });
 
-    // The program runs in real time: wait (bounded) until it has written its first result.
-    for (int i = 0; i < 2000 && !folder["1001.txt"].existsAsFile(); ++i)
-        juce::Thread::sleep (5);
-    ASSERT_TRUE (folder["1001.txt"].existsAsFile());
-    progress.stop = true;
-    worker.join();
+        // The program runs in real time: wait (bounded) until it has written its first result.
+        for (int i = 0; i < 2000 && !folder["1001.txt"].existsAsFile(); ++i)
+            juce::Thread::sleep (5);
+        EXPECT_TRUE (folder["1001.txt"].existsAsFile());
 
-    EXPECT_EQ (job.getOutcome().kind, RoomOptimisationOutcome::Kind::cancelled);
-    EXPECT_FALSE (anyProcessIn (folder.get()));
-}
+        if (fromAnotherThread)
+            job.cancel();
+        else
+            progress.stop = true;
 
-TEST_F (LocalRoomOptimisation, ACancelFromAnotherThreadEndsTheRunToo)
-{
-    deploy();
-    prepare ({"1001", "1002"});
-    script ("fault=hang");
-    LocalRoomOptimisationJob job (folder.get(), 2, 1);
-    FlagProgress progress;
+        worker.join();
 
-    std::thread worker ([&] { job.run (progress); });
-    for (int i = 0; i < 2000 && !folder["1001.txt"].existsAsFile(); ++i)
-        juce::Thread::sleep (5);
-    job.cancel();
-    worker.join();
-
-    EXPECT_EQ (job.getOutcome().kind, RoomOptimisationOutcome::Kind::cancelled);
-    EXPECT_FALSE (anyProcessIn (folder.get()));
+        EXPECT_EQ (job.getOutcome().kind, RoomOptimisationOutcome::Kind::cancelled);
+        EXPECT_FALSE (anyProcessIn (folder.get()));
+        folder["roomopt.txt"].deleteFile();
+    }
 }
 
 TEST_F (LocalRoomOptimisation, APacedRunShowsTheLoudspeakerItWorksOn)

@@ -21,9 +21,11 @@
 #include "calibration/FlatResponse.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/OptimizationProgressWindow.h"
 #include "calibration/ui/ProfilerComponent.h"
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
+#include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
@@ -581,6 +583,158 @@ bool renderFirmwareProgress (const juce::String& theme, const juce::File& folder
     return ok;
 }
 
+/** The two room optimisation windows while they run: the local one held in its wait for the
+    optimiser (a shell stand-in that sleeps) with an interim result on its graph, the cloud one held
+    in its first request with the service's description. Both are then cancelled. */
+class HeldHttp final : public HttpClient
+{
+public:
+    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return held();
+    }
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return held();
+    }
+
+    juce::WaitableEvent reached, release{true}; // once released, every later request passes
+
+private:
+    HttpReply held()
+    {
+        reached.signal();
+        release.wait (10000);
+        return {};
+    }
+};
+
+juce::Component* shownWindow (const juce::String& name)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == name && c->isVisible())
+            return c;
+
+    return nullptr;
+}
+
+bool shootAndCancel (const juce::String& file, const juce::File& folder, ScriptedPromptService& prompts,
+                     const std::function<void()> release)
+{
+    pump (1500); // the bar moves to its value in steps
+    auto* shown = shownWindow ("Optimizing");
+    const bool ok = shown != nullptr &&
+                    writePng (shown->createComponentSnapshot (shown->getLocalBounds()), folder.getChildFile (file));
+
+    if (shown == nullptr)
+        std::cerr << "no optimisation window shown\n";
+    else if (auto* alert = dynamic_cast<juce::AlertWindow*> (shown))
+        alert->exitModalState (0);
+
+    release();
+
+    for (int i = 0; i < 200 && prompts.getShown().empty(); ++i)
+        pump (20); // the worker ends and the window deletes itself
+
+    return ok;
+}
+
+bool renderOptimisationWindows (const juce::String& theme, const juce::File& folder)
+{
+    // A controller of its own with every device of the network placed in the group: the interim
+    // result names one of them.
+    sim::Scenario scenario;
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    const juce::File calibration (controller.getCalibrationFolder());
+    calibration.getChildFile ("roomopt.exe").replaceWithText ("#!/bin/sh\nexec sleep 20\n", false, false, "\n");
+    ScriptedPromptService prompts;
+    struct : Sleeper
+    {
+        void sleepMs (int) override
+        {
+            reached.signal();
+            release.wait (10000);
+        }
+        juce::WaitableEvent reached, release{true}; // once released, every later pause passes
+    } held;
+    RoomOptimisationLaunch launch;
+    launch.controller = &controller;
+    launch.prompts = &prompts;
+    launch.optimiser = RoomOptimiser::local;
+    launch.loudspeakerCount = 2;
+    launch.sleeper = &held;
+    bool ok = OptimizationProgressWindow::launch (launch) && held.reached.wait (10000);
+
+    // The interim result of the first loudspeaker of the group.
+    juce::String text = "1001.gtd\r\n";
+
+    for (auto* device : controller.copyDeviceList())
+        if (device->getModel() != nullptr && device->getModel()->isGroupOn())
+        {
+            text = device->getDisplayModelName() + ".gtd\r\n";
+            break;
+        }
+
+    int i = 0;
+    for (const auto frequency : FlatResponse::frequencies())
+    {
+        const auto measured = 4.0 * std::sin (0.05 * i++);
+        text << juce::String (frequency, 3) << "\t" << measured << "\t" << -0.6 * measured << "\t" << 0.4 * measured
+             << "\r\n";
+    }
+    calibration.getChildFile ("roomfit.txt").replaceWithText (text + "END\r\n");
+
+    if (auto* view = OptimizationProgressWindow::getRunning())
+        view->showInterimResult();
+
+    ok &=
+        shootAndCancel ("optimization-progress-" + theme + ".png", folder, prompts, [&held] { held.release.signal(); });
+
+    ScriptedPromptService cloudPrompts;
+    HeldHttp http;
+    http.release.reset();
+    launch.prompts = &cloudPrompts;
+    launch.optimiser = RoomOptimiser::cloudVersion2;
+    launch.cloudContext = [&controller, &http]
+    {
+        CloudCalibrationContext c;
+        c.http = &http;
+        c.calibrationFolder = juce::File (controller.getCalibrationFolder());
+        c.platform = &controller.getPlatform();
+        c.account = []
+        {
+            CloudAccountState account;
+            account.loginState = "loggedin";
+            account.loginId = "L-100";
+            account.userId = "17";
+            account.userName = "Ann Example";
+            return account;
+        };
+        c.refreshAccount = [] {};
+        c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
+        c.storeMac = [] (const juce::String&) {};
+        c.sendVelda = [] { return false; };
+        return c;
+    };
+    ok &= RoomFit2ProgressWindow::launch (launch) && http.reached.wait (10000);
+    calibration.getChildFile ("toorv.json")
+        .replaceWithText (R"({"status": {"description": "Optimizing the filters of the group", "currentstate": "3"}})");
+
+    if (auto* view = RoomFit2ProgressWindow::getRunning())
+        view->readProgressFile();
+
+    ok &= shootAndCancel ("roomfit2-progress-" + theme + ".png", folder, cloudPrompts,
+                          [&http] { http.release.signal(); });
+    return ok;
+}
+
 /** The open popup menus, from the first opened to the last. */
 std::vector<juce::Component*> openMenus()
 {
@@ -970,6 +1124,7 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
     ok &= renderCloudPages (theme, folder);
     ok &= renderAdapterPanel (theme, folder, controller);
     ok &= renderFirmwareProgress (theme, folder, controller);
+    ok &= renderOptimisationWindows (theme, folder);
     ok &= renderAcousticWindows (theme, folder);
     return ok;
 }

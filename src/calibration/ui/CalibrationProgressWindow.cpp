@@ -43,7 +43,19 @@ bool CalibrationProgressWindow::shouldStop() const
 
 void CalibrationProgressWindow::setProgress (double progress)
 {
-    juce::ThreadWithProgressWindow::setProgress (progress);
+    postProgress (progress);
+}
+
+void CalibrationProgressWindow::postProgress (double progress)
+{
+    progressRelay.value = progress;
+    progressRelay.pending = true;
+}
+
+void CalibrationProgressWindow::ProgressRelay::timerCallback()
+{
+    if (pending.exchange (false))
+        window.setProgress (value.load());
 }
 
 void CalibrationProgressWindow::setStatus (const juce::String& text)

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,10 @@ public:
     CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs, std::unique_ptr<CalibrationJob> job,
                                Completion completion);
 
+    /** The bar's value from any thread; the last value given wins, shown on the message thread
+        within a few tens of milliseconds (the worker's progress goes the same way). */
+    void postProgress (double progress);
+
     /** Windows alive (tests). */
     static int getLiveCount();
 
@@ -35,6 +40,20 @@ private:
     void setStatus (const juce::String& text) override;
     bool wait (int milliseconds) override;
 
+    /** The worker's progress, handed to the bar on the message thread: JUCE's bar reads its value
+        there without a lock. */
+    struct ProgressRelay final : juce::Timer
+    {
+        explicit ProgressRelay (juce::ThreadWithProgressWindow& w) : window (w) { startTimer (relayIntervalMs); }
+        void timerCallback() override;
+
+        static constexpr int relayIntervalMs = 50;
+        juce::ThreadWithProgressWindow& window;
+        std::atomic<double> value{0.0};
+        std::atomic<bool> pending{false};
+    };
+
     std::unique_ptr<CalibrationJob> job;
     Completion completion;
+    ProgressRelay progressRelay{*this};
 };

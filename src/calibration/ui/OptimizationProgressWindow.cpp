@@ -91,10 +91,10 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
             done (result);
     };
 
-    // The cloud route reports a cancel to the service before it ends: give it the time for that.
-    auto* window = new CalibrationProgressWindow ("Optimizing",
-                                                  local ? CalibrationProgressWindow::optimizingStopTimeoutMs
-                                                        : CalibrationProgressWindow::measuringStopTimeoutMs,
+    // A worker still running at the end of the stop time-out would be ended by force, which takes the
+    // program down: the cancel ends the optimiser or the cloud step at once, and the time-out leaves
+    // room for what follows (the optimiser's output drained, the cancel reported to the service).
+    auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::measuringStopTimeoutMs,
                                                   std::move (job), std::move (completion));
     owner->attach (*window, std::move (cancel));
 

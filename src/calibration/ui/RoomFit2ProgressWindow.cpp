@@ -55,7 +55,8 @@ bool RoomFit2ProgressWindow::launch (RoomOptimisationLaunch launch)
             done (result);
     };
 
-    // The run reports a cancel to the service before it ends: give it the time for that.
+    // The run reports a cancel to the service before it ends: give it the time for that (a worker
+    // ended by force would take the program down).
     auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::measuringStopTimeoutMs,
                                                   std::move (job), std::move (completion));
     owner->attach (*window, [cloudJob] { cloudJob->cancel(); });

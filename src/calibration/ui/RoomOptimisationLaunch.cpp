@@ -6,7 +6,7 @@ RoomOptimisationView::~RoomOptimisationView()
         window->removeListener (this);
 }
 
-void RoomOptimisationView::attach (juce::ThreadWithProgressWindow& progressWindow, std::function<void()> cancel)
+void RoomOptimisationView::attach (CalibrationProgressWindow& progressWindow, std::function<void()> cancel)
 {
     window = &progressWindow;
     cancelJob = std::move (cancel);
@@ -21,7 +21,7 @@ void RoomOptimisationView::show (const juce::String& status, std::optional<doubl
     window->setStatusMessage (status);
 
     if (progress.has_value())
-        window->setProgress (*progress);
+        window->postProgress (*progress);
 }
 
 void RoomOptimisationView::exitSignalSent()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/CalibrationJob.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
 #include "cloud/CloudCalibrationClient.h"
 #include "controller/RoomOptimisationCompletion.h"
 #include "platform/Sleeper.h"
@@ -48,12 +49,12 @@ public:
 
 protected:
     /** Attaches the view to its window and the job's cancel to the window's stop. */
-    void attach (juce::ThreadWithProgressWindow& window, std::function<void()> cancelJob);
+    void attach (CalibrationProgressWindow& window, std::function<void()> cancelJob);
 
     /** Shows the status line and, when given, the bar (message thread). */
     void show (const juce::String& status, std::optional<double> progress = std::nullopt);
 
-    juce::ThreadWithProgressWindow* window = nullptr;
+    CalibrationProgressWindow* window = nullptr;
 
 private:
     void exitSignalSent() override;
