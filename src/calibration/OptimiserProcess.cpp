@@ -144,6 +144,11 @@ bool OptimiserProcess::start (const juce::File& program, const juce::StringArray
 
 OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs)
 {
+    return waitForExit (timeoutMs, {});
+}
+
+OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs, const std::function<bool()>& keepWaiting)
+{
     if (outcome != Outcome::running)
         return outcome;
 
@@ -158,6 +163,13 @@ OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs)
         if (waited >= timeoutMs)
         {
             log ("no end after " + juce::String (timeoutMs) + " ms; killing " + commandLine);
+            kill();
+            break;
+        }
+
+        if (keepWaiting != nullptr && !keepWaiting())
+        {
+            log ("stopped; killing " + commandLine);
             kill();
             break;
         }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 /** One run of a deployed optimiser program ("roomopt.exe", "lowopt.exe") as a child process.
@@ -53,6 +54,10 @@ public:
     /** Waits until the program ends or timeoutMs have passed (then it is killed). Returns the
         outcome; the program's output has been drained to its end. */
     Outcome waitForExit (int timeoutMs);
+
+    /** The same, asking keepWaiting before each pause: false kills the program at once (the
+        outcome is then timedOut), as a user's cancel does. */
+    Outcome waitForExit (int timeoutMs, const std::function<bool()>& keepWaiting);
 
     /** Kills a running program; its outcome becomes timedOut. */
     void kill();
