@@ -1,33 +1,38 @@
 // The woofer-system optimisation window's progress tick.
 //   build/bench_woofer_system_optimisation --benchmark_format=json
 // readLocalProgressFile: "lowopt_progress.txt" read and parsed in a calibration folder, then the
-//   status line and the bar of a progress window set from it, as each tick of the optimisation
-//   does while the optimiser runs (goal: under 1 ms a tick). The file is rewritten between the
-//   ticks with the next step, as the optimiser does.
+//   status line and the bar set from it as the progress window keeps them (the text under its
+//   lock, the bar a plain number), as each tick of the optimisation does while the optimiser runs
+//   (goal: under 1 ms a tick). The file is rewritten between the ticks with the next step, as
+//   the optimiser does.
 
 #include "calibration/WooferSystemProgressFile.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-/** A progress window that is never shown: what a tick changes of it. */
-class IdleProgressWindow final : public juce::ThreadWithProgressWindow
+/** What a tick changes of the progress window: its status text, taken under its lock, and its
+    bar's value. */
+struct ProgressState
 {
-public:
-    IdleProgressWindow() : juce::ThreadWithProgressWindow ("Optimizing", true, true, 1000) {}
-    void run() override {}
+    void setStatusMessage (const juce::String& text)
+    {
+        const juce::ScopedLock sl (lock);
+        status = text;
+    }
+
+    juce::CriticalSection lock;
+    juce::String status;
+    double progress = 0.0;
 };
 
 void readLocalProgressFile (benchmark::State& state)
 {
-    const juce::ScopedJuceInitialiser_GUI gui;
     const auto folder = juce::File::createTempFile ("orv-bench-progress");
     folder.createDirectory();
     const auto file = folder.getChildFile (WooferSystemProgressFile::fileName);
-    IdleProgressWindow window;
+    ProgressState window;
     int step = 0;
 
     for (auto _ : state)
@@ -42,9 +47,10 @@ void readLocalProgressFile (benchmark::State& state)
         const auto readout = WooferSystemProgressFile::read (folder);
         window.setStatusMessage (readout.status);
         if (readout.progress.has_value())
-            window.setProgress (*readout.progress);
+            window.progress = *readout.progress;
     }
 
+    benchmark::DoNotOptimize (window.progress);
     folder.deleteRecursively();
     state.SetItemsProcessed (state.iterations());
 }
