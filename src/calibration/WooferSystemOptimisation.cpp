@@ -235,12 +235,17 @@ void WooferSystemOptimisation::runLocal (CalibrationJobProgress& progress)
     }
 
     readLocalProgressFile();
+    finishWithResults (TRANS ("The woofer-system optimiser reported an error."));
+}
+
+void WooferSystemOptimisation::finishWithResults (const juce::String& errorFileReason)
+{
     const auto problem = checkResults (settings.calibrationFolder, settings.pairs);
 
     if (problem.isNotEmpty())
         fail (problem);
     else if (settings.calibrationFolder.getChildFile (errorFileName).existsAsFile())
-        fail (TRANS ("The woofer-system optimiser reported an error."));
+        fail (errorFileReason);
     else
         result = Result::succeeded;
 }
@@ -290,10 +295,5 @@ void WooferSystemOptimisation::runCloud()
         return;
     }
 
-    const auto problem = checkResults (settings.calibrationFolder, settings.pairs);
-
-    if (problem.isNotEmpty())
-        fail (problem);
-    else
-        result = Result::succeeded;
+    finishWithResults (TRANS ("The cloud calibration reported an error."));
 }

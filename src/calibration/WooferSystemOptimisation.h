@@ -125,6 +125,10 @@ private:
     void runLocal (CalibrationJobProgress& progress);
     void runCloud();
     void fail (const juce::String& reason);
+
+    /** After a run that ended well: succeeded when every pair's results are there and readable
+        and no "error.txt" was left (whose text, else errorFileReason, is the failure). */
+    void finishWithResults (const juce::String& errorFileReason);
     void showCloudStep (double value);
 
     Settings settings;

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
 namespace
 {
 void runUntil (const std::function<bool()>& done)
@@ -96,5 +99,47 @@ TEST_F (RoDorOptimizationWindow, NothingIsLaunchedWithoutPromptsOrTarget)
     EXPECT_FALSE (RoDorOptimizationProgressWindow::launch (request(), nullptr, {}));
     EXPECT_FALSE (RoDorOptimizationProgressWindow::launch (request(), {}));
     EXPECT_EQ (CalibrationProgressWindow::getLiveCount(), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F (RoDorOptimizationWindow, TheCancelButtonKillsTheOptimiserAndImportsNothing)
+{
+    deployOptimiser ("echo $$ > optimiser.pid\nexec sleep 60");
+
+    ASSERT_TRUE (launch());
+    const auto pidFile = folder["optimiser.pid"];
+    juce::Component* window = nullptr;
+    runUntil (
+        [&]
+        {
+            auto& desktop = juce::Desktop::getInstance();
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c->getName() == "Optimizing" && c->isVisible())
+                    window = c;
+            return window != nullptr && pidFile.loadFileAsString().trim().isNotEmpty();
+        });
+    ASSERT_NE (window, nullptr);
+
+    juce::Button* cancel = nullptr;
+    for (auto* child : window->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child);
+            button != nullptr && button->getButtonText() == "Cancel")
+            cancel = button;
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+    runUntil ([this] { return completions > 0 && CalibrationProgressWindow::getLiveCount() == 0; });
+
+    EXPECT_EQ (outcome.kind, WooferSystemOptimisationEnd::Outcome::Kind::cancelled);
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].message, "You pressed cancel!");
+    EXPECT_TRUE (target->getCalls().isEmpty());
+
+    // The optimiser is gone (killed and collected), not left running.
+    const auto pid = pidFile.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 0);
+    EXPECT_EQ (::kill (pid, 0), -1);
+    EXPECT_EQ (errno, ESRCH);
 }
 } // namespace
