@@ -337,6 +337,30 @@ TEST_F (LocalOptimisation, ACancelKillsAHangingOptimiserAndImportsNothing)
     EXPECT_EQ (settingsText(), before);
 }
 
+TEST_F (LocalOptimisation, TheProgressFileIsShownWhileTheOptimiserWorks)
+{
+    // The optimiser reports its first step and goes on only once the test has seen it shown.
+    deployScript (
+        R"(printf '{"CurrentStep": 1, "TotalSteps": 2, "StepString": "Filters", "StepPercent": 50}' > lowopt_progress.txt
+while [ ! -f go ]; do sleep 0.02; done
+printf '{"XO_to_main": 180}' > 5001_WS.txt
+printf '{"XO_to_main": 180}' > 2001_Main.txt)");
+    job = std::make_unique<WooferSystemOptimisation> (settings(), target);
+    std::thread worker ([this] { job->run (progress); });
+
+    // A bound for a broken run, not a measure.
+    for (int i = 0; i < 2000 && !progress.getStatuses().contains ("Step  1/2 : Filters"); ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+    EXPECT_TRUE (progress.getStatuses().contains ("Step  1/2 : Filters"));
+    ASSERT_TRUE (folder["go"].create());
+    worker.join();
+
+    EXPECT_EQ (job->getResult(), Result::succeeded) << job->getFailureReason();
+    const auto values = progress.getValues();
+    EXPECT_NE (std::find (values.begin(), values.end(), 0.5), values.end());
+}
+
 TEST_F (LocalOptimisation, TheWindowsStopEndsTheRunToo)
 {
     script ("fault=hang");
