@@ -209,7 +209,8 @@ void WooferSystemOptimisation::runLocal (CalibrationJobProgress& progress)
                                                       readLocalProgressFile();
                                                   return !cancelRequested.load() && !progress.shouldStop();
                                               });
-    log (process.getOutputTail().getLastCharacters (1024).trim());
+    if (const auto tail = process.getOutputTail().getLastCharacters (1024).trim(); tail.isNotEmpty())
+        log (tail);
 
     if (cancelRequested || progress.shouldStop())
         return;
