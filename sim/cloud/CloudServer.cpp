@@ -257,6 +257,9 @@ struct CloudServer::Impl
 
     void answer (CloudEndpoint endpoint, const CloudRequestRecord& request, httplib::Response& response)
     {
+        if (observer)
+            observer (endpoint, request);
+
         std::unique_lock<std::mutex> guard (lock);
         log.push_back (request);
         auto found = overrides.find (endpoint);
@@ -570,6 +573,7 @@ struct CloudServer::Impl
     httplib::Server server;
     std::thread thread;
     int port = 0;
+    RequestObserver observer; // set before the server starts, read by its threads only
 
     mutable std::mutex lock; // guards everything below
     std::condition_variable released;
@@ -762,6 +766,12 @@ void CloudServer::clearFaults()
 {
     const std::lock_guard<std::mutex> guard (impl->lock);
     impl->overrides.clear();
+}
+
+void CloudServer::setRequestObserver (RequestObserver observer)
+{
+    jassert (!isRunning());
+    impl->observer = std::move (observer);
 }
 
 std::vector<CloudRequestRecord> CloudServer::getRequestLog() const

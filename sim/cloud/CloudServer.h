@@ -4,6 +4,7 @@
 #include "sim/cloud/CloudCalibrationService.h"
 #include "sim/cloud/CloudScenario.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -138,6 +139,12 @@ public:
 
     /** The correction file the stand-in serves for a listed microphone serial. */
     static std::string correctionFileFor (const juce::String& serial);
+
+    using RequestObserver = std::function<void (CloudEndpoint, const CloudRequestRecord&)>;
+
+    /** Called on the server's thread with every request an endpoint receives, before it is
+        answered. Set it before start(). */
+    void setRequestObserver (RequestObserver observer);
 
     std::vector<CloudRequestRecord> getRequestLog() const;
     void clearRequestLog();

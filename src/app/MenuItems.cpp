@@ -78,10 +78,12 @@ std::vector<Entry> groupPresetMenuEntries (const State& s)
     return {item (GroupPreset::add, "Add", main),
             item (GroupPreset::duplicate, "Duplicate", main),
             item (GroupPreset::edit, "Edit", main),
+            item (GroupPreset::calibrate, "Calibrate", main),
             separator(),
             item (GroupPreset::remove, "Delete", main),
             separator(),
             item (GroupPreset::tonecraft, "Tonecraft", main),
+            item (GroupPreset::standardLoudness, "Standard Loudness SPL Calibration", main),
             subMenu ("Set Preset Levels",
                      {item (GroupPreset::setPreset1, "Set Current Level to Preset1", main && !s.referenceCalibrated),
                       item (GroupPreset::setPreset2, "Set Current Level to Preset2", main)},
@@ -104,7 +106,9 @@ std::vector<Entry> setupMenuEntries (const State& s)
                      {item (Setup::setLevelLimit, "Set to Current Level"), item (Setup::removeLevelLimit, "Remove")}),
             separator(),
             subMenu ("LED State", {item (Setup::ledOn, "On", true, s.ledOff == 0),
-                                   item (Setup::ledOff, "Off", true, s.ledOff != 0)})};
+                                   item (Setup::ledOff, "Off", true, s.ledOff != 0)}),
+            separator(),
+            item (Setup::editLayout, "Edit Layout", s.onMainView)};
 }
 
 const char* const panelDelayTexts[] = {"Never", "For 2sec.", "For 3sec.", "For 4sec.", "For 5sec."};

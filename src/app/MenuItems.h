@@ -9,8 +9,7 @@
     window turns the entries into popup menus (translating the texts marked so) and carries out the
     chosen number; this table holds no action and needs no window.
 
-    Numbers are unique within their menu only. Items whose page or dialog the program does not have
-    yet are not listed. */
+    Numbers are unique within their menu only. */
 namespace MenuItems
 {
 enum Menu
@@ -48,8 +47,10 @@ enum
     add = 1,
     duplicate = 2,
     edit = 3,
+    calibrate = 4,
     remove = 5,
     tonecraft = 6,
+    standardLoudness = 10,
     setPreset1 = 12,
     setPreset2 = 13,
     storeToLoudspeakers = 7,
@@ -70,7 +71,8 @@ enum
     setLevelLimit = 6,
     removeLevelLimit = 7,
     ledOn = 8,
-    ledOff = 9
+    ledOff = 9,
+    editLayout = 14
 };
 }
 

@@ -144,10 +144,10 @@ bool OptimiserProcess::start (const juce::File& program, const juce::StringArray
 
 OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs)
 {
-    return waitForExit (timeoutMs, {});
+    return waitForExit (timeoutMs, nullptr);
 }
 
-OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs, const std::function<bool()>& keepWaiting)
+OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs, const std::function<bool()>& stopRequested)
 {
     if (outcome != Outcome::running)
         return outcome;
@@ -160,16 +160,16 @@ OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs, const st
             break;
         }
 
-        if (waited >= timeoutMs)
+        if (stopRequested != nullptr && stopRequested())
         {
-            log ("no end after " + juce::String (timeoutMs) + " ms; killing " + commandLine);
+            log ("stopped on request; killing " + commandLine);
             kill();
             break;
         }
 
-        if (keepWaiting != nullptr && !keepWaiting())
+        if (waited >= timeoutMs)
         {
-            log ("stopped; killing " + commandLine);
+            log ("no end after " + juce::String (timeoutMs) + " ms; killing " + commandLine);
             kill();
             break;
         }

@@ -55,9 +55,9 @@ public:
         outcome; the program's output has been drained to its end. */
     Outcome waitForExit (int timeoutMs);
 
-    /** The same, asking keepWaiting before each pause: false kills the program at once (the
-        outcome is then timedOut), as a user's cancel does. */
-    Outcome waitForExit (int timeoutMs, const std::function<bool()>& keepWaiting);
+    /** The same, and the program is also killed (outcome timedOut) as soon as stopRequested
+        answers true; it is asked between two polls. */
+    Outcome waitForExit (int timeoutMs, const std::function<bool()>& stopRequested);
 
     /** Kills a running program; its outcome becomes timedOut. */
     void kill();

@@ -207,7 +207,7 @@ void WooferSystemOptimisation::runLocal (CalibrationJobProgress& progress)
                                               {
                                                   if (polls++ % pollsPerRead == 0)
                                                       readLocalProgressFile();
-                                                  return !cancelRequested.load() && !progress.shouldStop();
+                                                  return cancelRequested.load() || progress.shouldStop();
                                               });
     if (const auto tail = process.getOutputTail().getLastCharacters (1024).trim(); tail.isNotEmpty())
         log (tail);

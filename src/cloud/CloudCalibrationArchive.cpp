@@ -1,5 +1,7 @@
 #include "cloud/CloudCalibrationArchive.h"
 
+#include "setup/StoredZipWriter.h"
+
 namespace CloudCalibrationArchive
 {
 namespace
@@ -51,17 +53,24 @@ UploadOutcome writeUpload (const juce::File& folder, const juce::File& jobFile, 
         return hasRecordings ? UploadOutcome::jobFileMissing
                              : (hasJob ? UploadOutcome::recordingsMissing : UploadOutcome::allMissing);
 
-    juce::ZipFile::Builder builder;
-
-    for (const auto& file : files)
-        builder.addFile (file, 0, juce::String (uploadFolderName) + "\\" + file.getRelativePathFrom (folder));
-
     juce::TemporaryFile temporary (archive);
     {
         juce::FileOutputStream out (temporary.getFile());
 
-        if (!out.openedOk() || !builder.writeToStream (out, nullptr))
+        if (!out.openedOk())
             return UploadOutcome::notWritten;
+
+        StoredZipWriter zip (out);
+
+        for (const auto& file : files)
+            if (!zip.addFile (file, juce::String (uploadFolderName) + "\\" + file.getRelativePathFrom (folder)))
+                break;
+
+        if (!zip.finish())
+        {
+            juce::Logger::writeToLog ("ToUpload.zip not written: " + zip.getError());
+            return UploadOutcome::notWritten;
+        }
 
         out.flush();
 

@@ -34,6 +34,12 @@ void CloudCalibrationSequence::status (const juce::String& text) const
         sink.status (text);
 }
 
+void CloudCalibrationSequence::stage (Stage reached) const
+{
+    if (stageSink != nullptr)
+        stageSink (reached);
+}
+
 bool CloudCalibrationSequence::pause (CloudCalibrationClient& client, int ms)
 {
     if (sleeper == nullptr)
@@ -77,10 +83,14 @@ CloudCalibrationSequence::Outcome CloudCalibrationSequence::run (std::unique_ptr
 
 juce::String CloudCalibrationSequence::runSteps (CloudCalibrationClient& client, Outcome& outcome)
 {
+    stage (Stage::initialising);
     auto result = client.InitTasks();
 
     if (result != CloudCalibrationClient::initOk || client.isCancelled())
         return result;
+
+    if (client.serverBusy)
+        stage (Stage::queued);
 
     while (client.serverBusy)
     {
@@ -101,18 +111,21 @@ juce::String CloudCalibrationSequence::runSteps (CloudCalibrationClient& client,
             return {};
     }
 
+    stage (Stage::preparingUpload);
     result = client.TasksBeforeUpload();
 
     if (result != CloudCalibrationClient::beforeUploadOk || client.isCancelled())
         return result;
 
     progress (beforeUpload);
+    stage (Stage::uploading);
     result = client.UploadMeasurementData();
 
     if (result != CloudCalibrationClient::uploadOk || client.isCancelled())
         return result;
 
     progress (beforeRun);
+    stage (Stage::running);
     const auto runReply = runAndPoll (client);
 
     if (client.isCancelled())
@@ -130,12 +143,14 @@ juce::String CloudCalibrationSequence::runSteps (CloudCalibrationClient& client,
     else
         return runReply; // the run's own message stays in "error.txt": there is nothing to download
 
+    stage (Stage::downloading);
     result = client.DownloadCalData (fileName);
 
     if (result != CloudCalibrationClient::downloadOk || client.isCancelled())
         return result;
 
     progress (beforeUnpacking);
+    stage (Stage::extracting);
     result = client.ExtractCalData();
 
     if (result == CloudCalibrationClient::extractOk && !client.isCancelled())
@@ -154,8 +169,16 @@ juce::String CloudCalibrationSequence::runAndPoll (CloudCalibrationClient& clien
 
     client.retrieving = true;
 
-    while (!client.isCancelled())
+    for (int waitedMs = 0; !client.isCancelled(); waitedMs += 2 * pollPauseMs)
     {
+        if (waitedMs >= policy.runTimeoutMs)
+        {
+            client.retrieving = false;
+            client.WriteErrorFile (retrievalTimeoutMessage);
+            break;
+        }
+
+        stage (Stage::retrieving);
         reply = client.RetrieveCalibration (client.sessionId);
 
         if (!client.retrieving)
@@ -165,6 +188,7 @@ juce::String CloudCalibrationSequence::runAndPoll (CloudCalibrationClient& clien
             break;
 
         status ("Waiting for the result of the calibration...");
+        stage (reply == policy.runningWord ? Stage::retrievalRunning : Stage::retrievalNoReply);
 
         if (!pause (client, pollPauseMs))
             break;

@@ -21,11 +21,31 @@ public:
     static constexpr int queuePauseMs = 5000;
     static constexpr int pollPauseMs = 5000;
 
+    /** The points of the run a window names in its status line. */
+    enum class Stage
+    {
+        initialising,     // before the start
+        queued,           // the server is busy: the queue begins
+        preparingUpload,  // session, folder and archive
+        uploading,        // the upload
+        running,          // the run request
+        retrieving,       // a result poll after a broken run request
+        retrievalRunning, // ... answered: the run goes on
+        retrievalNoReply, // ... not answered
+        downloading,      // the result archive or the error report
+        extracting        // the unpacking
+    };
+
     struct Sink
     {
         std::function<void (double)> progress;
         std::function<void (const juce::String&)> status;
     };
+
+    /** The result polls after a broken run request end once this long has been waited (the
+        run's own time-out), with a message in "error.txt". */
+    static constexpr const char* retrievalTimeoutMessage =
+        "The calibration did not end in the Cloud in time. Please try to calibrate again!";
 
     struct Outcome
     {
@@ -44,6 +64,9 @@ public:
         param1 and param2. */
     Outcome run (std::unique_ptr<CloudCalibrationClient> client);
 
+    /** Told of each stage the run reaches (on the running thread); set before run(). */
+    void onStage (std::function<void (Stage)> reached) { stageSink = std::move (reached); }
+
     /** Ends the run in progress (any thread); a later run starts cancelled. */
     void cancel();
 
@@ -53,9 +76,11 @@ private:
     bool pause (CloudCalibrationClient& client, int ms);
     void progress (double value) const;
     void status (const juce::String& text) const;
+    void stage (Stage reached) const;
 
     CloudClientSlot& slot;
     Sink sink;
+    std::function<void (Stage)> stageSink;
     Sleeper* sleeper;
     std::atomic<bool> cancelRequested{false};
 };

@@ -1,6 +1,6 @@
 #include "controller/ControllerWooferSystemTarget.h"
 
-#include "controller/CloudService.h"
+#include "controller/CloudCalibrationContexts.h"
 #include "controller/MainController.h"
 
 ControllerWooferSystemTarget::ControllerWooferSystemTarget (MainController& c) : controller (c) {}
@@ -12,26 +12,7 @@ bool ControllerWooferSystemTarget::checkCloudServer()
 
 CloudCalibrationContext ControllerWooferSystemTarget::makeCloudContext()
 {
-    auto& cloud = controller.getCloud();
-    auto* settings = controller.getUserSettings();
-
-    CloudCalibrationContext context;
-    context.http = &controller.getHttpClient();
-    context.calibrationRoot = cloud.getUrls().roomCalibrationRoot;
-    context.geolocationRoot = cloud.getUrls().geolocationRoot;
-    context.calibrationFolder = juce::File (controller.getCalibrationFolder());
-    context.platform = &controller.getPlatform();
-    context.account = [&cloud] { return cloud.getAccountState(); };
-    context.refreshAccount = [&cloud] { cloud.updateLoginState(); };
-    context.readMacSetting = [settings]
-    { return settings != nullptr ? settings->getValue (CloudCalibrationClient::macSetting) : juce::String(); };
-    context.storeMac = [settings] (const juce::String& mac)
-    {
-        if (settings != nullptr)
-            settings->setValue (CloudCalibrationClient::macSetting, mac);
-    };
-    context.sendVelda = [] { return false; };
-    return context;
+    return makeCloudCalibrationContext (controller, false); // no room report with the woofer system
 }
 
 juce::String ControllerWooferSystemTarget::getSetupPath()

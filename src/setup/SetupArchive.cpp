@@ -3,49 +3,10 @@
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
 #include "setup/SetupFiles.h"
+#include "setup/StoredZipWriter.h"
 
 namespace
 {
-/** A zip archive without its 64-bit extension counts its entries in 16 bits and its sizes and
-    offsets in 32. */
-constexpr int maxZipEntries = 0xFFFF;
-constexpr juce::int64 maxZipBytes = 0xFFFFFFFFLL;
-
-/** A file opened only when the archive writer reads it, so that a setup of thousands of files
-    never holds more than one of them open. A file that cannot be opened reads as an error. */
-class DeferredFileStream final : public juce::InputStream
-{
-public:
-    explicit DeferredFileStream (const juce::File& fileToRead) : file (fileToRead) {}
-
-    juce::int64 getTotalLength() override { return open() ? stream->getTotalLength() : -1; }
-    bool isExhausted() override { return open() ? stream->isExhausted() : false; }
-    int read (void* destination, int maxBytes) override { return open() ? stream->read (destination, maxBytes) : -1; }
-    juce::int64 getPosition() override { return open() ? stream->getPosition() : 0; }
-    bool setPosition (juce::int64 position) override { return open() && stream->setPosition (position); }
-
-private:
-    bool open()
-    {
-        if (stream == nullptr)
-            stream = std::make_unique<juce::FileInputStream> (file);
-
-        return stream->openedOk();
-    }
-
-    juce::File file;
-    std::unique_ptr<juce::FileInputStream> stream;
-};
-
-/** The time to hand JUCE's zip writer so that a reader finds the file's own time: the zip format
-    keeps the seconds halved, which this writer leaves to its caller. Stays in the same minute. */
-juce::Time zipTimeOf (const juce::File& file)
-{
-    const auto time = file.getLastModificationTime();
-    const int seconds = time.getSeconds();
-    return time - juce::RelativeTime::seconds (seconds - seconds / 2);
-}
-
 void log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
@@ -121,16 +82,11 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
     names.add (logFile.getFileName());
 
     juce::int64 totalBytes = 0;
-    juce::ZipFile::Builder builder;
 
-    for (int i = 0; i < entries.size(); ++i)
-    {
-        totalBytes += entries[i].getSize();
-        builder.addEntry (new DeferredFileStream (entries[i]), storedCompressionLevel, names[i],
-                          zipTimeOf (entries[i]));
-    }
+    for (const auto& entry : entries)
+        totalBytes += entry.getSize();
 
-    if (entries.size() > maxZipEntries || totalBytes > maxZipBytes)
+    if (entries.size() > StoredZipWriter::maxEntries || totalBytes > StoredZipWriter::maxBytes)
     {
         log ("\tThe setup is too large for a zip archive: " + juce::String (entries.size()) + " files, " +
              juce::String (totalBytes) + " bytes");
@@ -139,7 +95,22 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
 
     juce::String error;
     const bool written = FileReplacement::write (
-        archivePath, [&builder] (juce::OutputStream& out) { return builder.writeToStream (out, nullptr); }, &error);
+        archivePath,
+        [&] (juce::OutputStream& out)
+        {
+            StoredZipWriter zip (out);
+
+            for (int i = 0; i < entries.size(); ++i)
+                if (!zip.addFile (entries[i], names[i]))
+                    break;
+
+            if (zip.finish())
+                return true;
+
+            log ("\t" + zip.getError());
+            return false;
+        },
+        &error);
 
     if (!written)
         log ("\tFailed to write the archive " + archivePath.getFullPathName() + " (" + error + ")");

@@ -14,10 +14,6 @@ public:
     static constexpr const char* setupDirTarget = "SetupDir";
     static constexpr const char* backupArchiveName = "setup.zip";
 
-    /** Entries are stored, not compressed (the calibration files are small and the archive is
-        read back by the cloud service as it is). */
-    static constexpr int storedCompressionLevel = 0;
-
     /** The desktop, the setup-files folder and the program's log file ("orv4.log"). */
     SetupArchive (const juce::File& desktopFolder, const juce::File& setupFilesFolder, const juce::File& logFile,
                   const SetupFiles& setupFiles);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 using MenuItems::Entry;
@@ -73,13 +75,13 @@ TEST (MenuItemsTest, EveryMenuItsNumbersAndTexts)
          {"1 New", "-", "2 Open...", "> Open Recent", "  20 /s/a.tyr", "  21 /s/b.tyr", "-", "3 Save", "4 Save As...",
           "-", "5 Open from Cloud", "6 Save to Cloud", "-", "7 Import ORV3 Setup...", "-", "8 Exit"}},
         {MenuItems::groupPresetMenu,
-         {"1 Add", "2 Duplicate", "3 Edit", "-", "5 Delete", "-", "6 Tonecraft", "> Set Preset Levels",
-          "  12 Set Current Level to Preset1", "  13 Set Current Level to Preset2", "-", "7 Store to Loudspeakers", "-",
-          "96 View Summary"}},
+         {"1 Add", "2 Duplicate", "3 Edit", "4 Calibrate", "-", "5 Delete", "-", "6 Tonecraft",
+          "10 Standard Loudness SPL Calibration", "> Set Preset Levels", "  12 Set Current Level to Preset1",
+          "  13 Set Current Level to Preset2", "-", "7 Store to Loudspeakers", "-", "96 View Summary"}},
         {MenuItems::setupMenu,
          {"> TYR System Power", "  1 Automatic Wake Up System with ORV", "  2 Automatic Shut Down System with ORV",
           "  -", "  3 Wake Up All", "  4 Shut Down All", "5 Enable USB Controller", "-", "> Max Level Restriction",
-          "  6 Set to Current Level", "  7 Remove", "-", "> LED State", "  8 On", "  9 Off"}},
+          "  6 Set to Current Level", "  7 Remove", "-", "> LED State", "  8 On", "  9 Off", "-", "14 Edit Layout"}},
         {MenuItems::settingsMenu, {"1 MIDI Settings",      "> Theme",
                                    "  2 Use Dark Theme",   "  3 Use Light Theme",
                                    "> Level Panel",        "  > Visible",
@@ -110,39 +112,79 @@ TEST (MenuItemsTest, EveryMenuItsNumbersAndTexts)
     EXPECT_TRUE (MenuItems::build (-1, state).empty());
 }
 
-// Items that would disturb another page are offered on the main control view only.
+// Items that would disturb another page are offered on the main control view only. The table
+// holds every item of the six menus, so that an item added without its rule is caught.
 TEST (MenuItemsTest, EnablingOnAndOffTheMainView)
 {
+    namespace F = MenuItems::File;
+    namespace G = MenuItems::GroupPreset;
+    namespace S = MenuItems::Setup;
+    namespace T = MenuItems::Settings;
+    namespace H = MenuItems::Help;
+
     struct Case
     {
         int menu, number;
         bool offMainView;
     };
 
-    const Case cases[] = {
-        {MenuItems::fileMenu, MenuItems::File::newSetup, false},
-        {MenuItems::fileMenu, MenuItems::File::open, true},
-        {MenuItems::fileMenu, MenuItems::File::firstRecent, true},
-        {MenuItems::fileMenu, MenuItems::File::save, false},
-        {MenuItems::fileMenu, MenuItems::File::saveAs, false},
-        {MenuItems::fileMenu, MenuItems::File::importOldSetup, true},
-        {MenuItems::fileMenu, MenuItems::File::exit, true},
-        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::add, false},
-        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::duplicate, false},
-        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::remove, false},
-        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::setPreset1, false},
-        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::setPreset2, false},
-        {MenuItems::groupPresetMenu, MenuItems::GroupPreset::storeToLoudspeakers, false},
-        {MenuItems::helpMenu, MenuItems::Help::manual, true},
-        {MenuItems::helpMenu, MenuItems::Help::exportSetup, false},
-        {MenuItems::helpMenu, MenuItems::Help::about, true},
+    std::vector<Case> cases = {
+        {MenuItems::fileMenu, F::newSetup, false},
+        {MenuItems::fileMenu, F::open, true},
+        {MenuItems::fileMenu, F::firstRecent, true},
+        {MenuItems::fileMenu, F::firstRecent + 1, true},
+        {MenuItems::fileMenu, F::save, false},
+        {MenuItems::fileMenu, F::saveAs, false},
+        {MenuItems::fileMenu, F::openFromCloud, true},
+        {MenuItems::fileMenu, F::saveToCloud, false},
+        {MenuItems::fileMenu, F::importOldSetup, true},
+        {MenuItems::fileMenu, F::exit, true},
+        {MenuItems::groupPresetMenu, G::add, false},
+        {MenuItems::groupPresetMenu, G::duplicate, false},
+        {MenuItems::groupPresetMenu, G::edit, false},
+        {MenuItems::groupPresetMenu, G::calibrate, false},
+        {MenuItems::groupPresetMenu, G::remove, false},
+        {MenuItems::groupPresetMenu, G::tonecraft, false},
+        {MenuItems::groupPresetMenu, G::standardLoudness, false},
+        {MenuItems::groupPresetMenu, G::setPreset1, false},
+        {MenuItems::groupPresetMenu, G::setPreset2, false},
+        {MenuItems::groupPresetMenu, G::storeToLoudspeakers, false},
+        {MenuItems::groupPresetMenu, G::viewSummary, false},
+        {MenuItems::setupMenu, S::editLayout, false},
+        {MenuItems::userMenu, MenuItems::User::logout, true},
+        {MenuItems::userMenu, MenuItems::User::getSupport, true},
+        {MenuItems::helpMenu, H::manual, true},
+        {MenuItems::helpMenu, H::exportSetup, false},
+        {MenuItems::helpMenu, H::about, true},
     };
 
+    // The rest of the Setup menu and the whole Settings menu stay on every page.
+    for (const int number : {S::automaticWakeUp, S::automaticShutDown, S::wakeUpAll, S::shutDownAll, S::knob,
+                             S::setLevelLimit, S::removeLevelLimit, S::ledOn, S::ledOff})
+        cases.push_back ({MenuItems::setupMenu, number, true});
+
+    for (const int number :
+         {T::midi, T::darkTheme, T::lightTheme, T::shortcutsOn, T::shortcutsOff, T::tooltipsOn, T::tooltipsOff})
+        cases.push_back ({MenuItems::settingsMenu, number, true});
+
+    for (const auto& [first, last] :
+         {std::pair (T::firstPanelDelay, T::lastPanelDelay), std::pair (T::firstPanelPosition, T::lastPanelPosition),
+          std::pair (T::firstLanguage, T::lastLanguage)})
+        for (int number = first; number <= last; ++number)
+            cases.push_back ({MenuItems::settingsMenu, number, true});
+
     auto state = mainViewState();
+    state.loggedIn = true;
 
     for (const bool onMainView : {true, false})
     {
         state.onMainView = onMainView;
+        size_t items = 0;
+
+        for (int menu = 0; menu < MenuItems::menuCount; ++menu)
+            items += MenuItems::flatten (MenuItems::build (menu, state)).size();
+
+        EXPECT_EQ (items, cases.size()) << "every item has its row";
 
         for (const auto& c : cases)
         {
@@ -153,19 +195,21 @@ TEST (MenuItemsTest, EnablingOnAndOffTheMainView)
                 << MenuItems::names()[c.menu] << " " << entry->text << (onMainView ? " on" : " off")
                 << " the main view";
         }
-
-        // The Setup and Settings menus stay whole on every page.
-        for (const auto menu : {MenuItems::setupMenu, MenuItems::settingsMenu})
-        {
-            const auto entries = MenuItems::build (menu, state);
-
-            for (const auto* entry : MenuItems::flatten (entries))
-                EXPECT_TRUE (entry->enabled) << entry->text;
-        }
     }
 
     const auto groupMenu = MenuItems::build (MenuItems::groupPresetMenu, state);
-    EXPECT_FALSE (groupMenu.back().enabled) << "the preset sub-menu itself";
+    const auto presets = std::find_if (groupMenu.begin(), groupMenu.end(),
+                                       [] (const Entry& e) { return e.text == "Set Preset Levels"; });
+    ASSERT_NE (presets, groupMenu.end());
+    EXPECT_FALSE (presets->enabled) << "the preset sub-menu itself";
+
+    for (const auto& entry : MenuItems::build (MenuItems::setupMenu, state))
+    {
+        if (entry.kind == Entry::Kind::subMenu)
+        {
+            EXPECT_TRUE (entry.enabled) << entry.text;
+        }
+    }
 }
 
 TEST (MenuItemsTest, PresetOneIsRefusedWhileAStandardLoudnessReferenceExists)
@@ -219,6 +263,22 @@ TEST (MenuItemsTest, TicksFollowTheSetupAndTheUserSettings)
          [] (auto& s) { s.language = "german"; },
          MenuItems::settingsMenu,
          {2, 4, 10, 20, 101}},
+        {"off the main view the Setup ticks stay",
+         [] (auto& s)
+         {
+             s.onMainView = false;
+             s.ledOff = 1;
+         },
+         MenuItems::setupMenu,
+         {1, 9}},
+        {"off the main view the Settings ticks stay",
+         [] (auto& s)
+         {
+             s.onMainView = false;
+             s.language = "Spanish";
+         },
+         MenuItems::settingsMenu,
+         {2, 4, 10, 20, 30, 101}},
         {"a delay the list does not offer ticks none",
          [] (auto& s) { s.panelDelay = 7; },
          MenuItems::settingsMenu,

@@ -58,8 +58,13 @@ drag_to() { # x y of the target cell
 noise_lines() { grep -c "# signal noise$" "$requests" 2>/dev/null || true; }
 for target in "336 175" "450 175" "564 175"; do
     before=$(noise_lines)
-    drag_to $target
-    poll '[ "$(noise_lines)" -gt "$before" ]' 50 || fail "no identification noise for the drag onto $target"
+    # A drag that starts before the page has taken the pointer is lost: it is tried again.
+    for attempt in 1 2 3; do
+        drag_to $target
+        poll '[ "$(noise_lines)" -gt "$before" ]' 80 && break
+        [ "$attempt" -lt 3 ] || fail "no identification noise for the drag onto $target"
+        echo "no noise after drag $attempt onto $target: dragging again"
+    done
 done
 
 # Each dragged device played its noise, its lights flashed, and the noise ended at the drop: per

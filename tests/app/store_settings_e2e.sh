@@ -15,11 +15,11 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# Group Preset is the menu right of File: Add, Duplicate, Edit, Delete, Tonecraft, Set Preset
-# Levels, Store to Loudspeakers.
+# Group Preset is the menu right of File: Add, Duplicate, Edit, Calibrate, Delete, Tonecraft,
+# Standard Loudness SPL Calibration, Set Preset Levels, Store to Loudspeakers.
 menu Right
 sleep 0.3
-xdotool key Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Down Return
 find_page() { page=$(xdotool search --onlyvisible --name '^Store Group Settings to the Monitors' 2>/dev/null | head -n 1); [ -n "$page" ]; }
 poll find_page 50 || fail "no store page"
 
@@ -27,9 +27,13 @@ poll find_page 50 || fail "no store page"
 # 1-pixel border and a 26-pixel title bar.
 eval "$(xdotool getwindowgeometry --shell "$page")"
 before=$(mark)
-xdotool mousemove --window "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24)) sleep 0.2 click 1
 find_question() { xdotool search --onlyvisible --name '^Store Acoustic Settings' > /dev/null 2>&1; }
-poll find_question 50 || fail "no store question"
+# A click that reaches the window before it takes input is lost: Store is pressed again.
+for attempt in 1 2 3; do
+    xdotool mousemove --window "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24)) sleep 0.2 click 1
+    poll find_question 30 && break
+    [ "$attempt" -lt 3 ] || fail "no store question"
+done
 xdotool key Return
 
 # 0 dB: the adapter's start-up gain 7F FF FF, then its commit.

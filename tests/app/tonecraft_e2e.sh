@@ -14,10 +14,10 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# 1. Group Preset > Tonecraft (Add, Duplicate, Edit, Delete, Tonecraft from the keyboard).
+# 1. Group Preset > Tonecraft (Add, Duplicate, Edit, Calibrate, Delete, Tonecraft from the keyboard).
 menu Right
 sleep 0.3
-xdotool key Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Return
 find_dialog() { dialog=$(xdotool search --onlyvisible --name '^Tonecraft$' 2>/dev/null | head -n 1); [ -n "$dialog" ]; }
 poll find_dialog 50 || fail "no Tonecraft window"
 
@@ -40,7 +40,7 @@ poll 'tr -d "\r" < "$setup" | grep "^Group_RoomProfile: *4$" > /dev/null' 50 || 
 # open: the dialog undoes its choice before the setup is written back, so the file keeps preset 4.
 menu Right
 sleep 0.3
-xdotool key Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Return
 poll find_dialog 50 || fail "no Tonecraft window the second time"
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 before=$(mark)

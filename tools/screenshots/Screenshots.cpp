@@ -22,6 +22,7 @@
 #include "calibration/FlatResponse.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
+#include "calibration/ui/RefCalComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
@@ -36,9 +37,11 @@
 #include "layout/ui/DeviceWindowOpener.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
+#include "layout/ui/HexTestComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "settings/ui/DeviceControlComponent.h"
+#include "settings/ui/DeviceSettingsDialogs.h"
 #include "settings/ui/DeviceSettingsFrame.h"
 #include "settings/ui/StoreSettingsComponent.h"
 #include "settings/ui/TestControlsComponent.h"
@@ -282,6 +285,38 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
     return ok;
 }
 
+/** The standard loudness page on the demo room, a monitor soloed for the measurement. */
+bool renderReferenceLevelPage (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    ScriptedPromptService prompts;
+    RefCalComponent page (controller, prompts);
+    page.setLookAndFeel (&lookAndFeel);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50); // the first standard arrives
+
+    for (const auto& device : controller.makeSnapshot().devices)
+        if (device.inGroup && device.kind == ModelTraits::Kind::monitor)
+        {
+            page.pressDevice (device);
+            break;
+        }
+
+    const bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                              folder.getChildFile ("reference-level-page-" + theme + ".png"));
+    page.setLookAndFeel (nullptr);
+    return ok;
+}
+
 /** The device settings pages on the default simulated network: the store page in its window, the
     test-signal window, the information panel and the two monitor dialogs. */
 bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
@@ -364,6 +399,20 @@ bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
         ok &= shoot (dialog, "monitor-settings");
         MonGen1SettingsComponent gen1Dialog (controller, *gen1, nullptr);
         ok &= shoot (gen1Dialog, "monitor-gen1-settings");
+    }
+
+    // The dialogs of the other models, each for the first device of its class.
+    for (const auto& [className, name] :
+         {std::pair<const char*, const char*>{"SubwooferGen2", "subwoofer-gen2-settings"},
+          {"SubwooferGen1", "subwoofer-gen1-settings"},
+          {"AesEbuDevGen2", "interface-settings"},
+          {"TKMonitorGen1", "tk-monitor-settings"},
+          {"WooferExtensionGen2", "woofer-extension-settings"}})
+    {
+        HexTestComponent cell (1, 0, false);
+        const auto* device = find (className);
+        auto dialog = device != nullptr ? DeviceSettingsDialogs::create (controller, *device, cell) : nullptr;
+        ok &= dialog != nullptr && shoot (*dialog, name);
     }
 
     juce::LookAndFeel::setDefaultLookAndFeel (&previousLookAndFeel);
@@ -623,7 +672,7 @@ bool renderMenus (const juce::String& theme, const juce::File& folder)
         {MenuItems::fileMenu, "file-open-recent", {K::downKey, K::downKey, K::downKey, K::rightKey}},
         {MenuItems::groupPresetMenu,
          "group-preset-levels",
-         {K::downKey, K::downKey, K::downKey, K::downKey, K::rightKey}},
+         {K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::downKey, K::rightKey}},
         {MenuItems::setupMenu, "setup-power", {K::downKey, K::rightKey}},
         {MenuItems::settingsMenu,
          "settings-level-panel-position",
@@ -859,6 +908,7 @@ int main (int argc, char** argv)
         ok &= renderLayoutPages (theme, folder);
         ok &= renderGroupPages (theme, folder);
         ok &= renderSettingsPages (theme, folder);
+        ok &= renderReferenceLevelPage (theme, folder);
     }
 
     return ok ? 0 : 1;

@@ -15,6 +15,7 @@
 #include "sim/SimMidiController.h"
 #include "sim/StandInTools.h"
 #include "sim/cloud/CloudServer.h"
+#include "sim/cloud/SupportInbox.h"
 
 #include <iostream>
 
@@ -29,6 +30,7 @@ struct Options
     bool simulated = false;
     juce::String scenario;   // empty: the default scenario
     juce::String requestLog; // empty: none
+    juce::String inbox;      // empty: none
 };
 
 Options parseOptions (const juce::StringArray& arguments)
@@ -51,6 +53,10 @@ Options parseOptions (const juce::StringArray& arguments)
         {
             options.requestLog = arguments[++i].unquoted();
         }
+        else if (argument == "--sim-inbox" && hasValue)
+        {
+            options.inbox = arguments[++i].unquoted();
+        }
         else
         {
             options.valid = false;
@@ -59,16 +65,21 @@ Options parseOptions (const juce::StringArray& arguments)
 
     // The request log belongs to the simulated network.
     options.valid = options.valid && (options.simulated || options.requestLog.isEmpty());
+
+    // So does the cloud stand-in's support inbox.
+    options.valid = options.valid && (options.simulated || options.inbox.isEmpty());
     return options;
 }
 
 void printUsage()
 {
     std::cerr << "usage: orv4                                the program on the adapter on USB\n"
-                 "       orv4 --sim [scenario] [--sim-log file]\n"
+                 "       orv4 --sim [scenario] [--sim-log file] [--sim-inbox folder]\n"
                  "                                           on a simulated network (default: every model,\n"
                  "                                           all-models.json); --sim-log writes every frame\n"
-                 "                                           the network receives to the file, one line each\n";
+                 "                                           the network receives to the file, one line each;\n"
+                 "                                           --sim-inbox keeps the support requests the cloud\n"
+                 "                                           stand-in receives in the folder\n";
 }
 
 /** The machine's MIDI devices behind the simulated surface, kept together. */
@@ -147,6 +158,10 @@ class Program final : public ORVv4Application
         // The server outlives the controller: it stops when the application object is deleted,
         // after shutdown.
         cloud = std::make_unique<sim::CloudServer> (scenario.getCloud());
+
+        if (options.inbox.isNotEmpty())
+            cloud->setRequestObserver (
+                sim::SupportInbox (juce::File::getCurrentWorkingDirectory().getChildFile (options.inbox)).observer());
 
         if (!cloud->start())
             juce::Logger::writeToLog ("The cloud stand-in could not listen on the loopback: cloud requests will fail");

@@ -87,7 +87,9 @@ private:
     bool refuseEleventhGroup (int groups);
     void addGroup();
     void duplicateGroup();
-    void editGroup();
+    /** Closes the extra windows, writes the setup back and shows the group's page (editing or
+        calibrating it) with solo and mute cleared. */
+    void showGroupPage (const juce::String& pageId);
     void viewGroupSummary();
     void deleteGroup();
     void storeCurrentLevelAsPreset (int which);

@@ -1,5 +1,5 @@
-// The Group Preset menu (adding, duplicating and deleting groups, the preset levels) and the Setup
-// menu (power, the knob, the level limit, the LEDs).
+// The Group Preset menu (adding, duplicating and deleting groups, their editing and calibration pages,
+// the preset levels) and the Setup menu (power, the knob, the level limit, the LEDs, the layout).
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/MainMenuBar.h"
@@ -24,7 +24,13 @@ void MainMenuBar::performGroupPreset (int number)
         duplicateGroup();
         break;
     case G::edit:
-        editGroup();
+        showGroupPage (PageIds::editGroup);
+        break;
+    case G::calibrate:
+        showGroupPage (PageIds::calibrate);
+        break;
+    case G::standardLoudness:
+        main.showPage (PageIds::refCal);
         break;
     case G::viewSummary:
         viewGroupSummary();
@@ -49,11 +55,11 @@ void MainMenuBar::performGroupPreset (int number)
     }
 }
 
-void MainMenuBar::editGroup()
+void MainMenuBar::showGroupPage (const juce::String& pageId)
 {
     closeExtraWindows();
     saveBack();
-    main.showPage (PageIds::editGroup);
+    main.showPage (pageId);
     services.controller->clearSoloMute();
 }
 
@@ -187,6 +193,9 @@ void MainMenuBar::performSetup (int number)
     case S::ledOn:
     case S::ledOff:
         controller->setLedState (number == S::ledOff ? 1 : 0);
+        break;
+    case S::editLayout:
+        main.showPage (PageIds::openLayout);
         break;
     default:
         break;

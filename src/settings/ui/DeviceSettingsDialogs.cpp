@@ -3,7 +3,12 @@
 #include "controller/MainController.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
+#include "settings/ui/DQ901SettingsComponent.h"
 #include "settings/ui/DeviceSettingsFrame.h"
+#include "settings/ui/MonTKSettingsComponent.h"
+#include "settings/ui/SubGen1SettingsComponent.h"
+#include "settings/ui/SubGen2SettingsComponent.h"
+#include "settings/ui/WooferSettingsComponent.h"
 
 namespace DeviceSettingsDialogs
 {
@@ -19,12 +24,15 @@ std::unique_ptr<juce::Component> create (MainController& controller, const Contr
     case Kind::monitorGen2:
         return std::make_unique<MonitorSettingsComponent> (controller, device, &cell);
     case Kind::subwooferGen1:
+        return std::make_unique<SubGen1SettingsComponent> (controller, device, &cell);
     case Kind::subwooferGen2:
+        return std::make_unique<SubGen2SettingsComponent> (controller, device, &cell);
     case Kind::tkMonitor:
+        return std::make_unique<MonTKSettingsComponent> (controller, device, &cell);
     case Kind::wooferExtension:
+        return std::make_unique<WooferSettingsComponent> (controller, device, &cell);
     case Kind::digitalInterface:
-        juce::Logger::writeToLog ("The settings dialog of " + device.className + " is not available yet");
-        break;
+        return std::make_unique<DQ901SettingsComponent> (controller, device, &cell);
     case Kind::none:
         break;
     }

@@ -231,6 +231,13 @@ void DeviceSettingsFrame::applyCalibrationGroupId()
     target.withModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCalibrationGroupId (id); });
 }
 
+void DeviceSettingsFrame::hideInputRows()
+{
+    for (auto* c : std::initializer_list<juce::Component*>{&analogLabel, &digitalLabel, &analogButton, &digitalAButton,
+                                                           &digitalBButton, &bottomLine})
+        c->setVisible (false);
+}
+
 void DeviceSettingsFrame::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));

@@ -71,6 +71,12 @@ public:
     const DeviceTarget& getTarget() const { return target; }
 
 protected:
+    /** Hides the analog and digital input rows (dialogs without input toggles). */
+    void hideInputRows();
+
+    /** The bounds below the group status and calibration group ID rows. */
+    static constexpr int firstFreeRow = 100;
+
     DeviceTarget target;
     juce::Component::SafePointer<HexTestComponent> cell;
 

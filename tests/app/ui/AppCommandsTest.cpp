@@ -1,5 +1,8 @@
 #include "app/ui/AppCommands.h"
+#include "app/ui/ControllerSetupSource.h"
+#include "app/ui/MainComponent.h"
 #include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
 
 namespace
 {
@@ -203,4 +206,30 @@ TEST_F (AppCommandsTest, DisablingClearsEveryCommandAndKeyYetDirectInvocationWor
     EXPECT_EQ (manager.getNumCommands(), 22);
     EXPECT_TRUE (press (K ('m', ctrl, 0))) << "the default keys come back";
     EXPECT_TRUE (controller->getMute());
+}
+
+// Settings > Keyboard shortcuts performs command 22 on the application object itself: Ctrl+M works
+// as soon as "Enabled" is chosen, and "Disabled" takes every command away again.
+TEST_F (AppCommandsTest, TheMenuSwitchesTheShortcutsAtOnce)
+{
+    manager.registerAllCommandsForTarget (&target);
+    ControllerSetupSource setup (*controller);
+    ScriptedPrompts prompts;
+    PageFactory pages;
+    pages.add (PageIds::monitorController, [] { return std::make_unique<juce::Component>(); });
+    MenuServices menus;
+    menus.performCommand = [this] (int id) { target.invoke (id, false); };
+    MainComponent main (settings, setup, prompts, std::move (pages), std::move (menus));
+
+    main.menuItemSelected (MenuItems::Settings::shortcutsOn, MenuItems::settingsMenu);
+    EXPECT_TRUE (settings.getBoolValue (AppCommands::shortcutsKey));
+    EXPECT_TRUE (press (K ('m', ctrl, 0)));
+    EXPECT_TRUE (controller->getMute());
+
+    main.menuItemSelected (MenuItems::Settings::shortcutsOff, MenuItems::settingsMenu);
+    EXPECT_EQ (settings.getValue (AppCommands::shortcutsKey, "absent"), "");
+    EXPECT_EQ (manager.getNumCommands(), 0);
+    EXPECT_FALSE (press (K ('m', ctrl, 0)));
+    EXPECT_TRUE (controller->getMute()) << "the key does nothing any more";
+    EXPECT_EQ (target.performed, (juce::Array<int>{22, 1, 22}));
 }

@@ -1,9 +1,12 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/Utils.h"
+#include "calibration/ui/ProfilerComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/AcousticEditing.h"
 #include "controller/GroupSettingsOperations.h"
+#include "devices/SpeakerGroup.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
 #include "settings/ui/StoreSettingsComponent.h"
@@ -54,7 +57,7 @@ public:
             change (s);
 
         start (s);
-        placeInGroup ("Q201A", 0x10A001, 1, 0);
+        firstMonitor = &placeInGroup ("Q201A", 0x10A001, 1, 0);
         placeInGroup ("Q201A", 0x10A002, 1, 1);
     }
 
@@ -80,6 +83,11 @@ public:
                    });
         pages.add (PageIds::editGroup, [this] { return std::make_unique<EditGroupComponent> (*controller, prompts); });
 
+        // The pages of other areas stand in as empty components carrying their id.
+        for (const auto* id : {PageIds::createLayout, PageIds::openLayout, PageIds::calibrate, PageIds::refCal,
+                               PageIds::cloudLogin, PageIds::cloudSupport})
+            pages.add (id, [] { return std::make_unique<juce::Component>(); });
+
         MenuServices menus;
         menus.controller = controller.get();
         menus.performCommand = [this] (int id) { commands.push_back (id); };
@@ -94,6 +102,11 @@ public:
         menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
         menus.closeExtraWindows = [this] { ++windowClosings; };
         main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
+
+        // A setup never saved starts on the layout wizard: the menus are tried on the main view.
+        if (!main->isMainViewShowing())
+            main->showPage (PageIds::monitorController);
+
         pump();
     }
 
@@ -118,6 +131,11 @@ public:
     }
 
     int groups() const { return controller->getGroupCount(); }
+
+    juce::String pageId() const
+    {
+        return main->getCurrentPage() != nullptr ? main->getCurrentPage()->getComponentID() : juce::String();
+    }
 
     /** A group added, as the controller thread does it. */
     void addGroup()
@@ -168,6 +186,7 @@ public:
     juce::StringArray documents;
     int quits = 0;
     int windowClosings = 0;
+    KNetDevice* firstMonitor = nullptr;
 };
 
 /** One menu item: what the test arranges, which item it chooses, what it then finds. */
@@ -197,7 +216,7 @@ const ActionCase actionCases[] = {
          EXPECT_TRUE (f.setupFile ("Old.tyr").loadFileAsString().contains ("Groups: 2"));
          EXPECT_EQ (f.controller->getSetupPath(), "");
          EXPECT_EQ (f.groups(), 1);
-         EXPECT_NE (f.view(), nullptr) << "the layout page is not there yet: the main view of the new setup";
+         EXPECT_EQ (f.pageId(), PageIds::createLayout);
          EXPECT_EQ (f.windowClosings, 1);
      }},
     {"OpenReadsTheChosenFile", MenuItems::fileMenu, F::open,
@@ -263,6 +282,16 @@ const ActionCase actionCases[] = {
      {
          EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("A.tyr").getFullPathName());
          EXPECT_EQ (f.controller->getRecentFiles()[0], f.setupFile ("A.tyr").getFullPathName());
+     }},
+    {"OpenRecentOfAFileThatIsGoneSaysSo", MenuItems::fileMenu, F::firstRecent + 1,
+     [] (MenuFixture& f) { f.saveAs ("A.tyr"); f.saveAs ("B.tyr"); f.setupFile ("A.tyr").deleteFile(); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReportTitle(), "Error");
+         EXPECT_EQ (f.lastReport(), "The setup file could not be read: " + f.setupFile ("A.tyr").getFullPathName());
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("B.tyr").getFullPathName());
+         EXPECT_TRUE (f.setupFile ("B.tyr").existsAsFile()) << "written back first";
+         EXPECT_NE (f.view(), nullptr);
      }},
     {"SaveWritesTheSetupBackToItsFile", MenuItems::fileMenu, F::save,
      [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); f.setupFile ("Studio.tyr").deleteFile(); },
@@ -440,6 +469,54 @@ const ActionCase actionCases[] = {
          ASSERT_NE (f.main->getCurrentPage(), nullptr);
          EXPECT_EQ (f.main->getCurrentPage()->getComponentID(), PageIds::editGroup);
      }},
+    {"CalibrateSavesBackAndShowsTheCalibrationPage", MenuItems::groupPresetMenu, G::calibrate,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Studio.tyr");
+         f.controller->getGroupSettings().setDescription ("saved back");
+         f.controller->soloDevice (f.firstMonitor->getDisplayModelName(), true);
+         ASSERT_EQ (f.firstMonitor->getLayoutState(), "soloed");
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.windowClosings, 1);
+         EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("saved back"));
+         EXPECT_EQ (f.pageId(), PageIds::calibrate);
+         EXPECT_EQ (f.firstMonitor->getLayoutState(), "normal") << "solo cleared";
+     }},
+    {"StandardLoudnessShowsTheReferencePage", MenuItems::groupPresetMenu, G::standardLoudness, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.pageId(), PageIds::refCal);
+         EXPECT_EQ (f.windowClosings, 0);
+     }},
+    {"TonecraftOpensItsWindowAndWarnsOfFlatShelves", MenuItems::groupPresetMenu, G::tonecraft,
+     [] (MenuFixture& f)
+     {
+         f.controller->getAcoustics().withActiveGroup (
+             [] (SpeakerGroup& group)
+             {
+                 FilterSection low, high;
+                 group.getShelves (low, high);
+                 low.gain = 0.0;
+                 high.gain = 0.0;
+                 group.applyShelves (low, high);
+                 group.setProfilePreset (2);
+             });
+     },
+     [] (MenuFixture& f)
+     {
+         const auto windows = Utils::GetOpenWindows();
+         ASSERT_EQ (windows.size(), 1);
+         EXPECT_EQ (windows[0]->getName(), "Tonecraft");
+         EXPECT_NE (dynamic_cast<ProfilerComponent*> (windows[0]->getContentComponent()), nullptr);
+         EXPECT_EQ (windows[0]->getWidth(), ProfilerComponent::windowWidth);
+         EXPECT_EQ (windows[0]->getHeight(), ProfilerComponent::windowHeight);
+         EXPECT_EQ (f.lastReportTitle(), "Tonecaft Version Warning");
+         EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
+         EXPECT_NE (f.view(), nullptr) << "the page stays";
+         Utils::DeleteAllWindows();
+     }},
     {"ViewSummaryOpensTheSummaryDialog", MenuItems::groupPresetMenu, G::viewSummary, nothing,
      [] (MenuFixture& f)
      {
@@ -511,6 +588,12 @@ const ActionCase actionCases[] = {
          EXPECT_FALSE (f.view()->getMaxLevelLabel().isVisible());
          EXPECT_FLOAT_EQ (f.controller->setLevelLimit (0.0f), 0.0f);
      }},
+    {"EditLayoutShowsTheWizardOnTheOpenLayout", MenuItems::setupMenu, S::editLayout, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.pageId(), PageIds::openLayout);
+         EXPECT_EQ (f.groups(), 1) << "the setup stays";
+     }},
     {"LedsOff", MenuItems::setupMenu, S::ledOff, nothing,
      [] (MenuFixture& f) { EXPECT_EQ (f.controller->getMenuSetupValues().ledOff, 1); }},
     {"LedsOn", MenuItems::setupMenu, S::ledOn,
@@ -551,11 +634,31 @@ const ActionCase actionCases[] = {
          EXPECT_FALSE (f.settings->getBoolValue ("keyboardshortcutsenabled", true));
          EXPECT_EQ (f.commands, std::vector<int> ({22}));
      }},
+    {"LightTheme", MenuItems::settingsMenu, T::lightTheme, nothing,
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.settings->getValue ("theme"), "light");
+         EXPECT_EQ (&f.main->getLookAndFeel(), &f.main->getLightLookAndFeel());
+         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &f.main->getLightLookAndFeel());
+     }},
+    {"DarkTheme", MenuItems::settingsMenu, T::darkTheme,
+     [] (MenuFixture& f) { f.settings->setValue ("theme", "light"); },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.settings->getValue ("theme"), "dark");
+         EXPECT_EQ (&f.main->getLookAndFeel(), &f.main->getDarkLookAndFeel());
+         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &f.main->getDarkLookAndFeel());
+     }},
     {"TooltipsOff", MenuItems::settingsMenu, T::tooltipsOff, nothing,
      [] (MenuFixture& f) { EXPECT_FALSE (f.settings->getBoolValue ("EnableTooltips", true)); }},
     {"TooltipsOn", MenuItems::settingsMenu, T::tooltipsOn,
      [] (MenuFixture& f) { f.settings->setValue ("EnableTooltips", false); },
      [] (MenuFixture& f) { EXPECT_TRUE (f.settings->getBoolValue ("EnableTooltips", false)); }},
+
+    //==========================================================================
+    // User
+    {"LoginShowsTheLoginPage", MenuItems::userMenu, MenuItems::User::login, nothing,
+     [] (MenuFixture& f) { EXPECT_EQ (f.pageId(), PageIds::cloudLogin); }},
 
     //==========================================================================
     // Help
@@ -668,7 +771,8 @@ TEST_F (MainMenuBarTest, NumbersNotInTheMenuDoNothing)
          std::vector<std::pair<int, int>>{{MenuItems::fileMenu, 9},
                                           {MenuItems::fileMenu, F::firstRecent}, // the recent list is empty
                                           {MenuItems::userMenu, 3},              // not logged in: disabled
-                                          {MenuItems::groupPresetMenu, 4},
+                                          {MenuItems::groupPresetMenu, 8},
+                                          {MenuItems::setupMenu, 10},
                                           {MenuItems::helpMenu, 2},
                                           {6, 1}})
         choose (menu, number);
@@ -778,6 +882,31 @@ TEST_F (MainMenuBarTest, ChoosingALanguageRenamesTheBar)
     EXPECT_NE (view(), nullptr) << "the main view, rebuilt";
 }
 
+// A change of language builds the page again; the layout wizard, editing the open layout or not,
+// gives way to a new, empty one, while the other pages of the list are rebuilt as they are.
+TEST_F (MainMenuBarTest, ALanguageChangeRebuildsThePageOrStartsANewLayout)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {PageIds::createLayout, PageIds::createLayout}, {PageIds::openLayout, PageIds::createLayout},
+        {PageIds::calibrate, PageIds::calibrate},       {PageIds::editGroup, PageIds::editGroup},
+        {PageIds::cloudLogin, PageIds::cloudLogin},
+    };
+    makeMain();
+
+    for (const auto& [shown, after] : cases)
+    {
+        main->showPage (shown);
+        ASSERT_EQ (pageId(), shown);
+        const juce::Component::SafePointer<juce::Component> before (main->getCurrentPage());
+
+        choose (MenuItems::settingsMenu, T::firstLanguage + 4); // German
+        EXPECT_EQ (pageId(), after) << shown;
+        EXPECT_EQ (before, nullptr) << shown << ": a new page, the old one deleted";
+        EXPECT_EQ (main->getMenuBarNames()[0], "Datei");
+        EXPECT_EQ (groups(), 1) << "the setup stays";
+    }
+}
+
 //==============================================================================
 /** The controller logged in to the cloud stand-in with a stored login. */
 class LoggedInMenuTest : public MenuFixture
@@ -831,6 +960,14 @@ TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
     EXPECT_EQ (main->getMenuForIndex (MenuItems::userMenu, {}).getNumItems(), 2); // "Login", "Services"
 }
 
+TEST_F (LoggedInMenuTest, GetSupportShowsTheSupportPage)
+{
+    makeMain();
+    choose (MenuItems::userMenu, MenuItems::User::getSupport);
+    EXPECT_EQ (pageId(), PageIds::cloudSupport);
+    EXPECT_TRUE (controller->isLoggedIn());
+}
+
 TEST_F (MainMenuBarTest, CloudItemsWithoutLoginAskForItAndSendNothing)
 {
     makeMain();
@@ -841,5 +978,7 @@ TEST_F (MainMenuBarTest, CloudItemsWithoutLoginAskForItAndSendNothing)
         choose (MenuItems::fileMenu, number);
         EXPECT_EQ (lastReportTitle(), "Action Required") << number;
         EXPECT_EQ (lastReport(), "Please log in to the Korvan Cloud and try again!") << number;
+        EXPECT_EQ (pageId(), PageIds::cloudLogin) << number;
+        main->showPage (PageIds::monitorController);
     }
 }

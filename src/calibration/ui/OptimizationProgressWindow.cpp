@@ -1,0 +1,142 @@
+#include "calibration/ui/OptimizationProgressWindow.h"
+
+#include "calibration/RoomOptimisationProgress.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
+#include "cloud/CloudCalibrationClients.h"
+#include "controller/CloudCalibrationContexts.h"
+#include "controller/MainController.h"
+
+namespace
+{
+OptimizationProgressWindow* running = nullptr;
+
+RoomOptimisationOutcome outcomeOf (CalibrationJob& job, bool cancelled)
+{
+    if (cancelled)
+        return {RoomOptimisationOutcome::Kind::cancelled, {}};
+
+    if (auto* local = dynamic_cast<LocalRoomOptimisationJob*> (&job))
+        return local->getOutcome();
+
+    if (auto* cloud = dynamic_cast<CloudRoomOptimisationJob*> (&job))
+        return cloud->getOutcome();
+
+    return {};
+}
+} // namespace
+
+OptimizationProgressWindow::OptimizationProgressWindow (MainController& c) : controller (c)
+{
+    addAndMakeVisible (graph);
+    setSize (graphWidth, graphHeight);
+    running = this;
+}
+
+OptimizationProgressWindow::~OptimizationProgressWindow()
+{
+    stopTimer();
+
+    if (running == this)
+        running = nullptr;
+}
+
+OptimizationProgressWindow* OptimizationProgressWindow::getRunning()
+{
+    return running;
+}
+
+bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
+{
+    const bool local = launch.optimiser == RoomOptimiser::local;
+
+    if (launch.controller == nullptr || launch.prompts == nullptr ||
+        (!local && launch.optimiser != RoomOptimiser::cloudVersion1))
+        return false;
+
+    auto& controller = *launch.controller;
+    const juce::File folder (controller.getCalibrationFolder());
+    std::shared_ptr<OptimizationProgressWindow> view (new OptimizationProgressWindow (controller));
+    auto* owner = view.get();
+    std::unique_ptr<CalibrationJob> job;
+    std::function<void()> cancel;
+
+    if (local)
+    {
+        auto localJob = std::make_unique<LocalRoomOptimisationJob> (folder, launch.loudspeakerCount, launch.positions,
+                                                                    launch.sleeper != nullptr ? *launch.sleeper
+                                                                                              : Sleeper::system());
+        cancel = [j = localJob.get()] { j->cancel(); };
+        job = std::move (localJob);
+    }
+    else
+    {
+        auto context = launch.cloudContext != nullptr ? launch.cloudContext()
+                                                      : makeCloudCalibrationContext (controller, launch.sendRoomReport);
+        auto cloudJob = std::make_unique<CloudRoomOptimisationJob> (
+            CloudRoomfit::current, [context, owner] { return std::make_unique<CloudRoomfit> (context, owner); },
+            launch.loudspeakerCount, launch.positions, folder, &RoomOptimisationProgress::cloudStageText,
+            launch.sleeper);
+        cancel = [j = cloudJob.get()] { j->cancel(); };
+        job = std::move (cloudJob);
+    }
+
+    auto completion = [view, optimiser = launch.optimiser, &controller, prompts = launch.prompts,
+                       done = std::move (launch.done)] (CalibrationJob& finished, bool cancelled)
+    {
+        view->stopTimer();
+        const auto result =
+            RoomOptimisationCompletion::complete (controller, *prompts, optimiser, outcomeOf (finished, cancelled));
+
+        if (done != nullptr)
+            done (result);
+    };
+
+    // The cloud route reports a cancel to the service before it ends: give it the time for that.
+    auto* window = new CalibrationProgressWindow ("Optimizing",
+                                                  local ? CalibrationProgressWindow::optimizingStopTimeoutMs
+                                                        : CalibrationProgressWindow::measuringStopTimeoutMs,
+                                                  std::move (job), std::move (completion));
+    owner->attach (*window, std::move (cancel));
+
+    if (auto* alert = window->getAlertWindow())
+        alert->addCustomComponent (owner);
+
+    if (local)
+        owner->startTimer (progressIntervalMs);
+
+    window->launchThread();
+    return true;
+}
+
+juce::String OptimizationProgressWindow::showInterimResult()
+{
+    juce::String progressText;
+    const auto readout = controller.readRoomFitText (nullptr, progressText, true);
+    const auto status = RoomOptimisationProgress::roomFitStatus (readout, progressText);
+
+    if (RoomOptimisationProgress::hasOptimiserRows (readout))
+        graph.setResponses (readout.rows);
+
+    show (status);
+    return status;
+}
+
+void OptimizationProgressWindow::updateProgress()
+{
+    juce::MessageManager::callAsync (
+        [safe = SafePointer<OptimizationProgressWindow> (this)]
+        {
+            if (safe != nullptr)
+                safe->showInterimResult();
+        });
+}
+
+void OptimizationProgressWindow::timerCallback()
+{
+    showInterimResult();
+}
+
+void OptimizationProgressWindow::resized()
+{
+    graph.setBounds (getLocalBounds());
+}

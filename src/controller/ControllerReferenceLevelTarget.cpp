@@ -1,0 +1,93 @@
+#include "controller/ControllerReferenceLevelTarget.h"
+
+#include "controller/ControllerSnapshot.h"
+#include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
+
+ControllerReferenceLevelTarget::ControllerReferenceLevelTarget (MainController& c) : controller (c) {}
+
+ReferenceLevelTarget::Loudness ControllerReferenceLevelTarget::readLoudness()
+{
+    Loudness loudness;
+    controller.withSetup (
+        [&loudness] (SystemSetup& setup)
+        {
+            if (const auto* group = setup.getActiveGroup())
+                group->getLoudness (loudness.signalLufs, loudness.targetSplDb, loudness.calibratedDb);
+        });
+    return loudness;
+}
+
+void ControllerReferenceLevelTarget::storeLoudness (const Loudness& loudness)
+{
+    controller.withSetup (
+        [&loudness] (SystemSetup& setup)
+        {
+            if (auto* group = setup.getActiveGroup())
+                group->setLoudness (loudness.signalLufs, loudness.targetSplDb, loudness.calibratedDb);
+        });
+}
+
+void ControllerReferenceLevelTarget::supervise()
+{
+    controller.supervise();
+}
+
+std::vector<ReferenceLevelTarget::Device> ControllerReferenceLevelTarget::copyDevices()
+{
+    std::vector<Device> devices;
+
+    for (const auto& device : controller.makeSnapshot().devices)
+        devices.push_back ({device.serial, device.className, device.layoutState, device.inGroup, device.online});
+
+    return devices;
+}
+
+void ControllerReferenceLevelTarget::showSoloed (const juce::String& serial)
+{
+    // The setup's solo that keeps the others: "normal" members muted, the rest as they are.
+    controller.soloDevice (serial, false);
+    controller.requestNetworkRefresh();
+}
+
+void ControllerReferenceLevelTarget::applyVolume (float levelDb)
+{
+    controller.applyVolume (levelDb);
+}
+
+void ControllerReferenceLevelTarget::setReferenceNoise (const juce::String& serial, bool on)
+{
+    const bool found = controller.withDevice (serial,
+                                              [on] (KNetDevice& device, SystemSetup&)
+                                              {
+                                                  if (auto* model = device.getModel())
+                                                      model->setReferenceNoise (on);
+                                              });
+
+    if (!found)
+        juce::Logger::writeToLog ("Reference noise " + juce::String (on ? "on" : "off") + ": no device " + serial);
+}
+
+int ControllerReferenceLevelTarget::readMicrophoneSpl()
+{
+    int level = 0, peak = 0;
+    return controller.getMicrophoneLevels (level, peak) ? level : noMicrophoneSpl;
+}
+
+void ControllerReferenceLevelTarget::setPresetLevel1 (float levelDb)
+{
+    controller.setPresetLevel (1, levelDb);
+}
+
+void ControllerReferenceLevelTarget::setReferenceLevelActive (bool on)
+{
+    controller.setReferenceLevelActive (on);
+}
+
+void ControllerReferenceLevelTarget::clearSoloMute()
+{
+    controller.clearSoloMute();
+}

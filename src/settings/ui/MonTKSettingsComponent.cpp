@@ -1,0 +1,52 @@
+#include "settings/ui/MonTKSettingsComponent.h"
+
+#include "devices/DeviceModel.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int margin = 5;
+constexpr float valueFontSize = 20.0f;
+} // namespace
+
+MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
+                                                HexTestComponent* cell)
+    : DeviceSettingsFrame (controller, device, cell, height, false)
+{
+    hideInputRows();
+    int output = 0;
+    target.withModel ([&output] (DeviceModel& model, KNetDevice&, SystemSetup&) { output = model.getTkOutput(); });
+
+    const auto place = [this] (juce::Label& l, const juce::String& text, juce::Rectangle<int> bounds)
+    {
+        l.setText (text, juce::dontSendNotification);
+        l.setBounds (bounds);
+        addAndMakeVisible (l);
+    };
+    place (outputSentence, TRANS ("This monitor reproduces audio feed from TK subwoofer output: "),
+           {margin, firstFreeRow + 2, width - 2 * margin, 36});
+    place (outputLabel, juce::String (pairOfOutput (output)), {margin, firstFreeRow + 38, 60, 28});
+    place (channelSentence, TRANS ("AES/EBU Digital channel selected with a switch from the monitor:"),
+           {margin, firstFreeRow + 70, width - 2 * margin, 36});
+    place (channelLabel, letterOfOutput (output), {margin, firstFreeRow + 106, 60, 28});
+
+    for (auto* l : {&outputLabel, &channelLabel})
+        l->setFont (juce::Font (valueFontSize));
+
+    for (auto* l : {&outputSentence, &channelSentence})
+        l->setJustificationType (juce::Justification::topLeft);
+
+    outputLabel.setTooltip (TRANS ("TK subwoofer's output from the audio cable coming to this monitor."));
+    channelLabel.setTooltip (TRANS ("Channel to be selected for this speaker to be reproduced."));
+}
+
+int MonTKSettingsComponent::pairOfOutput (int output)
+{
+    return static_cast<int> (std::trunc (output * 0.5 + 0.5));
+}
+
+juce::String MonTKSettingsComponent::letterOfOutput (int output)
+{
+    return output % 2 != 0 ? "A" : "B";
+}

@@ -1,0 +1,141 @@
+#include "settings/ui/SubGen1SettingsComponent.h"
+
+#include "controller/SystemSetup.h"
+#include "devices/DeviceModel.h"
+#include "devices/record/KNetDevice.h"
+
+namespace
+{
+constexpr int margin = 5, rightColumn = 155, lfeCrossoverHz = 120;
+constexpr int lfeIn4A = 7, lfeIn4B = 8;
+const char* const channelTexts[] = {"1A", "1B", "2A", "2B", "3A", "3B", "4A", "4B"};
+} // namespace
+
+SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
+                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
+    : SubwooferSettingsBase (controller, device, cell, height, "<- Global Setting")
+{
+    addLine (lines[0], {margin, 96, width - 2 * margin, 1});
+    addLabel (channelsHeading, "AES/EBU Digital Channels ", {margin, 100, width - 2 * margin, 18});
+
+    for (int i = 0; i < 2 * pairs; ++i)
+        addToggle (channelButtons[i], channelTexts[i], {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
+                   "Select channel to be reproduced.");
+
+    addLabel (lfeChannelLabel, "LFE Channel", {rightColumn, 142, 140, 20});
+    lfeBox.addItem (TRANS ("No LFE"), 1);
+    lfeBox.addItem (TRANS ("LFE in 4A"), 2);
+    lfeBox.addItem (TRANS ("LFE in 4B"), 3);
+    prepareBox (lfeBox);
+    addControl (lfeBox, {rightColumn, 164, 140, 24},
+                "Select a channel where the LFE signal is carried. The channel must also be selected to be "
+                "reproduced above.");
+    lfeBox.addListener (this);
+    addLine (lines[1], {margin, 212, width - 2 * margin, 1});
+
+    addLabel (lfeGainLabel, "LFE Gain", {margin, 216, 80, 22});
+    addToggle (plus10Button, "+10dB", {90, 216, 80, 22},
+               "Check if the LFE need to be reproduced +10dB compared to the main channels. Note: No effect if no "
+               "LFE channel defined above.");
+    addLine (lines[2], {margin, 242, width - 2 * margin, 1});
+
+    placeBassManagement (246);
+    addToggle (passThroughButton, "Pass Through Mode", {margin, 332, width - 2 * margin, 24},
+               "Check if audio need to be passed through the outputs without HP filtering at bass management "
+               "crossover frequency. ");
+
+    refreshFromDevice();
+    attachNameCallback();
+}
+
+void SubGen1SettingsComponent::refreshFromDevice()
+{
+    SharedValues shared;
+    int pairValues[pairs] = {};
+    int lfe = 0, lfeCrossover = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
+    bool passThrough = false;
+    std::vector<Monitor> monitors;
+    target.withModel (
+        [&] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
+        {
+            shared = readShared (model, device, setup);
+
+            for (int p = 0; p < pairs; ++p)
+                pairValues[p] = model.getAesChannel (p + 1);
+
+            model.getLfeRouting (lfe, lfeCrossover, plus10, redirect, redirectChannel);
+            model.getPassThrough (passThrough);
+            monitors = listMonitors (setup, ":");
+        });
+
+    if (!shared.found)
+        return;
+
+    showSharedRows (shared);
+
+    for (int i = 0; i < 2 * pairs; ++i)
+    {
+        channelButtons[i].setToggleState ((pairValues[i / 2] & (i % 2 == 0 ? 1 : 2)) != 0, juce::dontSendNotification);
+        channelButtons[i].setEnabled (shared.digitalGroup);
+    }
+
+    channelsHeading.setEnabled (shared.digitalGroup);
+    lfeBox.setSelectedId (lfe == lfeIn4A ? 2 : (lfe == lfeIn4B ? 3 : 1), juce::dontSendNotification);
+    plus10Button.setToggleState (plus10 != 0, juce::dontSendNotification);
+    showCrossover (shared.crossover, shared.globalCrossover);
+    passThroughButton.setToggleState (passThrough, juce::dontSendNotification);
+
+    auto& box = getPhaseAlignBox();
+    box.clear (juce::dontSendNotification);
+
+    for (size_t i = 0; i < monitors.size(); ++i)
+        box.addItem (monitors[i].itemText, static_cast<int> (i) + 1);
+}
+
+void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &lfeBox)
+        sendLfeChannel();
+    else
+        SubwooferSettingsBase::comboBoxChanged (box);
+}
+
+void SubGen1SettingsComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &plus10Button)
+    {
+        sendLfeChannel();
+    }
+    else if (button == &passThroughButton)
+    {
+        const bool on = passThroughButton.getToggleState();
+        target.withModel ([on] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setPassThrough (on, false); });
+    }
+    else
+    {
+        for (auto& b : channelButtons)
+            if (button == &b)
+                sendChannels();
+    }
+}
+
+void SubGen1SettingsComponent::sendChannels()
+{
+    int v[pairs] = {};
+
+    for (int i = 0; i < 2 * pairs; ++i)
+        if (channelButtons[i].getToggleState())
+            v[i / 2] += i % 2 == 0 ? 1 : 2;
+
+    target.withModel ([&v] (DeviceModel& model, KNetDevice&, SystemSetup&)
+                      { model.setAesChannels (v[0], v[1], v[2], v[3], false, false); });
+}
+
+void SubGen1SettingsComponent::sendLfeChannel()
+{
+    const int index = lfeBox.getSelectedItemIndex();
+    const int channel = index == 1 ? lfeIn4A : (index == 2 ? lfeIn4B : 0);
+    const bool plus10 = plus10Button.getToggleState();
+    target.withModel ([=] (DeviceModel& model, KNetDevice&, SystemSetup&)
+                      { model.setLfeRouting (channel, lfeCrossoverHz, plus10, false, 0, false); });
+}

@@ -1,0 +1,260 @@
+#include "settings/ui/SubwooferSettingsBase.h"
+
+#include "controller/SystemSetup.h"
+#include "devices/DeviceModel.h"
+#include "devices/SpeakerGroup.h"
+#include "devices/record/KNetDevice.h"
+#include "layout/ui/EditGroupComponent.h"
+#include "layout/ui/HexTestComponent.h"
+#include "settings/DeviceSettingsRules.h"
+#include "settings/PartnerChoice.h"
+
+namespace Rules = DeviceSettingsRules;
+
+namespace
+{
+constexpr int margin = 5, columnWidth = 140, rightColumn = 155, rowHeight = 22;
+constexpr int firstSubwooferCrossoverHz = 85;
+} // namespace
+
+SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device,
+                                              HexTestComponent* owner, int height, const char* globalNoteText)
+    : target (controller, device.serial), cell (owner)
+{
+    nameEditor.setText (TRANS ("Subwoofer Name"), false);
+    addControl (nameEditor, {margin, margin, width - 2 * margin, 24}, "Name of the subwoofer.");
+    addLine (topLine, {margin, 36, width - 2 * margin, 1});
+
+    addLabel (groupStatusLabel, "Group Status", {margin, 40, columnWidth, rowHeight});
+    groupStatusBox.addItem (TRANS ("On"), groupOnId);
+    groupStatusBox.addItem (TRANS ("Off"), groupOffId);
+    prepareBox (groupStatusBox);
+    addControl (groupStatusBox, {margin, 64, columnWidth, 24},
+                "Select if the subwoofer should be active or deactive in the current group.");
+    addLine (columnLine, {width / 2, 40, 1, 50});
+
+    addLabel (subwooferGroupLabel, "Subwoofer Group ID", {rightColumn, 40, columnWidth, rowHeight});
+    subwooferGroupSlider.setSliderStyle (juce::Slider::IncDecButtons);
+    subwooferGroupSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 20);
+    subwooferGroupSlider.setRange (Rules::minCalibrationGroupId, Rules::maxCalibrationGroupId, 1.0);
+    addControl (subwooferGroupSlider, {rightColumn, 64, columnWidth, 24},
+                "Set a subwoofer group ID number, all subwoofers sharing the same ID number are calibrated as a "
+                "subwoofer group. Set to 0 to always calibrate individually.");
+
+    for (int i = 0; i < Rules::crossoverItems; ++i)
+        crossoverBox.addItem (TRANS (Rules::crossoverItemTexts()[i]), i + 1);
+
+    prepareBox (crossoverBox);
+    crossoverBox.setTooltip (TRANS ("Selected the bass management crossover frequency. Control disabled if the "
+                                    "setting is global and enabled if individual."));
+    addAndMakeVisible (crossoverBox);
+    bassManagementLabel.setText (TRANS ("Bass Management"), juce::dontSendNotification);
+    crossoverLabel.setText (TRANS ("Crossover"), juce::dontSendNotification);
+    phaseAlignLabel.setText (TRANS ("Phase Align"), juce::dontSendNotification);
+    globalNote.setText (TRANS (globalNoteText), juce::dontSendNotification);
+    globalNote.setFont (juce::Font (12.0f));
+
+    for (auto* l : {&bassManagementLabel, &crossoverLabel, &phaseAlignLabel, &globalNote})
+        addAndMakeVisible (*l);
+
+    prepareBox (phaseAlignBox);
+    phaseAlignBox.setTooltip (TRANS ("Selected the monitor to phase match at the selected crossover frequency."));
+    addAndMakeVisible (phaseAlignBox);
+
+    groupStatusBox.addListener (this);
+    crossoverBox.addListener (this);
+    phaseAlignBox.addListener (this);
+    subwooferGroupSlider.addListener (this);
+    setSize (width, height);
+}
+
+SubwooferSettingsBase::~SubwooferSettingsBase()
+{
+    nameEditor.onTextChange = nullptr;
+}
+
+void SubwooferSettingsBase::addControl (juce::Component& c, juce::Rectangle<int> bounds, const char* tooltip)
+{
+    if (tooltip != nullptr)
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&c))
+            client->setTooltip (TRANS (tooltip));
+
+    c.setBounds (bounds);
+    addAndMakeVisible (c);
+}
+
+void SubwooferSettingsBase::addLabel (juce::Label& l, const char* text, juce::Rectangle<int> bounds)
+{
+    l.setText (TRANS (text), juce::dontSendNotification);
+    addControl (l, bounds);
+}
+
+void SubwooferSettingsBase::addLine (juce::Label& l, juce::Rectangle<int> bounds)
+{
+    l.setColour (juce::Label::backgroundColourId, juce::Colours::grey);
+    addControl (l, bounds);
+}
+
+void SubwooferSettingsBase::addToggle (juce::ToggleButton& b, const char* text, juce::Rectangle<int> bounds,
+                                       const char* tooltip)
+{
+    b.setButtonText (TRANS (text));
+    addControl (b, bounds, tooltip);
+    b.addListener (this);
+}
+
+void SubwooferSettingsBase::prepareBox (juce::ComboBox& box)
+{
+    box.setEditableText (false);
+    box.setTextWhenNothingSelected ({});
+    box.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+}
+
+void SubwooferSettingsBase::placeBassManagement (int y)
+{
+    bassManagementLabel.setBounds (margin, y, columnWidth, 18);
+    crossoverLabel.setBounds (margin, y + 20, columnWidth, 18);
+    crossoverBox.setBounds (margin, y + 40, columnWidth, 24);
+    globalNote.setBounds (margin, y + 66, columnWidth, 18);
+    phaseAlignLabel.setBounds (rightColumn, y + 20, columnWidth, 18);
+    phaseAlignBox.setBounds (rightColumn, y + 40, columnWidth, 24);
+}
+
+SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceModel& model, KNetDevice& device,
+                                                                       SystemSetup& setup)
+{
+    SharedValues v;
+    v.found = true;
+    v.name = device.getName();
+    v.inGroup = model.isGroupOn();
+    model.getCrossover (v.crossover);
+    v.subwooferGroupId = model.getSubwooferGroupId();
+
+    if (auto* group = setup.getActiveGroup())
+    {
+        v.digitalGroup = setup.getGroupCount() > 0 && group->getEffectiveInputMode() == Rules::digitalGroupInput;
+        group->getCrossoverMode (v.groupCrossover, v.globalCrossover);
+    }
+
+    return v;
+}
+
+std::vector<SubwooferSettingsBase::Monitor> SubwooferSettingsBase::listMonitors (SystemSetup& setup,
+                                                                                 const juce::String& separator)
+{
+    static const juce::StringArray monitorClasses{"TwowayGen2",   "TwowayGen1",     "ThreewayGen2",
+                                                  "ThreewayGen1", "ThreewayGen1_1", "TKMonitorGen1"};
+    std::vector<Monitor> monitors;
+
+    for (int i = 0; i < setup.getNumDevices(); ++i)
+    {
+        auto* device = setup.getDevice (i);
+        auto* model = device != nullptr ? device->getModel() : nullptr;
+
+        if (model != nullptr && model->isGroupOn() && monitorClasses.contains (device->getClassName()))
+            monitors.push_back ({PartnerChoice::itemText (device->getName(), device->getUniqueIdText(), separator),
+                                 device->getUniqueIdText(), model->getPhaseCalibratedWith()});
+    }
+
+    return monitors;
+}
+
+void SubwooferSettingsBase::showSharedRows (const SharedValues& v)
+{
+    nameEditor.setText (v.name, true);
+    groupStatusBox.setSelectedId (v.inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
+
+    // A stored ID outside 0 ... 100 shows 0 and stays stored until the slider is moved.
+    subwooferGroupSlider.setValue (Rules::shownCalibrationGroupId (v.subwooferGroupId), juce::sendNotificationAsync);
+}
+
+void SubwooferSettingsBase::showCrossover (int crossover, bool globalCrossover)
+{
+    if (crossover == highPassCrossover)
+    {
+        crossoverBox.setText (Rules::crossoverText (firstSubwooferCrossoverHz), juce::dontSendNotification);
+        return;
+    }
+
+    if (crossover == Rules::fullBand)
+        crossoverBox.setSelectedId (1, juce::dontSendNotification);
+    else
+        crossoverBox.setText (Rules::crossoverText (crossover), juce::dontSendNotification);
+
+    crossoverBox.setEnabled (!globalCrossover);
+    globalNote.setVisible (globalCrossover);
+}
+
+void SubwooferSettingsBase::attachNameCallback()
+{
+    nameEditor.onTextChange = [this] { applyName(); };
+}
+
+void SubwooferSettingsBase::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &groupStatusBox)
+        toggleGroupStatus();
+    else if (box == &crossoverBox)
+        applyCrossover();
+    else if (box == &phaseAlignBox)
+        phaseAlignChosen();
+}
+
+void SubwooferSettingsBase::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == &subwooferGroupSlider)
+        applySubwooferGroupId();
+}
+
+void SubwooferSettingsBase::toggleGroupStatus()
+{
+    // The item chosen is not read: each pick flips the membership once. The first subwoofer of a
+    // group without bass management brings a global 85 Hz crossover with it.
+    const bool found = target.withDevice (
+        [] (KNetDevice& device, SystemSetup& setup)
+        {
+            if (!setup.hasSubwoofer() && !setup.isBassManagementActive())
+                if (auto* group = setup.getActiveGroup())
+                    group->setCrossoverMode (firstSubwooferCrossoverHz, true);
+
+            setup.toggleGroupMembership (&device);
+        });
+
+    if (!found)
+        return;
+
+    if (cell != nullptr)
+    {
+        if (auto* page = cell->findParentComponentOfClass<EditGroupComponent>())
+            page->updateFromGroup();
+
+        cell->repaint();
+    }
+
+    refreshFromDevice();
+}
+
+void SubwooferSettingsBase::applyCrossover()
+{
+    const int value = Rules::crossoverOfItem (crossoverBox.getSelectedItemIndex());
+    target.withModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
+}
+
+void SubwooferSettingsBase::applySubwooferGroupId()
+{
+    const int id = static_cast<int> (subwooferGroupSlider.getValue());
+    target.withModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setSubwooferGroupId (id); });
+}
+
+void SubwooferSettingsBase::applyName()
+{
+    const auto text = nameEditor.getText();
+
+    if (text.isNotEmpty())
+        target.withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+}
+
+void SubwooferSettingsBase::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "controller/ControllerSnapshot.h"
+#include "settings/DeviceTarget.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class HexTestComponent;
+
+/** The rows both subwoofer dialogs share: the name editor, the group status, the subwoofer group
+    ID, the crossover with its global-setting note and the "Phase Align" list, with their handlers.
+    The dialogs add their own rows and refreshFromDevice(). Each action finds the device anew by its
+    serial (DeviceTarget): a device removed meanwhile is not found and nothing happens. Message
+    thread only. */
+class SubwooferSettingsBase : public juce::Component,
+                              public juce::ComboBox::Listener,
+                              public juce::Button::Listener,
+                              public juce::Slider::Listener
+{
+public:
+    static constexpr int width = 300;
+    static constexpr int groupOnId = 1, groupOffId = 2;
+    static constexpr int highPassCrossover = 0; ///< the 85 Hz high-pass of the analog outputs
+
+    ~SubwooferSettingsBase() override;
+
+    /** A monitor of the active group as the "Phase Align" list shows it. */
+    struct Monitor
+    {
+        juce::String itemText, uniqueIdText, partnerText;
+    };
+
+    /** The in-group monitors of the six monitor classes, in device-list order, each listed as its
+        name, the separator and its unique id text. Inside a DeviceTarget action. */
+    static std::vector<Monitor> listMonitors (SystemSetup& setup, const juce::String& separator);
+
+    /** Reloads every control from the device, its model and the active group. */
+    virtual void refreshFromDevice() = 0;
+
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void buttonClicked (juce::Button*) override {}
+    void sliderValueChanged (juce::Slider* slider) override;
+    void paint (juce::Graphics& g) override;
+    void resized() override {}
+
+    juce::TextEditor& getNameEditor() { return nameEditor; }
+    juce::ComboBox& getGroupStatusBox() { return groupStatusBox; }
+    juce::Slider& getSubwooferGroupSlider() { return subwooferGroupSlider; }
+    juce::ComboBox& getCrossoverBox() { return crossoverBox; }
+    juce::Label& getGlobalNote() { return globalNote; }
+    juce::ComboBox& getPhaseAlignBox() { return phaseAlignBox; }
+    const DeviceTarget& getTarget() const { return target; }
+
+protected:
+    /** What the shared rows show. */
+    struct SharedValues
+    {
+        bool found = false;
+        juce::String name;
+        bool inGroup = false;
+        bool digitalGroup = false; ///< groups exist and the active one plays digital
+        bool globalCrossover = false;
+        int groupCrossover = 85;
+        int crossover = 1;
+        int subwooferGroupId = 0;
+    };
+
+    SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent* cell,
+                           int height, const char* globalNoteText);
+
+    /** The shared values, read inside a DeviceTarget action. */
+    static SharedValues readShared (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
+
+    /** Places the crossover row (with its note under the box) and the "Phase Align" column at y. */
+    void placeBassManagement (int y);
+
+    /** The name, group status and subwoofer group ID rows; the ID with an asynchronous notification. */
+    void showSharedRows (const SharedValues& values);
+
+    /** The crossover box for a stored value: 0 shows "85Hz" and leaves the box's state and the note
+        as they are; 1 "Full Band"; another value its text; for values other than 0 a global group
+        crossover disables the box and shows the note. */
+    void showCrossover (int crossover, bool globalCrossover);
+
+    /** Attaches the name editor's callback (after the first refresh). */
+    void attachNameCallback();
+
+    /** The dialog's "Phase Align" choice. */
+    virtual void phaseAlignChosen() {}
+
+    /** Adds a control to the dialog, with its tooltip translated. */
+    void addControl (juce::Component& c, juce::Rectangle<int> bounds, const char* tooltip = nullptr);
+    void addLabel (juce::Label& l, const char* text, juce::Rectangle<int> bounds);
+    void addLine (juce::Label& l, juce::Rectangle<int> bounds);
+    void addToggle (juce::ToggleButton& b, const char* text, juce::Rectangle<int> bounds, const char* tooltip);
+    void prepareBox (juce::ComboBox& box);
+
+    DeviceTarget target;
+    juce::Component::SafePointer<HexTestComponent> cell;
+
+private:
+    void toggleGroupStatus();
+    void applyCrossover();
+    void applySubwooferGroupId();
+    void applyName();
+
+    juce::TextEditor nameEditor;
+    juce::Label groupStatusLabel, subwooferGroupLabel, bassManagementLabel, crossoverLabel, phaseAlignLabel, globalNote;
+    juce::ComboBox groupStatusBox, crossoverBox, phaseAlignBox;
+    juce::Slider subwooferGroupSlider;
+    juce::Label topLine, columnLine;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubwooferSettingsBase)
+};

@@ -1,0 +1,90 @@
+#include "settings/ui/WooferSettingsComponent.h"
+
+#include "controller/SystemSetup.h"
+#include "devices/DeviceModel.h"
+#include "devices/record/KNetDevice.h"
+#include "settings/PartnerChoice.h"
+
+namespace
+{
+constexpr int rightColumn = 155, columnWidth = 140;
+
+bool isCandidateModel (const juce::String& model)
+{
+    for (const char* m : {"Q203A", "Q205A", "Q207B", "Q208A"})
+        if (model == m)
+            return true;
+
+    return false;
+}
+} // namespace
+
+WooferSettingsComponent::WooferSettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
+                                                  HexTestComponent* cell)
+    : DeviceSettingsFrame (controller, device, cell, height, false)
+{
+    systemLabel.setText (TRANS ("Woofer System"), juce::dontSendNotification);
+    systemLabel.setBounds (rightColumn, 156, columnWidth, 18);
+    alignLabel.setText (TRANS ("Align"), juce::dontSendNotification);
+    alignLabel.setBounds (rightColumn, 174, columnWidth, 18);
+    partnerBox.setTooltip (TRANS ("Selected the monitor to calibrate with the Woofer System."));
+    partnerBox.setEditableText (false);
+    partnerBox.setTextWhenNothingSelected ({});
+    partnerBox.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    partnerBox.setBounds (rightColumn, 196, columnWidth, 24);
+
+    for (auto* c : std::initializer_list<juce::Component*>{&systemLabel, &alignLabel, &partnerBox})
+        addAndMakeVisible (c);
+
+    fillPartners();
+    partnerBox.addListener (this);
+}
+
+void WooferSettingsComponent::fillPartners()
+{
+    std::vector<juce::String> items;
+    int chosen = 0;
+    target.withModel (
+        [&] (DeviceModel& own, KNetDevice&, SystemSetup& setup)
+        {
+            const auto serial = own.getSerialText();
+
+            for (int i = 0; i < setup.getNumDevices(); ++i)
+            {
+                auto* device = setup.getDevice (i);
+                auto* model = device != nullptr ? device->getModel() : nullptr;
+
+                if (model == nullptr || !model->isGroupOn() || !isCandidateModel (device->getModelName()))
+                    continue;
+
+                items.push_back (PartnerChoice::itemText (device->getName(), device->getUniqueIdText(), " : "));
+
+                if (PartnerChoice::sameId (model->getPhaseCalibratedWith(), serial))
+                    chosen = static_cast<int> (items.size()); // a later match replaces an earlier one
+            }
+        });
+
+    partnerBox.clear (juce::dontSendNotification);
+    partnerBox.addItem ("None", noneId);
+
+    for (size_t i = 0; i < items.size(); ++i)
+        partnerBox.addItem (items[i], static_cast<int> (i) + noneId + 1);
+
+    // The box had no selection: the handler runs once with the shown item and applies it again.
+    partnerBox.setSelectedItemIndex (chosen, juce::sendNotificationAsync);
+}
+
+void WooferSettingsComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box == &partnerBox)
+        partnerChosen();
+    else
+        DeviceSettingsFrame::comboBoxChanged (box);
+}
+
+void WooferSettingsComponent::partnerChosen()
+{
+    const auto id = PartnerChoice::idOfItem (partnerBox.getText());
+    target.withModel ([&id] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
+                      { PartnerChoice::apply (setup, model, model.getSerialText(), id); });
+}

@@ -1,0 +1,194 @@
+// The two room optimisation windows on the simulated network: the optimiser stand-in and the
+// loopback cloud, the message loop run by the test.
+#include "calibration/FlatResponse.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
+#include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/RoomFit2ProgressWindow.h"
+#include "devices/SpeakerGroup.h"
+#include "sim/cloud/CloudServer.h"
+#include "sim/cloud/LoopbackHttpClient.h"
+
+#include "support/ControllerFixture.h"
+#include "support/Recordings.h"
+
+#include <optional>
+
+namespace
+{
+const juce::File toolsFolder{ORV_SIM_TOOLS_DIR};
+
+void runUntil (const std::function<bool()>& done)
+{
+    // A bound for a broken run, not a measure.
+    for (int i = 0; i < 1500 && !done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+class OptimizationWindows : public ControllerFixture
+{
+protected:
+    OptimizationWindows()
+    {
+        start();
+        placeInGroup ("Q203A", 1001, 1, 0);
+        placeInGroup ("Q203A", 1002, 1, 1);
+        const auto path = root.getChildFile ("Open.tyr").getFullPathName();
+        controller->WriteSetup (path, false);
+    }
+
+    ~OptimizationWindows() override
+    {
+        runUntil ([] { return CalibrationProgressWindow::getLiveCount() == 0; });
+    }
+
+    void prepareLocalJob (const juce::String& faultScript)
+    {
+        ASSERT_TRUE (toolsFolder.getChildFile ("roomopt.exe").copyFileTo (calibrationFile ("roomopt.exe")));
+        calibrationFile ("roomopt.txt").deleteFile();
+
+        for (const auto* uid : {"1001", "1002"})
+        {
+            const auto line =
+                juce::String (uid) + ".wav\tQ203A\t0001\t0001\t123456\t" + uid + ".gtd\t0\tQ203A_Name\t\r\n";
+            calibrationFile ("roomopt.txt").appendText (line + line, false, false, nullptr);
+            ASSERT_TRUE (Recordings::write (calibrationFile (juce::String (uid) + ".wav"), Recordings::Signal{}));
+        }
+
+        calibrationFile ("sim-optimiser.cfg").replaceWithText (faultScript);
+    }
+
+    RoomOptimisationLaunch launchOf (RoomOptimiser optimiser)
+    {
+        RoomOptimisationLaunch launch;
+        launch.controller = controller.get();
+        launch.prompts = &prompts;
+        launch.optimiser = optimiser;
+        launch.loudspeakerCount = 2;
+        launch.positions = 1;
+        launch.done = [this] (const RoomOptimisationResult& r) { result = r; };
+        return launch;
+    }
+
+    bool groupCalibrated() const
+    {
+        juce::String text, status;
+        controller->getActiveGroup()->getCalibrationTexts (text, status);
+        return status.startsWith ("Calibrated");
+    }
+
+    ScriptedPromptService prompts;
+    std::optional<RoomOptimisationResult> result;
+};
+} // namespace
+
+TEST_F (OptimizationWindows, ALocalRunEndsWithTheResultsAppliedAfterSave)
+{
+    prepareLocalJob ("");
+    prompts.queueAnswer (true);
+
+    ASSERT_TRUE (OptimizationProgressWindow::launch (launchOf (RoomOptimiser::local)));
+    runUntil ([this] { return result.has_value(); });
+
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (result->status, RoomOptimisationResult::Status::applied) << result->message;
+    EXPECT_TRUE (groupCalibrated());
+    EXPECT_TRUE (controller->getActiveGroupDataFolder().getChildFile ("1002.txt").existsAsFile());
+}
+
+TEST_F (OptimizationWindows, TheGraphShowsTheInterimResultAndACancelEndsTheOptimiser)
+{
+    prepareLocalJob ("fault=hang");
+
+    ASSERT_TRUE (OptimizationProgressWindow::launch (launchOf (RoomOptimiser::local)));
+    auto* view = OptimizationProgressWindow::getRunning();
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->getWidth(), 400);
+    EXPECT_EQ (view->getHeight(), 200);
+    EXPECT_TRUE (view->getGraph().getCurve (FrequencyGraphComponent::measurementName).points.empty());
+
+    runUntil ([this] { return calibrationFile ("1001.txt").existsAsFile(); });
+    juce::String status;
+    runUntil (
+        [&]
+        {
+            status = view->showInterimResult();
+            return status.endsWith ("(2/2)"); // the second loudspeaker, half written: the program hangs there
+        });
+    EXPECT_TRUE (status.startsWith ("Optimizing ")) << status;
+    EXPECT_TRUE (status.endsWith ("(2/2)")) << status;
+    EXPECT_EQ (view->getGraph().getCurve (FrequencyGraphComponent::measurementName).points.size(),
+               static_cast<size_t> (FlatResponse::numRows / 2)); // the cut row left out
+
+    // The user's Cancel: the dialog leaves its modal state.
+    auto* alert = view->findParentComponentOfClass<juce::AlertWindow>();
+    ASSERT_NE (alert, nullptr);
+    alert->exitModalState (0);
+    runUntil ([this] { return result.has_value(); });
+
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (result->status, RoomOptimisationResult::Status::cancelled);
+    ASSERT_FALSE (prompts.getShown().empty());
+    EXPECT_EQ (prompts.getShown().back().message, "Optimization Aborted!");
+    EXPECT_FALSE (groupCalibrated());
+    EXPECT_EQ (OptimizationProgressWindow::getRunning(), nullptr);
+}
+
+TEST_F (OptimizationWindows, AFailingOptimiserIsReportedWithItsText)
+{
+    prepareLocalJob ("fault=fail\nmessage=Optimization failed: bad recordings");
+
+    ASSERT_TRUE (OptimizationProgressWindow::launch (launchOf (RoomOptimiser::local)));
+    runUntil ([this] { return result.has_value(); });
+
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (result->status, RoomOptimisationResult::Status::failed);
+    EXPECT_EQ (result->title, "Local calibration failed");
+    EXPECT_EQ (result->message, "Optimization failed: bad recordings");
+    EXPECT_FALSE (groupCalibrated());
+}
+
+TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDescription)
+{
+    sim::CloudScenario scenario;
+    scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
+    sim::CloudServer server (scenario);
+    ASSERT_TRUE (server.start());
+    sim::LoopbackHttpClient http;
+    CloudAccountState account;
+    account.loginState = "loggedin";
+    account.loginId = "L-100";
+    account.userId = "17";
+    account.userName = "Ann Example";
+    calibrationFile ("toroomfit.json").replaceWithText (R"({"setupname": "a.tyr", "nmultipoint": 0, "speakers": [
+                {"uid": "1001", "type": "mon", "model": "Q606A", "levelsweep": 0.0}]})");
+    Recordings::write (calibrationFile ("1001.wav"), Recordings::Signal{});
+    prompts.queueAnswer (true);
+
+    auto launch = launchOf (RoomOptimiser::cloudVersion2);
+    launch.loudspeakerCount = 1;
+    launch.sleeper = &sleeper;
+    launch.cloudContext = [&]
+    {
+        CloudCalibrationContext c;
+        c.http = &http;
+        c.calibrationRoot = server.getUrls().roomCalibrationRoot;
+        c.geolocationRoot = server.getHostRoot();
+        c.calibrationFolder = juce::File (controller->getCalibrationFolder());
+        c.platform = &platform;
+        c.account = [account] { return account; };
+        c.refreshAccount = [] {};
+        c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
+        c.storeMac = [] (const juce::String&) {};
+        c.sendVelda = [] { return false; };
+        return c;
+    };
+
+    ASSERT_TRUE (RoomFit2ProgressWindow::launch (launch));
+    ASSERT_NE (RoomFit2ProgressWindow::getRunning(), nullptr);
+
+    runUntil ([this] { return result.has_value(); });
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (result->status, RoomOptimisationResult::Status::applied) << result->title << ": " << result->message;
+    EXPECT_TRUE (groupCalibrated());
+    server.stop();
+}

@@ -1,0 +1,112 @@
+#include "layout/ui/EditGroupComponent.h"
+#include "layout/ui/RegisteredWindowOpener.h"
+#include "settings/ui/DQ901SettingsComponent.h"
+#include "settings/ui/MonTKSettingsComponent.h"
+#include "settings/ui/SubGen1SettingsComponent.h"
+#include "settings/ui/SubGen2SettingsComponent.h"
+#include "settings/ui/WooferSettingsComponent.h"
+
+#include "settings/ui/DialogFixture.h"
+
+#include <typeinfo>
+
+namespace
+{
+/** The group settings page with every kind of device placed; a plain click on a cell makes the
+    dialog the program would show in its call-out box. */
+class DialogsFromGroupPageTest : public DialogFixture
+{
+protected:
+    ~DialogsFromGroupPageTest() override
+    {
+        dialog.reset();
+        page.reset();
+        controller.reset();
+    }
+
+    EditGroupComponent& makePage()
+    {
+        opener.deviceSettings = [this] (const ControllerSnapshot::Device& device, HexTestComponent& owner)
+        { dialog = DeviceSettingsDialogs::create (*controller, device, owner); };
+        EditGroupComponent::Options options;
+        options.windows = &opener;
+        options.showPage = [] (const juce::String&) {};
+        options.showMainPage = [] {};
+        page = std::make_unique<EditGroupComponent> (*controller, prompts, options);
+        page->setSize (900, 650);
+        return *page;
+    }
+
+    juce::Component* clickCell (int ring, int index)
+    {
+        dialog.reset();
+        auto* cell = page->getGrid()->getCell (ring, index);
+
+        if (cell == nullptr)
+            return nullptr;
+
+        page->pressCell (*cell, false);
+        return dialog.get();
+    }
+
+    RegisteredWindowOpener opener;
+    std::unique_ptr<EditGroupComponent> page;
+    std::unique_ptr<juce::Component> dialog;
+};
+} // namespace
+
+TEST_F (DialogsFromGroupPageTest, EachModelsCellOpensItsDialog)
+{
+    startOnline();
+    setInputMode (1);
+    placeInGroup ("Q401A", 0x401A01, 0, 0);
+    placeInGroup ("Q502A", 0x502A01, 1, 0);
+    placeInGroup ("Q901A", 0x901A01, 1, 1);
+    placeInGroup ("Q901B", 0x901B01, 1, 2);
+    placeInGroup ("R602A", 0x602A01, 1, 3);
+    placeInGroup ("Q203A", 0x203A01, 1, 4);
+    auto& p = makePage();
+
+    struct Case
+    {
+        int ring, index;
+        const std::type_info& kind;
+        int height;
+    };
+
+    for (const auto& k :
+         {Case{0, 0, typeid (SubGen2SettingsComponent), 400}, Case{1, 0, typeid (SubGen1SettingsComponent), 360},
+          Case{1, 1, typeid (DQ901SettingsComponent), 360}, Case{1, 2, typeid (DQ901SettingsComponent), 360},
+          Case{1, 3, typeid (WooferSettingsComponent), 240}, Case{1, 4, typeid (MonitorSettingsComponent), 240}})
+    {
+        auto* opened = clickCell (k.ring, k.index);
+        SCOPED_TRACE (juce::String (k.ring) + "/" + juce::String (k.index));
+        ASSERT_NE (opened, nullptr);
+        EXPECT_EQ (typeid (*opened), k.kind);
+        EXPECT_EQ (opened->getWidth(), 300);
+        EXPECT_EQ (opened->getHeight(), k.height);
+    }
+
+    auto* q901b = dynamic_cast<DQ901SettingsComponent*> (clickCell (1, 2));
+    ASSERT_NE (q901b, nullptr);
+    EXPECT_TRUE (q901b->getChannelButton (8, true).isVisible()) << "the eight-pair model";
+    juce::ignoreUnused (p);
+}
+
+// The subwoofer dialog's group status brings the group page's crossover up to date.
+TEST_F (DialogsFromGroupPageTest, SubwooferGroupStatusUpdatesThePage)
+{
+    startOnline();
+    auto& sub = placeInGroup ("Q401A", 0x401A01, 0, 0);
+    sub.getModel()->setGroupOn (false);
+    placeInGroup ("Q201A", 0x201A01, 1, 0);
+    setCrossoverMode (1, false);
+    auto& p = makePage();
+    p.runPendingBassManagement();
+
+    auto* opened = dynamic_cast<SubGen2SettingsComponent*> (clickCell (0, 0));
+    ASSERT_NE (opened, nullptr);
+    opened->getGroupStatusBox().setSelectedId (SubwooferSettingsBase::groupOnId, juce::sendNotificationSync);
+    EXPECT_TRUE (sub.getModel()->isGroupOn());
+    EXPECT_EQ (p.getCrossoverBox().getText(), "85Hz");
+}
