@@ -6,6 +6,7 @@
 // orv4_screenshots [output folder, default build/screenshots].
 // Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
 
+#include "WooferSystemShots.h"
 #include "app/SetupSource.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
@@ -1126,6 +1127,7 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
     ok &= renderFirmwareProgress (theme, folder, controller);
     ok &= renderOptimisationWindows (theme, folder);
     ok &= renderAcousticWindows (theme, folder);
+    ok &= WooferSystemShots::render (theme, folder, pump, writePng);
     return ok;
 }
 } // namespace

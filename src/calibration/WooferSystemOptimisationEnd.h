@@ -1,0 +1,42 @@
+#pragma once
+
+#include "calibration/WooferSystemOptimisation.h"
+#include "platform/PromptService.h"
+
+/** The end of a woofer-system optimisation on the message thread, after its worker has ended:
+    what the user is told and asked, and whether the results go into the devices.
+
+    - cancelled: "You pressed cancel!"; nothing applied;
+    - failed: the warning "Cloud calibration failed" (after either route) with the reason;
+      nothing applied;
+    - succeeded without a setup file: the save dialog first; no file chosen, a setup name with
+      invalid characters or a setup that cannot be written leaves the results unapplied; else
+      the setup is written, then the results are read into the devices and the calibration
+      folder's files copied to the group's data folder;
+    - succeeded with a setup file: "Save acoustic settings to the Group preset?"; "Save" applies
+      as above, "Cancel" applies nothing. */
+namespace WooferSystemOptimisationEnd
+{
+struct Outcome
+{
+    enum class Kind
+    {
+        applied,    // the results are in the devices: the page may show its confirm button
+        notApplied, // succeeded, but the user kept the results out (or the save failed)
+        failed,
+        cancelled
+    };
+
+    Kind kind = Kind::failed;
+    juce::String message; // the failure's reason ("" otherwise)
+
+    bool isApplied() const { return kind == Kind::applied; }
+};
+
+/** The end of the job as it ran. */
+Outcome finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts);
+
+/** The same for a result and its failure reason. */
+Outcome finish (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
+                WooferSystemOptimisationTarget& target, PromptService& prompts);
+} // namespace WooferSystemOptimisationEnd

@@ -1,0 +1,41 @@
+#include "controller/ControllerWooferSystemTarget.h"
+
+#include "controller/CloudCalibrationContexts.h"
+#include "controller/MainController.h"
+
+ControllerWooferSystemTarget::ControllerWooferSystemTarget (MainController& c) : controller (c) {}
+
+bool ControllerWooferSystemTarget::checkCloudServer()
+{
+    return controller.checkCloudServer();
+}
+
+CloudCalibrationContext ControllerWooferSystemTarget::makeCloudContext()
+{
+    return makeCloudCalibrationContext (controller, false); // no room report with the woofer system
+}
+
+juce::String ControllerWooferSystemTarget::getSetupPath()
+{
+    return controller.getSetupPath();
+}
+
+juce::File ControllerWooferSystemTarget::getSetupFilesFolder()
+{
+    return juce::File (controller.getSetupFilesFolder());
+}
+
+bool ControllerWooferSystemTarget::writeSetup (const juce::String& path)
+{
+    return controller.WriteSetup (path, false);
+}
+
+void ControllerWooferSystemTarget::readBassWeldResults()
+{
+    controller.readBassWeldResults();
+}
+
+void ControllerWooferSystemTarget::copyRoomFitFiles()
+{
+    controller.CopyRoomFitFiles();
+}

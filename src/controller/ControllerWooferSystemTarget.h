@@ -1,0 +1,25 @@
+#pragma once
+
+#include "calibration/WooferSystemOptimisation.h"
+
+class MainController;
+
+/** The woofer-system optimisation's way to the controller: the cloud service and the account for
+    the cloud client, the open setup, the results import and the copy into the group's data
+    folder. The controller outlives the optimisation window. */
+class ControllerWooferSystemTarget final : public WooferSystemOptimisationTarget
+{
+public:
+    explicit ControllerWooferSystemTarget (MainController& controller);
+
+    bool checkCloudServer() override;
+    CloudCalibrationContext makeCloudContext() override;
+    juce::String getSetupPath() override;
+    juce::File getSetupFilesFolder() override;
+    bool writeSetup (const juce::String& path) override;
+    void readBassWeldResults() override;
+    void copyRoomFitFiles() override;
+
+private:
+    MainController& controller;
+};
