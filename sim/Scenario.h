@@ -2,6 +2,7 @@
 
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
+#include "sim/SimListeningRoom.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/cloud/CloudScenario.h"
@@ -51,7 +52,14 @@ namespace sim
     "softwareVersion" is also its firmware build: below the adapter image's 4444 (the default 2710
     is) its update is offered.
     "room" is how the microphone hears the device while it plays (delay and level), so that
-    the recordings of the devices differ. */
+    the recordings of the devices differ.
+
+    An optional "listeningRoom" block makes the adapter's microphone hear the room at every ping
+    (SimListeningRoom): { "phaseOffset": 0, "sensitivity": 95, "background": 35, "pairBaseDb": -20,
+    "noiseDb": 0, "seed": 1, "microphonePulledAfterPings": -1, "frozenAfterPings": -1,
+    "correction1Db": 0, "correction2Db": 0 } (every key optional); a device's own "phaseOffset"
+    (a subwoofer's hidden phase, degrees) and "sensitivity" (a monitor's level at 0 dB, dB SPL)
+    override the block's and also switch the room on. */
 class Scenario
 {
 public:
@@ -72,6 +80,8 @@ public:
         bool offline = false;
         bool firmwareUpdate = false;
         std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
+        std::optional<double> phaseOffset;               // the listening room's hidden phase of a subwoofer
+        std::optional<double> sensitivity;               // ... and level of a monitor
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),
@@ -93,6 +103,9 @@ public:
     /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
     const CloudScenario& getCloud() const { return cloud; }
 
+    /** The listening room, when the scenario has one. */
+    const std::optional<SimListeningRoom::Settings>& getListeningRoom() const { return listeningRoom; }
+
     /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
         built from, else one found beside or above the running program. */
     static juce::File findDataDirectory();
@@ -107,5 +120,6 @@ private:
     CloudScenario cloud;
     std::vector<Device> devices;
     std::vector<SimNetwork::TimelineEntry> timeline;
+    std::optional<SimListeningRoom::Settings> listeningRoom;
 };
 } // namespace sim

@@ -11,6 +11,7 @@
 #include "app/ui/SystemTrayComponent.h"
 #include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
+#include "calibration/ui/SyncTuneComponent.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
@@ -259,6 +260,14 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                    options.snapshots = snapshots.get();
                    options.windows = &deviceWindows;
                    return std::make_unique<EditGroupComponent> (*controller, prompts, options);
+               });
+    pages.add (PageIds::syncTune,
+               [this]
+               {
+                   SyncTuneComponent::Options options;
+                   options.snapshots = snapshots.get();
+                   options.windows = &deviceWindows;
+                   return std::make_unique<SyncTuneComponent> (*controller, prompts, options);
                });
 
     const auto cloud = makeCloudPageServices();
