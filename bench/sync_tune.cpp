@@ -64,6 +64,7 @@ void BM_SyncTuneSweep (benchmark::State& state)
     catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
     addDevice (*network, catalogue, "Q402A", subId);
     addDevice (*network, catalogue, "Q201A", monitorId);
+    network->findDevice (monitorId)->setDspSoftwareVersion (1676); // stores the phase turned by half a cycle
 
     {
         sim::SimulatedController simulated (network);
