@@ -251,3 +251,19 @@ TEST_F (SyncTunePageTest, CompletionConfirmsOnlyASuccessfulRun)
 
     SyncTuneProgressWindow::complete ({}, false, prompts, nullptr); // the page went meanwhile
 }
+
+TEST_F (SyncTunePageTest, PreviousAndCancelLeaveWithoutSaving)
+{
+    const auto file = juce::File (controller->getSetupFilesFolder()).getChildFile ("Saved.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    const auto written = file.getLastModificationTime();
+    auto& p = makePage();
+    EXPECT_TRUE (p.getCancelButton().isVisible()) << "a setup file is open";
+
+    p.buttonClicked (&p.getPreviousButton());
+    p.buttonClicked (&p.getCancelButton());
+
+    EXPECT_EQ (shown, juce::StringArray ({PageIds::calibrate, "main"}));
+    EXPECT_EQ (file.getLastModificationTime(), written);
+    EXPECT_TRUE (prompts.questions.empty());
+}
