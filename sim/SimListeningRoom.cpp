@@ -48,6 +48,30 @@ double delayMs (const SimDevice& device)
     return static_cast<double> (device.getValue ("delay", "delayMs", 0.0));
 }
 
+/** A first-generation or TK subwoofer passes its tone on to the monitor behind it: a first-generation
+    monitor listening to input 1, a second-generation one routed from it (input routing 2 0 1). */
+bool isFedBySubwoofer (const SimDevice& monitor)
+{
+    if (monitor.getGeneration() == 2)
+        return static_cast<int> (monitor.getValue ("inputRouting 0", "m", -1)) == 2 &&
+               static_cast<int> (monitor.getValue ("inputRouting 0", "b", -1)) == 0 &&
+               static_cast<int> (monitor.getValue ("inputRouting 0", "c", -1)) == 1;
+
+    return static_cast<int> (monitor.getValue ("inputSelect", "mask", -1)) == 1;
+}
+
+const SimDevice* findMonitorFedBy (const SimDevice& sub, const std::vector<const SimDevice*>& devices)
+{
+    if (sub.getIdentity().personality == "gen2")
+        return nullptr;
+
+    for (const auto* device : devices)
+        if (!device->isGone() && isMonitor (*device) && isAudible (*device) && isFedBySubwoofer (*device))
+            return device;
+
+    return nullptr;
+}
+
 /** The master level the network was last told (the devices all hear the broadcast). */
 std::optional<double> masterLevelDb (const std::vector<const SimDevice*>& devices)
 {
@@ -135,6 +159,9 @@ std::optional<double> SimListeningRoom::pairLevel (const std::vector<const SimDe
 
     if (sub == nullptr)
         return std::nullopt;
+
+    if (monitor == nullptr)
+        monitor = findMonitorFedBy (*sub, devices);
 
     if (monitor == nullptr)
         return settings.pairBaseDb; // the subwoofer alone

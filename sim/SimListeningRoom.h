@@ -15,7 +15,8 @@ class SimDevice;
 /** What the adapter's measurement microphone hears at the listening position, worked out from what
     the simulated devices were last told, once for every ping the adapter answers.
 
-    - The phase pair: while a subwoofer plays the low test tone together with a monitor, the level
+    - The phase pair: while a subwoofer plays the low test tone together with a monitor (one that
+      plays the tone too, or, for a first-generation or TK subwoofer, the monitor its output feeds), the level
       is base + 20 log10 (|1 + e^{j (phi - phi0)}| + 10^(-30/20)) dB below full scale, where phi is
       the phase between the two at the tone's frequency (from the delays they were sent and their
       processing latencies) and phi0 the room's hidden phase for that subwoofer. A sweep of the

@@ -39,7 +39,7 @@ protected:
     SyncTuneSweepTest() { build ("Q201A", 1676); }
 
     /** The subwoofer and its partner monitor of this model and DSP software, on a new network. */
-    void build (const juce::String& monitorModel, int monitorSoftware)
+    void build (const juce::String& monitorModel, int monitorSoftware, const juce::String& subModel = "Q402A")
     {
         controller.reset();
         network = std::make_shared<sim::SimNetwork>();
@@ -47,7 +47,7 @@ protected:
         network->setListeningRoom (room);
         start();
         controller->getAdapterNode()->refresh (true);
-        sub = &placeInGroup ("Q402A", subId, 1, 0);
+        sub = &placeInGroup (subModel, subId, 1, 0);
         addModel (monitorModel, monitorId).setDspSoftwareVersion (monitorSoftware);
         discoverAndSync();
 
@@ -108,6 +108,21 @@ TEST_F (SyncTuneSweepTest, TheStoredPhaseIsTheRoomsHiddenPhase)
         ASSERT_EQ (result.pairsStored, 1);
         EXPECT_TRUE (result.failedPairs.isEmpty());
         EXPECT_EQ (storedPhase(), k.stored);
+    }
+}
+
+TEST_F (SyncTuneSweepTest, FirstGenerationSubwooferFindsTheHiddenPhase)
+{
+    for (const auto* monitorModel : {"Q201A", "Q605A"})
+    {
+        SCOPED_TRACE (monitorModel);
+        build (monitorModel, 1676, "Q502A");
+        room->setPhaseOffset (subId, -45);
+
+        const auto result = runSweep();
+
+        EXPECT_TRUE (result.failedPairs.isEmpty());
+        EXPECT_EQ (storedPhase(), -45);
     }
 }
 
