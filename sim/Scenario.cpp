@@ -303,6 +303,56 @@ juce::Result readCaptures (const juce::var& list, std::vector<SimMicrophone::Scr
 
     return juce::Result::ok();
 }
+
+/** A finite number of a listening-room entry, or the fallback when it is not given. */
+juce::Result readRoomNumber (const juce::var& block, const char* key, const juce::String& where, double& value)
+{
+    if (!block.hasProperty (key))
+        return juce::Result::ok();
+
+    const auto given = block.getProperty (key, {});
+
+    if (!given.isDouble() && !given.isInt() && !given.isInt64())
+        return juce::Result::fail (where + "\"" + key + "\" is not a number");
+
+    const auto number = ResultJson::numberOf (given);
+
+    if (!std::isfinite (number))
+        return juce::Result::fail (where + "\"" + key + "\" is not finite");
+
+    value = number;
+    return juce::Result::ok();
+}
+
+juce::Result readListeningRoom (const juce::var& block, SimListeningRoom::Settings& room)
+{
+    const juce::String where ("listeningRoom: ");
+
+    if (!isJsonObject (block))
+        return juce::Result::fail (where + "an object is needed");
+
+    double seed = static_cast<double> (room.seed);
+    double pulled = room.pulledAfterPings, frozen = room.frozenAfterPings;
+
+    for (const auto& [key, value] : {std::pair<const char*, double*>{"phaseOffset", &room.defaultPhaseOffset},
+                                     {"sensitivity", &room.defaultSensitivityDb},
+                                     {"background", &room.backgroundDb},
+                                     {"pairBaseDb", &room.pairBaseDb},
+                                     {"noiseDb", &room.noiseDb},
+                                     {"correction1Db", &room.correction1Db},
+                                     {"correction2Db", &room.correction2Db},
+                                     {"seed", &seed},
+                                     {"microphonePulledAfterPings", &pulled},
+                                     {"frozenAfterPings", &frozen}})
+        if (const auto read = readRoomNumber (block, key, where, *value); read.failed())
+            return read;
+
+    room.noiseDb = std::abs (room.noiseDb);
+    room.seed = static_cast<int64_t> (juce::jlimit (-1.0e15, 1.0e15, seed));
+    room.pulledAfterPings = static_cast<int> (juce::jlimit (-1.0, 1.0e9, pulled));
+    room.frozenAfterPings = static_cast<int> (juce::jlimit (-1.0, 1.0e9, frozen));
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::File Scenario::findDataDirectory()
@@ -398,6 +448,31 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 
     if (const auto timelineRead = readTimeline (root.getProperty ("timeline", {})); timelineRead.failed())
         return timelineRead;
+
+    listeningRoom.reset();
+
+    if (const auto room = root.getProperty ("listeningRoom", {}); !room.isVoid())
+    {
+        SimListeningRoom::Settings settings;
+
+        if (const auto read = readListeningRoom (room, settings); read.failed())
+            return read;
+
+        listeningRoom = settings;
+    }
+
+    for (const auto& device : devices)
+        if (device.phaseOffset.has_value() || device.sensitivity.has_value())
+        {
+            if (!listeningRoom.has_value())
+                listeningRoom = SimListeningRoom::Settings();
+
+            if (device.phaseOffset.has_value())
+                listeningRoom->phaseOffsets[device.entry.uniqueId] = *device.phaseOffset;
+
+            if (device.sensitivity.has_value())
+                listeningRoom->sensitivities[device.entry.uniqueId] = *device.sensitivity;
+        }
 
     std::set<uint32_t> ids;
     std::set<int> addresses;
@@ -546,6 +621,18 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
         if (const auto read = readCaptures (entry.getProperty ("captures", {}), device.captures); read.failed())
             return juce::Result::fail (where + read.getErrorMessage());
 
+    for (const auto& [key, value] : {std::pair<const char*, std::optional<double>*>{"phaseOffset", &device.phaseOffset},
+                                     {"sensitivity", &device.sensitivity}})
+    {
+        double number = 0.0;
+
+        if (const auto read = readRoomNumber (entry, key, where, number); read.failed())
+            return read;
+
+        if (entry.hasProperty (key))
+            *value = number;
+    }
+
     device.fault = *fault;
 
     if (const auto checked = checkField (entry, "faultTimes", where, isNumber, "a number"); checked.failed())
@@ -623,6 +710,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
     for (const auto& entry : timeline)
         network->addTimelineEntry (entry);
+
+    if (listeningRoom.has_value())
+        network->setListeningRoom (std::make_shared<SimListeningRoom> (*listeningRoom));
 
     return network;
 }

@@ -2,6 +2,7 @@
 
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
+#include "sim/SimListeningRoom.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/cloud/CloudScenario.h"
@@ -54,7 +55,14 @@ namespace sim
     "room" is how the microphone hears the device while it plays (delay and level), so that
     the recordings of the devices differ. "captures" scripts its measurement attempts in order:
     [ { "peakDb": -3, "averageDb": -9, "reports": 5399, "acknowledge": true }, ... ] (see
-    SimMicrophone::ScriptedCapture); after the last one the microphone's own settings apply. */
+    SimMicrophone::ScriptedCapture); after the last one the microphone's own settings apply.
+
+    An optional "listeningRoom" block makes the adapter's microphone hear the room at every ping
+    (SimListeningRoom): { "phaseOffset": 0, "sensitivity": 95, "background": 35, "pairBaseDb": -20,
+    "noiseDb": 0, "seed": 1, "microphonePulledAfterPings": -1, "frozenAfterPings": -1,
+    "correction1Db": 0, "correction2Db": 0 } (every key optional); a device's own "phaseOffset"
+    (a subwoofer's hidden phase, degrees) and "sensitivity" (a monitor's level at 0 dB, dB SPL)
+    override the block's and also switch the room on. */
 class Scenario
 {
 public:
@@ -77,8 +85,9 @@ public:
         std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
         std::map<uint8_t, SimMicrophone::RoomResponse>
             drivers; // by mute bit: "woofer" 0x10, "middle" 0x08, "tweeter" 0x04
-        std::optional<SimMicrophone::RoomResponse> room;      // how the microphone hears it play
         std::vector<SimMicrophone::ScriptedCapture> captures; // its measurement attempts, in order
+        std::optional<double> phaseOffset;                    // the listening room's hidden phase of a subwoofer
+        std::optional<double> sensitivity;                    // ... and level of a monitor
     };
 
     /** Reads the scenario and the catalogue beside it (in its folder or the folder above),
@@ -100,6 +109,9 @@ public:
     /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
     const CloudScenario& getCloud() const { return cloud; }
 
+    /** The listening room, when the scenario has one. */
+    const std::optional<SimListeningRoom::Settings>& getListeningRoom() const { return listeningRoom; }
+
     /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
         built from, else one found beside or above the running program. */
     static juce::File findDataDirectory();
@@ -114,5 +126,6 @@ private:
     CloudScenario cloud;
     std::vector<Device> devices;
     std::vector<SimNetwork::TimelineEntry> timeline;
+    std::optional<SimListeningRoom::Settings> listeningRoom;
 };
 } // namespace sim

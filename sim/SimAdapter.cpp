@@ -281,7 +281,20 @@ SimAnswer SimAdapter::answerPing()
         pingEvents.pop_front();
     }
 
-    if (remoteMicrophone.has_value())
+    if (hearing != nullptr)
+    {
+        const auto heard = hearing();
+        // The peak of steady sound lies some 6 dB above its level.
+        constexpr int peakAboveLevelDb = 6;
+        const auto level = heard.present ? rawMicrophoneValue (heard.levelDb) : int32_t (1);
+        const auto peak =
+            heard.present ? rawMicrophoneValue (std::min (0, heard.levelDb + peakAboveLevelDb)) : int32_t (1);
+
+        for (const auto& event :
+             {microphoneEvent (heard.present), microphoneLevelEvent (level), microphonePeakEvent (peak)})
+            events.insert (events.end(), event.begin(), event.end());
+    }
+    else if (remoteMicrophone.has_value())
         for (const auto& event :
              {microphoneEvent (true), microphoneLevelEvent (rawMicrophoneValue (remoteMicrophone->levelDb)),
               microphonePeakEvent (rawMicrophoneValue (remoteMicrophone->peakDb))})
@@ -298,6 +311,12 @@ void SimAdapter::setRemoteMicrophone (std::optional<RemoteMicrophone> microphone
 {
     std::lock_guard<std::mutex> guard (lock);
     remoteMicrophone = microphone;
+}
+
+void SimAdapter::setHearing (std::function<Hearing()> h)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    hearing = std::move (h);
 }
 
 std::optional<SimAdapter::RemoteMicrophone> SimAdapter::getRemoteMicrophone() const

@@ -131,6 +131,19 @@ public:
         above: the largest value). */
     static int32_t rawMicrophoneValue (int dB);
 
+    /** What the microphone hears at this ping: present or pulled out, and its level in whole dB
+        below full scale. */
+    struct Hearing
+    {
+        bool present = true;
+        int levelDb = -40;
+    };
+
+    /** Asked at every ping when set (the listening room, see SimNetwork::setListeningRoom): the
+        reply reports the microphone present ("2") or absent ("3") and the level it heard (0xDD),
+        after the reply's queued events. It replaces the remote microphone. */
+    void setHearing (std::function<Hearing()> hearing);
+
     /** The events of one later ping reply. */
     void queuePingEvents (const Bytes& events);
     int getQueuedPingCount() const;
@@ -187,6 +200,7 @@ private:
     SimMicrophone microphone;
     std::deque<Bytes> pingEvents;
     std::optional<RemoteMicrophone> remoteMicrophone;
+    std::function<Hearing()> hearing;
     juce::String nameText{"Control Room"};
     juce::String microphoneSerial{"000000"};
     int64_t outputGainField = -1;

@@ -70,6 +70,37 @@ SimNetwork::SimNetwork()
 }
 SimNetwork::~SimNetwork() = default;
 
+void SimNetwork::setListeningRoom (std::shared_ptr<SimListeningRoom> room)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    listeningRoom = room;
+
+    if (room == nullptr)
+    {
+        adapter.setHearing (nullptr);
+        return;
+    }
+
+    // Pings are answered while a frame is processed, under the network's lock.
+    adapter.setHearing (
+        [this, room]
+        {
+            std::vector<const SimDevice*> heard;
+
+            for (const auto& device : devices)
+                heard.push_back (device.get());
+
+            const auto reading = room->listen (heard);
+            return SimAdapter::Hearing{reading.present, reading.levelDb};
+        });
+}
+
+std::shared_ptr<SimListeningRoom> SimNetwork::getListeningRoom() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return listeningRoom;
+}
+
 std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t productId)
 {
     std::lock_guard<std::mutex> guard (lock);

@@ -3,6 +3,7 @@
 #include "network/HidTransport.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimDevice.h"
+#include "sim/SimListeningRoom.h"
 #include "sim/SimWire.h"
 
 #include <deque>
@@ -136,6 +137,11 @@ public:
     /** Reads that asked for this time-out. */
     int countReads (int timeoutMs) const;
 
+    /** The adapter's microphone hears this room from now on (at every ping it answers); nullptr:
+        no room (the default), the adapter reports what its own settings say. */
+    void setListeningRoom (std::shared_ptr<SimListeningRoom> room);
+    std::shared_ptr<SimListeningRoom> getListeningRoom() const;
+
     /** Puts an input report in the queue as if the adapter had sent it. */
     void queueInputReport (const SimWire::Report& report);
 
@@ -179,6 +185,7 @@ private:
     mutable std::mutex lock;
     SimAdapter adapter;
     std::vector<std::unique_ptr<SimDevice>> devices;
+    std::shared_ptr<SimListeningRoom> listeningRoom;
 
     bool plugged = true;
     bool openRefused = false;

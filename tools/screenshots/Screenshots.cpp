@@ -28,6 +28,7 @@
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
+#include "calibration/ui/SyncTuneComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
@@ -287,6 +288,46 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
         ok &= shoot (panel, "group-summary-editing");
         panel.setLookAndFeel (nullptr);
     }
+    return ok;
+}
+
+/** The phase alignment page on the room of every model, its first two subwoofers paired with the
+    first two monitors by clicks as the user makes them, so that the cells show "[1]" and "[2]". */
+bool renderSyncTunePage (const juce::String& theme, const juce::File& folder)
+{
+    sim::Scenario scenario;
+
+    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+        return false;
+
+    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
+    auto& controller = *simulated;
+    sim::placeDiscoveredDevices (controller);
+    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    ScriptedPromptService prompts;
+    SyncTuneComponent page (controller, prompts);
+    page.setLookAndFeel (&lookAndFeel);
+    page.setSize (900, 586); // the main window's page area
+
+    juce::StringArray subwoofers, monitors;
+
+    for (const auto& device : controller.makeSnapshot().devices)
+        if (device.inGroup && device.kind == ModelTraits::Kind::subwoofer && device.className.startsWith ("Subwoofer"))
+            subwoofers.add (device.serial);
+        else if (device.inGroup && device.kind == ModelTraits::Kind::monitor)
+            monitors.add (device.serial);
+
+    for (int pair = 0; pair < 2 && pair < subwoofers.size() && pair < monitors.size(); ++pair)
+    {
+        page.pairDevice (subwoofers[pair]);
+        page.pairDevice (monitors[pair]);
+    }
+
+    const bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
+                              folder.getChildFile ("synctune-page-" + theme + ".png"));
+    page.setLookAndFeel (nullptr);
     return ok;
 }
 
@@ -1163,6 +1204,7 @@ int main (int argc, char** argv)
         ok &= renderSettingsPages (theme, folder);
         ok &= renderReferenceLevelPage (theme, folder);
         ok &= renderWooferSystemPage (theme, folder);
+        ok &= renderSyncTunePage (theme, folder);
     }
 
     return ok ? 0 : 1;

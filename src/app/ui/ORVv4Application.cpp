@@ -14,6 +14,7 @@
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
+#include "calibration/ui/SyncTuneComponent.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
@@ -226,6 +227,18 @@ void ORVv4Application::createWindowAndTray()
     trayIcon->setIconTooltip ("ORV4 running!");
 }
 
+template <typename Page>
+PageFactory::Builder ORVv4Application::gridPageBuilder()
+{
+    return [this]
+    {
+        typename Page::Options options;
+        options.snapshots = snapshots.get();
+        options.windows = &deviceWindows;
+        return std::make_unique<Page> (*controller, prompts, options);
+    };
+}
+
 std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
 {
     if (setupSource == nullptr)
@@ -255,41 +268,13 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
                        options.windows = &deviceWindows;
                        return std::make_unique<CreateLayoutComponent> (*controller, prompts, options);
                    });
-    pages.add (PageIds::editGroup,
-               [this]
-               {
-                   EditGroupComponent::Options options;
-                   options.snapshots = snapshots.get();
-                   options.windows = &deviceWindows;
-                   return std::make_unique<EditGroupComponent> (*controller, prompts, options);
-               });
-    pages.add (PageIds::calibrate,
-               [this]
-               {
-                   CalibrateComponent::Options options;
-                   options.snapshots = snapshots.get();
-                   options.windows = &deviceWindows;
-                   return std::make_unique<CalibrateComponent> (*controller, prompts, options);
-               });
-
-    pages.add (PageIds::refCal,
-               [this]
-               {
-                   RefCalComponent::Options options;
-                   options.snapshots = snapshots.get();
-                   options.windows = &deviceWindows;
-                   return std::make_unique<RefCalComponent> (*controller, prompts, options);
-               });
+    pages.add (PageIds::editGroup, gridPageBuilder<EditGroupComponent>());
+    pages.add (PageIds::calibrate, gridPageBuilder<CalibrateComponent>());
+    pages.add (PageIds::syncTune, gridPageBuilder<SyncTuneComponent>());
+    pages.add (PageIds::roDor, gridPageBuilder<RoDorComponent>());
+    pages.add (PageIds::refCal, gridPageBuilder<RefCalComponent>());
 
     const auto cloud = makeCloudPageServices();
-    pages.add (PageIds::roDor,
-               [this]
-               {
-                   RoDorComponent::Options options;
-                   options.snapshots = snapshots.get();
-                   options.windows = &deviceWindows;
-                   return std::make_unique<RoDorComponent> (*controller, prompts, options);
-               });
     pages.add (PageIds::cloudLogin, [cloud] { return std::make_unique<CloudLogin> (cloud); });
     pages.add (PageIds::cloudOpen, [cloud] { return std::make_unique<CloudOpen> (cloud); });
     pages.add (PageIds::cloudUserSpace, [cloud] { return std::make_unique<CloudUserSpace> (cloud); });

@@ -8,6 +8,7 @@
 #include "app/ui/JuceForegroundWindow.h"
 #include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PageFactory.h"
 #include "cloud/CloudServiceUrls.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
@@ -91,6 +92,11 @@ private:
     void openLogAndSettings();
     void createWindowAndTray();
     std::unique_ptr<MainWindow> makeMainWindow();
+
+    /** Builds a page that hosts the room grid with the program's snapshots and window opener. */
+    template <typename Page>
+    PageFactory::Builder gridPageBuilder();
+
     MenuServices makeMenuServices();
     CloudPageServices makeCloudPageServices();
     SupportRequest::Context makeSupportContext();

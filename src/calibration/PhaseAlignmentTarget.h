@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** What a phase alignment run needs of the controller: the device list as it starts, the display
+    states, the master level, the pair operations of the open setup and the adapter's microphone.
+    Devices are named by their serial text. Called from the run's worker thread. */
+class PhaseAlignmentTarget
+{
+public:
+    struct Device
+    {
+        juce::String serial;    ///< the serial text that names it in every command
+        juce::String className; ///< the device model class ("SubwooferGen2" ...)
+        bool inGroup = false;   ///< its model plays in the active group
+        bool online = false;
+    };
+
+    /** The adapter's microphone as the controller last heard it. */
+    struct Microphone
+    {
+        bool present = false;
+        int levelDb = 0; ///< whole dB below full scale
+    };
+
+    virtual ~PhaseAlignmentTarget() = default;
+
+    /** The setup's devices in list order, copied under the controller's state lock. */
+    virtual std::vector<Device> copyDevices() = 0;
+
+    virtual void setLayoutState (const juce::String& serial, const juce::String& state) = 0;
+    virtual void applyVolume (float levelDb) = 0;
+
+    /** Every device of the group gets its stored settings again. */
+    virtual void resendAllDeviceSettings() = 0;
+
+    /** The setup's pair operations (k from 1; phases in degrees). */
+    virtual void soloPair (int k) = 0;
+    virtual bool routePair() = 0;
+    virtual bool playPair (int phase) = 0;
+    virtual bool storePhase (int phase) = 0;
+    virtual void clearPair() = 0;
+
+    /** Every group member shown "normal" again. */
+    virtual void clearSoloMute() = 0;
+
+    virtual Microphone readMicrophone() = 0;
+};

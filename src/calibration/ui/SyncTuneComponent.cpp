@@ -1,0 +1,445 @@
+#include "calibration/ui/SyncTuneComponent.h"
+
+#include "app/ui/MainComponent.h"
+#include "app/ui/PageFactory.h"
+#include "calibration/ui/SyncTuneProgressWindow.h"
+#include "control/ui/MonitorControllerComponent.h"
+#include "controller/CalibrationService.h"
+#include "controller/GroupSettingsChoices.h"
+#include "controller/GroupSettingsOperations.h"
+#include "controller/MainController.h"
+#include "controller/SystemSetup.h"
+#include "layout/PairLabels.h"
+#include "layout/ui/HexTestComponent.h"
+#include "platform/PromptService.h"
+#include "setup/SetupNames.h"
+
+namespace
+{
+constexpr int initialWidth = 600, initialHeight = 400;
+constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int rowHeight = 24;
+constexpr int pairHelpTop = 76, pairHelpHeight = 96, instructionGap = 24, instructionHeight = 75;
+constexpr int startTop = 378;
+constexpr float titleFontHeight = 32.0f, helpFontHeight = 15.0f, labelFontHeight = 14.0f, smallFontHeight = 10.0f;
+const juce::Colour separatorColour (0xfff0ffff); // azure
+
+enum BassManagementItem
+{
+    globalItem = 1,
+    individualItem = 2
+};
+
+// clang-format off
+juce::String pairQuestion() { return TRANS ("Please select the subwoofer and monitor pair(s) by first clicking the subwoofer icon, then clicking the monitor icon that is used to calibrate the subwoofer phase.Then click the Calibrate button again."); }
+juce::String startQuestion() { return TRANS ("The system will automatically calibrate the correct phase between the subwoofer and monitor pair(s). Place the microphone in the listening position at ear height, and make sure the room is quiet when measuring."); }
+juce::String offlineText() { return TRANS ("One(or more) loudspeakers are offline and calibration cannot be started, please check the connections, power and re - try."); }
+// clang-format on
+
+juce::String crossoverItemText (int index)
+{
+    return index == 0 ? TRANS ("Full band") : juce::String (GroupSettingsChoices::crossoverOfIndex (index)) + "Hz";
+}
+} // namespace
+
+SyncTuneComponent::SyncTuneComponent (MainController& mainController, PromptService& promptService, Options pageOptions)
+    : controller (mainController), prompts (promptService), options (std::move (pageOptions)),
+      ownSnapshots (options.snapshots == nullptr ? std::make_unique<SnapshotPublisher> (controller) : nullptr),
+      snapshots (options.snapshots != nullptr ? *options.snapshots : *ownSnapshots),
+      stepList (4, [this] { return snapshots.get(); })
+{
+    setUpLabel (titleLabel, TRANS ("SyncTune"), titleFontHeight);
+    titleLabel.setFont (juce::Font (titleFontHeight, juce::Font::plain).withExtraKerningFactor (-0.07f));
+    titleLabel.setJustificationType (juce::Justification::centred);
+    setUpLabel (groupNameLabel, {}, labelFontHeight);
+    groupNameLabel.setFont (juce::Font (labelFontHeight, juce::Font::bold));
+    setUpLabel (separator, {}, smallFontHeight);
+    separator.setColour (juce::Label::backgroundColourId, separatorColour);
+    setUpLabel (pairHelpLabel,
+                TRANS ("Click subwoofer and monitor icons to define a calibration pair. A pair marked [1] etc."),
+                helpFontHeight);
+    setUpLabel (instructionLabel, TRANS ("Click 'Start Calibration' button and follow instructions."), helpFontHeight);
+
+    setUpLabel (bassManagementLabel, TRANS ("Bass Management"), labelFontHeight);
+    setUpBox (bassManagementBox);
+    bassManagementBox.addItem (TRANS ("Global"), globalItem);
+    bassManagementBox.addItem (TRANS ("Individual"), individualItem);
+    setUpLabel (individualLabel, TRANS ("Set individually ->"), smallFontHeight);
+    individualLabel.setFont (juce::Font (smallFontHeight, juce::Font::plain).withExtraKerningFactor (0.14f));
+    individualLabel.setJustificationType (juce::Justification::centredRight);
+    setUpBox (crossoverBox);
+
+    for (int index = 0; index < GroupSettingsChoices::crossoverItemCount; ++index)
+        crossoverBox.addItem (crossoverItemText (index), index + 1);
+
+    setUpButton (startButton, TRANS ("Start Calibration"), TRANS ("Start the subwoofer SyncTune calibration."));
+    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    setUpButton (cancelButton, TRANS ("Cancel"), {});
+    setUpButton (skipButton, TRANS ("Confirm Calibration"), {});
+    skipButton.setButtonText (TRANS ("Skip SyncTune"));
+    skipButton.setTooltip (TRANS ("Skip the SyncTune calibration and continue to the next phase."));
+
+    addAndMakeVisible (stepList);
+    setSize (initialWidth, initialHeight);
+
+    controller.withSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); });
+    snapshots.refresh();
+    const auto snapshot = snapshots.get();
+    const auto* group = snapshot->activeGroup();
+    hasGroup = group != nullptr;
+
+    grid = std::make_unique<CustomHexLayoutComponent> (snapshot->gridSize, false);
+    addAndMakeVisible (*grid);
+    grid->toBack();
+    grid->setDevices (snapshot->devices, true);
+
+    stepList.setStep (4);
+    stepList.toFront (false);
+    titleLabel.setVisible (false);
+    setComponentID (PageIds::syncTune);
+    setName (PageIds::syncTune);
+    subscription = snapshots.subscribe (
+        [this] (const auto&, auto changes)
+        {
+            if ((changes & SnapshotPublisher::networkChange) != 0)
+                refreshCells();
+        });
+    grid->refreshCells();
+
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&bassManagementLabel, &bassManagementBox,
+                                                                      &individualLabel, &crossoverBox})
+        c->setVisible (false);
+
+    if (controller.getSetupPath().isEmpty())
+        cancelButton.setVisible (false);
+
+    if (group != nullptr)
+        groupNameLabel.setText (group->name, juce::dontSendNotification);
+
+    if (!hasGroup)
+    {
+        startButton.setEnabled (false);
+        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                        TRANS ("The setup has no group preset to calibrate."));
+    }
+}
+
+SyncTuneComponent::~SyncTuneComponent()
+{
+    subscription.reset();
+
+    for (auto* box : {&bassManagementBox, &crossoverBox})
+        box->removeListener (this);
+}
+
+//==============================================================================
+void SyncTuneComponent::setUpLabel (juce::Label& label, const juce::String& text, float height)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (height, juce::Font::plain));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setEditable (false, false, false);
+    label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    label.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (label);
+}
+
+void SyncTuneComponent::setUpBox (juce::ComboBox& box)
+{
+    box.setEditableText (false);
+    box.setJustificationType (juce::Justification::centredLeft);
+    box.setTextWhenNothingSelected ({});
+    box.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    box.addListener (this);
+    addAndMakeVisible (box);
+}
+
+void SyncTuneComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
+{
+    button.setButtonText (text);
+    button.setTooltip (tooltip);
+    button.addListener (this);
+    addAndMakeVisible (button);
+}
+
+void SyncTuneComponent::refreshCells()
+{
+    snapshots.refresh();
+
+    if (grid != nullptr)
+    {
+        grid->setDevices (snapshots.snapshot().devices, true);
+        grid->refreshCells();
+    }
+}
+
+void SyncTuneComponent::showConfirmButton()
+{
+    skipButton.setButtonText (TRANS ("Confirm SyncTune"));
+    skipButton.setTooltip (TRANS ("Confirm the calibration and continue to the next phase."));
+}
+
+//==============================================================================
+juce::String SyncTuneComponent::getCellCaption (const ControllerSnapshot::Device& device) const
+{
+    return PairLabels::labelFor (snapshots.snapshot().devices, device, PairLabels::Partners::subwoofers);
+}
+
+void SyncTuneComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent&)
+{
+    if (const auto* device = cell.getDevice())
+        pairDevice (device->serial);
+}
+
+void SyncTuneComponent::pairDevice (const juce::String& serial)
+{
+    // The device is looked up and handed over in one go; nothing keeps it.
+    controller.selectPhaseAlignmentPair (controller.findDeviceBySerialText (serial));
+    refreshCells();
+}
+
+void SyncTuneComponent::clearCellStates()
+{
+    controller.clearSoloMute();
+    refreshCells();
+}
+
+DeviceWindowOpener& SyncTuneComponent::getWindowOpener()
+{
+    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
+}
+
+//==============================================================================
+void SyncTuneComponent::buttonClicked (juce::Button* button)
+{
+    if (button == &startButton)
+        startCalibration();
+    else if (button == &skipButton)
+        skipOrConfirm();
+    else if (button == &previousButton)
+        navigate (PageIds::calibrate);
+    else if (button == &cancelButton)
+        showMainView (true);
+}
+
+bool SyncTuneComponent::checkMicrophone()
+{
+    // The level is read first, whether or not a microphone is there.
+    const int level = controller.checkMicrophoneLevel();
+    snapshots.refresh();
+
+    if (!snapshots.snapshot().microphone.present)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Microphone not connected"),
+                        TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
+        return false;
+    }
+
+    if (level < 0)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Microphone level problem"),
+                        TRANS ("The microphone level is too low! There may be a connection issue, or the microphone "
+                               "may be faulty."));
+        return false;
+    }
+
+    return level == 0 ||
+           prompts.ask (TRANS ("High background noise level"),
+                        TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
+                        TRANS ("Yes"), TRANS ("No"));
+}
+
+bool SyncTuneComponent::startCalibration()
+{
+    if (!hasGroup)
+        return false;
+
+    if (!controller.getCalibration().isSyncTuneCalibrated())
+    {
+        prompts.ask (TRANS ("Select the subwoofer and monitor pair(s)"), pairQuestion(), TRANS ("OK"),
+                     TRANS ("Cancel"));
+        return false;
+    }
+
+    snapshots.refresh();
+    const auto snapshot = snapshots.get();
+
+    if (!snapshot->adapter.online)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("KNet adapter offline"),
+                        TRANS ("The KNet adapter is offline, please check the USB connection and re-try."));
+        return false;
+    }
+
+    for (const auto& device : snapshot->devices)
+        if (device.hasModel && device.inGroup && !device.online)
+        {
+            prompts.inform (PromptService::Icon::info, TRANS ("Loudspeakers offline"), offlineText());
+            return false;
+        }
+
+    if (!checkMicrophone())
+        return false;
+
+    if (!prompts.ask (TRANS ("Start SyncTune"), startQuestion(), TRANS ("Start"), TRANS ("Cancel")))
+        return false;
+
+    if (options.startRun != nullptr)
+        options.startRun (*this);
+    else
+        SyncTuneProgressWindow::launch (controller, prompts, this);
+
+    return true;
+}
+
+//==============================================================================
+void SyncTuneComponent::skipOrConfirm()
+{
+    snapshots.refresh();
+
+    if (TextProgressComponent::hasWooferExtension (snapshots.snapshot()))
+    {
+        navigate (PageIds::roDor); // nothing is saved here
+        return;
+    }
+
+    if (!saveSetup())
+        return;
+
+    controller.CopyRoomFitFiles();
+    showMainView (false);
+}
+
+bool SyncTuneComponent::saveSetup()
+{
+    const auto path = controller.getSetupPath();
+
+    if (path.isNotEmpty())
+        return controller.WriteSetup (path, false);
+
+    const auto folder = controller.getSetupFilesFolder();
+    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
+    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+
+    if (file == juce::File())
+        return false;
+
+    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        TRANS ("Setup name contains invalid charaters, please type in a name without special "
+                               "characters.") +
+                            "\n" + Utils::getInvalidSetupNameCharactersText());
+        return false;
+    }
+
+    if (!controller.WriteSetup (file.getFullPathName(), false))
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                        TRANS ("The setup could not be saved: ") + file.getFullPathName());
+        return false;
+    }
+
+    return true;
+}
+
+void SyncTuneComponent::navigate (const juce::String& pageId)
+{
+    // The page is deleted by the switch: nothing of it is touched afterwards.
+    if (options.showPage != nullptr)
+        options.showPage (pageId);
+    else if (auto* main = findParentComponentOfClass<MainComponent>())
+        main->showPage (pageId);
+    else
+        juce::Logger::writeToLog ("The phase alignment page is not in the main window: " + pageId + " not shown");
+}
+
+void SyncTuneComponent::showMainView (bool readSavedSetup)
+{
+    auto* main = findParentComponentOfClass<MainComponent>();
+
+    if (readSavedSetup && options.showMainPage != nullptr)
+        return options.showMainPage();
+
+    if (!readSavedSetup && options.showPage != nullptr)
+        return options.showPage (PageIds::monitorController);
+
+    if (main == nullptr)
+        return;
+
+    // This page is gone after the switch.
+    if (readSavedSetup)
+        main->showMainPage();
+    else
+        main->showPage (PageIds::monitorController);
+
+    if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
+        view->recallActiveGroup();
+}
+
+//==============================================================================
+void SyncTuneComponent::comboBoxChanged (juce::ComboBox* box)
+{
+    if (!hasGroup)
+        return;
+
+    auto& settings = controller.getGroupSettings();
+
+    if (box == &bassManagementBox)
+    {
+        const bool global = bassManagementBox.getSelectedId() == globalItem;
+        individualLabel.setVisible (!global);
+        crossoverBox.setVisible (global);
+
+        if (!global)
+        {
+            settings.setIndividualBassManagement();
+            return;
+        }
+    }
+
+    const int index = crossoverBox.getSelectedItemIndex();
+
+    if (index >= 0)
+        settings.setGlobalCrossover (GroupSettingsChoices::crossoverOfIndex (index));
+
+    refreshCells();
+}
+
+//==============================================================================
+void SyncTuneComponent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    stepList.setBounds (w / 2 - TextProgressComponent::width / 2, 0, TextProgressComponent::width,
+                        TextProgressComponent::height);
+    titleLabel.setBounds (w / 2 - 100, 8, 200, 40);
+    groupNameLabel.setBounds (0, 53, 200, rowHeight);
+    separator.setBounds (0, pairHelpTop, sideWidth, 2);
+    const int helpHeight = juce::jlimit (0, pairHelpHeight, h - pairHelpTop);
+    pairHelpLabel.setBounds (0, pairHelpTop, sideWidth, helpHeight);
+    const int instructionTop = pairHelpTop + helpHeight + instructionGap;
+    instructionLabel.setBounds (0, instructionTop, sideWidth, juce::jlimit (0, instructionHeight, h - instructionTop));
+    bassManagementLabel.setBounds (0, 90, sideWidth, rowHeight);
+    bassManagementBox.setBounds (0, 114, sideWidth, rowHeight);
+    individualLabel.setBounds (0, 136, sideWidth - 1, rowHeight);
+    crossoverBox.setBounds (0, 160, sideWidth, rowHeight);
+
+    const auto area =
+        getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);
+    const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
+
+    if (grid != nullptr)
+        grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
+                         side);
+
+    startButton.setBounds (0, startTop, buttonWidth, buttonHeight);
+    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
+    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
+    skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+}
+
+void SyncTuneComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}

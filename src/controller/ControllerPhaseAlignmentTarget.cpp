@@ -1,0 +1,86 @@
+#include "controller/ControllerPhaseAlignmentTarget.h"
+
+#include "controller/CalibrationService.h"
+#include "controller/ControllerInternals.h"
+#include "controller/ControllerSnapshot.h"
+#include "network/KNetAdapterNode.h"
+
+#include <mutex>
+
+namespace
+{
+/** Runs a pair operation with the controller step held: no supervision cycle or queued command
+    talks on the bus in between. */
+template <typename Operation> auto onBus (MainController& controller, Operation operation)
+{
+    std::lock_guard<ControllerStep> step (ControllerInternals::context (controller).controllerStep);
+    return operation (controller.getCalibration());
+}
+} // namespace
+
+ControllerPhaseAlignmentTarget::ControllerPhaseAlignmentTarget (MainController& c) : controller (c) {}
+
+std::vector<PhaseAlignmentTarget::Device> ControllerPhaseAlignmentTarget::copyDevices()
+{
+    std::vector<Device> devices;
+
+    for (const auto& device : controller.makeSnapshot().devices)
+        devices.push_back ({device.serial, device.className, device.hasModel && device.inGroup, device.online});
+
+    return devices;
+}
+
+void ControllerPhaseAlignmentTarget::setLayoutState (const juce::String& serial, const juce::String& state)
+{
+    controller.setDeviceLayoutState (serial, state);
+}
+
+void ControllerPhaseAlignmentTarget::applyVolume (float levelDb)
+{
+    controller.applyVolume (levelDb);
+}
+
+void ControllerPhaseAlignmentTarget::resendAllDeviceSettings()
+{
+    controller.resendAllDeviceSettings();
+}
+
+void ControllerPhaseAlignmentTarget::soloPair (int k)
+{
+    onBus (controller, [k] (CalibrationService& c) { c.soloSyncTunePair (k); });
+}
+
+bool ControllerPhaseAlignmentTarget::routePair()
+{
+    return onBus (controller, [] (CalibrationService& c) { return c.routeSyncTunePair(); });
+}
+
+bool ControllerPhaseAlignmentTarget::playPair (int phase)
+{
+    return onBus (controller, [phase] (CalibrationService& c) { return c.playSyncTunePair (phase); });
+}
+
+bool ControllerPhaseAlignmentTarget::storePhase (int phase)
+{
+    return onBus (controller, [phase] (CalibrationService& c) { return c.setSyncTunePhase (phase); });
+}
+
+void ControllerPhaseAlignmentTarget::clearPair()
+{
+    onBus (controller, [] (CalibrationService& c) { c.clearSyncTunePair(); });
+}
+
+void ControllerPhaseAlignmentTarget::clearSoloMute()
+{
+    controller.clearSoloMute();
+}
+
+PhaseAlignmentTarget::Microphone ControllerPhaseAlignmentTarget::readMicrophone()
+{
+    const auto* adapter = controller.getAdapterNode();
+
+    if (adapter == nullptr)
+        return {};
+
+    return {adapter->isMicrophonePresent(), adapter->getMicrophoneLevelDb()};
+}

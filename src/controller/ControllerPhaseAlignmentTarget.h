@@ -1,0 +1,29 @@
+#pragma once
+
+#include "calibration/PhaseAlignmentTarget.h"
+
+class MainController;
+
+/** The phase alignment run's way to the controller: the device list from a snapshot, the pair
+    operations of the open setup each with the bus to itself (the controller step held around the
+    call, as the pair operations ask), the microphone as the adapter node last reported it. */
+class ControllerPhaseAlignmentTarget final : public PhaseAlignmentTarget
+{
+public:
+    explicit ControllerPhaseAlignmentTarget (MainController& controller);
+
+    std::vector<Device> copyDevices() override;
+    void setLayoutState (const juce::String& serial, const juce::String& state) override;
+    void applyVolume (float levelDb) override;
+    void resendAllDeviceSettings() override;
+    void soloPair (int k) override;
+    bool routePair() override;
+    bool playPair (int phase) override;
+    bool storePhase (int phase) override;
+    void clearPair() override;
+    void clearSoloMute() override;
+    Microphone readMicrophone() override;
+
+private:
+    MainController& controller;
+};

@@ -1,0 +1,269 @@
+#include "calibration/ui/SyncTuneComponent.h"
+
+#include "app/ui/PageFactory.h"
+#include "calibration/ui/SyncTuneProgressWindow.h"
+#include "network/KNetAdapterNode.h"
+#include "support/ControllerFixture.h"
+#include "support/RecordingWindowOpener.h"
+#include "support/ScriptedPrompts.h"
+
+namespace
+{
+/** The phase alignment page on a controller over a simulated network: a subwoofer and a monitor
+    in the group, the adapter's microphone in a listening room. */
+class SyncTunePageTest : public ControllerFixture
+{
+protected:
+    static constexpr uint32_t subId = 0x402A11, monitorId = 0x201A11;
+
+    SyncTunePageTest()
+    {
+        network->getAdapter().setSoftwareVersion (2705);
+        start();
+        controller->getAdapterNode()->refresh (true);
+        sub = &placeInGroup ("Q402A", subId, 1, 0);
+        monitor = &placeInGroup ("Q201A", monitorId, 1, 1);
+    }
+
+    ~SyncTunePageTest() override
+    {
+        page.reset();
+        controller.reset();
+    }
+
+    SyncTuneComponent& makePage()
+    {
+        page.reset();
+        SyncTuneComponent::Options options;
+        options.windows = &windows;
+        options.showPage = [this] (const juce::String& id) { shown.add (id); };
+        options.showMainPage = [this] { shown.add ("main"); };
+        options.startRun = [this] (SyncTuneComponent&) { shown.add ("run"); };
+        page = std::make_unique<SyncTuneComponent> (*controller, prompts, options);
+        page->setSize (900, 650);
+        return *page;
+    }
+
+    /** The microphone hears a room of this background level (dB SPL). */
+    void listenTo (double backgroundDb)
+    {
+        sim::SimListeningRoom::Settings settings;
+        settings.backgroundDb = backgroundDb;
+        network->setListeningRoom (std::make_shared<sim::SimListeningRoom> (settings));
+        controller->supervise();
+    }
+
+    void pairBoth()
+    {
+        makePage();
+        page->pairDevice (sub->getDisplayModelName());
+        page->pairDevice (monitor->getDisplayModelName());
+    }
+
+    enum class Arrangement
+    {
+        unpaired,
+        paired,
+        adapterOffline,
+        monitorOffline
+    };
+
+    /** A fresh page with the pair made (or not) and the microphone in a room of this background
+        level (none for a negative level). */
+    void arrange (Arrangement arrangement, double roomBackgroundDb)
+    {
+        page.reset();
+        prompts = ScriptedPrompts();
+        shown.clear();
+        monitor->setOnline (true);
+        sub->getModel()->setPhaseCalibratedWith ({});
+        monitor->getModel()->setPhaseCalibratedWith ({});
+        network->setListeningRoom (nullptr);
+        controller->getAdapterNode()->refresh (true);
+
+        if (roomBackgroundDb >= 0.0)
+            listenTo (roomBackgroundDb);
+        else
+        {
+            network->getAdapter().queuePingEvents (sim::SimAdapter::microphoneEvent (false));
+            controller->supervise();
+        }
+
+        if (arrangement == Arrangement::unpaired)
+            makePage();
+        else
+            pairBoth();
+
+        if (arrangement == Arrangement::adapterOffline)
+            controller->getAdapterNode()->setOffline();
+        else if (arrangement == Arrangement::monitorOffline)
+            monitor->setOnline (false);
+    }
+
+    /** The titles of every box and question, in order. */
+    juce::StringArray titles() const
+    {
+        juce::StringArray all;
+        for (const auto& q : prompts.questions)
+            all.add ("? " + q.title);
+        for (const auto& r : prompts.reports)
+            all.add ("! " + r.title);
+        return all;
+    }
+
+    std::unique_ptr<SyncTuneComponent> page;
+    ScriptedPrompts prompts;
+    RecordingWindowOpener windows;
+    juce::StringArray shown;
+    KNetDevice* sub = nullptr;
+    KNetDevice* monitor = nullptr;
+};
+} // namespace
+
+TEST_F (SyncTunePageTest, BuildsAsStepFourWithTheBassManagementControlsHidden)
+{
+    auto& p = makePage();
+
+    EXPECT_EQ (p.getComponentID(), PageIds::syncTune);
+    EXPECT_EQ (p.getStepList().getStep(), 4);
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip SyncTune");
+    EXPECT_EQ (p.getSkipButton().getTooltip(), "Skip the SyncTune calibration and continue to the next phase.");
+    EXPECT_FALSE (p.getTitleLabel().isVisible());
+    EXPECT_FALSE (p.getBassManagementBox().isVisible());
+    EXPECT_FALSE (p.getCrossoverBox().isVisible());
+    EXPECT_FALSE (p.getIndividualLabel().isVisible());
+    EXPECT_FALSE (p.getCancelButton().isVisible()) << "no setup file is open";
+    EXPECT_TRUE (p.getStartButton().isEnabled());
+    EXPECT_EQ (p.getStartButton().getBounds(), juce::Rectangle<int> (0, 378, 150, 32));
+    EXPECT_EQ (p.getSkipButton().getBounds(), juce::Rectangle<int> (750, 610, 150, 32));
+    EXPECT_FALSE (p.getGroupNameLabel().getText().isEmpty());
+
+    p.showConfirmButton();
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm SyncTune");
+    EXPECT_EQ (p.getSkipButton().getTooltip(), "Confirm the calibration and continue to the next phase.");
+}
+
+TEST_F (SyncTunePageTest, TwoClicksPairTheSubwooferWithTheMonitorAndNumberThem)
+{
+    pairBoth();
+
+    EXPECT_EQ (sub->getModel()->getPhaseCalibratedWith(), monitor->getModel()->getSerialText());
+    EXPECT_EQ (sub->getLayoutState(), "layout_flashing_mute");
+    EXPECT_EQ (monitor->getLayoutState(), "layout_flashing_mute");
+
+    const auto snapshot = controller->makeSnapshot();
+    EXPECT_EQ (page->getCellCaption (*snapshot.findDevice (sub->getDisplayModelName())), "[1]");
+    EXPECT_EQ (page->getCellCaption (*snapshot.findDevice (monitor->getDisplayModelName())), "[1]");
+}
+
+TEST_F (SyncTunePageTest, StartChecksRunInOrderAndTheFirstFailureEnds)
+{
+    struct Case
+    {
+        const char* what;
+        Arrangement arrangement;
+        double roomBackgroundDb; // < 0: no microphone
+        std::vector<bool> answers;
+        juce::StringArray titles;
+        bool started;
+    };
+
+    const Case cases[] = {
+        {"no pair", Arrangement::unpaired, 35.0, {true}, {"? Select the subwoofer and monitor pair(s)"}, false},
+        {"adapter offline", Arrangement::adapterOffline, 35.0, {}, {"! KNet adapter offline"}, false},
+        {"monitor offline",
+         Arrangement::monitorOffline,
+         35.0,
+         {},
+         {"? Select the subwoofer and monitor pair(s)"},
+         false},
+        {"no microphone", Arrangement::paired, -1.0, {}, {"! Microphone not connected"}, false},
+        {"microphone too low", Arrangement::paired, 20.0, {}, {"! Microphone level problem"}, false},
+        {"loud room, no", Arrangement::paired, 70.0, {false}, {"? High background noise level"}, false},
+        {"loud room, yes",
+         Arrangement::paired,
+         70.0,
+         {true, true},
+         {"? High background noise level", "? Start SyncTune"},
+         true},
+        {"quiet room, cancelled", Arrangement::paired, 35.0, {false}, {"? Start SyncTune"}, false},
+        {"quiet room, started", Arrangement::paired, 35.0, {true}, {"? Start SyncTune"}, true},
+    };
+
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE (k.what);
+        arrange (k.arrangement, k.roomBackgroundDb);
+
+        for (const bool answer : k.answers)
+            prompts.answer (answer);
+
+        EXPECT_EQ (page->startCalibration(), k.started);
+        EXPECT_EQ (titles(), k.titles);
+        EXPECT_EQ (shown.contains ("run"), k.started);
+    }
+}
+
+TEST_F (SyncTunePageTest, SkipGoesToTheWooferPageOrSavesAndShowsTheMainView)
+{
+    const auto folder = juce::File (controller->getSetupFilesFolder());
+    auto& p = makePage();
+
+    prompts.chooseFileAnswer (folder.getChildFile ("bad#name.tyr"));
+    p.skipOrConfirm();
+    EXPECT_EQ (prompts.reports.back().title, "Error") << "an invalid name keeps the page";
+    EXPECT_TRUE (shown.isEmpty());
+
+    p.skipOrConfirm();
+    EXPECT_TRUE (shown.isEmpty()) << "a cancelled save dialog does nothing";
+
+    const auto file = folder.getChildFile ("Studio.tyr");
+    prompts.chooseFileAnswer (file);
+    p.skipOrConfirm();
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (shown, juce::StringArray (PageIds::monitorController));
+
+    shown.clear();
+    placeInGroup ("R601A", 0x601A11, 1, 2);
+    auto& again = makePage();
+    again.skipOrConfirm();
+    EXPECT_EQ (shown, juce::StringArray (PageIds::roDor)) << "a woofer extension plays: its page, nothing saved";
+}
+
+TEST_F (SyncTunePageTest, CompletionConfirmsOnlyASuccessfulRun)
+{
+    auto& p = makePage();
+    SyncTuneRun::Result failed;
+    failed.failedPairs.add (sub->getDisplayModelName());
+
+    SyncTuneProgressWindow::complete (failed, false, prompts, &p);
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip SyncTune");
+    EXPECT_EQ (prompts.icons.back(), PromptService::Icon::warning);
+
+    SyncTuneProgressWindow::complete ({}, true, prompts, &p);
+    EXPECT_EQ (prompts.reports.back().message, "SyncTune aborted!");
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip SyncTune");
+
+    SyncTuneProgressWindow::complete ({}, false, prompts, &p);
+    EXPECT_EQ (prompts.reports.back().title, "SyncTune completed");
+    EXPECT_EQ (prompts.icons.back(), PromptService::Icon::info);
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm SyncTune");
+
+    SyncTuneProgressWindow::complete ({}, false, prompts, nullptr); // the page went meanwhile
+}
+
+TEST_F (SyncTunePageTest, PreviousAndCancelLeaveWithoutSaving)
+{
+    const auto file = juce::File (controller->getSetupFilesFolder()).getChildFile ("Saved.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    const auto written = file.getLastModificationTime();
+    auto& p = makePage();
+    EXPECT_TRUE (p.getCancelButton().isVisible()) << "a setup file is open";
+
+    p.buttonClicked (&p.getPreviousButton());
+    p.buttonClicked (&p.getCancelButton());
+
+    EXPECT_EQ (shown, juce::StringArray ({PageIds::calibrate, "main"}));
+    EXPECT_EQ (file.getLastModificationTime(), written);
+    EXPECT_TRUE (prompts.questions.empty());
+}
