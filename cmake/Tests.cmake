@@ -39,6 +39,9 @@ set_tests_properties(app_layout_wizard_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRU
 # Group, the setup written back at shutdown.
 add_test(NAME app_group_page_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/group_page_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_group_page_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+# The second-generation subwoofer's settings dialog opened from its cell on the group page, "LFE in B".
+add_test(NAME app_subwoofer_dialog_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/subwoofer_dialog_e2e.sh $<TARGET_FILE:orv4>)
+set_tests_properties(app_subwoofer_dialog_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The Tonecraft dialog driven the same way: a preset chosen, sent to the devices and confirmed.
 add_test(NAME app_tonecraft_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/tonecraft_e2e.sh $<TARGET_FILE:orv4>)
 set_tests_properties(app_tonecraft_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)

@@ -22,3 +22,8 @@ bool DeviceTarget::withModel (const std::function<void (DeviceModel&, KNetDevice
                            });
     return ran;
 }
+
+bool DeviceTarget::rename (const juce::String& text) const
+{
+    return text.isNotEmpty() && withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+}

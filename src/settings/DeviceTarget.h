@@ -27,6 +27,10 @@ public:
         is sent to a device without a model). */
     bool withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const;
 
+    /** A settings dialog's name editor: a non-empty text becomes the device's name, an empty one
+        changes nothing. False when nothing was renamed. */
+    bool rename (const juce::String& text) const;
+
 private:
     MainController& controller;
     const juce::String serial;

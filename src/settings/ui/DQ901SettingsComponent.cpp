@@ -25,6 +25,15 @@ juce::String channelText (int index)
 {
     return juce::String (index / 2 + 1) + (index % 2 == 0 ? "A" : "B");
 }
+
+/** "LFE in 1A" ... "LFE in 8B", translated. */
+juce::StringArray lfeItemTexts()
+{
+    return {TRANS ("LFE in 1A"), TRANS ("LFE in 1B"), TRANS ("LFE in 2A"), TRANS ("LFE in 2B"),
+            TRANS ("LFE in 3A"), TRANS ("LFE in 3B"), TRANS ("LFE in 4A"), TRANS ("LFE in 4B"),
+            TRANS ("LFE in 5A"), TRANS ("LFE in 5B"), TRANS ("LFE in 6A"), TRANS ("LFE in 6B"),
+            TRANS ("LFE in 7A"), TRANS ("LFE in 7B"), TRANS ("LFE in 8A"), TRANS ("LFE in 8B")};
+}
 } // namespace
 
 DQ901SettingsComponent::DQ901SettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
@@ -48,9 +57,9 @@ void DQ901SettingsComponent::build()
         l.setBounds (margin, y, width - 2 * margin, 1);
         addAndMakeVisible (l);
     };
-    const auto label = [this] (juce::Label& l, const char* text, juce::Rectangle<int> bounds)
+    const auto label = [this] (juce::Label& l, const juce::String& text, juce::Rectangle<int> bounds)
     {
-        l.setText (TRANS (text), juce::dontSendNotification);
+        l.setText (text, juce::dontSendNotification);
         l.setBounds (bounds);
         addAndMakeVisible (l);
     };
@@ -60,7 +69,7 @@ void DQ901SettingsComponent::build()
     addAndMakeVisible (nameEditor);
     line (lines[0], 36);
 
-    label (groupStatusLabel, "Group Status", {margin, 40, 140, 22});
+    label (groupStatusLabel, TRANS ("Group Status"), {margin, 40, 140, 22});
     groupStatusBox.addItem (TRANS ("On"), groupOnId);
     groupStatusBox.addItem (TRANS ("Off"), groupOffId);
     groupStatusBox.setTooltip (
@@ -68,7 +77,7 @@ void DQ901SettingsComponent::build()
     groupStatusBox.setBounds (margin, 64, 140, 24);
     line (lines[1], 92);
 
-    label (channelsLabel, "AES/EBU Digital Channels on Subwoofer Link", {margin, 94, width - 2 * margin, 18});
+    label (channelsLabel, TRANS ("AES/EBU Digital Channels on Subwoofer Link"), {margin, 94, width - 2 * margin, 18});
 
     for (int i = 0; i < 2 * pairs; ++i)
     {
@@ -81,7 +90,7 @@ void DQ901SettingsComponent::build()
         addAndMakeVisible (b);
     }
 
-    label (lfeLabel, "LFE Channel", {margin, 212, 140, 20});
+    label (lfeLabel, TRANS ("LFE Channel"), {margin, 212, 140, 20});
     lfeBox.setTooltip (TRANS ("Select a channel where the LFE signal is carried. The channel must also be "
                               "selected to be reproduced above."));
     lfeBox.setBounds (margin, 234, 120, 24);
@@ -153,8 +162,10 @@ void DQ901SettingsComponent::fill()
                              "Link output signal correctly in the Multichannel AES/EBU setup."),
                       juce::dontSendNotification);
 
+    const auto items = lfeItemTexts();
+
     for (int i = 0; i < lfeItems; ++i)
-        lfeBox.addItem (TRANS ("LFE in " + channelText (i)), i + 2);
+        lfeBox.addItem (items[i], i + 2);
 
     if (lfeItems > 0)
         lfeBox.setSelectedItemIndex (lfe >= 1 && lfe <= lfeItems ? lfe : 0, juce::dontSendNotification);
@@ -222,10 +233,7 @@ void DQ901SettingsComponent::toggleGroupStatus()
 
 void DQ901SettingsComponent::applyDeviceName()
 {
-    const auto text = nameEditor.getText();
-
-    if (text.isNotEmpty())
-        target.withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+    target.rename (nameEditor.getText());
 }
 
 void DQ901SettingsComponent::paint (juce::Graphics& g)

@@ -219,10 +219,7 @@ void DeviceSettingsFrame::applyCrossover()
 
 void DeviceSettingsFrame::applyMonitorName()
 {
-    const auto text = nameEditor.getText();
-
-    if (text.isNotEmpty())
-        target.withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+    target.rename (nameEditor.getText());
 }
 
 void DeviceSettingsFrame::applyCalibrationGroupId()

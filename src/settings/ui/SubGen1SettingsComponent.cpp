@@ -13,36 +13,29 @@ const char* const channelTexts[] = {"1A", "1B", "2A", "2B", "3A", "3B", "4A", "4
 
 SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
                                                     const ControllerSnapshot::Device& device, HexTestComponent* cell)
-    : SubwooferSettingsBase (controller, device, cell, height, "<- Global Setting")
+    : SubwooferSettingsBase (controller, device, cell, height, TRANS ("<- Global Setting"))
 {
     addLine (lines[0], {margin, 96, width - 2 * margin, 1});
-    addLabel (channelsHeading, "AES/EBU Digital Channels ", {margin, 100, width - 2 * margin, 18});
+    addLabel (channelsHeading, TRANS ("AES/EBU Digital Channels "), {margin, 100, width - 2 * margin, 18});
 
     for (int i = 0; i < 2 * pairs; ++i)
-        addToggle (channelButtons[i], channelTexts[i], {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
-                   "Select channel to be reproduced.");
+        addToggle (channelButtons[i], TRANS (channelTexts[i]), {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
+                   TRANS ("Select channel to be reproduced."));
 
-    addLabel (lfeChannelLabel, "LFE Channel", {rightColumn, 142, 140, 20});
-    lfeBox.addItem (TRANS ("No LFE"), 1);
-    lfeBox.addItem (TRANS ("LFE in 4A"), 2);
-    lfeBox.addItem (TRANS ("LFE in 4B"), 3);
-    prepareBox (lfeBox);
-    addControl (lfeBox, {rightColumn, 164, 140, 24},
-                "Select a channel where the LFE signal is carried. The channel must also be selected to be "
-                "reproduced above.");
-    lfeBox.addListener (this);
+    addLabel (lfeChannelLabel, TRANS ("LFE Channel"), {rightColumn, 142, 140, 20});
+    addLfeBox (lfeBox, {TRANS ("No LFE"), TRANS ("LFE in 4A"), TRANS ("LFE in 4B")}, {rightColumn, 164, 140, 24},
+               TRANS ("Select a channel where the LFE signal is carried. The channel must also be selected to be "
+                      "reproduced above."));
     addLine (lines[1], {margin, 212, width - 2 * margin, 1});
 
-    addLabel (lfeGainLabel, "LFE Gain", {margin, 216, 80, 22});
-    addToggle (plus10Button, "+10dB", {90, 216, 80, 22},
-               "Check if the LFE need to be reproduced +10dB compared to the main channels. Note: No effect if no "
-               "LFE channel defined above.");
+    addLabel (lfeGainLabel, TRANS ("LFE Gain"), {margin, 216, 80, 22});
+    addPlus10Toggle (plus10Button, {90, 216, 80, 22});
     addLine (lines[2], {margin, 242, width - 2 * margin, 1});
 
     placeBassManagement (246);
-    addToggle (passThroughButton, "Pass Through Mode", {margin, 332, width - 2 * margin, 24},
-               "Check if audio need to be passed through the outputs without HP filtering at bass management "
-               "crossover frequency. ");
+    addToggle (passThroughButton, TRANS ("Pass Through Mode"), {margin, 332, width - 2 * margin, 24},
+               TRANS ("Check if audio need to be passed through the outputs without HP filtering at bass management "
+                      "crossover frequency. "));
 
     refreshFromDevice();
     attachNameCallback();

@@ -13,7 +13,6 @@ namespace
 {
 constexpr int margin = 5, rightColumn = 155, lfeCrossoverHz = 120, highPassOffHz = 85;
 constexpr int usedWithQ901A = 1, usedWithQ901B = 2;
-const char* channelTip = "Select channel to be reproduced.";
 
 /** Everything the dialog shows, read at once under the state lock. */
 struct Values
@@ -54,44 +53,38 @@ void findInterfaces (SystemSetup& setup, Values& v)
 
 SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
                                                     const ControllerSnapshot::Device& device, HexTestComponent* cell)
-    : SubwooferSettingsBase (controller, device, cell, height, "<- Set Globally")
+    : SubwooferSettingsBase (controller, device, cell, height, TRANS ("<- Set Globally"))
 {
+    const auto channelTip = TRANS ("Select channel to be reproduced.");
     addLine (lines[0], {margin, 96, width - 2 * margin, 1});
-    addLabel (analogLabel, "Analog Input", {margin, 100, 140, 20});
-    addToggle (analogButton, "On", {margin, 122, 60, 22}, channelTip);
-    addLabel (digitalLabel, "Digital Input", {rightColumn, 100, 140, 20});
-    addToggle (digitalAButton, "A", {rightColumn, 122, 50, 22}, channelTip);
-    addToggle (digitalBButton, "B", {width - 92, 122, 50, 22}, channelTip);
+    addLabel (analogLabel, TRANS ("Analog Input"), {margin, 100, 140, 20});
+    addToggle (analogButton, TRANS ("On"), {margin, 122, 60, 22}, channelTip);
+    addLabel (digitalLabel, TRANS ("Digital Input"), {rightColumn, 100, 140, 20});
+    addToggle (digitalAButton, TRANS ("A"), {rightColumn, 122, 50, 22}, channelTip);
+    addToggle (digitalBButton, TRANS ("B"), {width - 92, 122, 50, 22}, channelTip);
     addLine (lines[1], {margin, 150, width - 2 * margin, 1});
 
-    addLabel (lfeGainLabel, "LFE Gain", {margin, 154, 140, 20});
-    addToggle (plus10Button, "+10dB", {margin, 176, 80, 22},
-               "Check if the LFE need to be reproduced +10dB compared to the main channels. Note: No effect if no "
-               "LFE channel defined above.");
-    addLabel (lfeChannelLabel, "LFE Channel", {rightColumn, 154, 140, 20});
-    lfeBox.addItem (TRANS ("No LFE"), 1);
-    lfeBox.addItem (TRANS ("LFE in A"), 2);
-    lfeBox.addItem (TRANS ("LFE in B"), 3);
-    prepareBox (lfeBox);
-    addControl (lfeBox, {rightColumn, 176, 140, 24},
-                "Select a digital channel carrying the LFE signal. This channel must also be selected for "
-                "reproduction above.");
-    lfeBox.addListener (this);
+    addLabel (lfeGainLabel, TRANS ("LFE Gain"), {margin, 154, 140, 20});
+    addPlus10Toggle (plus10Button, {margin, 176, 80, 22});
+    addLabel (lfeChannelLabel, TRANS ("LFE Channel"), {rightColumn, 154, 140, 20});
+    addLfeBox (lfeBox, {TRANS ("No LFE"), TRANS ("LFE in A"), TRANS ("LFE in B")}, {rightColumn, 176, 140, 24},
+               TRANS ("Select a digital channel carrying the LFE signal. This channel must also be selected for "
+                      "reproduction above."));
     addLine (lines[2], {margin, 204, width - 2 * margin, 1});
 
-    addLabel (usedWithLabel, "Digital Input Used With", {margin, 208, 145, 20});
-    addToggle (q901AButton, "Q901A", {rightColumn, 208, 100, 22},
-               "Check if the subwoofer is receiving an audio signal from a Korvan Q901A device. Leave unchecked if "
-               "the audio is a normal stereo signal.");
-    addToggle (q901BButton, "Q901B", {rightColumn, 230, 100, 22},
-               "Check if the subwoofer is receiving audio signal from Korvan Q901B device. Leave unchecked if audio "
-               "is normal stereo signal.");
+    addLabel (usedWithLabel, TRANS ("Digital Input Used With"), {margin, 208, 145, 20});
+    addToggle (q901AButton, TRANS ("Q901A"), {rightColumn, 208, 100, 22},
+               TRANS ("Check if the subwoofer is receiving an audio signal from a Korvan Q901A device. Leave unchecked "
+                      "if the audio is a normal stereo signal."));
+    addToggle (q901BButton, TRANS ("Q901B"), {rightColumn, 230, 100, 22},
+               TRANS ("Check if the subwoofer is receiving audio signal from Korvan Q901B device. Leave unchecked if "
+                      "audio is normal stereo signal."));
     addLine (lines[3], {margin, 256, width - 2 * margin, 1});
 
     placeBassManagement (260);
-    addToggle (highPassButton, "High pass analog outputs 85Hz", {margin, 350, width - 2 * margin, 24},
-               "Check if analog audio outputs of the subwoofer need to be HP filtered at 85Hz for the analog monitors "
-               "without own bass management HP filter.");
+    addToggle (highPassButton, TRANS ("High pass analog outputs 85Hz"), {margin, 350, width - 2 * margin, 24},
+               TRANS ("Check if analog audio outputs of the subwoofer need to be HP filtered at 85Hz for the analog "
+                      "monitors without own bass management HP filter."));
 
     refreshFromDevice();
     attachNameCallback();

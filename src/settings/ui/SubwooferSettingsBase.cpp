@@ -18,28 +18,28 @@ constexpr int firstSubwooferCrossoverHz = 85;
 } // namespace
 
 SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device,
-                                              HexTestComponent* owner, int height, const char* globalNoteText)
+                                              HexTestComponent* owner, int height, const juce::String& globalNoteText)
     : target (controller, device.serial), cell (owner)
 {
     nameEditor.setText (TRANS ("Subwoofer Name"), false);
-    addControl (nameEditor, {margin, margin, width - 2 * margin, 24}, "Name of the subwoofer.");
+    addControl (nameEditor, {margin, margin, width - 2 * margin, 24}, TRANS ("Name of the subwoofer."));
     addLine (topLine, {margin, 36, width - 2 * margin, 1});
 
-    addLabel (groupStatusLabel, "Group Status", {margin, 40, columnWidth, rowHeight});
+    addLabel (groupStatusLabel, TRANS ("Group Status"), {margin, 40, columnWidth, rowHeight});
     groupStatusBox.addItem (TRANS ("On"), groupOnId);
     groupStatusBox.addItem (TRANS ("Off"), groupOffId);
     prepareBox (groupStatusBox);
     addControl (groupStatusBox, {margin, 64, columnWidth, 24},
-                "Select if the subwoofer should be active or deactive in the current group.");
+                TRANS ("Select if the subwoofer should be active or deactive in the current group."));
     addLine (columnLine, {width / 2, 40, 1, 50});
 
-    addLabel (subwooferGroupLabel, "Subwoofer Group ID", {rightColumn, 40, columnWidth, rowHeight});
+    addLabel (subwooferGroupLabel, TRANS ("Subwoofer Group ID"), {rightColumn, 40, columnWidth, rowHeight});
     subwooferGroupSlider.setSliderStyle (juce::Slider::IncDecButtons);
     subwooferGroupSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 50, 20);
     subwooferGroupSlider.setRange (Rules::minCalibrationGroupId, Rules::maxCalibrationGroupId, 1.0);
     addControl (subwooferGroupSlider, {rightColumn, 64, columnWidth, 24},
-                "Set a subwoofer group ID number, all subwoofers sharing the same ID number are calibrated as a "
-                "subwoofer group. Set to 0 to always calibrate individually.");
+                TRANS ("Set a subwoofer group ID number, all subwoofers sharing the same ID number are calibrated as a "
+                       "subwoofer group. Set to 0 to always calibrate individually."));
 
     for (int i = 0; i < Rules::crossoverItems; ++i)
         crossoverBox.addItem (TRANS (Rules::crossoverItemTexts()[i]), i + 1);
@@ -51,7 +51,7 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     bassManagementLabel.setText (TRANS ("Bass Management"), juce::dontSendNotification);
     crossoverLabel.setText (TRANS ("Crossover"), juce::dontSendNotification);
     phaseAlignLabel.setText (TRANS ("Phase Align"), juce::dontSendNotification);
-    globalNote.setText (TRANS (globalNoteText), juce::dontSendNotification);
+    globalNote.setText (globalNoteText, juce::dontSendNotification);
     globalNote.setFont (juce::Font (12.0f));
 
     for (auto* l : {&bassManagementLabel, &crossoverLabel, &phaseAlignLabel, &globalNote})
@@ -73,19 +73,19 @@ SubwooferSettingsBase::~SubwooferSettingsBase()
     nameEditor.onTextChange = nullptr;
 }
 
-void SubwooferSettingsBase::addControl (juce::Component& c, juce::Rectangle<int> bounds, const char* tooltip)
+void SubwooferSettingsBase::addControl (juce::Component& c, juce::Rectangle<int> bounds, const juce::String& tooltip)
 {
-    if (tooltip != nullptr)
+    if (tooltip.isNotEmpty())
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&c))
-            client->setTooltip (TRANS (tooltip));
+            client->setTooltip (tooltip);
 
     c.setBounds (bounds);
     addAndMakeVisible (c);
 }
 
-void SubwooferSettingsBase::addLabel (juce::Label& l, const char* text, juce::Rectangle<int> bounds)
+void SubwooferSettingsBase::addLabel (juce::Label& l, const juce::String& text, juce::Rectangle<int> bounds)
 {
-    l.setText (TRANS (text), juce::dontSendNotification);
+    l.setText (text, juce::dontSendNotification);
     addControl (l, bounds);
 }
 
@@ -95,12 +95,30 @@ void SubwooferSettingsBase::addLine (juce::Label& l, juce::Rectangle<int> bounds
     addControl (l, bounds);
 }
 
-void SubwooferSettingsBase::addToggle (juce::ToggleButton& b, const char* text, juce::Rectangle<int> bounds,
-                                       const char* tooltip)
+void SubwooferSettingsBase::addToggle (juce::ToggleButton& b, const juce::String& text, juce::Rectangle<int> bounds,
+                                       const juce::String& tooltip)
 {
-    b.setButtonText (TRANS (text));
+    b.setButtonText (text);
     addControl (b, bounds, tooltip);
     b.addListener (this);
+}
+
+void SubwooferSettingsBase::addLfeBox (juce::ComboBox& box, const juce::StringArray& items, juce::Rectangle<int> bounds,
+                                       const juce::String& tooltip)
+{
+    for (int i = 0; i < items.size(); ++i)
+        box.addItem (items[i], i + 1);
+
+    prepareBox (box);
+    addControl (box, bounds, tooltip);
+    box.addListener (this);
+}
+
+void SubwooferSettingsBase::addPlus10Toggle (juce::ToggleButton& b, juce::Rectangle<int> bounds)
+{
+    addToggle (b, TRANS ("+10dB"), bounds,
+               TRANS ("Check if the LFE need to be reproduced +10dB compared to the main channels. Note: No effect if "
+                      "no LFE channel defined above."));
 }
 
 void SubwooferSettingsBase::prepareBox (juce::ComboBox& box)
@@ -248,10 +266,7 @@ void SubwooferSettingsBase::applySubwooferGroupId()
 
 void SubwooferSettingsBase::applyName()
 {
-    const auto text = nameEditor.getText();
-
-    if (text.isNotEmpty())
-        target.withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+    target.rename (nameEditor.getText());
 }
 
 void SubwooferSettingsBase::paint (juce::Graphics& g)

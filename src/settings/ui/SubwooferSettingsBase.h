@@ -68,7 +68,7 @@ protected:
     };
 
     SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent* cell,
-                           int height, const char* globalNoteText);
+                           int height, const juce::String& globalNoteText);
 
     /** The shared values, read inside a DeviceTarget action. */
     static SharedValues readShared (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
@@ -90,12 +90,20 @@ protected:
     /** The dialog's "Phase Align" choice. */
     virtual void phaseAlignChosen() {}
 
-    /** Adds a control to the dialog, with its tooltip translated. */
-    void addControl (juce::Component& c, juce::Rectangle<int> bounds, const char* tooltip = nullptr);
-    void addLabel (juce::Label& l, const char* text, juce::Rectangle<int> bounds);
+    /** Adds a control to the dialog (texts and tooltips come translated). */
+    void addControl (juce::Component& c, juce::Rectangle<int> bounds, const juce::String& tooltip = {});
+    void addLabel (juce::Label& l, const juce::String& text, juce::Rectangle<int> bounds);
     void addLine (juce::Label& l, juce::Rectangle<int> bounds);
-    void addToggle (juce::ToggleButton& b, const char* text, juce::Rectangle<int> bounds, const char* tooltip);
+    void addToggle (juce::ToggleButton& b, const juce::String& text, juce::Rectangle<int> bounds,
+                    const juce::String& tooltip);
     void prepareBox (juce::ComboBox& box);
+
+    /** The LFE list with its three items (ids 1 to 3), listened to. */
+    void addLfeBox (juce::ComboBox& box, const juce::StringArray& items, juce::Rectangle<int> bounds,
+                    const juce::String& tooltip);
+
+    /** The "+10dB" toggle of the LFE gain, listened to. */
+    void addPlus10Toggle (juce::ToggleButton& b, juce::Rectangle<int> bounds);
 
     DeviceTarget target;
     juce::Component::SafePointer<HexTestComponent> cell;
