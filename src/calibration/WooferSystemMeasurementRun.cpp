@@ -124,8 +124,9 @@ void WooferSystemMeasurementRun::measurePair (const Device& extension, const std
                                               CalibrationJobProgress& progress)
 {
     auto measurements = measurementsOf (extension, result.modeIndex);
+    const auto* monitor = findBySerial (devices, target.partnerOf (extension.serial));
 
-    if (const auto* monitor = findBySerial (devices, target.partnerOf (extension.serial)))
+    if (monitor != nullptr)
         measurements.push_back (monitorMeasurement (*monitor));
 
     for (const auto& measurement : measurements)
@@ -147,6 +148,9 @@ void WooferSystemMeasurementRun::measurePair (const Device& extension, const std
 
         measure (measurement, progress);
     }
+
+    if (monitor != nullptr && !result.failed && !result.stopped)
+        result.pairs.push_back ({extension.serial, monitor->serial});
 
     if (!progress.wait (afterPairPauseMs))
         result.stopped = true;

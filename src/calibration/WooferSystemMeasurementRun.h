@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/CalibrationJob.h"
+#include "calibration/WooferSystemPair.h"
 #include "calibration/WooferSystemTarget.h"
 
 #include <vector>
@@ -44,11 +45,12 @@ public:
 
     struct Result
     {
-        int extensionCount = 0;   ///< woofer extensions measured or tried
-        int measurementCount = 0; ///< accepted recordings other than the front woofer's
-        int modeIndex = 0;        ///< the mode measured (a stored mode outside 0..4 as 0)
-        bool failed = false;      ///< a recording failed its last attempt
-        bool stopped = false;     ///< the user cancelled
+        int extensionCount = 0;              ///< woofer extensions measured or tried
+        int measurementCount = 0;            ///< accepted recordings other than the front woofer's
+        int modeIndex = 0;                   ///< the mode measured (a stored mode outside 0..4 as 0)
+        bool failed = false;                 ///< a recording failed its last attempt
+        bool stopped = false;                ///< the user cancelled
+        std::vector<WooferSystemPair> pairs; ///< each woofer extension measured whole with its monitor
     };
 
     /** What the window does when the run has ended. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/CalibrationJob.h"
+#include "calibration/WooferSystemPair.h"
 #include "cloud/CloudCalibrationClient.h"
 #include "cloud/CloudCalibrationSequence.h"
 #include "platform/Sleeper.h"
@@ -9,13 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-/** A woofer extension and the main monitor it is calibrated with, by serial text. */
-struct WooferSystemPair
-{
-    juce::String wooferExtension;
-    juce::String mainMonitor;
-};
 
 /** What the woofer-system optimisation needs of the controller. The two cloud questions are asked
     on the optimisation's worker thread, the rest at its end on the message thread. */

@@ -184,6 +184,9 @@ TEST_F (WooferSystemMeasurementRunTest, ModesChooseTheRecordingsFlagsAndCount)
         EXPECT_EQ (files(), c.files);
         EXPECT_TRUE (target.flags == c.flags);
         EXPECT_EQ (result.measurementCount, 2) << "the front woofer is not counted";
+        ASSERT_EQ (result.pairs.size(), 1u) << "the pair handed to the optimiser";
+        EXPECT_EQ (result.pairs[0].wooferExtension, "200-S");
+        EXPECT_EQ (result.pairs[0].mainMonitor, "100-S");
         EXPECT_EQ (result.modeIndex, WooferRun::validMode (c.mode));
         EXPECT_EQ (WooferRun::outcomeOf (result, false).kind, WooferRun::Outcome::optimise);
         EXPECT_EQ (target.count ("play 100-S"), 1) << "the monitor is played not flat, once";
@@ -337,6 +340,7 @@ TEST_F (WooferSystemMeasurementRunTest, ACancelBetweenTheFrontAndTheBackWooferEn
     const auto result = run();
 
     EXPECT_TRUE (result.stopped);
+    EXPECT_TRUE (result.pairs.empty()) << "a pair measured in part is not handed to the optimiser";
     EXPECT_EQ (files(), (juce::StringArray{"200_0F0.wav"}));
     EXPECT_EQ (target.filesAtConfig, (juce::StringArray{"200_0F0.wav"})) << "the accepted front woofer stays recorded";
     EXPECT_EQ (WooferRun::outcomeOf (result, false).kind, WooferRun::Outcome::cancelled);

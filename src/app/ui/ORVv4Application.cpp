@@ -227,8 +227,7 @@ void ORVv4Application::createWindowAndTray()
     trayIcon->setIconTooltip ("ORV4 running!");
 }
 
-template <typename Page>
-PageFactory::Builder ORVv4Application::gridPageBuilder()
+template <typename Page> PageFactory::Builder ORVv4Application::gridPageBuilder()
 {
     return [this]
     {

@@ -94,8 +94,7 @@ private:
     std::unique_ptr<MainWindow> makeMainWindow();
 
     /** Builds a page that hosts the room grid with the program's snapshots and window opener. */
-    template <typename Page>
-    PageFactory::Builder gridPageBuilder();
+    template <typename Page> PageFactory::Builder gridPageBuilder();
 
     MenuServices makeMenuServices();
     CloudPageServices makeCloudPageServices();

@@ -6,6 +6,8 @@
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
+#include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "cloud/MicrophoneFiles.h"
@@ -407,9 +409,34 @@ void CalibrateComponent::measureAt (int positionIndex)
 
 void CalibrateComponent::startOptimization (int choice, int positionCount, int measurementCount)
 {
-    juce::Logger::writeToLog ("Optimisation window not available (optimiser " + juce::String (choice) + ", " +
+    RoomOptimisationLaunch launch;
+    launch.controller = &controller;
+    launch.prompts = &prompts;
+    launch.optimiser = static_cast<RoomOptimiser> (choice);
+    launch.loudspeakerCount = measurementCount;
+    launch.positions = positionCount;
+    launch.sendRoomReport = reportRequested;
+    launch.done =
+        [page = juce::Component::SafePointer<CalibrateComponent> (this)] (const RoomOptimisationResult& result)
+    {
+        if (page != nullptr && result.status == RoomOptimisationResult::Status::applied)
+            page->showConfirmButton();
+    };
+
+    juce::Logger::writeToLog ("Optimisation started (optimiser " + juce::String (choice) + ", " +
                               juce::String (positionCount) + " positions, " + juce::String (measurementCount) +
                               " loudspeakers)");
+    bool launched = false;
+
+    if (options.launchOptimisation != nullptr)
+        launched = options.launchOptimisation (std::move (launch));
+    else if (launch.optimiser == RoomOptimiser::cloudVersion2)
+        launched = RoomFit2ProgressWindow::launch (std::move (launch));
+    else
+        launched = OptimizationProgressWindow::launch (std::move (launch));
+
+    if (!launched)
+        juce::Logger::writeToLog ("The room optimisation could not be started");
 }
 
 void CalibrateComponent::showConfirmButton()

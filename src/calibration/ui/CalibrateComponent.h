@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/ui/RoomOptimisationLaunch.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -27,6 +28,10 @@ struct CalibrateOptions
 
     /** Starts the measurement at a listening position (nullptr: the measurement window). */
     std::function<void (CalibrateComponent& page, int positionIndex)> launchMeasurement;
+
+    /** Starts the optimisation window once the measurements are done; false when it could not
+        start (nullptr: the room optimisation or cloud RoomFit2 window by the optimiser chosen). */
+    std::function<bool (RoomOptimisationLaunch launch)> launchOptimisation;
 
     /** Called on the main control view after a Skip, Confirm or Cancel led there (nullptr: the
         main component's current page recalls the active group). */

@@ -279,10 +279,34 @@ void RoDorComponent::showConfirmButton()
     resultsHelpLabel.setVisible (true);
 }
 
-void RoDorComponent::startOptimization (int measurementCount, int mode)
+void RoDorComponent::startOptimization (const WooferSystemMeasurementRun::Result& measured)
 {
-    juce::ignoreUnused (measurementCount, mode);
-    juce::Logger::writeToLog ("Optimisation window not available");
+    RoDorOptimizationProgressWindow::Request request;
+    request.controller = &controller;
+    request.prompts = &prompts;
+    request.useLocalOptimiser = optimiserBox.getSelectedId() == localItem;
+    request.measurementCount = measured.measurementCount;
+    request.modeIndex = measured.modeIndex;
+    request.calibrationFolder = juce::File (controller.getCalibrationFolder());
+    request.pairs = measured.pairs;
+
+    RoDorOptimizationProgressWindow::Completion completion =
+        [page =
+             juce::Component::SafePointer<RoDorComponent> (this)] (const WooferSystemOptimisationEnd::Outcome& outcome)
+    {
+        if (page != nullptr && outcome.isApplied())
+            page->showConfirmButton();
+    };
+
+    juce::Logger::writeToLog ("Optimisation started (" + juce::String (measured.measurementCount) +
+                              " measurements, mode " + juce::String (measured.modeIndex) + ", " +
+                              juce::String (static_cast<int> (measured.pairs.size())) + " pairs)");
+    const bool launched = options.launchOptimisation != nullptr
+                              ? options.launchOptimisation (request, std::move (completion))
+                              : RoDorOptimizationProgressWindow::launch (request, std::move (completion));
+
+    if (!launched)
+        juce::Logger::writeToLog ("The woofer-system optimisation could not be started");
 }
 
 //==============================================================================

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/WooferSystemStart.h"
+#include "calibration/ui/RoDorOptimizationProgressWindow.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -24,8 +26,12 @@ struct RoDorOptions
     std::function<void()> showMainPage;                        // Cancel; nullptr: the main component's
     std::function<void()> showMainView; // after Skip/Confirm saved; nullptr: the main component's
     std::function<void (bool useLocalOptimiser)> startMeasurement; // nullptr: the measurement window
-    std::function<bool()> localOptimiserInstalled;                 // nullptr: MainController::isRoomOptInstalled
-    std::function<bool()> downloadMicrophoneFile; // nullptr: from the cloud service into the microphones folder
+    /** Starts the optimisation window once the measurements are done; false when it could not
+        start (nullptr: the woofer-system optimisation window). */
+    std::function<bool (const RoDorOptimizationProgressWindow::Request&, RoDorOptimizationProgressWindow::Completion)>
+        launchOptimisation;
+    std::function<bool()> localOptimiserInstalled; // nullptr: MainController::isRoomOptInstalled
+    std::function<bool()> downloadMicrophoneFile;  // nullptr: from the cloud service into the microphones folder
     std::function<void (WooferSystemStart::Probe&)> adjustProbe; // tests: replace what the checks look at
 };
 
@@ -114,7 +120,7 @@ private:
     friend class RoDorMeasurementProgressWindow;
 
     /** The measurement run has succeeded: the optimisation of its recordings follows. */
-    void startOptimization (int measurementCount, int mode);
+    void startOptimization (const WooferSystemMeasurementRun::Result& measured);
 
     void openEditorFor (const ControllerSnapshot::Device& device);
     WooferSystemStart::Probe makeProbe();

@@ -65,5 +65,5 @@ void RoDorMeasurementProgressWindow::finish (RoDorComponent* page, PromptService
         return;
     }
 
-    page->startOptimization (result.measurementCount, result.modeIndex);
+    page->startOptimization (result);
 }

@@ -39,6 +39,7 @@ protected:
         CalibrateComponent::Options options;
         options.showPage = [] (const juce::String&) {};
         options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+        options.launchOptimisation = [] (RoomOptimisationLaunch) { return true; };
 
         if (!measureInWindow)
             options.launchMeasurement = [this] (CalibrateComponent&, int position) { measured.push_back (position); };
@@ -125,7 +126,7 @@ TEST_F (MeasurementWindowTest, FailuresAndCancelShowTheirBoxAndHandNothingOver)
         EXPECT_EQ (lastReport()->message, c.text) << c.name;
         EXPECT_EQ (prompts.icons.back(), PromptService::Icon::warning) << c.name;
         EXPECT_TRUE (prompts.questions.empty()) << c.name;
-        EXPECT_EQ (logs.count ("Optimisation window not available"), 0) << c.name;
+        EXPECT_EQ (logs.count ("Optimisation started"), 0) << c.name;
     }
 
     EXPECT_TRUE (measured.empty());
@@ -136,7 +137,7 @@ TEST_F (MeasurementWindowTest, SinglePointHandsOverWithTheCountsOfTheRun)
     makePage();
     complete ({3, 3, false, false}, 0, 0);
     EXPECT_TRUE (prompts.questions.empty());
-    EXPECT_EQ (logs.count ("Optimisation window not available (optimiser 1, 1 positions, 3 loudspeakers)"), 1);
+    EXPECT_EQ (logs.count ("Optimisation started (optimiser 1, 1 positions, 3 loudspeakers)"), 1);
 }
 
 TEST_F (MeasurementWindowTest, MultiPointAsksAndMeasureRunsTheChecksBeforeTheNextPosition)
@@ -167,7 +168,7 @@ TEST_F (MeasurementWindowTest, MultiPointAsksAndMeasureRunsTheChecksBeforeTheNex
     prompts.answer (false);
     complete ({1, 1, false, false}, 1, 1);
     EXPECT_EQ (prompts.questions.back().title, "Optional position 1 measurement completed");
-    EXPECT_EQ (logs.count ("Optimisation window not available (optimiser 1, 2 positions, 1 loudspeakers)"), 1);
+    EXPECT_EQ (logs.count ("Optimisation started (optimiser 1, 2 positions, 1 loudspeakers)"), 1);
     EXPECT_EQ (measured, std::vector<int>{1});
 
     // A loud background and No: no further position.
@@ -191,7 +192,7 @@ TEST_F (MeasurementWindowTest, APageThatWentMeanwhileGetsOnlyTheBox)
     MeasurementProgressWindow::complete (gone, *controller, prompts, RoomMeasurementRun::outcomeOf (ok, false, 0, 0),
                                          ok, 1);
     EXPECT_TRUE (prompts.questions.empty());
-    EXPECT_EQ (logs.count ("Optimisation window not available"), 0);
+    EXPECT_EQ (logs.count ("Optimisation started"), 0);
 
     const RoomMeasurementRun::Result failed{1, 0, true, false};
     MeasurementProgressWindow::complete (gone, *controller, prompts,

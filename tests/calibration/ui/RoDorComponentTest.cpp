@@ -40,6 +40,7 @@ protected:
         options.showMainPage = [this] { shown.push_back ("main page"); };
         options.showMainView = [this] { shown.push_back ("main view"); };
         options.startMeasurement = [this] (bool local) { shown.push_back (local ? "run local" : "run cloud"); };
+        options.launchOptimisation = [] (const auto&, auto) { return true; };
         options.localOptimiserInstalled = [localInstalled] { return localInstalled; };
         options.adjustProbe = [this] (WooferSystemStart::Probe& probe)
         {
@@ -350,9 +351,9 @@ TEST_F (RoDorPageTest, TheEndOfTheMeasurementReportsOrHandsOverToAPageStillThere
     measured.measurementCount = 2;
     RoDorMeasurementProgressWindow::finish (&p, prompts, measured, true);
     RoDorMeasurementProgressWindow::finish (nullptr, prompts, measured, false);
-    EXPECT_EQ (log.count ("Optimisation window not available"), 0) << "a page gone meanwhile is not called";
+    EXPECT_EQ (log.count ("Optimisation started"), 0) << "a page gone meanwhile is not called";
     RoDorMeasurementProgressWindow::finish (&p, prompts, measured, false);
-    EXPECT_EQ (log.count ("Optimisation window not available"), 1);
+    EXPECT_EQ (log.count ("Optimisation started"), 1);
 
     ASSERT_EQ (prompts.reports.size(), 3u);
     EXPECT_EQ (prompts.reports[0].title, "Progress window");
