@@ -3,33 +3,10 @@
 #include "network/KNetAdapterNode.h"
 #include "sim/RequestDecoder.h"
 #include "support/ControllerFixture.h"
+#include "support/ImmediateJobProgress.h"
 
 namespace
 {
-/** A run's pauses on the test thread: none is waited, but each lets the controller supervise the
-    network once, as its thread does meanwhile, so that the adapter's microphone level is fresh. */
-class SupervisingProgress final : public CalibrationJobProgress
-{
-public:
-    explicit SupervisingProgress (MainController& c) : controller (c) {}
-
-    int stopAfterWaits = -1;
-    int waits = 0;
-
-    bool shouldStop() const override { return stopAfterWaits >= 0 && waits >= stopAfterWaits; }
-    void setProgress (double) override {}
-    void setStatus (const juce::String&) override {}
-    bool wait (int) override
-    {
-        ++waits;
-        controller.supervise();
-        return !shouldStop();
-    }
-
-private:
-    MainController& controller;
-};
-
 /** A subwoofer paired with a monitor on the simulated network, in the listening room. */
 class SyncTuneSweepTest : public ControllerFixture
 {
@@ -71,7 +48,8 @@ protected:
     SyncTuneRun::Result runSweep (int stopAfterWaits = -1)
     {
         ControllerPhaseAlignmentTarget target (*controller);
-        SupervisingProgress progress (*controller);
+        ImmediateJobProgress progress;
+        progress.eachWait = [this] { controller->supervise(); };
         progress.stopAfterWaits = stopAfterWaits;
         SyncTuneRun runner (target);
         runner.run (progress);
