@@ -92,11 +92,16 @@ struct FullSetup
     MainController* controller = nullptr;
 };
 
+/** Made at the first run and gone before JUCE shuts down at the end of main (a static setup
+    outliving JUCE's own objects crashed the program's exit). */
+std::unique_ptr<FullSetup> sharedSetup;
+
 FullSetup& fullSetup()
 {
-    static juce::ScopedJuceInitialiser_GUI juce; // one message manager and look-and-feel for all runs
-    static FullSetup setup;
-    return setup;
+    if (sharedSetup == nullptr)
+        sharedSetup = std::make_unique<FullSetup>();
+
+    return *sharedSetup;
 }
 
 void BM_OpenSettingsDialog (benchmark::State& state, const char* className)
@@ -127,4 +132,16 @@ BENCHMARK_CAPTURE (BM_OpenSettingsDialog, AesEbuDevGen2, "AesEbuDevGen2")->Unit 
 BENCHMARK_CAPTURE (BM_OpenSettingsDialog, WooferExtensionGen2, "WooferExtensionGen2")->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_OpenSettingsDialog, TKMonitorGen1, "TKMonitorGen1")->Unit (benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce; // one message manager and look-and-feel for all runs
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sharedSetup.reset();
+    return 0;
+}
