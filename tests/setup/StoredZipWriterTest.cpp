@@ -83,9 +83,9 @@ TEST_F (StoredZipWriterTest, ReadsBackWithNamesBytesAndTimes)
         ASSERT_NE (in, nullptr);
         juce::MemoryBlock block;
         in->readIntoMemoryBlock (block);
-        EXPECT_EQ (block.getSize(), sources[static_cast<size_t> (i)].bytes.size());
-        EXPECT_TRUE (block.matches (sources[static_cast<size_t> (i)].bytes.data(),
-                                    sources[static_cast<size_t> (i)].bytes.size()));
+        const std::string read =
+            block.isEmpty() ? std::string() : std::string (static_cast<const char*> (block.getData()), block.getSize());
+        EXPECT_TRUE (read == sources[static_cast<size_t> (i)].bytes) << entry->filename;
     }
 }
 
