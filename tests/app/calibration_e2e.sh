@@ -38,14 +38,16 @@ show_requests() {
 
 # A window of the program named $1 (a box's title, a progress window's title).
 find_named() { named=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n 1); [ -n "$named" ]; }
-# The box named $1 answered with Return (its first button), retried while it stays.
+# The box named $1 answered with Return (its first button), repeated while it stays for 10 s: the
+# answer may start minutes of work on the message thread (the results sent to the devices), and a
+# repeated Return that arrives after the box has gone would press the page's focused button.
 answer_box() {
     poll "find_named '$1'" "${2:-300}" || fail "no box \"$1\""
     for _ in 1 2 3 4 5; do
         sleep 0.3
         xdotool windowactivate --sync "$named" 2>/dev/null || true
         xdotool key Return
-        poll "! find_named '$1'" 20 && return 0
+        poll "! find_named '$1'" 100 && return 0
     done
     fail "the box \"$1\" stayed"
 }
@@ -98,13 +100,14 @@ answer_box "Calibration Completed" 400
 # 6. The button at the bottom right of each calibration page leads on: Confirm RoomFit to the phase
 # page (the group has subwoofers and bass management), Skip SyncTune to the woofer page (the setup
 # has a woofer extension), Skip BassWeld to the main view. A click is repeated only when its page
-# stays.
+# stays for 10 s.
 next_page() { # the page that the click must show
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$window")"
     for _ in 1 2 3; do
         click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
-        poll "applog_has 'Showing the page $1'" 30 && break
+        # The page may apply the calibration's results first: a slow click is not repeated.
+        poll "applog_has 'Showing the page $1'" 100 && break
     done
     applog_has "Showing the page $1" || fail "no page $1"
     sleep 1
@@ -112,6 +115,9 @@ next_page() { # the page that the click must show
 next_page SyncTune
 next_page BassWeld
 next_page MonitorController
+# Each page once, in this order: no click or key reached a page it was not meant for.
+pages=$(tr -d '\r' < "$applog" | sed -n 's/^Showing the page //p' | tr '\n' ' ')
+[ "$pages" = "RoomFit SyncTune BassWeld MonitorController " ] || fail "the pages shown: $pages"
 
 # 7. The measurement's frames reached the devices (each one's measurement signal), every
 # loudspeaker was accepted, and the file written on the way to the main view and at shutdown holds
