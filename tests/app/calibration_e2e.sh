@@ -13,13 +13,7 @@ source "$(dirname "$0")/window_run.sh"
 
 # The default scenario without its timeline: its devices, which the laid-out setup holds, stay on
 # the bus (a member that drops out stops the measurement before it starts).
-scenario="$work/quiet.json"
-python3 - "$fixtures/../../../sim/data/scenarios/all-models.json" "$scenario" << 'PY'
-import json, sys
-scenario = json.load(open(sys.argv[1]))
-scenario.pop("timeline", None)
-json.dump(scenario, open(sys.argv[2], "w"))
-PY
+scenario=$(steady_scenario)
 
 use_laid_out_setup "Control Room"
 start_display

@@ -21,7 +21,6 @@ wait_for_start_up
 # above the 40-pixel logo strip and the bottom border.
 eval "$(xdotool getwindowgeometry --shell "$window")"
 page_height=$((HEIGHT - page_y - 40 - 1))
-click_at 34 $((page_height - 16))
 
 # The panel opens in a call-out box: the panel (250 x 400) inside a 20-pixel border. Its "update"
 # button (56 x 24) lies in the panel's bottom-right corner, 5 pixels in.
@@ -33,7 +32,12 @@ find_panel() {
     done
     return 1
 }
-poll find_panel 50 || fail "the adapter panel did not open"
+# A click that reaches the window before it takes input is lost: the picture is clicked again.
+for attempt in 1 2 3; do
+    click_at 34 $((page_height - 16))
+    poll find_panel 50 && break
+    [ "$attempt" -lt 3 ] || fail "the adapter panel did not open"
+done
 before=$(mark)
 xdotool mousemove --window "$panel" $((20 + 250 - 5 - 28)) $((20 + 400 - 5 - 12)) sleep 0.2 click 1
 

@@ -10,9 +10,12 @@ program=${1:?the orv4 program}
 
 source "$(dirname "$0")/window_run.sh"
 
+# The default scenario's devices stay on the bus: a device that leaves it and comes back keeps the
+# controller busy while the pages change.
+scenario=$(steady_scenario)
 use_laid_out_setup "Control Room"
 start_display
-start_program "$work/app.out"
+start_program "$work/app.out" --sim "$scenario"
 wait_for_start_up
 
 # 1. Group Preset > Edit: the File menu opened, Right to "Group Preset", its third item (Add,
@@ -37,7 +40,7 @@ sleep 1
 
 # 4. Confirm Group. The setup has a file: no save dialog, the calibration page follows.
 confirm_group
-poll 'grep "Showing the page RoomFit" "$applog" > /dev/null' 50 || fail "Confirm Group did not ask for the calibration page"
+poll 'grep "Showing the page RoomFit" "$applog" > /dev/null' 150 || fail "Confirm Group did not ask for the calibration page"
 sleep 1
 find_chooser && fail "a save dialog although the setup has a file"
 

@@ -64,6 +64,19 @@ start_program() {
     poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
 }
 
+# The default scenario without its timeline, whose devices leave the bus and come back every few
+# minutes: a run that is not about that keeps every device on the bus. Prints the copy's path.
+steady_scenario() {
+    local copy="$work/steady.json"
+    python3 - "$(dirname "${BASH_SOURCE[0]}")/../../sim/data/scenarios/all-models.json" "$copy" << 'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1]))
+scenario.pop("timeline", None)
+json.dump(scenario, open(sys.argv[2], "w"))
+PY
+    echo "$copy"
+}
+
 # SIGINT ends the program through its shutdown.
 stop_program() {
     kill -INT "$app"
