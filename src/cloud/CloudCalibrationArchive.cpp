@@ -6,9 +6,24 @@ namespace CloudCalibrationArchive
 {
 namespace
 {
+/** The parts of an entry path between its slashes (either kind), empty parts kept. Split by hand:
+    JUCE's tokenizer misreads an entry name that is not valid UTF-8 (a length below zero). */
 juce::StringArray pathParts (const juce::String& path)
 {
-    return juce::StringArray::fromTokens (path.replaceCharacter ('\\', '/'), "/", "");
+    juce::StringArray parts;
+    const auto normalised = path.replaceCharacter ('\\', '/');
+    int start = 0;
+
+    for (;;)
+    {
+        const int slash = normalised.indexOfChar (start, '/');
+        parts.add (normalised.substring (start, slash < 0 ? normalised.length() : slash));
+
+        if (slash < 0)
+            return parts;
+
+        start = slash + 1;
+    }
 }
 
 bool moveStagedFiles (const juce::File& staging, const juce::File& target)
