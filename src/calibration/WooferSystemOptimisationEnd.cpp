@@ -1,18 +1,11 @@
 #include "calibration/WooferSystemOptimisationEnd.h"
 
-#include "setup/SetupNames.h"
+#include "setup/SetupSaveDialog.h"
 
 namespace
 {
 using Outcome = WooferSystemOptimisationEnd::Outcome;
 using Kind = Outcome::Kind;
-
-constexpr const char* setupPattern = "*.tyr";
-constexpr const char* setupExtension = ".tyr";
-
-// clang-format off
-juce::String invalidNameText() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
-// clang-format on
 
 Outcome apply (WooferSystemOptimisationTarget& target)
 {
@@ -21,28 +14,14 @@ Outcome apply (WooferSystemOptimisationTarget& target)
     return {Kind::applied, {}};
 }
 
-/** The setup's name: the file name without its extension. */
-juce::String setupNameOf (const juce::File& file)
-{
-    return file.getFileNameWithoutExtension();
-}
-
 Outcome saveThenApply (WooferSystemOptimisationTarget& target, PromptService& prompts)
 {
-    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), target.getSetupFilesFolder(), setupPattern, true);
+    const auto choice = SetupSaveDialog::choose (prompts, target.getSetupFilesFolder().getFullPathName());
 
-    if (file == juce::File())
+    if (choice.outcome != SetupSaveDialog::Choice::chosen)
         return {Kind::notApplied, {}};
 
-    if (!Utils::IsValidSetupName (setupNameOf (file)))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        invalidNameText() + "\n" + Utils::getInvalidSetupNameCharactersText());
-        return {Kind::notApplied, {}};
-    }
-
-    if (!file.hasFileExtension (setupExtension))
-        file = file.withFileExtension (setupExtension);
+    const auto& file = choice.file;
 
     if (!target.writeSetup (file.getFullPathName()))
     {

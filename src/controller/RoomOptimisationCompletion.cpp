@@ -1,13 +1,11 @@
 #include "controller/RoomOptimisationCompletion.h"
 
 #include "controller/MainController.h"
-#include "setup/SetupNames.h"
+#include "setup/SetupSaveDialog.h"
 
 namespace
 {
 using Status = RoomOptimisationResult::Status;
-
-constexpr const char* setupPattern = "*.tyr";
 
 RoomOptimisationResult shown (PromptService& prompts, Status status, const juce::String& title,
                               const juce::String& message)
@@ -32,25 +30,14 @@ void applyResults (MainController& controller, RoomOptimiser optimiser)
     version asks again after an invalid name. */
 std::optional<juce::File> chooseSetupFile (MainController& controller, PromptService& prompts, bool askAgain)
 {
-    const auto folder = controller.getSetupFilesFolder();
-    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
-
     for (;;)
     {
-        auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, setupPattern, true);
+        const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
 
-        if (file == juce::File())
-            return std::nullopt;
+        if (choice.outcome == SetupSaveDialog::Choice::chosen)
+            return choice.file;
 
-        if (Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
-            return file.hasFileExtension ("tyr") ? file : file.withFileExtension ("tyr");
-
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("Setup name contains invalid charaters, please type in a name without special "
-                               "characters.") +
-                            "\n" + Utils::getInvalidSetupNameCharactersText());
-
-        if (!askAgain)
+        if (choice.outcome == SetupSaveDialog::Choice::cancelled || !askAgain)
             return std::nullopt;
     }
 }

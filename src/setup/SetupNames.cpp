@@ -17,6 +17,6 @@ juce::String Utils::getInvalidSetupNameCharactersText()
 
 juce::String Utils::getInvalidSetupNameMessage()
 {
-    return "Setup name contains invalid charaters, please type in a name without special characters.\n" +
+    return TRANS ("Setup name contains invalid charaters, please type in a name without special characters.") + "\n" +
            getInvalidSetupNameCharactersText();
 }

@@ -18,7 +18,7 @@ bool IsValidSetupName (const juce::String& name);
     break. */
 juce::String getInvalidSetupNameCharactersText();
 
-/** The message with which the save dialogs refuse a name: the fixed text, a line break and the
-    character list. */
+/** The message with which the save dialogs refuse a name: the fixed text (translated), a line
+    break and the character list. */
 juce::String getInvalidSetupNameMessage();
 } // namespace Utils

@@ -64,6 +64,35 @@
 
 namespace
 {
+/** The look and feel of the theme ("dark" or "light"). */
+KorvanLookAndFeel lookAndFeelFor (const juce::String& theme)
+{
+    return KorvanLookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
+                                  ? juce::LookAndFeel_V4::getDarkColourScheme()
+                                  : juce::LookAndFeel_V4::getLightColourScheme());
+}
+
+/** A controller on the scenario's simulated network with every device placed and in the group, as
+    a user sees it after laying the room out; nullptr (the reason printed) when the scenario cannot
+    be read. */
+std::unique_ptr<sim::SimulatedController> placedController (const juce::String& scenarioName)
+{
+    sim::Scenario scenario;
+    const auto loaded =
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/" + scenarioName + ".json"));
+
+    if (loaded.failed())
+    {
+        std::cerr << scenarioName << ": " << loaded.getErrorMessage() << '\n';
+        return nullptr;
+    }
+
+    auto simulated = std::make_unique<sim::SimulatedController> (scenario.makeNetwork(), scenario.makePowerMate(),
+                                                                 "orv-screenshots");
+    sim::placeDiscoveredDevices (**simulated);
+    return simulated;
+}
+
 /** A setup as the main view shows it after start-up on the simulated network. */
 class SampleSetup final : public SetupSource
 {
@@ -158,26 +187,17 @@ juce::Image alertImage (const juce::String& title, const juce::String& message, 
 bool renderMainView (const juce::String& theme, const juce::String& scenarioName, const juce::File& folder)
 {
     constexpr int viewWidth = 900, viewHeight = 650; // the default window's size: the badges must read there
-    sim::Scenario scenario;
-    const auto loaded =
-        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/" + scenarioName + ".json"));
+    const auto simulated = placedController (scenarioName);
 
-    if (loaded.failed())
-    {
-        std::cerr << scenarioName << ": " << loaded.getErrorMessage() << '\n';
+    if (simulated == nullptr)
         return false;
-    }
 
     bool ok = false;
     {
-        sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-        auto& controller = *simulated;
-        sim::placeDiscoveredDevices (controller);
+        auto& controller = **simulated;
         controller.setVolume (-24.0f, true);
 
-        KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                           ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                           : juce::LookAndFeel_V4::getLightColourScheme());
+        auto lookAndFeel = lookAndFeelFor (theme);
         ScriptedPromptService prompts;
         MonitorControllerComponent::Options options;
         options.updateNoticeDelayMs = 0;
@@ -212,9 +232,7 @@ bool renderLayoutPages (const juce::String& theme, const juce::File& folder)
 
     sim::Scenario scenario;
     scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json"));
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto lookAndFeel = lookAndFeelFor (theme);
     bool ok = true;
 
     for (const auto& shot : shots)
@@ -245,24 +263,15 @@ bool renderLayoutPages (const juce::String& theme, const juce::File& folder)
     the demo room, every device placed and in the group. */
 bool renderGroupPages (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
+    const auto simulated = placedController ("demo");
 
-    if (const auto loaded =
-            scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json"));
-        loaded.failed())
-    {
-        std::cerr << "demo: " << loaded.getErrorMessage() << '\n';
+    if (simulated == nullptr)
         return false;
-    }
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
+    auto& controller = **simulated;
     controller.getGroupSettings().setDescription ("Mix position, microphone at ear height.");
 
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto lookAndFeel = lookAndFeelFor (theme);
     ScriptedPromptService prompts;
     const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
     {
@@ -295,17 +304,13 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
     first two monitors by clicks as the user makes them, so that the cells show "[1]" and "[2]". */
 bool renderSyncTunePage (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
+    const auto simulated = placedController ("all-models");
 
-    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+    if (simulated == nullptr)
         return false;
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto& controller = **simulated;
+    auto lookAndFeel = lookAndFeelFor (theme);
     ScriptedPromptService prompts;
     SyncTuneComponent page (controller, prompts);
     page.setLookAndFeel (&lookAndFeel);
@@ -335,14 +340,12 @@ bool renderSyncTunePage (const juce::String& theme, const juce::File& folder)
     Q207B, in the complementary mode and in the continuous-directivity mode. */
 bool renderWooferSystemPage (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
+    const auto simulated = placedController ("all-models");
 
-    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+    if (simulated == nullptr)
         return false;
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
+    auto& controller = **simulated;
     KNetDevice* extension = nullptr;
     KNetDevice* monitor = nullptr;
 
@@ -362,9 +365,7 @@ bool renderWooferSystemPage (const juce::String& theme, const juce::File& folder
         controller.selectWooferSystemPair (monitor);
     }
 
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto lookAndFeel = lookAndFeelFor (theme);
     ScriptedPromptService prompts;
     RoDorComponent::Options options;
     options.localOptimiserInstalled = [] { return true; };
@@ -383,17 +384,13 @@ bool renderWooferSystemPage (const juce::String& theme, const juce::File& folder
 /** The standard loudness page on the demo room, a monitor soloed for the measurement. */
 bool renderReferenceLevelPage (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
+    const auto simulated = placedController ("demo");
 
-    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json")).failed())
+    if (simulated == nullptr)
         return false;
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto& controller = **simulated;
+    auto lookAndFeel = lookAndFeelFor (theme);
     ScriptedPromptService prompts;
     RefCalComponent page (controller, prompts);
     page.setLookAndFeel (&lookAndFeel);
@@ -416,17 +413,13 @@ bool renderReferenceLevelPage (const juce::String& theme, const juce::File& fold
     test-signal window, the information panel and the two monitor dialogs. */
 bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
+    const auto simulated = placedController ("all-models");
 
-    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+    if (simulated == nullptr)
         return false;
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto& controller = **simulated;
+    auto lookAndFeel = lookAndFeelFor (theme);
     auto& previousLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     ScriptedPromptService prompts;
@@ -687,13 +680,12 @@ bool renderOptimisationWindows (const juce::String& theme, const juce::File& fol
 {
     // A controller of its own with every device of the network placed in the group: the interim
     // result names one of them.
-    sim::Scenario scenario;
-    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).failed())
+    const auto simulated = placedController ("all-models");
+
+    if (simulated == nullptr)
         return false;
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
+    auto& controller = **simulated;
     const juce::File calibration (controller.getCalibrationFolder());
     calibration.getChildFile ("roomopt.exe").replaceWithText ("#!/bin/sh\nexec sleep 20\n", false, false, "\n");
     ScriptedPromptService prompts;
@@ -870,11 +862,12 @@ private:
     of every model, with a saved setup in the recent list; and the deeper sub-menus. */
 bool renderMenus (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
-    scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json"));
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
+    const auto simulated = placedController ("all-models");
+
+    if (simulated == nullptr)
+        return false;
+
+    auto& controller = **simulated;
     controller.WriteSetup (
         juce::File (controller.getSetupFilesFolder()).getChildFile ("Control Room.tyr").getFullPathName(), false);
 
@@ -1086,18 +1079,14 @@ bool renderAcousticWindows (const juce::String& theme, const juce::File& folder)
     dialog for several listening positions. */
 bool renderCalibrationPages (const juce::String& theme, const juce::File& folder)
 {
-    sim::Scenario scenario;
+    const auto simulated = placedController ("demo");
 
-    if (scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json")).failed())
+    if (simulated == nullptr)
         return false;
 
-    sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
-    auto& controller = *simulated;
-    sim::placeDiscoveredDevices (controller);
+    auto& controller = **simulated;
     controller.getGroupSettings().setDescription ("Mix position, microphone at ear height.");
-    KorvanLookAndFeel lookAndFeel (KorvanLookAndFeel::isDarkThemeName (theme)
-                                       ? juce::LookAndFeel_V4::getDarkColourScheme()
-                                       : juce::LookAndFeel_V4::getLightColourScheme());
+    auto lookAndFeel = lookAndFeelFor (theme);
     auto& previousLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     ScriptedPromptService prompts;

@@ -9,7 +9,6 @@
 namespace
 {
 // clang-format off
-juce::String invalidNameText() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
 juce::String replaceQuestionText() { return TRANS ("A file of this name already exists. Do you want to replace it?"); }
 // clang-format on
 } // namespace
@@ -137,8 +136,7 @@ void MainMenuBar::saveSetupAs()
 
     if (chosen != juce::File() && !Utils::IsValidSetupName (chosen.getFileNameWithoutExtension()))
     {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        invalidNameText() + "\n" + Utils::getInvalidSetupNameCharactersText());
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), Utils::getInvalidSetupNameMessage());
         return; // the page stays; the user chooses the item again
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
+#include "app/ui/PageNavigation.h"
 #include "app/ui/Utils.h"
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/MeasurementChecks.h"
@@ -11,7 +12,6 @@
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "cloud/MicrophoneFiles.h"
-#include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "controller/SystemSetup.h"
@@ -21,7 +21,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
-#include "setup/SetupNames.h"
+#include "setup/SetupSaveDialog.h"
 
 namespace
 {
@@ -55,7 +55,6 @@ juce::String eqTooltip() { return TRANS ("Symmetrical EQ: Left/Right pair of mon
 juce::String optimiserTooltip() { return TRANS ("Use Cloud Roomfit 2 (recommended) or Local Roomfit (need to be installed separately)."); }
 juce::String correctionFileMissing() { return TRANS ("Microphone correction file could not be downloaded. Please connect to internet or contact Korvan to get missing file. You can also use default correction file (serial 000001) as a workaround."); }
 juce::String reportText() { return TRANS ("A download link to VELDA Room Acoustic Report for this calibration is delivered to your email in a few minutes."); }
-juce::String invalidSetupName() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
 // clang-format on
 
 /** The active group's values the page reads at construction. */
@@ -313,9 +312,8 @@ void CalibrateComponent::recallOnMainView (const std::function<void()>& recall)
 {
     if (recall != nullptr)
         recall();
-    else if (auto* main = MainComponent::getInstance())
-        if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
-            view->recallActiveGroup();
+    else
+        PageNavigation::recallActiveGroup (MainComponent::getInstance());
 }
 
 //==============================================================================
@@ -478,24 +476,12 @@ bool CalibrateComponent::saveSetup()
         return true;
     }
 
-    const auto folder = controller.getSetupFilesFolder();
-    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
-    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
 
-    if (file == juce::File())
+    if (choice.outcome != SetupSaveDialog::Choice::chosen)
         return false;
 
-    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        invalidSetupName() + "\n" + Utils::getInvalidSetupNameCharactersText());
-        return false;
-    }
-
-    if (!file.hasFileExtension ("tyr"))
-        file = file.withFileExtension ("tyr");
-
-    controller.WriteSetup (file.getFullPathName(), false);
+    controller.WriteSetup (choice.file.getFullPathName(), false); // a failure is logged by the controller
     return true;
 }
 
@@ -516,12 +502,7 @@ void CalibrateComponent::goToMainView (bool copyResults)
 void CalibrateComponent::navigate (const juce::String& pageId)
 {
     // The page is deleted by the switch: nothing of it is touched afterwards.
-    if (options.showPage != nullptr)
-        options.showPage (pageId);
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->showPage (pageId);
-    else
-        juce::Logger::writeToLog ("The calibration page is not in the main window: " + pageId + " not shown");
+    PageNavigation::show (*this, options.showPage, pageId);
 }
 
 //==============================================================================

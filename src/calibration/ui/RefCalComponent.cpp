@@ -2,6 +2,7 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
+#include "app/ui/PageNavigation.h"
 #include "calibration/LoudnessStandards.h"
 #include "calibration/MeasurementPreChecks.h"
 #include "calibration/ui/ReferenceLevelProgressWindow.h"
@@ -256,12 +257,7 @@ void RefCalComponent::writeSetupAndShowMainView()
 void RefCalComponent::navigate (const juce::String& pageId)
 {
     // The page is deleted by the switch: nothing of it is touched afterwards.
-    if (options.showPage != nullptr)
-        options.showPage (pageId);
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->showPage (pageId);
-    else
-        juce::Logger::writeToLog ("The standard loudness page is not in the main window: " + pageId + " not shown");
+    PageNavigation::show (*this, options.showPage, pageId);
 }
 
 //==============================================================================

@@ -2,10 +2,10 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
+#include "app/ui/PageNavigation.h"
 #include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "cloud/MicrophoneFileUtils.h"
-#include "control/ui/MonitorControllerComponent.h"
 #include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
@@ -17,7 +17,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
-#include "setup/SetupNames.h"
+#include "setup/SetupSaveDialog.h"
 
 namespace
 {
@@ -42,7 +42,6 @@ juce::String pairingHelp() { return TRANS ("Click a woofer extension and monitor
 juce::String resultsHelp() { return TRANS ("Click the woofer extension or monitor icon to review or edit results after calibration."); }
 juce::String skipTooltip() { return TRANS ("Skip the woofer system calibration and continue to the next phase."); }
 juce::String confirmTooltip() { return TRANS ("Confirm the calibration and continue to the next phase."); }
-juce::String invalidSetupName() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
 // clang-format on
 
 juce::StringArray modeTexts()
@@ -464,22 +463,12 @@ void RoDorComponent::skipOrConfirm()
 
 bool RoDorComponent::saveSetup()
 {
-    const auto folder = controller.getSetupFilesFolder();
-    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
-    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
 
-    if (file == juce::File())
+    if (choice.outcome != SetupSaveDialog::Choice::chosen)
         return false;
 
-    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        invalidSetupName() + "\n" + Utils::getInvalidSetupNameCharactersText());
-        return false;
-    }
-
-    if (!file.hasFileExtension ("tyr"))
-        file = file.withFileExtension ("tyr");
+    const auto& file = choice.file;
 
     if (!controller.WriteSetup (file.getFullPathName(), false))
     {
@@ -509,19 +498,13 @@ void RoDorComponent::goToMainView()
     }
 
     main->showPage (PageIds::monitorController);
-
-    if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
-        view->recallActiveGroup();
+    PageNavigation::recallActiveGroup (main);
 }
 
 void RoDorComponent::navigate (const juce::String& pageId)
 {
-    if (options.showPage != nullptr)
-        options.showPage (pageId);
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->showPage (pageId);
-    else
-        juce::Logger::writeToLog ("The woofer-system page is not in the main window: " + pageId + " not shown");
+    // The page is deleted by the switch: nothing of it is touched afterwards.
+    PageNavigation::show (*this, options.showPage, pageId);
 }
 
 void RoDorComponent::navigateToMainPage()
@@ -535,9 +518,7 @@ void RoDorComponent::navigateToMainPage()
     if (auto* main = findParentComponentOfClass<MainComponent>())
     {
         main->showMainPage();
-
-        if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
-            view->recallActiveGroup();
+        PageNavigation::recallActiveGroup (main);
     }
 }
 

@@ -2,8 +2,8 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
+#include "app/ui/PageNavigation.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
-#include "control/ui/MonitorControllerComponent.h"
 #include "controller/CalibrationService.h"
 #include "controller/GroupSettingsChoices.h"
 #include "controller/GroupSettingsOperations.h"
@@ -12,7 +12,7 @@
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
-#include "setup/SetupNames.h"
+#include "setup/SetupSaveDialog.h"
 
 namespace
 {
@@ -317,21 +317,12 @@ bool SyncTuneComponent::saveSetup()
     if (path.isNotEmpty())
         return controller.WriteSetup (path, false);
 
-    const auto folder = controller.getSetupFilesFolder();
-    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
-    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
 
-    if (file == juce::File())
+    if (choice.outcome != SetupSaveDialog::Choice::chosen)
         return false;
 
-    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("Setup name contains invalid charaters, please type in a name without special "
-                               "characters.") +
-                            "\n" + Utils::getInvalidSetupNameCharactersText());
-        return false;
-    }
+    const auto& file = choice.file;
 
     if (!controller.WriteSetup (file.getFullPathName(), false))
     {
@@ -346,12 +337,7 @@ bool SyncTuneComponent::saveSetup()
 void SyncTuneComponent::navigate (const juce::String& pageId)
 {
     // The page is deleted by the switch: nothing of it is touched afterwards.
-    if (options.showPage != nullptr)
-        options.showPage (pageId);
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->showPage (pageId);
-    else
-        juce::Logger::writeToLog ("The phase alignment page is not in the main window: " + pageId + " not shown");
+    PageNavigation::show (*this, options.showPage, pageId);
 }
 
 void SyncTuneComponent::showMainView (bool readSavedSetup)
@@ -373,8 +359,7 @@ void SyncTuneComponent::showMainView (bool readSavedSetup)
     else
         main->showPage (PageIds::monitorController);
 
-    if (auto* view = dynamic_cast<MonitorControllerComponent*> (main->getCurrentPage()))
-        view->recallActiveGroup();
+    PageNavigation::recallActiveGroup (main);
 }
 
 //==============================================================================

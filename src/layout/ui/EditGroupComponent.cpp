@@ -2,10 +2,12 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
+#include "app/ui/PageNavigation.h"
 #include "controller/GroupSettingsChoices.h"
 #include "controller/MainController.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
+#include "setup/SetupSaveDialog.h"
 
 namespace
 {
@@ -40,7 +42,6 @@ enum PhaseLinearityItem
 juce::String phaseLinearityTooltip() { return TRANS ("ON setting keeps the delay constant down to 100 Hz and has slightly higher input-to-output latency.") + "\n\n" + TRANS ("OFF setting keeps the delay constant down to 500 Hz and has short input-to-output latency."); }
 juce::String fullBandQuestion() { return TRANS ("The Bass Management is set to full band.To use Synctune calibration, set bass management crossover frequency.Otherwise, external bass management and phase calibration must be available.Are you sure that you want to continue?"); }
 juce::String invalidGroupName() { return TRANS ("Group name contains invalid charaters, please type in a name without special characters."); }
-juce::String invalidSetupName() { return TRANS ("Setup name contains invalid charaters, please type in a name without special characters."); }
 // clang-format on
 
 /** The crossover list's text for a stored crossover ("Full band", "85Hz"). */
@@ -444,23 +445,12 @@ void EditGroupComponent::confirmGroup()
 
 bool EditGroupComponent::saveNewSetup()
 {
-    const auto folder = controller.getSetupFilesFolder();
-    const auto start = juce::File::isAbsolutePath (folder) ? juce::File (folder) : juce::File();
-    auto file = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, "*.tyr", true);
+    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
 
-    if (file == juce::File())
+    if (choice.outcome != SetupSaveDialog::Choice::chosen)
         return false;
 
-    // The name without folder and extension, whatever the platform's separator.
-    if (!Utils::IsValidSetupName (file.getFileNameWithoutExtension()))
-    {
-        showInvalidName (invalidSetupName());
-        return false;
-    }
-
-    if (!file.hasFileExtension ("tyr"))
-        file = file.withFileExtension ("tyr");
-
+    const auto& file = choice.file;
     controller.setVolume (settings.read().storedVolume, false);
 
     if (!controller.WriteSetup (file.getFullPathName(), false))
@@ -513,12 +503,7 @@ DeviceWindowOpener& EditGroupComponent::getWindowOpener()
 void EditGroupComponent::navigate (const juce::String& pageId)
 {
     // The page is deleted by the switch: nothing of it is touched afterwards.
-    if (options.showPage != nullptr)
-        options.showPage (pageId);
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
-        main->showPage (pageId);
-    else
-        juce::Logger::writeToLog ("The group page is not in the main window: " + pageId + " not shown");
+    PageNavigation::show (*this, options.showPage, pageId);
 }
 
 void EditGroupComponent::navigateToMainPage()
