@@ -21,18 +21,21 @@ address=$(printf '%02X' "$number")
 
 # 1. The click mode box lies in the left column under seven buttons (MainViewLayout at 900 wide:
 # {0,448,100,32}); its list holds Solo, Mute, Info, Edit, so Info is the third of four rows.
+# A tooltip of the box is a window too, but lower than the list; a window that closed since the
+# search is passed over.
 popup_geometry() {
-    local w
+    local w geometry
     for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
         [ "$w" = "$window" ] && continue
-        eval "$(xdotool getwindowgeometry --shell "$w")"
+        geometry=$(xdotool getwindowgeometry --shell "$w" 2> /dev/null) || continue
+        eval "$geometry"
         [ "$WIDTH" -gt 10 ] && [ "$HEIGHT" -gt 60 ] && return 0
     done
     return 1
 }
 for _ in 1 2 3; do
     click_at 50 464
-    poll popup_shown 10 && break
+    poll popup_geometry 20 && break
 done
 popup_geometry || fail "the click mode list did not open"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 5 / 8)) sleep 0.2 click 1
