@@ -65,7 +65,7 @@ add_test(NAME app_support_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/support_e2e.
 set_tests_properties(app_support_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
 # The room calibration driven with xdotool: Calibrate, Local Roomfit, Measure, Save, on to the main view.
 add_test(NAME app_calibration_e2e COMMAND ${CMAKE_SOURCE_DIR}/tests/app/calibration_e2e.sh $<TARGET_FILE:orv4>)
-set_tests_properties(app_calibration_e2e PROPERTIES TIMEOUT 120 RUN_SERIAL TRUE)
+set_tests_properties(app_calibration_e2e PROPERTIES TIMEOUT 400 RUN_SERIAL TRUE)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

@@ -449,6 +449,18 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
     if (const auto timelineRead = readTimeline (root.getProperty ("timeline", {})); timelineRead.failed())
         return timelineRead;
 
+    waitScale = 1.0;
+
+    if (const auto scale = root.getProperty ("waitScale", {}); !scale.isVoid())
+    {
+        const double value = isNumber (scale) ? static_cast<double> (scale) : 0.0;
+
+        if (!(value > 0.0 && value <= 1.0))
+            return juce::Result::fail ("\"waitScale\" must be a number above 0 and at most 1");
+
+        waitScale = value;
+    }
+
     listeningRoom.reset();
 
     if (const auto room = root.getProperty ("listeningRoom", {}); !room.isVoid())

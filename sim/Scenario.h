@@ -62,7 +62,10 @@ namespace sim
     "noiseDb": 0, "seed": 1, "microphonePulledAfterPings": -1, "frozenAfterPings": -1,
     "correction1Db": 0, "correction2Db": 0 } (every key optional); a device's own "phaseOffset"
     (a subwoofer's hidden phase, degrees) and "sensitivity" (a monitor's level at 0 dB, dB SPL)
-    override the block's and also switch the room on. */
+    override the block's and also switch the room on.
+
+    An optional "waitScale" (above 0, at most 1; default 1) shortens the pauses of the calibration
+    runs by that factor, so that a demonstration or a window run waits seconds, not minutes. */
 class Scenario
 {
 public:
@@ -112,6 +115,9 @@ public:
     /** The listening room, when the scenario has one. */
     const std::optional<SimListeningRoom::Settings>& getListeningRoom() const { return listeningRoom; }
 
+    /** The factor of the calibration runs' pauses ("waitScale"), 1 when the scenario has none. */
+    double getWaitScale() const { return waitScale; }
+
     /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
         built from, else one found beside or above the running program. */
     static juce::File findDataDirectory();
@@ -127,5 +133,6 @@ private:
     std::vector<Device> devices;
     std::vector<SimNetwork::TimelineEntry> timeline;
     std::optional<SimListeningRoom::Settings> listeningRoom;
+    double waitScale = 1.0;
 };
 } // namespace sim

@@ -1,18 +1,13 @@
 #include "calibration/WooferSystemOptimisation.h"
 
 #include "calibration/OptimiserProcess.h"
+#include "calibration/RoomOptimisationProgress.h"
 #include "calibration/WooferSystemProgressFile.h"
 #include "cloud/CloudCalibrationClients.h"
 #include "devices/results/RoomFit2Result.h"
 
 namespace
 {
-// The sequence's progress marks and the step that follows each.
-constexpr double beforeUpload = 0.2;
-constexpr double beforeRun = 0.4;
-constexpr double afterRun = 0.6;
-constexpr double beforeUnpacking = 0.8;
-
 void log (const juce::String& text)
 {
     juce::Logger::writeToLog ("Woofer-system optimisation: " + text);
@@ -115,10 +110,11 @@ WooferSystemOptimisation::WooferSystemOptimisation (Settings s, std::shared_ptr<
                                                     Sleeper* cloudSleeper)
     : settings (std::move (s)), target (std::move (t)), holder (std::make_unique<ProgressHolder>()),
       sequence (CloudBassWeld::current,
-                {[this] (double value) { showCloudStep (value); },
+                {[this] (double value) { holder->setProgress (value); },
                  [this] (const juce::String& text) { holder->setStatus (juce::translate (text)); }},
                 cloudSleeper)
 {
+    sequence.onStage ([this] (CloudCalibrationSequence::Stage stage) { holder->setStatus (cloudStageText (stage)); });
 }
 
 WooferSystemOptimisation::~WooferSystemOptimisation() = default;
@@ -251,18 +247,16 @@ void WooferSystemOptimisation::finishWithResults (const juce::String& errorFileR
         result = Result::succeeded;
 }
 
-void WooferSystemOptimisation::showCloudStep (double value)
+juce::String WooferSystemOptimisation::cloudStageText (CloudCalibrationSequence::Stage stage)
 {
-    holder->setProgress (value);
+    // The room calibration's lines, but for the two that name this service.
+    if (stage == CloudCalibrationSequence::Stage::uploading)
+        return TRANS ("Uploading measurement data to Korvan Cloud...");
 
-    if (value == beforeUpload)
-        holder->setStatus (TRANS ("Uploading measurement data to Korvan Cloud..."));
-    else if (value == beforeRun)
-        holder->setStatus (TRANS ("BassWeld is running in the Korvan Cloud..."));
-    else if (value == afterRun)
-        holder->setStatus (TRANS ("Downloading calibration data from Korvan Cloud..."));
-    else if (value == beforeUnpacking)
-        holder->setStatus (TRANS ("Extracting files..."));
+    if (stage == CloudCalibrationSequence::Stage::running)
+        return TRANS ("BassWeld is running in the Korvan Cloud...");
+
+    return RoomOptimisationProgress::cloudStageText (stage);
 }
 
 void WooferSystemOptimisation::runCloud()
@@ -277,7 +271,6 @@ void WooferSystemOptimisation::runCloud()
     }
 
     holder->setProgress (0.0);
-    holder->setStatus (TRANS ("Initializing tasks..."));
 
     auto client = std::make_unique<CloudBassWeld> (target->makeCloudContext(), this);
     client->param1 = juce::String (settings.measurementCount);

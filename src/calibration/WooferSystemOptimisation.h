@@ -111,6 +111,9 @@ public:
     /** "" when every pair has its two result files, readable; else what is missing or damaged. */
     static juce::String checkResults (const juce::File& calibrationFolder, const std::vector<WooferSystemPair>& pairs);
 
+    /** The status line of each stage of the cloud route (translated). */
+    static juce::String cloudStageText (CloudCalibrationSequence::Stage stage);
+
 private:
     class ProgressHolder;
     class StopListener;
@@ -123,7 +126,6 @@ private:
     /** After a run that ended well: succeeded when every pair's results are there and readable
         and no "error.txt" was left (whose text, else errorFileReason, is the failure). */
     void finishWithResults (const juce::String& errorFileReason);
-    void showCloudStep (double value);
 
     Settings settings;
     std::shared_ptr<WooferSystemOptimisationTarget> target;

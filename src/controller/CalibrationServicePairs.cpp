@@ -37,11 +37,14 @@ juce::String serialTextOf (const KNetDevice& device)
     return device.getModel() != nullptr ? device.getModel()->getSerialText() : juce::String();
 }
 
-/** Stores the partner's serial text in the device's model (nothing is sent). */
+/** Stores the partner's serial text in the device's model (nothing is sent), and logs it. */
 void storePartner (KNetDevice& device, const KNetDevice& partner)
 {
-    if (device.getModel() != nullptr)
-        device.getModel()->setPhaseCalibratedWith (serialTextOf (partner));
+    if (device.getModel() == nullptr)
+        return;
+
+    device.getModel()->setPhaseCalibratedWith (serialTextOf (partner));
+    juce::Logger::writeToLog ("Pair: " + serialTextOf (device) + " partner " + serialTextOf (partner));
 }
 
 /** The first device whose model's serial text is the partner text; none for an empty text. */

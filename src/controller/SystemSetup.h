@@ -378,7 +378,8 @@ public:
     KNetDevice* getSyncTuneMonitor() const { return pairMonitor; }
 
     /** The phase setSyncTunePhase stores: turned by 180 degrees (phase - 180 above 0, else
-        phase + 180) unless the monitor is a "Q201A" whose software version is 1675 or lower. */
+        phase + 180) unless the monitor is a "Q201A" whose software version is a build number
+        of 1675 or lower (a dotted version is later firmware). */
     static int storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware);
 
     static bool isSubwooferClass (const juce::String& className);

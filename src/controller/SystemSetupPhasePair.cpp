@@ -75,8 +75,13 @@ bool SystemSetup::isSubwooferClass (const juce::String& className)
 
 int SystemSetup::storedSyncTunePhase (int phase, const juce::String& monitorModel, const juce::String& monitorSoftware)
 {
-    // The software text comes from the device: read through the guarded number reader.
-    if (monitorModel == phaseMonitorOld && SetupText::parseLeadingInt (monitorSoftware) <= lastOldPhaseQ201A)
+    // The software text comes from the device: read through the guarded number reader. Only the
+    // old firmware's plain build numbers count; a dotted version ("2.7.0") is a later firmware,
+    // not build 2.
+    const auto software = monitorSoftware.trim();
+    const bool buildNumber = software.isNotEmpty() && software.containsOnly ("0123456789");
+
+    if (monitorModel == phaseMonitorOld && buildNumber && SetupText::parseLeadingInt (software) <= lastOldPhaseQ201A)
         return phase;
 
     return phase > 0 ? phase - halfTurnDegrees : phase + halfTurnDegrees;
@@ -132,7 +137,7 @@ void SystemSetup::soloSyncTunePair (int k)
     for (auto& device : devices)
     {
         if (device.get() == sub || device->getModel() == nullptr || partner.isEmpty() ||
-            device->getDisplayModelName() != partner)
+            device->getModel()->getSerialText() != partner)
             continue;
 
         auto* monitor = device.get();
@@ -279,7 +284,7 @@ bool SystemSetup::isSyncTuneCalibrated() const
 
         for (auto& device : devices)
         {
-            if (device->getDisplayModelName() != partner)
+            if (device->getModel() == nullptr || device->getModel()->getSerialText() != partner)
                 continue;
 
             matched = true;

@@ -58,29 +58,8 @@ pick_row 2 2
 poll '! find_list 150' 30 || fail "the input list stayed open"
 sleep 1
 
-# 3. The subwoofer's cell. The grid is the largest square between the side columns of 150, below
-# the top strip of 40; its seven rings lie around the centre as the cells are laid out: the cell
-# height is (side / 14) cleared to 4 pixels, ring r starts r cells above the centre, and each step
-# along the ring's sides moves one column (cell width less half of it times cos 60) and half a cell.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-page_width=$((WIDTH - 2)) page_height=$((HEIGHT - 1 - 26 - 24 - 40 - 1))
-read -r cell_x cell_y < <(python3 - "$page_width" "$page_height" << 'PY'
-import math, sys
-w, h = int(sys.argv[1]), int(sys.argv[2])
-aw, ah = w - 300, h - 40
-side = max(0, min(aw, ah))
-gx, gy = 150 + (aw - side) // 2, 40 + (ah - side) // 2
-c = side // 14; c -= c % 4
-cw = int(c / math.cos(0.5235988)); cw -= cw % 4
-s = int(cw - (cw // 2) * math.cos(1.0471976))
-x, y = side // 2, (side // 8) * 4 - 2 * c
-steps = [(s, c // 2), (0, c), (-s, c // 2), (-s, -c // 2), (0, -c), (s, -c // 2)]
-for j in range(1, 9):
-    dx, dy = steps[(j - 1) // 2]
-    x += dx; y += dy
-print(gx + x, gy + y)
-PY
-)
+# 3. The subwoofer's cell (ring 2, cell 8 on the group page).
+read -r cell_x cell_y < <(cell_centre 2 8)
 # The call-out box is a window of its own around the 300 x 400 dialog.
 find_dialog() {
     local w WINDOW X Y WIDTH HEIGHT SCREEN

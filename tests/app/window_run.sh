@@ -2,7 +2,7 @@
 # its own, in a home of its own, with the request log that --sim-log writes. Gives work, requests,
 # applog, poll, fail, start_display, start_program (sets app and window), stop_program, box_shown,
 # close_box, applog_has,
-# use_laid_out_setup, wait_for_start_up, the page's click_at, the File menu, the request log's
+# use_laid_out_setup, wait_for_start_up, the page's click_at, cell_centre and click_cell, the File menu, the request log's
 # mark/since/expect_after, save_in_chooser and the group page's name_group and confirm_group. A run may define show_requests to print the part of the request log that
 # tells its failure.
 
@@ -65,16 +65,49 @@ start_program() {
 }
 
 # The default scenario without its timeline, whose devices leave the bus and come back every few
-# minutes: a run that is not about that keeps every device on the bus. Prints the copy's path.
+# minutes: a run that is not about that keeps every device on the bus. $1, when given, is the
+# scenario's "waitScale" (the calibration runs' pauses shortened). Prints the copy's path.
 steady_scenario() {
     local copy="$work/steady.json"
-    python3 - "$(dirname "${BASH_SOURCE[0]}")/../../sim/data/scenarios/all-models.json" "$copy" << 'PY'
+    python3 - "$(dirname "${BASH_SOURCE[0]}")/../../sim/data/scenarios/all-models.json" "$copy" "${1:-1}" << 'PY'
 import json, sys
 scenario = json.load(open(sys.argv[1]))
 scenario.pop("timeline", None)
+scenario["waitScale"] = float(sys.argv[3])
 json.dump(scenario, open(sys.argv[2], "w"))
 PY
     echo "$copy"
+}
+
+# The centre of the grid cell at ring $1, index $2 (as the setup file's XPos and YPos) on a page
+# whose grid is the largest square between side columns of 150, below a top strip of 40: the cell
+# height is (side / 14) cleared to 4 pixels, ring r starts r cells above the centre, and each step
+# along the ring's sides (r cells each) moves one column (cell width less half of it times cos 60)
+# and half a cell. Prints "x y" in the page.
+cell_centre() {
+    local WINDOW X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    python3 - $((WIDTH - 2)) $((HEIGHT - 1 - 26 - 24 - 40 - 1)) "$1" "$2" << 'PY'
+import math, sys
+w, h, ring, index = (int(a) for a in sys.argv[1:5])
+aw, ah = w - 300, h - 40
+side = max(0, min(aw, ah))
+gx, gy = 150 + (aw - side) // 2, 40 + (ah - side) // 2
+c = side // 14; c -= c % 4
+cw = int(c / math.cos(0.5235988)); cw -= cw % 4
+s = int(cw - (cw // 2) * math.cos(1.0471976))
+x, y = side // 2, (side // 8) * 4 - ring * c
+steps = [(s, c // 2), (0, c), (-s, c // 2), (-s, -c // 2), (0, -c), (s, -c // 2)]
+for j in range(1, index + 1):
+    dx, dy = steps[(j - 1) // ring]
+    x += dx; y += dy
+print(gx + x, gy + y)
+PY
+}
+click_cell() { # ring index
+    local x y
+    read -r x y < <(cell_centre "$1" "$2")
+    click_at "$x" "$y"
 }
 
 # SIGINT ends the program through its shutdown.

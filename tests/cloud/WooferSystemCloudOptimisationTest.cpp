@@ -10,6 +10,7 @@
 namespace
 {
 using Result = WooferSystemOptimisation::Result;
+using ServerState = sim::CloudCalibrationService::ServerState;
 
 class WooferSystemCloudOptimisation : public CloudCalibrationFixture
 {
@@ -68,6 +69,36 @@ TEST_F (WooferSystemCloudOptimisation, TheServiceCalibratesWithTheCountAndModeAn
     EXPECT_TRUE (WooferSystemOptimisationEnd::finish (*job, false, prompts).isApplied());
     EXPECT_EQ (target->getCalls(), juce::StringArray ({"checkCloudServer", "readBassWeldResults", "copyRoomFitFiles"}));
     EXPECT_TRUE (CloudBassWeld::current.isEmpty());
+}
+
+TEST_F (WooferSystemCloudOptimisation, ABusyServerShowsThePlaceInTheQueueBeforeTheUpload)
+{
+    prepareJob (CloudCalibrationPolicy::bassWeld());
+    server.calibration().setServerState (ServerState::busy, 2);
+    server.calibration().setTurnAfterPolls (2);
+
+    ASSERT_EQ (run (2, 0), Result::succeeded) << job->getFailureReason();
+
+    const auto statuses = jobProgress.getStatuses();
+    const auto queued = statuses.indexOf ("Cloud server is busy, please wait...");
+    ASSERT_GE (queued, 0) << statuses.joinIntoString (" | ");
+    EXPECT_EQ (statuses[queued + 1], "Your place in queue: 1");
+    const auto preparing = statuses.indexOf ("Getting ready for upload...");
+    EXPECT_LT (queued, preparing);
+    EXPECT_LT (preparing, statuses.indexOf ("Uploading measurement data to Korvan Cloud..."));
+}
+
+TEST (WooferSystemCloudStages, EveryStageHasItsStatusLine)
+{
+    using Stage = CloudCalibrationSequence::Stage;
+    for (const auto stage :
+         {Stage::initialising, Stage::queued, Stage::preparingUpload, Stage::uploading, Stage::running,
+          Stage::retrieving, Stage::retrievalRunning, Stage::retrievalNoReply, Stage::downloading, Stage::extracting})
+        EXPECT_TRUE (WooferSystemOptimisation::cloudStageText (stage).isNotEmpty()) << static_cast<int> (stage);
+
+    EXPECT_EQ (WooferSystemOptimisation::cloudStageText (Stage::retrieving),
+               "Retrieving calibration data from the Cloud")
+        << "the first poll's line has no dots";
 }
 
 TEST_F (WooferSystemCloudOptimisation, AServerThatDoesNotAnswerIsAFailureWithoutARequest)

@@ -178,6 +178,22 @@ TEST_F (PhasePairTest, FirstGenerationAndTkSubwoofersPlayAtTheirCrossover)
     }
 }
 
+TEST (StoredSyncTunePhase, OnlyAnOldQ201ABuildNumberKeepsThePhaseUnturned)
+{
+    struct Case
+    {
+        const char* monitor;
+        const char* software;
+        int stored; // of the phase 90
+    };
+
+    for (const auto& k : {Case{"Q201A", "1675", 90}, Case{"Q201A", "0212", 90}, Case{"Q201A", " 1675 ", 90},
+                          Case{"Q201A", "1676", -90}, Case{"Q201A", "2.7.0", -90}, Case{"Q201A", "1.6", -90},
+                          Case{"Q201A", "", -90}, Case{"Q201A", "new", -90}, Case{"Q605A", "1000", -90}})
+        EXPECT_EQ (SystemSetup::storedSyncTunePhase (90, k.monitor, k.software), k.stored)
+            << k.monitor << " \"" << k.software << "\"";
+}
+
 TEST_F (PhasePairTest, StoredPhaseIsTurnedByHalfATurnExceptForOldQ201A)
 {
     struct Case

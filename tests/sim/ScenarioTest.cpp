@@ -156,6 +156,9 @@ INSTANTIATE_TEST_SUITE_P (
                     "\"nameText\" must be a text"},
         BadScenario{"microphoneReportsText", R"({ "adapter": { "microphone": { "reports": "many" } }, "devices": [] })",
                     "\"reports\" must be a number"},
+        BadScenario{"waitScaleZero", R"({ "waitScale": 0, "devices": [] })", "\"waitScale\""},
+        BadScenario{"waitScaleAboveOne", R"({ "waitScale": 2, "devices": [] })", "\"waitScale\""},
+        BadScenario{"waitScaleText", R"({ "waitScale": "fast", "devices": [] })", "\"waitScale\""},
         BadScenario{"overlongNumber",
                     R"({ "devices": [ { "model": "Q201A", "uniqueId": 123456789012345678901234567 } ] })", ""}),
     [] (const auto& info) { return std::string (info.param.name); });
@@ -229,6 +232,15 @@ TEST (Scenario, NumbersOfAnyLengthAreReadSafely)
     EXPECT_EQ (scenario.getDevices()[0].levelDb, -20);
     EXPECT_EQ (scenario.getDevices()[0].faultTimes, 1) << "beyond what is taken: the default";
     EXPECT_TRUE (std::isfinite (scenario.getDevices()[0].room->delayMs));
+}
+
+TEST (Scenario, TheWaitScaleIsReadAndDefaultsToOne)
+{
+    sim::Scenario scenario;
+    ASSERT_TRUE (scenario.loadFromJson (R"({ "waitScale": 0.1, "devices": [] })", loadCatalogue()).wasOk());
+    EXPECT_DOUBLE_EQ (scenario.getWaitScale(), 0.1);
+    ASSERT_TRUE (scenario.loadFromJson (R"({ "devices": [] })", loadCatalogue()).wasOk());
+    EXPECT_DOUBLE_EQ (scenario.getWaitScale(), 1.0) << "a scenario read again starts from the default";
 }
 
 TEST (Scenario, AMissingFileIsAnError)

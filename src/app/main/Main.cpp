@@ -172,6 +172,7 @@ class Program final : public ORVv4Application
 
         // The optimiser stand-ins stand where the installed programs would: deployed at start.
         c.programToolsRoot = sim::StandInTools::findRoot();
+        c.calibrationWaitScale = scenario.getWaitScale();
         return c;
     }
 

@@ -12,6 +12,7 @@
 #include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
@@ -140,6 +141,8 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     if (connections.programToolsRoot != juce::File())
         platform.setProgramToolsFolder (connections.programToolsRoot);
+
+    CalibrationProgressWindow::setWaitScale (connections.calibrationWaitScale);
 
     MainController::Services services;
     services.adapterTransport = connections.adapter;

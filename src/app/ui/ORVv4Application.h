@@ -36,7 +36,8 @@ public:
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
         juce::String cloudTestHostRoot{CloudServiceUrls::defaultTestHostRoot};
         juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot};
-        juce::File programToolsRoot; // nothing: where the optimiser programs are installed
+        juce::File programToolsRoot;       // nothing: where the optimiser programs are installed
+        double calibrationWaitScale = 1.0; // the calibration runs' pauses, shortened on the simulated network
     };
 
     enum CommandIds

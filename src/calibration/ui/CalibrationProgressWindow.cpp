@@ -5,6 +5,7 @@
 namespace
 {
 std::atomic<int> liveWindows{0};
+std::atomic<double> waitScale{1.0};
 } // namespace
 
 CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs,
@@ -19,6 +20,11 @@ CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title,
 int CalibrationProgressWindow::getLiveCount()
 {
     return liveWindows.load();
+}
+
+void CalibrationProgressWindow::setWaitScale (double factor)
+{
+    waitScale = factor > 0.0 && factor <= 1.0 ? factor : 1.0;
 }
 
 void CalibrationProgressWindow::run()
@@ -68,7 +74,8 @@ bool CalibrationProgressWindow::wait (int milliseconds)
     // In short slices: the request to exit does not wake a waiting thread, and a cancel must end
     // the pause within a fraction of a second.
     constexpr int sliceMs = 50;
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, milliseconds));
+    const auto scaled = juce::roundToInt (juce::jmax (0, milliseconds) * waitScale.load());
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (scaled);
 
     while (!juce::Thread::currentThreadShouldExit())
     {

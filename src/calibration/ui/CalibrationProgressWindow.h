@@ -31,6 +31,10 @@ public:
     /** Windows alive (tests). */
     static int getLiveCount();
 
+    /** The factor of every run's pauses from now on (above 0, at most 1; 1 by default): the
+        simulated network's demonstrations shorten them. */
+    static void setWaitScale (double factor);
+
 private:
     void run() override;
     void threadComplete (bool userPressedCancel) override;

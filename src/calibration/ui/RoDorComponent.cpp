@@ -14,7 +14,6 @@
 #include "layout/DeviceWindowTitles.h"
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
-#include "network/KNetAdapterNode.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
@@ -401,8 +400,9 @@ WooferSystemStart::Probe RoDorComponent::makeProbe()
     probe.microphoneLevel = [this] { return controller.checkMicrophoneLevel(); };
     probe.microphoneConnected = [this]
     {
-        const auto* adapter = controller.getAdapterNode();
-        return adapter != nullptr && adapter->isMicrophoneConnected();
+        // The microphone as the adapter reports it in its pings (not the wired level knob).
+        snapshots.refresh();
+        return snapshots.snapshot().microphone.present;
     };
     probe.cloudServerAnswers = [this] { return controller.checkCloudServer(); };
     probe.setCloudCalibration = [this] (bool cloud) { controller.setRoomFitCloud (cloud); };

@@ -53,6 +53,8 @@ HexTestComponent::HexTestComponent (int ringOfCell, int indexOfCell, bool isBord
     setSize (initialSize, initialSize);
     label.setFont (juce::Font (labelFontHeight, juce::Font::plain));
     label.setJustificationType (juce::Justification::centred);
+    // The caption is part of the cell: a click on it is a click on the cell.
+    label.setInterceptsMouseClicks (false, false);
     addChildComponent (label);
     textColour = GridColours::find (*this, KorvanLookAndFeel::foregroundColourId);
 }

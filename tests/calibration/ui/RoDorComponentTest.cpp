@@ -31,6 +31,8 @@ protected:
         controller.reset();
     }
 
+    bool adapterReportsMicrophone = false; // the probe asks the simulated adapter, not the test
+
     RoDorComponent& makePage (bool localInstalled = true)
     {
         page.reset();
@@ -46,7 +48,8 @@ protected:
         {
             // The simulated network answers the rest; the microphone and the server are set here.
             probe.microphoneLevel = [] { return 0; };
-            probe.microphoneConnected = [] { return true; };
+            if (!adapterReportsMicrophone)
+                probe.microphoneConnected = [] { return true; };
             probe.cloudServerAnswers = [this] { return serverAnswers; };
         };
         page = std::make_unique<RoDorComponent> (*controller, prompts, options);
@@ -283,6 +286,30 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
     ASSERT_EQ (windows.opened.size(), 1u);
     EXPECT_TRUE (windows.opened[0].startsWith ("editor "));
     EXPECT_EQ (monitor->getModel()->getPhaseCalibratedWith(), extension->getDisplayModelName()) << "no pairing now";
+}
+
+TEST_F (RoDorPageTest, TheMicrophoneIsTheOneTheAdapterReportsInItsPings)
+{
+    adapterReportsMicrophone = true;
+    auto& p = makePage();
+    p.pressCell (snapshotOf (*extension));
+    p.pressCell (snapshotOf (*monitor));
+    controller->getAdapterNode()->refresh (true);
+    controller->supervise(); // the first cycle starts the network afresh; the next ones ping
+
+    for (const bool plugged : {false, true})
+    {
+        SCOPED_TRACE (plugged ? "plugged" : "unplugged");
+        network->getAdapter().queuePingEvents (sim::SimAdapter::microphoneEvent (plugged));
+        controller->supervise();
+        prompts = ScriptedPrompts();
+        prompts.answer (false); // the start question, when it comes
+        p.startCalibration();
+
+        const bool refused = prompts.reports.size() == 1 && prompts.reports[0].title == "Microphone not connected";
+        EXPECT_EQ (refused, !plugged);
+        EXPECT_EQ (prompts.questions.size(), plugged ? 1u : 0u) << "a plugged microphone reaches the start question";
+    }
 }
 
 TEST_F (RoDorPageTest, WithoutTheLocalOptimiserOnlyTheCloudCanBeChosen)
