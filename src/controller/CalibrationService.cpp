@@ -212,34 +212,47 @@ int CalibrationService::applyRoomFitResults()
     if (context.engine == nullptr)
         return 0;
 
-    markGroupCalibrated();
-    const auto devices = context.copyDeviceList();
     const auto folder = calibrationFolderFile();
-    HeldRequests held (devices);
+    takeOverResults (true,
+                     [&folder] (KNetDevice& device)
+                     {
+                         const auto file = folder.getChildFile (device.getDisplayModelName() + ".txt");
 
-    for (auto* device : devices)
+                         if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
+                             log ("\tCalibration result not read, too large: " + file.getFullPathName());
+                         else if (file.existsAsFile())
+                         {
+                             juce::FileInputStream stream (file);
+                             if (stream.openedOk())
+                                 device.getModel()->importCalibrationText (stream);
+                         }
+                     });
+    return 0;
+}
+
+void CalibrationService::takeOverResults (bool alignLatencies, const std::function<void (KNetDevice&)>& import)
+{
+    const auto devices = context.copyDeviceList();
+
     {
-        if (device == nullptr || !isCalibratedDevice (*device))
-            continue;
+        // The values change under the lock with every request held (no bus traffic); the
+        // settings go out after it, so that the views are not held up by the sends.
+        std::lock_guard<StateLock> state (context.stateLock);
+        markGroupCalibrated();
+        HeldRequests held (devices);
 
-        const auto file = folder.getChildFile (device->getDisplayModelName() + ".txt");
+        for (auto* device : devices)
+            if (device != nullptr && isCalibratedDevice (*device))
+                import (*device);
 
-        if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
-            log ("\tCalibration result not read, too large: " + file.getFullPathName());
-        else if (file.existsAsFile())
-        {
-            juce::FileInputStream stream (file);
-            if (stream.openedOk())
-                device->getModel()->importCalibrationText (stream);
-        }
+        if (alignLatencies)
+            alignCalibrationDelays (devices);
+
+        alignSymmetricPairDelays (devices, symmetricPairToleranceMs);
+        writeRoomFitLevels (devices);
     }
 
-    alignCalibrationDelays();
-    alignSymmetricPairDelays (symmetricPairToleranceMs);
-    writeRoomFitLevels();
-    held.release();
     sendChangedSettings (devices);
-    return 0;
 }
 
 void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
@@ -247,8 +260,6 @@ void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
     if (context.engine == nullptr)
         return;
 
-    markGroupCalibrated();
-    const auto devices = context.copyDeviceList();
     juce::Array<juce::var> elements;
 
     if (resultFile.existsAsFile())
@@ -273,32 +284,27 @@ void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
             if (const auto uid = uidText (element.getProperty ("uid", {})); uid.isNotEmpty())
                 byUid[uid].push_back (&element);
 
-    HeldRequests held (devices);
-
-    for (auto* device : devices)
-    {
-        if (device == nullptr || !isCalibratedDevice (*device))
-            continue;
-
-        if (const auto found = byUid.find (device->getDisplayModelName()); found != byUid.end())
-            for (const auto* element : found->second)
-                device->getModel()->importRoomFitResult (*element);
-    }
-
-    alignSymmetricPairDelays (symmetricPairToleranceMs);
-    writeRoomFitLevels();
-    held.release();
-    sendChangedSettings (devices);
+    takeOverResults (false,
+                     [&byUid] (KNetDevice& device)
+                     {
+                         if (const auto found = byUid.find (device.getDisplayModelName()); found != byUid.end())
+                             for (const auto* element : found->second)
+                                 device.getModel()->importRoomFitResult (*element);
+                     });
 }
 
 void CalibrationService::alignCalibrationDelays()
+{
+    alignCalibrationDelays (context.copyDeviceList());
+}
+
+void CalibrationService::alignCalibrationDelays (const DeviceList& devices)
 {
     auto* group = context.getActiveGroup();
     auto* setup = context.getSetup();
     if (context.engine == nullptr || group == nullptr || setup == nullptr)
         return;
 
-    const auto devices = context.copyDeviceList();
     auto keepSystemDelayWithinHeadroom = [&] (int systemDelayBefore)
     {
         const int headroom = setup->getMinimumDelayHeadroom();
@@ -344,10 +350,13 @@ void CalibrationService::alignCalibrationDelays()
 
 bool CalibrationService::writeRoomFitLevels()
 {
+    return writeRoomFitLevels (context.copyDeviceList());
+}
+
+bool CalibrationService::writeRoomFitLevels (const DeviceList& devices)
+{
     if (context.engine == nullptr)
         return true;
-
-    const auto devices = context.copyDeviceList();
 
     // Subwoofers sharing a subwoofer group: each gets the offset of their count.
     std::map<int, std::vector<DeviceModel*>> subwooferGroups;

@@ -5,6 +5,7 @@
 #include "controller/ControllerContext.h"
 #include "setup/CalibrationFolder.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -90,10 +91,12 @@ public:
     // Results import and the exchange files (CalibrationService.cpp)
 
     /** Imports the per-device text results ("<serial>.txt"), marks the group calibrated, aligns
-        delays and levels, writes "roomfit_levels.txt" and resends every calibrated device. 0. */
+        delays and levels, writes "roomfit_levels.txt" and resends every calibrated device. 0.
+        Takes the state lock around the changes (not the sends): call it without the lock, on
+        the controller thread in the program (the sends take seconds). */
     int applyRoomFitResults();
 
-    /** The same for the second cloud version's JSON result ("toorv.json"). */
+    /** The same for the second cloud version's JSON result ("toorv.json"), under the same rule. */
     void applyCalibrationResults (const juce::File& resultFile);
 
     /** Latency-corrected delays: the farthest monitor at 0 ms, the others at their difference to
@@ -169,6 +172,17 @@ public:
     void clearSyncTunePair();
 
 private:
+    using DeviceList = std::vector<KNetDevice*>;
+
+    /** Both result imports: the import of each calibrated device, the (latency and) mirrored
+        delays and the levels under the lock with the requests held, then the sends. */
+    void takeOverResults (bool alignLatencies, const std::function<void (KNetDevice&)>& import);
+
+    // The forms of the alignment steps that take the device list, for a caller holding the lock.
+    void alignSymmetricPairDelays (const DeviceList& devices, float toleranceMs);
+    void alignCalibrationDelays (const DeviceList& devices);
+    bool writeRoomFitLevels (const DeviceList& devices);
+
     JobHeader makeJobHeader() const;
     void sendChangedSettings (const std::vector<KNetDevice*>& devices);
     void prepareDevicesNow();

@@ -196,8 +196,12 @@ void CalibrationService::addMeasurementToJob (KNetDevice* device, int position, 
 
 void CalibrationService::alignSymmetricPairDelays (float toleranceMs)
 {
+    alignSymmetricPairDelays (context.copyDeviceList(), toleranceMs);
+}
+
+void CalibrationService::alignSymmetricPairDelays (const DeviceList& devices, float toleranceMs)
+{
     const auto tolerance = static_cast<double> (toleranceMs);
-    const auto devices = context.copyDeviceList();
 
     for (auto* first : devices)
     {

@@ -57,7 +57,30 @@ RoomOptimisationResult RoomOptimisationCompletion::failureOf (RoomOptimiser opti
 
 RoomOptimisationResult RoomOptimisationCompletion::complete (MainController& controller, PromptService& prompts,
                                                              RoomOptimiser optimiser,
-                                                             const RoomOptimisationOutcome& outcome)
+                                                             const RoomOptimisationOutcome& outcome, Done done)
+{
+    const auto result = decide (controller, prompts, optimiser, outcome);
+
+    if (result.status != Status::applied)
+    {
+        if (done != nullptr)
+            done (result);
+
+        return result;
+    }
+
+    controller.runOnControllerThread ([&controller, optimiser] { applyResults (controller, optimiser); },
+                                      [result, done = std::move (done)]
+                                      {
+                                          if (done != nullptr)
+                                              done (result);
+                                      });
+    return result;
+}
+
+RoomOptimisationResult RoomOptimisationCompletion::decide (MainController& controller, PromptService& prompts,
+                                                           RoomOptimiser optimiser,
+                                                           const RoomOptimisationOutcome& outcome)
 {
     using Kind = RoomOptimisationOutcome::Kind;
 
@@ -89,6 +112,5 @@ RoomOptimisationResult RoomOptimisationCompletion::complete (MainController& con
         return {Status::notApplied, completed, question};
     }
 
-    applyResults (controller, optimiser);
     return {Status::applied, completed, {}};
 }

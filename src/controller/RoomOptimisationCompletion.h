@@ -3,6 +3,8 @@
 #include "calibration/RoomOptimisationJobs.h"
 #include "platform/PromptService.h"
 
+#include <functional>
+
 class MainController;
 
 /** Which optimiser a room calibration used: the calibration page's choice. */
@@ -30,13 +32,22 @@ struct RoomOptimisationResult
 
 /** The end of a room optimisation, on the message thread: reports a failure or a cancel, or
     has the user save the setup (no setup file yet) or confirm the group preset, then applies the
-    results through the controller and copies the result files into the group's data folder.
-    Nothing is applied after a failure, a cancel, a cancelled question or dialog, or a setup that
-    could not be written. */
+    results and copies the result files into the group's data folder. Nothing is applied after a
+    failure, a cancel, a cancelled question or dialog, or a setup that could not be written.
+
+    The results go out to every device over the bus, which takes seconds: they are applied on the
+    controller thread, and `done` runs on the message thread once they are; for every other
+    ending it runs at once. The result returned is the one `done` is given. */
 namespace RoomOptimisationCompletion
 {
+using Done = std::function<void (const RoomOptimisationResult&)>;
+
 RoomOptimisationResult complete (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
-                                 const RoomOptimisationOutcome& outcome);
+                                 const RoomOptimisationOutcome& outcome, Done done = {});
+
+/** What the end comes to, with its boxes and the save dialog, before anything is applied. */
+RoomOptimisationResult decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
+                               const RoomOptimisationOutcome& outcome);
 
 /** The failure box's title and text for the optimiser (the second cloud version's run without a
     result file has a title of its own). */

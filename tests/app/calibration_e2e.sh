@@ -35,9 +35,9 @@ show_requests() {
 
 # A window of the program named $1 (a box's title, a progress window's title).
 find_named() { named=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n 1); [ -n "$named" ]; }
-# The box named $1 answered with Return (its first button), repeated while it stays for 10 s: the
-# answer may start minutes of work on the message thread (the results sent to the devices), and a
-# repeated Return that arrives after the box has gone would press the page's focused button.
+# The box named $1 answered with Return (its first button), repeated while it stays for 10 s: a
+# loaded machine may be slow to close it, and a repeated Return that arrives after the box has gone
+# would press the page's focused button.
 answer_box() {
     poll "find_named '$1'" "${2:-300}" || fail "no box \"$1\""
     for _ in 1 2 3 4 5; do
@@ -105,7 +105,7 @@ next_page() { # the page that the click must show
         # A key that closed the box before may have reached the page's focused button already.
         applog_has "Showing the page $1" && break
         click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
-        # The page may apply the calibration's results first: a slow click is not repeated.
+        # The results may still be going out to the devices: a slow page is not clicked again.
         poll "applog_has 'Showing the page $1'" 100 && break
     done
     applog_has "Showing the page $1" || fail "no page $1"

@@ -39,9 +39,12 @@ protected:
         ASSERT_EQ (controller->getSetupPath(), path);
     }
 
+    /** The completion, and the application it queued for the controller thread. */
     RoomOptimisationResult complete (RoomOptimiser optimiser, RoomOptimisationOutcome outcome)
     {
-        return RoomOptimisationCompletion::complete (*controller, prompts, optimiser, outcome);
+        const auto result = RoomOptimisationCompletion::complete (*controller, prompts, optimiser, outcome);
+        runCommands();
+        return result;
     }
 
     juce::File groupResult (const juce::String& name) const
@@ -193,6 +196,28 @@ TEST_F (RoomOptimisationCompletionTest, AnInvalidNameIsRefused)
     EXPECT_TRUE (root.getChildFile ("Studio.tyr").existsAsFile());
     EXPECT_FALSE (root.getChildFile ("a#b.tyr").exists());
     EXPECT_TRUE (applied());
+}
+
+TEST_F (RoomOptimisationCompletionTest, TheResultsAreAppliedOnTheControllerThreadAndThePageToldAfterwards)
+{
+    openSetup();
+    prompts.queueAnswer (true);
+    std::vector<RoomOptimisationResult> told;
+    auto tell = [&told] (const RoomOptimisationResult& r) { told.push_back (r); };
+
+    RoomOptimisationCompletion::complete (*controller, prompts, RoomOptimiser::local, {Kind::succeeded, {}}, tell);
+    EXPECT_TRUE (told.empty()) << "the page is told once the results are in";
+    EXPECT_FALSE (applied()) << "nothing is applied on the message thread";
+
+    runCommands();
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0].status, Status::applied);
+    EXPECT_TRUE (applied());
+    EXPECT_TRUE (groupResult ("1001.txt").existsAsFile());
+
+    RoomOptimisationCompletion::complete (*controller, prompts, RoomOptimiser::local, {Kind::cancelled, {}}, tell);
+    ASSERT_EQ (told.size(), 2u) << "any other ending is told at once";
+    EXPECT_EQ (told[1].status, Status::cancelled);
 }
 
 TEST_F (RoomOptimisationCompletionTest, ADialogCancelledAppliesNothing)

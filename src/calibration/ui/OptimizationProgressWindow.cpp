@@ -84,11 +84,7 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
                        done = std::move (launch.done)] (CalibrationJob& finished, bool cancelled)
     {
         view->stopTimer();
-        const auto result =
-            RoomOptimisationCompletion::complete (controller, *prompts, optimiser, outcomeOf (finished, cancelled));
-
-        if (done != nullptr)
-            done (result);
+        RoomOptimisationCompletion::complete (controller, *prompts, optimiser, outcomeOf (finished, cancelled), done);
     };
 
     // A worker still running at the end of the stop time-out would be ended by force, which takes the

@@ -48,11 +48,7 @@ bool RoomFit2ProgressWindow::launch (RoomOptimisationLaunch launch)
     {
         const auto outcome = cancelled ? RoomOptimisationOutcome{RoomOptimisationOutcome::Kind::cancelled, {}}
                                        : static_cast<CloudRoomOptimisationJob&> (finished).getOutcome();
-        const auto result =
-            RoomOptimisationCompletion::complete (controller, *prompts, RoomOptimiser::cloudVersion2, outcome);
-
-        if (done != nullptr)
-            done (result);
+        RoomOptimisationCompletion::complete (controller, *prompts, RoomOptimiser::cloudVersion2, outcome, done);
     };
 
     // The run reports a cancel to the service before it ends: give it the time for that (a worker

@@ -87,7 +87,12 @@ TEST_F (OptimizationWindows, ALocalRunEndsWithTheResultsAppliedAfterSave)
     prompts.queueAnswer (true);
 
     ASSERT_TRUE (OptimizationProgressWindow::launch (launchOf (RoomOptimiser::local)));
-    runUntil ([this] { return result.has_value(); });
+    runUntil (
+        [this]
+        {
+            runCommands(); // the results' application, queued for the controller thread
+            return result.has_value();
+        });
 
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, RoomOptimisationResult::Status::applied) << result->message;
@@ -123,7 +128,12 @@ TEST_F (OptimizationWindows, TheGraphShowsTheInterimResultAndACancelEndsTheOptim
     auto* alert = view->findParentComponentOfClass<juce::AlertWindow>();
     ASSERT_NE (alert, nullptr);
     alert->exitModalState (0);
-    runUntil ([this] { return result.has_value(); });
+    runUntil (
+        [this]
+        {
+            runCommands(); // the results' application, queued for the controller thread
+            return result.has_value();
+        });
 
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, RoomOptimisationResult::Status::cancelled);
@@ -138,7 +148,12 @@ TEST_F (OptimizationWindows, AFailingOptimiserIsReportedWithItsText)
     prepareLocalJob ("fault=fail\nmessage=Optimization failed: bad recordings");
 
     ASSERT_TRUE (OptimizationProgressWindow::launch (launchOf (RoomOptimiser::local)));
-    runUntil ([this] { return result.has_value(); });
+    runUntil (
+        [this]
+        {
+            runCommands(); // the results' application, queued for the controller thread
+            return result.has_value();
+        });
 
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, RoomOptimisationResult::Status::failed);
@@ -186,7 +201,12 @@ TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDe
     ASSERT_TRUE (RoomFit2ProgressWindow::launch (launch));
     ASSERT_NE (RoomFit2ProgressWindow::getRunning(), nullptr);
 
-    runUntil ([this] { return result.has_value(); });
+    runUntil (
+        [this]
+        {
+            runCommands(); // the results' application, queued for the controller thread
+            return result.has_value();
+        });
     ASSERT_TRUE (result.has_value());
     EXPECT_EQ (result->status, RoomOptimisationResult::Status::applied) << result->title << ": " << result->message;
     EXPECT_TRUE (groupCalibrated());
