@@ -1,5 +1,6 @@
 #include "cloud/CloudCalibrationArchive.h"
 
+#include "setup/SetupArchiveReader.h"
 #include "setup/StoredZipWriter.h"
 
 namespace CloudCalibrationArchive
@@ -108,8 +109,11 @@ bool isResultName (const juce::String& fileName)
 
 bool isSafeResultPath (const juce::String& entryPath)
 {
-    if (entryPath.isEmpty() || entryPath.startsWithChar ('/') || entryPath.startsWithChar ('\\') ||
-        entryPath.containsChar (':') || entryPath.containsChar (0))
+    if (entryPath.isEmpty() || !SetupArchiveReader::isUtf8 (entryPath))
+        return false;
+
+    if (entryPath.startsWithChar ('/') || entryPath.startsWithChar ('\\') || entryPath.containsChar (':') ||
+        entryPath.containsChar (0))
         return false;
 
     const auto parts = pathParts (entryPath);

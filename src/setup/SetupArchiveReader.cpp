@@ -23,13 +23,6 @@ bool fail (juce::String& error, const juce::String& reason)
 /** True when the text's bytes are UTF-8. The zip reader keeps an entry's name as the bytes the
     archive holds, and a juce::String is walked as UTF-8: a lead byte without its continuation
     bytes is stepped past the end of the text. Nothing may walk a name before this passed. */
-bool isUtf8 (const juce::String& text)
-{
-    const auto* bytes = text.toRawUTF8();
-    const auto length = std::strlen (bytes);
-    return length <= static_cast<size_t> (std::numeric_limits<int>::max()) &&
-           juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length));
-}
 
 bool isPlainComponent (const juce::String& component)
 {
@@ -76,7 +69,7 @@ bool checkEntries (const juce::ZipFile& zip, const juce::File& target, juce::Str
     {
         const auto& entry = *zip.getEntry (i);
 
-        if (!isUtf8 (entry.filename))
+        if (!SetupArchiveReader::isUtf8 (entry.filename))
             return fail (error, "the name of entry " + juce::String (i + 1) + " is not UTF-8");
 
         const auto path = SetupArchiveReader::checkedEntryPath (entry.filename);
@@ -172,6 +165,14 @@ bool isEmptyFolder (const juce::File& folder)
            folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
 }
 } // namespace
+
+bool SetupArchiveReader::isUtf8 (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto length = std::strlen (bytes);
+    return length <= static_cast<size_t> (std::numeric_limits<int>::max()) &&
+           juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length));
+}
 
 juce::String SetupArchiveReader::checkedEntryPath (const juce::String& entryName)
 {

@@ -33,4 +33,8 @@ bool extractFile (const juce::File& archive, const juce::File& targetFolder, juc
 /** The entry name as a relative path of plain components joined by '/' (a trailing '/' kept for
     folder entries); "" when the name is refused (a name that is not UTF-8 among them). */
 juce::String checkedEntryPath (const juce::String& entryName);
+
+/** True when an entry name's bytes are valid UTF-8. Check it before any other text operation on
+    a name read from an archive: JUCE's string functions read a broken sequence past its end. */
+bool isUtf8 (const juce::String& entryName);
 } // namespace SetupArchiveReader

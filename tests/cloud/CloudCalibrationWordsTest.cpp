@@ -164,6 +164,25 @@ TEST_F (CloudCalibrationArchiveTest, ResultPathsMustStayInsideAndBeResults)
     for (const auto* bad : {"../x.txt", "a/../../x.txt", "/etc/x.txt", "\\x.txt", "C:x.txt", "c:\\x.txt", "roomopt.exe",
                             "lowopt.exe", "roomfit", "sub/", "", ".txt", "a//b.txt", "./a.txt"})
         EXPECT_FALSE (Archive::isSafeResultPath (bad)) << bad;
+
+    // Names as a result archive may carry them: raw bytes, broken UTF-8 refused before any text
+    // operation reads past their end (a lead byte with its continuations missing, a stray
+    // continuation, a byte that never leads), whole sequences kept.
+    struct Name
+    {
+        const char* bytes;
+        bool safe;
+    };
+
+    for (const auto& name :
+         {Name{"graphs/1001.gra", true}, Name{"caf\xc3\xa9/1001.txt", true}, Name{"graphs/1001.gra\xff\xff\xff", false},
+          Name{"\xe2\x82/1001.txt", false}, Name{"1001.txt\xc3", false},
+          Name{"\x80"
+               "1001.txt",
+               false},
+          Name{"\xf8\x88\x80\x80\x80.txt", false}})
+        EXPECT_EQ (Archive::isSafeResultPath (juce::String::fromUTF8 (name.bytes)), name.safe)
+            << juce::String::toHexString (name.bytes, (int)std::strlen (name.bytes));
 }
 
 TEST_F (CloudCalibrationArchiveTest, ABadEntryUnpacksNothing)
