@@ -6,37 +6,13 @@
 #include "cloud/CloudCalibrationArchive.h"
 #include "fuzz/common/FuzzChecks.h"
 
+#include "fuzz/common/FuzzWorkspace.h"
+
 #include <cstdint>
-#include <unistd.h>
 
 namespace
 {
 using FuzzChecks::check;
-
-struct Workspace
-{
-    Workspace()
-    {
-        FuzzChecks::silenceLog();
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("orv-fuzz-calibration-extract-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        root = juce::File (juce::String (::mkdtemp (pattern.data())));
-        folder = root.getChildFile ("Calibration");
-        archive = root.getChildFile ("ToDownload.zip");
-    }
-
-    ~Workspace() { root.deleteRecursively(); }
-
-    juce::File root, folder, archive;
-};
-
-Workspace& workspace()
-{
-    static Workspace shared;
-    return shared;
-}
 
 juce::StringArray listing (const juce::File& folder)
 {
@@ -52,8 +28,11 @@ juce::StringArray listing (const juce::File& folder)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& w = workspace();
-    w.folder.deleteRecursively();
+    const FuzzWorkspace workspace ("orv-fuzz-calibration-extract");
+    const struct
+    {
+        juce::File root, folder, archive;
+    } w{workspace.root, workspace.child ("Calibration"), workspace.child ("ToDownload.zip")};
     check (w.folder.createDirectory());
     check (w.folder.getChildFile ("roomopt.exe").replaceWithText ("the optimiser"));
     check (w.folder.getChildFile ("1001.txt").replaceWithText ("old result"));

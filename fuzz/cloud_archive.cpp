@@ -6,38 +6,13 @@
 #include "cloud/CloudSetupJobs.h"
 #include "fuzz/common/FuzzChecks.h"
 
+#include "fuzz/common/FuzzWorkspace.h"
+
 #include <cstdint>
-#include <unistd.h>
 
 namespace
 {
 using FuzzChecks::check;
-
-struct Workspace
-{
-    Workspace()
-    {
-        FuzzChecks::silenceLog();
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("orv-fuzz-cloud-archive-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        root = juce::File (juce::String (::mkdtemp (pattern.data())));
-        setups = root.getChildFile ("Setup Files");
-        archive = root.getChildFile ("Studio.zip");
-        marker = root.getChildFile ("marker.txt");
-    }
-
-    ~Workspace() { root.deleteRecursively(); }
-
-    juce::File root, setups, archive, marker;
-};
-
-Workspace& workspace()
-{
-    static Workspace shared;
-    return shared;
-}
 
 juce::Array<juce::File> everything (const juce::File& folder)
 {
@@ -47,13 +22,16 @@ juce::Array<juce::File> everything (const juce::File& folder)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& space = workspace();
-    space.setups.deleteRecursively();
+    const FuzzWorkspace workspace ("orv-fuzz-cloud-archive");
+    const struct
+    {
+        juce::File root, setups, archive, marker;
+    } space{workspace.root, workspace.child ("Setup Files"), workspace.child ("Studio.zip"),
+            workspace.child ("marker.txt")};
     space.setups.getChildFile ("_Studio").createDirectory();
     space.setups.getChildFile ("_Studio/old.txt").replaceWithText ("old data");
     space.setups.getChildFile ("Studio.tyr").replaceWithText ("old setup");
     space.marker.replaceWithText ("marker");
-    space.archive.deleteFile();
     {
         // Written even when empty (replaceWithData deletes the file for no bytes).
         juce::FileOutputStream out (space.archive);

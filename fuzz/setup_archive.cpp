@@ -2,57 +2,28 @@
 // nothing may be written anywhere but the target folder: after a refusal the work folder is as
 // it was, after success it holds the target folder alone, and the marker beside it is untouched.
 #include "fuzz/common/FuzzChecks.h"
+#include "fuzz/common/FuzzWorkspace.h"
 #include "setup/SetupArchiveReader.h"
 
 #include <cstdint>
-#include <unistd.h>
-
-namespace
-{
-struct Workspace
-{
-    Workspace()
-    {
-        FuzzChecks::silenceLog();
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("orv-fuzz-archive-XXXXXX")
-                           .getFullPathName()
-                           .toStdString();
-        root = juce::File (juce::String (::mkdtemp (pattern.data())));
-        work = root.getChildFile ("work");
-        marker = root.getChildFile ("marker.txt");
-    }
-
-    ~Workspace() { root.deleteRecursively(); }
-
-    juce::File root, work, marker;
-};
-
-Workspace& workspace()
-{
-    static Workspace shared;
-    return shared;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    auto& space = workspace();
-    space.work.deleteRecursively();
-    space.work.createDirectory();
-    space.marker.replaceWithText ("marker");
+    const FuzzWorkspace space ("orv-fuzz-archive");
+    const auto work = space.child ("work");
+    const auto marker = space.child ("marker.txt");
+    FuzzChecks::check (work.createDirectory() && marker.replaceWithText ("marker"));
 
-    const auto target = space.work.getChildFile ("unpacked");
+    const auto target = work.getChildFile ("unpacked");
     juce::MemoryInputStream in (data, size, false);
     juce::String error;
     const bool unpacked = SetupArchiveReader::extract (in, target, error);
 
     const auto left =
-        space.work.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
+        work.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no);
     FuzzChecks::check (unpacked ? (left.size() == 1 && left[0] == target) : left.isEmpty());
     FuzzChecks::check (unpacked || error.isNotEmpty());
-    FuzzChecks::check (space.marker.loadFileAsString() == "marker");
+    FuzzChecks::check (marker.loadFileAsString() == "marker");
     FuzzChecks::check (space.root.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 2);
 
     if (unpacked)

@@ -7,9 +7,11 @@
 //   6 a knob report (arg: turns and presses)                    7 an adapter event, or, with
 //     bit 7 set, the firmware-busy flag toggled
 // After every cycle the device records must agree with the engine's address table, and the level
-// must stay within -130 to 0 dB.
+// must stay within -130 to 0 dB. Every input starts from a controller of its own, so that a
+// failure is found again from the input alone.
 
 #include "controller/Supervision.h"
+#include "cloud/HttpClient.h"
 #include "control/knob/kvnPowerMateUSB.h"
 #include "controller/ControllerInternals.h"
 #include "platform/PlatformInfo.h"
@@ -40,6 +42,20 @@ void check (bool condition)
         std::abort();
 }
 
+/** No cloud: the start-up's login check ends at once instead of waiting on a connection. */
+struct OfflineHttp final : HttpClient
+{
+    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return {};
+    }
+
+    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
+    {
+        return {};
+    }
+};
+
 /** One controller on a fresh simulated network per input, in a folder of its own. */
 struct Run
 {
@@ -63,6 +79,7 @@ struct Run
         services.knobTransport = knob;
         services.sleeper = &sleeper;
         services.platform = &platform;
+        services.http = &http;
         services.startThread = false;
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
@@ -74,20 +91,6 @@ struct Run
     {
         controller.reset();
         root.deleteRecursively();
-    }
-
-    void restart()
-    {
-        network->apply (sim::SimNetwork::Happening::adapterPluggedIn);
-        controller->getEngine()->getLink().connect();
-
-        for (int i = 0; i < deviceCount; ++i)
-            network->apply (sim::SimNetwork::Happening::deviceBackReset, static_cast<uint32_t> (0x100001 + i));
-
-        network->getAdapter().clearQueuedEvents();
-        controller->getAdapterNode()->setFirmwareBusy (false);
-        controller->newSetup(); // the knob's reader (a thread) is made by the first knob event
-        controller->getSupervision().runQueuedCommands();
     }
 
     void checkRecords()
@@ -127,6 +130,7 @@ struct Run
         adapter.queuePingEvents (events[argument & 7]);
     }
 
+    OfflineHttp http;
     juce::File root{juce::File::createTempFile ("orv-fuzz-supervision")};
     FolderPlatformInfo platform{root};
     sim::SimSleeper sleeper;
@@ -139,15 +143,11 @@ struct Run
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     // No message manager: what the controller posts to the message thread is dropped.
-    // The logger and the controller live as long as the process and are never destroyed: torn down
-    // at exit they would run after JUCE's own static objects are gone.
+    // The logger lives as long as the process and is never destroyed: torn down at exit it would
+    // be after JUCE's own static objects are gone.
     static auto* logger = new SilentLogger();
     juce::Logger::setCurrentLogger (logger);
-    // One controller for every input (starting one is slow); each input starts from a plugged
-    // adapter, every device back on the bus without address, no firmware update and a new setup.
-    static auto* runner = new Run();
-    auto& run = *runner;
-    run.restart();
+    Run run;
     using Happening = sim::SimNetwork::Happening;
 
     for (size_t i = 0; i < std::min<size_t> (size, maxEvents); ++i)

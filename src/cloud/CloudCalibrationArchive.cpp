@@ -122,7 +122,7 @@ bool isSafeResultPath (const juce::String& entryPath)
         return false;
 
     for (const auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
+        if (!SetupArchiveReader::isPlainComponent (part))
             return false;
 
     return isResultName (parts[parts.size() - 1]);

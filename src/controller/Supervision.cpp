@@ -270,14 +270,35 @@ void Supervision::markTkChannelsLocked (const KNetDevice& subwoofer, int address
     }
 }
 
+void Supervision::moveTkChannelsLocked (const KNetDevice& subwoofer, int from, int to)
+{
+    context.stateLock.assertHeldByMe ("moveTkChannelsLocked");
+    auto* setup = context.getSetup();
+
+    for (int i = 0; i < setup->getNumDevices(); ++i)
+    {
+        auto& channel = *setup->getDevice (i);
+
+        if (channel.isTkMonitor() && channel.getSerialNumber() == subwoofer.getSerialNumber() &&
+            channel.getAddress() == from)
+            channel.setAddress (to);
+    }
+}
+
 bool Supervision::reconcileDevice (KNetDevice& device, int address)
 {
     // The old entry goes, the model follows; a moved device is identified again, which changes
     // its texts: under the lock. The presence check and the status reply write atomics only.
-    if (device.getAddress() != address)
+    if (const int oldAddress = device.getAddress(); oldAddress != address)
     {
         std::lock_guard<StateLock> state (context.stateLock);
         device.setAddress (address);
+
+        // A TK subwoofer found online at another address (discovery gave it one below its old
+        // address, which the upward walk meets first): its channels are its outputs, so those
+        // still at the old address move with it.
+        if (device.isOnline() && isTkSubwoofer (device))
+            moveTkChannelsLocked (device, oldAddress, address);
     }
     else
     {

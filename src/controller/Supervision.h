@@ -71,6 +71,7 @@ private:
     bool reconnectAdapter();
     void markEveryDeviceOffline();
     void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
+    void moveTkChannelsLocked (const KNetDevice& subwoofer, int from, int to);
     bool reconcileAddresses();
     bool reconcileDevice (KNetDevice& device, int address);
     bool answersAt (int address);

@@ -20,23 +20,6 @@ bool fail (juce::String& error, const juce::String& reason)
     return false;
 }
 
-/** True when the text's bytes are UTF-8. The zip reader keeps an entry's name as the bytes the
-    archive holds, and a juce::String is walked as UTF-8: a lead byte without its continuation
-    bytes is stepped past the end of the text. Nothing may walk a name before this passed. */
-
-bool isPlainComponent (const juce::String& component)
-{
-    if (component.isEmpty() || component == "." || component == ".." ||
-        component.getNumBytesAsUTF8() > maxComponentBytes)
-        return false;
-
-    for (auto c : component)
-        if (c < 0x20 || c == 0x7f || c == ':')
-            return false;
-
-    return true;
-}
-
 /** A fresh hidden folder beside the target. */
 juce::File makeStagingFolder (const juce::File& target)
 {
@@ -172,6 +155,21 @@ bool SetupArchiveReader::isUtf8 (const juce::String& text)
     const auto length = std::strlen (bytes);
     return length <= static_cast<size_t> (std::numeric_limits<int>::max()) &&
            juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length));
+}
+
+bool SetupArchiveReader::isPlainComponent (const juce::String& component)
+{
+    // Names of dots alone: "." and ".." lead elsewhere, and a folder listing does not show the
+    // longer ones ("...", "...."), so a file of that name could be neither found nor deleted (and
+    // Windows does not keep such a name at all).
+    if (component.isEmpty() || component.containsOnly (".") || component.getNumBytesAsUTF8() > maxComponentBytes)
+        return false;
+
+    for (auto c : component)
+        if (c < 0x20 || c == 0x7f || c == ':')
+            return false;
+
+    return true;
 }
 
 juce::String SetupArchiveReader::checkedEntryPath (const juce::String& entryName)

@@ -6,8 +6,8 @@
     nothing lands outside the folder meant for it.
 
     Every entry is checked before anything is written: its name must be a relative path inside
-    the target (no "..", no absolute path, no drive, backslashes taken as separators), it must not
-    be a symbolic link, and the counts and sizes must stay within the limits below. The entries
+    the target (no "." or ".." or other name of dots alone, no absolute path, no drive, backslashes taken as
+   separators), it must not be a symbolic link, and the counts and sizes must stay within the limits below. The entries
     are unpacked into a hidden folder beside the target, which is renamed to the target only when
     all of them were written: a bad archive leaves nothing behind. */
 namespace SetupArchiveReader
@@ -33,6 +33,10 @@ bool extractFile (const juce::File& archive, const juce::File& targetFolder, juc
 /** The entry name as a relative path of plain components joined by '/' (a trailing '/' kept for
     folder entries); "" when the name is refused (a name that is not UTF-8 among them). */
 juce::String checkedEntryPath (const juce::String& entryName);
+
+/** True when one component of an entry's path may be a file or folder name here: not empty, not
+    made of dots alone, no control character or ':', at most 255 bytes. */
+bool isPlainComponent (const juce::String& component);
 
 /** True when an entry name's bytes are valid UTF-8. Check it before any other text operation on
     a name read from an archive: JUCE's string functions read a broken sequence past its end. */

@@ -161,8 +161,9 @@ TEST_F (CloudCalibrationArchiveTest, ResultPathsMustStayInsideAndBeResults)
     for (const auto* good : {"a.txt", "1001.tt", "toorv.json", "sub/x.gra", "sub\\y.gtd", "r.WAV"})
         EXPECT_TRUE (Archive::isSafeResultPath (good)) << good;
 
-    for (const auto* bad : {"../x.txt", "a/../../x.txt", "/etc/x.txt", "\\x.txt", "C:x.txt", "c:\\x.txt", "roomopt.exe",
-                            "lowopt.exe", "roomfit", "sub/", "", ".txt", "a//b.txt", "./a.txt"})
+    for (const auto* bad :
+         {"../x.txt", "a/../../x.txt", "/etc/x.txt", "\\x.txt", "C:x.txt", "c:\\x.txt", "roomopt.exe", "lowopt.exe",
+          "roomfit", "sub/", "", ".txt", "a//b.txt", "./a.txt", ".../x.txt", "a/..../x.txt", "a\tb.txt"})
         EXPECT_FALSE (Archive::isSafeResultPath (bad)) << bad;
 
     // Names as a result archive may carry them: raw bytes, broken UTF-8 refused before any text

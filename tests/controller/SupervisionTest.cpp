@@ -1,6 +1,7 @@
 #include "support/ControllerFixture.h"
 
 #include "control/knob/kvnPowerMateUSB.h"
+#include "network/KNetProtocol.h"
 
 using Happening = sim::SimNetwork::Happening;
 
@@ -232,6 +233,43 @@ TEST_F (SupervisionTest, ATkSubwooferComesBackWithItsEightChannelsAndLeavesTheOt
     EXPECT_EQ (tkChannels (tkFirst).size(), 8u) << "the channels come back, not again";
     EXPECT_TRUE (recordsAgreeWithTable());
     EXPECT_EQ (c.networkChanged.getSendCount() > 0, true);
+}
+
+TEST_F (SupervisionTest, ATkSubwooferReaddressedBelowItsOldAddressTakesItsChannelsAlong)
+{
+    // Every address but one taken, the TK subwoofer last at the top: once the first monitor is
+    // gone, a reset subwoofer is given the freed address at the bottom, which the walk over the
+    // table meets while its record is still online at the old one.
+    constexpr int monitors = KNetProtocol::lastDeviceAddress - KNetProtocol::firstDeviceAddress;
+
+    for (int i = 0; i < monitors; ++i)
+        addModel ("Q201A", monitorA + static_cast<uint32_t> (i));
+
+    addModel ("RAZ503I", tkFirst);
+    auto& c = startAndDiscover();
+    ASSERT_EQ (device (tkFirst)->getAddress(), KNetProtocol::lastDeviceAddress);
+    ASSERT_EQ (device (monitorA)->getAddress(), KNetProtocol::firstDeviceAddress);
+
+    network->apply (Happening::deviceSilent, monitorA);
+    untilDiscovery();
+    ASSERT_FALSE (device (monitorA)->isOnline());
+
+    network->apply (Happening::deviceReset, tkFirst);
+    untilDiscovery();
+    untilDiscovery();
+
+    const int address = device (tkFirst)->getAddress();
+    ASSERT_TRUE (device (tkFirst)->isOnline());
+    EXPECT_EQ (address, KNetProtocol::firstDeviceAddress);
+    EXPECT_EQ (c.getEngine()->getNodeId (address), tkFirst);
+
+    for (auto* channel : tkChannels (tkFirst))
+    {
+        EXPECT_TRUE (channel->isOnline()) << channel->getDisplayModelName();
+        EXPECT_EQ (channel->getAddress(), address) << channel->getDisplayModelName() << " follows its subwoofer";
+    }
+
+    EXPECT_TRUE (recordsAgreeWithTable());
 }
 
 TEST_F (SupervisionTest, FirmwareBusySendsNothingAndLeavesTheEventsPending)

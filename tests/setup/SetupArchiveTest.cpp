@@ -221,6 +221,8 @@ TEST_F (SetupArchiveTest, HostileArchivesLeaveNothingBehind)
         {"inner parent", archiveOf ({"ok.txt", "a/../../x"})},
         {"drive", archiveOf ({"C:\\x"})},
         {"dot", archiveOf ({"a/./b"})},
+        // A name of dots alone does not show in a folder listing: such a file could not be deleted.
+        {"dots alone", archiveOf ({"ok.txt", "a/......"})},
         {"twice", archiveOf ({"a", "a"})},
         {"empty name", archiveOf ({"ok.txt", ""})},
         // Names that are not UTF-8, the bad byte last: walked as UTF-8 they were read past their end.
@@ -257,8 +259,8 @@ TEST_F (SetupArchiveTest, EntryPathsAreCheckedComponentByComponent)
 
     for (const auto& c :
          {Case{"_Studio/Group_1/1001.tt", "_Studio/Group_1/1001.tt"}, Case{"a\\b", "a/b"}, Case{"folder/", "folder/"},
-          Case{"...", "..."}, Case{"../x", ""}, Case{"/x", ""}, Case{"\\x", ""}, Case{"a//b", ""}, Case{"a/..", ""},
-          Case{"C:/x", ""}, Case{"", ""}, Case{"/", ""}})
+          Case{"...", ""}, Case{"a/....../b", ""}, Case{".a/b..", ".a/b.."}, Case{"../x", ""}, Case{"/x", ""},
+          Case{"\\x", ""}, Case{"a//b", ""}, Case{"a/..", ""}, Case{"C:/x", ""}, Case{"", ""}, Case{"/", ""}})
         EXPECT_EQ (SetupArchiveReader::checkedEntryPath (c.name), c.path) << c.name;
 
     // A name is bytes as the archive holds them; one that is not UTF-8 is refused before it is walked.
