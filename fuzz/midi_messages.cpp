@@ -5,6 +5,7 @@
 #include "common/FuzzChecks.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiMessageText.h"
+#include "platform/TextDecoding.h"
 
 #include <juce_events/juce_events.h>
 
@@ -150,16 +151,9 @@ void describe (const uint8_t* data, size_t size)
     of the properties file. */
 void settingsValues (const uint8_t* data, size_t size)
 {
-    const auto* chars = reinterpret_cast<const char*> (data);
-    const auto length = static_cast<int> (size);
     // Values reach the loader as text read by the XML parser, which is always valid: bytes that are
     // not UTF-8 are taken as Latin-1 here.
-    juce::String text;
-    if (juce::CharPointer_UTF8::isValidString (chars, length))
-        text = juce::String::fromUTF8 (chars, length);
-    else
-        for (size_t i = 0; i < size; ++i)
-            text += juce::String::charToString (static_cast<juce::juce_wchar> (data[i]));
+    const auto text = TextDecoding::fromBytes (data, size);
     juce::StringArray keys{MidiSettings::enabledKey, MidiSettings::channelKey, MidiSettings::volumeStepKey,
                            MidiSettings::inputDeviceKey, MidiSettings::outputDeviceKey};
     for (const auto& info : MidiFunctions::all())

@@ -1,7 +1,69 @@
 #include "platform/TextDecoding.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
+
+namespace
+{
+/** The continuation bytes a lead byte calls for, and the range its first one must lie in (which
+    is what shuts out overlong forms, surrogates and code points above U+10FFFF); 0 continuations
+    for a byte that cannot lead. */
+struct Lead
+{
+    int continuations;
+    uint8_t firstLow, firstHigh;
+};
+
+Lead leadOf (uint8_t byte)
+{
+    if (byte >= 0xC2 && byte <= 0xDF)
+        return {1, 0x80, 0xBF};
+    if (byte == 0xE0)
+        return {2, 0xA0, 0xBF};
+    if (byte == 0xED)
+        return {2, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF)
+        return {2, 0x80, 0xBF};
+    if (byte == 0xF0)
+        return {3, 0x90, 0xBF};
+    if (byte == 0xF4)
+        return {3, 0x80, 0x8F};
+    if (byte >= 0xF1 && byte <= 0xF3)
+        return {3, 0x80, 0xBF};
+    return {0, 0, 0};
+}
+} // namespace
+
+bool TextDecoding::isUtf8 (const char* bytes, size_t numBytes)
+{
+    const auto* p = reinterpret_cast<const uint8_t*> (bytes);
+    size_t i = 0;
+
+    while (i < numBytes)
+    {
+        const auto byte = p[i++];
+
+        if (byte < 0x80)
+            continue;
+
+        const auto lead = leadOf (byte);
+
+        if (lead.continuations == 0 || numBytes - i < static_cast<size_t> (lead.continuations))
+            return false;
+
+        if (p[i] < lead.firstLow || p[i] > lead.firstHigh)
+            return false;
+
+        for (int k = 1; k < lead.continuations; ++k)
+            if ((p[i + static_cast<size_t> (k)] & 0xC0) != 0x80)
+                return false;
+
+        i += static_cast<size_t> (lead.continuations);
+    }
+
+    return true;
+}
 
 juce::String TextDecoding::fromBytes (const void* data, size_t numBytes)
 {
@@ -18,7 +80,7 @@ juce::String TextDecoding::fromBytes (const void* data, size_t numBytes)
 
     const auto size = static_cast<int> (numBytes);
 
-    if (juce::CharPointer_UTF8::isValidString (bytes, size))
+    if (isUtf8 (bytes, numBytes))
         return juce::String::fromUTF8 (bytes, size);
 
     juce::Array<juce::juce_wchar> characters;

@@ -1,8 +1,9 @@
 #include "setup/SetupArchiveReader.h"
 
+#include "platform/TextDecoding.h"
+
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -152,9 +153,7 @@ bool isEmptyFolder (const juce::File& folder)
 bool SetupArchiveReader::isUtf8 (const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();
-    const auto length = std::strlen (bytes);
-    return length <= static_cast<size_t> (std::numeric_limits<int>::max()) &&
-           juce::CharPointer_UTF8::isValidString (bytes, static_cast<int> (length));
+    return TextDecoding::isUtf8 (bytes, std::strlen (bytes));
 }
 
 bool SetupArchiveReader::isPlainComponent (const juce::String& component)

@@ -38,7 +38,8 @@ juce::String checkedEntryPath (const juce::String& entryName);
     made of dots alone, no control character or ':', at most 255 bytes. */
 bool isPlainComponent (const juce::String& component);
 
-/** True when an entry name's bytes are valid UTF-8. Check it before any other text operation on
-    a name read from an archive: JUCE's string functions read a broken sequence past its end. */
+/** True when an entry name's bytes are well-formed UTF-8 (TextDecoding::isUtf8). Check it before
+    any other text operation on a name read from an archive: JUCE's string functions read a broken
+    sequence, or an overlong zero, past its end. */
 bool isUtf8 (const juce::String& entryName);
 } // namespace SetupArchiveReader

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
 class BoundedFileReadTest : public ::testing::Test
@@ -40,5 +42,34 @@ TEST (TextDecoding, UTF8OrOneCharacterPerByteUpToTheFirstZero)
     ASSERT_EQ (latin.length(), 3);
     EXPECT_EQ (latin[0], static_cast<juce::juce_wchar> (0xE9));
     EXPECT_EQ (latin[2], static_cast<juce::juce_wchar> (0xC3));
+
+    // An overlong zero inside is no UTF-8: taken as UTF-8, the text's characters ended there but
+    // its bytes did not, and a part of it was copied past its end.
+    const auto overlong = TextDecoding::fromBytes ("J\xe0\x80\x80J", 5);
+    ASSERT_EQ (overlong.length(), 5);
+    EXPECT_EQ (overlong.substring (2), juce::String::charToString (0x80) + juce::String::charToString (0x80) + "J");
+}
+
+TEST (TextDecoding, OnlyWellFormedUtf8CountsAsUtf8)
+{
+    struct Case
+    {
+        const char* bytes;
+        bool utf8;
+    };
+
+    for (const auto& c :
+         {Case{"plain", true}, Case{"\xc3\xa9", true}, Case{"\xe0\xa0\x80", true}, Case{"\xed\x9f\xbf", true},
+          Case{"\xf0\x90\x80\x80", true}, Case{"\xf4\x8f\xbf\xbf", true}, Case{"\xc0\x80", false}, // overlong zero
+          Case{"\xc1\xbf", false},                                                                 // overlong
+          Case{"\xe0\x80\x80", false},                                                             // overlong zero
+          Case{"\xe0\x9f\xbf", false},                                                             // overlong
+          Case{"\xf0\x80\x80\x80", false},                                                         // overlong zero
+          Case{"\xed\xa0\x80", false},                                                             // a surrogate
+          Case{"\xf4\x90\x80\x80", false},                                                         // above U+10FFFF
+          Case{"\xf5\x80\x80\x80", false}, Case{"\x80", false}, Case{"\xe2\x82", false}, Case{"\xe2\x28\xa1", false},
+          Case{"\xf3\x7a\x02", false}})
+        EXPECT_EQ (TextDecoding::isUtf8 (c.bytes, std::strlen (c.bytes)), c.utf8)
+            << juce::String::toHexString (c.bytes, static_cast<int> (std::strlen (c.bytes)));
 }
 } // namespace

@@ -264,7 +264,7 @@ TEST_F (SetupArchiveTest, EntryPathsAreCheckedComponentByComponent)
         EXPECT_EQ (SetupArchiveReader::checkedEntryPath (c.name), c.path) << c.name;
 
     // A name is bytes as the archive holds them; one that is not UTF-8 is refused before it is walked.
-    for (const auto* bytes : {"a/\xff", "a/\xe2\x82", "\x80\x80", "\xf8\x88\x80\x80\x80"})
+    for (const auto* bytes : {"a/\xff", "a/\xe2\x82", "\x80\x80", "\xf8\x88\x80\x80\x80", "a/\xe0\x80\x80x"})
         EXPECT_EQ (SetupArchiveReader::checkedEntryPath (
                        juce::String::fromUTF8 (bytes, static_cast<int> (std::strlen (bytes)))),
                    "")
