@@ -38,6 +38,7 @@ for _ in 1 2 3; do
     poll popup_geometry 20 && break
 done
 popup_geometry || fail "the click mode list did not open"
+sleep 0.3 # a menu takes no click in its first quarter second
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT * 5 / 8)) sleep 0.2 click 1
 poll '! popup_shown' 30 || fail "the click mode list stayed open"
 sleep 0.5

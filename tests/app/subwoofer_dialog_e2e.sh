@@ -42,9 +42,17 @@ find_list() {
     done
     return 1
 }
-# Row $1 of the $2 rows of the open list, clicked.
+# Row $1 of the $2 rows of the open list (about $3 pixels wide), clicked until the list closes.
+# A menu takes no click in its first quarter second, so a click that came too early is lost.
 pick_row() {
-    xdotool mousemove $((list_x + list_width / 2)) $((list_y + list_height * (2 * $1 - 1) / (2 * $2))) sleep 0.2 click 1
+    local attempt
+    for attempt in 1 2 3; do
+        sleep 0.3
+        xdotool mousemove $((list_x + list_width / 2)) $((list_y + list_height * (2 * $1 - 1) / (2 * $2))) sleep 0.2 click 1
+        poll "! find_list $3" 10 && return 0
+        find_list "$3" || return 0
+    done
+    return 1
 }
 
 # 2. The group plays digital (the input list at y 296 on the left: Analog, Digital), so that the
@@ -54,8 +62,7 @@ for _ in 1 2 3; do
     poll "find_list 150" 20 && break
 done
 find_list 150 || fail "the input list did not open"
-pick_row 2 2
-poll '! find_list 150' 30 || fail "the input list stayed open"
+pick_row 2 2 150 || fail "the input list stayed open"
 sleep 1
 
 # 3. The subwoofer's cell (ring 2, cell 8 on the group page).
@@ -90,7 +97,7 @@ for _ in 1 2 3; do
     poll "find_list 140" 20 && break
 done
 find_list 140 || fail "the LFE list did not open"
-pick_row 3 3
+pick_row 3 3 140 || fail "the LFE list stayed open"
 expect_after "$before" "^[0-9]+: $address 3E 00 00" "LFE in B"
 sleep 1
 since "$before" > "$work/after.log"
