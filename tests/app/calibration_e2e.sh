@@ -105,8 +105,9 @@ next_page() { # the page that the click must show
         # A key that closed the box before may have reached the page's focused button already.
         applog_has "Showing the page $1" && break
         click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
-        # The results may still be going out to the devices: a slow page is not clicked again.
-        poll "applog_has 'Showing the page $1'" 100 && break
+        # The results may still be going out to the devices: a slow page is not clicked again (a
+        # second click would land on the next page's Skip).
+        poll "applog_has 'Showing the page $1'" 300 && break
     done
     applog_has "Showing the page $1" || fail "no page $1"
     sleep 1
