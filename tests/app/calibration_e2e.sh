@@ -96,7 +96,7 @@ answer_box "Calibration Completed" 400
 
 # 6. The button at the bottom right of each calibration page leads on: Confirm RoomFit to the phase
 # page (the group has subwoofers and bass management). A click is repeated only when its page stays
-# for 10 s.
+# for 30 s.
 next_page() { # the page that the click must show
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$window")"
