@@ -94,8 +94,12 @@ show_requests() { echo "--- request log since the drag"; since "$drag_start" | t
 find_question() { question=$(xdotool search --onlyvisible --name '^Save settings$' 2>/dev/null | head -n 1); [ -n "$question" ]; }
 before=$(mark)
 eval "$(xdotool getwindowgeometry --shell "$editor")"
-xdotool mousemove --window "$editor" $((WIDTH - 14)) 13 sleep 0.3 click 1
-poll find_question 50 || fail "no Save settings question after the close button"
+# A first click may only bring the focus: it is repeated while no question opens.
+for _ in 1 2 3; do
+    xdotool mousemove --window "$editor" $((WIDTH - 14)) 13 sleep 0.3 click 1
+    poll find_question 50 && break
+done
+find_question || fail "no Save settings question after the close button"
 sleep 0.5
 xdotool key Return
 poll '! find_editor' 50 || fail "the editor stayed after Yes"
