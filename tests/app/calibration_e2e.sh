@@ -100,9 +100,10 @@ answer_box "Calibration Completed" 400
 next_page() { # the page that the click must show
     local WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    sleep 1
+    # A key that closed the box before may have reached the page's focused button, whose page can
+    # take seconds to show: a click meanwhile would land on that page's Skip.
+    sleep 3
     for _ in 1 2 3; do
-        # A key that closed the box before may have reached the page's focused button already.
         applog_has "Showing the page $1" && break
         click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
         # The results may still be going out to the devices: a slow page is not clicked again (a
