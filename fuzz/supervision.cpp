@@ -11,7 +11,6 @@
 // failure is found again from the input alone.
 
 #include "controller/Supervision.h"
-#include "cloud/HttpClient.h"
 #include "control/knob/kvnPowerMateUSB.h"
 #include "controller/ControllerInternals.h"
 #include "platform/PlatformInfo.h"
@@ -21,6 +20,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimSleeper.h"
+#include "sim/cloud/OfflineHttpClient.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,20 +41,6 @@ void check (bool condition)
     if (!condition)
         std::abort();
 }
-
-/** No cloud: the start-up's login check ends at once instead of waiting on a connection. */
-struct OfflineHttp final : HttpClient
-{
-    HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
-    {
-        return {};
-    }
-
-    HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
-    {
-        return {};
-    }
-};
 
 /** One controller on a fresh simulated network per input, in a folder of its own. */
 struct Run
@@ -130,7 +116,7 @@ struct Run
         adapter.queuePingEvents (events[argument & 7]);
     }
 
-    OfflineHttp http;
+    sim::OfflineHttpClient http; // the start-up's login check ends at once
     juce::File root{juce::File::createTempFile ("orv-fuzz-supervision")};
     FolderPlatformInfo platform{root};
     sim::SimSleeper sleeper;

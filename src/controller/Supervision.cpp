@@ -247,42 +247,42 @@ void Supervision::markEveryDeviceOffline()
     }
 }
 
+void Supervision::forEachTkChannelLocked (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit)
+{
+    auto* setup = context.getSetup();
+
+    // Only the channels of this subwoofer: a second TK subwoofer's channels are left alone.
+    for (int i = 0; i < setup->getNumDevices(); ++i)
+        if (auto& channel = *setup->getDevice (i);
+            channel.isTkMonitor() && channel.getSerialNumber() == subwoofer.getSerialNumber())
+            visit (channel);
+}
+
 void Supervision::markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online)
 {
     context.stateLock.assertHeldByMe ("markTkChannelsLocked");
-    auto* setup = context.getSetup();
+    forEachTkChannelLocked (subwoofer,
+                            [address, online] (KNetDevice& channel)
+                            {
+                                // The subwoofer's entry at its new address is never cleared through a channel.
+                                if (channel.getAddress() != address)
+                                    channel.setAddress (0);
+                                else if (channel.getModel() != nullptr)
+                                    channel.getModel()->setAddress (0);
 
-    // Only the channels of this subwoofer: a second TK subwoofer's channels keep their address.
-    for (int i = 0; i < setup->getNumDevices(); ++i)
-    {
-        auto& channel = *setup->getDevice (i);
-
-        if (!channel.isTkMonitor() || channel.getSerialNumber() != subwoofer.getSerialNumber())
-            continue;
-
-        // The subwoofer's entry at its new address is never cleared through a channel.
-        if (channel.getAddress() != address)
-            channel.setAddress (0);
-        else if (channel.getModel() != nullptr)
-            channel.getModel()->setAddress (0);
-
-        channel.setOnline (online);
-    }
+                                channel.setOnline (online);
+                            });
 }
 
 void Supervision::moveTkChannelsLocked (const KNetDevice& subwoofer, int from, int to)
 {
     context.stateLock.assertHeldByMe ("moveTkChannelsLocked");
-    auto* setup = context.getSetup();
-
-    for (int i = 0; i < setup->getNumDevices(); ++i)
-    {
-        auto& channel = *setup->getDevice (i);
-
-        if (channel.isTkMonitor() && channel.getSerialNumber() == subwoofer.getSerialNumber() &&
-            channel.getAddress() == from)
-            channel.setAddress (to);
-    }
+    forEachTkChannelLocked (subwoofer,
+                            [from, to] (KNetDevice& channel)
+                            {
+                                if (channel.getAddress() == from)
+                                    channel.setAddress (to);
+                            });
 }
 
 bool Supervision::reconcileDevice (KNetDevice& device, int address)

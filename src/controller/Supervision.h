@@ -70,6 +70,7 @@ public:
 private:
     bool reconnectAdapter();
     void markEveryDeviceOffline();
+    void forEachTkChannelLocked (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit);
     void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
     void moveTkChannelsLocked (const KNetDevice& subwoofer, int from, int to);
     bool reconcileAddresses();

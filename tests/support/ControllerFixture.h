@@ -16,6 +16,7 @@
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimSleeper.h"
+#include "sim/cloud/OfflineHttpClient.h"
 #include "support/ControllerCommands.h"
 #include "support/LogCapture.h"
 
@@ -31,19 +32,6 @@ protected:
     using Bytes = std::vector<uint8_t>;
 
     static constexpr const char* versionText = "4.2.2";
-
-    /** The cloud unreachable: every request ends without a reply, at once. */
-    struct UnreachableHttp : HttpClient
-    {
-        HttpReply get (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
-        {
-            return {};
-        }
-        HttpReply postForm (const juce::String&, const std::vector<HttpParameter>&, int, const HttpOptions&) override
-        {
-            return {};
-        }
-    };
 
     ControllerFixture()
         : root (juce::File::createTempFile ("orv-controller")), platform (root),
@@ -195,7 +183,7 @@ protected:
     }
 
     LogCapture logs;
-    UnreachableHttp http;
+    sim::OfflineHttpClient http; // the cloud unreachable: every request ends at once
     juce::File root;
     FolderPlatformInfo platform;
     sim::SimSleeper sleeper;
