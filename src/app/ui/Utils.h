@@ -13,6 +13,10 @@ namespace Utils
 juce::DocumentWindow* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
                                     int height);
 
+/** Brings the open extra window whose content is a UniqueWindowContent of this key to the front;
+    nullptr (and nothing done) when no such window is open or the key is empty. */
+juce::DocumentWindow* BringWindowToFront (const juce::String& key);
+
 /** Deletes every listed extra window that is still open (with its content) and empties the list. */
 void DeleteAllWindows();
 

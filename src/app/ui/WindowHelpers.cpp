@@ -78,11 +78,8 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     if (content == nullptr)
         return nullptr;
 
-    if (auto* open = findWindowShowing (uniqueKeyOf (content.get())))
-    {
-        open->toFront (true);
+    if (auto* open = BringWindowToFront (uniqueKeyOf (content.get())))
         return open; // the new content is not shown and goes with the unique_ptr
-    }
 
     const auto background =
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
@@ -99,6 +96,16 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
 
     extraWindows().add (window);
     return window;
+}
+
+juce::DocumentWindow* Utils::BringWindowToFront (const juce::String& key)
+{
+    auto* open = findWindowShowing (key);
+
+    if (open != nullptr)
+        open->toFront (true);
+
+    return open;
 }
 
 void Utils::DeleteAllWindows()
