@@ -44,6 +44,35 @@ juce::DocumentWindow* findWindowShowing (const juce::String& key)
 
     return nullptr;
 }
+
+/** Empties the list of extra windows and deletes those still open, each after its content settled
+    when `settle` is set (on the message thread; called from another thread it posts itself there). */
+void closeAllWindows (bool settle)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr)
+        return;
+
+    if (!messageManager->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([settle] { closeAllWindows (settle); });
+        return;
+    }
+
+    // Taken out of the list first: a question asked while settling runs the message loop; a window
+    // opened meanwhile waits for the next call, and a nested call finds nothing left to close.
+    auto windows = std::move (extraWindows());
+    extraWindows().clear();
+
+    for (auto& window : windows)
+    {
+        if (auto* wrapper = dynamic_cast<WindowWrapper*> (window.getComponent()); wrapper != nullptr && settle)
+            wrapper->settleContent();
+
+        delete window.getComponent();
+    }
+}
 } // namespace
 
 void Utils::SetMainWindow (juce::Component* window)
@@ -110,22 +139,12 @@ juce::DocumentWindow* Utils::BringWindowToFront (const juce::String& key)
 
 void Utils::DeleteAllWindows()
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    closeAllWindows (true);
+}
 
-    if (messageManager == nullptr)
-        return;
-
-    if (!messageManager->isThisTheMessageThread())
-    {
-        juce::MessageManager::callAsync ([] { DeleteAllWindows(); });
-        return;
-    }
-
-    auto windows = std::move (extraWindows());
-    extraWindows().clear();
-
-    for (auto& window : windows)
-        delete window.getComponent();
+void Utils::DiscardAllWindows()
+{
+    closeAllWindows (false);
 }
 
 juce::Array<juce::DocumentWindow*> Utils::GetOpenWindows()

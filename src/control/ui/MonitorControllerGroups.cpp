@@ -75,6 +75,9 @@ void MonitorControllerComponent::groupButtonClicked (int index)
     if (!groupButtons[static_cast<size_t> (index)]->getToggleState())
         return; // the button the click turned off
 
+    // Closed before the group changes: an acoustic editor with unconfirmed changes asks, and a
+    // "Yes" still finds its device's model in the group it was opened in.
+    Utils::DeleteAllWindows();
     controller.activateGroup (index + 1, false);
     snapshots.refresh();
 
