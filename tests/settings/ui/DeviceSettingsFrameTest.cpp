@@ -5,6 +5,7 @@
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -67,6 +68,7 @@ TEST_F (DeviceSettingsFrameTest, OpeningSendsAndChangesNothing)
 
     auto dialog = open (device);
     dispatch(); // the calibration ID's asynchronous notification
+    EXPECT_GE (expectTypedNumbersFollowTheRule (*dialog, "monitor dialog"), 1); // the calibration group ID
     EXPECT_TRUE (requests().empty());
     EXPECT_EQ (device.getName(), "Left");
     EXPECT_TRUE (device.getModel()->isGroupOn());
