@@ -48,6 +48,8 @@ void MainMenuBar::performFile (int number)
         importOldSetup();
         break;
     case F::exit:
+        closeExtraWindows(); // an editor with unconfirmed changes asks before the program goes
+
         if (services.quit)
             services.quit();
         break;

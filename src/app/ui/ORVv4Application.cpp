@@ -414,10 +414,12 @@ void ORVv4Application::shutdown()
         return;
     }
 
-    // The extra windows close first: an acoustic editor or a Tonecraft dialog still open undoes its
-    // unconfirmed change as it closes, and the file written next keeps only what the user confirmed.
+    // The extra windows close first. Exit and the window's close button closed them before the
+    // quit (an editor with unconfirmed changes asked there); what is still open now (a quit by a
+    // signal) cannot ask: an acoustic editor or a Tonecraft dialog undoes its unconfirmed change as
+    // it goes, and the file written next keeps only what the user confirmed.
     CloudProgressThread::shutdownAll();
-    Utils::DeleteAllWindows();
+    Utils::DiscardAllWindows();
 
     controller->WriteSetup (controller->getSetupPath(), false); // 1
 
@@ -429,7 +431,7 @@ void ORVv4Application::shutdown()
 
     controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
 
-    Utils::DeleteAllWindows(); // 5: what opened since
+    Utils::DiscardAllWindows(); // 5: what opened since
     trayIcon.reset();
     mainWindow.reset(); // 6
     snapshots.reset();
@@ -462,6 +464,7 @@ void ORVv4Application::anotherInstanceStarted (const juce::String&)
 
 void ORVv4Application::systemRequestedQuit()
 {
+    Utils::DeleteAllWindows(); // as Exit: an editor with unconfirmed changes asks first
     quit();
 }
 

@@ -13,8 +13,20 @@ namespace Utils
 juce::DocumentWindow* ShowInWindow (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
                                     int height);
 
-/** Deletes every listed extra window that is still open (with its content) and empties the list. */
+/** Brings the open extra window whose content is a UniqueWindowContent of this key to the front;
+    nullptr (and nothing done) when no such window is open or the key is empty. */
+juce::DocumentWindow* BringWindowToFront (const juce::String& key);
+
+/** Closes every listed extra window that is still open as its close button does, and empties the
+    list: content that has something to settle first (ClosingWindowContent: an acoustic editor
+    with unconfirmed changes asks whether to keep them) settles it, then the window is deleted with
+    its content. Callers close the windows before they change what the windows show. */
 void DeleteAllWindows();
+
+/** Deletes every listed extra window without letting its content settle first (no question): for
+    the shutdown after the quit, when no answer can be had; each content's destructor undoes what
+    was not confirmed. */
+void DiscardAllWindows();
 
 /** The extra windows still open, in the order they were shown. */
 juce::Array<juce::DocumentWindow*> GetOpenWindows();

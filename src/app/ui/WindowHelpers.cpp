@@ -44,6 +44,35 @@ juce::DocumentWindow* findWindowShowing (const juce::String& key)
 
     return nullptr;
 }
+
+/** Empties the list of extra windows and deletes those still open, each after its content settled
+    when `settle` is set (on the message thread; called from another thread it posts itself there). */
+void closeAllWindows (bool settle)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager == nullptr)
+        return;
+
+    if (!messageManager->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([settle] { closeAllWindows (settle); });
+        return;
+    }
+
+    // Taken out of the list first: a question asked while settling runs the message loop; a window
+    // opened meanwhile waits for the next call, and a nested call finds nothing left to close.
+    auto windows = std::move (extraWindows());
+    extraWindows().clear();
+
+    for (auto& window : windows)
+    {
+        if (auto* wrapper = dynamic_cast<WindowWrapper*> (window.getComponent()); wrapper != nullptr && settle)
+            wrapper->settleContent();
+
+        delete window.getComponent();
+    }
+}
 } // namespace
 
 void Utils::SetMainWindow (juce::Component* window)
@@ -78,11 +107,8 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     if (content == nullptr)
         return nullptr;
 
-    if (auto* open = findWindowShowing (uniqueKeyOf (content.get())))
-    {
-        open->toFront (true);
+    if (auto* open = BringWindowToFront (uniqueKeyOf (content.get())))
         return open; // the new content is not shown and goes with the unique_ptr
-    }
 
     const auto background =
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
@@ -101,24 +127,24 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     return window;
 }
 
+juce::DocumentWindow* Utils::BringWindowToFront (const juce::String& key)
+{
+    auto* open = findWindowShowing (key);
+
+    if (open != nullptr)
+        open->toFront (true);
+
+    return open;
+}
+
 void Utils::DeleteAllWindows()
 {
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    closeAllWindows (true);
+}
 
-    if (messageManager == nullptr)
-        return;
-
-    if (!messageManager->isThisTheMessageThread())
-    {
-        juce::MessageManager::callAsync ([] { DeleteAllWindows(); });
-        return;
-    }
-
-    auto windows = std::move (extraWindows());
-    extraWindows().clear();
-
-    for (auto& window : windows)
-        delete window.getComponent();
+void Utils::DiscardAllWindows()
+{
+    closeAllWindows (false);
 }
 
 juce::Array<juce::DocumentWindow*> Utils::GetOpenWindows()

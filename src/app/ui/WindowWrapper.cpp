@@ -9,10 +9,14 @@ WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const ju
     setContentOwned (content.release(), false);
 }
 
-void WindowWrapper::closeButtonPressed()
+void WindowWrapper::settleContent()
 {
     if (auto* closing = dynamic_cast<ClosingWindowContent*> (getContentComponent()))
         closing->windowClosing();
+}
 
+void WindowWrapper::closeButtonPressed()
+{
+    settleContent();
     delete this;
 }

@@ -9,6 +9,11 @@ class WindowWrapper : public juce::DocumentWindow, public juce::ChangeListener
 public:
     WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title, juce::Colour backgroundColour);
 
+    /** Lets content that has something to settle before the window goes settle it (a question is
+        asked there, not in a destructor). */
+    void settleContent();
+
+    /** settleContent, then the window deletes itself. */
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 

@@ -57,8 +57,9 @@ AcousticEditorComponent::~AcousticEditorComponent()
 {
     controller.acousticSettingsChanged.removeChangeListener (this);
 
-    // Closed without the close button or Confirm (all extra windows closed at once): nothing was
-    // stored, so the devices get their stored values and the filters at open back, unasked.
+    // Gone without the close button, Confirm or the closing of every extra window (which ask):
+    // the windows discarded at shutdown, when no question can be answered. Nothing was stored, so
+    // the devices get their stored values and the filters at open back.
     if (!left && hasChanges())
     {
         left = true;

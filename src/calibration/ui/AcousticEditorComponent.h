@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/ClosingWindowContent.h"
+#include "app/ui/TypedNumberSlider.h"
 #include "app/ui/UniqueWindowContent.h"
 #include "calibration/AcousticEdits.h"
 #include "calibration/ResponseRow.h"
@@ -126,7 +127,7 @@ private:
     float lowShelfHz = 0.0f, lowShelfDb = 0.0f, highShelfHz = 0.0f, highShelfDb = 0.0f;
 
     juce::Label levelLabel, optionalGainLabel, delayLabel, phaseLabel;
-    juce::Slider levelSlider, optionalGainSlider, delaySlider, phaseSlider;
+    TypedNumberSlider levelSlider, optionalGainSlider, delaySlider, phaseSlider;
     juce::TextButton confirmButton, cancelButton;
     std::unique_ptr<FrequencyGraphComponent> graph;
     juce::Viewport viewport;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "calibration/FilterRowTable.h"
 #include "devices/FilterSection.h"
 
@@ -52,7 +53,7 @@ private:
     FilterSection filter;
     bool locked = false;
     juce::Label label;
-    juce::Slider frequency, gain, q;
+    TypedNumberSlider frequency, gain, q;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterControlComponent)
 };

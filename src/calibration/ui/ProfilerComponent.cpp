@@ -56,8 +56,9 @@ ProfilerComponent::~ProfilerComponent()
 
 void ProfilerComponent::open (MainController& controller, PromptService& prompts, Options options)
 {
-    Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
-                         TRANS ("Tonecraft"), windowWidth, windowHeight);
+    if (Utils::BringWindowToFront (windowKey) == nullptr)
+        Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
+                             TRANS ("Tonecraft"), windowWidth, windowHeight);
 
     int stored = 0;
     FilterSection low, high;

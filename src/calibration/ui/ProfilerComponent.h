@@ -41,12 +41,14 @@ public:
     ProfilerComponent (MainController& controller, PromptService& prompts, Options options);
     ~ProfilerComponent() override;
 
-    /** Shows a dialog in its window ("Tonecraft", 800 x 600; an open one comes to the front) and,
-        for a group whose stored preset is above 0 with both shelf gains at 0 dB, the warning about
-        the shelves the presets now use. */
+    /** Shows a dialog in its window ("Tonecraft", 800 x 600) and, for a group whose stored preset
+        is above 0 with both shelf gains at 0 dB, the warning about the shelves the presets now use.
+        While a dialog is open it only comes to the front: no second one is made, since making one
+        backs up every member and throwing it away would undo the open one's choices. */
     static void open (MainController& controller, PromptService& prompts, Options options);
 
-    juce::String getUniqueWindowKey() const override { return "Tonecraft"; }
+    static constexpr const char* windowKey = "Tonecraft";
+    juce::String getUniqueWindowKey() const override { return windowKey; }
 
     void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "calibration/ReferenceLevelTarget.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
@@ -108,7 +109,7 @@ private:
     std::unique_ptr<CustomHexLayoutComponent> grid;
     juce::Label descriptionLabel, standardLabel, lufsLabel, splLabel;
     juce::ComboBox standardBox;
-    juce::Slider lufsSlider, splSlider;
+    TypedNumberSlider lufsSlider, splSlider;
     juce::TextButton startButton, helpButton, cancelButton, confirmButton;
     bool confirmEnabled = false;
     bool hasGroup = false;

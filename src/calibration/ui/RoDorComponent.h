@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/WooferSystemStart.h"
 #include "calibration/ui/RoDorOptimizationProgressWindow.h"
@@ -155,7 +156,7 @@ private:
     juce::Label groupNameLabel, separatorLabel, modeLabel, limitsLabel, dashLabel, hertzLabel, pairingHelpLabel,
         startHelpLabel, resultsHelpLabel;
     juce::ComboBox modeBox, optimiserBox;
-    juce::Slider minimumSlider, maximumSlider;
+    TypedNumberSlider minimumSlider, maximumSlider;
     juce::TextButton startButton, cancelButton, previousButton, skipButton;
     TextProgressComponent stepList;
     SnapshotPublisher::Subscription subscription;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -77,7 +79,7 @@ private:
     juce::Label instructions, descriptionHeading, counter, dimensionsLabel, lengthLetter, widthLetter, heightLetter,
         lengthFeet, widthFeet, heightFeet, volumeHeading, volume, reportLabel;
     juce::TextEditor descriptionEditor;
-    juce::Slider lengthSlider, widthSlider, heightSlider;
+    TypedNumberSlider lengthSlider, widthSlider, heightSlider;
     juce::ToggleButton reportToggle;
     juce::TextButton cancelButton, measureButton;
 

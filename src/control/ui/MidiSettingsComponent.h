@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
 #include "control/midi/MidiSettings.h"
@@ -70,7 +71,7 @@ private:
     struct FunctionRow
     {
         juce::ToggleButton toggle;
-        juce::Slider controller;
+        TypedNumberSlider controller;
         std::unique_ptr<juce::ComboBox> type;
         std::unique_ptr<juce::Label> valueLabel;
     };
@@ -96,7 +97,7 @@ private:
     juce::Label inputHeading, outputHeading, channelHeading, logHeading, stepHeading;
     std::array<juce::Label, 6> columnHeadings;
     juce::ComboBox inputList, outputList;
-    juce::Slider channelBox, stepBox;
+    TypedNumberSlider channelBox, stepBox;
     juce::TextEditor logView;
     juce::TextButton confirmButton, cancelButton;
     std::array<FunctionRow, MidiFunctions::count> rows;

@@ -16,6 +16,7 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/FirmwareOperation.h"
 #include "layout/DeviceWindowTitles.h"
+#include "layout/HexGridGeometry.h"
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
@@ -77,9 +78,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     setSize (initialWidth, initialHeight); // 6
 
     const auto now = snapshots.get(); // kept: a refresh may replace the latest // 7
-    hexLayout = std::make_unique<CustomHexLayoutComponent> (now->hasSetup ? now->gridSize : 1, false);
-    addAndMakeVisible (*hexLayout);
-    hexLayout->setDevices (now->devices, true);
+    showGrid (*now);
 
     muteAllButton.setClickingTogglesState (true); // 8
     muteAllButton.setToggleState (now->audio.mute, juce::dontSendNotification);
@@ -87,12 +86,15 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     for (auto* button : {&dimAllButton, &presetLevel1Button, &presetLevel2Button, &referenceLevelButton})
         button->setClickingTogglesState (true);
 
-    const float stored = now->hasSetup ? now->storedLevel : ControllerSnapshot::offLevelDb; // 9
-    levelValue = LevelTexts::clampToLimit (stored, 0.0f);                                   // the slider's range
+    // 9: the level that plays, which after a setup read is the setup's stored level. Building the
+    // view sends nothing: a view made before the read reached the snapshot, or rebuilt after a
+    // change of language, never pushes a level it did not get from the setup or the user.
+    const float playing = now->audio.level;
+    levelValue = LevelTexts::clampToLimit (playing, 0.0f); // the slider's range
     masterSlider.getValueObject().referTo (levelValue);
     masterSlider.setName (KorvanLookAndFeel::masterSliderName);
 
-    maxLevelLabel.setVisible (LevelTexts::isRestricted (stored, now->levelLimit));  // 10
+    maxLevelLabel.setVisible (LevelTexts::isRestricted (playing, now->levelLimit)); // 10
     bassManButton.setClickingTogglesState (true);                                   // 11
     startTimer (timerPeriodMs);                                                     // 12
     setupNameLabel.setText (now->setupFileName, juce::dontSendNotification);        // 13
@@ -100,7 +102,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
                                         { followSnapshot (snapshot, changes); });
     updateSliderEnabled();                // 15
     setComponentID ("MonitorController"); // 16
-    refreshStateButtons();                // 17
+    showStateButtons();                   // 17
 
     clickModeBox.setSelectedItemIndex (0, juce::sendNotificationAsync); // 18
     playAllButton.toFront (false);
@@ -433,8 +435,32 @@ void MonitorControllerComponent::followSnapshot (const ControllerSnapshot& now, 
         updateGroupButtons();
         updateBassManEnabled();
         updateCalibrationText();
-        showDevices (snapshot());
+        showGrid (snapshot());
+        refreshLevelControls(); // a setup read applies its stored level on the controller thread
     }
+}
+
+void MonitorControllerComponent::showGrid (const ControllerSnapshot& now)
+{
+    const int rings = HexGridGeometry::clampRings (now.hasSetup ? now.gridSize : 1);
+
+    if (hexLayout != nullptr && hexLayout->getRingCount() == rings)
+    {
+        showDevices (now);
+        return;
+    }
+
+    // A setup read after the view was made may bring another grid size: the grid is made anew.
+    hexLayout = std::make_unique<CustomHexLayoutComponent> (rings, false);
+    addAndMakeVisible (*hexLayout);
+    hexLayout->setDevices (now.devices, true);
+
+    if (const int index = clickModeBox.getSelectedItemIndex();
+        index >= 0 && index < MainViewState::clickModeWords().size())
+        hexLayout->setClickMode (MainViewState::clickModeWords()[index]);
+
+    playAllButton.toFront (false);
+    resized();
 }
 
 void MonitorControllerComponent::showDevices (const ControllerSnapshot& now)
@@ -531,7 +557,20 @@ void MonitorControllerComponent::updateBassManEnabled()
 
 void MonitorControllerComponent::refreshStateButtons()
 {
-    applySliderLevel();                 // 1 (renews the snapshot)
+    applySliderLevel(); // 1 (renews the snapshot)
+    followGroupStates();
+}
+
+void MonitorControllerComponent::showStateButtons()
+{
+    refreshLevelControls(); // the slider, the notice, the mute button and both texts
+    dimAllButton.setToggleState (snapshot().audio.dim, juce::dontSendNotification);
+    updateBassManEnabled();
+    bassManButton.setToggleState (snapshot().audio.bassBypass, juce::dontSendNotification);
+}
+
+void MonitorControllerComponent::followGroupStates()
+{
     controller.requestNetworkRefresh(); // 2
 
     const auto* group = snapshot().activeGroup();
@@ -569,11 +608,12 @@ void MonitorControllerComponent::recallActiveGroup()
 void MonitorControllerComponent::refreshAfterLayoutChange()
 {
     snapshots.refresh();
+    showGrid (snapshot());
 
-    if (hexLayout != nullptr)
-        hexLayout->setDevices (snapshot().devices, true);
-
-    refreshStateButtons();
+    // The level is shown, not applied: after a setup read the controller thread applies the
+    // setup's stored level, which a level taken from the view before it could override.
+    refreshLevelControls();
+    followGroupStates();
     Utils::DeleteAllWindows();
     updateCalibrationText();
 }

@@ -71,7 +71,8 @@ public:
     /** Activates the active group again and re-applies its stored mute, dim and bypass. */
     void recallActiveGroup();
 
-    /** The grid's devices again, the state buttons, extra windows closed, the calibration text. */
+    /** The grid's size and devices again, the level shown (not applied), mute, dim and bypass made
+        to follow the active group, extra windows closed, the calibration text. */
     void refreshAfterLayoutChange();
 
     /** The calibration button from the active group's calibration and the calibration bypass. */
@@ -194,6 +195,16 @@ private:
     /** The grid shows the snapshot's devices: placed again when the placement changed, else with
         their new states. */
     void showDevices (const ControllerSnapshot& snapshot);
+
+    /** The grid of the snapshot's size (made anew when the size changed) with its devices. */
+    void showGrid (const ControllerSnapshot& snapshot);
+
+    /** Shows the level, mute, dim and bypass the system has now; sends nothing (construction). */
+    void showStateButtons();
+
+    /** The network refresh asked for, and mute, dim and bass-management bypass made to follow the
+        active group (each button's branch runs when its state changes). */
+    void followGroupStates();
 
     GroupLevels readGroupLevels() const;
     void presetClicked (int which);

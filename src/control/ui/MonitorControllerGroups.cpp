@@ -27,13 +27,14 @@ void MonitorControllerComponent::updateGroupButtons()
             button->setClickingTogglesState (true);
             button->setColour (juce::TextButton::buttonOnColourId, onColour);
             button->addListener (this);
-            button->setButtonText (isShown ? now->groups[index].name : "Group preset " + juce::String (i + 1));
-            button->setEnabled (isShown);
             addAndMakeVisible (*button);
             groupButtons.push_back (std::move (button));
         }
 
+        // The names too: a setup read after the view was made brings its own groups.
         auto& button = *groupButtons[index];
+        button.setButtonText (isShown ? now->groups[index].name : "Group preset " + juce::String (i + 1));
+        button.setEnabled (isShown);
         // One button per radio group can be lit: the button of the active group's number.
         button.setToggleState (isShown && i + 1 == now->activeGroupNumber, juce::dontSendNotification);
         button.setVisible (isShown);
@@ -74,6 +75,9 @@ void MonitorControllerComponent::groupButtonClicked (int index)
     if (!groupButtons[static_cast<size_t> (index)]->getToggleState())
         return; // the button the click turned off
 
+    // Closed before the group changes: an acoustic editor with unconfirmed changes asks, and a
+    // "Yes" still finds its device's model in the group it was opened in.
+    Utils::DeleteAllWindows();
     controller.activateGroup (index + 1, false);
     snapshots.refresh();
 

@@ -4,6 +4,7 @@
 // the limit, sets the audio state, the network and the stored level, and sends the MIDI
 // feedback); the view reads back what was applied and shows the notice.
 
+#include "app/TypedNumber.h"
 #include "control/LevelTexts.h"
 #include "control/TypedLevel.h"
 #include "control/ui/MonitorControllerComponent.h"
@@ -64,7 +65,7 @@ void MonitorControllerComponent::applySliderLevel()
 
 void MonitorControllerComponent::applyTypedLevel()
 {
-    const auto number = TypedLevel::parse (levelLabel.getText());
+    const auto number = TypedNumber::parse (levelLabel.getText());
 
     if (!number.has_value())
     {

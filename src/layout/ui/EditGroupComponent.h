@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
@@ -122,7 +123,7 @@ private:
     juce::Label nameLabel, delayLabel, bassManagementLabel, individualLabel, inputLabel, sensitivityLabel,
         phaseLinearityLabel, hintLabel;
     juce::TextEditor nameEditor;
-    juce::Slider delaySlider, sensitivitySlider;
+    TypedNumberSlider delaySlider, sensitivitySlider;
     juce::ComboBox bassManagementBox, crossoverBox, inputBox, phaseLinearityBox;
     juce::TextButton confirmButton, previousButton, cancelButton;
     TextProgressComponent stepList;

@@ -191,7 +191,18 @@ void DeviceSettingsFrame::sliderValueChanged (juce::Slider* slider)
 void DeviceSettingsFrame::toggleGroupStatus()
 {
     // The combo only tells of the item that was not shown: each pick flips the membership once.
-    target.withDevice ([] (KNetDevice& device, SystemSetup& setup) { setup.toggleGroupMembership (&device); });
+    // The membership rules may refuse it (a model that plays only analog, a TK monitor only
+    // digital): the box shows what the setup holds afterwards.
+    bool inGroup = false;
+    const bool found = target.withDevice (
+        [&inGroup] (KNetDevice& device, SystemSetup& setup)
+        {
+            setup.toggleGroupMembership (&device);
+            inGroup = device.isGroupOn();
+        });
+
+    if (found)
+        groupStatusBox.setSelectedId (inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
 
     if (cell != nullptr)
         cell->repaint();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
 #include "settings/DeviceTarget.h"
 
@@ -91,7 +92,7 @@ private:
     juce::Label groupStatusLabel, calibrationGroupLabel, analogLabel, digitalLabel, bassManagementLabel, crossoverLabel,
         globalNote;
     juce::ComboBox groupStatusBox, crossoverBox;
-    juce::Slider calibrationGroupSlider;
+    TypedNumberSlider calibrationGroupSlider;
     juce::ToggleButton analogButton, digitalAButton, digitalBButton;
     juce::Label topLine, middleLine, bottomLine, columnLine;
 

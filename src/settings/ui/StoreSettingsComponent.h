@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -130,7 +131,7 @@ private:
 
     juce::Label groupNameLabel, lineLabel, startupLabel, delayLabel, sensitivityLabel, ledLabel, inputLabel,
         descriptionLabel, noteLabel;
-    juce::Slider startupLevelSlider;
+    TypedNumberSlider startupLevelSlider;
     juce::ComboBox delayBox, sensitivityBox, ledBox, inputBox;
     juce::TextButton factoryResetButton, cancelButton, storeButton;
     std::unique_ptr<CustomHexLayoutComponent> layout;

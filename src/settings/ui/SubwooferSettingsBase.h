@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
 #include "settings/DeviceTarget.h"
 
@@ -117,7 +118,7 @@ private:
     juce::TextEditor nameEditor;
     juce::Label groupStatusLabel, subwooferGroupLabel, bassManagementLabel, crossoverLabel, phaseAlignLabel, globalNote;
     juce::ComboBox groupStatusBox, crossoverBox, phaseAlignBox;
-    juce::Slider subwooferGroupSlider;
+    TypedNumberSlider subwooferGroupSlider;
     juce::Label topLine, columnLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SubwooferSettingsBase)

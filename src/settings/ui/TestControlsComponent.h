@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
 #include "settings/DeviceTarget.h"
 #include "settings/TestSignalRules.h"
@@ -49,7 +50,7 @@ private:
     DeviceTarget target;
     juce::Label signalsLabel, mutesLabel;
     juce::ToggleButton offButton, pinkButton, sineButton;
-    juce::Slider frequencySlider;
+    TypedNumberSlider frequencySlider;
     std::array<juce::ToggleButton, 3> muteButtons;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestControlContainer)

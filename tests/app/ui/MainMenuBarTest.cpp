@@ -1,11 +1,13 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/Utils.h"
+#include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
 #include "cloud/JuceHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/AcousticEditing.h"
 #include "controller/GroupSettingsOperations.h"
+#include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
@@ -100,7 +102,8 @@ public:
             return true;
         };
         menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
-        menus.closeExtraWindows = [this] { ++windowClosings; };
+        if (!closeRealWindows)
+            menus.closeExtraWindows = [this] { ++windowClosings; };
         main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
 
         // A setup never saved starts on the layout wizard: the menus are tried on the main view.
@@ -186,6 +189,7 @@ public:
     juce::StringArray documents;
     int quits = 0;
     int windowClosings = 0;
+    bool closeRealWindows = false; ///< the menus close the extra windows themselves, not the counter
     KNetDevice* firstMonitor = nullptr;
     juce::StringPairArray settingsBeforeChoice; ///< the user settings just before the item is chosen
 };
@@ -995,3 +999,134 @@ TEST_F (MainMenuBarTest, CloudItemsWithoutLoginAskForItAndSendNothing)
         main->showPage (PageIds::monitorController);
     }
 }
+
+//==============================================================================
+namespace
+{
+/** A way out of the main view that closes the extra windows. */
+struct ClosingRoute
+{
+    const char* name;
+    std::function<void (MenuFixture&)> prepare; // answers queued before the editor's question
+    std::function<void (MenuFixture&)> take;
+
+    friend void PrintTo (const ClosingRoute& route, std::ostream* os) { *os << route.name; }
+};
+
+void chooseItem (MenuFixture& f, int menu, int number)
+{
+    f.main->menuItemSelected (number, menu);
+    runQueuedControllerCommands (*f.controller);
+    MenuFixture::pump();
+}
+
+const ClosingRoute closingRoutes[] = {
+    {"FileNew", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::newSetup); }},
+    {"FileOpen", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::open); }},
+    {"FileOpenRecent", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::firstRecent); }},
+    {"FileSave", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::save); }},
+    {"FileSaveAs", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::saveAs); }},
+    {"FileOpenFromCloud", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::openFromCloud); }},
+    {"FileSaveToCloud", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::saveToCloud); }},
+    {"FileImport", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::fileMenu, F::importOldSetup); }},
+    {"FileExit", nothing,
+     [] (MenuFixture& f)
+     {
+         chooseItem (f, MenuItems::fileMenu, F::exit);
+         EXPECT_EQ (f.quits, 1);
+     }},
+    {"GroupAdd", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::groupPresetMenu, G::add); }},
+    {"GroupDuplicate", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::groupPresetMenu, G::duplicate); }},
+    {"GroupEdit", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::groupPresetMenu, G::edit); }},
+    {"GroupCalibrate", nothing, [] (MenuFixture& f) { chooseItem (f, MenuItems::groupPresetMenu, G::calibrate); }},
+    {"GroupDelete", [] (MenuFixture& f) { f.prompts.answer (false); }, // the deletion is not wanted
+     [] (MenuFixture& f) { chooseItem (f, MenuItems::groupPresetMenu, G::remove); }},
+    {"GroupStore", nothing,
+     [] (MenuFixture& f)
+     {
+         chooseItem (f, MenuItems::groupPresetMenu, G::storeToLoudspeakers);
+         for (auto* window : Utils::GetOpenWindows())
+             if (auto* page = dynamic_cast<StoreSettingsComponent*> (window->getContentComponent()))
+                 page->getStoredSwitchReader().waitUntilIdle (5000);
+     }},
+    {"MainViewGroupButton", nothing,
+     [] (MenuFixture& f)
+     {
+         f.view()->getGroupButtons()[1]->triggerClick();
+         MenuFixture::pump();
+         runQueuedControllerCommands (*f.controller);
+         EXPECT_EQ (f.controller->getActiveGroupNumber(), 2);
+     }},
+};
+
+class EditorClosingTest : public MenuFixture, public ::testing::WithParamInterface<std::tuple<ClosingRoute, bool>>
+{
+protected:
+    /** The stored level of the first monitor in the setup file. */
+    double levelInFile (const juce::File& file) const
+    {
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        bool inDevice = false;
+
+        for (const auto& line : lines)
+        {
+            if (line.contains (juce::String (0x10A001)))
+                inDevice = true;
+
+            if (inDevice && line.startsWith ("Level_Sensitivity"))
+                return DeviceModel::parseDecimal (line.fromFirstOccurrenceOf (":", false, false).trim());
+        }
+
+        return 999.0;
+    }
+};
+} // namespace
+
+// An acoustic editor with an unconfirmed level is open while the user takes a way out of the main
+// view that closes the extra windows: the editor asks, as its close button does, and the answer
+// decides whether the level is stored and saved or undone.
+TEST_P (EditorClosingTest, TheEditorAsksAndTheAnswerDecides)
+{
+    const auto& [route, keep] = GetParam();
+    addGroup(); // a second group for the group button; the first one active again
+    controller->activateGroup (1, false);
+    runQueuedControllerCommands (*controller);
+    firstMonitor->getModel()->setLevel (-3.0, false);
+    saveAs ("Studio.tyr");
+    closeRealWindows = true;
+    makeMain();
+
+    Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, prompts,
+                                                                    firstMonitor->getDisplayModelName(),
+                                                                    AcousticEditorComponent::Options()),
+                         "Acoustic editor", 900, 600);
+    ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
+    auto* editor = dynamic_cast<AcousticEditorComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    editor->getLevelSlider().setValue (-12.5, juce::sendNotificationSync);
+    prompts.questions.clear();
+    route.prepare (*this);
+    prompts.answer (keep);
+
+    route.take (*this);
+
+    int asked = 0;
+
+    for (const auto& question : prompts.questions)
+        asked += question.title == "Save settings" ? 1 : 0;
+
+    EXPECT_EQ (asked, 1) << route.name;
+    for (auto* window : Utils::GetOpenWindows())
+        EXPECT_EQ (dynamic_cast<AcousticEditorComponent*> (window->getContentComponent()), nullptr) << route.name;
+
+    EXPECT_DOUBLE_EQ (levelInFile (setupFile ("Studio.tyr")), keep ? -12.5 : -3.0) << route.name;
+    Utils::DeleteAllWindows(); // what the route opened
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryRoute, EditorClosingTest,
+                          ::testing::Combine (::testing::ValuesIn (closingRoutes), ::testing::Bool()),
+                          [] (const ::testing::TestParamInfo<std::tuple<ClosingRoute, bool>>& info) {
+                              return std::string (std::get<0> (info.param).name) +
+                                     (std::get<1> (info.param) ? "Yes" : "No");
+                          });

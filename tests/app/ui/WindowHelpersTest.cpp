@@ -1,3 +1,4 @@
+#include "app/ui/ClosingWindowContent.h"
 #include "app/ui/UniqueWindowContent.h"
 #include "app/ui/Utils.h"
 
@@ -24,6 +25,14 @@ public:
 
 private:
     juce::String key;
+};
+
+/** Content that counts how often it was asked to settle before its window went. */
+class SettlingContent final : public CountedContent, public ClosingWindowContent
+{
+public:
+    void windowClosing() override { ++settled; }
+    static inline int settled = 0;
 };
 
 class WindowHelpersTest : public ::testing::Test
@@ -75,6 +84,32 @@ TEST_F (WindowHelpersTest, DeleteAllWindowsAfterSomeWereClosed)
     EXPECT_EQ (CountedContent::alive, 0);
 
     Utils::DeleteAllWindows(); // an empty list is fine
+}
+
+TEST_F (WindowHelpersTest, ClosingEveryWindowLetsContentSettleAsTheCloseButtonDoesDiscardingDoesNot)
+{
+    struct Case
+    {
+        const char* name;
+        void (*close)();
+        int settled;
+    };
+
+    const Case cases[] = {{"DeleteAllWindows", Utils::DeleteAllWindows, 2},
+                          {"DiscardAllWindows", Utils::DiscardAllWindows, 0}};
+
+    for (const auto& c : cases)
+    {
+        SettlingContent::settled = 0;
+        Utils::ShowInWindow (std::make_unique<SettlingContent>(), "Editor", 400, 300);
+        Utils::ShowInWindow (std::make_unique<CountedContent>(), "Help", 400, 300);
+        Utils::ShowInWindow (std::make_unique<SettlingContent>(), "Editor", 400, 300);
+
+        c.close();
+        EXPECT_EQ (SettlingContent::settled, c.settled) << c.name;
+        EXPECT_TRUE (Utils::GetOpenWindows().isEmpty()) << c.name;
+        EXPECT_EQ (CountedContent::alive, 0) << c.name;
+    }
 }
 
 TEST_F (WindowHelpersTest, DeleteAllWindowsFromAnotherThreadRunsOnTheMessageThread)

@@ -5,6 +5,7 @@
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
 #include "support/ControllerFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -377,4 +378,51 @@ TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing
     editor.reset();
     EXPECT_EQ (model (201).getNotch (5).gainDb, newGroupNotch.gainDb);
     EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
+}
+
+// The level and a notch frequency typed into their value boxes: text that is no number is
+// refused and the value stays (nothing sent or stored); a comma is a decimal point.
+TEST_F (AcousticEditorTest, TypedValuesFollowTheTypedNumberRule)
+{
+    model (201).setLevel (-3.0, false);
+    auto editor = open (201);
+    auto& column = editor->getFilterColumn();
+    FilterControlComponent* notch = nullptr;
+
+    for (int i = 0; i < column.getNumRows() && notch == nullptr; ++i)
+        if (column.getRow (i).getFilter().type == FilterSection::notch)
+            notch = &column.getRow (i);
+
+    ASSERT_NE (notch, nullptr);
+    EXPECT_GE (expectTypedNumbersFollowTheRule (*editor, "acoustic editor"), 3 + 3 * column.getNumRows());
+    const double notchAtOpen = notch->getFrequencySlider().getValue();
+
+    struct Case
+    {
+        const char* text;
+        double level;   // the level shown and playing afterwards
+        double notchHz; // the notch frequency shown afterwards
+        bool sends;     // whether the device received anything
+    };
+
+    const Case cases[] = {
+        {"abc", -3.0, notchAtOpen, false}, {"", -3.0, notchAtOpen, false}, {"nan", -3.0, notchAtOpen, false},
+        {"dB", -3.0, notchAtOpen, false},  {"-4,5", -4.5, 500.5, true},    {"-6.5 dB", -6.5, 250.0, true},
+    };
+    const juce::String notchTexts[] = {"abc", "", "nan", "Hz", "500,5", "250 Hz"};
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        const auto& c = cases[i];
+        SCOPED_TRACE (c.text);
+        simDevice (201).clearRequestLog();
+
+        typeInto (editor->getLevelSlider(), c.text);
+        typeInto (notch->getFrequencySlider(), notchTexts[i]);
+
+        EXPECT_DOUBLE_EQ (editor->getLevelSlider().getValue(), c.level);
+        EXPECT_NEAR (liveLevel (201), c.level, 0.01);
+        EXPECT_DOUBLE_EQ (notch->getFrequencySlider().getValue(), c.notchHz);
+        EXPECT_EQ (simDevice (201).getRequestLog().empty(), !c.sends);
+    }
 }

@@ -239,3 +239,36 @@ TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
     EXPECT_EQ (prompts.getShown().size(), before);
     Utils::DeleteAllWindows();
 }
+
+TEST_F (ProfilerTest, ChosenAgainWhileOpenItComesForwardAndCancelStillRestoresEverything)
+{
+    const auto high = shelf (true);
+    const auto memberHigh = static_cast<DeviceModel&> (member (201)).getHighShelf (0);
+    ProfilerComponent::open (*controller, prompts, {});
+    ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
+    auto* first = dynamic_cast<ProfilerComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
+    ASSERT_NE (first, nullptr);
+    first->getPresetCombo().setSelectedItemIndex (4, juce::sendNotificationSync); // Modified X-Curve
+    ASSERT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).gainDb, -14.0f);
+    network->findDevice (201)->clearRequestLog();
+
+    ProfilerComponent::open (*controller, prompts, {}); // chosen again from the menu
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
+    EXPECT_EQ (Utils::GetOpenWindows()[0]->getContentComponent(), first) << "the open one, brought forward";
+    EXPECT_EQ (network->findDevice (201)->getRequestLog().size(), 0u) << "nothing built, nothing undone";
+    EXPECT_EQ (group->getProfilePreset(), 4);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).gainDb, -14.0f);
+
+    click (first->getCancelButton());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_TRUE (Utils::GetOpenWindows().isEmpty());
+    EXPECT_EQ (group->getProfilePreset(), 0);
+    EXPECT_EQ (shelf (true).gain, high.gain);
+    EXPECT_EQ (shelf (true).frequency, high.frequency);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).gainDb, memberHigh.gainDb)
+        << "the member's settings of the first opening come back";
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).frequencyHz, memberHigh.frequencyHz);
+}

@@ -11,6 +11,7 @@
 #include "support/ControllerFixture.h"
 #include "support/ImmediateJobProgress.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TypedText.h"
 
 #include <cmath>
 
@@ -111,6 +112,7 @@ TEST_F (RefCalPageTest, OpensOnEbuR128WhateverTheGroupStoredWithConfirmDisabled)
 
     auto& p = makePage();
 
+    EXPECT_GE (expectTypedNumbersFollowTheRule (p, "reference level page"), 2);
     EXPECT_EQ (p.getComponentID(), PageIds::refCal);
     EXPECT_EQ (p.getWidth(), 800);
     EXPECT_EQ (p.getHeight(), 600);

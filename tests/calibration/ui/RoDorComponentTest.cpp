@@ -10,6 +10,7 @@
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempFolder.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -104,6 +105,7 @@ TEST_F (RoDorPageTest, OpensAtStepFiveOnTheGroupsModeAndWindow)
 
     auto& p = makePage();
 
+    EXPECT_GE (expectTypedNumbersFollowTheRule (p, "woofer-system page"), 2);
     EXPECT_EQ (p.getComponentID(), "BassWeld");
     EXPECT_EQ (p.getStepList().getStep(), 5);
     EXPECT_EQ (p.getGroupNameLabel().getText(), "Studio");

@@ -9,6 +9,7 @@
 #include "setup/ApplicationFolders.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -224,4 +225,23 @@ TEST_F (RoomFitDefinitionTest, MeasureOnTheCloudRouteNeedsTheServer)
     EXPECT_EQ (measured, std::vector<int>{0});
     EXPECT_EQ (group().getDescription(), "typed");
     EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500") << "the cloud knows the microphone";
+}
+
+// A room size typed into its value box: text that is no number is refused and the size stays;
+// a comma is a decimal point.
+TEST_F (RoomFitDefinitionTest, TypedSizesFollowTheTypedNumberRule)
+{
+    settings().roomWidth = 3.0;
+    auto& d = makeDialog();
+    EXPECT_GE (expectTypedNumbersFollowTheRule (d, "room definition"), 3);
+
+    const std::pair<const char*, double> cases[] = {{"abc", 3.0}, {"", 3.0},        {"m", 3.0},  {"inf", 3.0},
+                                                    {"4,5", 4.5}, {"5.25 m", 5.25}, {"x4", 5.25}};
+
+    for (const auto& [text, width] : cases)
+    {
+        typeInto (d.getWidthSlider(), text);
+        EXPECT_DOUBLE_EQ (d.getWidthSlider().getValue(), width) << text;
+        EXPECT_DOUBLE_EQ (settings().roomWidth, width) << text;
+    }
 }

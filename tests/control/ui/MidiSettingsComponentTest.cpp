@@ -1,6 +1,7 @@
 #include "control/ui/MidiSettingsComponent.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "support/MidiHandlerFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -31,6 +32,7 @@ TEST_F (MidiSettingsDialogTest, OpensWithTheStoredValues)
     userSettings->setValue (MidiSettings::inputDeviceKey, "FADER2-IN");
     auto dialog = open();
 
+    EXPECT_GE (expectTypedNumbersFollowTheRule (*dialog, "MIDI settings"), 3); // channel, step, controllers
     EXPECT_EQ (dialog->getWidth(), 820);
     EXPECT_EQ (dialog->getHeight(), 700);
     EXPECT_TRUE (dialog->getEnableToggle().getToggleState());

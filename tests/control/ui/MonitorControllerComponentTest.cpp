@@ -5,6 +5,7 @@
 #include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
 #include "platform/PromptService.h"
+#include "setup/RecentFiles.h"
 #include "sim/SimAdapter.h"
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
@@ -165,6 +166,7 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
 {
     startController();
     place ("Q201A", 0x10A001, 0, 0);
+    controller->setVolume (-42.5f, false); // the setup's stored level, playing
     auto& v = makeView();
 
     EXPECT_EQ (v.getName(), "MonitorController");
@@ -172,8 +174,9 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
     EXPECT_EQ (v.getMasterSlider().getName(), "MainVolumeSlider");
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getMinimum(), -130.0);
     EXPECT_DOUBLE_EQ (v.getMasterSlider().getInterval(), 0.5);
-    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), setup().getVolume());
-    EXPECT_EQ (v.getLevelLabel().getText(), juce::String::formatted ("%.1f dB", setup().getVolume()));
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -42.5);
+    EXPECT_FLOAT_EQ (setup().getVolume(), -42.5f);
+    EXPECT_EQ (v.getLevelLabel().getText(), "-42.5 dB");
     EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
     EXPECT_EQ (v.getPresetLevel2Button().getButtonText(), "-50.0 dB");
     EXPECT_EQ (v.getReferenceLevelButton().getButtonText(), "No Ref Level");
@@ -199,6 +202,79 @@ TEST_F (MainViewTest, ConstructionShowsTheSetupAndItsGroup)
         EXPECT_FALSE (groups[i]->isEnabled());
         EXPECT_EQ (groups[i]->getButtonText(), "Group preset " + juce::String (i + 1));
     }
+}
+
+TEST_F (MainViewTest, EveryStartShowsAndKeepsTheSavedLevelGroupAndGrid)
+{
+    // A setup saved with its level, group name and grid size is the last used one.
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    controller->setVolume (-37.0f, false);
+    setup().getGroup (1)->setName ("Studio");
+    setup().setGridSize (4);
+    const auto file = root.getChildFile ("Studio.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    settings->setValue (RecentFiles::lastUsedSetupKey, file.getFullPathName());
+    controller.reset();
+    const Bytes savedLevel{0xFF, 0x1F, 0x01, 0xCE, 0xDC}; // -37 dB
+
+    for (const char* run : {"first start", "second start"})
+    {
+        SCOPED_TRACE (run);
+        network->clearReceivedFrames();
+        auto s = services();
+        s.userSettings = settings.get();
+        create (s);
+        controller->initialise (versionText);
+
+        // As the program does it: the window is built at once, while the setup read still waits
+        // for the controller thread to put it in place.
+        auto& v = makeView();
+        runCommands();
+        pump();
+
+        const auto levels = broadcasts (0x1F);
+        const auto saved = std::find (levels.begin(), levels.end(), savedLevel);
+        ASSERT_NE (saved, levels.end()) << "the saved level is sent";
+        EXPECT_TRUE (std::all_of (saved, levels.end(), [&savedLevel] (const Bytes& b) { return b == savedLevel; }))
+            << "and nothing overrides it: " << levels.size() << " level frames";
+        EXPECT_FLOAT_EQ (controller->getVolume(), -37.0f);
+        EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -37.0);
+        EXPECT_EQ (v.getLevelLabel().getText(), "-37.0 dB");
+        EXPECT_EQ (v.getGroupButtons()[0]->getButtonText(), "Studio");
+        EXPECT_TRUE (v.getGroupButtons()[0]->isVisible());
+        EXPECT_EQ (v.getHexLayout().getRingCount(), 4);
+        EXPECT_NE (v.getHexLayout().findDeviceAt (0, 0), nullptr);
+
+        // The quit writes the setup back: it keeps what was read.
+        ASSERT_TRUE (controller->WriteSetup (controller->getSetupPath(), false));
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE (text.contains ("Volume: -37\r\n")) << text.substring (0, 1200);
+        EXPECT_TRUE (text.contains ("GridSize: 4\r\n"));
+        EXPECT_TRUE (text.contains ("Group_Name:Studio\r\n"));
+        view.reset();
+        controller.reset();
+    }
+}
+
+TEST_F (MainViewTest, ARebuiltViewSendsNothingAndShowsTheLevelThatPlays)
+{
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    controller->setVolume (-50.0f, false);
+    makeView();
+    controller->volumeUp(); // the keyboard's step is not stored as the setup's level
+    pump();
+    ASSERT_FLOAT_EQ (controller->getVolume(), -49.5f);
+    const auto first = network->getReceivedFrames().size();
+
+    view.reset(); // as a change of language rebuilds it
+    auto& v = makeView();
+
+    EXPECT_TRUE (requestsSince (first).empty()) << requestsSince (first).size() << " requests";
+    EXPECT_FLOAT_EQ (controller->getVolume(), -49.5f);
+    EXPECT_DOUBLE_EQ (v.getMasterSlider().getValue(), -49.5);
+    EXPECT_EQ (v.getLevelLabel().getText(), "-49.5 dB");
 }
 
 TEST_F (MainViewTest, LayoutAtThreeSizes)
@@ -351,10 +427,11 @@ TEST_F (MainViewTest, TypedLevels)
         float applied;
     };
 
-    const std::vector<Case> cases{{0.0f, "20", -20.0f},   {0.0f, "-20", -20.0f},  {-10.0f, "20", -20.0f},
-                                  {-30.0f, "20", -30.0f}, {0.0f, "0", 0.0f},      {0.0f, "-35.5 dB", -35.5f},
-                                  {0.0f, "abc", -60.0f},  {0.0f, "nan", -60.0f},  {0.0f, "1e999", -60.0f},
-                                  {0.0f, "", -60.0f},     {0.0f, "-200", -130.0f}};
+    const std::vector<Case> cases{{0.0f, "20", -20.0f},     {0.0f, "-20", -20.0f},   {-10.0f, "20", -20.0f},
+                                  {-30.0f, "20", -30.0f},   {0.0f, "0", 0.0f},       {0.0f, "-35.5 dB", -35.5f},
+                                  {0.0f, "abc", -60.0f},    {0.0f, "nan", -60.0f},   {0.0f, "1e999", -60.0f},
+                                  {0.0f, "", -60.0f},       {0.0f, "-200", -130.0f}, {0.0f, "-35,5", -35.5f},
+                                  {0.0f, "20,5 dB", -20.5f}};
 
     startController();
     auto& v = makeView();

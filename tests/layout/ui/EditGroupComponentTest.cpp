@@ -9,6 +9,7 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TypedText.h"
 
 #include <cmath>
 #include <limits>
@@ -94,6 +95,7 @@ TEST_F (GroupPageTest, OpensOnTheActiveGroupAtStepTwoWithTheCellsOfEveryPlacedDe
     group().setSensitivity (-12.5f);
 
     auto& p = makePage();
+    EXPECT_GE (expectTypedNumbersFollowTheRule (p, "group page"), 2); // delay, sensitivity
     EXPECT_EQ (p.getComponentID(), PageIds::editGroup);
     EXPECT_EQ (p.getStepList().getStep(), 2);
     EXPECT_EQ (p.getNameEditor().getText(), "Mix");

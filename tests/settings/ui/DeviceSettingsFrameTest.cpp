@@ -5,6 +5,7 @@
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -67,6 +68,7 @@ TEST_F (DeviceSettingsFrameTest, OpeningSendsAndChangesNothing)
 
     auto dialog = open (device);
     dispatch(); // the calibration ID's asynchronous notification
+    EXPECT_GE (expectTypedNumbersFollowTheRule (*dialog, "monitor dialog"), 1); // the calibration group ID
     EXPECT_TRUE (requests().empty());
     EXPECT_EQ (device.getName(), "Left");
     EXPECT_TRUE (device.getModel()->isGroupOn());
@@ -216,4 +218,47 @@ TEST_F (DeviceSettingsFrameTest, GroupStatusFlipsMembership)
 
     box.setSelectedId (DeviceSettingsFrame::groupOffId, juce::sendNotificationSync);
     EXPECT_FALSE (device.getModel()->isGroupOn());
+}
+
+// A join that the membership rules refuse leaves the device out, and the dialog says so: a
+// second-generation monitor of a model that plays only analog in a digital group, a TK monitor in
+// an analog group.
+TEST_F (DeviceSettingsFrameTest, ARefusedJoinShowsOff)
+{
+    startOnline();
+    auto& monitor = placeInGroup ("Q201A", 0x201A01, 1, 0);
+    auto& digital = placeInGroup ("Q202A", 0x202A01, 1, 1);
+    placeInGroup ("RAZ503I", 0x50F006, 0, 0);
+    KNetDevice* tk = nullptr;
+
+    for (auto* device : controller->copyDeviceList())
+        if (device->getClassName() == "TKMonitorGen1" && device->getModel() != nullptr)
+            tk = device;
+
+    ASSERT_NE (tk, nullptr) << "the TK subwoofer brings its monitors";
+
+    struct Case
+    {
+        const char* name;
+        KNetDevice& device;
+        int groupInput; // the input select of the device that sets the group's input
+    };
+
+    const Case cases[] = {{"Q201A in a digital group", monitor, 1}, {"TK monitor in an analog group", *tk, 4}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        digital.getModel()->setInputSelect (c.groupInput, false, false, false, false);
+        c.device.getModel()->setGroupOn (false);
+        auto dialog = open (c.device);
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_EQ (dialog->getGroupStatusBox().getSelectedId(), DeviceSettingsFrame::groupOffId);
+
+        dialog->getGroupStatusBox().setSelectedId (DeviceSettingsFrame::groupOnId, juce::sendNotificationSync);
+
+        EXPECT_FALSE (c.device.getModel()->isGroupOn()) << "refused";
+        EXPECT_EQ (dialog->getGroupStatusBox().getSelectedId(), DeviceSettingsFrame::groupOffId)
+            << "the dialog shows what the setup holds";
+    }
 }

@@ -3,6 +3,7 @@
 #include "controller/DeviceOperations.h"
 #include "network/kvnKNetEngine.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -97,6 +98,7 @@ TEST_F (StoreSettingsTest, ControlsLoadFromTheSetupAndShowOutOfRangeValuesAsTheD
         }
 
         auto& p = open();
+        EXPECT_GE (expectTypedNumbersFollowTheRule (p, "store page"), 1); // the start-up level
         EXPECT_EQ (p.getStartupLevelSlider().getValue(), k.slider);
         EXPECT_EQ (p.getDelayBox().getSelectedItemIndex(), k.delayIndex);
         EXPECT_EQ (p.getSensitivityBox().getSelectedItemIndex(), k.sensitivityIndex);

@@ -1,6 +1,7 @@
 #include "settings/ui/SubGen2SettingsComponent.h"
 
 #include "settings/ui/DialogFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ TEST_F (SubGen2DialogTest, EnablingFollowsTheGroupInputAndItsInterfaces)
         interface.getModel()->setInputSelect (k.digital ? 3 : 4, false, false, false, false);
         auto d = open<SubGen2SettingsComponent> (device);
         SCOPED_TRACE (k.inputMode);
+        EXPECT_GE (expectTypedNumbersFollowTheRule (*d, "subwoofer dialog"), 1); // the subwoofer group ID
 
         for (juce::Component* c : std::initializer_list<juce::Component*>{
                  &d->getDigitalAButton(), &d->getDigitalBButton(), &d->getDigitalLabel(), &d->getLfeChannelLabel()})

@@ -1,6 +1,7 @@
 #include "settings/ui/TestControlsComponent.h"
 
 #include "settings/ui/SettingsFixture.h"
+#include "support/TypedText.h"
 
 namespace
 {
@@ -39,6 +40,7 @@ TEST_F (TestControlsTest, EachChangeSendsTheWholeStateAndClosingSwitchesItOff)
 
     auto window = std::make_unique<TestControlsComponent> (*controller, describe (device));
     auto& c = window->getContainer();
+    EXPECT_GE (expectTypedNumbersFollowTheRule (*window, "test controls"), 1); // the frequency
     EXPECT_EQ (window->getWidth(), 400);
     EXPECT_EQ (c.getHeight(), 240) << "the top 80 % of the window";
     EXPECT_TRUE (c.getOffButton().getToggleState());
