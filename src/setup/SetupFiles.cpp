@@ -10,6 +10,7 @@
 #include "platform/Sleeper.h"
 #include "setup/GroupFolder.h"
 #include "setup/OldVersionSetup.h"
+#include "setup/SetupNames.h"
 
 namespace
 {
@@ -37,8 +38,9 @@ void keepGridSizeInRange (SystemSetup& setup)
     "<name>.v3(2).tyr" and so on when that name is taken already. */
 juce::File keptOriginalPath (const juce::File& setupFile)
 {
-    const auto kept = setupFile.getSiblingFile (setupFile.getFileNameWithoutExtension() +
-                                                SetupFiles::keptOlderOriginalSuffix + setupFile.getFileExtension());
+    const auto name = SetupFileName::nameOf (setupFile);
+    const auto kept = setupFile.getSiblingFile (name + SetupFiles::keptOlderOriginalSuffix +
+                                                setupFile.getFileName().substring (name.length()));
     return kept.exists() ? kept.getNonexistentSibling (true) : kept;
 }
 } // namespace
@@ -254,17 +256,15 @@ bool SetupFiles::writeBackToCurrentPath (SystemSetup& setup)
 juce::File SetupFiles::normalisedSetupPath (const juce::File& path)
 {
     const auto folder = juce::File::createLegalPathName (path.getParentDirectory().getFullPathName());
-    const auto name = path.getFileNameWithoutExtension().trim() + path.getFileExtension();
-    return juce::File (folder).getChildFile (name);
+    const auto name = SetupFileName::nameOf (path);
+    const auto extension = path.getFileName().substring (name.length());
+    return juce::File (folder).getChildFile (name.trim() + extension);
 }
 
 //==============================================================================
 juce::File SetupFiles::getDataFolderOfSetupFile (const juce::File& setupFile)
 {
-    if (setupFile == juce::File())
-        return {};
-
-    return setupFile.getSiblingFile ("_" + setupFile.getFileNameWithoutExtension());
+    return SetupFileName::dataFolderOf (setupFile);
 }
 
 juce::File SetupFiles::getSetupFolder() const

@@ -86,8 +86,8 @@ public:
         or the write failed. */
     bool writeBackToCurrentPath (SystemSetup& setup);
 
-    /** The folder beside the file named "_" and the file's name up to its last dot (the whole name
-        when it has none); nothing for nothing. */
+    /** The folder beside the file named "_" and the setup's name (SetupFileName::dataFolderOf:
+        the file's name without its ".tyr", dots inside kept); nothing for nothing. */
     static juce::File getDataFolderOfSetupFile (const juce::File& setupFile);
 
     /** The folder that holds the current setup file; nothing without one. */

@@ -33,6 +33,7 @@
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
+#include "setup/SetupNames.h"
 
 namespace
 {
@@ -361,7 +362,7 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
     };
     cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
     { return controller->getCloud().login (email, password, keep); };
-    cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
+    cloud.localSetupName = [this] { return SetupFileName::nameOf (juce::File (controller->getSetupPath())); };
     cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
     cloud.supportContext = [this] { return makeSupportContext(); };
     cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
