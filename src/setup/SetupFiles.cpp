@@ -161,13 +161,25 @@ bool SetupFiles::keepOlderOriginal (const juce::File& target)
     return true;
 }
 
+bool SetupFiles::readsAsSetup (const juce::File& path)
+{
+    juce::MemoryBlock bytes;
+    return loadSetupBytes (path, bytes) && readSetupFrom (bytes, {}, nullptr) != nullptr;
+}
+
 std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
+{
+    return readSetupFrom (bytes, services.versionText, services.engine);
+}
+
+std::unique_ptr<SystemSetup> SetupFiles::readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,
+                                                        kvnKNetEngine* engine)
 {
     // The read touches nothing of the open setup nor the network: the swap does that, between two
     // supervision cycles.
     auto setup = std::make_unique<SystemSetup>();
-    setup->setVersion (services.versionText);
-    setup->setEngineOnly (services.engine);
+    setup->setVersion (versionText);
+    setup->setEngineOnly (engine);
 
     juce::MemoryInputStream stream (bytes, false);
     const bool complete = setup->readFromStream (&stream);
