@@ -113,8 +113,12 @@ void extractSetupArchive (benchmark::State& state)
         state,
         [&]
         {
+            // The setup read of the staged file is the setup reader's cost (bench/setup_file.cpp): here
+            // every staged file is taken.
             juce::String error;
-            ok &= CloudSetupJobs::extractSetup (archive, setups, "Studio", error);
+            ok &= CloudSetupJobs::extractSetup (
+                      archive, setups, "Studio", "Studio", [] (const juce::File&) { return true; }, error) ==
+                  CloudSetupJobs::success;
         },
         [&]
         {

@@ -21,7 +21,7 @@ void readAndCheck (const uint8_t* text, size_t length)
     static std::vector<uint8_t> memory (FirmwareHexImage::memorySize);
     const auto error = FirmwareHexImage::readHex (text, length, memory.data());
     check (error == FirmwareHexImage::none ||
-           (error >= FirmwareHexImage::noRecordStart && error <= FirmwareHexImage::cutShort));
+           (error >= FirmwareHexImage::noRecordStart && error <= FirmwareHexImage::noData));
 }
 } // namespace
 

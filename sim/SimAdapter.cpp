@@ -46,6 +46,12 @@ SimAdapter::SimAdapter (const juce::String& modelText) : SimNode (defaultUniqueI
     {
         std::lock_guard<std::mutex> guard (lock);
         flashedTag = tag;
+        restartPending = true;
+    };
+    firmware.onFlashFailed = [this]
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        restartPending = true;
     };
     setModelText (modelText);
 }
@@ -56,16 +62,21 @@ bool SimAdapter::restartWithFlashedFirmware()
 
     {
         std::lock_guard<std::mutex> guard (lock);
-        std::swap (tag, flashedTag);
 
-        if (!tag.has_value())
+        if (!restartPending)
             return false;
 
+        restartPending = false;
+        std::swap (tag, flashedTag);
+
         // "1.2.3.4444": the build is the software version number, the rest the micro version.
-        auto parts = juce::StringArray::fromTokens (tag->version, ".", "");
-        softwareVersion = tag->build();
-        parts.removeRange (parts.size() - 1, 1);
-        microVersion = parts.joinIntoString (".");
+        if (tag.has_value())
+        {
+            auto parts = juce::StringArray::fromTokens (tag->version, ".", "");
+            softwareVersion = tag->build();
+            parts.removeRange (parts.size() - 1, 1);
+            microVersion = parts.joinIntoString (".");
+        }
     }
 
     rebuildTexts();

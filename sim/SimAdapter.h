@@ -83,8 +83,9 @@ public:
     /** The firmware upload (touched by the network under its lock; tests read it between requests). */
     SimFirmwareReceiver& getFirmwareReceiver() { return firmware; }
 
-    /** True once after an image was flashed: the adapter restarts now, running the image's
-        version (the network then takes its HID device away for a while). */
+    /** True once after an upload was taken: the adapter restarts now, running the image's version
+        (its old one when the flashing failed); the network then takes its HID device away for a
+        while. */
     bool restartWithFlashedFirmware();
 
     /** The adapter lost power or its USB link: an upload under way is cut short and it comes
@@ -197,6 +198,7 @@ private:
     juce::String microVersion{defaultMicroVersion}; // the first three parts; the build follows
     SimFirmwareReceiver firmware{firmwareModel};
     std::optional<SimFirmwareImages::Tag> flashedTag;
+    bool restartPending = false; // after an upload, flashed or not
     SimMicrophone microphone;
     std::deque<Bytes> pingEvents;
     std::optional<RemoteMicrophone> remoteMicrophone;

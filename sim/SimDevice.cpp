@@ -17,7 +17,12 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
     if (identity.generation == 2)
     {
         firmware = std::make_unique<SimFirmwareReceiver> (identity.model);
-        firmware->onFlashed = [this] (const SimFirmwareImages::Tag& tag) { flashedTag = tag; };
+        firmware->onFlashed = [this] (const SimFirmwareImages::Tag& tag)
+        {
+            flashedTag = tag;
+            restartPending = true;
+        };
+        firmware->onFlashFailed = [this] { restartPending = true; };
         firmware->onPowerLost = [this] { powerCycle (false); };
     }
     else if (identity.generation == 1)
@@ -45,15 +50,20 @@ void SimDevice::takeVersionsOf (const SimFirmwareImages::Tag& tag)
 
 void SimDevice::restartWithFlashedFirmware()
 {
-    auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
+    if (flashedTag.has_value())
+    {
+        auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
 
-    for (auto& field : fields)
-        if (field.startsWith ("MCU-"))
-            field = "MCU-" + flashedTag->version;
+        for (auto& field : fields)
+            if (field.startsWith ("MCU-"))
+                field = "MCU-" + flashedTag->version;
 
-    setVersionsText (fields.joinIntoString (";"));
-    identity.versionsText = getVersionsText();
+        setVersionsText (fields.joinIntoString (";"));
+        identity.versionsText = getVersionsText();
+    }
+
     flashedTag.reset();
+    restartPending = false;
     setAddress (0);
 }
 
@@ -92,7 +102,7 @@ SimAnswer SimDevice::answer (const SimRequest& request)
         return SimAnswer::silent ("hung");
 
     // A flashed device restarts before it takes the next request: without its address.
-    if (flashedTag.has_value())
+    if (restartPending)
     {
         restartWithFlashedFirmware();
 

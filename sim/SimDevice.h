@@ -159,8 +159,8 @@ public:
 
     /** The firmware upload of a second-generation device (nullptr for the first generation). After
         a flashed image the device restarts at its next request: it drops its address and reports
-        the image's version as its microcontroller version. Switched off and on during an upload
-        (powerCycle, comeBack, or the receiver's power-loss knob) it comes back without address in
+        the image's version as its microcontroller version (its old one when the flashing failed). Switched off and on
+       during an upload (powerCycle, comeBack, or the receiver's power-loss knob) it comes back without address in
         recovery mode: build 0, so the update is offered and can be run again. A hung upload
         (the receiver's silence knob) answers nothing at all until then. */
     SimFirmwareReceiver* getFirmwareReceiver() { return firmware.get(); }
@@ -204,6 +204,7 @@ private:
     std::unique_ptr<SimFirmwareReceiver> firmware;
     std::unique_ptr<SimGen1Flash> flash;
     std::optional<SimFirmwareImages::Tag> flashedTag; // restarts with it at the next request
+    bool restartPending = false;                      // restarts at the next request, tag or none
     int resetCount = 0;
     int refreshCount = 0;
     bool masterGainReceived = false;

@@ -120,6 +120,14 @@ SimAnswer SimFirmwareReceiver::take (const SimRequest& request)
     if (!tag.has_value() || !tag->fits (model))
         return refuse ("image for another model");
 
+    if (flashingFails)
+    {
+        if (onFlashFailed != nullptr)
+            onFlashFailed();
+
+        return SimAnswer::acknowledge ("firmwareData (flashing, fails)");
+    }
+
     ++flashCount;
 
     if (onFlashed != nullptr)

@@ -20,7 +20,7 @@ namespace sim
 
     Fault knobs: refuse (NAK) data request k, or answer it not at all; fall silent from data
     request k on (the node hangs until it is switched off and on); lose power at data request k
-    (onPowerLost); a wrong sum check. */
+    (onPowerLost); a wrong sum check; a flashing that fails after the whole image was taken. */
 class SimFirmwareReceiver
 {
 public:
@@ -44,6 +44,10 @@ public:
 
     /** Called with the flashed image's tag once an upload checked out. */
     std::function<void (const SimFirmwareImages::Tag&)> onFlashed;
+
+    /** Called in place of onFlashed when the flashing itself fails (failFlashing): the whole image
+        was acknowledged, and the node restarts with the firmware it ran before. */
+    std::function<void()> onFlashFailed;
 
     /** Called when the node loses power at the data request of powerCycleAtDataRequest(). */
     std::function<void()> onPowerLost;
@@ -73,6 +77,10 @@ public:
     /** The sum check fails whatever was sent. */
     void failSumCheck (bool fail) { wrongSum = fail; }
 
+    /** Every image checks out and is acknowledged, but its flashing fails: the node restarts with
+        its old firmware (onFlashFailed). */
+    void failFlashing (bool fail) { flashingFails = fail; }
+
 private:
     SimAnswer refuse (const juce::String& why);
 
@@ -82,7 +90,7 @@ private:
     juce::MemoryBlock received;
     int dataRequests = 0, flashCount = 0;
     int refuseAt = 0, dropAt = 0, silentFrom = 0, powerLostAt = 0;
-    bool wrongSum = false, hung = false;
+    bool wrongSum = false, hung = false, flashingFails = false;
     juce::String lastRefusal;
 };
 } // namespace sim

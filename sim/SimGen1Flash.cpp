@@ -107,7 +107,7 @@ SimAnswer SimGen1Flash::boot()
 {
     ++boots;
 
-    if (running.has_value() && onBooted != nullptr)
+    if (running.has_value() && onBooted != nullptr && !bootsPrevious)
         onBooted (*running);
 
     running.reset();

@@ -21,7 +21,8 @@ namespace sim
 
     Requests beyond the 64 KB are acknowledged and change nothing (a read gives erased bytes).
 
-    Fault knob: a read-back at one address gives a wrong first byte. */
+    Fault knobs: a read-back at one address gives a wrong first byte; a boot that keeps the previous
+    program. */
 class SimGen1Flash
 {
 public:
@@ -58,6 +59,10 @@ public:
     /** A read at this address gives its first byte inverted (0: none). */
     void corruptReadAt (uint32_t address) { corruptAt = address; }
 
+    /** The boot after an update starts the program the node ran before (the new one did not take):
+        its node info keeps the old versions. */
+    void bootPreviousProgram (bool previous) { bootsPrevious = previous; }
+
 private:
     static uint32_t addressOf (const SimRequest& request, size_t first);
     SimAnswer erase (const SimRequest& request);
@@ -71,5 +76,6 @@ private:
     std::optional<SimFirmwareImages::Tag> running; // the program the restart started
     int erases = 0, writes = 0, reads = 0, boots = 0;
     uint32_t corruptAt = 0;
+    bool bootsPrevious = false;
 };
 } // namespace sim

@@ -1,11 +1,14 @@
 #include "cloud/CloudSetupJobs.h"
 
 #include "setup/SetupArchiveReader.h"
+#include "setup/SetupNames.h"
 
 namespace CloudSetupJobs
 {
 namespace
 {
+constexpr int maxCopyNumber = 99; // copies of one cloud setup kept beside the open one
+
 juce::String t (const char* text)
 {
     return juce::translate (text);
@@ -58,13 +61,42 @@ juce::File freshSibling (const juce::File& folder, const juce::String& name)
     return file;
 }
 
+/** Moves the staged setup file and its data folder (an empty one when the archive held none: files
+    of an older data folder of that name do not remain) into the place of the target's, both or
+    neither. */
+bool putInPlace (const juce::File& stagedSetup, const juce::File& target)
+{
+    const auto stagedData = SetupFileName::dataFolderOf (stagedSetup);
+    const auto targetData = SetupFileName::dataFolderOf (target);
+    const auto folder = target.getParentDirectory();
+
+    if (!stagedData.isDirectory() && !stagedData.createDirectory())
+        return false;
+
+    Swap setupSwap{stagedSetup, target, freshSibling (folder, "." + target.getFileName() + ".previous")};
+    Swap dataSwap{stagedData, targetData, freshSibling (folder, "." + targetData.getFileName() + ".previous")};
+
+    if (!(setupSwap.run() && dataSwap.run()))
+    {
+        dataSwap.rollBack();
+        setupSwap.rollBack();
+        return false;
+    }
+
+    setupSwap.commit();
+    dataSwap.commit();
+    return true;
+}
+
 void deleteUploadArchive (const CloudStorageAccess& access)
 {
     access.setupsFolder.getChildFile (Utils::uploadArchiveName).deleteFile();
 }
 
-/** The copy step of the open and the replace: download, extract, archive removed. */
-juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudName, const Status& status)
+/** The copy step of the open and the replace: download, extract as the setup asName once it
+    reads, archive removed. */
+juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudName, const juce::String& asName,
+                    const ReadsAsSetup& readsAsSetup, const Status& status)
 {
     const auto archive = Utils::downloadArchiveOf (access, cloudName);
     juce::String result;
@@ -77,7 +109,10 @@ juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudN
     {
         status (t ("Extracting files..."));
         juce::String error;
-        result = extractSetup (archive, access.setupsFolder, cloudName, error) ? success : unzipFailed;
+        result = extractSetup (archive, access.setupsFolder, cloudName, asName, readsAsSetup, error);
+
+        if (result != success)
+            juce::Logger::writeToLog ("The setup " + cloudName + " from the Cloud is not put in place: " + error);
     }
 
     archive.deleteFile();
@@ -94,63 +129,79 @@ juce::String upload (const CloudStorageAccess& access, const juce::String& local
 }
 } // namespace
 
-bool extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
-                   juce::String& error)
+juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
+                           const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error)
 {
-    if (!CloudSetupList::isUsableCloudName (name))
+    if (!CloudSetupList::isUsableCloudName (name) || !CloudSetupList::isUsableCloudName (asName))
     {
-        error = "the setup name " + name.quoted() + " is not usable";
-        return false;
+        error =
+            "the setup name " + (CloudSetupList::isUsableCloudName (name) ? asName : name).quoted() + " is not usable";
+        return unzipFailed;
     }
 
     const auto staging = freshSibling (setupsFolder, ".cloud-" + name + ".unpacked");
-
-    if (!SetupArchiveReader::extractFile (archive, staging, error))
-        return false;
-
-    const auto setupFileName = name + CloudSetupList::setupExtension;
-    const auto dataFolderName = "_" + name;
-    const auto newSetup = staging.getChildFile (setupFileName);
-    const auto newData = staging.getChildFile (dataFolderName);
-    bool ok = newSetup.existsAsFile() && !newSetup.isSymbolicLink();
-
-    if (!ok)
-        error = "the archive holds no " + setupFileName;
-
-    Swap setupSwap{newSetup, setupsFolder.getChildFile (setupFileName),
-                   freshSibling (setupsFolder, "." + setupFileName + ".previous")};
-    Swap dataSwap{newData, setupsFolder.getChildFile (dataFolderName),
-                  freshSibling (setupsFolder, "." + dataFolderName + ".previous")};
-
-    // A data folder the archive does not hold takes the old one away all the same: files of an
-    // older data folder of that name do not remain.
-    if (ok && !newData.isDirectory())
-        newData.createDirectory();
-
-    if (ok && !(setupSwap.run() && dataSwap.run()))
+    const auto staged = staging.getChildFile (name + SetupFileName::extension);
+    const auto result = [&]
     {
-        error = "cannot put the setup in place in " + setupsFolder.getFullPathName();
-        dataSwap.rollBack();
-        setupSwap.rollBack();
-        ok = false;
-    }
+        if (!SetupArchiveReader::extractFile (archive, staging, error))
+            return unzipFailed;
 
-    if (ok)
-    {
-        setupSwap.commit();
-        dataSwap.commit();
-    }
+        if (!staged.existsAsFile() || staged.isSymbolicLink())
+        {
+            error = "the archive holds no " + staged.getFileName();
+            return unzipFailed;
+        }
+
+        // Read where it is staged: a copy that does not read never costs the local setup.
+        if (readsAsSetup == nullptr || !readsAsSetup (staged))
+        {
+            error = staged.getFileName() + " does not read as a setup";
+            return readFailed;
+        }
+
+        if (!putInPlace (staged, setupsFolder.getChildFile (asName + SetupFileName::extension)))
+        {
+            error = "cannot put the setup in place in " + setupsFolder.getFullPathName();
+            return unzipFailed;
+        }
+
+        return success;
+    }();
 
     staging.deleteRecursively (false);
-    return ok;
+    return result;
 }
 
-juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const Status& status)
+juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cloudName,
+                          const juce::File& openSetupFile)
+{
+    const auto fileOf = [&] (const juce::String& name)
+    { return setupsFolder.getChildFile (name + SetupFileName::extension); };
+
+    // Any other local setup of that name is replaced, as the copy always did; the open one never.
+    if (SetupFileName::dataFolderOf (fileOf (cloudName)) != SetupFileName::dataFolderOf (openSetupFile))
+        return cloudName;
+
+    for (int n = 1; n <= maxCopyNumber; ++n)
+    {
+        const auto name =
+            cloudName + " (" + juce::translate ("Cloud copy") + (n > 1 ? " " + juce::String (n) : juce::String()) + ")";
+        const auto file = fileOf (name);
+
+        if (!file.exists() && !SetupFileName::dataFolderOf (file).exists() && file != openSetupFile)
+            return name;
+    }
+
+    return {};
+}
+
+juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const ReadsAsSetup& readsAsSetup,
+                   const Status& status)
 {
     status (t ("Getting ready to start..."));
     Utils::downloadArchiveOf (access, cloudName).deleteFile();
-    status (t ("Downloading ") + cloudName + CloudSetupList::setupExtension + t (" from Cloud..."));
-    const auto result = fetch (access, cloudName, status);
+    status (t ("Downloading ") + cloudName + SetupFileName::extension + t (" from Cloud..."));
+    const auto result = fetch (access, cloudName, cloudName, readsAsSetup, status);
 
     if (result != success)
         juce::Logger::writeToLog ("In CloudOpenThread.run(), " + result);
@@ -175,26 +226,36 @@ juce::String save (const CloudStorageAccess& access, const juce::String& localSe
 }
 
 juce::String replace (const CloudStorageAccess& access, const juce::String& listedName, bool copyToLocal,
-                      const juce::String& localSetupName, const MakeArchive& makeArchive, const Status& status)
+                      const OpenSetup& openSetup, const Status& status, juce::String& copiedAs)
 {
-    if (copyToLocal)
-    {
-        status (t ("Copying ") + listedName + t (" from the Cloud..."));
-        const auto copied = fetch (access, CloudSetupList::cloudNameOf (listedName, true), status);
+    copiedAs.clear();
 
-        if (copied != success)
-            return copied;
-    }
-
-    // The archive is made before the cloud copy is deleted: a setup that cannot be packed costs
-    // nothing in the cloud.
+    // The archive of the open setup is made before anything is copied or deleted: a setup that
+    // cannot be packed costs nothing in the cloud, and the upload carries the open setup as it is.
     status (t ("Compressing setup file..."));
     deleteUploadArchive (access);
 
-    if (!makeArchive())
+    if (openSetup.makeArchive == nullptr || !openSetup.makeArchive())
     {
         deleteUploadArchive (access);
         return {};
+    }
+
+    if (copyToLocal)
+    {
+        status (t ("Copying ") + listedName + t (" from the Cloud..."));
+        const auto cloudName = CloudSetupList::cloudNameOf (listedName, true);
+        const auto asName = copyNameFor (access.setupsFolder, cloudName, openSetup.file);
+        const auto copied = asName.isEmpty() ? juce::String (unzipFailed)
+                                             : fetch (access, cloudName, asName, openSetup.readsAsSetup, status);
+
+        if (copied != success)
+        {
+            deleteUploadArchive (access);
+            return copied;
+        }
+
+        copiedAs = asName;
     }
 
     status (t ("Deleting old setup from Cloud..."));
@@ -205,6 +266,6 @@ juce::String replace (const CloudStorageAccess& access, const juce::String& list
         return {};
     }
 
-    return upload (access, localSetupName, status);
+    return upload (access, SetupFileName::nameOf (openSetup.file), status);
 }
 } // namespace CloudSetupJobs

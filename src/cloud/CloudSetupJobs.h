@@ -13,33 +13,60 @@ namespace CloudSetupJobs
 using Status = std::function<void (const juce::String& text)>;
 using MakeArchive = std::function<bool()>;
 
+/** True when the setup file reads as a complete setup (the program's setup reader); called on the
+    worker with the downloaded copy where it is staged. */
+using ReadsAsSetup = std::function<bool (const juce::File& setupFile)>;
+
 constexpr const char* success = "Success"; // open and copy: the setup is in the setups folder
 constexpr const char* downloadFailed = "DownloadFailed";
 constexpr const char* unzipFailed = "UnzipFailed";
-constexpr const char* uploaded = "success"; // save and replace: the service took the upload
+constexpr const char* readFailed = "ReadFailed"; // the downloaded setup does not read: nothing replaced
+constexpr const char* uploaded = "success";      // save and replace: the service took the upload
 constexpr const char* fileUploaded = "FileUploaded";
 constexpr const char* setupDeleted = "SetupDeleted";
 
-/** Downloads the cloud setup and puts its setup file and data folder into the setups folder:
-    "Success", "DownloadFailed" or "UnzipFailed" (each failure logged as "In CloudOpenThread.run(), "
-    + word). The download archive never remains. */
-juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const Status& status);
+/** Downloads the cloud setup and puts its setup file and data folder into the setups folder once
+    the setup file reads: "Success", "DownloadFailed", "UnzipFailed" or "ReadFailed" (each failure
+    logged as "In CloudOpenThread.run(), " + word, the local setup of that name left as it was).
+    The download archive never remains. */
+juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const ReadsAsSetup& readsAsSetup,
+                   const Status& status);
 
 /** Uploads the open setup under its local name: "success" when the service took it, else "". */
 juce::String save (const CloudStorageAccess& access, const juce::String& localSetupName, const MakeArchive& makeArchive,
                    const Status& status);
 
-/** Replaces the listed cloud setup by the open one: the copy into the setups folder first when
-    asked (a failed copy deletes nothing), then the archive is made (a failed archive deletes
-    nothing), then the delete (any reply but "SetupDeleted" uploads nothing), then the upload.
+/** What a replace needs of the open setup: its file (its name is the upload's), the archive of it
+    and the reader that a copy must pass. */
+struct OpenSetup
+{
+    juce::File file;
+    MakeArchive makeArchive;
+    ReadsAsSetup readsAsSetup;
+};
+
+/** Replaces the listed cloud setup by the open one: the archive of the open setup is made first
+    (a failed archive deletes nothing), then the copy into the setups folder when asked (a failed
+    copy deletes nothing), then the delete (any reply but "SetupDeleted" uploads nothing), then the
+    upload. A copy never takes the place of the open setup: one of its name is kept beside it under
+    copyNameFor's name, which copiedAs tells (the cloud name otherwise, empty without a copy).
     "success", or the copy's failure word, or "". "setup.zip" never remains. */
 juce::String replace (const CloudStorageAccess& access, const juce::String& listedName, bool copyToLocal,
-                      const juce::String& localSetupName, const MakeArchive& makeArchive, const Status& status);
+                      const OpenSetup& openSetup, const Status& status, juce::String& copiedAs);
 
-/** Takes "<name>.tyr" and the folder "_<name>" out of the archive into the setups folder, in place
-    of any setup file and data folder of that name there, only when the whole archive was
-    readable and safe; other entries (the log) are skipped. False, with the reason, leaving the
-    setups folder as it was, otherwise. */
-bool extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
-                   juce::String& error);
+/** The name a copy of the cloud setup gets in the setups folder: its cloud name, unless the setup
+    of that name there is the open setup (its file and data folder); then the first of
+    "<name> (Cloud copy)", "<name> (Cloud copy 2)", ... (translated) whose file and data folder
+    are both free. Empty when none is. */
+juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cloudName,
+                          const juce::File& openSetupFile);
+
+/** Takes "<name>.tyr" and the folder "_<name>" out of the archive into a staging folder beside the
+    setups folder's files, reads the staged setup file, and only once it reads puts both into the
+    setups folder as the setup "<asName>", in place of any setup file and data folder of that name
+    there; other entries (the log) are skipped. "Success"; "UnzipFailed" when the archive is not
+    readable or safe or holds no such setup file; "ReadFailed" when the setup file does not read;
+    a failure with its reason in error, the setups folder as it was. */
+juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
+                           const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error);
 } // namespace CloudSetupJobs

@@ -140,9 +140,11 @@ uint8_t hexPairToByteSwapped (char low, char high)
     return hexPairToByte (high, low);
 }
 
-Error readHex (const uint8_t* text, size_t length, uint8_t* memory)
+namespace
 {
-    std::fill (memory, memory + memorySize, static_cast<uint8_t> (0xFF));
+/** The records of the text, as readHex reads them; dataBytes counts the data bytes taken. */
+Error readRecords (const uint8_t* text, size_t length, uint8_t* memory, size_t& dataBytes)
+{
     Reader reader (text, length);
 
     while (!reader.atEnd())
@@ -182,6 +184,8 @@ Error readHex (const uint8_t* text, size_t length, uint8_t* memory)
             sum = static_cast<uint8_t> (sum + value);
         }
 
+        dataBytes += count;
+
         // A text may end right after the data or the checksum of its last record.
         if (reader.atEnd())
             return none;
@@ -203,5 +207,16 @@ Error readHex (const uint8_t* text, size_t length, uint8_t* memory)
     }
 
     return none;
+}
+} // namespace
+
+Error readHex (const uint8_t* text, size_t length, uint8_t* memory)
+{
+    std::fill (memory, memory + memorySize, static_cast<uint8_t> (0xFF));
+    size_t dataBytes = 0;
+    const auto error = readRecords (text, length, memory, dataBytes);
+
+    // An image without a data byte would erase the node's programs and write nothing back.
+    return error == none && dataBytes == 0 ? noData : error;
 }
 } // namespace FirmwareHexImage

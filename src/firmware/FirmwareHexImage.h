@@ -19,7 +19,8 @@ constexpr uint8_t erased = 0xFF;
 
 /** Error codes of readHex: 0 none, 2 no ":" at a record start, 3 a record type of 2 or more,
     4 a bad checksum (or an end record whose checksum field is not FF), 5 no carriage return after
-    a record, 6 a record cut short by the end of the text. */
+    a record, 6 a record cut short by the end of the text, 7 no data byte at all (an empty text,
+    or one of an end record alone: no image to write). */
 enum Error
 {
     none = 0,
@@ -27,7 +28,8 @@ enum Error
     unsupportedType = 3,
     badChecksum = 4,
     noLineEnd = 5,
-    cutShort = 6
+    cutShort = 6,
+    noData = 7
 };
 
 /** The key, built when asked for. */
@@ -49,6 +51,6 @@ uint8_t hexPairToByteSwapped (char low, char high);
 
 /** Reads the HEX text into `memory` (65536 bytes, filled with 0xFF first): data records (00) at
     their address modulo 65536, reading ends at the end record (01) or the end of the text. Every
-    read stays within the text. */
+    read stays within the text. A text that carries no data byte is refused (noData). */
 Error readHex (const uint8_t* text, size_t length, uint8_t* memory);
 } // namespace FirmwareHexImage

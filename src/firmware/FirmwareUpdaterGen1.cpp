@@ -201,6 +201,12 @@ juce::File FirmwareUpdaterGen1::getStoredSettingsFile() const
     return storedSettingsFolder.getChildFile (juce::String (target.getSerial()) + ".bin");
 }
 
+juce::File FirmwareUpdaterGen1::getUnfinishedMarkFile() const
+{
+    const auto copy = getStoredSettingsFile();
+    return copy == juce::File() ? juce::File() : copy.withFileExtension (unfinishedMarkExtension);
+}
+
 juce::String FirmwareUpdaterGen1::getBarcodeText() const
 {
     std::lock_guard<std::mutex> guard (textLock);

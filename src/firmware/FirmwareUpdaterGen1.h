@@ -96,7 +96,8 @@ public:
     /** The target prepared last. */
     FirmwareTarget getTarget() const { return target; }
 
-    /** The whole update of the prepared target, on the calling thread. True when it completed. */
+    /** The whole update of the prepared target, on the calling thread. True when it completed and
+        the booted node runs the image. */
     virtual bool runUpdate();
 
     /** The unit's barcode text, which the update writes back; the device record hands it over
@@ -107,6 +108,13 @@ public:
         erased; whoever makes the updater knows it. Without a folder the update does not start. */
     void setStoredSettingsFolder (const juce::File& folder);
     juce::File getStoredSettingsFile() const;
+
+    /** "<serial>.unfinished" beside the copy: written before the program area (which holds the
+        stored settings) is erased, removed once the settings are back in the node. While it lies
+        there the copy holds the node's settings and the node's flash does not: a rerun takes the
+        settings from the copy, never from the node, and leaves the copy as it is. */
+    juce::File getUnfinishedMarkFile() const;
+    static constexpr const char* unfinishedMarkExtension = ".unfinished";
     juce::String getBarcodeText() const;
 
     /** The last step text. */
@@ -140,6 +148,11 @@ public:
     bool writeHandler();
     bool readStoredSettings();
     bool saveStoredSettingsFile();
+
+    /** Takes the settings from the copy of an update that did not finish (getUnfinishedMarkFile);
+        false when there is none, or it cannot be read. */
+    bool takeKeptStoredSettings();
+    bool markUnfinished();
     bool initWriting();
     bool eraseFlash();
     bool writeMicroFlash();
@@ -175,7 +188,14 @@ private:
     void pause (int ms);
     bool stopRequested() const;
     bool runSteps();
-    void restoreAndBoot();
+
+    /** Writes the saved settings back (with the restore flag) and boots the node; true when it got
+        to the boot. */
+    bool restoreAndBoot();
+
+    /** The node, booted, is seen again running the image (FirmwareRestartWatch); false, failed,
+        with the reason otherwise. */
+    bool confirmRestart();
 
     std::shared_ptr<const FirmwareImages> images;
     std::unique_ptr<juce::InputStream> imageStream;

@@ -1,5 +1,6 @@
 #include "firmware/FirmwareUpdaterGen1.h"
 
+#include "firmware/FirmwareRestartWatch.h"
 #include "network/KNetProtocol.h"
 #include "network/kvnKNetEngine.h"
 #include "platform/Sleeper.h"
@@ -56,12 +57,16 @@ bool FirmwareUpdaterGen1::runUpdate()
 
     showProgress (0.85);
     broadcastRefresh();
-    restoreAndBoot();
+
+    // Once the settings are back in the node (or there were none worth keeping), a later update
+    // reads them from the node again.
+    if (restoreAndBoot())
+        getUnfinishedMarkFile().deleteFile();
 
     if (!failed && (!confirmed || !finished))
         return fail (confirmed ? "The barcode text was not taken!" : "The update was not confirmed!");
 
-    return !failed;
+    return !failed && confirmRestart();
 }
 
 bool FirmwareUpdaterGen1::runSteps()
@@ -101,6 +106,11 @@ bool FirmwareUpdaterGen1::runSteps()
         if (row.step != &FirmwareUpdaterGen1::eraseFlash)
             broadcastRefresh();
 
+        // The erase takes the node's stored settings with the program: from here on the copy is
+        // the only place that holds them, until they are written back.
+        if (row.step == &FirmwareUpdaterGen1::eraseFlash && !markUnfinished())
+            return false;
+
         if (!(this->*row.step)())
             return false;
 
@@ -139,21 +149,21 @@ bool FirmwareUpdaterGen1::runSteps()
     return writeDspFlash();
 }
 
-void FirmwareUpdaterGen1::restoreAndBoot()
+bool FirmwareUpdaterGen1::restoreAndBoot()
 {
     if (restore)
     {
         say ("Erase stored settings...", false);
 
         if (!eraseStoredSettings())
-            return;
+            return false;
 
         say ("writeStoredSector", false);
         showProgress (0.9);
         broadcastRefresh();
 
         if (!writeStoredSettings())
-            return;
+            return false;
 
         broadcastRefresh();
         showProgress (0.95);
@@ -162,6 +172,38 @@ void FirmwareUpdaterGen1::restoreAndBoot()
     showProgress (1.0);
     say ("Booting monitor...", true);
     sendBoot();
+    return true;
+}
+
+bool FirmwareUpdaterGen1::confirmRestart()
+{
+    say (FirmwareRestartWatch::waitingText, true);
+
+    FirmwareRestartWatch::Node node;
+    node.running = [this]() -> std::optional<juce::String>
+    {
+        Key key;
+
+        if (FirmwareRestartWatch::lookForDevice (*engine, target) <= 0 ||
+            !engine->queryNodeInfo (static_cast<uint32_t> (target.getSerial()), key.model, key.type, key.hardware,
+                                    key.micro, key.dsp))
+            return std::nullopt;
+
+        return juce::StringArray (key.model, key.type, key.hardware, key.micro, key.dsp).joinIntoString (" ");
+    };
+    // The node runs the image when its firmware key, blanks as "_", is in the image's name.
+    node.isImage = [this] (const juce::String& key)
+    { return key.trim().isNotEmpty() && imageName.contains (key.replaceCharacter (' ', '_')); };
+    node.stopRequested = [this] { return stopRequested(); };
+    node.pause = [this] (int ms) { pause (ms); };
+
+    const auto outcome = FirmwareRestartWatch::watch (node);
+
+    if (outcome != FirmwareRestartWatch::Outcome::runsImage)
+        return fail (FirmwareRestartWatch::reasonOf (outcome));
+
+    say ("The node runs the new firmware.", false);
+    return true;
 }
 
 bool FirmwareUpdaterGen1::waitForNode()
@@ -180,11 +222,8 @@ bool FirmwareUpdaterGen1::waitForNode()
             return fail ("Update stopped.");
 
         say ("Waiting node back (uC)...", true);
-        engine->checkPresence();
-        engine->discoverNodes();
-        engine->setMasterVolume (engine->getMasterLevel());
 
-        if (const int address = target.currentAddress (engine); address > 0)
+        if (const int address = FirmwareRestartWatch::lookForDevice (*engine, target); address > 0)
         {
             say ("Node is back (uC)...", true);
             const auto ping = [] (KNetTransaction& t, uint8_t a)
@@ -238,6 +277,11 @@ bool FirmwareUpdaterGen1::writeHandler()
 
 bool FirmwareUpdaterGen1::readStoredSettings()
 {
+    // After an update that failed past the erase the node's flash holds no settings of its own:
+    // those of the copy go back, and the copy stays as it is.
+    if (takeKeptStoredSettings())
+        return true;
+
     for (int offset = 0; offset < storedSettingsFlashBytes; offset += storedSettingsBlock)
         if (!read (storedSettingsAddress + static_cast<uint32_t> (offset), storedSettings.data() + offset,
                    storedSettingsBlock))
@@ -272,6 +316,41 @@ bool FirmwareUpdaterGen1::saveStoredSettingsFile()
         return fail ("Stored settings could not be saved!");
 
     return true;
+}
+
+bool FirmwareUpdaterGen1::takeKeptStoredSettings()
+{
+    const auto mark = getUnfinishedMarkFile();
+    const auto copy = getStoredSettingsFile();
+
+    if (mark == juce::File() || !mark.existsAsFile())
+        return false;
+
+    juce::MemoryBlock kept;
+
+    if (!copy.loadFileAsData (kept) || kept.getSize() != storedSettings.size())
+    {
+        juce::Logger::writeToLog ("Firmware update: the stored settings kept in " + copy.getFullPathName() +
+                                  " cannot be read; those of the node are read");
+        return false;
+    }
+
+    std::memcpy (storedSettings.data(), kept.getData(), storedSettings.size());
+    juce::Logger::writeToLog ("Firmware update: an earlier update of " + juce::String (target.getSerial()) +
+                              " did not finish; its stored settings are taken from " + copy.getFullPathName());
+    return true;
+}
+
+bool FirmwareUpdaterGen1::markUnfinished()
+{
+    const auto mark = getUnfinishedMarkFile();
+
+    if (mark.existsAsFile() || mark.replaceWithText ("The firmware update of " + juce::String (target.getSerial()) +
+                                                     " has not finished: " + getStoredSettingsFile().getFileName() +
+                                                     " holds the node's stored settings.\n"))
+        return true;
+
+    return fail ("Stored settings could not be saved!");
 }
 
 bool FirmwareUpdaterGen1::initWriting()

@@ -1,6 +1,7 @@
 #include "firmware/FirmwareUpdaterGen2.h"
 
 #include "firmware/FirmwareImageTables.h"
+#include "firmware/FirmwareRestartWatch.h"
 #include "network/kvnKNetEngine.h"
 
 namespace
@@ -214,6 +215,9 @@ void FirmwareUpdaterGen2::runUpdate()
         uploadImage();
     }
 
+    if (!failed.load())
+        confirmRestart();
+
     if (failed.load())
         say ("### Firmware update FAILED! ###", false);
 
@@ -296,7 +300,66 @@ void FirmwareUpdaterGen2::sendImageData()
     setProgress (flashProgress);
     say ("Flashing...", true);
     say ("Uploaded. Device will do flashing and boot.", false);
-    running = false;
+}
+
+void FirmwareUpdaterGen2::confirmRestart()
+{
+    say (FirmwareRestartWatch::waitingText, true);
+    const int build = imageBuild (getImageName());
+
+    FirmwareRestartWatch::Node node;
+    node.running = [this] { return runningBuild(); };
+    node.isImage = [build] (const juce::String& running) { return build > 0 && leadingNumber (running) == build; };
+    node.stopRequested = [this] { return stopRequested(); };
+    node.pause = [this] (int ms) { pause (ms); };
+
+    const auto outcome = FirmwareRestartWatch::watch (node);
+
+    if (outcome != FirmwareRestartWatch::Outcome::runsImage)
+    {
+        say (FirmwareRestartWatch::reasonOf (outcome), true);
+        fail();
+        return;
+    }
+
+    say ("The node runs the new firmware.", false);
+}
+
+std::optional<juce::String> FirmwareUpdaterGen2::runningBuild()
+{
+    int address = kvnKNetEngine::adapterAddress;
+
+    if (getTarget().isAdapter())
+    {
+        // The adapter's USB device goes while it restarts; the link's own thread opens it again,
+        // and without that thread (a test) it is opened here.
+        auto& link = engine->getLink();
+
+        if (!link.isConnected() && !link.isThreadRunning())
+            link.connect();
+    }
+    else
+    {
+        address = FirmwareRestartWatch::lookForDevice (*engine, getTarget());
+    }
+
+    juce::String model, type, hardware, micro, dsp;
+
+    if (address <= 0 || !engine->queryVersions (address, model, type, hardware, micro, dsp))
+        return std::nullopt;
+
+    // The build is the fourth part of the microcontroller version, as the node reports it.
+    const auto parts = juce::StringArray::fromTokens (micro.trimStart(), ".", "");
+    return parts.size() >= 4 ? parts[3] : juce::String();
+}
+
+int FirmwareUpdaterGen2::imageBuild (const juce::String& imageName)
+{
+    // "_Q201A_sw1_12_2_5047_hw0_2_0_bin": the last of the four numbers after "sw".
+    const auto software =
+        imageName.fromFirstOccurrenceOf ("_sw", false, false).upToFirstOccurrenceOf ("_hw", false, false);
+    const auto numbers = juce::StringArray::fromTokens (software, "_", "");
+    return numbers.size() == 4 ? leadingNumber (numbers[3]) : 0;
 }
 
 uint32_t FirmwareUpdaterGen2::imageByteSum() const

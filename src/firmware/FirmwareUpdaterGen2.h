@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class kvnKNetEngine;
 
@@ -21,7 +22,8 @@ class kvnKNetEngine;
 
     The update: a header request with the image's length and byte sum, seven seconds in which a
     device gets a refresh broadcast every second, then the image in data requests of up to 115
-    bytes, each acknowledged, no retry. The node flashes and restarts by itself afterwards. The
+    bytes, each acknowledged, no retry. The node flashes and restarts by itself afterwards, and the
+    update succeeds only when it is seen again running the image's build. The
     target's address is asked of the engine's node table before every request, so a device that
     moves is followed; a target without address is never sent anything.
 */
@@ -77,8 +79,9 @@ public:
     /** The target prepared last. */
     FirmwareTarget getTarget() const;
 
-    /** The whole update, on the calling thread. The outcome is hasFailed(); the running flag is
-        clear when it returns. Callers mark the updater running first (markRunningIfIdle). */
+    /** The whole update, on the calling thread, up to the node seen again with the image's build.
+        The outcome is hasFailed(); the running flag is clear when it returns. Callers mark the
+        updater running first (markRunningIfIdle). */
     virtual void runUpdate();
 
     /** Sets the running flag when it is clear; false when an update already runs. */
@@ -107,6 +110,14 @@ public:
 
     /** The image in data requests; the first one not acknowledged ends it, failed. */
     void sendImageData();
+
+    /** The node restarted with the image: it is seen again running the image's build
+        (FirmwareRestartWatch); failed, the reason as the message, otherwise. */
+    void confirmRestart();
+
+    /** The build an image carries: the last of the four numbers after "sw" in its name
+        ("_Q201A_sw1_12_2_5047_hw0_2_0_bin": 5047); 0 when the name has none. */
+    static int imageBuild (const juce::String& imageName);
 
     /** The sum of all image bytes as unsigned bytes, wrapping at 32 bits. */
     uint32_t imageByteSum() const;
@@ -142,6 +153,11 @@ protected:
     bool stopRequested() const;
 
 private:
+    /** The build the node runs now (the fourth part of its microcontroller version); nothing while
+        it does not answer. The adapter is asked at its address once its USB device is back; a
+        device is looked for first, as it restarts without its address. */
+    std::optional<juce::String> runningBuild();
+
     int targetAddress() const;
     void pause (int ms) const;
 

@@ -3,6 +3,7 @@
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
 #include "setup/SetupFiles.h"
+#include "setup/SetupNames.h"
 #include "setup/StoredZipWriter.h"
 
 namespace
@@ -24,7 +25,7 @@ juce::File SetupArchive::getArchivePath (const juce::String& target) const
     const auto setupFile = files.getCurrentSetupPath();
 
     if (target == desktopTarget && setupFile != juce::File() && desktopFolder != juce::File())
-        return desktopFolder.getChildFile (setupFile.getFileNameWithoutExtension() + ".zip");
+        return desktopFolder.getChildFile (SetupFileName::nameOf (setupFile) + ".zip");
 
     if (target == setupDirTarget && setupFilesFolder != juce::File())
         return setupFilesFolder.getChildFile (backupArchiveName);

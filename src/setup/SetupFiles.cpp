@@ -10,6 +10,7 @@
 #include "platform/Sleeper.h"
 #include "setup/GroupFolder.h"
 #include "setup/OldVersionSetup.h"
+#include "setup/SetupNames.h"
 
 namespace
 {
@@ -37,8 +38,9 @@ void keepGridSizeInRange (SystemSetup& setup)
     "<name>.v3(2).tyr" and so on when that name is taken already. */
 juce::File keptOriginalPath (const juce::File& setupFile)
 {
-    const auto kept = setupFile.getSiblingFile (setupFile.getFileNameWithoutExtension() +
-                                                SetupFiles::keptOlderOriginalSuffix + setupFile.getFileExtension());
+    const auto name = SetupFileName::nameOf (setupFile);
+    const auto kept = setupFile.getSiblingFile (name + SetupFiles::keptOlderOriginalSuffix +
+                                                setupFile.getFileName().substring (name.length()));
     return kept.exists() ? kept.getNonexistentSibling (true) : kept;
 }
 } // namespace
@@ -159,13 +161,25 @@ bool SetupFiles::keepOlderOriginal (const juce::File& target)
     return true;
 }
 
+bool SetupFiles::readsAsSetup (const juce::File& path)
+{
+    juce::MemoryBlock bytes;
+    return loadSetupBytes (path, bytes) && readSetupFrom (bytes, {}, nullptr) != nullptr;
+}
+
 std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
+{
+    return readSetupFrom (bytes, services.versionText, services.engine);
+}
+
+std::unique_ptr<SystemSetup> SetupFiles::readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,
+                                                        kvnKNetEngine* engine)
 {
     // The read touches nothing of the open setup nor the network: the swap does that, between two
     // supervision cycles.
     auto setup = std::make_unique<SystemSetup>();
-    setup->setVersion (services.versionText);
-    setup->setEngineOnly (services.engine);
+    setup->setVersion (versionText);
+    setup->setEngineOnly (engine);
 
     juce::MemoryInputStream stream (bytes, false);
     const bool complete = setup->readFromStream (&stream);
@@ -254,17 +268,15 @@ bool SetupFiles::writeBackToCurrentPath (SystemSetup& setup)
 juce::File SetupFiles::normalisedSetupPath (const juce::File& path)
 {
     const auto folder = juce::File::createLegalPathName (path.getParentDirectory().getFullPathName());
-    const auto name = path.getFileNameWithoutExtension().trim() + path.getFileExtension();
-    return juce::File (folder).getChildFile (name);
+    const auto name = SetupFileName::nameOf (path);
+    const auto extension = path.getFileName().substring (name.length());
+    return juce::File (folder).getChildFile (name.trim() + extension);
 }
 
 //==============================================================================
 juce::File SetupFiles::getDataFolderOfSetupFile (const juce::File& setupFile)
 {
-    if (setupFile == juce::File())
-        return {};
-
-    return setupFile.getSiblingFile ("_" + setupFile.getFileNameWithoutExtension());
+    return SetupFileName::dataFolderOf (setupFile);
 }
 
 juce::File SetupFiles::getSetupFolder() const

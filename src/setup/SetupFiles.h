@@ -79,6 +79,11 @@ public:
         be written (the previous file then stays as it was). */
     bool WriteSetup (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder);
 
+    /** True when the file reads as a complete setup, by the test ReadSetup makes; nothing is opened
+        and nothing sent. Any thread: a downloaded copy is read where it is staged before it may
+        take the place of a local setup. */
+    static bool readsAsSetup (const juce::File& path);
+
     /** ReadSetup of the stored "lastUsedSetup"; false when none is stored or it does not read. */
     bool openLastUsedSetup();
 
@@ -86,8 +91,8 @@ public:
         or the write failed. */
     bool writeBackToCurrentPath (SystemSetup& setup);
 
-    /** The folder beside the file named "_" and the file's name up to its last dot (the whole name
-        when it has none); nothing for nothing. */
+    /** The folder beside the file named "_" and the setup's name (SetupFileName::dataFolderOf:
+        the file's name without its ".tyr", dots inside kept); nothing for nothing. */
     static juce::File getDataFolderOfSetupFile (const juce::File& setupFile);
 
     /** The folder that holds the current setup file; nothing without one. */
@@ -133,8 +138,11 @@ private:
     /** The file's bytes when it is a regular file within the size limit. */
     static bool loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes);
 
-    /** A fresh setup read from the bytes; nullptr when it does not read completely. */
+    /** A fresh setup read from the bytes with this program's version and engine; nullptr when it
+        does not read completely. */
     std::unique_ptr<SystemSetup> readFreshSetup (const juce::MemoryBlock& bytes);
+    static std::unique_ptr<SystemSetup> readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,
+                                                       kvnKNetEngine* engine);
 
     Services services;
     juce::File currentSetupPath;

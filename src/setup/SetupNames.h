@@ -22,3 +22,23 @@ juce::String getInvalidSetupNameCharactersText();
     break and the character list. */
 juce::String getInvalidSetupNameMessage();
 } // namespace Utils
+
+/** How a setup's name and its files go together, for every place that derives one from the other:
+    the setup "<name>" is the file "<name>.tyr" with the data folder "_<name>" beside it, whatever
+    dots the name holds ("Room 1.2" is "Room 1.2.tyr" and "_Room 1.2"). */
+namespace SetupFileName
+{
+inline constexpr const char* extension = ".tyr";
+inline constexpr const char* pattern = "*.tyr";
+
+/** The setup's name of a file: its file name without a final ".tyr" (in any case); the whole file
+    name when it does not end in ".tyr". */
+juce::String nameOf (const juce::File& setupFile);
+
+/** The setup file of a chosen file: the file itself when its name ends in ".tyr", else the file of
+    its whole name with ".tyr" added, beside it. Nothing for nothing. */
+juce::File withExtension (const juce::File& chosen);
+
+/** The data folder beside the file: "_" and the setup's name. Nothing for nothing. */
+juce::File dataFolderOf (const juce::File& setupFile);
+} // namespace SetupFileName

@@ -4,8 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** The "ORV4 - Save As..." dialog that gives a setup without a file its file: the pages of the
-    wizard and the ends of the calibrations ask it, each then writing the setup its own way. */
+/** The "ORV4 - Save As..." dialog that gives a setup its file: the File menu's "Save As...", and
+    the pages of the wizard and the ends of the calibrations for a setup without a file, each then
+    writing the setup its own way. */
 namespace SetupSaveDialog
 {
 struct Choice
@@ -13,7 +14,7 @@ struct Choice
     enum Outcome
     {
         chosen,
-        cancelled,  // the user closed the dialog
+        cancelled,  // the user closed the dialog, or did not let it replace a file
         invalidName // refused in the "Error" box: not a valid setup name
     };
 
@@ -23,6 +24,8 @@ struct Choice
 
 /** Shows the dialog starting in the setup files' folder (one that is not an absolute path: the
     dialog's own start). A name that is not a valid setup name is refused with the "Error" box
-    and Utils::getInvalidSetupNameMessage(). */
+    and Utils::getInvalidSetupNameMessage(). A name typed without ".tyr" is given it
+    (SetupFileName::withExtension); when a file of that name exists, the user is asked once
+    whether to replace it (the chooser asked only about the name as typed). */
 Choice choose (PromptService& prompts, const juce::String& setupFilesFolder);
 } // namespace SetupSaveDialog

@@ -1,5 +1,6 @@
 #include "cloud/CloudSetupStorage.h"
 #include "cloud/CloudSetupJobs.h"
+#include "setup/SetupFiles.h"
 #include "support/TemporaryFolder.h"
 
 #include "CloudServerFixture.h"
@@ -36,7 +37,8 @@ TEST (CloudSetupListTest, SplitsAtAsterisksAndKeepsTheFirstThreeUsableNames)
 }
 
 /** A setups folder with an open setup "Studio" (file and data folder), the stand-in with a user
-    "17" logged in, and the jobs' status texts. */
+    "17" logged in, and the jobs' status texts. Setup files are real setups told apart by their
+    "Setup_Name"; the jobs read them with the program's setup reader. */
 class CloudSetupStorageTest : public CloudServerFixture
 {
 protected:
@@ -59,9 +61,24 @@ protected:
             shortTimeoutMs;
     }
 
-    void writeSetup (const juce::String& name, const juce::String& text, const juce::String& data)
+    /** A complete setup file whose "Setup_Name" is the tag. */
+    static juce::String setupText (const juce::String& tag)
     {
-        setups.getChildFile (name + ".tyr").replaceWithText (text);
+        const auto golden = juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr").loadFileAsString();
+        return golden.replace ("Setup_Name: Studio A", "Setup_Name: " + tag);
+    }
+
+    /** The tag of the setup file there ("" when it is none of ours). */
+    static juce::String tagOf (const juce::File& setupFile)
+    {
+        return setupFile.loadFileAsString()
+            .fromFirstOccurrenceOf ("Setup_Name: ", false, false)
+            .upToFirstOccurrenceOf ("\r", false, false);
+    }
+
+    void writeSetup (const juce::String& name, const juce::String& tag, const juce::String& data)
+    {
+        setups.getChildFile (name + ".tyr").replaceWithText (setupText (tag));
         setups.getChildFile ("_" + name + "/Group_1/cal.txt").create();
         setups.getChildFile ("_" + name + "/Group_1/cal.txt").replaceWithText (data);
     }
@@ -81,9 +98,61 @@ protected:
         return !out.failedToOpen() && builder.writeToStream (out, nullptr);
     }
 
+    /** The setups folder's "setup.zip", taken out of it. */
+    std::string storedArchive()
+    {
+        const auto zip = setups.getChildFile ("setup.zip");
+        juce::MemoryBlock bytes;
+        zip.loadFileAsData (bytes);
+        zip.deleteFile();
+        return {static_cast<const char*> (bytes.getData()), bytes.getSize()};
+    }
+
+    /** An archive of "Studio" holding this setup text and one calibration file. */
+    static std::string archiveOf (const juce::String& setupText, const juce::String& calibration)
+    {
+        juce::ZipFile::Builder builder;
+
+        for (const auto& [name, text] :
+             {std::pair<juce::String, juce::String> ("Studio.tyr", setupText),
+              std::pair<juce::String, juce::String> ("_Studio/Group_1/cal.txt", calibration)})
+        {
+            juce::MemoryOutputStream bytes;
+            bytes << text;
+            builder.addEntry (new juce::MemoryInputStream (bytes.getMemoryBlock(), true), 0, name,
+                              juce::Time::getCurrentTime());
+        }
+
+        juce::MemoryOutputStream zip;
+        builder.writeToStream (zip, nullptr);
+        return {static_cast<const char*> (zip.getData()), zip.getDataSize()};
+    }
+
+    /** The archive's entries taken into a folder of their own. */
+    juce::File unpacked (const std::string& archive)
+    {
+        const auto target = folder.getFile().getChildFile ("unpacked" + juce::String (++unpackings));
+        juce::MemoryInputStream in (archive.data(), archive.size(), false);
+        juce::ZipFile zip (in);
+        EXPECT_TRUE (zip.uncompressTo (target).wasOk());
+        return target;
+    }
+
     CloudSetupJobs::MakeArchive archiver()
     {
         return [this] { return makeArchive(); };
+    }
+
+    /** The open setup "Studio" as the replace sees it. */
+    CloudSetupJobs::OpenSetup openStudio (CloudSetupJobs::MakeArchive makeArchive = {})
+    {
+        return {setups.getChildFile ("Studio.tyr"), makeArchive != nullptr ? std::move (makeArchive) : archiver(),
+                SetupFiles::readsAsSetup};
+    }
+
+    juce::String replaceBy (const juce::String& listedName, bool copy, const CloudSetupJobs::OpenSetup& open)
+    {
+        return CloudSetupJobs::replace (access, listedName, copy, open, recorder(), copiedAs);
     }
 
     CloudSetupJobs::Status recorder()
@@ -105,7 +174,9 @@ protected:
     juce::File setups;
     CloudStorageAccess access;
     juce::StringArray statuses;
+    juce::String copiedAs;
     int archivesMade = 0;
+    int unpackings = 0;
 };
 
 TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFolder)
@@ -132,8 +203,8 @@ TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFo
     writeSetup ("Studio", "changed", "changed");
     setups.getChildFile ("_Studio/stale.txt").replaceWithText ("stale");
     statuses.clear();
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", recorder()), "Success");
-    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "studio setup");
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
     EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
     EXPECT_FALSE (setups.getChildFile ("_Studio/stale.txt").exists());
     EXPECT_FALSE (setups.getChildFile ("orv4.log").exists()) << "the log is not taken";
@@ -167,8 +238,8 @@ TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAs
         SCOPED_TRACE (c.what);
         const auto logged = logs.count (juce::String ("In CloudOpenThread.run(), ") + c.result);
         server.injectFault (CloudEndpoint::setupDownload, c.fault);
-        EXPECT_EQ (CloudSetupJobs::open (access, "Studio", recorder()), c.result);
-        EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "studio setup");
+        EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), c.result);
+        EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
         EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
         EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "nothing else remains";
         EXPECT_FALSE (folder.getFile().getChildFile ("Studio.tyr").exists()) << "nothing written outside";
@@ -177,7 +248,7 @@ TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAs
     }
 
     server.stop();
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", recorder()), "DownloadFailed");
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "DownloadFailed");
     EXPECT_GE (logs.count ("setupDownload.php failed!"), 1);
     EXPECT_EQ (logs.count ("L-100"), 0) << "no parameter in the log";
 }
@@ -190,7 +261,7 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
     EXPECT_EQ (Utils::CheckUserSpace (access, "Studio"), "Full");
     server.clearRequestLog();
 
-    EXPECT_EQ (CloudSetupJobs::replace (access, "b.tyr", false, "Studio", archiver(), recorder()), "success");
+    EXPECT_EQ (replaceBy ("b.tyr", false, openStudio()), "success");
     EXPECT_EQ (scripts(), juce::StringArray ("deletesetup.php", "setupUpload.php"));
     EXPECT_EQ (server.getRequestLog()[0].field ("setup_name"), "b");
     EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
@@ -199,14 +270,12 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
 
     server.clearRequestLog();
     server.injectFault (CloudEndpoint::setupDownload, CloudFault::notFound);
-    EXPECT_EQ (CloudSetupJobs::replace (access, "a.tyr", true, "Studio", archiver(), recorder()), "DownloadFailed");
+    EXPECT_EQ (replaceBy ("a.tyr", true, openStudio()), "DownloadFailed");
     EXPECT_EQ (scripts(), juce::StringArray ("setupDownload.php")) << "no delete after a failed copy";
 
     // A setup that cannot be packed deletes nothing in the cloud.
     server.clearRequestLog();
-    EXPECT_EQ (CloudSetupJobs::replace (
-                   access, "a.tyr", false, "Studio", [] { return false; }, recorder()),
-               "");
+    EXPECT_EQ (replaceBy ("a.tyr", false, openStudio ([] { return false; })), "");
     EXPECT_TRUE (scripts().isEmpty());
 
     // A delete the service did not do uploads nothing.
@@ -214,7 +283,7 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
     {
         server.scriptReply (CloudEndpoint::setupDelete, 200, reply);
         server.clearRequestLog();
-        EXPECT_EQ (CloudSetupJobs::replace (access, "a.tyr", false, "Studio", archiver(), recorder()), "") << reply;
+        EXPECT_EQ (replaceBy ("a.tyr", false, openStudio()), "") << reply;
         EXPECT_EQ (scripts(), juce::StringArray ("deletesetup.php"));
         EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
     }
@@ -223,27 +292,110 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
 TEST_F (CloudSetupStorageTest, TheCopyStepBringsTheCloudSetupIntoTheSetupsFolder)
 {
     ASSERT_TRUE (makeArchive());
-    juce::MemoryBlock bytes;
-    setups.getChildFile ("setup.zip").loadFileAsData (bytes);
-    setups.getChildFile ("setup.zip").deleteFile();
-    const std::string archive (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto archive = storedArchive();
     server.storeSetup ("17", "Studio.TYR", archive);
     server.storeSetup ("17", "Mix.tyr", archive);
 
     // An archive without the setup file of its cloud name is refused; nothing is deleted.
     server.clearRequestLog();
-    EXPECT_EQ (CloudSetupJobs::replace (access, "Mix.tyr", true, "Studio", archiver(), recorder()), "UnzipFailed");
+    EXPECT_EQ (replaceBy ("Mix.tyr", true, openStudio()), "UnzipFailed");
     EXPECT_FALSE (setups.getChildFile ("Mix.tyr").exists());
     EXPECT_EQ (scripts(), juce::StringArray ("setupDownload.php"));
 
-    // The copy takes the cloud name without ".tyr" in any case and replaces the local files; the
-    // delete removes ".tyr" only in lower case, so the service finds nothing to delete, nothing is
-    // uploaded, and the copy stays.
+    // With another setup open, the copy takes the cloud name without ".tyr" in any case and
+    // replaces the local files of that name; the delete removes ".tyr" only in lower case, so the
+    // service finds nothing to delete, nothing is uploaded, and the copy stays.
     writeSetup ("Studio", "changed", "changed");
-    EXPECT_EQ (CloudSetupJobs::replace (access, "Studio.TYR", true, "Studio", archiver(), recorder()), "");
+    writeSetup ("Other", "other setup", "other");
+    const CloudSetupJobs::OpenSetup other{setups.getChildFile ("Other.tyr"), [this] { return makeArchive ("Other"); },
+                                          SetupFiles::readsAsSetup};
+    EXPECT_EQ (replaceBy ("Studio.TYR", true, other), "");
     EXPECT_EQ (server.getRequestLog().back().field ("setup_name"), "Studio.TYR");
     EXPECT_TRUE (statuses.contains ("Copying Studio.TYR from the Cloud..."));
+    EXPECT_EQ (copiedAs, "Studio");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
     EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+}
+
+// Replace with the copy on the open setup's own name: the archive of the open setup is made before
+// anything is copied, the copy from the Cloud is kept beside it under a name that says so, and the
+// open setup's file and data folder stay as they were, so the newer setup is what goes up.
+TEST_F (CloudSetupStorageTest, ACopyOnTheOpenSetupsOwnNameIsKeptBesideItAndTheOpenSetupIsUploaded)
+{
+    writeSetup ("Studio", "older in the cloud", "older calibration");
+    ASSERT_TRUE (makeArchive());
+    server.storeSetup ("17", "Studio.tyr", storedArchive());
+    writeSetup ("Studio", "newer here", "newer calibration");
+    server.clearRequestLog();
+
+    EXPECT_EQ (replaceBy ("Studio.tyr", true, openStudio()), "success");
+
+    EXPECT_EQ (statuses[0], "Compressing setup file...") << "the open setup is packed first";
+    EXPECT_EQ (statuses[1], "Copying Studio.tyr from the Cloud...");
+    EXPECT_EQ (scripts(), juce::StringArray ("setupDownload.php", "deletesetup.php", "setupUpload.php"));
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "newer here");
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "newer calibration");
+
+    EXPECT_EQ (copiedAs, "Studio (Cloud copy)");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Cloud copy).tyr")), "older in the cloud");
+    EXPECT_EQ (setups.getChildFile ("_Studio (Cloud copy)/Group_1/cal.txt").loadFileAsString(), "older calibration");
+
+    const auto stored = server.getStoredSetups ("17");
+    ASSERT_EQ (stored.size(), 1u);
+    EXPECT_EQ (stored[0].first, "Studio.tyr");
+    EXPECT_EQ (tagOf (unpacked (stored[0].second).getChildFile ("Studio.tyr")), "newer here") << "the newer setup";
+
+    // A second copy of the same name takes the next free name.
+    EXPECT_EQ (replaceBy ("Studio.tyr", true, openStudio()), "success");
+    EXPECT_EQ (copiedAs, "Studio (Cloud copy 2)");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Cloud copy 2).tyr")), "newer here");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Cloud copy).tyr")), "older in the cloud");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "newer here");
+}
+
+// The downloaded copy is read where it is staged: one that does not read as a setup fails the open
+// and leaves the local setup of that name, file and data folder, as it was.
+TEST_F (CloudSetupStorageTest, AnUnreadableDownloadedSetupLeavesTheLocalSetupAsItWas)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String text;
+    };
+
+    const auto header = setupText ("cut").upToFirstOccurrenceOf ("Header_End", false, false);
+    const Case cases[] = {{"empty", ""}, {"not a setup", "cloud studio"}, {"header only", header}};
+    const auto localBytes = setups.getChildFile ("Studio.tyr").loadFileAsString();
+    writeSetup ("Other", "other setup", "other");
+    const CloudSetupJobs::OpenSetup other{setups.getChildFile ("Other.tyr"), [this] { return makeArchive ("Other"); },
+                                          SetupFiles::readsAsSetup};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        server.storeSetup ("17", "Studio.tyr", archiveOf (c.text, "cloud calibration"));
+        const auto logged = logs.count ("In CloudOpenThread.run(), ReadFailed");
+
+        EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "ReadFailed");
+        EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), localBytes);
+        EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+        EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4) << "nothing else remains";
+        EXPECT_EQ (logs.count ("In CloudOpenThread.run(), ReadFailed"), logged + 1);
+
+        // Nor does the copy of a replace take the place of a local setup with it; nothing is deleted.
+        server.clearRequestLog();
+        EXPECT_EQ (replaceBy ("Studio.tyr", true, other), "ReadFailed");
+        EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), localBytes);
+        EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+        EXPECT_EQ (scripts(), juce::StringArray ("setupDownload.php"));
+        EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    }
+
+    // The same archive holding a complete setup is put in place.
+    server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("from the cloud"), "cloud calibration"));
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "from the cloud");
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "cloud calibration");
 }
 
 TEST_F (CloudSetupStorageTest, RepliesOfTheSpaceCheckAndValuesArriveWhole)

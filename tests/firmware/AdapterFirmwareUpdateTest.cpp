@@ -1,3 +1,4 @@
+#include "firmware/FirmwareRestartWatch.h"
 #include "network/KNetAdapterNode.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/SimFixture.h"
@@ -13,16 +14,6 @@ protected:
 
     sim::SimAdapter& adapter() { return network->getAdapter(); }
 
-    /** The link looks for the adapter until it is listed again; the number of searches it took. */
-    int searchesUntilBack()
-    {
-        for (int search = 1; search <= 10; ++search)
-            if (engine.getLink().connect())
-                return search;
-
-        return -1;
-    }
-
     int broadcasts() const
     {
         int count = 0;
@@ -37,7 +28,8 @@ protected:
 };
 
 // The whole update: the adapter takes its image, restarts (its HID device goes away for two
-// searches of the link), and comes back running the image's build, so no update is offered.
+// searches of the link), and the update waits for it: back running the image's build, the update
+// has succeeded and no update is offered any more.
 TEST_F (AdapterUpdate, TheAdapterTakesItsImageRestartsAndComesBackUpToDate)
 {
     EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 2.7.1.2710 2710");
@@ -46,16 +38,30 @@ TEST_F (AdapterUpdate, TheAdapterTakesItsImageRestartsAndComesBackUpToDate)
     ASSERT_TRUE (node.startFirmwareUpdate (nullptr));
     EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 1);
     EXPECT_EQ (broadcasts(), 0) << "the adapter gets no refresh broadcasts while it gets ready";
-
-    EXPECT_FALSE (node.refresh (true)) << "restarting: its HID device is gone";
-    EXPECT_FALSE (network->isPlugged());
-    engine.getLink().disconnect();
-    EXPECT_EQ (searchesUntilBack(), sim::SimNetwork::adapterRestartSearches);
+    EXPECT_TRUE (network->isPlugged());
+    EXPECT_TRUE (engine.isLinkOpen()) << "the link opened the restarted adapter";
+    EXPECT_EQ (sleeper.getElapsedMs(), 7200 + sim::SimNetwork::adapterRestartSearches * FirmwareRestartWatch::pauseMs)
+        << "away for two searches of the link";
+    EXPECT_EQ (node.getFirmwareUpdater().getMessage(), "The node runs the new firmware.");
 
     ASSERT_TRUE (node.refresh (true));
     EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 1.2.3.4444 4444");
     EXPECT_EQ (node.getFirmwareStatus(), 0);
     EXPECT_TRUE (adapter().sendsNewerCodes()) << "the new build sends the newer rotation codes";
+}
+
+// An adapter whose flashing failed restarts with its old build: the update fails with that reason.
+TEST_F (AdapterUpdate, AnAdapterThatComesBackWithTheOldBuildFailsTheUpdate)
+{
+    adapter().getFirmwareReceiver().failFlashing (true);
+
+    EXPECT_FALSE (node.startFirmwareUpdate (nullptr));
+    EXPECT_EQ (logs.count ("\tThe node came back without the new firmware!"), 1);
+    EXPECT_EQ (logs.count ("### Firmware update FAILED! ###"), 1);
+    EXPECT_TRUE (engine.isLinkOpen()) << "it restarted and came back";
+    ASSERT_TRUE (node.refresh (true));
+    EXPECT_EQ (node.getSoftwareVersionText(), "2710");
+    EXPECT_EQ (node.getFirmwareStatus(), 1) << "the update is still offered";
 }
 
 // Pulled out mid-upload: the update fails; plugged back the adapter runs in recovery mode

@@ -86,7 +86,9 @@ TEST (FirmwareHexImage, ReadsDataRecordsAndRefusesEveryFault)
         {"cutInHeader", ":0400", cutShort},
         {"cutInChecksum", ":0400100001020304E", cutShort},
         {"cutEndRecord", ":00000001F", cutShort},
-        {"empty", "", none},
+        {"empty", "", noData},
+        {"endRecordOnly", ":00000001FF", noData},
+        {"emptyDataRecord", ":0000000000\r\n:00000001FF", noData},
     };
 
     std::vector<uint8_t> memory (memorySize);
@@ -139,5 +141,22 @@ TEST (FirmwareHexImage, TheUpdaterLoadsAScrambledImageAndFailsOnAFault)
     EXPECT_TRUE (updater.hasFailed());
     EXPECT_EQ (updater.getLoadError(), badChecksum);
     EXPECT_EQ (updater.getImage()[0x10], 0x01) << "the image area is filled either way";
+}
+
+// An empty image (no bytes at all, or a text without a data byte) is no image: the preparation
+// fails, so the update never erases a node's programs to write nothing back.
+TEST (FirmwareHexImage, AnEmptyImageIsRefused)
+{
+    auto set = std::make_shared<FirmwareImageSet>();
+    set->add ("nothing", juce::MemoryBlock());
+    set->add ("endOnly", scrambled (":00000001FF"));
+    FirmwareUpdaterGen1 updater (set);
+
+    for (const auto* name : {"nothing", "endOnly"})
+    {
+        EXPECT_FALSE (updater.prepare (FirmwareTarget::device (7), name, nullptr, nullptr)) << name;
+        EXPECT_TRUE (updater.hasFailed()) << name;
+        EXPECT_EQ (updater.getLoadError(), noData) << name;
+    }
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "firmware/FirmwareRestartWatch.h"
 #include "firmware/FirmwareUpdaterGen1.h"
 
 #include "sim/SimFirmwareImages.h"
@@ -97,6 +98,16 @@ protected:
     }
 
     juce::File settingsFile() const { return folder.getFile().getChildFile (juce::String (uid) + ".bin"); }
+    juce::File markFile() const { return folder.getFile().getChildFile (juce::String (uid) + ".unfinished"); }
+
+    /** The first 1024 bytes of the stored-settings copy (the node's flash area). */
+    sim::Bytes keptSettings() const
+    {
+        juce::MemoryBlock saved;
+        settingsFile().loadFileAsData (saved);
+        const auto* bytes = static_cast<const uint8_t*> (saved.getData());
+        return saved.getSize() < 1024 ? sim::Bytes() : sim::Bytes (bytes, bytes + 1024);
+    }
 
     TemporaryFolder folder;
     FirmwareUpdaterGen1 updater;
@@ -127,7 +138,11 @@ TEST_F (Gen1Update, TheMonitorTakesBothProgramsKeepsItsSettingsAndBootsWithTheNe
     EXPECT_EQ (sink.progressValues, (std::vector<double>{0.1, 0.1, 0.2, 0.25, 0.35, 0.45, 0.5, 0.6, 0.6, 0.65, 0.75,
                                                          0.8, 0.85, 0.9, 0.95, 1.0}));
     EXPECT_EQ (sink.statusTexts[0], "Initializing...");
-    EXPECT_EQ (updater.getStatusText(), "Booting monitor...");
+    ASSERT_GE (sink.statusTexts.size(), 2);
+    EXPECT_EQ (sink.statusTexts[sink.statusTexts.size() - 2], "Booting monitor...");
+    EXPECT_EQ (sink.statusTexts[sink.statusTexts.size() - 1], "Waiting for the node to restart...");
+    EXPECT_EQ (updater.getStatusText(), "The node runs the new firmware.") << "seen again with the image's versions";
+    EXPECT_FALSE (markFile().exists()) << "the settings are back: nothing left unfinished";
 
     juce::MemoryBlock saved;
     ASSERT_TRUE (settingsFile().loadFileAsData (saved));
@@ -247,3 +262,86 @@ TEST_F (Gen1Update, AShortOrUnacknowledgedReadEndsTheStep)
         EXPECT_EQ (updateRequests().size(), c.passes ? 3u : 2u) << c.bytes << " bytes, ack " << int (c.ack);
     }
 }
+
+// A node that boots the program it ran before (the new one did not take) fails the update with
+// that reason; its settings went back all the same.
+TEST_F (Gen1Update, ANodeThatBootsItsOldProgramFailsTheUpdate)
+{
+    device->getFlash()->bootPreviousProgram (true);
+
+    EXPECT_FALSE (run());
+    EXPECT_EQ (updater.getStatusText(), "The node came back without the new firmware!");
+    EXPECT_EQ (device->getNodeInfoText(), "Q302A 2 0008 0200 0200");
+    EXPECT_EQ (device->getFlash()->getBootCount(), 1);
+    EXPECT_EQ (device->getFlash()->getStoredSettings(), originalSettings);
+    EXPECT_EQ (sleeper.getPauses().size(), 2u + FirmwareRestartWatch::maxPasses) << "asked again until the bound";
+}
+
+/** An update that fails, then is run again: what fails first and whether that came after the erase
+    of the program area (which holds the node's stored settings). */
+struct RerunCase
+{
+    const char* name;
+    std::function<void (sim::SimDevice&)> fault;
+    const char* image;
+    bool pastTheErase;
+};
+
+void PrintTo (const RerunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Gen1Rerun : public Gen1Update, public ::testing::WithParamInterface<RerunCase>
+{
+};
+
+// The first run keeps the node's settings in "<serial>.bin". When it failed past the erase, the
+// rerun restores the settings from that copy and never overwrites it with what the failed node's
+// flash holds now; when it failed before, the node still holds its settings, and the rerun takes
+// them from the node (here changed in between).
+TEST_P (Gen1Rerun, TheRerunOfAFailedUpdateRestoresTheSettingsFromTheRightPlace)
+{
+    const auto& c = GetParam();
+    c.fault (*device);
+    EXPECT_FALSE (run (c.image));
+    EXPECT_EQ (keptSettings(), originalSettings) << "the first run kept them";
+    EXPECT_EQ (markFile().exists(), c.pastTheErase);
+
+    device->clearRequestFaults();
+    device->getFlash()->corruptReadAt (0);
+    engine.setNodeId (device->getAddress(), uid); // the node at the address it kept
+    auto expected = originalSettings;
+
+    if (!c.pastTheErase)
+    {
+        expected[5] ^= 0xFF; // stored anew by the user before the rerun
+        device->getFlash()->setStoredSettings (expected);
+    }
+
+    ASSERT_TRUE (run()) << updater.getStatusText();
+    EXPECT_EQ (device->getFlash()->getStoredSettings(), expected) << "restored";
+    EXPECT_EQ (keptSettings(), expected) << "the copy holds the settings, never the failed node's flash";
+    EXPECT_FALSE (markFile().exists());
+    EXPECT_EQ (device->getNodeInfoText(), "Q302A 2 0008 0300 0300");
+}
+
+/** The node takes the first `taken` writes (the eleven handler blocks, then the start byte, then
+    the program's blocks) and refuses the next one. */
+std::function<void (sim::SimDevice&)> refuseWriteAfter (int taken)
+{
+    return [taken] (sim::SimDevice& d)
+    {
+        d.scriptReply ("writeFlashBlock", {}, sim::SimNode::acknowledged, taken);
+        d.failRequests ("writeFlashBlock", sim::RequestFault::notAcknowledged);
+    };
+}
+
+const RerunCase rerunCases[] = {
+    {"StartByteRefusedBeforeTheErase", refuseWriteAfter (11), ownImage, false},
+    {"ProgramWriteRefusedAfterTheErase", refuseWriteAfter (12), ownImage, true},
+    {"NodeNotBackAfterTheErase", [] (sim::SimDevice&) {}, otherModelsImage, true},
+};
+
+INSTANTIATE_TEST_SUITE_P (FirstFailure, Gen1Rerun, ::testing::ValuesIn (rerunCases),
+                          [] (const ::testing::TestParamInfo<RerunCase>& info) { return info.param.name; });

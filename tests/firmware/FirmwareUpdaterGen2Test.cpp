@@ -1,4 +1,5 @@
 #include "firmware/FirmwareUpdaterGen2.h"
+#include "firmware/FirmwareRestartWatch.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/LogCapture.h"
 #include "support/SimFixture.h"
@@ -111,20 +112,48 @@ protected:
     sim::SimDevice* device = nullptr;
 };
 
+// The device takes the image, restarts without its address, and the update looks for it: found
+// again at a new address running the image's build, the update has succeeded.
 TEST_F (Gen2Update, TheDeviceTakesTheImageFlashesAndComesBackWithItsVersion)
 {
     ASSERT_TRUE (run());
     EXPECT_EQ (device->getRefreshCount(), 7) << "one refresh broadcast a second while the device gets ready";
     EXPECT_EQ (device->getFirmwareReceiver()->getDataRequests(), chunksExpected());
     EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 1);
-    EXPECT_EQ (sleeper.getElapsedMs(), 7200) << "the fixed waits go through the sleeper";
-    EXPECT_EQ (updater.getMessage(), "Uploaded. Device will do flashing and boot.");
+    EXPECT_EQ (sleeper.getElapsedMs(), 7200) << "the fixed waits go through the sleeper; it was back at once";
+    EXPECT_EQ (logs.count ("Uploaded. Device will do flashing and boot."), 1);
+    EXPECT_EQ (updater.getMessage(), "The node runs the new firmware.");
 
-    KNetTransaction ping;
-    send (ping, {0x02, 0x08});
-    EXPECT_FALSE (ping.isAcknowledged()) << "restarted without its address";
-    EXPECT_FALSE (device->hasAddress());
+    int assignments = 0;
+
+    for (const auto& frame : network->getReceivedFrames())
+        assignments += frame.request.size() > 1 && frame.request[0] == 0xF0 && frame.request[1] == 0x02 ? 1 : 0;
+
+    EXPECT_EQ (assignments, 1) << "restarted without its address, given one again";
+    ASSERT_TRUE (device->hasAddress()) << "found again by the update";
+    EXPECT_EQ (engine.findAddress (uid), device->getAddress());
     EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.5047"));
+}
+
+// The update succeeds only when the node comes back with the image's build: one whose flashing
+// failed comes back with its old build, and the update fails with that reason.
+TEST_F (Gen2Update, ANodeThatComesBackWithTheOldBuildFailsTheUpdate)
+{
+    auto& receiver = *device->getFirmwareReceiver();
+    receiver.failFlashing (true);
+
+    EXPECT_FALSE (run());
+    EXPECT_EQ (receiver.getDataRequests(), chunksExpected()) << "every chunk was acknowledged";
+    EXPECT_EQ (logs.count ("\tThe node came back without the new firmware!"), 1);
+    EXPECT_EQ (logs.count ("### Firmware update FAILED! ###"), 1);
+    EXPECT_TRUE (device->hasAddress()) << "it was found again";
+    EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.5046;")) << "still the old build";
+    EXPECT_EQ (sleeper.getElapsedMs(), 7200 + (FirmwareRestartWatch::maxPasses)*FirmwareRestartWatch::pauseMs)
+        << "asked again until the bound";
+
+    receiver.failFlashing (false);
+    EXPECT_TRUE (run()) << "the update run again succeeds";
+    EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.5047;"));
 }
 
 TEST_F (Gen2Update, AnUnacknowledgedHeaderSendsNoData)
@@ -207,11 +236,8 @@ TEST_F (Gen2Update, AnInterruptedDeviceComesBackInRecoveryModeAndTakesTheUpdateA
         findDeviceAgain();
         EXPECT_TRUE (run()) << "the update is run again";
         EXPECT_EQ (receiver.getFlashCount(), flashes + 1);
-
-        KNetTransaction next;
-        send (next, {static_cast<uint8_t> (device->getAddress()), 0x08});
         EXPECT_TRUE (device->getVersionsText().contains ("MCU-1.12.2.5047;"));
-        findDeviceAgain();
+        EXPECT_EQ (engine.findAddress (uid), device->getAddress()) << "found again by the update";
     }
 }
 

@@ -249,7 +249,8 @@ TEST_F (SetupFilesTest, DataFolderPaths)
     };
 
     for (const auto& c : {Case{"/s/Studio.tyr", "/s/_Studio"}, Case{"/s/Studio", "/s/_Studio"},
-                          Case{"/s/my.setup.tyr", "/s/_my.setup"}, Case{"/s/ Room .tyr", "/s/_ Room "}})
+                          Case{"/s/my.setup.tyr", "/s/_my.setup"}, Case{"/s/ Room .tyr", "/s/_ Room "},
+                          Case{"/s/Room 1.2", "/s/_Room 1.2"}, Case{"/s/Room 1.3.tyr", "/s/_Room 1.3"}})
         EXPECT_EQ (SetupFiles::getDataFolderOfSetupFile (juce::File (c.file)), juce::File (c.dataFolder)) << c.file;
 
     EXPECT_EQ (SetupFiles::getDataFolderOfSetupFile ({}), juce::File());

@@ -49,6 +49,42 @@ TEST (SetupNames, DisplayTextListsTheCharactersSeparatedByBlanks)
                "\\ / : * ? | < > \" # % & { } $ ! ' @ + = `");
 }
 
+// A setup's name is its file's name without ".tyr", whatever dots it holds: the file of "Room 1.2"
+// is "Room 1.2.tyr" and its data folder "_Room 1.2", never "_Room 1" (which "Room 1.3" would share).
+TEST (SetupFileName, ANameIsTheFileNameWithoutTyrAndItsDataFolderIsNamedFromTheWholeName)
+{
+    struct Case
+    {
+        const char* file;
+        const char* name;
+        const char* withExtension;
+        const char* dataFolder;
+    };
+
+    const Case cases[] = {
+        {"/s/Studio.tyr", "Studio", "/s/Studio.tyr", "/s/_Studio"},
+        {"/s/Studio", "Studio", "/s/Studio.tyr", "/s/_Studio"},
+        {"/s/Room 1.2", "Room 1.2", "/s/Room 1.2.tyr", "/s/_Room 1.2"},
+        {"/s/Room 1.2.tyr", "Room 1.2", "/s/Room 1.2.tyr", "/s/_Room 1.2"},
+        {"/s/Room 1.3", "Room 1.3", "/s/Room 1.3.tyr", "/s/_Room 1.3"},
+        {"/s/my.setup.TYR", "my.setup", "/s/my.setup.TYR", "/s/_my.setup"},
+        {"/s/notes.txt", "notes.txt", "/s/notes.txt.tyr", "/s/_notes.txt"},
+        {"/s/Room.tyr.tyr", "Room.tyr", "/s/Room.tyr.tyr", "/s/_Room.tyr"},
+        {"/s/v2.", "v2.", "/s/v2..tyr", "/s/_v2."},
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::File file (c.file);
+        EXPECT_EQ (SetupFileName::nameOf (file), c.name) << c.file;
+        EXPECT_EQ (SetupFileName::withExtension (file).getFullPathName(), c.withExtension) << c.file;
+        EXPECT_EQ (SetupFileName::dataFolderOf (file).getFullPathName(), c.dataFolder) << c.file;
+    }
+
+    EXPECT_EQ (SetupFileName::withExtension ({}), juce::File());
+    EXPECT_EQ (SetupFileName::dataFolderOf ({}), juce::File());
+}
+
 //==============================================================================
 TEST (GroupFolder, OnlyValidNamesGiveAFolderDirectlyInTheDataFolder)
 {

@@ -93,10 +93,10 @@ TEST_F (ScenarioStatus, AnOutdatedDeviceIsUpdatedAndRestartsWithTheNewVersion)
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getFirmwareReceiver()->getFlashCount(), 1);
 
-    EXPECT_FALSE (outdated.checkOnline()) << "the device restarted without its address";
-    ASSERT_TRUE (engine->discoverNodes());
+    // The device restarted without its address; the update found it again, running the new build.
     const int address = engine->findAddress (7);
     ASSERT_GT (address, 0);
+    EXPECT_EQ (device->getAddress(), address);
     outdated.setAddress (address);
     ASSERT_TRUE (outdated.identify());
     EXPECT_EQ (outdated.getFirmwareStatus (text), 0) << "runs the image's build now";

@@ -34,8 +34,6 @@ struct MenuServices
 class MainMenuBar
 {
 public:
-    static constexpr const char* setupPattern = "*.tyr";
-    static constexpr const char* setupExtension = ".tyr";
     static constexpr const char* manualFileName = "ORV4Manual.pdf";
     static constexpr int midiDialogWidth = 800, midiDialogHeight = 720;
     static constexpr int aboutDialogWidth = 484, aboutDialogHeight = 438;
@@ -77,9 +75,6 @@ private:
     void openRecent (int index);
     void saveSetup();
     void saveSetupAs();
-    /** The chosen file, given the setup extension when it has none; none when the name with the
-        extension is an existing file the user keeps. */
-    juce::File withSetupExtension (const juce::File& chosen);
     void importOldSetup();
     void readSetupAndShowIt (const juce::File& file, bool oldVersion);
 

@@ -5,13 +5,7 @@
 #include "app/ui/MainMenuBar.h"
 #include "controller/MainController.h"
 #include "setup/SetupNames.h"
-
-namespace
-{
-// clang-format off
-juce::String replaceQuestionText() { return TRANS ("A file of this name already exists. Do you want to replace it?"); }
-// clang-format on
-} // namespace
+#include "setup/SetupSaveDialog.h"
 
 void MainMenuBar::performFile (int number)
 {
@@ -77,8 +71,8 @@ void MainMenuBar::newSetup()
 void MainMenuBar::openSetup()
 {
     closeExtraWindows();
-    const auto file =
-        prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(), setupPattern, false);
+    const auto file = prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(),
+                                          SetupFileName::pattern, false);
 
     if (file != juce::File() && saveBack())
         readSetupAndShowIt (file, false);
@@ -98,7 +92,7 @@ void MainMenuBar::importOldSetup()
     closeExtraWindows();
     const auto folder =
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Korvan/ORVv3/Setup Files");
-    const auto file = prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, setupPattern, false);
+    const auto file = prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, SetupFileName::pattern, false);
 
     // Written back first, as before every other change of setup: the import replaces it.
     if (file != juce::File() && saveBack())
@@ -134,30 +128,13 @@ void MainMenuBar::saveSetup()
 void MainMenuBar::saveSetupAs()
 {
     closeExtraWindows();
-    const auto chosen = prompts.chooseFile (TRANS ("ORV4 - Save As..."), getSetupFilesFolder(), setupPattern, true);
+    const auto choice = SetupSaveDialog::choose (prompts, getSetupFilesFolder().getFullPathName());
 
-    if (chosen != juce::File() && !Utils::IsValidSetupName (chosen.getFileNameWithoutExtension()))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), Utils::getInvalidSetupNameMessage());
+    if (choice.outcome == SetupSaveDialog::Choice::invalidName)
         return; // the page stays; the user chooses the item again
-    }
 
-    if (const auto file = withSetupExtension (chosen); file != juce::File())
-        writeSetup (file.getFullPathName(), true);
+    if (choice.outcome == SetupSaveDialog::Choice::chosen)
+        writeSetup (choice.file.getFullPathName(), true);
 
     showMainView();
-}
-
-juce::File MainMenuBar::withSetupExtension (const juce::File& chosen)
-{
-    if (chosen == juce::File() || chosen.getFileExtension().isNotEmpty())
-        return chosen;
-
-    // The chooser warned about the name as typed; with the extension it may name another file,
-    // which is only replaced when the user says so.
-    const auto file = chosen.withFileExtension (setupExtension);
-    const bool replace = !file.exists() || prompts.ask (TRANS ("ORV4 - Save As..."),
-                                                        file.getFullPathName() + "\n" + replaceQuestionText(),
-                                                        TRANS ("Yes"), TRANS ("No"));
-    return replace ? file : juce::File();
 }

@@ -361,7 +361,11 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
     };
     cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
     { return controller->getCloud().login (email, password, keep); };
-    cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
+    cloud.openSetupFile = [this]
+    {
+        const auto path = controller->getSetupPath();
+        return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    };
     cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
     cloud.supportContext = [this] { return makeSupportContext(); };
     cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };

@@ -3,6 +3,7 @@
 #include "app/ui/PageFactory.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "platform/PromptService.h"
+#include "setup/SetupNames.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ void CloudMenuActions::saveToCloud()
         return;
 
     auto access = services.storageAccess ? services.storageAccess() : CloudStorageAccess{};
-    const auto localName = services.localSetupName ? services.localSetupName() : juce::String();
+    const auto localName = SetupFileName::nameOf (services.openSetupFile ? services.openSetupFile() : juce::File());
     request = std::make_unique<CloudTask> (
         [access, localName] (const std::atomic<bool>& cancel)
         {

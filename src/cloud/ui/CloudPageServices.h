@@ -2,6 +2,7 @@
 
 #include "cloud/CloudSetupStorage.h"
 #include "cloud/SupportRequest.h"
+#include "setup/SetupFiles.h"
 
 #include <functional>
 #include <memory>
@@ -24,8 +25,9 @@ struct CloudPageServices
         CloudPageServices::loginIdProblem when the refresh found no account. */
     std::function<juce::String (const juce::String& email, const juce::String& password, bool keep)> login;
 
-    /** The local name of the open setup (its file name without extension). */
-    std::function<juce::String()> localSetupName;
+    /** The open setup's file (nothing while it has none); its name (SetupFileName::nameOf) is the
+        local name the cloud keeps it under. */
+    std::function<juce::File()> openSetupFile;
 
     /** Worker: writes "setup.zip" of the open setup into the setups folder. */
     std::function<bool()> makeArchive;
@@ -33,6 +35,10 @@ struct CloudPageServices
     /** Reads the downloaded setup file as the open setup; false (the previous setup kept) when it
         cannot be read. */
     std::function<bool (const juce::File& setupFile)> readSetup;
+
+    /** Worker: whether a downloaded setup file reads as a complete setup, checked where it is
+        staged before it takes the place of a local one. */
+    std::function<bool (const juce::File& setupFile)> readsAsSetup = SetupFiles::readsAsSetup;
 
     /** What a support request carries besides the user's input (identity, roots, the open setup,
         the in-group devices), read when "Send" is pressed. */

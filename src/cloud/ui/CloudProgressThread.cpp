@@ -2,6 +2,7 @@
 
 #include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"
+#include "setup/SetupNames.h"
 
 #include <set>
 #include <vector>
@@ -20,10 +21,11 @@ std::set<CloudProgressThread*>& liveThreads()
     return threads;
 }
 
-void inform (const CloudPageServices& services, PromptService::Icon icon, const char* title, const char* text)
+void inform (const CloudPageServices& services, PromptService::Icon icon, const char* title, const char* text,
+             const juce::String& more = {})
 {
     if (services.prompts != nullptr)
-        services.prompts->inform (icon, juce::translate (title), juce::translate (text));
+        services.prompts->inform (icon, juce::translate (title), juce::translate (text) + more);
 }
 } // namespace
 
@@ -114,7 +116,8 @@ CloudOpenThread::CloudOpenThread (const juce::String& cloudName, CloudPageServic
 
 juce::String CloudOpenThread::work (const CloudStorageAccess& a)
 {
-    return CloudSetupJobs::open (a, setupName, [this] (const juce::String& text) { status (text); });
+    return CloudSetupJobs::open (a, setupName, services.readsAsSetup,
+                                 [this] (const juce::String& text) { status (text); });
 }
 
 void CloudOpenThread::finish (const juce::String& result)
@@ -127,14 +130,20 @@ void CloudOpenThread::finish (const juce::String& result)
         return;
     }
 
+    if (result == CloudSetupJobs::readFailed)
+    {
+        inform (services, Icon::warning, "Open from Cloud error", "Could not read the setup downloaded from Cloud!");
+        return;
+    }
+
     if (result != CloudSetupJobs::success)
     {
         inform (services, Icon::warning, "Open from Cloud error", "Could not download the setup file from Cloud!");
         return;
     }
 
-    // The setups folder's copy becomes the open setup; a file that cannot be read leaves the
-    // previous setup open and the page where it is.
+    // The setups folder's copy, read once where it was staged, becomes the open setup; a file that
+    // cannot be read after all leaves the previous setup open and the page where it is.
     const auto file = getAccess().setupsFolder.getChildFile (setupName + CloudSetupList::setupExtension);
 
     if (services.readSetup && !services.readSetup (file))
@@ -152,14 +161,15 @@ void CloudOpenThread::finish (const juce::String& result)
 //==============================================================================
 namespace
 {
-juce::String localNameOf (const CloudPageServices& services)
+juce::File openSetupFileOf (const CloudPageServices& services)
 {
-    return services.localSetupName ? services.localSetupName() : juce::String();
+    return services.openSetupFile ? services.openSetupFile() : juce::File();
 }
 } // namespace
 
 CloudSaveThread::CloudSaveThread (CloudPageServices s)
-    : CloudProgressThread ("Save to Cloud", std::move (s)), localSetupName (localNameOf (services))
+    : CloudProgressThread ("Save to Cloud", std::move (s)),
+      localSetupName (SetupFileName::nameOf (openSetupFileOf (services)))
 {
 }
 
@@ -181,7 +191,7 @@ void CloudSaveThread::finish (const juce::String& result)
 //==============================================================================
 CloudReplaceSetupThread::CloudReplaceSetupThread (const juce::String& listedName, bool copy, CloudPageServices s)
     : CloudProgressThread ("Setup Replace", std::move (s)), setupName (listedName), copyToLocal (copy),
-      localSetupName (localNameOf (services))
+      openSetupFile (openSetupFileOf (services))
 {
 }
 
@@ -192,19 +202,37 @@ juce::String CloudReplaceSetupThread::DeleteSetup (const CloudStorageAccess& a, 
 
 juce::String CloudReplaceSetupThread::work (const CloudStorageAccess& a)
 {
-    return CloudSetupJobs::replace (a, setupName, copyToLocal, localSetupName, services.makeArchive,
-                                    [this] (const juce::String& text) { status (text); });
+    const CloudSetupJobs::OpenSetup open{openSetupFile, services.makeArchive, services.readsAsSetup};
+    juce::String copied;
+    auto result = CloudSetupJobs::replace (
+        a, setupName, copyToLocal, open, [this] (const juce::String& text) { status (text); }, copied);
+    const juce::ScopedLock sl (copyLock);
+    copiedAs = copied;
+    return result;
+}
+
+juce::String CloudReplaceSetupThread::getCopiedAs() const
+{
+    const juce::ScopedLock sl (copyLock);
+    return copiedAs;
 }
 
 void CloudReplaceSetupThread::finish (const juce::String& result)
 {
+    // A copy kept beside the open setup under a name of its own is told in either case.
+    const auto copy = getCopiedAs();
+    const auto keptAs = copy.isNotEmpty() && copy != CloudSetupList::cloudNameOf (setupName, true)
+                            ? "\n" + juce::translate ("The setup copied from the Cloud is kept as:") + " " + copy
+                            : juce::String();
+
     if (result != CloudSetupJobs::uploaded)
     {
-        inform (services, PromptService::Icon::warning, "Error", "Could not replace the setup file in the Cloud!");
+        inform (services, PromptService::Icon::warning, "Error", "Could not replace the setup file in the Cloud!",
+                keptAs);
         return;
     }
 
-    inform (services, PromptService::Icon::info, "", "Setup file saved to the Korvan Cloud.");
+    inform (services, PromptService::Icon::info, "", "Setup file saved to the Korvan Cloud.", keptAs);
 
     if (services.showMainView)
         services.showMainView();

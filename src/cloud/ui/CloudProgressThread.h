@@ -79,8 +79,8 @@ private:
     const juce::String localSetupName;
 };
 
-/** Replaces a stored cloud setup by the open one, copying the old one into the setups folder first
-    when asked. `onFailure` runs after the failure box (the page stays). */
+/** Replaces a stored cloud setup by the open one, copying the old one into the setups folder when
+    asked (beside the open setup, under a name of its own, when it has the open setup's name). */
 class CloudReplaceSetupThread final : public CloudProgressThread
 {
 public:
@@ -93,7 +93,12 @@ private:
     juce::String work (const CloudStorageAccess& access) override;
     void finish (const juce::String& result) override;
 
+    /** The name the copy from the Cloud was kept under, once the work ended (empty without one). */
+    juce::String getCopiedAs() const;
+
     const juce::String setupName;
     const bool copyToLocal;
-    const juce::String localSetupName;
+    const juce::File openSetupFile;
+    juce::CriticalSection copyLock;
+    juce::String copiedAs;
 };

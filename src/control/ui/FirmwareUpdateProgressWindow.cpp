@@ -84,8 +84,9 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
     juce::String message = TRANS ("Firmware update failed.");
     const auto step = getLastStepText();
 
+    // The updater's step (a reason the update gives) is kept in English and shown translated.
     if (step.isNotEmpty() && step != updatingText)
-        message << "\n" << step;
+        message << "\n" << juce::translate (step);
 
     return {true, TRANS ("Firmware Update"), message};
 }
@@ -113,7 +114,7 @@ void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
         const std::lock_guard<std::mutex> l (textLock);
         statusText = message;
     }
-    setStatusMessage (message);
+    setStatusMessage (juce::translate (message));
 }
 
 juce::String FirmwareUpdateProgressWindow::getStatusText() const

@@ -359,6 +359,32 @@ const ActionCase actionCases[] = {
          EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Magic: ORV4_v2"));
          EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
      }},
+    {"SaveAsWithADottedNameWritesATyrFileListedWithItsOwnDataFolder", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Studio.tyr");
+         f.setupFile ("_Studio/Group/1001.tt").create();
+         f.prompts.chooseFileAnswer (f.setupFile ("Room 1.2"));
+     },
+     [] (MenuFixture& f)
+     {
+         const auto listed = juce::File (f.controller->getSetupFilesFolder())
+                                 .findChildFiles (juce::File::findFiles, false, "*.tyr");
+         EXPECT_TRUE (listed.contains (f.setupFile ("Room 1.2.tyr"))) << "File > Open lists it";
+         EXPECT_FALSE (f.setupFile ("Room 1.2").exists());
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Room 1.2.tyr").getFullPathName());
+         EXPECT_TRUE (f.setupFile ("_Room 1.2/Group/1001.tt").existsAsFile());
+         EXPECT_FALSE (f.setupFile ("_Room 1").exists());
+
+         // The next dotted name has a data folder of its own: nothing of the first is shared.
+         f.prompts.chooseFileAnswer (f.setupFile ("Room 1.3"));
+         f.choose (MenuItems::fileMenu, F::saveAs);
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Room 1.3.tyr").getFullPathName());
+         EXPECT_EQ (f.controller->getActiveGroupDataFolder().getParentDirectory(), f.setupFile ("_Room 1.3"));
+         f.setupFile ("_Room 1.3/Group/1001.tt").replaceWithText ("calibrated as 1.3");
+         EXPECT_EQ (f.setupFile ("_Room 1.2/Group/1001.tt").loadFileAsString(), "");
+         EXPECT_TRUE (f.prompts.reports.empty());
+     }},
     {"SaveAsRefusesANameWithAHash", MenuItems::fileMenu, F::saveAs,
      [] (MenuFixture& f) { f.prompts.chooseFileAnswer (f.setupFile ("Bad#Name.tyr")); },
      [] (MenuFixture& f)

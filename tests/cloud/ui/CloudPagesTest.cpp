@@ -56,7 +56,7 @@ protected:
             keptLogin = keep;
             return Utils::Login (http, server.getUrls().communityRoot, email, password, *settings, shortTimeoutMs);
         };
-        s.localSetupName = [] { return juce::String ("Studio"); };
+        s.openSetupFile = [this] { return setups.getChildFile ("Studio.tyr"); };
         s.makeArchive = [] { return false; };
         s.readSetup = [this] (const juce::File& file)
         {
@@ -269,19 +269,24 @@ TEST_F (CloudPagesTest, LoginOutcomesAreShownOnThePage)
     EXPECT_EQ (logs.count ("se&cret"), 0) << "no password in the log";
 }
 
+/** An archive of "Studio" holding this text as its setup file. */
+static std::string studioArchive (const juce::String& setupText)
+{
+    juce::MemoryOutputStream zip;
+    juce::ZipFile::Builder builder;
+    juce::MemoryOutputStream text;
+    text << setupText;
+    builder.addEntry (new juce::MemoryInputStream (text.getMemoryBlock(), true), 0, "Studio.tyr",
+                      juce::Time::getCurrentTime());
+    builder.writeToStream (zip, nullptr);
+    return {static_cast<const char*> (zip.getData()), zip.getDataSize()};
+}
+
 TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
 {
-    // The stand-in keeps an archive of "Studio" for user 17.
-    juce::MemoryOutputStream zip;
-    {
-        juce::ZipFile::Builder builder;
-        juce::MemoryOutputStream setupText;
-        setupText << "cloud studio";
-        builder.addEntry (new juce::MemoryInputStream (setupText.getMemoryBlock(), true), 0, "Studio.tyr",
-                          juce::Time::getCurrentTime());
-        builder.writeToStream (zip, nullptr);
-    }
-    server.storeSetup ("17", "Studio.tyr", std::string (static_cast<const char*> (zip.getData()), zip.getDataSize()));
+    // The stand-in keeps an archive of "Studio" for user 17: a complete setup.
+    const auto cloudSetup = juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr").loadFileAsString();
+    server.storeSetup ("17", "Studio.tyr", studioArchive (cloudSetup));
 
     for (const bool readable : {true, false})
     {
@@ -298,19 +303,65 @@ TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
         EXPECT_FALSE (setups.getChildFile ("Studio.zip").exists());
     }
 
-    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "cloud studio");
+    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), cloudSetup);
+}
+
+// A downloaded setup that does not read is refused where it is staged: the local setup of that
+// name keeps its bytes and the program is not asked to read anything.
+TEST_F (CloudPagesTest, OpenThreadOfAnUnreadableSetupKeepsTheLocalOne)
+{
+    setups.getChildFile ("Studio.tyr").replaceWithText ("the local setup");
+    server.storeSetup ("17", "Studio.tyr", studioArchive (""));
+    (new CloudOpenThread ("Studio", services()))->launchThread();
+    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+
+    EXPECT_EQ (lastTitle(), "Open from Cloud error");
+    EXPECT_EQ (lastMessage(), "Could not read the setup downloaded from Cloud!");
+    EXPECT_TRUE (readFiles.isEmpty());
+    EXPECT_EQ (mainViews, 0);
+    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "the local setup");
 }
 
 TEST_F (CloudPagesTest, ReplaceThreadWithAFailedCopySendsNoDeleteAndTheWindowGoesAtOnceWhenCancelled)
 {
     server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::status500);
-    (new CloudReplaceSetupThread ("a.tyr", true, services()))->launchThread();
+    auto s = services();
+    s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+    (new CloudReplaceSetupThread ("a.tyr", true, s))->launchThread();
     waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
 
     EXPECT_EQ (lastTitle(), "Error");
     EXPECT_EQ (lastMessage(), "Could not replace the setup file in the Cloud!");
+    EXPECT_EQ (requestsTo ("setupDownload.php"), 1);
     EXPECT_EQ (requestsTo ("deletesetup.php"), 0);
     EXPECT_EQ (mainViews, 0);
+    EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
+}
+
+// Replace on the open setup's own name with the copy: the box says where the copy from the Cloud
+// was kept; the open setup's file is left as it was.
+TEST_F (CloudPagesTest, ReplaceThreadTellsWhereTheCopyOfTheOpenSetupsNameWasKept)
+{
+    auto scenario = defaultScenario();
+    scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "b.tyr"};
+    server.setScenario (scenario);
+    const auto cloudSetup = juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr").loadFileAsString();
+    server.storeSetup ("17", "Studio.tyr", studioArchive (cloudSetup));
+    setups.getChildFile ("Studio.tyr").replaceWithText ("the open setup");
+    auto s = services();
+    s.makeArchive = [this]
+    {
+        const auto archive = studioArchive ("the open setup");
+        return setups.getChildFile ("setup.zip").replaceWithData (archive.data(), archive.size());
+    };
+    (new CloudReplaceSetupThread ("Studio.tyr", true, s))->launchThread();
+    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+
+    EXPECT_EQ (lastMessage(), "Setup file saved to the Korvan Cloud.\nThe setup copied from the Cloud is kept as: "
+                              "Studio (Cloud copy)");
+    EXPECT_EQ (mainViews, 1);
+    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "the open setup");
+    EXPECT_EQ (setups.getChildFile ("Studio (Cloud copy).tyr").loadFileAsString(), cloudSetup);
 }
 
 // A window still transferring when the program closes is cancelled and waited for: its worker

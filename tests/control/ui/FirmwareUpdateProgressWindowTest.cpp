@@ -141,6 +141,32 @@ TEST_F (FirmwareWindowTest, ADeviceUpdateShowsItsStepsAndEndsCompleted)
     EXPECT_EQ (monitorFlashes(), 1) << "the device took the image";
 }
 
+// "Completed" only once the node is seen again with the image's build: a monitor whose flashing
+// failed comes back with its old build, and the window reports the failure with that reason, in
+// the program's language.
+TEST_F (FirmwareWindowTest, ADeviceThatComesBackWithItsOldBuildEndsFailedWithTheReason)
+{
+    const auto serial = placeOutdatedMonitor();
+    network->findDevice (monitorId)->getFirmwareReceiver()->failFlashing (true);
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
+    watch (window);
+
+    window.run();
+
+    EXPECT_FALSE (window.succeeded());
+    EXPECT_EQ (window.getLastStepText(), "The node came back without the new firmware!");
+    const auto outcome = window.describeOutcome (false);
+    EXPECT_TRUE (outcome.warning);
+    EXPECT_EQ (outcome.message, "Firmware update failed.\nThe node came back without the new firmware!");
+
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("language: Test\ncountries: tt\n\"Firmware update failed.\" = \"failed (tt)\"\n"
+                                    "\"The node came back without the new firmware!\" = \"old firmware (tt)\"\n",
+                                    false));
+    EXPECT_EQ (window.describeOutcome (false).message, "failed (tt)\nold firmware (tt)");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
 // A dismissed window asks the thread to stop: the update ends at its next safe point, as a
 // failure that names its last step; the dismissed case itself says it was aborted.
 TEST_F (FirmwareWindowTest, ADismissedWindowStopsTheUpdateAndReportsIt)
