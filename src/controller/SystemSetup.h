@@ -347,11 +347,11 @@ public:
     // The phase-alignment pair (SystemSetupPhasePair.cpp). The phase worker calls these through
     // the controller, which asserts that it holds the state lock around each call.
 
-    /** Mutes the group, takes the k-th (from 1) online in-group subwoofer and the device named by
-        its partner serial text as the pair, switches the monitor's input and both optional gains
-        (0 dB, not stored) and solos both. The previous pair is cleared first; without a k-th
-        subwoofer there is no pair, without its partner no monitor. */
-    void soloSyncTunePair (int k);
+    /** Mutes the group, takes the online in-group subwoofer of this serial text and the device
+        named by its partner serial text as the pair, switches the monitor's input and both
+        optional gains (0 dB, not stored) and solos both. The previous pair is cleared first;
+        without such a subwoofer there is no pair, without its partner no monitor. */
+    void soloSyncTunePair (const juce::String& subwooferSerial);
 
     /** Both models' sensitivity to 0 and the test signal through the pair, by the adapter's
         software and the subwoofer's class. False, sending nothing, without a full pair. */
