@@ -283,12 +283,16 @@ public:
         false for an index outside the list or a device without a model. */
     bool setDeviceDelay (int deviceIndex, double ms, int ignored);
 
-    /** False when candidate is online; otherwise whether both have the same model text. */
+    /** False when candidate is online; otherwise whether both have the same model text and, for
+        the channels of TK subwoofers, the same output (a channel is named by its subwoofer's
+        serial and its output: two outputs exchanged would leave two records of one name). */
     static bool isSameModel (const KNetDevice* candidate, const KNetDevice* other);
 
     /** Moves a replacement unit into the place of an offline unit of the same model: unique ids
-        swapped in the two records and in every group's models, the new record offline with the
-        old one's barcode. False, nothing changed, unless isSameModel (oldDevice, newDevice). */
+        swapped in the two records and in the models of every group named by their serial texts
+        (the other records of the same unit id, a TK subwoofer's and its channels', keep theirs),
+        the new record offline with the old one's barcode. False, nothing changed, unless
+        isSameModel (oldDevice, newDevice). */
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
 
     /** A node at this address whose unique id is not in the list: identified (one retry), appended,

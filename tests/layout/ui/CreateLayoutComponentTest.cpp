@@ -348,11 +348,24 @@ TEST_F (LayoutPageTest, TheChannelsOfTwoTkSubwoofersAreEachDraggedPlacedSwappedA
         first.checkOnline();
     }
     ASSERT_FALSE (first.isOnline());
+    drag (secondOther);
+    drop (secondOther, *edit.getGrid()->getCell (1, 1));
+    EXPECT_EQ (first.getSerialNumber(), 0x50A001u) << "another output is no replacement of the channel";
+    EXPECT_EQ (secondOther.getRing(), 2);
+
     drag (second);
     drop (second, *edit.getGrid()->getCell (1, 1));
     EXPECT_EQ (logs.count ("Replaced "), 1);
     EXPECT_EQ (first.getSerialNumber(), 0x50A002u) << "the record on the cell carries the second unit";
     EXPECT_EQ (first.getRing(), 1);
+
+    // Only the two channels changed hands: every record keeps the group's model of its own.
+    for (int i = 0; i < setup().getNumDevices(); ++i)
+    {
+        auto& d = *setup().getDevice (i);
+        ASSERT_NE (d.getModel(), nullptr);
+        EXPECT_EQ (d.getModel()->getSerialText(), d.getDisplayModelName()) << d.getName();
+    }
 }
 
 TEST_F (LayoutPageTest, ADeviceGoingOfflineWhileDraggedIsPlacedOrRestoredWithoutItsLightsFlashing)
