@@ -16,6 +16,8 @@ public:
         juce::String className; ///< the device model class ("SubwooferGen2" ...)
         bool inGroup = false;   ///< its model plays in the active group
         bool online = false;
+        juce::String pairedWith; ///< the serial text of the monitor its model is paired with
+        int timesOffline = 0;    ///< how often it went offline (KNetDevice::getTimesOffline)
     };
 
     /** The adapter's microphone as the controller last heard it. */
@@ -36,8 +38,9 @@ public:
     /** Every device of the group gets its stored settings again. */
     virtual void resendAllDeviceSettings() = 0;
 
-    /** The setup's pair operations (k from 1; phases in degrees). */
-    virtual void soloPair (int k) = 0;
+    /** The setup's pair operations: the pair of the subwoofer of this serial text and its
+        partner monitor; phases in degrees. */
+    virtual void soloPair (const juce::String& subwooferSerial) = 0;
     virtual bool routePair() = 0;
     virtual bool playPair (int phase) = 0;
     virtual bool storePhase (int phase) = 0;

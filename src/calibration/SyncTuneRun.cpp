@@ -1,17 +1,49 @@
 #include "calibration/SyncTuneRun.h"
 
+#include "devices/ModelFactory.h"
+
 #include <algorithm>
 
 namespace
 {
 constexpr double fullSweepDegrees = 360.0;
+
+const PhaseAlignmentTarget::Device* findBySerial (const std::vector<PhaseAlignmentTarget::Device>& devices,
+                                                  const juce::String& serial)
+{
+    for (const auto& device : devices)
+        if (serial.isNotEmpty() && device.serial == serial)
+            return &device;
+
+    return nullptr;
+}
 } // namespace
 
 SyncTuneRun::SyncTuneRun (PhaseAlignmentTarget& t) : target (t) {}
 
 bool SyncTuneRun::isAlignedSubwoofer (const juce::String& className)
 {
-    return className == "SubwooferGen2" || className == "SubwooferGen1" || className == "TKSubwooferGen1";
+    return ModelFactory::traitsOf (className).isSubwoofer();
+}
+
+bool SyncTuneRun::isOnline (const Pair& pair, const std::vector<PhaseAlignmentTarget::Device>& devices)
+{
+    const auto* subwoofer = findBySerial (devices, pair.subwoofer);
+    const auto* monitor = findBySerial (devices, pair.monitor);
+    return subwoofer != nullptr && monitor != nullptr && subwoofer->online && monitor->online;
+}
+
+bool SyncTuneRun::stayedOnline (const Pair& pair, const std::vector<PhaseAlignmentTarget::Device>& before,
+                                const std::vector<PhaseAlignmentTarget::Device>& after)
+{
+    if (!isOnline (pair, before) || !isOnline (pair, after))
+        return false;
+
+    for (const auto& serial : {pair.subwoofer, pair.monitor})
+        if (findBySerial (before, serial)->timesOffline != findBySerial (after, serial)->timesOffline)
+            return false;
+
+    return true;
 }
 
 juce::String SyncTuneRun::statusFor (int n, int count)
@@ -46,10 +78,19 @@ SyncTuneRun::Outcome SyncTuneRun::outcomeOf (const Result& r, bool cancelled)
     if (cancelled || r.stopped)
         return {false, TRANS ("SyncTune"), TRANS ("SyncTune aborted!")};
 
+    juce::StringArray failures;
+
     if (!r.failedPairs.isEmpty())
-        return {false, TRANS ("SyncTune"),
-                TRANS ("The microphone did not hear these subwoofers, their phase was not calibrated:") + "\n" +
-                    r.failedPairs.joinIntoString ("\n")};
+        failures.add (TRANS ("The microphone did not hear these subwoofers, their phase was not calibrated:") + "\n" +
+                      r.failedPairs.joinIntoString ("\n"));
+
+    if (!r.droppedPairs.isEmpty())
+        failures.add (TRANS ("These subwoofers or their monitors left the network during the measurement, their "
+                             "phase was not calibrated:") +
+                      "\n" + r.droppedPairs.joinIntoString ("\n"));
+
+    if (!failures.isEmpty())
+        return {false, TRANS ("SyncTune"), failures.joinIntoString ("\n\n")};
 
     return {true, TRANS ("SyncTune completed"), TRANS ("SyncTune was succesfully completed.")};
 }
@@ -105,7 +146,7 @@ void SyncTuneRun::run (CalibrationJobProgress& progress)
     result = {};
     target.applyVolume (measurementLevelDb);
 
-    std::vector<juce::String> subwoofers;
+    std::vector<Pair> pairs;
 
     for (const auto& device : target.copyDevices())
     {
@@ -115,10 +156,10 @@ void SyncTuneRun::run (CalibrationJobProgress& progress)
         target.setLayoutState (device.serial, "layout");
 
         if (device.online && isAlignedSubwoofer (device.className))
-            subwoofers.push_back (device.serial);
+            pairs.push_back ({device.serial, device.pairedWith});
     }
 
-    const int count = static_cast<int> (subwoofers.size());
+    const int count = static_cast<int> (pairs.size());
     result.subwooferCount = count;
     bool pairLeftPlaying = false;
 
@@ -127,15 +168,27 @@ void SyncTuneRun::run (CalibrationJobProgress& progress)
 
     for (int n = 1; n <= count && !result.stopped; ++n)
     {
+        const auto& pair = pairs[static_cast<size_t> (n - 1)];
+        const auto atStart = target.copyDevices();
+
+        if (!isOnline (pair, atStart))
+        {
+            result.droppedPairs.add (pair.subwoofer);
+            continue;
+        }
+
         target.resendAllDeviceSettings();
-        target.soloPair (n);
+        target.soloPair (pair.subwoofer);
         target.routePair();
         target.playPair (firstPhase);
 
         int best = firstPhase;
         const auto outcome = sweep (n, count, progress, best);
 
-        if (outcome == Sweep::found)
+        // What a device heard after it left the bus (and came back reset) is no measurement.
+        const bool dropped = outcome != Sweep::stopped && !stayedOnline (pair, atStart, target.copyDevices());
+
+        if (outcome == Sweep::found && !dropped)
         {
             target.storePhase (best);
             result.storedPhases.add (best);
@@ -147,8 +200,10 @@ void SyncTuneRun::run (CalibrationJobProgress& progress)
 
         if (outcome == Sweep::stopped)
             result.stopped = true;
+        else if (dropped)
+            result.droppedPairs.add (pair.subwoofer);
         else
-            result.failedPairs.add (subwoofers[static_cast<size_t> (n - 1)]);
+            result.failedPairs.add (pair.subwoofer);
     }
 
     target.applyVolume (offLevelDb);

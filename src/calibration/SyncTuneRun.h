@@ -9,10 +9,13 @@
     level is read after each step and the phase of the lowest level, turned by half a cycle, is
     stored in the subwoofer.
 
-    A sweep in which the microphone went missing, or whose readings never changed, stores nothing:
-    the pair is reported as failed and the others keep what they found. The cancel is looked at in
-    every pause; whatever ends the run, the master level is left off, every display state is
-    "normal" again and the pair is forgotten. */
+    The pairs are the group's online subwoofers as the run starts, each named by its serial text
+    with the monitor it is paired with. A sweep in which the microphone went missing, or whose
+    readings never changed, stores nothing, and nor does a pair whose subwoofer or monitor was
+    offline at its start or went offline during its sweep (even when it came back): the pair is
+    reported as failed and the others keep what they found. The cancel is looked at in every
+    pause; whatever ends the run, the master level is left off, every display state is "normal"
+    again and the pair is forgotten. */
 class SyncTuneRun final : public CalibrationJob
 {
 public:
@@ -25,11 +28,12 @@ public:
 
     struct Result
     {
-        int subwooferCount = 0;        ///< the subwoofers the run set out to align
-        int pairsStored = 0;           ///< pairs whose phase was stored
-        juce::StringArray failedPairs; ///< serial texts of the subwoofers whose sweep heard nothing
-        juce::Array<int> storedPhases; ///< the best trial phase of each stored pair, in order
-        bool stopped = false;          ///< the user cancelled
+        int subwooferCount = 0;         ///< the subwoofers the run set out to align
+        int pairsStored = 0;            ///< pairs whose phase was stored
+        juce::StringArray failedPairs;  ///< serial texts of the subwoofers whose sweep heard nothing
+        juce::StringArray droppedPairs; ///< ... whose subwoofer or monitor left the bus
+        juce::Array<int> storedPhases;  ///< the best trial phase of each stored pair, in order
+        bool stopped = false;           ///< the user cancelled
     };
 
     /** What the window shows when the run has ended. */
@@ -58,6 +62,19 @@ public:
     static int bestPhase (const std::vector<int>& readingsDb);
 
 private:
+    /** A subwoofer and the monitor it is paired with, by serial text. */
+    struct Pair
+    {
+        juce::String subwoofer, monitor;
+    };
+
+    /** Both of the pair online in this list. */
+    static bool isOnline (const Pair& pair, const std::vector<PhaseAlignmentTarget::Device>& devices);
+
+    /** Both of the pair online in both lists, and neither went offline between them. */
+    static bool stayedOnline (const Pair& pair, const std::vector<PhaseAlignmentTarget::Device>& before,
+                              const std::vector<PhaseAlignmentTarget::Device>& after);
+
     enum class Sweep
     {
         found,

@@ -160,7 +160,7 @@ public:
     // phase worker, which holds the controller step around each call (asserted): the bus is its
     // own, the trial's pauses are made without the state lock.
 
-    void soloSyncTunePair (int k);
+    void soloSyncTunePair (const juce::String& subwooferSerial);
     bool routeSyncTunePair();
     bool playSyncTunePair (int phase);
     bool setSyncTunePhase (int phase);

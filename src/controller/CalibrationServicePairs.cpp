@@ -240,13 +240,13 @@ void CalibrationService::prepareDevicesNow()
 // to itself: no cycle or command in between); each call takes the state lock around what the
 // views show of the pair (device states, stored settings), never across the trial's pauses.
 
-void CalibrationService::soloSyncTunePair (int k)
+void CalibrationService::soloSyncTunePair (const juce::String& subwooferSerial)
 {
     context.controllerStep.assertHeldByMe ("soloSyncTunePair");
     std::lock_guard<StateLock> state (context.stateLock);
 
     if (auto* setup = context.getSetup())
-        setup->soloSyncTunePair (k);
+        setup->soloSyncTunePair (subwooferSerial);
 }
 
 bool CalibrationService::routeSyncTunePair()

@@ -25,7 +25,8 @@ std::vector<PhaseAlignmentTarget::Device> ControllerPhaseAlignmentTarget::copyDe
     std::vector<Device> devices;
 
     for (const auto& device : controller.makeSnapshot().devices)
-        devices.push_back ({device.serial, device.className, device.hasModel && device.inGroup, device.online});
+        devices.push_back ({device.serial, device.className, device.hasModel && device.inGroup, device.online,
+                            device.pairedWith, device.timesOffline});
 
     return devices;
 }
@@ -45,9 +46,9 @@ void ControllerPhaseAlignmentTarget::resendAllDeviceSettings()
     controller.resendAllDeviceSettings();
 }
 
-void ControllerPhaseAlignmentTarget::soloPair (int k)
+void ControllerPhaseAlignmentTarget::soloPair (const juce::String& subwooferSerial)
 {
-    onBus (controller, [k] (CalibrationService& c) { c.soloSyncTunePair (k); });
+    onBus (controller, [&subwooferSerial] (CalibrationService& c) { c.soloSyncTunePair (subwooferSerial); });
 }
 
 bool ControllerPhaseAlignmentTarget::routePair()

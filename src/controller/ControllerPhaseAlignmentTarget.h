@@ -16,7 +16,7 @@ public:
     void setLayoutState (const juce::String& serial, const juce::String& state) override;
     void applyVolume (float levelDb) override;
     void resendAllDeviceSettings() override;
-    void soloPair (int k) override;
+    void soloPair (const juce::String& subwooferSerial) override;
     bool routePair() override;
     bool playPair (int phase) override;
     bool storePhase (int phase) override;

@@ -54,6 +54,7 @@ ControllerSnapshot::Device describeDevice (KNetDevice& device)
     d.layoutState = device.getLayoutState();
     d.kind = device.getModelTraits().kind;
     d.online = device.isOnline();
+    d.timesOffline = device.getTimesOffline();
     d.statusWord = device.getStatusWord();
     d.clipped = device.isClipped();
     d.protection = device.isProtectionOn();

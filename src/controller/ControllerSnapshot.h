@@ -49,7 +49,8 @@ struct ControllerSnapshot
         bool hasModel = false;
         bool inGroup = false; ///< its model of the active group plays in it
         bool online = false;
-        int statusWord = 1; ///< the operating state it reports (2: not working)
+        int timesOffline = 0; ///< how often it went offline (a drop-out between two snapshots too)
+        int statusWord = 1;   ///< the operating state it reports (2: not working)
         bool clipped = false, protection = false;
         int ioLevelDb = -999;    ///< the highest level it reports; -999 when it reports none
         int inputLevelDb = -999; ///< its input level; -999 when it reports none

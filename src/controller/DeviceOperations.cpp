@@ -232,18 +232,3 @@ bool DeviceOperations::startReplaceDevice (KNetDevice* oldDevice, KNetDevice* ne
                 done (result != 0);
         });
 }
-
-KNetDevice* DeviceOperations::findDeviceByBarcode (const juce::String& barcode)
-{
-    std::lock_guard<StateLock> state (context.stateLock);
-    auto* setup = context.getSetup();
-
-    if (setup == nullptr)
-        return nullptr;
-
-    for (int i = 0; i < setup->getNumDevices(); ++i)
-        if (setup->getDevice (i)->getBarcode() == barcode)
-            return setup->getDevice (i);
-
-    return nullptr;
-}

@@ -51,9 +51,6 @@ public:
         without a valid folder skipped with a log line). False, nothing touched, when refused. */
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
 
-    /** The first device whose barcode is exactly the text; nullptr when none. Takes the state lock. */
-    KNetDevice* findDeviceByBarcode (const juce::String& barcode);
-
     DeviceSequenceRunner& getSequenceRunner() { return *sequenceRunner; }
 
     /** Waits for a sequence under way (the setup it walks is about to go). */

@@ -26,21 +26,23 @@ public:
 
         const int result = job ? job (progress) : 0;
         job = nullptr;
+        auto finished = std::move (completion);
+        completion = nullptr;
 
-        if (completion)
+        // Free before the completion is told: it may start the next run at once. A start from
+        // now on waits for this thread to end before it prepares the next run.
+        owner.busy = false;
+
+        if (finished)
         {
             auto token = owner.alive;
-            auto post = std::move (completion);
-            juce::MessageManager::callAsync (
-                [token, post, result]
+            owner.post (
+                [token, finished, result]
                 {
                     if (token->load())
-                        post (result);
+                        finished (result);
                 });
         }
-
-        completion = nullptr;
-        owner.busy = false;
     }
 
 private:
@@ -50,8 +52,14 @@ private:
     Completion completion;
 };
 
-DeviceSequenceRunner::DeviceSequenceRunner()
-    : worker (std::make_unique<Worker> (*this)), alive (std::make_shared<std::atomic<bool>> (true))
+void DeviceSequenceRunner::postToMessageThread (std::function<void()> call)
+{
+    juce::MessageManager::callAsync (std::move (call));
+}
+
+DeviceSequenceRunner::DeviceSequenceRunner (Post postToUse)
+    : post (std::move (postToUse)), worker (std::make_unique<Worker> (*this)),
+      alive (std::make_shared<std::atomic<bool>> (true))
 {
 }
 

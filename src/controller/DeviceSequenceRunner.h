@@ -23,9 +23,10 @@ public:
     one at a time, so the window stays alive while they take seconds.
 
     The job reports its steps to the sink (which must outlive the run) and returns an int result;
-    the completion gets that result on the message thread, posted there once the job ended. A
-    completion still posted when the runner is destroyed is dropped. The owner destroys the runner
-    (or calls waitUntilIdle) before anything the jobs use. */
+    the completion gets that result on the message thread, posted there once the job ended and the
+    runner is free again, so a completion may start the next run at once. A completion still posted
+    when the runner is destroyed is dropped. The owner destroys the runner (or calls
+    waitUntilIdle) before anything the jobs use. */
 class DeviceSequenceRunner
 {
 public:
@@ -33,7 +34,11 @@ public:
     using Job = std::function<int (const Progress& progress)>;
     using Completion = std::function<void (int result)>;
 
-    DeviceSequenceRunner();
+    /** Hands a call to the message thread (juce::MessageManager::callAsync in the program). */
+    using Post = std::function<void (std::function<void()> call)>;
+    static void postToMessageThread (std::function<void()> call);
+
+    explicit DeviceSequenceRunner (Post post = postToMessageThread);
     ~DeviceSequenceRunner();
 
     DeviceSequenceRunner (const DeviceSequenceRunner&) = delete;
@@ -55,6 +60,7 @@ public:
 private:
     class Worker;
 
+    Post post;
     std::unique_ptr<Worker> worker;
     std::atomic<bool> busy{false};
     std::shared_ptr<std::atomic<bool>> alive; // cleared at destruction: completions posted later are dropped

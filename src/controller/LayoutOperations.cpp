@@ -75,16 +75,6 @@ std::optional<float> LayoutOperations::identificationLevelDb (const juce::String
     return std::nullopt;
 }
 
-KNetDevice* LayoutOperations::findByBarcode (const juce::String& barcode) const
-{
-    if (auto* setup = context.getSetup(); setup != nullptr && barcode.isNotEmpty())
-        for (int i = 0; i < setup->getNumDevices(); ++i)
-            if (auto* device = setup->getDevice (i); device != nullptr && device->getBarcode() == barcode)
-                return device;
-
-    return nullptr;
-}
-
 KNetDevice* LayoutOperations::findBySerial (const juce::String& serial) const
 {
     if (auto* setup = context.getSetup(); setup != nullptr && serial.isNotEmpty())
@@ -96,24 +86,24 @@ KNetDevice* LayoutOperations::findBySerial (const juce::String& serial) const
 }
 
 //==============================================================================
-void LayoutOperations::startIdentification (const juce::String& barcode, std::function<void()> done)
+void LayoutOperations::startIdentification (const juce::String& serial, std::function<void()> done)
 {
     context.runOnControllerThread (
         "identification",
-        [this, barcode]
+        [this, serial]
         {
             std::lock_guard<StateLock> state (context.stateLock);
-            auto* device = findByBarcode (barcode);
+            auto* device = findBySerial (serial);
 
             if (device == nullptr)
             {
-                juce::Logger::writeToLog ("Drag of an unknown device: " + barcode);
+                juce::Logger::writeToLog ("Drag of an unknown device: " + serial);
                 return;
             }
 
             audio.applyVolumeLocked (offLevelDb);
             playSignal (*device, identificationNoise());
-            statesBeforeDrag.emplace (barcode, device->getLayoutState()); // the first drag's state stays
+            statesBeforeDrag.emplace (serial, device->getLayoutState()); // the first drag's state stays
             device->setLayoutState (KNetDevice::stateLayoutFlashing);
 
             if (const auto level = identificationLevelDb (device->getClassName()))
@@ -125,7 +115,7 @@ void LayoutOperations::startIdentification (const juce::String& barcode, std::fu
 void LayoutOperations::endIdentificationLocked (KNetDevice& device)
 {
     playSignal (device, allDriversMuted());
-    const auto before = statesBeforeDrag.find (device.getBarcode());
+    const auto before = statesBeforeDrag.find (device.getDisplayModelName());
     const auto restored = before != statesBeforeDrag.end() ? before->second : stateForRing (device.getRing());
 
     if (before != statesBeforeDrag.end())
@@ -134,15 +124,15 @@ void LayoutOperations::endIdentificationLocked (KNetDevice& device)
     device.setLayoutState (restored);
 }
 
-void LayoutOperations::endIdentification (const juce::String& barcode, std::function<void()> done)
+void LayoutOperations::endIdentification (const juce::String& serial, std::function<void()> done)
 {
     context.runOnControllerThread (
         "identification end",
-        [this, barcode]
+        [this, serial]
         {
             std::lock_guard<StateLock> state (context.stateLock);
 
-            if (auto* device = findByBarcode (barcode))
+            if (auto* device = findBySerial (serial))
                 endIdentificationLocked (*device);
         },
         std::move (done));
@@ -163,11 +153,11 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
     {
         std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
-        dropped = findByBarcode (drop.barcode);
+        dropped = findBySerial (drop.serial);
 
         if (setup == nullptr || dropped == nullptr)
         {
-            juce::Logger::writeToLog ("Drop of an unknown device: " + drop.barcode);
+            juce::Logger::writeToLog ("Drop of an unknown device: " + drop.serial);
             return DropResult::unknownDevice;
         }
 
@@ -234,11 +224,11 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
 
     std::lock_guard<StateLock> state (context.stateLock);
 
-    if (findByBarcode (drop.barcode) != dropped)
+    if (findBySerial (drop.serial) != dropped)
         return DropResult::placed; // the setup changed during the pause
 
     playSignal (*dropped, allDriversMuted());
-    statesBeforeDrag.erase (drop.barcode);
+    statesBeforeDrag.erase (drop.serial);
     dropped->updateImageName();
 
     if (drop.cellName.isNotEmpty())

@@ -16,7 +16,8 @@ class Supervision;
     UnPlaced cell; a template choice stores the layout name and the ring count; Confirm Layout
     sets the group's bass management and puts the list into layout order.
 
-    Devices are named by barcode or serial text and looked up under the state lock. The bus work
+    Devices are named by serial text (the snapshot's name of a device, unique in the setup: the
+    channel records of two TK subwoofers share their barcodes) and looked up under the state lock. The bus work
     runs on the controller thread (queued from the message thread, the completion posted back), so
     the pause after a drop never blocks the message thread; the lock is taken per step, never
     across the pause. */
@@ -33,17 +34,17 @@ public:
     static std::optional<float> identificationLevelDb (const juce::String& className);
 
     /** A drag starts: the master level off, the device's noise on, its lights flashing, then its
-        class's identification level. Nothing for an unknown barcode. */
-    void startIdentification (const juce::String& barcode, std::function<void()> done = {});
+        class's identification level. Nothing for an unknown serial text. */
+    void startIdentification (const juce::String& serial, std::function<void()> done = {});
 
     /** A drag ended without a drop, or a drop was refused: the noise off and the lights back to
         the state before the drag. */
-    void endIdentification (const juce::String& barcode, std::function<void()> done = {});
+    void endIdentification (const juce::String& serial, std::function<void()> done = {});
 
     /** A device dropped on a cell. */
     struct Drop
     {
-        juce::String barcode;      ///< the dragged device
+        juce::String serial;       ///< the dragged device
         juce::String targetSerial; ///< the device the cell showed ("" for an empty cell)
         int ring = 0, index = 0;   ///< the cell's place (-1 UnPlaced, -10 Not Used)
         juce::String cellName;     ///< the cell's channel name, the device's new name when not empty
@@ -53,7 +54,7 @@ public:
     /** What a drop did. */
     enum class DropResult
     {
-        unknownDevice, ///< no device has the barcode: nothing changed
+        unknownDevice, ///< no device has the serial text: nothing changed
         placed,        ///< placed (or swapped) and its noise ended
         replaced,      ///< edit layout: it took over an offline device of the same model
         refused        ///< edit layout onto an online device or another model: only the noise ended
@@ -75,12 +76,11 @@ public:
 private:
     DropResult dropNow (const Drop& drop);
     void endIdentificationLocked (KNetDevice& device);
-    KNetDevice* findByBarcode (const juce::String& barcode) const;
     KNetDevice* findBySerial (const juce::String& serial) const;
 
     ControllerContext& context;
     AudioState& audio;
     DeviceOperations& devices;
     Supervision& supervision;
-    std::map<juce::String, juce::String> statesBeforeDrag; // by barcode; controller thread only
+    std::map<juce::String, juce::String> statesBeforeDrag; // by serial text; controller thread only
 };

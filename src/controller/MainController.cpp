@@ -738,10 +738,6 @@ bool MainController::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice
 {
     return devices->replaceDevice (oldDevice, newDevice);
 }
-KNetDevice* MainController::findDeviceByBarcode (const juce::String& barcode)
-{
-    return devices->findDeviceByBarcode (barcode);
-}
 
 //==============================================================================
 // Supervision and queries

@@ -296,7 +296,6 @@ public:
     // Devices (DeviceOperations)
     bool factoryResetGroupDevices();
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
-    KNetDevice* findDeviceByBarcode (const juce::String& barcode);
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
     /** Runs the action with the device of this serial text and the open setup, under the state

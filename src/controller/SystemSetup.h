@@ -283,12 +283,16 @@ public:
         false for an index outside the list or a device without a model. */
     bool setDeviceDelay (int deviceIndex, double ms, int ignored);
 
-    /** False when candidate is online; otherwise whether both have the same model text. */
+    /** False when candidate is online; otherwise whether both have the same model text and, for
+        the channels of TK subwoofers, the same output (a channel is named by its subwoofer's
+        serial and its output: two outputs exchanged would leave two records of one name). */
     static bool isSameModel (const KNetDevice* candidate, const KNetDevice* other);
 
     /** Moves a replacement unit into the place of an offline unit of the same model: unique ids
-        swapped in the two records and in every group's models, the new record offline with the
-        old one's barcode. False, nothing changed, unless isSameModel (oldDevice, newDevice). */
+        swapped in the two records and in the models of every group named by their serial texts
+        (the other records of the same unit id, a TK subwoofer's and its channels', keep theirs),
+        the new record offline with the old one's barcode. False, nothing changed, unless
+        isSameModel (oldDevice, newDevice). */
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
 
     /** A node at this address whose unique id is not in the list: identified (one retry), appended,
@@ -347,11 +351,11 @@ public:
     // The phase-alignment pair (SystemSetupPhasePair.cpp). The phase worker calls these through
     // the controller, which asserts that it holds the state lock around each call.
 
-    /** Mutes the group, takes the k-th (from 1) online in-group subwoofer and the device named by
-        its partner serial text as the pair, switches the monitor's input and both optional gains
-        (0 dB, not stored) and solos both. The previous pair is cleared first; without a k-th
-        subwoofer there is no pair, without its partner no monitor. */
-    void soloSyncTunePair (int k);
+    /** Mutes the group, takes the online in-group subwoofer of this serial text and the device
+        named by its partner serial text as the pair, switches the monitor's input and both
+        optional gains (0 dB, not stored) and solos both. The previous pair is cleared first;
+        without such a subwoofer there is no pair, without its partner no monitor. */
+    void soloSyncTunePair (const juce::String& subwooferSerial);
 
     /** Both models' sensitivity to 0 and the test signal through the pair, by the adapter's
         software and the subwoofer's class. False, sending nothing, without a full pair. */

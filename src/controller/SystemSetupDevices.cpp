@@ -72,7 +72,7 @@ bool SystemSetup::isSameModel (const KNetDevice* candidate, const KNetDevice* ot
     if (candidate == nullptr || other == nullptr || candidate->isOnline())
         return false;
 
-    return candidate->getModelName() == other->getModelName();
+    return candidate->getModelName() == other->getModelName() && candidate->getTkOutput() == other->getTkOutput();
 }
 
 bool SystemSetup::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
@@ -82,6 +82,8 @@ bool SystemSetup::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
 
     const auto oldId = oldDevice->getSerialNumber();
     const auto newId = newDevice->getSerialNumber();
+    const auto oldText = oldDevice->getDisplayModelName();
+    const auto newText = newDevice->getDisplayModelName();
     oldDevice->setSerialNumber (newId);
     newDevice->setSerialNumber (oldId);
     newDevice->setOnline (false);
@@ -92,10 +94,11 @@ bool SystemSetup::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice)
         for (int i = 0; i < group->getNumMembers(); ++i)
         {
             auto* model = group->getMember (i);
+            const auto text = model->getSerialText();
 
-            if (model->getSerialNumber() == oldId)
+            if (text == oldText)
                 model->setSerialNumber (newId);
-            else if (model->getSerialNumber() == newId)
+            else if (text == newText)
                 model->setSerialNumber (oldId);
         }
     }

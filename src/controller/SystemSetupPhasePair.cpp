@@ -104,7 +104,7 @@ void SystemSetup::clearSyncTunePair()
     pairSensitivityZeroed = false;
 }
 
-void SystemSetup::soloSyncTunePair (int k)
+void SystemSetup::soloSyncTunePair (const juce::String& subwooferSerial)
 {
     clearSyncTunePair();
 
@@ -112,23 +112,21 @@ void SystemSetup::soloSyncTunePair (int k)
         muteDevice (device.get(), true, false);
 
     KNetDevice* sub = nullptr;
-    int found = 0;
 
     for (auto& device : devices)
     {
-        if (!device->isOnline() || !inGroup (*device) || !isSubwooferClass (device->getClassName()))
+        if (device->getDisplayModelName() != subwooferSerial)
             continue;
 
-        if (++found == k)
-        {
+        if (device->isOnline() && inGroup (*device) && isSubwooferClass (device->getClassName()))
             sub = device.get();
-            break;
-        }
+
+        break;
     }
 
     if (sub == nullptr)
     {
-        log ("SyncTune: no subwoofer number " + juce::String (k) + " in the group");
+        log ("SyncTune: no online subwoofer " + subwooferSerial.quoted() + " in the group");
         return;
     }
 

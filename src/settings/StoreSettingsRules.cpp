@@ -102,12 +102,12 @@ juce::StringArray settingsLogLines (const Values& v)
     return lines;
 }
 
-Outcome outcomeOf (bool stored, int switchesOff)
+Outcome outcomeOf (bool stored, std::optional<int> switchesOff)
 {
     if (!stored)
         return Outcome::failed;
 
-    return switchesOff > 0 ? Outcome::storedSwitchesOff : Outcome::stored;
+    return switchesOff.value_or (1) > 0 ? Outcome::storedSwitchesOff : Outcome::stored;
 }
 
 juce::String resultLogLine (Outcome outcome)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /** What the store page decides on its own: the stand-alone settings shown by item index and the
     values each index stands for, the loading of out-of-range setup values, the low start-up level
     question, the log lines of a store and the texts of its outcome. Every combo box is read by
@@ -59,7 +61,9 @@ enum class Outcome
     failed             ///< not every device stored
 };
 
-Outcome outcomeOf (bool stored, int switchesOff);
+/** switchesOff: the Stored switches counted off; none when they could not be counted, which
+    warns as a switch that does not answer does. */
+Outcome outcomeOf (bool stored, std::optional<int> switchesOff);
 
 /** The result line logged before "End Store Settings". */
 juce::String resultLogLine (Outcome outcome);

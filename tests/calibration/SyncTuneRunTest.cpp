@@ -24,10 +24,10 @@ public:
     }
     void applyVolume (float levelDb) override { calls.add ("volume " + juce::String (levelDb)); }
     void resendAllDeviceSettings() override { calls.add ("resend"); }
-    void soloPair (int k) override
+    void soloPair (const juce::String& subwooferSerial) override
     {
-        pair = k;
-        calls.add ("solo " + juce::String (k));
+        ++pair;
+        calls.add ("solo " + subwooferSerial);
     }
     bool routePair() override
     {
@@ -47,7 +47,27 @@ public:
     }
     void clearPair() override { calls.add ("clear pair"); }
     void clearSoloMute() override { calls.add ("clear solo"); }
-    Microphone readMicrophone() override { return microphone (pair, trialPhase); }
+    Microphone readMicrophone() override
+    {
+        if (eachReading != nullptr)
+            eachReading (pair, ++readings);
+
+        return microphone (pair, trialPhase);
+    }
+
+    /** Runs before each reading with the pair's number (the count of soloPair calls) and the
+        reading's number in the whole run, both from 1. */
+    std::function<void (int pair, int reading)> eachReading;
+
+    Device& device (const juce::String& serial)
+    {
+        for (auto& d : devices)
+            if (d.serial == serial)
+                return d;
+
+        ADD_FAILURE() << serial;
+        return devices.front();
+    }
 
     int count (const juce::String& prefix) const
     {
@@ -67,8 +87,21 @@ public:
     }
 
 private:
-    int pair = 0;
+    int pair = 0, readings = 0;
 };
+
+/** A device of the list the run copies, online from the start. */
+PhaseAlignmentTarget::Device entry (const juce::String& serial, const juce::String& className, bool inGroup,
+                                    bool online, const juce::String& pairedWith = {})
+{
+    PhaseAlignmentTarget::Device d;
+    d.serial = serial;
+    d.className = className;
+    d.inGroup = inGroup;
+    d.online = online;
+    d.pairedWith = pairedWith;
+    return d;
+}
 
 /** The level of a pair whose sum is lowest at this phase (a V around it, 1 dB per degree step). */
 PhaseAlignmentTarget::Microphone dipAt (int lowest, int phase)
@@ -84,10 +117,10 @@ protected:
 
     void subwoofers (std::initializer_list<const char*> serials)
     {
-        target.devices.push_back ({"mon", "TwowayGen2", true, true});
+        target.devices.push_back (entry ("mon", "TwowayGen2", true, true));
 
         for (const auto* serial : serials)
-            target.devices.push_back ({serial, "SubwooferGen2", true, true});
+            target.devices.push_back (entry (serial, "SubwooferGen2", true, true, "mon"));
     }
 
     SyncTuneRun::Result run()
@@ -112,7 +145,7 @@ TEST_F (SyncTuneRunTest, OnePairSweepsTwentyFivePhasesAndStoresTheLowest)
     EXPECT_EQ (target.calls[1], "state mon layout");
     EXPECT_EQ (target.calls[2], "state sub layout");
     EXPECT_EQ (target.calls[3], "resend");
-    EXPECT_EQ (target.calls[4], "solo 1");
+    EXPECT_EQ (target.calls[4], "solo sub");
     EXPECT_EQ (target.calls[5], "route");
     EXPECT_EQ (target.calls[6], "play -180");
     EXPECT_EQ (target.count ("play"), 25) << "-180, then -165 to 180 after each reading but the last";
@@ -175,9 +208,9 @@ TEST_F (SyncTuneRunTest, TwoPairsShowTheirNumberAndStartFromResentSettings)
 
 TEST_F (SyncTuneRunTest, OnlyOnlineSubwoofersOfTheGroupAreAligned)
 {
-    target.devices = {{"mon", "TwowayGen2", true, true},         {"out", "SubwooferGen2", false, true},
-                      {"off", "SubwooferGen1", true, false},     {"tk", "TKSubwooferGen1", true, true},
-                      {"we", "WooferExtensionGen2", true, true}, {"gen1", "SubwooferGen1", true, true}};
+    target.devices = {entry ("mon", "TwowayGen2", true, true),         entry ("out", "SubwooferGen2", false, true),
+                      entry ("off", "SubwooferGen1", true, false),     entry ("tk", "TKSubwooferGen1", true, true),
+                      entry ("we", "WooferExtensionGen2", true, true), entry ("gen1", "SubwooferGen1", true, true)};
 
     const auto result = run();
 
@@ -188,7 +221,7 @@ TEST_F (SyncTuneRunTest, OnlyOnlineSubwoofersOfTheGroupAreAligned)
 
 TEST_F (SyncTuneRunTest, WithoutSubwooferOnlyTheCountdownRuns)
 {
-    target.devices = {{"mon", "TwowayGen2", true, true}};
+    target.devices = {entry ("mon", "TwowayGen2", true, true)};
 
     const auto result = run();
 
@@ -236,6 +269,56 @@ TEST_F (SyncTuneRunTest, AMicrophoneThatHearsNothingStoresNoPhaseForThatPair)
         const auto outcome = SyncTuneRun::outcomeOf (result, false);
         EXPECT_FALSE (outcome.success) << "a dead microphone is no success";
         EXPECT_TRUE (outcome.text.contains ("sub2"));
+    }
+}
+
+TEST_F (SyncTuneRunTest, APairThatLeavesTheBusStoresNothingAndIsNamedWhileTheOthersAreTheirOwn)
+{
+    using Device = PhaseAlignmentTarget::Device;
+    constexpr int sweep = 25;
+    struct Case
+    {
+        const char* what;
+        int atReading; // of the whole run
+        std::function<void (FakePhaseTarget&)> happen;
+        bool secondSwept;
+    };
+    const auto leaveAndComeBack = [] (Device& d) { ++d.timesOffline; };
+    const auto leave = [] (Device& d)
+    {
+        d.online = false;
+        ++d.timesOffline;
+    };
+
+    for (const auto& k : {Case{"its monitor leaves and comes back mid-sweep", sweep + 5,
+                               [&] (FakePhaseTarget& t) { leaveAndComeBack (t.device ("mon")); }, true},
+                          Case{"its subwoofer is gone at the end of the sweep", sweep + 24,
+                               [&] (FakePhaseTarget& t) { leave (t.device ("sub2")); }, true},
+                          Case{"its subwoofer is gone when the pair starts", sweep,
+                               [&] (FakePhaseTarget& t) { leave (t.device ("sub2")); }, false}})
+    {
+        SCOPED_TRACE (k.what);
+        target = FakePhaseTarget();
+        progress = ImmediateJobProgress();
+        subwoofers ({"sub1", "sub2", "sub3"});
+        target.microphone = [] (int, int phase) { return dipAt (30, phase); };
+        target.eachReading = [&] (int, int reading)
+        {
+            if (reading == k.atReading)
+                k.happen (target);
+        };
+
+        const auto result = run();
+
+        EXPECT_EQ (target.stores(), juce::StringArray ({"store 30", "store 30"}));
+        EXPECT_EQ (result.droppedPairs, juce::StringArray ("sub2"));
+        EXPECT_TRUE (result.failedPairs.isEmpty());
+        EXPECT_TRUE (target.calls.contains ("solo sub1") && target.calls.contains ("solo sub3"));
+        EXPECT_EQ (target.calls.contains ("solo sub2"), k.secondSwept) << "a pair gone at its start is not swept";
+        const auto outcome = SyncTuneRun::outcomeOf (result, false);
+        EXPECT_FALSE (outcome.success);
+        EXPECT_TRUE (outcome.text.contains ("sub2"));
+        EXPECT_FALSE (outcome.text.contains ("sub1") || outcome.text.contains ("sub3")) << outcome.text;
     }
 }
 

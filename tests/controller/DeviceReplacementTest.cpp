@@ -168,14 +168,6 @@ TEST_F (DeviceReplacementTest, RefusedReplacementsTouchNothing)
     EXPECT_EQ (oldDevice().getSerialNumber(), oldId);
 }
 
-TEST_F (DeviceReplacementTest, BarcodeLookUp)
-{
-    newDevice().setBarcode ("QX-12345");
-    EXPECT_EQ (controller->findDeviceByBarcode ("QX-12345"), &newDevice());
-    EXPECT_EQ (controller->findDeviceByBarcode ("qx-12345"), nullptr) << "exact";
-    EXPECT_EQ (controller->findDeviceByBarcode ("NOPE"), nullptr) << "a dropped device that matches none";
-}
-
 TEST_F (DeviceReplacementTest, ReplacementOnTheRunnerReportsEachGroup)
 {
     write (groupFolder (1).getChildFile (oldSerial + ".tt"), "a");

@@ -287,6 +287,45 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
     EXPECT_EQ (*count, 3);
 }
 
+TEST (DeviceSequenceRunnerCompletion, IsToldOnceTheRunnerIsFreeSoItStartsTheNextRunAtOnce)
+{
+    // The posted calls are kept here and run when the test says: no timing decides the order.
+    std::vector<std::function<void()>> posted;
+    std::vector<bool> busyWhenPosted;
+    DeviceSequenceRunner* runner = nullptr;
+    DeviceSequenceRunner sequences (
+        [&] (std::function<void()> call)
+        {
+            busyWhenPosted.push_back (runner->isBusy());
+            posted.push_back (std::move (call));
+        });
+    runner = &sequences;
+
+    std::vector<int> results;
+    std::optional<bool> nextStarted;
+    const auto count = [&] (const DeviceSequenceRunner::Progress&) { return 3; };
+
+    ASSERT_TRUE (sequences.start (
+        "store", [] (const DeviceSequenceRunner::Progress&) { return 1; }, nullptr,
+        [&] (int stored)
+        {
+            results.push_back (stored);
+            nextStarted = sequences.start ("count", count, nullptr, [&] (int off) { results.push_back (off); });
+        }));
+    ASSERT_TRUE (sequences.waitUntilIdle (10000));
+    ASSERT_EQ (posted.size(), 1u);
+    EXPECT_FALSE (busyWhenPosted[0]) << "free before its completion is told";
+
+    posted[0]();
+    ASSERT_TRUE (nextStarted.has_value());
+    EXPECT_TRUE (*nextStarted) << "the completion's own start is taken";
+    ASSERT_TRUE (sequences.waitUntilIdle (10000));
+    ASSERT_EQ (posted.size(), 2u);
+    EXPECT_FALSE (busyWhenPosted[1]);
+    posted[1]();
+    EXPECT_EQ (results, (std::vector<int>{1, 3}));
+}
+
 TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhile)
 {
     auto& c = startWithGroup();

@@ -38,6 +38,7 @@ protected:
     }
 
     KNetDevice& device (int i) { return *setup().getDevice (i); }
+    juce::String serialOf (int i) { return device (i).getDisplayModelName(); }
 
     void pair (int sub, int monitor)
     {
@@ -55,32 +56,49 @@ protected:
 };
 } // namespace
 
-TEST_F (PhasePairTest, SecondPairIsTheSecondOnlineSubwooferOfTheGroup)
+TEST_F (PhasePairTest, ThePairIsTheOnlineInGroupSubwooferOfTheSerialWithItsPartner)
 {
     auto& s = build ({{"Q402A", 0x402A01},
                       {"Q201A", 0x201A01},
                       {"Q403A", 0x403A01, false},
                       {"Q406A", 0x406A01},
-                      {"Q605A", 0x605A01}});
+                      {"Q605A", 0x605A01},
+                      {"Q402A", 0x402A02}});
     pair (0, 1);
     pair (3, 4);
+    pair (5, 4);
+    device (0).setOnline (false); // an earlier subwoofer offline shifts no pair
     sim (0x406A01).clearRequestLog();
 
     locked (
-        [] (MainController& c)
+        [&] (MainController& c)
         {
-            c.getCalibration().soloSyncTunePair (2);
+            c.getCalibration().soloSyncTunePair (serialOf (3));
             return 0;
         });
 
-    EXPECT_EQ (s.getSyncTuneSubwoofer(), &device (3)) << "the subwoofer outside the group is not counted";
+    EXPECT_EQ (s.getSyncTuneSubwoofer(), &device (3));
     EXPECT_EQ (s.getSyncTuneMonitor(), &device (4));
     EXPECT_EQ (device (3).getLayoutState(), "soloed");
     EXPECT_EQ (device (4).getLayoutState(), "soloed");
-    EXPECT_EQ (device (0).getLayoutState(), "muted");
+    EXPECT_EQ (device (5).getLayoutState(), "muted");
     EXPECT_EQ (device (2).getLayoutState(), "group_off");
     EXPECT_EQ (sim (0x406A01).countRequests ("setOptionalGainGen2"), 1)
         << "optional gain 0 dB on the subwoofer that has it";
+
+    // No pair: the subwoofer offline, outside the group, a monitor's serial, no such serial.
+    for (const auto& serial : {serialOf (0), serialOf (2), serialOf (4), juce::String ("4242")})
+    {
+        SCOPED_TRACE (serial);
+        locked (
+            [&] (MainController& c)
+            {
+                c.getCalibration().soloSyncTunePair (serial);
+                return 0;
+            });
+        EXPECT_EQ (s.getSyncTuneSubwoofer(), nullptr);
+        EXPECT_EQ (s.getSyncTuneMonitor(), nullptr);
+    }
 }
 
 TEST_F (PhasePairTest, SubwooferDelayAndSignalByMonitorAndAdapterSoftware)
@@ -110,13 +128,13 @@ TEST_F (PhasePairTest, SubwooferDelayAndSignalByMonitorAndAdapterSoftware)
         const double storedDelay = device (0).getModel()->getDelay();
 
         locked (
-            [] (MainController& c)
+            [&] (MainController& c)
             {
-                c.getCalibration().soloSyncTunePair (1);
+                c.getCalibration().soloSyncTunePair (serialOf (0));
                 return 0;
             });
         network->clearReceivedFrames();
-        ASSERT_TRUE (locked ([] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
+        ASSERT_TRUE (locked ([&] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
 
         auto& sub = sim (0xA1);
         const auto* delay = sub.findLastRequest ("setDelaySamples");
@@ -167,9 +185,9 @@ TEST_F (PhasePairTest, FirstGenerationAndTkSubwoofersPlayAtTheirCrossover)
         device (0).getModel()->setCrossover (k.crossover, false);
 
         ASSERT_TRUE (locked (
-            [] (MainController& c)
+            [&] (MainController& c)
             {
-                c.getCalibration().soloSyncTunePair (1);
+                c.getCalibration().soloSyncTunePair (serialOf (0));
                 return c.getCalibration().routeSyncTunePair();
             }));
         const auto& state = sim (0xB1).getSignalState();
@@ -226,7 +244,7 @@ TEST_F (PhasePairTest, StoredPhaseIsTurnedByHalfATurnExceptForOldQ201A)
         ASSERT_TRUE (locked (
             [&] (MainController& c)
             {
-                c.getCalibration().soloSyncTunePair (1);
+                c.getCalibration().soloSyncTunePair (serialOf (1));
                 c.getCalibration().routeSyncTunePair();
                 return c.getCalibration().setSyncTunePhase (k.phase);
             }));
@@ -248,9 +266,9 @@ TEST_F (PhasePairTest, PlayingATrialPhaseLeavesBothLevelsAndPausesAroundTheRouti
     sleeper.reset();
 
     ASSERT_TRUE (locked (
-        [] (MainController& c)
+        [&] (MainController& c)
         {
-            c.getCalibration().soloSyncTunePair (1);
+            c.getCalibration().soloSyncTunePair (serialOf (0));
             return c.getCalibration().playSyncTunePair (-180);
         }));
 
@@ -272,17 +290,17 @@ TEST_F (PhasePairTest, MissingPartnerLeavesNoPairToRoutePlayOrSet)
     network->clearReceivedFrames();
 
     locked (
-        [] (MainController& c)
+        [&] (MainController& c)
         {
-            c.getCalibration().soloSyncTunePair (1);
+            c.getCalibration().soloSyncTunePair (serialOf (0));
             return 0;
         });
     EXPECT_EQ (s.getSyncTuneMonitor(), nullptr);
     network->clearReceivedFrames();
 
-    EXPECT_FALSE (locked ([] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
-    EXPECT_FALSE (locked ([] (MainController& c) { return c.getCalibration().playSyncTunePair (0); }));
-    EXPECT_FALSE (locked ([] (MainController& c) { return c.getCalibration().setSyncTunePhase (0); }));
+    EXPECT_FALSE (locked ([&] (MainController& c) { return c.getCalibration().routeSyncTunePair(); }));
+    EXPECT_FALSE (locked ([&] (MainController& c) { return c.getCalibration().playSyncTunePair (0); }));
+    EXPECT_FALSE (locked ([&] (MainController& c) { return c.getCalibration().setSyncTunePhase (0); }));
     EXPECT_TRUE (requests().empty());
     EXPECT_EQ (logs.count ("no full pair"), 3);
 }
@@ -295,18 +313,18 @@ TEST_F (PhasePairTest, ClearingThePairGivesBackTheSensitivityRoutingTook)
     s.setGroupSensitivity (-2.0f);
 
     locked (
-        [] (MainController& c)
+        [&] (MainController& c)
         {
-            c.getCalibration().soloSyncTunePair (1);
-            c.getCalibration().routeSyncTunePair();  // cancelled here
-            c.getCalibration().soloSyncTunePair (2); // the next pair clears the previous one
+            c.getCalibration().soloSyncTunePair (serialOf (0));
+            c.getCalibration().routeSyncTunePair();             // cancelled here
+            c.getCalibration().soloSyncTunePair (serialOf (2)); // the next pair clears the previous one
             return 0;
         });
     EXPECT_EQ (device (0).getModel()->getGroupSensitivity(), -2.0f);
     EXPECT_EQ (device (1).getModel()->getGroupSensitivity(), -2.0f);
 
     locked (
-        [] (MainController& c)
+        [&] (MainController& c)
         {
             c.getCalibration().routeSyncTunePair();
             c.getCalibration().clearSyncTunePair(); // the end of a cancelled run
@@ -347,7 +365,7 @@ TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheControllerStep)
     std::vector<std::string> reports;
     const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
 
-    controller->getCalibration().soloSyncTunePair (1);
+    controller->getCalibration().soloSyncTunePair (serialOf (0));
     controller->getCalibration().routeSyncTunePair();
 
     ASSERT_EQ (reports.size(), 2u);
@@ -355,9 +373,9 @@ TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheControllerStep)
 
     // The worker's way: the step held, the state lock taken by the operations themselves.
     locked (
-        [] (MainController& c)
+        [&] (MainController& c)
         {
-            c.getCalibration().soloSyncTunePair (1);
+            c.getCalibration().soloSyncTunePair (serialOf (0));
             c.getCalibration().playSyncTunePair (0);
             c.getCalibration().clearSyncTunePair();
             return true;

@@ -48,6 +48,8 @@ TEST (StoreSettingsRulesTest, LogLinesAndQuestion)
     EXPECT_EQ (R::outcomeOf (true, 0), R::Outcome::stored);
     EXPECT_EQ (R::outcomeOf (true, 2), R::Outcome::storedSwitchesOff);
     EXPECT_EQ (R::outcomeOf (false, 0), R::Outcome::failed);
+    EXPECT_EQ (R::outcomeOf (true, std::nullopt), R::Outcome::storedSwitchesOff) << "not counted";
+    EXPECT_EQ (R::outcomeOf (false, std::nullopt), R::Outcome::failed);
 }
 
 TEST (DeviceSettingsRulesTest, OpeningTableAndCrossoverItems)

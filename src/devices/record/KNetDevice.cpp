@@ -210,12 +210,18 @@ bool KNetDevice::checkOnline()
     if (online.load())
     {
         status.setStatusWord (0);
-        online = false;
+        setOnline (false);
         updateImageName();
     }
 
     status.setStatusWord (0);
     return false;
+}
+
+void KNetDevice::setOnline (bool isNowOnline)
+{
+    if (online.exchange (isNowOnline) && !isNowOnline)
+        ++timesOffline;
 }
 
 bool KNetDevice::parseStatusReply()

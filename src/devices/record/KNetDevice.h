@@ -305,7 +305,11 @@ public:
     const BusAddress& getBusAddress() const { return address; }
     int getStatusWord() const { return status.getStatusWord(); }
     bool isOnline() const { return online.load(); }
-    void setOnline (bool isNowOnline) { online = isNowOnline; }
+    void setOnline (bool isNowOnline);
+
+    /** How often the device went offline since the record was made: a device that left the bus
+        and came back between two looks at it is told apart by this count. */
+    int getTimesOffline() const { return timesOffline.load(); }
     int getIndicatorMode() const { return indicatorMode; }
     void setIndicatorMode (int mode) { indicatorMode = mode; }
     int getTkChannelInput() const { return tkChannelInput; }
@@ -338,6 +342,7 @@ private:
     std::unique_ptr<KNetTransaction> transaction;
     BusAddress address; // shared with the models (setModel)
     std::atomic<bool> online{false};
+    std::atomic<int> timesOffline{0};
     int indicatorMode = 0;
     DeviceIdentity identity;
     DeviceStatus status;

@@ -320,31 +320,31 @@ void CreateLayoutComponent::cellDragged (HexTestComponent& cell, const juce::Mou
         image = picture->createComponentSnapshot (picture->getLocalBounds(), true, 1.0f)
                     .convertedToFormat (juce::Image::ARGB);
 
-    startDragging (device->barcode, &cell, juce::ScaledImage (image), false);
+    startDragging (dragDescription (*device), &cell, juce::ScaledImage (image), false);
 
     if (isDragAndDropActive())
-        identifyDraggedDevice (device->barcode);
+        identifyDraggedDevice (dragDescription (*device));
 }
 
-void CreateLayoutComponent::identifyDraggedDevice (const juce::String& barcode)
+void CreateLayoutComponent::identifyDraggedDevice (const juce::String& serial)
 {
-    draggedBarcode = barcode;
-    controller.getLayout().startIdentification (barcode);
+    draggedSerial = serial;
+    controller.getLayout().startIdentification (serial);
 }
 
 void CreateLayoutComponent::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails&)
 {
     // Released outside every cell: nothing ends the noise but this.
-    if (draggedBarcode.isEmpty())
+    if (draggedSerial.isEmpty())
         return;
 
-    controller.getLayout().endIdentification (draggedBarcode,
+    controller.getLayout().endIdentification (draggedSerial,
                                               [self = juce::Component::SafePointer (this)]
                                               {
                                                   if (self != nullptr)
                                                       self->updateDeviceLists();
                                               });
-    draggedBarcode.clear();
+    draggedSerial.clear();
 }
 
 void CreateLayoutComponent::itemDropped (HexTestComponent& cell, const juce::DragAndDropTarget::SourceDetails& details)
@@ -356,15 +356,15 @@ void CreateLayoutComponent::itemDropped (HexTestComponent& cell, const juce::Dra
     }
 
     LayoutOperations::Drop drop;
-    drop.barcode = details.description.toString();
+    drop.serial = details.description.toString();
     drop.targetSerial = cell.getSerial();
     drop.ring = cell.getRing();
     drop.index = cell.getIndex();
     drop.cellName = cell.getName();
     drop.editLayout = options.editLayoutMode;
 
-    if (drop.barcode == draggedBarcode)
-        draggedBarcode.clear(); // the drop ends the noise
+    if (drop.serial == draggedSerial)
+        draggedSerial.clear(); // the drop ends the noise
 
     controller.getLayout().dropDevice (drop,
                                        [self = juce::Component::SafePointer (this)] (LayoutOperations::DropResult)

@@ -36,7 +36,7 @@ struct CreateLayoutOptions
     returns to the main control view (edit layout).
 
     The page shows the controller's snapshot and changes the layout through the controller's
-    LayoutOperations, named by barcode and serial text. Message thread only. */
+    LayoutOperations, named by serial text. Message thread only. */
 class CreateLayoutComponent : public juce::Component,
                               public juce::DragAndDropContainer,
                               public juce::ComboBox::Listener,
@@ -63,8 +63,12 @@ public:
     const std::vector<Device>& getNotUsedDevices() const { return notUsedDevices; }
     const std::vector<Device>& getPlacedDevices() const { return placedDevices; }
 
+    /** What a device drag carries: the device's serial text, which names it alone in the setup
+        (the channels of two TK subwoofers share their barcodes). */
+    static juce::String dragDescription (const Device& device) { return device.serial; }
+
     /** The dragged device's identification (once the drag runs) and its end without a drop. */
-    void identifyDraggedDevice (const juce::String& barcode);
+    void identifyDraggedDevice (const juce::String& serial);
     void dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details) override;
 
     void confirmLayout();
@@ -125,7 +129,7 @@ private:
     juce::Label editLayoutLabel, layersLabel;
     std::array<std::unique_ptr<LayerSelectComponent>, 3> layerSources;
     TextProgressComponent stepList;
-    juce::String draggedBarcode; // the device whose noise plays until its drop
+    juce::String draggedSerial; // the device whose noise plays until its drop
     SnapshotPublisher::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreateLayoutComponent)

@@ -282,7 +282,7 @@ void StoreSettingsComponent::storeSettings()
                 progress.get(), [page, s, progress, stored] (int off) { finishStore (page, s, stored, off); });
 
             if (!counting)
-                finishStore (page, s, stored, 0);
+                finishStore (page, s, stored, std::nullopt); // not read: not reported on
         });
 
     if (!started)
@@ -292,7 +292,7 @@ void StoreSettingsComponent::storeSettings()
     }
 }
 
-void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored, int switchesOff)
+void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored, std::optional<int> switchesOff)
 {
     const auto outcome = Rules::outcomeOf (stored, switchesOff);
     log (Rules::resultLogLine (outcome));

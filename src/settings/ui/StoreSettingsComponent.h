@@ -122,7 +122,7 @@ private:
     void storedSwitchAnswered (const juce::String& serial, StoredSwitchReader::State state);
 
     /** The end of a store, on the message thread (the page may be gone). */
-    static void finishStore (SafePage page, Services services, bool stored, int switchesOff);
+    static void finishStore (SafePage page, Services services, bool stored, std::optional<int> switchesOff);
     static void finishReset (SafePage page, Services services, bool reset);
 
     Services services;

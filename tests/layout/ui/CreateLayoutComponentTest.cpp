@@ -53,15 +53,42 @@ protected:
         commands. */
     void drop (KNetDevice& device, HexTestComponent& cell)
     {
-        juce::DragAndDropTarget::SourceDetails details (device.getBarcode(), &page->getUnplacedCell(), {});
+        juce::DragAndDropTarget::SourceDetails details (dragDescription (device), &page->getUnplacedCell(), {});
         cell.itemDropped (details);
         runCommands();
     }
 
     void drag (KNetDevice& device)
     {
-        page->identifyDraggedDevice (device.getBarcode());
+        page->identifyDraggedDevice (dragDescription (device));
         runCommands();
+    }
+
+    /** What the page's drag of this device carries: the description of the device as the page's
+        snapshot shows it. */
+    juce::String dragDescription (KNetDevice& device)
+    {
+        page->updateDeviceLists();
+        const auto serial = device.getDisplayModelName();
+
+        for (const auto* list : {&page->getUnplacedDevices(), &page->getNotUsedDevices(), &page->getPlacedDevices()})
+            for (const auto& shown : *list)
+                if (shown.serial == serial)
+                    return CreateLayoutComponent::dragDescription (shown);
+
+        ADD_FAILURE() << "the page does not show " << serial;
+        return {};
+    }
+
+    /** The channel record of this output of the TK subwoofer with this unique id. */
+    KNetDevice& channelOf (uint32_t uniqueId, int output)
+    {
+        for (auto* device : controller->copyDeviceList())
+            if (device->isTkMonitor() && device->getSerialNumber() == uniqueId && device->getTkOutput() == output)
+                return *device;
+
+        ADD_FAILURE() << "channel " << output << " of " << uniqueId << " not found";
+        return *setup().getDevice (0);
     }
 
     /** The device answers no more (or again); the supervision's next ping finds it so. */
@@ -277,6 +304,70 @@ TEST_F (LayoutPageTest, EditLayoutHandsAnOfflineDevicesPlaceToTheSameModelAndRef
     EXPECT_EQ (newDevice.getLayoutState(), KNetDevice::stateNotPlaced);
 }
 
+TEST_F (LayoutPageTest, TheChannelsOfTwoTkSubwoofersAreEachDraggedPlacedSwappedAndReplacedThemselves)
+{
+    // The channel records of both units carry the same barcodes ("TK_Cha1".."TK_Cha8").
+    start();
+    auto& firstUnit = addModel ("RAZ503I", 0x50A001);
+    addModel ("RAZ503I", 0x50A002);
+    discoverAndSync();
+    auto& first = channelOf (0x50A001, 3);
+    auto& second = channelOf (0x50A002, 3);
+    ASSERT_EQ (first.getBarcode(), second.getBarcode());
+    auto& p = makePage();
+
+    // A drag plays the dragged unit's channel, and its drop places that channel.
+    drag (second);
+    EXPECT_EQ (second.getLayoutState(), KNetDevice::stateLayoutFlashing);
+    EXPECT_NE (first.getLayoutState(), KNetDevice::stateLayoutFlashing);
+    drop (second, *p.getGrid()->getCell (1, 1));
+    EXPECT_EQ (second.getRing(), 1);
+    EXPECT_EQ (second.getLayoutState(), KNetDevice::stateLayout);
+    EXPECT_EQ (first.getRing(), KNetDevice::unplacedCell);
+
+    // Swap: the second unit's channel dropped on the first unit's.
+    drop (first, *p.getGrid()->getCell (1, 2));
+    ASSERT_EQ (first.getIndex(), 2);
+    drag (second);
+    drop (second, *p.getGrid()->getCell (1, 2));
+    EXPECT_EQ (second.getIndex(), 2);
+    EXPECT_EQ (first.getIndex(), 1) << "swapped";
+
+    // Edit layout: onto an empty cell, then onto the offline first unit's channel of its place.
+    page.reset();
+    auto& edit = makePage (true);
+    auto& secondOther = channelOf (0x50A002, 4);
+    drag (secondOther);
+    drop (secondOther, *edit.getGrid()->getCell (2, 0));
+    EXPECT_EQ (secondOther.getRing(), 2);
+    EXPECT_EQ (channelOf (0x50A001, 4).getRing(), KNetDevice::unplacedCell);
+
+    setOnline (deviceOf (0x50A001), firstUnit, false);
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        first.checkOnline();
+    }
+    ASSERT_FALSE (first.isOnline());
+    drag (secondOther);
+    drop (secondOther, *edit.getGrid()->getCell (1, 1));
+    EXPECT_EQ (first.getSerialNumber(), 0x50A001u) << "another output is no replacement of the channel";
+    EXPECT_EQ (secondOther.getRing(), 2);
+
+    drag (second);
+    drop (second, *edit.getGrid()->getCell (1, 1));
+    EXPECT_EQ (logs.count ("Replaced "), 1);
+    EXPECT_EQ (first.getSerialNumber(), 0x50A002u) << "the record on the cell carries the second unit";
+    EXPECT_EQ (first.getRing(), 1);
+
+    // Only the two channels changed hands: every record keeps the group's model of its own.
+    for (int i = 0; i < setup().getNumDevices(); ++i)
+    {
+        auto& d = *setup().getDevice (i);
+        ASSERT_NE (d.getModel(), nullptr);
+        EXPECT_EQ (d.getModel()->getSerialText(), d.getDisplayModelName()) << d.getName();
+    }
+}
+
 TEST_F (LayoutPageTest, ADeviceGoingOfflineWhileDraggedIsPlacedOrRestoredWithoutItsLightsFlashing)
 {
     start();
@@ -298,7 +389,7 @@ TEST_F (LayoutPageTest, ADeviceGoingOfflineWhileDraggedIsPlacedOrRestoredWithout
         }
         else
         {
-            juce::DragAndDropTarget::SourceDetails details (device.getBarcode(), &p.getUnplacedCell(), {});
+            juce::DragAndDropTarget::SourceDetails details (dragDescription (device), &p.getUnplacedCell(), {});
             p.dragOperationEnded (details);
             runCommands();
             EXPECT_EQ (device.getRing(), KNetDevice::unplacedCell);
@@ -311,12 +402,12 @@ TEST_F (LayoutPageTest, ADeviceGoingOfflineWhileDraggedIsPlacedOrRestoredWithout
     }
 }
 
-TEST_F (LayoutPageTest, ADropOfAnUnknownBarcodeOrAReleaseOutsideTheCellsChangesNoPlacement)
+TEST_F (LayoutPageTest, ADropOfAnUnknownDeviceOrAReleaseOutsideTheCellsChangesNoPlacement)
 {
     start();
     auto& device = found ("Q201A", 0x20A001);
     auto& p = makePage();
-    juce::DragAndDropTarget::SourceDetails details ("no-such-barcode", &p.getUnplacedCell(), {});
+    juce::DragAndDropTarget::SourceDetails details ("no-such-device", &p.getUnplacedCell(), {});
     p.getGrid()->getCell (1, 1)->itemDropped (details);
     runCommands();
     EXPECT_EQ (device.getRing(), KNetDevice::unplacedCell);

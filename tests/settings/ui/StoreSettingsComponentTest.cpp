@@ -219,6 +219,40 @@ TEST_F (StoreSettingsTest, StoredSwitchOffWarnsAndCloses)
     EXPECT_EQ (window.getComponent(), nullptr);
 }
 
+// The count of the Stored switches cannot start (another sequence took the runner between the
+// store's end and its completion): the switches were not read, so the page does not say they are on.
+TEST_F (StoreSettingsTest, SwitchesThatCouldNotBeCountedAreNotReportedOn)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    sim (0x204A01).getStatus().setStoredSwitchOn (true);
+    open();
+    prompts.answer (true);
+
+    // The store waits for the controller's step until the test lets it go, so its completion is
+    // posted while the message loop stands still.
+    auto& step = ControllerInternals::context (*controller).controllerStep;
+    step.lock();
+    page->getStoreButton().triggerClick();
+    const bool running = dispatchUntil ([&] { return page->isRunning(); });
+    step.unlock();
+    ASSERT_TRUE (running);
+
+    auto& runner = controller->getDevices().getSequenceRunner();
+    ASSERT_TRUE (runner.waitUntilIdle (10000));
+    juce::WaitableEvent release;
+    ASSERT_TRUE (runner.start (
+        "other", [&] (const DeviceSequenceRunner::Progress&) { return release.wait (10000) ? 1 : 0; }, nullptr, {}));
+
+    ASSERT_TRUE (dispatchUntil ([&] { return !prompts.reports.empty(); }));
+    release.signal();
+    ASSERT_TRUE (runner.waitUntilIdle (10000));
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::warning);
+    EXPECT_TRUE (prompts.reports[0].message.startsWith ("WARNING! Please check the Stored switches"));
+    EXPECT_EQ (logs.count ("    Result: OK, Settings Stored (all stored DIPs ON)"), 0);
+    dispatch();
+}
+
 // The adapter unplugged: the FAILED line, "Operation Failed", the page open with its values, the
 // values in the setup, and the master level back from -130 dB.
 TEST_F (StoreSettingsTest, UnpluggedAdapterFailsKeepsThePageAndRestoresTheLevel)
