@@ -27,7 +27,7 @@ void MonitorControllerComponent::updateGroupButtons()
             button->setClickingTogglesState (true);
             button->setColour (juce::TextButton::buttonOnColourId, onColour);
             button->addListener (this);
-            button->setButtonText (isShown ? now->groups[index].name : "Group preset " + juce::String (i + 1));
+            button->setButtonText (isShown ? now->groups[index].name : TRANS ("Group preset ") + juce::String (i + 1));
             button->setEnabled (isShown);
             addAndMakeVisible (*button);
             groupButtons.push_back (std::move (button));
