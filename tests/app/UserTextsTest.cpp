@@ -119,20 +119,31 @@ struct Reasoned
     const char* why;
 };
 
-/** Literals shown as they are, in every language. */
-const Reasoned keptAsTheyAre[] = {
-    {"ORV4", "the program's name"},
-    {"X", "the mark of the button that takes the picture off the support request"},
-    {"Hz", "a unit"},
-    {" Hz", "a unit"},
-    {" dB", "a unit"},
-    {"%.1f m3 (%.1f ft3)", "units"},
-    {"3.0 m3 (32 ft3)", "a sample value in units, replaced by the room's volume"},
-    {"120 dB SPL", "a sample level in units, replaced by the microphone's level"},
-    {"120 dB", "a sample level in units, replaced by the level"},
-    {"10 ft", "a sample length in units, replaced by the room's size"},
-    {"My great setup.tyr", "a sample file name, replaced by the setup's name before the page shows"},
-    {"Group 1", "a sample name, replaced by the group's own name"},
+/** Literals shown as they are, in every language, and where. */
+struct KeptLiteral
+{
+    const char* file;
+    const char* text;
+    const char* why;
+};
+
+const KeptLiteral keptAsTheyAre[] = {
+    {"app/ui/ORVv4Application.cpp", "ORV4", "the program's name"},
+    {"app/ui/SplashPicture.cpp", "ORV4", "the program's name"},
+    {"cloud/ui/CloudSupport.cpp", "X", "the mark of the button that takes the picture off the support request"},
+    {"calibration/ui/AcousticEditorComponent.cpp", "Hz", "a unit"},
+    {"calibration/ui/FrequencyGraphComponent.cpp", " Hz", "a unit"},
+    {"calibration/ui/FrequencyGraphComponent.cpp", " dB", "a unit"},
+    {"calibration/ui/RoomFitDefinition.cpp", "%.1f m3 (%.1f ft3)", "units"},
+    {"calibration/ui/RoomFitDefinition.cpp", "3.0 m3 (32 ft3)",
+     "a sample value in units, replaced by the room's volume"},
+    {"calibration/ui/RoomFitDefinition.cpp", "10 ft", "a sample length in units, replaced by the room's size"},
+    {"control/ui/MonitorControllerComponent.cpp", "120 dB SPL",
+     "a sample level in units, replaced by the microphone's"},
+    {"control/ui/MonitorControllerComponent.cpp", "120 dB", "a sample level in units, replaced by the level"},
+    {"control/ui/MonitorControllerComponent.cpp", "My great setup.tyr",
+     "a sample file name, replaced by the setup's name before the page shows"},
+    {"app/ui/InfoPanel.cpp", "Group 1", "a sample name, replaced by the group's own name"},
 };
 
 /** Texts the scan finds that a user never sees. */
@@ -225,19 +236,24 @@ TEST (UserTextsTest, EveryLookupTheScanCannotFollowIsDescribed)
 
 TEST (UserTextsTest, NoLiteralIsShownWithoutALookup)
 {
-    std::set<std::string> used;
+    std::set<std::pair<std::string, std::string>> used;
 
     for (const auto& site : scanned().scan.getUnlooked())
     {
-        if (reasonFor (keptAsTheyAre, site.argument) != nullptr)
-            used.insert (site.argument);
+        const auto kept =
+            std::find_if (std::begin (keptAsTheyAre), std::end (keptAsTheyAre),
+                          [&site] (const auto& k) { return site.file == k.file && site.argument == k.text; });
+
+        if (kept != std::end (keptAsTheyAre))
+            used.insert ({kept->file, kept->text});
         else
             ADD_FAILURE() << site.file << ":" << site.line << ": \"" << site.argument << "\" is shown by "
                           << site.function << " without a lookup";
     }
 
     for (const auto& entry : keptAsTheyAre)
-        EXPECT_EQ (used.count (entry.text), 1u) << "\"" << entry.text << "\" is no longer shown: take it off the list";
+        EXPECT_EQ (used.count ({entry.file, entry.text}), 1u)
+            << entry.file << ": \"" << entry.text << "\" is no longer shown: take it off the list";
 }
 
 namespace
