@@ -505,7 +505,7 @@ SourceFile::Range UserTextScan::initialiserOf (const SourceFile& file, const std
         if (file.isPunctuation (j, "(") || file.isPunctuation (j, "{"))
             return {j, file.matching (j)};
 
-        if (file.isPunctuation (j, "=") && t[j + 1].kind == Kind::text)
+        if (file.isPunctuation (j, "=") && j + 1 < t.size() && t[j + 1].kind == Kind::text)
             return {j + 1, j + 2};
     }
 
