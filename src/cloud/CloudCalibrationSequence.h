@@ -39,8 +39,14 @@ public:
     struct Sink
     {
         std::function<void (double)> progress;
-        std::function<void (const juce::String&)> status;
+        std::function<void (const juce::String&)> status; // in English, as the log has it
     };
+
+    /** The status text that names the place in the queue: this, then the place. */
+    static constexpr const char* queuePlaceText = "Your place in queue: ";
+
+    /** A status text of the sink in the current language; the place in the queue stays a number. */
+    static juce::String translateStatus (const juce::String& text);
 
     /** The result polls after a broken run request end once this long has been waited (the
         run's own time-out), with a message in "error.txt". */

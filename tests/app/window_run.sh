@@ -61,7 +61,8 @@ start_program() {
     "$program" --sim --sim-log "$requests" "${@:2}" > "$1" 2>&1 &
     app=$!
     poll find_window 300 || fail "no main window within 30 s"
-    poll '! xdotool search --onlyvisible --name "Welcome to my app" > /dev/null 2>&1' 100 || fail "the splash stayed"
+    # The splash carries the program's name alone; the main window's title goes on after it.
+    poll '! xdotool search --onlyvisible --name "^ORV4$" > /dev/null 2>&1' 100 || fail "the splash stayed"
 }
 
 # The default scenario without its timeline, whose devices leave the bus and come back every few

@@ -51,7 +51,7 @@ juce::Image makeSplashImage()
     g.setFont (juce::Font (64.0f, juce::Font::bold));
     g.drawText ("ORV4", image.getBounds().withTrimmedBottom (80), juce::Justification::centred);
     g.setFont (juce::Font (18.0f));
-    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
+    g.drawText (TRANS ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
                 juce::Justification::centred);
     return image;
 }
@@ -199,7 +199,7 @@ void ORVv4Application::showSplash()
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         return;
 
-    splash = new juce::SplashScreen ("Welcome to my app!", makeSplashImage(), true);
+    splash = new juce::SplashScreen ("ORV4", makeSplashImage(), true);
 }
 
 void ORVv4Application::openLogAndSettings()
@@ -227,7 +227,7 @@ void ORVv4Application::createWindowAndTray()
     tray.resumeUi = [this] { invoke (resumeUi, false); };
     trayIcon = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings->getUserSettings(),
                                                       foregroundWindow, std::move (tray));
-    trayIcon->setIconTooltip ("ORV4 running!");
+    trayIcon->setIconTooltip (TRANS ("ORV4 running!"));
 }
 
 template <typename Page> PageFactory::Builder ORVv4Application::gridPageBuilder()

@@ -26,7 +26,7 @@ juce::Image make (bool withVersion)
 
     g.drawText ("ORV4", image.getBounds().withTrimmedBottom (nameBottomGap), juce::Justification::centred);
     g.setFont (juce::Font (versionHeight));
-    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (versionTopGap),
+    g.drawText (TRANS ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (versionTopGap),
                 juce::Justification::centred);
     return image;
 }

@@ -90,8 +90,9 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
     // A worker still running at the end of the stop time-out would be ended by force, which takes the
     // program down: the cancel ends the optimiser or the cloud step at once, and the time-out leaves
     // room for what follows (the optimiser's output drained, the cancel reported to the service).
-    auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::measuringStopTimeoutMs,
-                                                  std::move (job), std::move (completion));
+    auto* window =
+        new CalibrationProgressWindow (TRANS ("Optimizing"), CalibrationProgressWindow::measuringStopTimeoutMs,
+                                       std::move (job), std::move (completion));
     owner->attach (*window, std::move (cancel));
 
     if (auto* alert = window->getAlertWindow())

@@ -53,8 +53,9 @@ bool RoomFit2ProgressWindow::launch (RoomOptimisationLaunch launch)
 
     // The run reports a cancel to the service before it ends: give it the time for that (a worker
     // ended by force would take the program down).
-    auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::measuringStopTimeoutMs,
-                                                  std::move (job), std::move (completion));
+    auto* window =
+        new CalibrationProgressWindow (TRANS ("Optimizing"), CalibrationProgressWindow::measuringStopTimeoutMs,
+                                       std::move (job), std::move (completion));
     owner->attach (*window, [cloudJob] { cloudJob->cancel(); });
     window->launchThread();
     return true;

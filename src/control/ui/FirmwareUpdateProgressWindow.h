@@ -48,7 +48,7 @@ public:
     void showStatus (const juce::String& message) override;
     bool shouldStop() const override { return threadShouldExit(); }
 
-    /** What the window shows now, and what the update said last before the window took over. */
+    /** What the window shows now (translated), and what the update said last before the window took over. */
     juce::String getStatusText() const;
     double getProgressValue() const;
     juce::String getLastStepText() const;

@@ -304,7 +304,7 @@ void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored
         // The store left the network at -130 dB: the requested level (with mute and dim as they
         // are) comes back; the page stays with its values.
         s.controller->applyVolume (s.controller->getVolume());
-        prompts.inform (PromptService::Icon::warning, "Operation Failed",
+        prompts.inform (PromptService::Icon::warning, TRANS ("Operation Failed"),
                         TRANS ("Failed to store acoustic settings of the current group!! All TYR monitors and "
                                "subwoofers not found from the ORV network, please check the power and network "
                                "connections."));
@@ -320,7 +320,7 @@ void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored
                         TRANS ("Acoustic settings of the current group have been stored to the TYR monitors and "
                                "subwoofers."));
     else
-        prompts.inform (PromptService::Icon::warning, "Settings Stored",
+        prompts.inform (PromptService::Icon::warning, TRANS ("Settings Stored"),
                         TRANS ("WARNING! Please check the Stored switches of TYR monitors and subwoofers! Acoustic "
                                "settings of the current group have been stored to the TYR monitors and subwoofers."));
 
@@ -370,7 +370,7 @@ void StoreSettingsComponent::finishReset (SafePage page, Services s, bool reset)
     {
         log (Rules::factoryFailedLogLine);
         s.prompts->inform (
-            PromptService::Icon::warning, "Operation Failed",
+            PromptService::Icon::warning, TRANS ("Operation Failed"),
             TRANS ("Factory reset Failed!! Not all TYR monitors and subwoofers found on the ORV network, "
                    "please check the power and network connections."));
     }

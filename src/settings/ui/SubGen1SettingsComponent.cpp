@@ -19,7 +19,7 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
     addLabel (channelsHeading, TRANS ("AES/EBU Digital Channels "), {margin, 100, width - 2 * margin, 18});
 
     for (int i = 0; i < 2 * pairs; ++i)
-        addToggle (channelButtons[i], TRANS (channelTexts[i]), {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
+        addToggle (channelButtons[i], channelTexts[i], {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
                    TRANS ("Select channel to be reproduced."));
 
     addLabel (lfeChannelLabel, TRANS ("LFE Channel"), {rightColumn, 142, 140, 20});

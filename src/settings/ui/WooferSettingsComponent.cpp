@@ -65,7 +65,7 @@ void WooferSettingsComponent::fillPartners()
         });
 
     partnerBox.clear (juce::dontSendNotification);
-    partnerBox.addItem ("None", noneId);
+    partnerBox.addItem (TRANS ("None"), noneId);
 
     for (size_t i = 0; i < items.size(); ++i)
         partnerBox.addItem (items[i], static_cast<int> (i) + noneId + 1);

@@ -889,11 +889,11 @@ TEST_F (MainMenuBarTest, TextsAreTranslatedButNotNamesAndPaths)
     EXPECT_TRUE (texts.contains ("German"));
     EXPECT_TRUE (texts.contains ("MIDI-Einstellungen"));
 
-    // The eleventh group's title stays "Info" in every language; its message is translated.
+    // The eleventh group's box is translated, its title as well as its message.
     for (int i = 1; i < 10; ++i)
         addGroup();
     choose (MenuItems::groupPresetMenu, G::add);
-    EXPECT_EQ (lastReportTitle(), "Info");
+    EXPECT_EQ (lastReportTitle(), "Information");
     EXPECT_EQ (lastReport(), "Es sind keine weiteren Gruppen-Presets erlaubt.");
 }
 

@@ -113,6 +113,28 @@ TEST_F (FirmwareWindowTest, AnUpdateThatCannotStartRunsTheWholeTimelineAndReport
     EXPECT_EQ (outcome.message, "Firmware update failed.") << "no step of the update to name";
 }
 
+// The steps come in English, as they go to the log; the window shows them in the user's language.
+TEST_F (FirmwareWindowTest, TheStepsShowInTheUsersLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("language: Test\ncountries: xx\n"
+                                    "\"Updating firmware!\" = \"Firmware wird aktualisiert!\"\n"
+                                    "\"Almost done...\" = \"Fast fertig...\"\n"
+                                    "\"Firmware update failed.\" = \"Aktualisierung fehlgeschlagen.\"",
+                                    false));
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), "4711", prompts, &timeline);
+    watch (window);
+
+    window.run();
+    const auto outcome = window.describeOutcome (false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    const std::vector<Moment> expected{{FirmwareOperation::settleMs, "Firmware wird aktualisiert!", -1.0, true},
+                                       {FirmwareUpdateProgressWindow::finishingMs, "Fast fertig...", -1.0, false}};
+    EXPECT_EQ (timeline.moments, expected);
+    EXPECT_EQ (outcome.message, "Aktualisierung fehlgeschlagen.") << "the window's own first step is no step to name";
+}
+
 // A device update: the updater's steps show while the flag is set, then the same last four
 // seconds, and the true outcome.
 TEST_F (FirmwareWindowTest, ADeviceUpdateShowsItsStepsAndEndsCompleted)
