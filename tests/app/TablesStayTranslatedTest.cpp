@@ -69,6 +69,12 @@ const std::vector<Kept> atscClasses{
     {"ATSC A/85 >20,000 ft3", "a standard's room-size class, numbers written the same way"},
 };
 
+std::vector<Kept> withAtscClasses (std::vector<Kept> kept)
+{
+    kept.insert (kept.end(), atscClasses.begin(), atscClasses.end());
+    return kept;
+}
+
 struct Language
 {
     const char* fileName;
@@ -158,9 +164,12 @@ const std::vector<Language>& languages()
           {"Tweeter", "the Portuguese word"},
           {"Solo", "the Portuguese word"},
           {" dB.", "a unit"}}},
-        {"finnish.txt", {}},
+        {"finnish.txt", {{" dB.", "a unit"}}},
         {"japanese.txt", atscClasses},
-        {"korean.txt", atscClasses},
+        {"korean.txt", withAtscClasses ({{"L", "the room's length: Latin letters are usual in Korean technical texts, "
+                                               "and the box is too narrow for Hangul"},
+                                         {"W", "the room's width, as L"},
+                                         {"H", "the room's height, as L"}})},
         {"chinese.txt", atscClasses},
     };
     return all;

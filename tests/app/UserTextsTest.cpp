@@ -67,6 +67,17 @@ const std::vector<Described>& described()
         {"firmware/FirmwareUpdaterGen1Update.cpp",
          "row.message",
          {{Kind::fields, "firmware/FirmwareUpdaterGen1Update.cpp", "beforeRestart", 1}}},
+        // the reason a restarted node gives when it does not run the new image
+        {"firmware/FirmwareUpdaterGen2.cpp",
+         "FirmwareRestartWatch::reasonOf(outcome)",
+         {{Kind::literals, "firmware/FirmwareRestartWatch.h", "oldFirmwareText"},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "stoppedText"}}},
+        {"firmware/FirmwareUpdaterGen1Update.cpp",
+         "FirmwareRestartWatch::reasonOf(outcome)",
+         {{Kind::literals, "firmware/FirmwareRestartWatch.h", "oldFirmwareText"},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "stoppedText"}}},
         // a cell's context menu
         {"layout/ui/HexTestComponent.cpp", "entry.text", {{Kind::marked, "layout/CellContextMenu.cpp"}}},
         // the layout wizard's steps
