@@ -84,8 +84,9 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
     juce::String message = TRANS ("Firmware update failed.");
     const auto step = getLastStepText();
 
-    if (step.isNotEmpty() && step != juce::translate (updatingText))
-        message << "\n" << step;
+    // The updater's step (a reason the update gives) is kept in English and shown translated.
+    if (step.isNotEmpty() && step != updatingText)
+        message << "\n" << juce::translate (step);
 
     return {true, TRANS ("Firmware Update"), message};
 }
@@ -109,19 +110,18 @@ void FirmwareUpdateProgressWindow::showProgress (double progress)
 
 void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
 {
-    // The update's steps and reasons come in English, as they go to the log.
-    const auto shown = juce::translate (message);
+    // The update's steps and reasons come in English, as they go to the log, and show translated.
     {
         const std::lock_guard<std::mutex> l (textLock);
-        statusText = shown;
+        statusText = message;
     }
-    setStatusMessage (shown);
+    setStatusMessage (juce::translate (message));
 }
 
 juce::String FirmwareUpdateProgressWindow::getStatusText() const
 {
     const std::lock_guard<std::mutex> l (textLock);
-    return statusText;
+    return juce::translate (statusText); // as it shows
 }
 
 double FirmwareUpdateProgressWindow::getProgressValue() const
