@@ -84,9 +84,8 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
     juce::String message = TRANS ("Firmware update failed.");
     const auto step = getLastStepText();
 
-    // The updater's step (a reason the update gives) is kept in English and shown translated.
-    if (step.isNotEmpty() && step != updatingText)
-        message << "\n" << juce::translate (step);
+    if (step.isNotEmpty() && step != juce::translate (updatingText))
+        message << "\n" << step;
 
     return {true, TRANS ("Firmware Update"), message};
 }
@@ -110,18 +109,19 @@ void FirmwareUpdateProgressWindow::showProgress (double progress)
 
 void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
 {
-    // The update's steps and reasons come in English, as they go to the log, and show translated.
+    // The update's steps and reasons come in English, as they go to the log.
+    const auto shown = juce::translate (message);
     {
         const std::lock_guard<std::mutex> l (textLock);
-        statusText = message;
+        statusText = shown;
     }
-    setStatusMessage (juce::translate (message));
+    setStatusMessage (shown);
 }
 
 juce::String FirmwareUpdateProgressWindow::getStatusText() const
 {
     const std::lock_guard<std::mutex> l (textLock);
-    return juce::translate (statusText); // as it shows
+    return statusText;
 }
 
 double FirmwareUpdateProgressWindow::getProgressValue() const

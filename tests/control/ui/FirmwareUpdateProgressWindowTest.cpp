@@ -170,23 +170,27 @@ TEST_F (FirmwareWindowTest, ADeviceThatComesBackWithItsOldBuildEndsFailedWithThe
 {
     const auto serial = placeOutdatedMonitor();
     network->findDevice (monitorId)->getFirmwareReceiver()->failFlashing (true);
-    FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
-    watch (window);
 
-    window.run();
+    for (const bool translated : {false, true})
+    {
+        if (translated)
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+                "language: Test\ncountries: tt\n\"Firmware update failed.\" = \"failed (tt)\"\n"
+                "\"The node came back without the new firmware!\" = \"old firmware (tt)\"\n",
+                false));
 
-    EXPECT_FALSE (window.succeeded());
-    EXPECT_EQ (window.getLastStepText(), "The node came back without the new firmware!");
-    const auto outcome = window.describeOutcome (false);
-    EXPECT_TRUE (outcome.warning);
-    EXPECT_EQ (outcome.message, "Firmware update failed.\nThe node came back without the new firmware!");
+        FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
+        watch (window);
+        window.run();
+        const auto outcome = window.describeOutcome (false);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
 
-    juce::LocalisedStrings::setCurrentMappings (
-        new juce::LocalisedStrings ("language: Test\ncountries: tt\n\"Firmware update failed.\" = \"failed (tt)\"\n"
-                                    "\"The node came back without the new firmware!\" = \"old firmware (tt)\"\n",
-                                    false));
-    EXPECT_EQ (window.describeOutcome (false).message, "failed (tt)\nold firmware (tt)");
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
+        EXPECT_FALSE (window.succeeded());
+        EXPECT_TRUE (outcome.warning);
+        EXPECT_EQ (outcome.message, translated
+                                        ? "failed (tt)\nold firmware (tt)"
+                                        : "Firmware update failed.\nThe node came back without the new firmware!");
+    }
 }
 
 // A dismissed window asks the thread to stop: the update ends at its next safe point, as a
