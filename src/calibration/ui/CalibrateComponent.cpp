@@ -282,6 +282,9 @@ void CalibrateComponent::comboBoxChanged (juce::ComboBox* box)
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
     {
         startCalibration();
@@ -417,7 +420,12 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
     launch.done =
         [page = juce::Component::SafePointer<CalibrateComponent> (this)] (const RoomOptimisationResult& result)
     {
-        if (page != nullptr && result.status == RoomOptimisationResult::Status::applied)
+        if (page == nullptr)
+            return;
+
+        page->waitForResults (false);
+
+        if (result.status == RoomOptimisationResult::Status::applied)
             page->showConfirmButton();
     };
 
@@ -425,6 +433,7 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
                               juce::String (positionCount) + " positions, " + juce::String (measurementCount) +
                               " loudspeakers)");
     bool launched = false;
+    waitForResults (true);
 
     if (options.launchOptimisation != nullptr)
         launched = options.launchOptimisation (std::move (launch));
@@ -434,7 +443,21 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
         launched = OptimizationProgressWindow::launch (std::move (launch));
 
     if (!launched)
+    {
         juce::Logger::writeToLog ("The room optimisation could not be started");
+        waitForResults (false);
+    }
+}
+
+void CalibrateComponent::waitForResults (bool waiting)
+{
+    waitingForResults = waiting;
+
+    for (auto* button : {&startButton, &previousButton, &cancelButton, &skipButton})
+        button->setEnabled (!waiting);
+
+    if (!hasGroup)
+        startButton.setEnabled (false);
 }
 
 void CalibrateComponent::showConfirmButton()

@@ -212,6 +212,9 @@ DeviceWindowOpener& SyncTuneComponent::getWindowOpener()
 //==============================================================================
 void SyncTuneComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
         startCalibration();
     else if (button == &skipButton)
@@ -284,12 +287,25 @@ bool SyncTuneComponent::startCalibration()
     if (!prompts.ask (TRANS ("Start SyncTune"), startQuestion(), TRANS ("Start"), TRANS ("Cancel")))
         return false;
 
+    waitForResults (true);
+
     if (options.startRun != nullptr)
         options.startRun (*this);
     else
         SyncTuneProgressWindow::launch (controller, prompts, this);
 
     return true;
+}
+
+void SyncTuneComponent::waitForResults (bool waiting)
+{
+    waitingForResults = waiting;
+
+    for (auto* button : {&startButton, &previousButton, &cancelButton, &skipButton})
+        button->setEnabled (!waiting);
+
+    if (!hasGroup)
+        startButton.setEnabled (false);
 }
 
 //==============================================================================
