@@ -8,6 +8,7 @@
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
 #include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/MicrophoneFileUtils.h"
@@ -451,10 +452,8 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
 
 void CalibrateComponent::waitForResults (bool waiting)
 {
-    waitingForResults = waiting;
-
-    for (auto* button : {&startButton, &previousButton, &cancelButton, &skipButton})
-        button->setEnabled (!waiting);
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &previousButton, &cancelButton, &skipButton});
 
     if (!hasGroup)
         startButton.setEnabled (false);

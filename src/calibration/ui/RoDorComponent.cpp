@@ -4,6 +4,7 @@
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
 #include "calibration/WooferSystemMeasurementRun.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "controller/CalibrationService.h"
@@ -318,10 +319,8 @@ void RoDorComponent::startOptimization (const WooferSystemMeasurementRun::Result
 
 void RoDorComponent::waitForResults (bool waiting)
 {
-    waitingForResults = waiting;
-
-    for (auto* button : {&startButton, &cancelButton, &previousButton, &skipButton})
-        button->setEnabled (!waiting);
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &cancelButton, &previousButton, &skipButton});
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
 #include "controller/CalibrationService.h"
 #include "controller/GroupSettingsChoices.h"
@@ -299,10 +300,8 @@ bool SyncTuneComponent::startCalibration()
 
 void SyncTuneComponent::waitForResults (bool waiting)
 {
-    waitingForResults = waiting;
-
-    for (auto* button : {&startButton, &previousButton, &cancelButton, &skipButton})
-        button->setEnabled (!waiting);
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &previousButton, &cancelButton, &skipButton});
 
     if (!hasGroup)
         startButton.setEnabled (false);

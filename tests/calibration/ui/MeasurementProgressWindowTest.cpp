@@ -324,8 +324,10 @@ TEST_F (MeasurementWindowTest, ThePageWaitsForTheResultsToBeApplied)
     EXPECT_TRUE (shownPages.isEmpty()) << "Skip did nothing";
     EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip RoomFit");
 
+    EXPECT_EQ (logs.count ("RoomFit: the results are in"), 0);
     runQueuedControllerCommands (*controller); // the controller step applies them and reports
     EXPECT_FALSE (p.isWaitingForResults());
+    EXPECT_EQ (logs.count ("RoomFit: the results are in"), 1) << "what the window runs wait for";
 
     for (auto* b : buttons)
         EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
