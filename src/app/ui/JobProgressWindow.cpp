@@ -77,9 +77,12 @@ void JobProgressWindow::setStatusMessage (const juce::String& newMessage)
 
 void JobProgressWindow::requestStop()
 {
-    if (!stopRequested.exchange (true))
-        stopAskedAt = juce::Time::getMillisecondCounter();
+    // Once: the exit signal tells the job's listeners (an optimiser is ended, a cloud step
+    // cancelled), which a quit's repeated stops must not do again.
+    if (stopRequested.exchange (true))
+        return;
 
+    stopAskedAt = juce::Time::getMillisecondCounter();
     signalThreadShouldExit();
     notify();
 }
