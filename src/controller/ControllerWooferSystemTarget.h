@@ -17,8 +17,7 @@ public:
     juce::String getSetupPath() override;
     juce::File getSetupFilesFolder() override;
     bool writeSetup (const juce::String& path) override;
-    void readBassWeldResults() override;
-    void copyRoomFitFiles() override;
+    void applyResults (std::function<void()> done) override;
 
 private:
     MainController& controller;

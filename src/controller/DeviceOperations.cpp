@@ -38,7 +38,8 @@ void DeviceOperations::waitUntilIdle()
 }
 
 //==============================================================================
-bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress)
+bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress,
+                                               const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
         return false;
@@ -48,10 +49,11 @@ bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgre
     ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
-    return current != nullptr && current->storeSettingsToDevices (list, progress);
+    return current != nullptr && current->storeSettingsToDevices (list, progress, stop);
 }
 
-bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress)
+bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress,
+                                                 const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("factoryResetGroupDevices"))
         return false;
@@ -67,12 +69,13 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
 
     context.engine->setMasterVolume (AudioState::offLevelDb);
     context.engine->broadcastRefresh();
-    const bool result = setup->factoryResetDevices (list, progress);
+    const bool result = setup->factoryResetDevices (list, progress, stop);
     audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
     return result;
 }
 
-int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress)
+int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress,
+                                            const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
         return 0;
@@ -80,14 +83,20 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
     ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
-    return current != nullptr ? current->countStoredSwitchOff (list, progress) : 0;
+    return current != nullptr ? current->countStoredSwitchOff (list, progress, stop) : 0;
+}
+
+SystemSetup::SequenceStop DeviceOperations::runnerStop() const
+{
+    return [runner = sequenceRunner.get()] { return runner->isStopRequested(); };
 }
 
 bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done)
 {
     return sequenceRunner->start (
         storeTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress) { return storeSettingsToDevices (progress) ? 1 : 0; },
+        [this] (const DeviceSequenceRunner::Progress& progress)
+        { return storeSettingsToDevices (progress, runnerStop()) ? 1 : 0; },
         sink,
         [done] (int result)
         {
@@ -100,7 +109,8 @@ bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::functio
 {
     return sequenceRunner->start (
         resetTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress) { return factoryResetGroupDevices (progress) ? 1 : 0; },
+        [this] (const DeviceSequenceRunner::Progress& progress)
+        { return factoryResetGroupDevices (progress, runnerStop()) ? 1 : 0; },
         sink,
         [done] (int result)
         {
@@ -112,7 +122,9 @@ bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::functio
 bool DeviceOperations::startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done)
 {
     return sequenceRunner->start (
-        countTitle, [this] (const DeviceSequenceRunner::Progress& progress) { return countStoredSwitchOff (progress); },
+        countTitle,
+        [this] (const DeviceSequenceRunner::Progress& progress)
+        { return countStoredSwitchOff (progress, runnerStop()); },
         sink,
         [done] (int result)
         {

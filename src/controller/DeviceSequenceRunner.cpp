@@ -82,6 +82,7 @@ bool DeviceSequenceRunner::start (const juce::String& titleToShow, Job job, Devi
 
     // The previous run has returned; its thread may still be finishing its last lines.
     worker->stopThread (-1);
+    stopRequested = false;
     {
         std::lock_guard<std::mutex> guard (lock);
         title = titleToShow;

@@ -37,12 +37,13 @@ bool isTkChannel (const KNetDevice& device)
     return device.getClassName() == tkMonitorClass;
 }
 
-/** Counts the steps of a sequence and tells the caller's progress. */
+/** Counts the steps of a sequence, tells the caller's progress and asks the caller's stop. */
 class Steps
 {
 public:
-    Steps (const SystemSetup::SequenceProgress& progressToUse, int totalSteps)
-        : progress (progressToUse), total (totalSteps)
+    Steps (const SystemSetup::SequenceProgress& progressToUse, int totalSteps,
+           const SystemSetup::SequenceStop& stopToAsk = {})
+        : progress (progressToUse), stop (stopToAsk), total (totalSteps)
     {
         tell();
     }
@@ -53,6 +54,17 @@ public:
         tell();
     }
 
+    /** True when the caller ends the sequence here; logged once with what is left undone. */
+    bool stopped (const char* sequence)
+    {
+        if (!stop || !stop())
+            return false;
+
+        log (juce::String (sequence) + ": stopped after step " + juce::String (done) + " of " + juce::String (total) +
+             "; the remaining devices were left as they are");
+        return true;
+    }
+
 private:
     void tell() const
     {
@@ -61,6 +73,7 @@ private:
     }
 
     const SystemSetup::SequenceProgress& progress;
+    const SystemSetup::SequenceStop& stop;
     const int total;
     int done = 0;
 };
@@ -113,7 +126,8 @@ bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
     return storeSettingsToDevices (list, progress);
 }
 
-bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+                                          const SequenceStop& stop)
 {
     if (engine == nullptr)
     {
@@ -138,10 +152,13 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     }
 
     const auto sensitivity = static_cast<double> (settings.systemSensitivity);
-    Steps steps (progress, 2 * static_cast<int> (list.size()));
+    Steps steps (progress, 2 * static_cast<int> (list.size()), stop);
 
     for (auto* device : list)
     {
+        if (steps.stopped ("Storing settings"))
+            return false;
+
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
@@ -158,6 +175,9 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
 
     for (auto* device : list)
     {
+        if (steps.stopped ("Storing settings"))
+            return false;
+
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
@@ -207,7 +227,8 @@ bool SystemSetup::factoryResetDevices (const SequenceProgress& progress)
     return factoryResetDevices (list, progress);
 }
 
-bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+                                       const SequenceStop& stop)
 {
     if (engine == nullptr)
     {
@@ -215,10 +236,13 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
         return false;
     }
 
-    Steps steps (progress, static_cast<int> (list.size()) + countInGroup (list));
+    Steps steps (progress, static_cast<int> (list.size()) + countInGroup (list), stop);
 
     for (auto* device : list)
     {
+        if (steps.stopped ("Factory reset"))
+            return false;
+
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
@@ -240,6 +264,9 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
     {
         if (!inGroup (*device))
             continue;
+
+        if (steps.stopped ("Factory reset"))
+            return false;
 
         engine->broadcastRefresh();
 
@@ -293,7 +320,8 @@ int SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
     return countStoredSwitchOff (list, progress);
 }
 
-int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+                                       const SequenceStop& stop)
 {
     std::vector<KNetDevice*> withSwitch;
 
@@ -301,11 +329,14 @@ int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, con
         if (device != nullptr && inGroup (*device) && device->hasStoredSwitch())
             withSwitch.push_back (device);
 
-    Steps steps (progress, static_cast<int> (withSwitch.size()));
+    Steps steps (progress, static_cast<int> (withSwitch.size()), stop);
     int count = 0;
 
     for (auto* device : withSwitch)
     {
+        if (steps.stopped ("Stored switch count"))
+            break;
+
         if (engine != nullptr)
             engine->broadcastRefresh();
 

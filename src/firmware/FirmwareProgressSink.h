@@ -18,7 +18,8 @@ public:
     /** The step the update is at ("Initializing...", ...). */
     virtual void showStatus (const juce::String& message) = 0;
 
-    /** True once the window was dismissed: the update ends at its next safe point (never inside a
-        transaction), as a failure. */
+    /** True once the window asks the update to end (the program is closing). The update heeds it
+        only before its first request, as a failure; once the node's flash is being written it runs
+        to its end, since a node left halfway has no working firmware. */
     virtual bool shouldStop() const { return false; }
 };

@@ -250,13 +250,14 @@ void FirmwareUpdaterGen2::uploadImage()
         pause (secondMs);
         const int address = targetAddress();
 
-        if (address <= 0 || stopRequested())
+        if (address <= 0)
             fail();
         else if (address > kvnKNetEngine::adapterAddress)
             engine->broadcastRefresh();
     }
 
-    // A node that lost its address (or a dismissed window) gets no data: nothing goes to address 0.
+    // A node that lost its address gets no data: nothing goes to address 0. A stop asked for now
+    // is not heeded: the node has been told of the image.
     if (failed.load())
     {
         say ("Node not found!", false);
@@ -277,7 +278,7 @@ void FirmwareUpdaterGen2::sendImageData()
         const int count = chunkLength (imageData + sent, imageSize - sent);
         const int address = targetAddress();
 
-        if (address > 0 && !stopRequested())
+        if (address > 0)
         {
             buildData (transaction, static_cast<uint8_t> (address), imageData + sent, count);
             engine->transact (transaction);

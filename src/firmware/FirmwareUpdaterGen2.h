@@ -149,7 +149,8 @@ protected:
         running = false;
     }
 
-    /** True when the window asks the update to end (which fails it). */
+    /** True when the window asks the update to end (which fails it). Looked at only before the
+        header: from then on the node expects the image, and the update runs to its end. */
     bool stopRequested() const;
 
 private:

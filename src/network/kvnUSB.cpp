@@ -64,9 +64,18 @@ kvnUSB::kvnUSB (std::shared_ptr<HidTransport> transportToUse, bool startOpeningT
 
 kvnUSB::~kvnUSB()
 {
-    // The thread takes no transfer lock, so it is stopped first; then a running transfer is
-    // waited for before the adapter is closed.
-    stopThread (1000);
+    // The thread takes no transfer lock, so it is stopped first (an opening attempt under way is
+    // waited for, never killed); then a running transfer is waited for before the adapter is closed.
+    signalThreadShouldExit();
+    notify();
+
+    if (!waitForThreadToExit (stopTimeoutMs))
+    {
+        juce::Logger::writeToLog ("USB link: the thread did not stop within " + juce::String (stopTimeoutMs) +
+                                  " ms, waiting on");
+        waitForThreadToExit (-1);
+    }
+
     std::lock_guard<std::mutex> transfer (transferLock);
     disconnectLocked();
 }

@@ -180,13 +180,23 @@ TEST_F (Gen1Update, ASilentNodeEndsTheBoundedWait)
     EXPECT_EQ (device->getNodeInfoText(), "Q302A 2 0008 0200 0200");
 }
 
-// A dismissed window ends the wait at its next pass.
-TEST_F (Gen1Update, ADismissedWindowEndsTheWait)
+// A stop asked for once the node's flash is being written (here: the program area has just been
+// erased) is not heeded: the node gets both programs and its settings and boots; a node left
+// halfway would have no working firmware. Before the first request a stop ends the update with
+// nothing sent.
+TEST_F (Gen1Update, AStopIsHeededOnlyBeforeTheFlashIsTouched)
 {
-    sink.stopAt = "Waiting node back (uC)...";
-    EXPECT_FALSE (run (otherModelsImage));
+    sink.stopAt = "Erasing flash (uC)...";
+    ASSERT_TRUE (run()) << updater.getStatusText();
+    EXPECT_TRUE (sink.shouldStop());
+    EXPECT_EQ (updateRequests().size(), 777u);
+    EXPECT_EQ (device->getNodeInfoText(), "Q302A 2 0008 0300 0300");
+    EXPECT_EQ (device->getFlash()->getBootCount(), 1);
+
+    sink.stopping = true; // asked for before the next update's first request
+    EXPECT_FALSE (run());
     EXPECT_EQ (updater.getStatusText(), "Update stopped.");
-    EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{300, 300}));
+    EXPECT_TRUE (updateRequests().empty());
 }
 
 // A read-back difference in the third handler block: blocks 4 to 11 are still written and read

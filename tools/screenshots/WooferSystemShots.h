@@ -25,8 +25,7 @@ public:
     juce::String getSetupPath() override { return {}; }
     juce::File getSetupFilesFolder() override { return {}; }
     bool writeSetup (const juce::String&) override { return false; }
-    void readBassWeldResults() override {}
-    void copyRoomFitFiles() override {}
+    void applyResults (std::function<void()>) override {}
 };
 
 inline juce::Component* findShown (const juce::String& name)

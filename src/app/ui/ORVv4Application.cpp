@@ -5,6 +5,7 @@
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/LongJobs.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
@@ -26,6 +27,7 @@
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
+#include "controller/DeviceOperations.h"
 #include "layout/ui/CreateLayoutComponent.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -126,10 +128,10 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     }
 
     quitSignals = std::make_unique<QuitSignals> (
-        []
+        [this]
         {
             log ("Quit asked for by a signal");
-            juce::JUCEApplication::quit();
+            requestQuit (false);
         });
 
     const juce::String version (orv::versionString);        // 1
@@ -160,6 +162,8 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
+    quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (controller->getDevices().getSequenceRunner()),
+                                                         prompts, [] { juce::JUCEApplicationBase::quit(); });
 
     createWindowAndTray();                                   // 12, 13
     startTimer (splashCloseTimerMs);                         // 14
@@ -387,7 +391,7 @@ MenuServices ORVv4Application::makeMenuServices()
     MenuServices menus;
     menus.controller = controller.get();
     menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
-    menus.quit = [] { juce::JUCEApplicationBase::quit(); };
+    menus.quit = [this] { requestQuit (true); };
     menus.cloud = makeCloudPageServices();
     menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
         return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
@@ -418,11 +422,14 @@ void ORVv4Application::shutdown()
         return;
     }
 
-    // The extra windows close first. Exit and the window's close button closed them before the
+    // No worker outlives this step (a quit through the coordinator has waited for them already).
+    LongJobs::stopAndJoinAll (controller->getDevices().getSequenceRunner());
+    quitCoordinator.reset();
+
+    // The extra windows close next. Exit and the window's close button closed them before the
     // quit (an editor with unconfirmed changes asked there); what is still open now (a quit by a
     // signal) cannot ask: an acoustic editor or a Tonecraft dialog undoes its unconfirmed change as
     // it goes, and the file written next keeps only what the user confirmed.
-    CloudProgressThread::shutdownAll();
     Utils::DiscardAllWindows();
 
     controller->WriteSetup (controller->getSetupPath(), false); // 1
@@ -461,6 +468,14 @@ void ORVv4Application::shutdown()
     started = false;
 }
 
+void ORVv4Application::requestQuit (bool askFirst)
+{
+    if (quitCoordinator != nullptr)
+        quitCoordinator->requestQuit (askFirst);
+    else
+        quit();
+}
+
 void ORVv4Application::anotherInstanceStarted (const juce::String&)
 {
     invoke (resumeUi, false);
@@ -469,7 +484,7 @@ void ORVv4Application::anotherInstanceStarted (const juce::String&)
 void ORVv4Application::systemRequestedQuit()
 {
     Utils::DeleteAllWindows(); // as Exit: an editor with unconfirmed changes asks first
-    quit();
+    requestQuit (true);
 }
 
 void ORVv4Application::resumed()

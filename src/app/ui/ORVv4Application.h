@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFiles.h"
+#include "app/QuitCoordinator.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/ui/AppCommands.h"
@@ -105,10 +106,15 @@ private:
     void performWindowCommand (int id);
     void registerDeviceWindows();
 
+    /** Every way out (File › Exit, the close button, a signal) comes here: the quit goes through
+        the running jobs first (QuitCoordinator). */
+    void requestQuit (bool askFirst);
+
     LinuxPlatformInfo platform;
     Connections connections;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;

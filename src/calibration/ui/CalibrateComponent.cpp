@@ -8,6 +8,7 @@
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
 #include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/MicrophoneFileUtils.h"
@@ -282,6 +283,9 @@ void CalibrateComponent::comboBoxChanged (juce::ComboBox* box)
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
     {
         startCalibration();
@@ -417,7 +421,12 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
     launch.done =
         [page = juce::Component::SafePointer<CalibrateComponent> (this)] (const RoomOptimisationResult& result)
     {
-        if (page != nullptr && result.status == RoomOptimisationResult::Status::applied)
+        if (page == nullptr)
+            return;
+
+        page->waitForResults (false);
+
+        if (result.status == RoomOptimisationResult::Status::applied)
             page->showConfirmButton();
     };
 
@@ -425,6 +434,7 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
                               juce::String (positionCount) + " positions, " + juce::String (measurementCount) +
                               " loudspeakers)");
     bool launched = false;
+    waitForResults (true);
 
     if (options.launchOptimisation != nullptr)
         launched = options.launchOptimisation (std::move (launch));
@@ -434,7 +444,19 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
         launched = OptimizationProgressWindow::launch (std::move (launch));
 
     if (!launched)
+    {
         juce::Logger::writeToLog ("The room optimisation could not be started");
+        waitForResults (false);
+    }
+}
+
+void CalibrateComponent::waitForResults (bool waiting)
+{
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &previousButton, &cancelButton, &skipButton});
+
+    if (!hasGroup)
+        startButton.setEnabled (false);
 }
 
 void CalibrateComponent::showConfirmButton()

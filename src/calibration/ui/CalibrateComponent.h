@@ -81,6 +81,12 @@ public:
     /** The optimisation applied its results: Skip becomes Confirm. */
     void showConfirmButton();
 
+    /** From the optimisation's start until its end has reported (its results in the devices and
+        the files copied, or nothing to apply) the page's buttons are disabled: nothing leaves the
+        page or saves the setup before the results are in. */
+    void waitForResults (bool waiting);
+    bool isWaitingForResults() const { return waitingForResults; }
+
     bool isCalibrationFinished() const override { return calibrationFinished; }
 
     int getCalibrationMode() const { return calibrationMode; }
@@ -153,6 +159,7 @@ private:
 
     juce::String micSerial;
     bool calibrationFinished = false;
+    bool waitingForResults = false;
     int calibrationMode = 0;
     int optimiserChoice = 0;
     bool reportRequested = false;

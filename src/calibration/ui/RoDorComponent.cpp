@@ -4,6 +4,7 @@
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
 #include "calibration/WooferSystemMeasurementRun.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "controller/CalibrationService.h"
@@ -292,24 +293,42 @@ void RoDorComponent::startOptimization (const WooferSystemMeasurementRun::Result
         [page =
              juce::Component::SafePointer<RoDorComponent> (this)] (const WooferSystemOptimisationEnd::Outcome& outcome)
     {
-        if (page != nullptr && outcome.isApplied())
+        if (page == nullptr)
+            return;
+
+        page->waitForResults (false);
+
+        if (outcome.isApplied())
             page->showConfirmButton();
     };
 
     juce::Logger::writeToLog ("Optimisation started (" + juce::String (measured.measurementCount) +
                               " measurements, mode " + juce::String (measured.modeIndex) + ", " +
                               juce::String (static_cast<int> (measured.pairs.size())) + " pairs)");
+    waitForResults (true);
     const bool launched = options.launchOptimisation != nullptr
                               ? options.launchOptimisation (request, std::move (completion))
                               : RoDorOptimizationProgressWindow::launch (request, std::move (completion));
 
     if (!launched)
+    {
         juce::Logger::writeToLog ("The woofer-system optimisation could not be started");
+        waitForResults (false);
+    }
+}
+
+void RoDorComponent::waitForResults (bool waiting)
+{
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &cancelButton, &previousButton, &skipButton});
 }
 
 //==============================================================================
 void RoDorComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
         startCalibration();
     else if (button == &skipButton)

@@ -37,10 +37,8 @@ bool RoDorOptimizationProgressWindow::launch (const Request& request,
         TRANS ("Optimizing"), stopTimeoutMs, std::move (job),
         [prompts, done = std::move (completion)] (CalibrationJob& finished, bool cancelled)
         {
-            const auto outcome = WooferSystemOptimisationEnd::finish (static_cast<WooferSystemOptimisation&> (finished),
-                                                                      cancelled, *prompts);
-            if (done)
-                done (outcome);
+            WooferSystemOptimisationEnd::finish (static_cast<WooferSystemOptimisation&> (finished), cancelled, *prompts,
+                                                 done);
         });
 
     window->launchThread();

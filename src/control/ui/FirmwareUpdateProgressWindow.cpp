@@ -13,8 +13,8 @@ const char* const almostDoneText = "Almost done...";
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation::Job updateJob,
                                                             const juce::String& serial, PromptService& promptsToUse,
                                                             Sleeper* sleeperToUse)
-    : juce::ThreadWithProgressWindow (TRANS ("Firmware update"), true, false, stopTimeoutMs),
-      job (std::move (updateJob)), deviceSerial (serial), prompts (promptsToUse), sleeper (sleeperToUse)
+    : JobProgressWindow (TRANS ("Firmware update"), true, false, stopTimeoutMs), job (std::move (updateJob)),
+      deviceSerial (serial), prompts (promptsToUse), sleeper (sleeperToUse)
 {
     showStatus ("Preparing...");
 }
@@ -32,7 +32,10 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation& f
 {
 }
 
-FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow() = default;
+FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
+{
+    stopAndJoin(); // the worker uses the job and the texts, which go with this window
+}
 
 void FirmwareUpdateProgressWindow::launchForDevice (FirmwareOperation& firmware, const juce::String& serial,
                                                     PromptService& prompts)
@@ -52,7 +55,7 @@ void FirmwareUpdateProgressWindow::run()
 
     // The operation sets the busy flag, runs the update and clears the flag once the node had
     // time to restart; the update's own steps show meanwhile.
-    success = job != nullptr && job (*this) && !threadShouldExit();
+    success = job != nullptr && job (*this);
 
     {
         const std::lock_guard<std::mutex> l (textLock);
@@ -61,7 +64,10 @@ void FirmwareUpdateProgressWindow::run()
 
     showStatus (almostDoneText);
     showProgress (movingBar);
-    pause (finishingMs);
+
+    if (!threadShouldExit()) // a quit waits for the update, not for this last second
+        pause (finishingMs);
+
     showProgress (1.0);
 }
 
@@ -92,7 +98,7 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
 
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = describeOutcome (userPressedCancel);
+    const auto outcome = describeOutcome (userPressedCancel && !succeeded());
     prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
                     outcome.message);
     delete this;

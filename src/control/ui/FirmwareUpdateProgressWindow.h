@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/JobProgressWindow.h"
 #include "controller/FirmwareOperation.h"
 #include "firmware/FirmwareProgressSink.h"
 
@@ -17,11 +18,12 @@ class Sleeper;
     a second more and ends with the update's true outcome in a message box; then the window
     deletes itself.
 
-    There is no cancel button; a window dismissed some other way asks the thread to stop, which
-    the update sees at its next safe point (shouldStop) and ends as a failure. JUCE waits up to
-    stopTimeoutMs for the thread. Create it with new and call launchThread(), or use the launch
-    functions. */
-class FirmwareUpdateProgressWindow final : public juce::ThreadWithProgressWindow, public FirmwareProgressSink
+    There is no cancel button. A stop asked for (a quit) is seen by the update only before it
+    sends its first request (shouldStop): once the node's flash is being written the update runs to
+    its end, since a node left halfway has no working firmware; the quit waits for it (the window
+    protects its device while the thread runs). Create it with new and call launchThread(), or use
+    the launch functions. */
+class FirmwareUpdateProgressWindow final : public JobProgressWindow, public FirmwareProgressSink
 {
 public:
     static constexpr int stopTimeoutMs = 10000;
@@ -43,6 +45,7 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    bool protectsDevice() const override { return isThreadRunning(); }
 
     void showProgress (double progress) override;
     void showStatus (const juce::String& message) override;
@@ -56,7 +59,8 @@ public:
     bool isAdapterForm() const { return deviceSerial.isEmpty(); }
     bool succeeded() const { return success.load(); }
 
-    /** The report of threadComplete: its title and message and whether it warns. */
+    /** The report of threadComplete: its title and message and whether it warns. An update that
+        succeeded although a stop was asked for (it had begun to flash) is reported completed. */
     struct Outcome
     {
         bool warning = false;

@@ -289,6 +289,9 @@ void StoreSettingsComponent::storeSettings()
     {
         log ("Storing settings: another device sequence is under way; nothing was stored");
         setRunning (nullptr);
+        prompts.inform (PromptService::Icon::warning, TRANS ("Store Acoustic Settings"),
+                        TRANS ("Nothing was stored: another operation on the loudspeakers is still running. Please "
+                               "try again when it has ended."));
     }
 }
 
@@ -355,6 +358,9 @@ void StoreSettingsComponent::factoryReset()
     {
         log ("Factory reset: another device sequence is under way; nothing was reset");
         setRunning (nullptr);
+        services.prompts->inform (PromptService::Icon::warning, TRANS ("Factory Reset"),
+                                  TRANS ("Nothing was reset: another operation on the loudspeakers is still running. "
+                                         "Please try again when it has ended."));
     }
 }
 

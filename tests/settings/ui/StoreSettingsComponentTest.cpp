@@ -332,3 +332,69 @@ TEST_F (StoreSettingsTest, CellsCaptionTheStoredSwitch)
     EXPECT_EQ (p.getCellCaption (describe (none)), "N/A");
     EXPECT_EQ (p.getLayout().getCell (1, 0)->getLabel().getText(), "On");
 }
+
+// A Store or a Factory Reset asked for while another device sequence runs (here a replacement's
+// file work) is refused: the user is told in a box why nothing happened, nothing is sent to the
+// devices, and the page stays usable.
+TEST_F (StoreSettingsTest, ARefusedStoreOrResetShowsItsBox)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+
+    struct Release
+    {
+        juce::WaitableEvent event;
+        ~Release() { event.signal(); } // also when an assertion ends the test early
+    } release;
+    auto& runner = controller->getDevices().getSequenceRunner();
+    ASSERT_TRUE (runner.start ("Replace Device",
+                               [&release] (const DeviceSequenceRunner::Progress&)
+                               {
+                                   release.event.wait (10000);
+                                   return 1;
+                               },
+                               nullptr, {}));
+
+    struct Case
+    {
+        juce::Button& button;
+        const char* title;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {p.getStoreButton(), "Store Acoustic Settings",
+         "Nothing was stored: another operation on the loudspeakers is still running. Please try again when it has "
+         "ended."},
+        {p.getFactoryResetButton(), "Factory Reset",
+         "Nothing was reset: another operation on the loudspeakers is still running. Please try again when it has "
+         "ended."},
+    };
+
+    const auto sent = requests().size();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        prompts.reports.clear();
+        prompts.icons.clear();
+        prompts.answer (true);
+        click (c.button);
+
+        ASSERT_EQ (prompts.reports.size(), 1u);
+        EXPECT_EQ (prompts.reports[0].title, c.title);
+        EXPECT_EQ (prompts.reports[0].message, c.message);
+        EXPECT_EQ (prompts.icons[0], PromptService::Icon::warning);
+        EXPECT_FALSE (p.isRunning());
+        EXPECT_TRUE (p.getStoreButton().isEnabled());
+        EXPECT_TRUE (p.getFactoryResetButton().isEnabled());
+    }
+
+    EXPECT_EQ (requests().size(), sent) << "nothing sent";
+    EXPECT_EQ (sim (0x204A01).countRequests ("storeSettings"), 0);
+
+    release.event.signal();
+    EXPECT_TRUE (runner.waitUntilIdle (10000));
+}
