@@ -194,7 +194,6 @@ bool FirmwareUpdaterGen1::confirmRestart()
     // The node runs the image when its firmware key, blanks as "_", is in the image's name.
     node.isImage = [this] (const juce::String& key)
     { return key.trim().isNotEmpty() && imageName.contains (key.replaceCharacter (' ', '_')); };
-    node.stopRequested = [this] { return stopRequested(); };
     node.pause = [this] (int ms) { pause (ms); };
 
     const auto outcome = FirmwareRestartWatch::watch (node);

@@ -311,7 +311,6 @@ void FirmwareUpdaterGen2::confirmRestart()
     FirmwareRestartWatch::Node node;
     node.running = [this] { return runningBuild(); };
     node.isImage = [build] (const juce::String& running) { return build > 0 && leadingNumber (running) == build; };
-    node.stopRequested = [this] { return stopRequested(); };
     node.pause = [this] (int ms) { pause (ms); };
 
     const auto outcome = FirmwareRestartWatch::watch (node);

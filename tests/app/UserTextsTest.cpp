@@ -71,13 +71,11 @@ const std::vector<Described>& described()
         {"firmware/FirmwareUpdaterGen2.cpp",
          "FirmwareRestartWatch::reasonOf(outcome)",
          {{Kind::literals, "firmware/FirmwareRestartWatch.h", "oldFirmwareText"},
-          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"},
-          {Kind::literals, "firmware/FirmwareRestartWatch.h", "stoppedText"}}},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"}}},
         {"firmware/FirmwareUpdaterGen1Update.cpp",
          "FirmwareRestartWatch::reasonOf(outcome)",
          {{Kind::literals, "firmware/FirmwareRestartWatch.h", "oldFirmwareText"},
-          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"},
-          {Kind::literals, "firmware/FirmwareRestartWatch.h", "stoppedText"}}},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"}}},
         // a cell's context menu
         {"layout/ui/HexTestComponent.cpp", "entry.text", {{Kind::marked, "layout/CellContextMenu.cpp"}}},
         // the layout wizard's steps
