@@ -9,6 +9,11 @@ WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const ju
     setContentOwned (content.release(), false);
 }
 
+WindowWrapper::~WindowWrapper()
+{
+    juce::Logger::writeToLog ("Window closed: " + getName());
+}
+
 void WindowWrapper::closeButtonPressed()
 {
     if (auto* closing = dynamic_cast<ClosingWindowContent*> (getContentComponent()))

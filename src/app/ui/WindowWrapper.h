@@ -8,6 +8,7 @@ class WindowWrapper : public juce::DocumentWindow, public juce::ChangeListener
 {
 public:
     WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title, juce::Colour backgroundColour);
+    ~WindowWrapper() override;
 
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}

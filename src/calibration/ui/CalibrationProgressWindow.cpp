@@ -1,5 +1,7 @@
 #include "calibration/ui/CalibrationProgressWindow.h"
 
+#include "controller/JobLog.h"
+
 #include <atomic>
 
 namespace
@@ -29,12 +31,16 @@ void CalibrationProgressWindow::setWaitScale (double factor)
 
 void CalibrationProgressWindow::run()
 {
+    JobLog::started (getAlertWindow()->getName());
+
     if (job != nullptr)
         job->run (*this);
 }
 
 void CalibrationProgressWindow::threadComplete (bool userPressedCancel)
 {
+    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : "finished");
+
     if (completion && job != nullptr)
         completion (*job, userPressedCancel);
 

@@ -1,5 +1,7 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
+#include "controller/JobLog.h"
+
 #include "platform/PromptService.h"
 #include "platform/Sleeper.h"
 
@@ -47,6 +49,7 @@ void FirmwareUpdateProgressWindow::launchForAdapter (FirmwareOperation& firmware
 
 void FirmwareUpdateProgressWindow::run()
 {
+    JobLog::started (getAlertWindow()->getName());
     showStatus (updatingText);
     showProgress (movingBar);
 
@@ -93,6 +96,7 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
 {
     const auto outcome = describeOutcome (userPressedCancel);
+    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : success ? "succeeded" : "failed");
     prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
                     outcome.message);
     delete this;
