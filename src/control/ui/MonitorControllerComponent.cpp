@@ -519,6 +519,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     const auto word = MainViewState::clickModeWords()[index];
+    juce::Logger::writeToLog ("Click mode: " + word);
 
     if (hexLayout != nullptr)
         hexLayout->setClickMode (word);

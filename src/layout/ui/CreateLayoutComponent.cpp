@@ -212,6 +212,7 @@ void CreateLayoutComponent::comboBoxChanged (juce::ComboBox* box)
     if (const auto item = LayoutTemplates::match (layoutStyleBox.getText()))
     {
         // The layout name first: the grid names its cells after it.
+        juce::Logger::writeToLog ("Layout template: " + juce::String (item->text));
         controller.getLayout().chooseLayout (item->text, item->rings);
         auto newGrid = std::make_unique<CustomHexLayoutComponent> (item->rings, true, item->text);
         removeChildComponent (grid.get());
