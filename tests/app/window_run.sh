@@ -107,9 +107,10 @@ expect_after() { # mark, pattern, what
 }
 
 # --- the display and the program -----------------------------------------------------------------
-# The own display: Xvfb picks a free number and writes it to fd 3.
+# The own display: Xvfb picks a free number and writes it to fd 3. It repeats no key: a key that is
+# still down while its window goes (see keys_to) must not press the next window's buttons.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.out" &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3> "$work/display" 2> "$work/xvfb.out" &
     xvfb=$!
     poll '[ -s "$work/display" ]' 100 || fail "Xvfb did not start"
     export DISPLAY=":$(head -n 1 "$work/display")"
@@ -216,13 +217,17 @@ click_at() { # x y in the page
 click_in() { # window id, x y in it, the button (1 when not given)
     xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
 }
-# Keys to a window by its id. A key that closes its window (Return in a box or a menu) makes the
-# release that follows fail: the window has gone, and the release goes nowhere. What the keys did
-# is read from the program's log or the windows afterwards.
+# Keys to a window by its id. A key that closes its window (Return in a box or a menu) leaves its
+# release without a window: xdotool, which presses through the X server's test extension when the
+# window has the focus, then sends the release to the window that has gone and stops, and the key
+# stays down in the server. The keys are released once more through the test extension, which
+# the server ignores for a key that is up (and the display repeats no key meanwhile). What the
+# keys did is read from the program's log or the windows afterwards.
 keys_to() { # window id, keys
     local target=$1
     shift
     xdotool key --window "$target" "$@" 2> /dev/null || true
+    xdotool keyup "$@" 2> /dev/null || true
 }
 type_into() { # window id, text: typed into the field that has the keyboard in that window
     xdotool type --window "$1" --delay 30 "$2"
