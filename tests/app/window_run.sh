@@ -90,10 +90,11 @@ poll() {
 log_mark() { [ -f "$applog" ] && wc -l < "$applog" || echo 0; }
 log_since() { tail -n +"$(($1 + 1))" "$applog" 2>/dev/null | tr -d '\r'; }
 log_has() { log_since 0 | grep -F -- "$1" > /dev/null; }
-wait_log() { # mark, the line's words, seconds, what failed otherwise
-    local _
+wait_log() { # mark, the line's words, seconds, what failed otherwise; WHOLE_LINE=1: the whole line
+    local _ whole=()
+    [ -n "${WHOLE_LINE:-}" ] && whole=(-x)
     for _ in $(seq 1 "$(($3 * 10))"); do
-        log_since "$1" | grep -F -- "$2" > /dev/null && return 0
+        log_since "$1" | grep "${whole[@]}" -F -- "$2" > /dev/null && return 0
         sleep 0.1
     done
     fail "${4:-no \"$2\" in the program log within $3 s}"
@@ -201,7 +202,7 @@ popup_windows() {
     for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
         [ "$w" = "$window" ] && continue
         name=$(xdotool getwindowname "$w" 2>/dev/null) || continue
-        [ -n "${1:-}" ] && [ "$name" != "$1" ] && continue
+        [ $# -gt 0 ] && [ "$name" != "$1" ] && continue
         geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
         eval "$geometry"
         [ "$WIDTH" -gt 10 ] && echo "$w"
@@ -233,13 +234,18 @@ type_into() { # window id, text: typed into the field that has the keyboard in t
     xdotool type --window "$1" --delay 30 "$2"
 }
 
-# The box named $1 shown after the log mark $2, answered with the key $3, and closed with the
-# button $4: the key goes to the box's window, once.
+# The box titled $1 shown after the log mark $2 (within $5 seconds, 60 unless given), answered
+# with the key $3, and closed with the button $4: the key goes to the box's window, once.
+# A box without a title is the program's one window without a name (besides JUCE's 1 x 1 window).
 answer_box() {
-    wait_log "$2" "Box shown: $1" "${5:-60}" "no box \"$1\""
-    wait_window "$1" 10
+    WHOLE_LINE=1 wait_log "$2" "Box shown: $1" "${5:-60}" "no box \"$1\""
+    if [ -n "$1" ]; then
+        wait_window "$1" 10
+    else
+        poll 'found=$(popup_windows "" | head -n 1) && [ -n "$found" ]' 100 || fail "no window for the box without a title"
+    fi
     keys_to "$found" "$3"
-    wait_log "$2" "Box closed: $1 ($4)" 30 "the box \"$1\" was not closed with $4"
+    WHOLE_LINE=1 wait_log "$2" "Box closed: $1 ($4)" 30 "the box \"$1\" was not closed with $4"
 }
 
 # A menu's window (named "menu") other than the ids given; sets found.
