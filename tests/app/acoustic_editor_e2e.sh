@@ -37,7 +37,7 @@ page_w=$((WIDTH - 2)) page_h=$((HEIGHT - 1 - 26 - 24 - 40 - 1))
 side=$((page_w - 416 < page_h - 24 ? page_w - 416 : page_h - 24))
 cell_x=$((208 + (page_w - 416 - side) / 2 + side / 2))
 cell_y=$((24 + (page_h - 24 - side) / 2 + side / 8 * 4))
-xdotool mousemove --window "$window" $((page_x + cell_x)) $((page_y + cell_y)) click 3
+click_in "$window" $((page_x + cell_x)) $((page_y + cell_y)) 3
 poll new_menu 100 || fail "no cell menu at ($cell_x, $cell_y)"
 menu=$found
 # The menu opens under the mouse: the mouse moves onto its first item ("Solo"), which it
@@ -63,6 +63,7 @@ content_x=1 content_y=27 h=$((HEIGHT - 28))
 dec_x=$((content_x + 8 + 80 + 26)) dec_y=$((content_y + h / 2 + 32 + 12))
 drag_start=$(mark)
 live_frames() { since "$drag_start" | grep -cF "$level_frame" || true; }
+focus_window "$editor"
 for drag in 1 2 3 4 5; do
     xdotool mousemove --window "$editor" $((dec_x - 6)) "$dec_y" mousedown 1 \
         mousemove --window "$editor" $((dec_x + 6)) "$dec_y" mouseup 1

@@ -209,13 +209,23 @@ popup_windows() {
     done
 }
 
+# Xvfb has no window manager: a window that the program brings forward does not always get the
+# keyboard (the X server ignores a focus request stamped earlier than the last change, as after a
+# box has closed), and then the program neither gives a clicked field the keyboard nor keeps a
+# menu open. Before a click the run gives the window the keyboard, as a window manager would, and
+# waits until it has it.
+focus_window() {
+    timeout 10 xdotool windowfocus --sync "$1" 2> /dev/null || fail "window $1 did not get the keyboard"
+}
+
 # The main window has a 1-pixel border and a 26-pixel title bar (JUCE's own, no native title bar),
 # the content a 24-pixel menu bar above the page.
 page_x=1 page_y=$((1 + 26 + 24))
 click_at() { # x y in the page
-    xdotool mousemove --window "$window" $((page_x + $1)) $((page_y + $2)) click 1
+    click_in "$window" $((page_x + $1)) $((page_y + $2))
 }
 click_in() { # window id, x y in it, the button (1 when not given)
+    focus_window "$1"
     xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
 }
 # Keys to a window by its id. A key that closes its window (Return in a box or a menu) leaves its
@@ -264,7 +274,7 @@ new_menu() {
 menu() {
     local steps=$1 previous
     shift
-    xdotool mousemove --window "$window" 20 38 click 1
+    click_in "$window" 20 38
     poll new_menu 100 || fail "the File menu did not open"
     for _ in $(seq 1 "$steps"); do
         previous=$found
@@ -279,7 +289,7 @@ pick_from_list() {
     local target=$1 x=$2 y=$3 list
     shift 3
     [ "$target" = "$window" ] && x=$((page_x + x)) y=$((page_y + y))
-    xdotool mousemove --window "$target" "$x" "$y" click 1
+    click_in "$target" "$x" "$y"
     poll new_menu 100 || fail "no list at $x,$y"
     list=$found
     keys_to "$list" "$@"

@@ -182,7 +182,12 @@ void CreateLayoutComponent::showLists (const ControllerSnapshot& snapshot)
 
     showFirstDevice (unplacedCell, unplacedDevices);
     showFirstDevice (notUsedCell, notUsedDevices);
-    unplacedCount.setText (juce::String (static_cast<int> (unplacedDevices.size())), juce::dontSendNotification);
+    const auto unplacedText = juce::String (static_cast<int> (unplacedDevices.size()));
+
+    if (unplacedText != unplacedCount.getText())
+        juce::Logger::writeToLog ("Devices in the UnPlaced cell: " + unplacedText);
+
+    unplacedCount.setText (unplacedText, juce::dontSendNotification);
     notUsedCount.setText (juce::String (static_cast<int> (notUsedDevices.size())), juce::dontSendNotification);
 }
 
