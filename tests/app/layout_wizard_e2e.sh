@@ -14,6 +14,7 @@ show_requests() {
     grep " # " "$requests" 2>/dev/null | tail -n 60 || true
 }
 
+write_settings
 start_display
 before=$(log_mark)
 start_program "$work/app.out"

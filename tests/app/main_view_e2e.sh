@@ -8,7 +8,7 @@
 set -euo pipefail
 source "$(dirname "$0")/window_run.sh"
 
-use_laid_out_setup "Control Room"
+TOOLTIPS=on use_laid_out_setup "Control Room"
 start_display
 start_program "$work/app.out"
 wait_for_start_up

@@ -10,7 +10,7 @@
 # screenshot of the display into the build folder.
 #
 # Gives: work, requests, applog, setup_files, fixtures, fail, poll, start_display, start_program,
-# stop_program, wait_for_start_up, use_laid_out_setup, steady_scenario; the program log's
+# stop_program, wait_for_start_up, write_settings, use_laid_out_setup, steady_scenario; the program log's
 # log_mark, log_since, log_has and wait_log; the request log's mark, since and expect_after;
 # window_named, wait_window, wait_window_gone, popup_windows, click_at, click_in, keys_to,
 # type_into, answer_box, open_menu, menu, pick_from_list, save_in_chooser; the grid's cell_centre
@@ -163,20 +163,27 @@ PY
     echo "$copy"
 }
 
+# The user's settings: tooltips off, and the last used setup ($1, when given). A tooltip is a window
+# of its own that comes and goes with the mouse's rests, showing what lay under the mouse a moment
+# ago; a run that is not about tooltips keeps them off, so that no such window lies over a click.
+write_settings() {
+    mkdir -p "$XDG_CONFIG_HOME/Korvan"
+    {
+        printf '<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n'
+        [ -n "${1:-}" ] && printf '  <VALUE name="lastUsedSetup" val="%s"/>\n' "$1"
+        [ -n "${TOOLTIPS:-}" ] || printf '  <VALUE name="EnableTooltips" val="0"/>\n'
+        printf '</PROPERTIES>\n'
+    } > "$XDG_CONFIG_HOME/Korvan/ORVv4.cfg"
+}
+
 # The home starts with a setup laid out, so that the program opens the main view (a fresh home
 # opens the layout wizard): the default scenario's devices placed, copied into "Setup Files" as
 # "$1.tyr" and named the last used setup in the settings. Sets setup to the file.
 use_laid_out_setup() {
     setup="$setup_files/$1.tyr"
-    mkdir -p "$setup_files" "$XDG_CONFIG_HOME/Korvan"
+    mkdir -p "$setup_files"
     cp "$fixtures/all-models-placed.tyr" "$setup"
-    cat > "$XDG_CONFIG_HOME/Korvan/ORVv4.cfg" << EOF
-<?xml version="1.0" encoding="UTF-8"?>
-
-<PROPERTIES>
-  <VALUE name="lastUsedSetup" val="$setup"/>
-</PROPERTIES>
-EOF
+    write_settings "$setup"
 }
 
 # --- windows, clicks and keys --------------------------------------------------------------------

@@ -13,9 +13,16 @@
 namespace BoxLog
 {
 void shown (const juce::String& title);
+
+/** Logs the box closed once its window, deleted or hidden before, is off the screen. */
 void closed (const juce::String& title, const juce::String& button);
 
-/** Logs the box, which is modal now, as shown, and as closed once its modal state ends, with the
+/** Returns once the window system has carried out the program's earlier requests (a window
+    hidden or deleted is off the screen). */
+void waitUntilOffScreen();
+
+/** Logs the box, which is modal now, as shown, and as closed once its modal state has ended and
+    it has been deleted (a box deleted when dismissed), with the
     button that buttonOf names for the box's return value ("closed" without one: a panel or a
     dialog that its own buttons or a click outside end). */
 void watch (juce::Component& box, const juce::String& title, std::function<juce::String (int result)> buttonOf = {});

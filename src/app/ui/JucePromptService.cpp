@@ -15,7 +15,10 @@ void JucePromptService::inform (Icon icon, const juce::String& title, const juce
                        .withButton (button);
 
     // The box is modal and has the keyboard once showAsync returns.
-    juce::AlertWindow::showAsync (options, [title, button] (int) { BoxLog::closed (title, button); });
+    // The box is deleted after its callback: the line waits for that.
+    juce::AlertWindow::showAsync (
+        options, [title, button] (int)
+        { juce::MessageManager::callAsync ([title, button] { BoxLog::closed (title, button); }); });
     BoxLog::shown (title);
 }
 
@@ -29,6 +32,7 @@ bool JucePromptService::ask (const juce::String& title, const juce::String& mess
     box->enterModalState (true);
     BoxLog::shown (title);
     const bool ok = box->runModalLoop() != 0;
+    box.reset();
     BoxLog::closed (title, ok ? okText : cancelText);
     return ok;
 }

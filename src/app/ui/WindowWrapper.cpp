@@ -1,5 +1,6 @@
 #include "app/ui/WindowWrapper.h"
 
+#include "app/ui/BoxLog.h"
 #include "app/ui/ClosingWindowContent.h"
 
 WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title,
@@ -11,6 +12,9 @@ WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const ju
 
 WindowWrapper::~WindowWrapper()
 {
+    // Off the screen before the line says it is closed.
+    setVisible (false);
+    BoxLog::waitUntilOffScreen();
     juce::Logger::writeToLog ("Window closed: " + getName());
 }
 

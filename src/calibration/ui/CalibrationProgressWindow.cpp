@@ -39,10 +39,12 @@ void CalibrationProgressWindow::run()
 
 void CalibrationProgressWindow::threadComplete (bool userPressedCancel)
 {
-    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : "finished");
-
+    // The job has ended once its completion (the boxes that tell the outcome, the results taken
+    // over) has run.
     if (completion && job != nullptr)
         completion (*job, userPressedCancel);
+
+    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : "finished");
 
     --liveWindows;
     delete this;

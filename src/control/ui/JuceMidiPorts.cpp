@@ -125,11 +125,13 @@ std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput (const juce::String& i
 void showMidiWarningBox (const juce::String& title, const juce::String& message)
 {
     const auto button = TRANS ("OK");
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (title)
-                                      .withMessage (message)
-                                      .withButton (button),
-                                  [title, button] (int) { BoxLog::closed (title, button); });
+    juce::AlertWindow::showAsync (
+        juce::MessageBoxOptions()
+            .withIconType (juce::MessageBoxIconType::WarningIcon)
+            .withTitle (title)
+            .withMessage (message)
+            .withButton (button),
+        [title, button] (int)
+        { juce::MessageManager::callAsync ([title, button] { BoxLog::closed (title, button); }); });
     BoxLog::shown (title);
 }
