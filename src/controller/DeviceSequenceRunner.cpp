@@ -1,5 +1,7 @@
 #include "controller/DeviceSequenceRunner.h"
 
+#include "controller/JobLog.h"
+
 class DeviceSequenceRunner::Worker : public juce::Thread
 {
 public:
@@ -24,7 +26,9 @@ public:
                 progressSink->sequenceProgress (runTitle, done, total);
         };
 
+        JobLog::started (runTitle);
         const int result = job ? job (progress) : 0;
+        JobLog::ended (runTitle, "result " + juce::String (result));
         job = nullptr;
         auto finished = std::move (completion);
         completion = nullptr;

@@ -110,6 +110,10 @@ bool kvnUSB::connect()
 
 bool kvnUSB::connectLocked()
 {
+    // The reopening thread and the start-up both connect: an adapter already open stays open.
+    if (connected.load() && device != nullptr)
+        return true;
+
     const bool alreadyReported = statusText == statusNotOpened;
 
     if (!alreadyReported)

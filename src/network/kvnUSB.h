@@ -58,7 +58,8 @@ public:
     /** Until asked to exit: wait 500 ms, then open the adapter when it is not connected. */
     void run() override;
 
-    /** Searches for the adapter and opens the first one listed; returns the connected flag. */
+    /** Searches for the adapter and opens the first one listed; returns the connected flag. An
+        adapter already open is kept as it is. */
     bool connect();
 
     /** Closes the adapter when it is open. */

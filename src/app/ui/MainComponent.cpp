@@ -109,10 +109,7 @@ std::unique_ptr<juce::Component> MainComponent::buildLayoutPage()
 std::unique_ptr<juce::Component> MainComponent::buildPage (const juce::String& pageId)
 {
     if (auto page = pages.create (pageId))
-    {
-        juce::Logger::writeToLog ("Showing the page " + pageId);
         return page;
-    }
 
     juce::Logger::writeToLog ("The page " + pageId + " is not available yet: showing the main control view");
     return buildMainView();
@@ -141,6 +138,24 @@ void MainComponent::installPage (std::unique_ptr<juce::Component> page)
         addAndMakeVisible (*currentPage);
 
     resized();
+    pageToReport = currentPage != nullptr ? currentPage->getComponentID() : juce::String();
+}
+
+void MainComponent::paintOverChildren (juce::Graphics&)
+{
+    if (pageToReport.isEmpty() || currentPage == nullptr || !currentPage->isShowing())
+        return;
+
+    // The page has been laid out and painted; whatever it does on its first paint (an editor that
+    // takes the focus) is posted before this, so the line comes once the page takes input.
+    juce::MessageManager::callAsync (
+        [self = juce::Component::SafePointer<MainComponent> (this),
+         page = juce::Component::SafePointer<juce::Component> (currentPage.get()), id = pageToReport]
+        {
+            if (self != nullptr && page != nullptr && page == self->currentPage.get())
+                juce::Logger::writeToLog ("Showing the page " + id);
+        });
+    pageToReport.clear();
 }
 
 void MainComponent::showPage (std::unique_ptr<juce::Component> page)

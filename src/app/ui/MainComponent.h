@@ -64,6 +64,8 @@ public:
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
+    /** Logs "Showing the page <id>" once a new page has been painted and takes input. */
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     juce::StringArray getMenuBarNames() override;
@@ -108,6 +110,7 @@ private:
     KorvanLookAndFeel lightLookAndFeel{juce::LookAndFeel_V4::getLightColourScheme()};
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> currentPage;
+    juce::String pageToReport; // the id of the page installed last until it has been painted
     ReplacedPages replacedPages;
     std::unique_ptr<MainMenuBar> menus;
 

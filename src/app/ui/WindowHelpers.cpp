@@ -1,3 +1,4 @@
+#include "app/ui/BoxLog.h"
 #include "app/ui/UniqueWindowContent.h"
 #include "app/ui/Utils.h"
 #include "app/ui/WindowWrapper.h"
@@ -122,6 +123,7 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     window->setUsingNativeTitleBar (false);
     window->setFullScreen (false);
     window->setVisible (true);
+    juce::Logger::writeToLog ("Window shown: " + title);
 
     extraWindows().add (window);
     return window;
@@ -189,6 +191,8 @@ juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content,
     {
         dialog->setBounds (bounds);
         dialog->setTitleBarTextCentred (false);
+        // A dialog ends by its content's buttons or its close button: the log names it closed.
+        BoxLog::watch (*dialog, title);
     }
 
     return dialog;

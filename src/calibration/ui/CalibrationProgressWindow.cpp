@@ -1,5 +1,7 @@
 #include "calibration/ui/CalibrationProgressWindow.h"
 
+#include "controller/JobLog.h"
+
 #include <atomic>
 
 namespace
@@ -26,14 +28,20 @@ void CalibrationProgressWindow::setWaitScale (double factor)
 
 void CalibrationProgressWindow::run()
 {
+    JobLog::started (getAlertWindow()->getName());
+
     if (job != nullptr)
         job->run (*this);
 }
 
 void CalibrationProgressWindow::threadComplete (bool userPressedCancel)
 {
+    // The job has ended once its completion (the boxes that tell the outcome, the results taken
+    // over) has run.
     if (completion && job != nullptr)
         completion (*job, userPressedCancel);
+
+    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : "finished");
 
     delete this;
 }

@@ -1,5 +1,7 @@
 #include "cloud/ui/CloudProgressThread.h"
 
+#include "controller/JobLog.h"
+
 #include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
@@ -97,6 +99,7 @@ void CloudProgressThread::status (const juce::String& text)
 
 void CloudProgressThread::run()
 {
+    JobLog::started (getAlertWindow()->getName());
     auto word = work (access);
     const juce::ScopedLock sl (resultLock);
     result = std::move (word);
@@ -104,6 +107,7 @@ void CloudProgressThread::run()
 
 void CloudProgressThread::threadComplete (bool)
 {
+    JobLog::ended (getAlertWindow()->getName(), getResult());
     finish (getResult());
     delete this;
 }

@@ -1,5 +1,7 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
+#include "controller/JobLog.h"
+
 #include "platform/PromptService.h"
 #include "platform/Sleeper.h"
 
@@ -50,6 +52,7 @@ void FirmwareUpdateProgressWindow::launchForAdapter (FirmwareOperation& firmware
 
 void FirmwareUpdateProgressWindow::run()
 {
+    JobLog::started (getAlertWindow()->getName());
     showStatus (updatingText);
     showProgress (movingBar);
 
@@ -98,7 +101,9 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
 
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = describeOutcome (userPressedCancel && !succeeded());
+    const bool cancelled = userPressedCancel && !succeeded();
+    const auto outcome = describeOutcome (cancelled);
+    JobLog::ended (getAlertWindow()->getName(), cancelled ? "cancelled" : success ? "succeeded" : "failed");
     prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
                     outcome.message);
     delete this;

@@ -6,6 +6,7 @@
 #include "controller/MainController.h"
 
 #include "OrvVersion.h"
+#include "app/ui/BoxLog.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
@@ -137,7 +138,8 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
         juce::Timer::callAfterDelay (options.focusDelayMs,
                                      [self]
                                      {
-                                         if (self != nullptr && self->isShowing())
+                                         // Not away from a field of the view the user is typing in.
+                                         if (self != nullptr && self->isShowing() && !self->hasKeyboardFocus (true))
                                              self->grabKeyboardFocus();
                                      });
 }
@@ -322,7 +324,8 @@ void MonitorControllerComponent::openAdapterPanel()
     { FirmwareUpdateProgressWindow::launchForAdapter (c.getFirmware(), p); };
     auto panel = std::make_unique<AdapterInfoComponent> (std::move (latest), prompts, std::move (actions), this);
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
-    juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
+    BoxLog::watch (box, "Adapter panel");
 }
 
 void MonitorControllerComponent::lookAndFeelChanged()
@@ -542,6 +545,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     const auto word = MainViewState::clickModeWords()[index];
+    juce::Logger::writeToLog ("Click mode: " + word);
 
     if (hexLayout != nullptr)
         hexLayout->setClickMode (word);

@@ -1,10 +1,12 @@
 #include "layout/ui/HexTestComponent.h"
 
+#include "app/ui/BoxLog.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
 #include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
+#include "layout/DeviceWindowTitles.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/GridColours.h"
 
@@ -592,5 +594,7 @@ void HexTestComponent::launchCallOutBox (std::unique_ptr<juce::Component> conten
     if (content == nullptr)
         return;
 
-    juce::CallOutBox::launchAsynchronously (std::move (content), getScreenBounds(), nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), getScreenBounds(), nullptr);
+    const auto title = "Device panel " + (device.has_value() ? DeviceWindowTitles::identity (*device) : getName());
+    BoxLog::watch (box, title);
 }
