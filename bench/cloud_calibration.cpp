@@ -6,7 +6,7 @@
 // parsed (goal: a median within 5 ms, against the 1000 ms period).
 #include "cloud/CloudCalibrationArchive.h"
 #include "cloud/CloudCalibrationClients.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "devices/results/ResultJson.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -100,7 +100,7 @@ void progressTick (benchmark::State& state)
     progress = progress.substring (0, static_cast<int> (progressBytes) - 4) + "1]}";
     server.calibration().scriptReply ("toorvJSON.php", progress.toStdString(), -1);
 
-    JuceHttpClient http;
+    CurlHttpClient http;
     CloudCalibrationContext context;
     context.http = &http;
     context.calibrationRoot = server.getUrls().roomCalibrationRoot;

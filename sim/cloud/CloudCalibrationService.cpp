@@ -371,6 +371,19 @@ CloudCalibrationService::Answer CloudCalibrationService::runCalibration (Session
     runScript = {};
     session.running = true;
     session.runEnded = false;
+
+    if (script.holdOpen)
+    {
+        constexpr int lookEveryMs = 1000;
+
+        while (waitUnlessStopped (guard, lookEveryMs))
+        {
+        }
+
+        Answer answer;
+        answer.hangUp = true;
+        return answer;
+    }
     const auto policy = session.policy;
     const auto upload = session.upload;
     const auto folder = session.folder;

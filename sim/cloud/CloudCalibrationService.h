@@ -33,10 +33,11 @@ public:
     /** What the stand-in does with the next run request. */
     struct RunScript
     {
-        juce::String endWord; // answered in place of the computed word ("" for the computed one)
-        int delayMs = 0;      // waited before the answer
-        bool hangUp = false;  // no answer: the connection closes once the result is computed
-        int runningPolls = 0; // result polls answered with the running word first
+        juce::String endWord;  // answered in place of the computed word ("" for the computed one)
+        int delayMs = 0;       // waited before the answer
+        bool hangUp = false;   // no answer: the connection closes once the result is computed
+        int runningPolls = 0;  // result polls answered with the running word first
+        bool holdOpen = false; // no answer and no result until the server stops, as a run that never ends
     };
 
     /** One answer: hangUp closes the connection without a reply. */

@@ -367,6 +367,39 @@ struct CloudServer::Impl
                                                return false; // the connection ends without the rest
                                            });
             break;
+        case CloudFault::slowReply:
+            response.set_content_provider (slowReplyBytes, textContent,
+                                           [this] (size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                                               std::unique_lock<std::mutex> wait (lock);
+
+                                               if (released.wait_for (wait,
+                                                                      std::chrono::milliseconds (slowReplyEveryMs),
+                                                                      [this] { return stopping; }))
+                                                   return false;
+
+                                               wait.unlock();
+                                               const auto size = std::min (trickleBytes, slowReplyBytes - offset);
+                                               return sink.write (std::string (size, 'x').data(), size);
+                                           });
+            break;
+        case CloudFault::unannouncedHugeReply:
+            response.set_chunked_content_provider (textContent,
+                                                   [] (size_t offset, httplib::DataSink& sink)
+                                                   {
+                                                       constexpr size_t piece = 64 * 1024;
+
+                                                       if (offset >= unannouncedReplyBytes)
+                                                           sink.done();
+                                                       else
+                                                           sink.write (std::string (piece, 'x').data(), piece);
+
+                                                       return true;
+                                                   });
+            break;
+        case CloudFault::redirectToRoot:
+            response.set_redirect ("/");
+            break;
         case CloudFault::trickleReply:
             response.set_content_provider (hugeReplyBytes, textContent,
                                            [this] (size_t, size_t, httplib::DataSink& sink)

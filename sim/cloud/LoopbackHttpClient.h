@@ -21,8 +21,5 @@ public:
     HttpDownload download (const juce::String& address, const std::vector<HttpParameter>& parameters,
                            const juce::File& target, juce::int64 maxBytes, int timeoutMs,
                            const HttpOptions& options = {}) override;
-
-    /** "name=value&..." with every byte but the unreserved ones as %XX. */
-    static std::string encode (const std::vector<HttpParameter>& parameters);
 };
 } // namespace sim

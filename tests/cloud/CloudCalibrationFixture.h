@@ -50,7 +50,7 @@ public:
         c.calibrationFolder = folder.get();
         c.platform = &platform;
         c.account = [this] { return account; };
-        c.refreshAccount = [this] { ++refreshes; };
+        c.refreshAccount = [this] (const std::atomic<bool>&) { ++refreshes; };
         c.readMacSetting = [this] { return macSetting; };
         c.storeMac = [this] (const juce::String& mac) { macSetting = mac; };
         c.sendVelda = [] { return false; };

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "cloud/SupportRequest.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 /** The cloud stand-in on a loopback port for the test, the real HTTP client, and the log lines. */
 class CloudServerFixture : public ::testing::Test
@@ -45,6 +48,22 @@ protected:
         return c;
     }
 
+    /** Waits until the stand-in received a request whose path ends in the script (no time limit:
+        the test's watchdog ends a hang). */
+    void waitForRequestTo (const juce::String& script) const
+    {
+        const auto received = [&]
+        {
+            for (const auto& request : server.getRequestLog())
+                if (request.path.endsWith (script))
+                    return true;
+            return false;
+        };
+
+        while (!received())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
     /** The paths the stand-in received, in order. */
     juce::StringArray requestedPaths() const
     {
@@ -57,6 +76,6 @@ protected:
     }
 
     sim::CloudServer server{defaultScenario()};
-    JuceHttpClient http;
+    CurlHttpClient http;
     LogCapture logs;
 };

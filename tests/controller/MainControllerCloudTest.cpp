@@ -1,4 +1,4 @@
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "controller/CloudService.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerFixture.h"
@@ -58,7 +58,7 @@ protected:
     }
 
     sim::CloudServer server;
-    JuceHttpClient realHttp;
+    CurlHttpClient realHttp;
     std::unique_ptr<juce::PropertiesFile> settings;
 };
 } // namespace

@@ -359,8 +359,10 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
         access.setupsFolder = juce::File (controller->getSetupFilesFolder());
         return access;
     };
-    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
-    { return controller->getCloud().login (email, password, keep); };
+    cloud.attemptLogin =
+        [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
+    { return controller->getCloud().attemptLogin (email, password, keep, &cancel); };
+    cloud.completeLogin = [this] (const PendingLogin& login) { return controller->getCloud().completeLogin (login); };
     cloud.localSetupName = [this] { return juce::File (controller->getSetupPath()).getFileNameWithoutExtension(); };
     cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
     cloud.supportContext = [this] { return makeSupportContext(); };

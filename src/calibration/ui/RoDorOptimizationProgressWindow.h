@@ -53,8 +53,4 @@ public:
         real time). */
     static bool launch (const Request& request, std::shared_ptr<WooferSystemOptimisationTarget> target,
                         Completion completion, Sleeper* cloudSleeper = nullptr);
-
-    /** The cancel waits this long for the worker; the local optimiser is killed and the cloud
-        service told at once, but the cloud's cancel report may take a few seconds. */
-    static constexpr int stopTimeoutMs = 10000;
 };

@@ -2,7 +2,7 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/Utils.h"
 #include "calibration/ui/ProfilerComponent.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/AcousticEditing.h"
 #include "controller/GroupSettingsOperations.h"
@@ -949,7 +949,7 @@ protected:
     }
 
     sim::CloudServer server;
-    JuceHttpClient realHttp;
+    CurlHttpClient realHttp;
 };
 
 TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)

@@ -191,7 +191,7 @@ TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDe
         c.calibrationFolder = juce::File (controller->getCalibrationFolder());
         c.platform = &platform;
         c.account = [account] { return account; };
-        c.refreshAccount = [] {};
+        c.refreshAccount = [] (const std::atomic<bool>&) {};
         c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
         c.storeMac = [] (const juce::String&) {};
         c.sendVelda = [] { return false; };

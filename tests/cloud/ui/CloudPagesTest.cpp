@@ -3,7 +3,9 @@
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudSetupListPage.h"
+#include "controller/CloudService.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
 
@@ -51,11 +53,13 @@ protected:
             a.listTimeoutMs = a.spaceTimeoutMs = a.transferTimeoutMs = a.deleteTimeoutMs = shortTimeoutMs;
             return a;
         };
-        s.login = [this] (const juce::String& email, const juce::String& password, bool keep)
+        s.attemptLogin =
+            [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
         {
             keptLogin = keep;
-            return Utils::Login (http, server.getUrls().communityRoot, email, password, *settings, shortTimeoutMs);
+            return cloud().attemptLogin (email, password, keep, &cancel);
         };
+        s.completeLogin = [this] (const PendingLogin& login) { return cloud().completeLogin (login); };
         s.localSetupName = [] { return juce::String ("Studio"); };
         s.makeArchive = [] { return false; };
         s.readSetup = [this] (const juce::File& file)
@@ -65,6 +69,21 @@ protected:
         };
         s.showMainView = [this] { ++mainViews; };
         return s;
+    }
+
+    /** The program's cloud service on the stand-in, with the settings of the test. */
+    CloudService& cloud()
+    {
+        if (cloudService == nullptr)
+        {
+            cloudService = std::make_unique<CloudService> (
+                http, *settings, platform,
+                CloudService::Setup{server.getHostRoot(), server.getHostRoot(), server.getHostRoot(),
+                                    CloudTimeouts{shortTimeoutMs, shortTimeoutMs}});
+            cloudService->initialise (folder.getFile());
+        }
+
+        return *cloudService;
     }
 
     static void waitUntil (const std::function<bool()>& done)
@@ -115,6 +134,8 @@ protected:
     TemporaryFolder folder;
     juce::File setups;
     std::unique_ptr<juce::PropertySet> settings;
+    FolderPlatformInfo platform{folder.getFile()};
+    std::unique_ptr<CloudService> cloudService;
     ScriptedPromptService prompts;
     std::shared_ptr<RecordingBrowserLauncher> browser = std::make_shared<RecordingBrowserLauncher>();
     juce::StringArray readFiles;
