@@ -397,6 +397,16 @@ struct CloudServer::Impl
                                                        return true;
                                                    });
             break;
+        case CloudFault::lateReply:
+        {
+            if (released.wait_for (guard, std::chrono::milliseconds (lateReplyMs), [this] { return stopping; }))
+                break;
+
+            const auto reply = normalAnswer (endpoint, request);
+            response.status = reply.status;
+            response.set_content (reply.body, reply.contentType);
+            break;
+        }
         case CloudFault::redirectToRoot:
             response.set_redirect ("/");
             break;

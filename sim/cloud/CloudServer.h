@@ -45,6 +45,7 @@ enum class CloudFault
     slowReply,            // status 200 and a short reply sent a few bytes at a time, never still for long
     unannouncedHugeReply, // status 200, 2 MB sent in chunks without announcing the length
     redirectToRoot,       // status 302 to the host root
+    lateReply,            // the normal answer, after lateReplyMs
     notFound,             // status 404 with a body
     status500,            // status 500 with a body
     garbledBody,          // status 200, bytes that are no text, no JSON and no zip
@@ -94,6 +95,7 @@ public:
     static constexpr size_t slowReplyBytes = 2048;      // a slow reply's length
     static constexpr int slowReplyEveryMs = 20;         // ... a trickle's bytes this often (about 0.6 s)
     static constexpr size_t unannouncedReplyBytes = 2000000;
+    static constexpr int lateReplyMs = 500;
     static constexpr int everyTime = -1;   // a fault or reply for every following request
     static constexpr int slotsPerUser = 3; // setups kept per user; the space is "Full" then
     static constexpr const char* pingReply = "success";

@@ -15,6 +15,7 @@
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WatchedHttpClient.h"
 
 namespace
 {
@@ -935,7 +936,7 @@ protected:
         startController (
             [this] (MainController::Services& s)
             {
-                s.http = &realHttp;
+                s.http = &watchedHttp;
                 s.productionHostRoot = server.getHostRoot();
                 s.cloudTimeouts = CloudTimeouts{300, 300};
             });
@@ -950,6 +951,7 @@ protected:
 
     sim::CloudServer server;
     CurlHttpClient realHttp;
+    WatchedHttpClient watchedHttp{realHttp};
 };
 
 TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
@@ -964,7 +966,9 @@ TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
 
     EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout", "Services", "Get Support"}));
 
+    const auto requestsBefore = watchedHttp.onMessageThread();
     choose (MenuItems::userMenu, MenuItems::User::logout);
+    EXPECT_EQ (watchedHttp.onMessageThread(), requestsBefore) << "the window never waits for the cloud";
     EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
     EXPECT_FALSE (controller->isLoggedIn());
     EXPECT_EQ (lastReportTitle(), "Logged out");

@@ -290,6 +290,31 @@ TEST_F (CloudPagesTest, LoginOutcomesAreShownOnThePage)
     EXPECT_EQ (logs.count ("se&cret"), 0) << "no password in the log";
 }
 
+// Leaving the login page while its login runs (Cancel, another page, the language rebuilt) leaves
+// the user logged out: the request ends and its answer, even a successful one, takes no effect.
+TEST_F (CloudPagesTest, ALoginLeftBeforeItsAnswerStaysLoggedOut)
+{
+    server.injectFault (sim::CloudEndpoint::login, sim::CloudFault::lateReply);
+    {
+        CloudLogin page (services());
+        page.getEmailEditor().setText ("ann@example.org", true);
+        page.getPasswordEditor().setText ("se&cret #%ü", true);
+        page.buttonClicked (&page.getLoginButton());
+        waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::login));
+        ASSERT_TRUE (page.isLoggingIn());
+    } // the page goes while the service has not answered yet
+
+    // The login's thread has ended (a bound for a hang, not a measure) and the late answer came.
+    waitUntil ([] { return BackgroundVersionCheck::getRunningCount() == 0; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * sim::CloudServer::lateReplyMs);
+
+    EXPECT_EQ (BackgroundVersionCheck::getRunningCount(), 0);
+    EXPECT_EQ (settings->getValue ("LoginID", "none"), "none");
+    EXPECT_FALSE (cloud().getAccountState().loggedIn);
+    EXPECT_TRUE (prompts.getShown().empty()) << "nothing is said for a page that has gone";
+    EXPECT_EQ (requestsTo ("getuserlogininfo.php"), 0) << "no account fetched for a login left";
+}
+
 TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
 {
     // The stand-in keeps an archive of "Studio" for user 17.
@@ -361,4 +386,54 @@ TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
     EXPECT_EQ (readFiles.size(), 0);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the cancelled download remains";
+}
+
+// A save or an open whose transfer waits for a reply that never comes (the service silent, the
+// time-out minutes long) ends at once when the program closes: the window is cancelled, its worker
+// ends without being killed, nothing is shown and no archive is left behind.
+TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
+{
+    server.storeSetup ("17", "Studio.tyr", "stored");
+
+    struct Case
+    {
+        const char* name;
+        sim::CloudEndpoint endpoint;
+        std::function<CloudProgressThread*(const CloudPageServices&)> make;
+    };
+
+    const Case cases[] = {
+        {"save", sim::CloudEndpoint::setupUpload,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudSaveThread (s); }},
+        {"open", sim::CloudEndpoint::setupDownload,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.clearRequestLog();
+        server.injectFault (c.endpoint, sim::CloudFault::noAnswer);
+        auto s = services();
+        const auto shortAccess = s.storageAccess;
+        s.storageAccess = [shortAccess]
+        {
+            auto a = shortAccess();
+            a.transferTimeoutMs = 600000; // only the cancel ends this transfer
+            return a;
+        };
+        s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+
+        c.make (s)->launchThread();
+        waitForRequestTo (sim::CloudServer::pathOf (c.endpoint));
+        ASSERT_EQ (CloudProgressThread::getLiveCount(), 1);
+
+        CloudProgressThread::shutdownAll();
+
+        EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+        EXPECT_EQ (logs.count ("killing thread by force"), 0);
+        EXPECT_TRUE (prompts.getShown().empty());
+        EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
+            << "no archive remains";
+    }
 }
