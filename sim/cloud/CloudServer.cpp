@@ -351,8 +351,11 @@ struct CloudServer::Impl
             response.set_content (notFoundBody, "text/html");
             break;
         case CloudFault::noAnswer:
-            released.wait_for (guard, longestHang, [this] { return stopping; });
+        {
+            const auto round = releaseRound;
+            released.wait_for (guard, longestHang, [this, round] { return stopping || releaseRound != round; });
             break;
+        }
         case CloudFault::stallMidReply:
             // The provider runs once the handler returned, without the lock.
             response.set_content_provider (stalledReplyBytes, textContent,
@@ -621,6 +624,7 @@ struct CloudServer::Impl
     mutable std::mutex lock; // guards everything below
     std::condition_variable released;
     bool stopping = false;
+    int releaseRound = 0; // raised by releaseHeld()
     CloudScenario scenario;
     int nextUserId = firstNewUserId;
     int nextSession = 1;
@@ -803,6 +807,15 @@ void CloudServer::scriptReply (CloudEndpoint endpoint, int status, const std::st
 CloudCalibrationService& CloudServer::calibration()
 {
     return impl->calibration;
+}
+
+void CloudServer::releaseHeld()
+{
+    {
+        const std::lock_guard<std::mutex> guard (impl->lock);
+        ++impl->releaseRound;
+    }
+    impl->released.notify_all();
 }
 
 void CloudServer::clearFaults()

@@ -139,6 +139,10 @@ public:
     /** Back to the scenario's answers. */
     void clearFaults();
 
+    /** Ends the waits of the requests held without an answer so far (noAnswer), whose clients may
+        have gone: their threads are free again. */
+    void releaseHeld();
+
     /** The setups kept for a user id: listed name ("<name>.tyr") and the archive's bytes, in order. */
     std::vector<std::pair<juce::String, std::string>> getStoredSetups (const juce::String& userId) const;
 

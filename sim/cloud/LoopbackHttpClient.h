@@ -5,7 +5,7 @@
 namespace sim
 {
 /** An HTTP client for the loopback stand-ins on cpp-httplib: the same exchanges as the program's
-    client, without its polling pauses, for tests that make hundreds of requests (a queue of a
+    client on cpp-httplib's own client, for tests that make hundreds of requests (a queue of a
     hundred polls). Addresses are "http://host:port/path"; parameters are encoded in order; the
     time-out is the read time-out; the cancel flag is looked at while the body arrives. */
 class LoopbackHttpClient final : public HttpClient

@@ -63,7 +63,7 @@ public:
     static constexpr const char* noMacAddress = "NoMacAddress";
 
     /** The longest wait of each closing report after a cancel. */
-    static constexpr int closingTimeoutMs = 300;
+    static constexpr int closingTimeoutMs = 250;
 
     CloudCalibrationClient (const CloudCalibrationPolicy& policy, CloudCalibrationContext context,
                             CloudCalibrationOwner* owner);
@@ -114,7 +114,7 @@ public:
     void stopCloudCalibration();
 
     /** Ends the steps in progress: every request of a step and every wait of the driver ends
-        within about a second. Any thread. */
+        within tens of milliseconds. Any thread. */
     void cancel();
     bool isCancelled() const { return cancelled.load(); }
 

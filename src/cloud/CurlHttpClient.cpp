@@ -349,10 +349,12 @@ HttpDownload CurlHttpClient::download (const juce::String& address, const std::v
         return result;
 
     // The body goes beside the target and takes its place only when it is whole. Unbuffered: each
-    // piece's write is checked as it happens and nothing is left to flush (a flush would sync the
-    // whole archive to the disk before it is even unpacked).
+    // piece's write is checked as it happens and nothing is left to flush. The file is new (no
+    // truncation, whose flush would sync the file to the disk: milliseconds at every progress tick).
     const auto partial = target.getSiblingFile ("." + target.getFileName() + ".download");
-    partial.deleteFile();
+
+    if (!partial.deleteFile())
+        return result;
     bool written = true;
     juce::int64 bytes = 0;
     HttpEnd end = HttpEnd::noAnswer;
@@ -361,7 +363,7 @@ HttpDownload CurlHttpClient::download (const juce::String& address, const std::v
     {
         juce::FileOutputStream out (partial, 0);
 
-        if (out.failedToOpen() || !out.setPosition (0) || !out.truncate().wasOk())
+        if (out.failedToOpen())
             return result;
 
         // The body of another status than 200 (an error page) is read and dropped.

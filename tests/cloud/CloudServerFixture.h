@@ -16,7 +16,7 @@ class CloudServerFixture : public ::testing::Test
 protected:
     /** Short time-outs: a request left unanswered ends the test's wait quickly, yet long enough for
         a reply of a few megabytes over loopback in a sanitizer build on a busy machine, so that
-        the size limit, not the deadline, is what ends it. */
+        the size limit, not the stall time-out, is what ends it. */
     static constexpr int shortTimeoutMs = 1500;
 
     void SetUp() override { ASSERT_TRUE (server.start()); }

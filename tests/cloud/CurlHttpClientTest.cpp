@@ -207,6 +207,7 @@ TEST_F (CurlHttpClientTest, ACancelEndsAnExchangeThatWaitsForAReplyThatNeverCome
         waitForRequestTo (sim::CloudServer::pathOf (c.endpoint));
         cancel = true;
         caller.join();
+        server.releaseHeld();
 
         EXPECT_EQ (end, HttpEnd::cancelled);
         EXPECT_FALSE (target.exists());

@@ -369,3 +369,23 @@ TEST_F (CloudWindowCancel, TheWooferSystemWindowEndsWithinItsStopTimeWhileTheRun
     EXPECT_EQ (outcome->kind, WooferSystemOptimisationEnd::Outcome::Kind::cancelled);
     expectEndedCleanly (CloudBassWeld::current);
 }
+
+// The host goes silent as the user cancels: the cancel word and the session's end are still sent,
+// each waited for briefly, and the window ends within its stop time-out all the same.
+TEST_F (CloudWindowCancel, ACancelStillEndsWithinTheStopTimeWhenTheHostFallsSilent)
+{
+    auto launch = launchOf (RoomOptimiser::cloudVersion2);
+    launch.loudspeakerCount = 1;
+    launch.cloudContext = [this] { return cloudContext(); };
+    ASSERT_TRUE (RoomFit2ProgressWindow::launch (launch));
+
+    runUntil ([&] { return requestsTo (CloudCalibrationPolicy::roomFit2().runScript) == 1; });
+    server.calibration().fallSilent ("DbUpdateStatus.php");
+    server.calibration().fallSilent ("sessiondestroy.php");
+    cancelOnceRunning (CloudCalibrationPolicy::roomFit2().runScript);
+    runUntil ([this] { return result.has_value(); });
+
+    ASSERT_TRUE (result.has_value());
+    EXPECT_EQ (result->status, RoomOptimisationResult::Status::cancelled);
+    expectEndedCleanly (CloudRoomFit2::current);
+}

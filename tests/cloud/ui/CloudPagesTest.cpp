@@ -360,7 +360,7 @@ TEST_F (CloudPagesTest, ReplaceThreadWithAFailedCopySendsNoDeleteAndTheWindowGoe
 }
 
 // A window still transferring when the program closes is cancelled and waited for: its worker
-// ends at the next chunk, nothing is shown and no part of the download is left behind.
+// ends at once, nothing is shown and no part of the download is left behind.
 TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
