@@ -14,6 +14,7 @@ class MainControllerCloudTest : public ControllerFixture
 {
 protected:
     static constexpr int shortTimeoutMs = 300;
+    static constexpr int minuteMs = 60000;
 
     static sim::CloudScenario baseScenario()
     {
@@ -42,15 +43,22 @@ protected:
         server.stop();
     }
 
-    MainController& startOnServer (const juce::String& storedLoginId)
+    /** The services of a controller on the stand-in, the login id stored. */
+    MainController::Services servicesOnServer (const juce::String& storedLoginId, HttpClient& client,
+                                               int timeoutMs = shortTimeoutMs)
     {
         settings->setValue ("LoginID", storedLoginId);
         auto s = services();
-        s.http = &realHttp;
+        s.http = &client;
         s.productionHostRoot = server.getHostRoot();
         s.userSettings = settings.get();
-        s.cloudTimeouts = CloudTimeouts{shortTimeoutMs, shortTimeoutMs};
-        return start (std::move (s));
+        s.cloudTimeouts = CloudTimeouts{timeoutMs, timeoutMs};
+        return s;
+    }
+
+    MainController& startOnServer (const juce::String& storedLoginId)
+    {
+        return start (servicesOnServer (storedLoginId, realHttp));
     }
 
     juce::StringArray requestedPaths() const
@@ -193,13 +201,7 @@ TEST_F (MainControllerCloudTest, TheStartupCheckOnASilentHostHoldsNeitherTheWind
         server.injectFault (endpoint, sim::CloudFault::noAnswer, sim::CloudServer::everyTime);
 
     WatchedHttpClient watched (realHttp);
-    settings->setValue ("LoginID", "L-100");
-    auto s = services();
-    s.http = &watched;
-    s.productionHostRoot = server.getHostRoot();
-    s.userSettings = settings.get();
-    s.cloudTimeouts = CloudTimeouts{60000, 60000}; // only the shutdown ends these requests
-    create (std::move (s));
+    create (servicesOnServer ("L-100", watched, minuteMs)); // only the shutdown ends these requests
     controller->initialise (versionText);
     runCommands();
 
@@ -217,13 +219,7 @@ TEST_F (MainControllerCloudTest, TheStartupCheckOnASilentHostHoldsNeitherTheWind
 TEST_F (MainControllerCloudTest, LoggingOutOnASilentHostIsAtOnceAndAsksTheHostElsewhere)
 {
     WatchedHttpClient watched (realHttp);
-    settings->setValue ("LoginID", "L-100");
-    auto s = services();
-    s.http = &watched;
-    s.productionHostRoot = server.getHostRoot();
-    s.userSettings = settings.get();
-    s.cloudTimeouts = CloudTimeouts{60000, 60000};
-    auto& c = start (std::move (s));
+    auto& c = start (servicesOnServer ("L-100", watched, minuteMs));
     ASSERT_TRUE (c.isLoggedIn());
     server.injectFault (sim::CloudEndpoint::nonLoggedUser, sim::CloudFault::noAnswer, sim::CloudServer::everyTime);
     const auto before = watched.onMessageThread();

@@ -80,6 +80,31 @@ protected:
         return status.startsWith ("Calibrated");
     }
 
+    /** A cloud client's context on the stand-in for the logged-in user "17". */
+    CloudCalibrationContext cloudContextOn (const sim::CloudServer& server, HttpClient& client)
+    {
+        CloudCalibrationContext c;
+        c.http = &client;
+        c.calibrationRoot = server.getUrls().roomCalibrationRoot;
+        c.geolocationRoot = server.getHostRoot();
+        c.calibrationFolder = juce::File (controller->getCalibrationFolder());
+        c.platform = &platform;
+        c.account = []
+        {
+            CloudAccountState account;
+            account.loginState = "loggedin";
+            account.loginId = "L-100";
+            account.userId = "17";
+            account.userName = "Ann Example";
+            return account;
+        };
+        c.refreshAccount = [] (const std::atomic<bool>&) {};
+        c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
+        c.storeMac = [] (const juce::String&) {};
+        c.sendVelda = [] { return false; };
+        return c;
+    }
+
     ScriptedPromptService prompts;
     std::optional<RoomOptimisationResult> result;
 };
@@ -173,11 +198,6 @@ TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDe
     sim::CloudServer server (scenario);
     ASSERT_TRUE (server.start());
     sim::LoopbackHttpClient http;
-    CloudAccountState account;
-    account.loginState = "loggedin";
-    account.loginId = "L-100";
-    account.userId = "17";
-    account.userName = "Ann Example";
     calibrationFile ("toroomfit.json").replaceWithText (R"({"setupname": "a.tyr", "nmultipoint": 0, "speakers": [
                 {"uid": "1001", "type": "mon", "model": "Q606A", "levelsweep": 0.0}]})");
     Recordings::write (calibrationFile ("1001.wav"), Recordings::Signal{});
@@ -186,21 +206,7 @@ TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDe
     auto launch = launchOf (RoomOptimiser::cloudVersion2);
     launch.loudspeakerCount = 1;
     launch.sleeper = &sleeper;
-    launch.cloudContext = [&]
-    {
-        CloudCalibrationContext c;
-        c.http = &http;
-        c.calibrationRoot = server.getUrls().roomCalibrationRoot;
-        c.geolocationRoot = server.getHostRoot();
-        c.calibrationFolder = juce::File (controller->getCalibrationFolder());
-        c.platform = &platform;
-        c.account = [account] { return account; };
-        c.refreshAccount = [] (const std::atomic<bool>&) {};
-        c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
-        c.storeMac = [] (const juce::String&) {};
-        c.sendVelda = [] { return false; };
-        return c;
-    };
+    launch.cloudContext = [&] { return cloudContextOn (server, http); };
 
     ASSERT_TRUE (RoomFit2ProgressWindow::launch (launch));
     ASSERT_NE (RoomFit2ProgressWindow::getRunning(), nullptr);
@@ -246,29 +252,7 @@ protected:
 
     ~CloudWindowCancel() override { server.stop(); }
 
-    CloudCalibrationContext cloudContext()
-    {
-        CloudCalibrationContext c;
-        c.http = &http;
-        c.calibrationRoot = server.getUrls().roomCalibrationRoot;
-        c.geolocationRoot = server.getHostRoot();
-        c.calibrationFolder = juce::File (controller->getCalibrationFolder());
-        c.platform = &platform;
-        c.account = []
-        {
-            CloudAccountState account;
-            account.loginState = "loggedin";
-            account.loginId = "L-100";
-            account.userId = "17";
-            account.userName = "Ann Example";
-            return account;
-        };
-        c.refreshAccount = [] (const std::atomic<bool>&) {};
-        c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
-        c.storeMac = [] (const juce::String&) {};
-        c.sendVelda = [] { return false; };
-        return c;
-    }
+    CloudCalibrationContext cloudContext() { return cloudContextOn (server, http); }
 
     int requestsTo (const juce::String& script) const
     {
