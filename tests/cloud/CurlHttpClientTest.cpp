@@ -268,7 +268,7 @@ class SlowUplink : public CurlHttpClientTest
 protected:
     static constexpr int bytesPerSecond = 2000000;
     static constexpr size_t archiveBytes = 3000000;
-    static constexpr int stallMs = 750; // half the whole upload's time
+    static constexpr int stallMs = 1000; // two thirds of the upload's time at the rate
 
     void SetUp() override
     {
