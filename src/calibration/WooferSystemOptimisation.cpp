@@ -264,7 +264,7 @@ void WooferSystemOptimisation::runCloud()
     if (cancelRequested)
         return;
 
-    if (target == nullptr || !target->checkCloudServer())
+    if (target == nullptr || !target->checkCloudServer (&cancelRequested))
     {
         fail (TRANS ("The cloud server does not answer. Please check the internet connection and try again."));
         return;

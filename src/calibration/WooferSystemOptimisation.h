@@ -18,8 +18,8 @@ class WooferSystemOptimisationTarget
 public:
     virtual ~WooferSystemOptimisationTarget() = default;
 
-    /** True when the cloud service answers. */
-    virtual bool checkCloudServer() = 0;
+    /** True when the cloud service answers; the cancel flag ends the request. */
+    virtual bool checkCloudServer (const std::atomic<bool>* cancel) = 0;
 
     /** The service, the user's identity and the machine for the cloud client. */
     virtual CloudCalibrationContext makeCloudContext() = 0;

@@ -12,9 +12,10 @@
     on the service's side). Progress goes to the sink at 0.2 before the upload, 0.4 before the
     run, 0.6 after it, 0.8 before unpacking and 1.0 after a complete success.
 
-    cancel() may come from any thread: the step in progress and every wait end within about a
-    second, the cancel word is reported ("WaitingCanceled" while queued, else "CalCanceled"), the
-    session ended and the client deleted. One sequence per client class runs at a time. */
+    cancel() may come from any thread: the step in progress and every wait end at once, the cancel
+    word is reported ("WaitingCanceled" while queued, else "CalCanceled") and the session ended,
+    each briefly (CloudCalibrationClient::closingTimeoutMs), and the client deleted: the whole
+    stays well within a second. One sequence per client class runs at a time. */
 class CloudCalibrationSequence
 {
 public:

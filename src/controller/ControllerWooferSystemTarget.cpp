@@ -5,9 +5,9 @@
 
 ControllerWooferSystemTarget::ControllerWooferSystemTarget (MainController& c) : controller (c) {}
 
-bool ControllerWooferSystemTarget::checkCloudServer()
+bool ControllerWooferSystemTarget::checkCloudServer (const std::atomic<bool>* cancel)
 {
-    return controller.checkCloudServer();
+    return controller.checkCloudServer (cancel);
 }
 
 CloudCalibrationContext ControllerWooferSystemTarget::makeCloudContext()

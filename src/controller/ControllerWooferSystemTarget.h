@@ -12,7 +12,7 @@ class ControllerWooferSystemTarget final : public WooferSystemOptimisationTarget
 public:
     explicit ControllerWooferSystemTarget (MainController& controller);
 
-    bool checkCloudServer() override;
+    bool checkCloudServer (const std::atomic<bool>* cancel) override;
     CloudCalibrationContext makeCloudContext() override;
     juce::String getSetupPath() override;
     juce::File getSetupFilesFolder() override;

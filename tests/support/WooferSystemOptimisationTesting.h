@@ -10,7 +10,7 @@
 class RecordingWooferSystemTarget final : public WooferSystemOptimisationTarget
 {
 public:
-    bool checkCloudServer() override
+    bool checkCloudServer (const std::atomic<bool>*) override
     {
         add ("checkCloudServer");
         return serverAnswers;

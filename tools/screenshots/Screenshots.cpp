@@ -29,7 +29,7 @@
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "calibration/ui/SyncTuneComponent.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
@@ -536,8 +536,8 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
         writePng (help.createComponentSnapshot (help.getLocalBounds()), folder.getChildFile ("help-" + theme + ".png"));
     help.setVisible (false);
 
-    auto about =
-        std::make_unique<ORVAbout> ([] { return juce::String ("no"); }, std::make_shared<RecordingBrowserLauncher>());
+    auto about = std::make_unique<ORVAbout> ([] (const std::atomic<bool>&) { return juce::String ("no"); },
+                                             std::make_shared<RecordingBrowserLauncher>());
     auto* page = about.get();
 
     for (int i = 0; i < 100 && !page->isVersionCheckDone(); ++i)
@@ -751,7 +751,7 @@ bool renderOptimisationWindows (const juce::String& theme, const juce::File& fol
             account.userName = "Ann Example";
             return account;
         };
-        c.refreshAccount = [] {};
+        c.refreshAccount = [] (const std::atomic<bool>&) {};
         c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
         c.storeMac = [] (const juce::String&) {};
         c.sendVelda = [] { return false; };
@@ -943,7 +943,7 @@ bool renderCloudPages (const juce::String& theme, const juce::File& folder)
     if (!server.start())
         return false;
 
-    JuceHttpClient http;
+    CurlHttpClient http;
     ScriptedPromptService prompts;
     CloudPageServices services;
     services.prompts = &prompts;

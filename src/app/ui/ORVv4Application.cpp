@@ -363,8 +363,10 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
         access.setupsFolder = juce::File (controller->getSetupFilesFolder());
         return access;
     };
-    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
-    { return controller->getCloud().login (email, password, keep); };
+    cloud.attemptLogin =
+        [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
+    { return controller->getCloud().attemptLogin (email, password, keep, &cancel); };
+    cloud.completeLogin = [this] (const PendingLogin& login) { return controller->getCloud().completeLogin (login); };
     cloud.openSetupFile = [this]
     {
         const auto path = controller->getSetupPath();

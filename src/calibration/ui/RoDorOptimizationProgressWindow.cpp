@@ -34,7 +34,7 @@ bool RoDorOptimizationProgressWindow::launch (const Request& request,
     auto* prompts = request.prompts;
 
     auto* window = new CalibrationProgressWindow (
-        TRANS ("Optimizing"), stopTimeoutMs, std::move (job),
+        TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs, std::move (job),
         [prompts, done = std::move (completion)] (CalibrationJob& finished, bool cancelled)
         {
             WooferSystemOptimisationEnd::finish (static_cast<WooferSystemOptimisation&> (finished), cancelled, *prompts,

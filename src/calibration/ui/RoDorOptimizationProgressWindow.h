@@ -54,9 +54,4 @@ public:
         real time). */
     static bool launch (const Request& request, std::shared_ptr<WooferSystemOptimisationTarget> target,
                         Completion completion, Sleeper* cloudSleeper = nullptr);
-
-    /** How long the worker may take to end after a cancel before that is logged (it is waited
-        for, never killed); the local optimiser is killed and the cloud service told at once, but
-        the cloud's cancel report may take a few seconds. */
-    static constexpr int stopTimeoutMs = 10000;
 };

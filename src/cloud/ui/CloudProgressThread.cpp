@@ -47,7 +47,7 @@ CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageSe
 CloudProgressThread::~CloudProgressThread()
 {
     cancel = true;
-    stopThread (stopTimeoutMs); // ends between two chunks, at once with the flag set
+    stopThread (stopTimeoutMs); // the request under way ends at once with the flag set
 
     const juce::ScopedLock sl (liveLock());
     liveThreads().erase (this);

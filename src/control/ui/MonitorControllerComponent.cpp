@@ -688,11 +688,16 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
 
 void MonitorControllerComponent::showUpdateNotice()
 {
-    auto check = options.checkForNewVersion;
+    BackgroundVersionCheck::Job check = [given = options.checkForNewVersion] (const std::atomic<bool>&)
+    { return given(); };
 
-    if (check == nullptr)
-        check = [&http = controller.getHttpClient(), root = controller.getRoomCalibrationRoot()]
-        { return Utils::CheckForNewVersion (http, root, orv::versionString); };
+    if (options.checkForNewVersion == nullptr)
+        check = [&http = controller.getHttpClient(),
+                 root = controller.getRoomCalibrationRoot()] (const std::atomic<bool>& cancel)
+        {
+            return Utils::CheckForNewVersion (http, root, orv::versionString, Utils::newVersionTimeoutMs,
+                                              HttpOptions::cancelledBy (&cancel));
+        };
 
     // The request may take its whole time-out: never on the message thread. The answer reaches
     // the prompt only while this view (and its check) still exists.

@@ -3,7 +3,7 @@
 #include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/AcousticEditing.h"
 #include "controller/GroupSettingsOperations.h"
@@ -17,6 +17,7 @@
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WatchedHttpClient.h"
 
 namespace
 {
@@ -965,7 +966,7 @@ protected:
         startController (
             [this] (MainController::Services& s)
             {
-                s.http = &realHttp;
+                s.http = &watchedHttp;
                 s.productionHostRoot = server.getHostRoot();
                 s.cloudTimeouts = CloudTimeouts{300, 300};
             });
@@ -979,7 +980,8 @@ protected:
     }
 
     sim::CloudServer server;
-    JuceHttpClient realHttp;
+    CurlHttpClient realHttp;
+    WatchedHttpClient watchedHttp{realHttp};
 };
 
 TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
@@ -994,7 +996,9 @@ TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
 
     EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout", "Services", "Get Support"}));
 
+    const auto requestsBefore = watchedHttp.onMessageThread();
     choose (MenuItems::userMenu, MenuItems::User::logout);
+    EXPECT_EQ (watchedHttp.onMessageThread(), requestsBefore) << "the window never waits for the cloud";
     EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
     EXPECT_FALSE (controller->isLoggedIn());
     EXPECT_EQ (lastReportTitle(), "Logged out");
