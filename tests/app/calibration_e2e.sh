@@ -77,6 +77,8 @@ wait_log "$before" "Measurement measured: " 300 "the measurement did not end"
 log_since "$before" | grep -F "Optimisation started (optimiser 1," > /dev/null || fail "the local optimisation was not started"
 answer_box "Calibration Completed" "$before" Return Save 400
 wait_log "$before" "Calibration results applied" 120 "the room calibration's results were not applied"
+# The page takes clicks again once it has the results.
+wait_log "$before" "RoomFit: the results are in" 60 "the room page was not told of its results"
 
 # 4. Confirm RoomFit leads to the phase page (the group has subwoofers and bass management): each
 # subwoofer paired with a monitor by two clicks (the setup file's rings and indices: the Q502A at
@@ -92,6 +94,7 @@ pair_cells 2 8 4235272 1 2 1101828
 before=$(log_mark)
 start_run 394 "Start SyncTune" Start
 answer_box "SyncTune completed" "$before" Return OK 1200
+wait_log "$before" "SyncTune: the results are in" 60 "the phase page was not told of its results"
 
 # 5. Confirm SyncTune leads to the woofer page (the setup has a woofer extension): the R602A at
 # 2/11 paired with the Q207B at 1/3 (a woofer extension first, then its monitor), the mode list
@@ -106,6 +109,7 @@ before=$(log_mark)
 start_run 451 "Start BassWeld" Start
 answer_box "Calibration Completed" "$before" Return Save 1200
 wait_log "$before" "Job ended: Optimizing (finished)" 60 "the woofer-system optimisation did not end"
+wait_log "$before" "BassWeld: the results are in" 60 "the woofer page was not told of its results"
 
 # 6. Confirm BassWeld leads to the main view.
 before=$(log_mark)
