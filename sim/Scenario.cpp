@@ -218,8 +218,11 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
     }
 
     if (device.firmwareUpdate)
-        device.entry.identity.versionsText =
-            SimFirmwareImages::outdatedVersionsText (device.entry.identity.versionsText);
+    {
+        auto& identity = device.entry.identity;
+        identity.versionsText = SimFirmwareImages::outdatedVersionsText (identity.versionsText);
+        identity.nodeInfoText = SimFirmwareImages::outdatedNodeInfoText (identity.nodeInfoText);
+    }
 
     return juce::Result::ok();
 }
@@ -580,8 +583,10 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     device.entry.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.entry.identity.nodeInfoText).toString();
     device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString();
     device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString();
-    device.entry.identity.generation = clampedInt (entry.getProperty ("generation", device.entry.identity.generation),
-                                                   device.entry.identity.generation);
+    // The generation of a catalogued model is the program's; a model of the scenario's own gives its.
+    if (!known.has_value())
+        device.entry.identity.generation = clampedInt (entry.getProperty ("generation", 0), 0);
+
     device.entry.identity.personality = entry.getProperty ("personality", device.entry.identity.personality).toString();
     device.entry.identity.barcode = entry.getProperty ("barcode", device.entry.identity.barcode).toString();
     device.storedSwitchOn = entry.getProperty ("storedSwitchOn", false);

@@ -1,11 +1,13 @@
 #include "devices/ModelFactory.h"
 #include "devices/record/KNetDevice.h"
+#include "firmware/FirmwareImageTables.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/Scenario.h"
 #include "sim/SimFirmwareImages.h"
 #include "sim/SimSleeper.h"
 #include "support/LogCapture.h"
 #include "support/ModelTesting.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,50 @@ TEST_F (ScenarioStatus, AnOutdatedDeviceIsUpdatedAndRestartsWithTheNewVersion)
     EXPECT_EQ (text, "Up-to-date.");
 }
 
+TEST_F (ScenarioStatus, EveryModelWithAnImageIsOfferedItsUpdateAndTakesIt)
+{
+    // Every device model of both image tables (the adapter aside), outdated by the scenario.
+    juce::StringArray models;
+
+    for (const auto& row : FirmwareImageTables::gen1Rows())
+        models.addIfNotAlreadyThere (juce::String (row.text).upToFirstOccurrenceOf (" ", false, false));
+
+    for (const auto& row : FirmwareImageTables::gen2Rows())
+        for (const auto* model : row.models)
+            if (juce::String (model) != sim::SimAdapter::firmwareModel)
+                models.addIfNotAlreadyThere (model);
+
+    juce::StringArray entries;
+
+    for (int i = 0; i < models.size(); ++i)
+        entries.add ("{\"model\": \"" + models[i] + "\", \"uniqueId\": " + juce::String (i + 1) +
+                     ", \"address\": " + juce::String (i + 2) + ", \"firmwareUpdate\": true}");
+
+    load (entries.joinIntoString (","));
+    TempFolder storedSettings;
+
+    for (int i = 0; i < models.size(); ++i)
+    {
+        SCOPED_TRACE (models[i]);
+        auto& outdated = record (i + 2);
+        juce::String text;
+        ASSERT_EQ (outdated.getFirmwareStatus (text), 1) << "an update is offered";
+        EXPECT_TRUE (outdated.startFirmwareUpdate (nullptr, storedSettings.get()))
+            << "the program's updater of its generation updates it";
+
+        // A device that restarted without address is found again and given one.
+        if (!outdated.checkOnline())
+            engine->clearNodeId (i + 2);
+
+        engine->discoverNodes();
+        const int address = engine->findAddress (static_cast<uint32_t> (i + 1));
+        ASSERT_GT (address, 0) << "back on the bus after its restart";
+        outdated.setAddress (address);
+        ASSERT_TRUE (outdated.identify());
+        EXPECT_EQ (outdated.getFirmwareStatus (text), 0) << "runs the image now";
+    }
+}
+
 TEST_F (ScenarioStatus, BadStatusEntriesAreRefusedWithTheirDevice)
 {
     const char* bad[] = {R"({"model": "Q201A", "uniqueId": 1, "levelDb": 300})",
@@ -126,6 +172,9 @@ TEST (SimFirmwareImages, AnOutdatedDeviceRunsTheBuildBeforeItsImage)
                "TYPE-2;MODEL-Q209A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0")
         << "no image for the model";
     EXPECT_EQ (sim::SimFirmwareImages::outdatedVersionsText (""), "");
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedNodeInfoText ("Q305A 3 0003 0105 0212"), "Q305A 3 0010 0200 0200");
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedNodeInfoText ("Q502A 1 0003 0105 0212"), "Q502A 1 0003 0105 0212")
+        << "no image for the model";
 }
 } // namespace
 
