@@ -129,7 +129,8 @@ juce::Result checkAdapterSettings (const juce::var& adapter)
                                checkField (adapter, "microphoneSerial", where, isText, "a text"),
                                checkField (adapter, "plugged", where, isBool, "true or false"),
                                checkField (adapter, "microphone", where, isJsonObject, "an object"),
-                               checkField (adapter, "remoteMicrophone", where, isJsonObject, "an object")})
+                               checkField (adapter, "remoteMicrophone", where, isJsonObject, "an object"),
+                               checkField (adapter, "firmwareFault", where, isJsonObject, "an object")})
         if (result.failed())
             return result;
 
@@ -195,6 +196,17 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
     device.protection = entry.getProperty ("protection", false);
     device.offline = entry.getProperty ("offline", false);
     device.firmwareUpdate = entry.getProperty ("firmwareUpdate", false);
+
+    if (entry.hasProperty ("firmwareFault"))
+    {
+        SimFirmwareFault fault;
+
+        if (const auto read = SimFirmwareFault::fromJson (entry.getProperty ("firmwareFault", {}), fault);
+            read.failed())
+            return read;
+
+        device.firmwareFault = fault;
+    }
 
     if (entry.hasProperty ("levelDb"))
     {
@@ -425,6 +437,19 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
 
     if (const auto adapterChecked = checkAdapterSettings (adapterSettings); adapterChecked.failed())
         return adapterChecked;
+
+    adapterFirmwareFault.reset();
+
+    if (adapterSettings.hasProperty ("firmwareFault"))
+    {
+        SimFirmwareFault fault;
+
+        if (const auto read = SimFirmwareFault::fromJson (adapterSettings.getProperty ("firmwareFault", {}), fault);
+            read.failed())
+            return juce::Result::fail ("adapter: " + read.getErrorMessage());
+
+        adapterFirmwareFault = fault;
+    }
 
     const auto cloudRead = CloudScenario::fromJson (root.getProperty ("cloud", {}), cloud);
 
@@ -693,6 +718,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
             network->unplug();
     }
 
+    if (adapterFirmwareFault.has_value())
+        adapter.getFirmwareReceiver().script (*adapterFirmwareFault);
+
     for (const auto& device : devices)
     {
         auto& added = network->addDevice (SimDeviceFactory::make (device.entry));
@@ -713,6 +741,9 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         if (device.statusWord.has_value())
             status.setStatusWord (device.statusWord);
+
+        if (device.firmwareFault.has_value())
+            added.scriptFirmwareFault (*device.firmwareFault);
 
         if (device.offline)
             added.disappear();

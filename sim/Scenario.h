@@ -51,7 +51,12 @@ namespace sim
     bus from the start. "firmwareUpdate": the device runs older firmware than the simulator's
     images (SimFirmwareImages::outdatedVersionsText), so an update is offered for it. The adapter's
     "softwareVersion" is also its firmware build: below the adapter image's 4444 (the default 2710
-    is) its update is offered.
+    is) its update is offered. A device's (or the adapter's) "firmwareFault" scripts how its
+    firmware updates go wrong (SimFirmwareFault): { "fault": "refusedChunk", "chunk": 12 } refuses
+    the 12th piece of the image, "lostAcknowledgement" loses the answer to it, "powerLost" cuts the
+    power there (the node comes back in recovery mode, the update offered again); "oldBuild" and
+    "neverBack" (no chunk) let the whole image in and bring the node back with its old build, or
+    not at all.
     "room" is how the microphone hears the device while it plays (delay and level), so that
     the recordings of the devices differ. "captures" scripts its measurement attempts in order:
     [ { "peakDb": -3, "averageDb": -9, "reports": 5399, "acknowledge": true }, ... ] (see
@@ -85,6 +90,7 @@ public:
         std::optional<int> statusWord;
         bool offline = false;
         bool firmwareUpdate = false;
+        std::optional<SimFirmwareFault> firmwareFault;   // how its next firmware updates go wrong
         std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
         std::map<uint8_t, SimMicrophone::RoomResponse>
             drivers; // by mute bit: "woofer" 0x10, "middle" 0x08, "tweeter" 0x04
@@ -128,6 +134,7 @@ private:
 
     juce::String name;
     juce::var adapterSettings;
+    std::optional<SimFirmwareFault> adapterFirmwareFault;
     juce::var powerMateSettings;
     CloudScenario cloud;
     std::vector<Device> devices;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sim
 {
@@ -47,7 +48,17 @@ SimAdapter::SimAdapter (const juce::String& modelText) : SimNode (defaultUniqueI
         std::lock_guard<std::mutex> guard (lock);
         flashedTag = tag;
     };
+    firmware.onPowerLost = [this]
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        powerLost = true;
+    };
     setModelText (modelText);
+}
+
+bool SimAdapter::comesBackAfterRestart() const
+{
+    return firmware.getRestartFault() != SimFirmwareFault::Kind::neverBack;
 }
 
 bool SimAdapter::restartWithFlashedFirmware()
@@ -58,8 +69,14 @@ bool SimAdapter::restartWithFlashedFirmware()
         std::lock_guard<std::mutex> guard (lock);
         std::swap (tag, flashedTag);
 
+        if (std::exchange (powerLost, false))
+            return true;
+
         if (!tag.has_value())
             return false;
+
+        if (firmware.getRestartFault() != SimFirmwareFault::Kind::none)
+            return true; // it restarts, and does not run the image
 
         // "1.2.3.4444": the build is the software version number, the rest the micro version.
         auto parts = juce::StringArray::fromTokens (tag->version, ".", "");

@@ -23,9 +23,23 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
     else if (identity.generation == 1)
     {
         flash = std::make_unique<SimGen1Flash> (identity.model);
-        flash->onRestart = [this] { setAddress (0); };
+        flash->onRestart = [this]
+        {
+            setAddress (0);
+            gone = gone || flash->isGoneAfterRestart();
+        };
         flash->onBooted = [this] (const SimFirmwareImages::Tag& tag) { takeVersionsOf (tag); };
+        flash->onPowerLost = [this] { powerCycle (false); };
     }
+}
+
+void SimDevice::scriptFirmwareFault (const SimFirmwareFault& fault)
+{
+    if (firmware != nullptr)
+        firmware->script (fault);
+
+    if (flash != nullptr)
+        flash->script (fault);
 }
 
 void SimDevice::takeVersionsOf (const SimFirmwareImages::Tag& tag)
@@ -45,14 +59,22 @@ void SimDevice::takeVersionsOf (const SimFirmwareImages::Tag& tag)
 
 void SimDevice::restartWithFlashedFirmware()
 {
-    auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
+    const auto restartFault = firmware->getRestartFault();
 
-    for (auto& field : fields)
-        if (field.startsWith ("MCU-"))
-            field = "MCU-" + flashedTag->version;
+    if (restartFault == SimFirmwareFault::Kind::none)
+    {
+        auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
 
-    setVersionsText (fields.joinIntoString (";"));
-    identity.versionsText = getVersionsText();
+        for (auto& field : fields)
+            if (field.startsWith ("MCU-"))
+                field = "MCU-" + flashedTag->version;
+
+        setVersionsText (fields.joinIntoString (";"));
+        identity.versionsText = getVersionsText();
+    }
+
+    // A scripted old build keeps its versions; one that never comes back leaves the bus.
+    gone = restartFault == SimFirmwareFault::Kind::neverBack;
     flashedTag.reset();
     setAddress (0);
 }
@@ -60,6 +82,20 @@ void SimDevice::restartWithFlashedFirmware()
 uint8_t SimDevice::replyAddress() const
 {
     return hasAddress() ? static_cast<uint8_t> (getAddress()) : unaddressed;
+}
+
+void SimDevice::enterGen1RecoveryMode()
+{
+    // No working program: the node's handler reports the micro and DSP versions 0000.
+    auto fields = juce::StringArray::fromTokens (getNodeInfoText(), " ", "");
+
+    if (fields.size() >= 5)
+    {
+        fields.set (3, "0000");
+        fields.set (4, "0000");
+        setNodeInfoText (fields.joinIntoString (" "));
+        identity.nodeInfoText = getNodeInfoText();
+    }
 }
 
 void SimDevice::enterRecoveryMode()
@@ -358,6 +394,9 @@ void SimDevice::powerCycle (bool keepAddress)
 {
     if (firmware != nullptr && firmware->interrupt())
         enterRecoveryMode();
+
+    if (flash != nullptr && flash->interrupt())
+        enterGen1RecoveryMode();
 
     parameters.restoreStored();
     signalMode = -1;

@@ -167,8 +167,14 @@ public:
 
     /** The flash of a first-generation device and its update requests (nullptr for the second
         generation). Booted after an update, the node reports the micro and DSP versions of the
-        flashed image's tag in its node info. */
+        flashed image's tag in its node info. Switched off and on while its program was being
+        written, it comes back without address reporting the versions 0000, so the update is
+        offered again. */
     SimGen1Flash* getFlash() { return flash.get(); }
+
+    /** A fault of the device's next firmware updates (of either generation), as a scenario's
+        "firmwareFault" scripts it. */
+    void scriptFirmwareFault (const SimFirmwareFault& fault);
 
 protected:
     SimAnswer answer (const SimRequest& request) override;
@@ -198,6 +204,7 @@ private:
 
     void restartWithFlashedFirmware();
     void enterRecoveryMode();
+    void enterGen1RecoveryMode();
     void takeVersionsOf (const SimFirmwareImages::Tag& tag);
 
     SimDeviceIdentity identity;

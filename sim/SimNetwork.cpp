@@ -438,7 +438,7 @@ int SimNetwork::writeReport (const uint8_t* report, size_t length, int handleGen
     {
         // The adapter boots its new firmware: its HID device goes away for a while.
         unplugLocked();
-        adapterBackAfterSearches = adapterRestartSearches;
+        adapterBackAfterSearches = adapter.comesBackAfterRestart() ? adapterRestartSearches : 0;
         return -1;
     }
 

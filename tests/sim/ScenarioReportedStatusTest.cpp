@@ -1,62 +1,14 @@
-#include "devices/ModelFactory.h"
-#include "devices/record/KNetDevice.h"
 #include "firmware/FirmwareImageTables.h"
-#include "network/kvnKNetEngine.h"
-#include "sim/Scenario.h"
 #include "sim/SimFirmwareImages.h"
-#include "sim/SimSleeper.h"
-#include "support/LogCapture.h"
-#include "support/ModelTesting.h"
+#include "support/ScenarioDevices.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-sim::SimCatalogue catalogue()
+class ScenarioStatus : public ScenarioDevices
 {
-    sim::SimCatalogue c;
-    EXPECT_TRUE (c.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json")).wasOk());
-    return c;
-}
-
-/** A scenario's network with the device records the supervision keeps, read once. */
-class ScenarioStatus : public ::testing::Test
-{
-protected:
-    void load (const juce::String& devices)
-    {
-        const auto result = scenario.loadFromJson ("{\"devices\": [" + devices + "]}", catalogue());
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        network = scenario.makeNetwork();
-        engine = std::make_unique<kvnKNetEngine> (network, sleeper, false);
-        engine->getLink().connect();
-    }
-
-    KNetDevice& record (int address)
-    {
-        const auto& entry = scenario.getDevices()[static_cast<size_t> (address - 2)].entry;
-        engine->setNodeId (address, entry.uniqueId); // as discovery leaves it
-        auto r = std::make_unique<KNetDevice>();
-        r->setEngine (engine.get());
-        r->initFromNetwork (entry.uniqueId);
-        models.push_back (ModelFactory::makeForModelNumber (entry.identity.model, 0));
-        ModelTesting::putOnline (*models.back(), *engine, entry.uniqueId, address);
-        r->setModel (models.back().get());
-        r->setAddress (address);
-        r->checkOnline();
-        r->parseStatusReply();
-        records.push_back (std::move (r));
-        return *records.back();
-    }
-
-    LogCapture logs;
-    sim::SimSleeper sleeper;
-    sim::Scenario scenario;
-    std::shared_ptr<sim::SimNetwork> network;
-    std::unique_ptr<kvnKNetEngine> engine;
-    std::vector<std::unique_ptr<DeviceModel>> models;
-    std::vector<std::unique_ptr<KNetDevice>> records;
 };
 
 TEST_F (ScenarioStatus, DevicesReportWhatTheScenarioSays)
@@ -136,15 +88,7 @@ TEST_F (ScenarioStatus, EveryModelWithAnImageIsOfferedItsUpdateAndTakesIt)
         EXPECT_TRUE (outdated.startFirmwareUpdate (nullptr, storedSettings.get()))
             << "the program's updater of its generation updates it";
 
-        // A device that restarted without address is found again and given one.
-        if (!outdated.checkOnline())
-            engine->clearNodeId (i + 2);
-
-        engine->discoverNodes();
-        const int address = engine->findAddress (static_cast<uint32_t> (i + 1));
-        ASSERT_GT (address, 0) << "back on the bus after its restart";
-        outdated.setAddress (address);
-        ASSERT_TRUE (outdated.identify());
+        ASSERT_TRUE (findAgain (outdated, static_cast<uint32_t> (i + 1))) << "back on the bus after its restart";
         EXPECT_EQ (outdated.getFirmwareStatus (text), 0) << "runs the image now";
     }
 }
