@@ -724,6 +724,7 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
     for (const auto& device : devices)
     {
         auto& added = network->addDevice (SimDeviceFactory::make (device.entry));
+        added.measureReadings();
 
         if (device.fault != ReplyFault::none)
             added.injectReplyFault (device.fault, device.faultTimes);
@@ -736,7 +737,7 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
         status.setProtection (device.protection);
 
         if (device.levelDb.has_value())
-            for (uint8_t record : {uint8_t{0x43}, uint8_t{0x44}, uint8_t{0x45}})
+            for (const auto record : SimDeviceStatus::recordOutputLevels)
                 status.setLevelRecord (record, *device.levelDb);
 
         if (device.statusWord.has_value())

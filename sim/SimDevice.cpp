@@ -33,6 +33,37 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
     }
 }
 
+void SimDevice::measureReadings()
+{
+    readings.emplace (getUniqueId());
+}
+
+SimDeviceReadings::Playing SimDevice::whatItPlays() const
+{
+    SimDeviceReadings::Playing playing;
+    playing.masterDb = masterGainReceived ? RequestDecoder::gainFieldToDb (masterGain) : 0.0;
+    playing.levelDb = getValue ("level", "levelDb", 0.0);
+    playing.silenced = standby || static_cast<bool> (signalState.getWithDefault ("muteAll", false));
+    return playing;
+}
+
+Bytes SimDevice::statusRecords()
+{
+    std::map<uint8_t, int> measured;
+
+    if (readings.has_value())
+    {
+        const auto now = readings->next (whatItPlays());
+        measured = {{SimDeviceStatus::recordTemperature, now.temperature},
+                    {SimDeviceStatus::recordInputLevel, now.inputDb}};
+
+        for (const auto record : SimDeviceStatus::recordOutputLevels)
+            measured[record] = now.outputDb;
+    }
+
+    return status.takePingRecords (measured);
+}
+
 void SimDevice::scriptFirmwareFault (const SimFirmwareFault& fault)
 {
     if (firmware != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/RequestDecoder.h"
+#include "sim/SimDeviceReadings.h"
 #include "sim/SimDeviceStatus.h"
 #include "sim/SimFirmwareReceiver.h"
 #include "sim/SimGen1Flash.h"
@@ -109,6 +110,16 @@ public:
     SimDeviceStatus& getStatus() { return status; }
     const SimDeviceStatus& getStatus() const { return status; }
 
+    /** From now on the device measures its input and output levels and its temperature and
+        reports them in its status records (SimDeviceReadings), as far as they are not scripted
+        (SimDeviceStatus::setLevelRecord). Off by default, so that a test sees only what it set;
+        every device of a scenario measures. */
+    void measureReadings();
+
+    /** What the device's readings are taken from: the master level it heard, its own level, and
+        whether it is silenced (signal state mute-all, or standby). */
+    SimDeviceReadings::Playing whatItPlays() const;
+
     /** The DSP software version number the device reports: the fourth part of the micro version in
         its versions text ("MCU-1.4.0.1675") and the last field of its node information. */
     void setDspSoftwareVersion (int versionNumber);
@@ -189,6 +200,9 @@ protected:
     /** What this device appends to its ping reply (status records); nothing for a bare device. */
     virtual Bytes pingData() { return {}; }
 
+    /** The status records of the next ping reply, the measured readings among them. */
+    Bytes statusRecords();
+
     /** Takes a signal state or an indication. */
     void takeTransient (const DecodedRequest& decoded);
 
@@ -208,6 +222,7 @@ private:
     void takeVersionsOf (const SimFirmwareImages::Tag& tag);
 
     SimDeviceIdentity identity;
+    std::optional<SimDeviceReadings> readings;
     std::unique_ptr<SimFirmwareReceiver> firmware;
     std::unique_ptr<SimGen1Flash> flash;
     std::optional<SimFirmwareImages::Tag> flashedTag; // restarts with it at the next request
