@@ -179,6 +179,8 @@ void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
 
     if (waveform == "silence")
         microphone.setSilence();
+    else if (waveform == "room")
+        microphone.setRoomSound (settings.getProperty ("levelDb", -20.0));
     else
         microphone.setSine (settings.getProperty ("levelDb", -20.0), settings.getProperty ("frequencyHz", 1000.0));
 

@@ -18,7 +18,7 @@ namespace sim
     {
       "adapter": { "model": "B100", "plugged": true, "softwareVersion": 3100, "nameText": "Control Room",
                    "microphoneSerial": "123456", "remoteMicrophone": { "levelDb": -40, "peakDb": -34 },
-                   "microphone": { "waveform": "sine", "levelDb": -20, "frequencyHz": 1000, "reports": 5400,
+                   "microphone": { "waveform": "room", "levelDb": -20, "reports": 5400,
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
                      "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
@@ -41,6 +41,8 @@ namespace sim
     levels in whole dB below full scale (-180 to 0; default -40 and -34), which the main view
     shows as its sound pressure level (level + 114 dB).
 
+    Every device of a scenario measures its levels and temperature (SimDevice::measureReadings).
+
     Only "devices" with "model" and "uniqueId" are required, at most maxDevices of them. A device's texts, personality
    and barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
    "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all).
@@ -57,8 +59,10 @@ namespace sim
     power there (the node comes back in recovery mode, the update offered again); "oldBuild" and
     "neverBack" (no chunk) let the whole image in and bring the node back with its old build, or
     not at all.
-    "room" is how the microphone hears the device while it plays (delay and level), so that
-    the recordings of the devices differ. "captures" scripts its measurement attempts in order:
+    The microphone's "waveform" is "room" (each device heard as a loudspeaker in the listening
+    room, SimLoudspeakerInRoom), "sine" (with "frequencyHz") or "silence", the same for every
+    device. "room" is how the microphone hears the device while it plays (delay and level: its
+    distance), so that the recordings of the devices differ. "captures" scripts its measurement attempts in order:
     [ { "peakDb": -3, "averageDb": -9, "reports": 5399, "acknowledge": true }, ... ] (see
     SimMicrophone::ScriptedCapture); after the last one the microphone's own settings apply.
 
@@ -112,6 +116,9 @@ public:
     std::shared_ptr<SimPowerMate> makePowerMate() const;
 
     const std::vector<Device>& getDevices() const { return devices; }
+
+    /** The "timeline": what happens to the devices and the adapter while the program runs. */
+    const std::vector<SimNetwork::TimelineEntry>& getTimeline() const { return timeline; }
 
     const juce::String& getName() const { return name; }
 

@@ -54,6 +54,10 @@ juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::
     identity.revised = static_cast<bool> (entry.getProperty ("revised", false));
     identity.inputs = static_cast<int> (entry.getProperty ("inputs", 0));
     identity.barcode = entry.getProperty ("barcode", "").toString();
+    identity.lowCutHz = ResultJson::numberOf (entry.getProperty ("lowCutHz", 0.0));
+
+    if (!(identity.lowCutHz >= 0.0 && identity.lowCutHz < 1000.0))
+        return juce::Result::fail ("model " + model + ": \"lowCutHz\" must be a frequency below 1000 Hz");
 
     if (!SimDeviceFactory::isKnownPersonality (identity.personality))
         return juce::Result::fail ("model " + model + ": unknown personality \"" + identity.personality + "\"");

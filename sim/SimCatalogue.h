@@ -10,8 +10,8 @@ namespace sim
 /** The device models the simulator knows (sim/data/catalogue.json): model number -> type,
     personality (the protocol family, see SimDeviceFactory) with its details ("filterRate",
     "notches", "revised", "inputs"), node-information and versions texts, the stored-settings switch
-    bit ("storedSwitch": {"byte", "mask"}, absent for models without a switch) and an optional
-    "barcode".
+    bit ("storedSwitch": {"byte", "mask"}, absent for models without a switch), a loudspeaker's
+    low cut-off ("lowCutHz", see SimLoudspeakerInRoom) and an optional "barcode".
 
     What the program decides from a model number is taken from the program's own tables, so that
     the simulated device is the one the program expects: the class it makes for the number

@@ -31,6 +31,7 @@ struct SimDeviceIdentity
     bool optionalGain = false;    // the model offers the optional gain
     juce::String barcode;         // the unit's name text (opcode 0x19); empty: model and unique id
     juce::String modelClass;      // the device model class the application makes for it ("TwowayGen2" ...)
+    double lowCutHz = 0.0;        // a loudspeaker's low cut-off (0: the one of its type, SimLoudspeakerInRoom)
 };
 
 /** A device of the simulated network. It starts without an address (unless the scenario gives

@@ -24,6 +24,9 @@ constexpr double driftSeconds = 600.0; // the temperature's slow drift
 constexpr double driftDegrees = 0.3;
 constexpr double spreadDegrees = 2.0; // devices differ a little in how warm they run
 
+// Spreads neighbouring seeds, so that neighbouring devices are at unlike points of the programme.
+constexpr uint32_t knuthMultiplier = 2654435761u;
+
 int recordValue (double dB)
 {
     return juce::jlimit (SimDeviceReadings::floorDb, 0, static_cast<int> (std::lround (dB)));
@@ -32,7 +35,7 @@ int recordValue (double dB)
 
 SimDeviceReadings::SimDeviceReadings (uint32_t seed)
 {
-    juce::Random random (static_cast<juce::int64> (seed));
+    juce::Random random (static_cast<juce::int64> (seed * knuthMultiplier));
     warmth = idleRise + spreadDegrees * random.nextDouble();
 
     for (auto& phase : phases)

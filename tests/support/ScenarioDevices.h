@@ -12,8 +12,9 @@
 
 /** A scenario's network with the device records the supervision keeps, read once.
 
-    load() takes the scenario's "devices" list (without brackets); record (a) makes the record of
-    the device listed (a - 2)-th, online at address a. */
+    load() takes the scenario's "devices" list (without brackets), loadScenario() a whole one;
+    record (a) makes the record of the device listed (a - 2)-th, online at address a, recordOf that
+    of a device at the address discovery gave it. */
 class ScenarioDevices : public ::testing::Test
 {
 protected:
@@ -24,10 +25,19 @@ protected:
         return c;
     }
 
-    void load (const juce::String& devices)
+    void load (const juce::String& devices) { loadScenario ("{\"devices\": [" + devices + "]}"); }
+
+    /** A whole scenario, as its file holds it. */
+    void loadScenario (const juce::String& json)
     {
-        const auto result = scenario.loadFromJson ("{\"devices\": [" + devices + "]}", catalogue());
+        const auto result = scenario.loadFromJson (json, catalogue());
         ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        start();
+    }
+
+    /** The engine on a new network of the scenario read. */
+    void start()
+    {
         network = scenario.makeNetwork();
         engine = std::make_unique<kvnKNetEngine> (network, sleeper, false);
         engine->getLink().connect();
@@ -37,6 +47,17 @@ protected:
     {
         const auto& entry = scenario.getDevices()[static_cast<size_t> (address - 2)].entry;
         engine->setNodeId (address, entry.uniqueId); // as discovery leaves it
+        return recordAt (entry, address);
+    }
+
+    /** The record of a device that discovery gave an address. */
+    KNetDevice& recordOf (const sim::SimDeviceEntry& entry)
+    {
+        return recordAt (entry, engine->findAddress (entry.uniqueId));
+    }
+
+    KNetDevice& recordAt (const sim::SimDeviceEntry& entry, int address)
+    {
         auto r = std::make_unique<KNetDevice>();
         r->setEngine (engine.get());
         r->initFromNetwork (entry.uniqueId);
