@@ -9,8 +9,6 @@ namespace
 // The Q of the two sections of a fourth-order Butterworth filter, and of one of second order.
 constexpr double butterworth4Q1 = 0.5412, butterworth4Q2 = 1.3066, butterworth2Q = 0.7071;
 
-constexpr double passGain = 1.0; // a high- or low-pass takes no gain; 0 would make it the identity
-
 // How strongly a device excites the room's modes.
 constexpr double firstModeDb = 5.0, firstModeSpreadDb = 4.0;
 constexpr double secondModeDb = 3.0, secondModeSpreadDb = 4.0;

@@ -59,6 +59,8 @@ public:
     std::vector<float> impulseResponse (int length) const;
 
 private:
+    /** A section of the cascade. A high- or low-pass takes no gain, but one of 0 would make it
+        the identity: they get the default. */
     void add (const char* type, double frequencyHz, double q, double gainDb = 1.0);
 
     double lowCutHz = 0.0;

@@ -135,4 +135,37 @@ TEST_F (ShippedScenario, TheComingAndGoingAndTheNoisyRoomHaveScenariosOfTheirOwn
     open ("scenarios/noisy-room.json");
     EXPECT_EQ (microphoneCheck(), 1) << "the calibration asks about the background noise";
 }
+TEST_F (ShippedScenario, TheInterruptedUpdatesScenarioOffersAnUpdateThatFailsItsOwnWayOnEveryDeviceButOne)
+{
+    open ("scenarios/firmware-faults.json");
+    std::set<juce::String> faults;
+    int working = 0;
+
+    for (const auto& device : scenario.getDevices())
+    {
+        EXPECT_TRUE (device.firmwareUpdate) << device.entry.identity.model << " is offered an update";
+
+        if (device.firmwareFault.has_value())
+            faults.insert (sim::SimFirmwareFault::describe (device.firmwareFault->kind));
+        else
+            ++working;
+    }
+
+    EXPECT_EQ (working, 1) << "one update that goes through, to compare";
+    EXPECT_EQ (faults,
+               (std::set<juce::String>{"refusedChunk", "lostAcknowledgement", "powerLost", "oldBuild", "neverBack"}));
+    EXPECT_EQ (adapter->getFirmwareStatus(), 1) << "the adapter's update is offered too";
+}
+
+TEST_F (ShippedScenario, EveryShippedScenarioLoads)
+{
+    for (const auto& file : sim::Scenario::findDataDirectory()
+                                .getChildFile ("scenarios")
+                                .findChildFiles (juce::File::findFiles, false, "*.json"))
+    {
+        sim::Scenario shipped;
+        const auto loaded = shipped.loadFromFile (file);
+        EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+    }
+}
 } // namespace
