@@ -105,7 +105,9 @@ void SimDevice::restartWithFlashedFirmware()
     }
 
     // A scripted old build keeps its versions; one that never comes back leaves the bus.
-    gone = restartFault == SimFirmwareFault::Kind::neverBack;
+    if (restartFault == SimFirmwareFault::Kind::neverBack)
+        gone = true;
+
     flashedTag.reset();
     setAddress (0);
 }
