@@ -24,8 +24,9 @@ public:
     ~DeviceOperations();
 
     /** The list copied under the state lock, the store run without it (the caller must not hold
-        it). The network master level stays at -130 dB; the page restores it. */
-    bool storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {});
+        it). The network master level stays at -130 dB; the page restores it. Not stored, no
+        device named, without a setup. */
+    SystemSetup::StoreResult storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {});
 
     /** -130 dB, a refresh broadcast, the reset, then the master level through applyVolume (a
         muted or dimmed system stays so). */
@@ -34,9 +35,9 @@ public:
     /** The list copied under the state lock, counted without it. */
     int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {});
 
-    /** The same on the runner; false (nothing started) while another run is under way. The bool
+    /** The same on the runner; false (nothing started) while another run is under way. The result
         or count comes to `done` on the message thread. */
-    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (SystemSetup::StoreResult)> done);
     bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done);
     bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
 

@@ -65,6 +65,13 @@ private:
     int done = 0;
 };
 
+/** The device as the user knows it: its name and, in brackets, its barcode. */
+juce::String userNameOf (const KNetDevice& device)
+{
+    const auto barcode = device.getBarcode();
+    return barcode.isNotEmpty() ? device.getName() + " (" + barcode + ")" : device.getName();
+}
+
 int countInGroup (const std::vector<KNetDevice*>& list)
 {
     int n = 0;
@@ -103,7 +110,7 @@ SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, con
 }
 
 //==============================================================================
-bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
 {
     std::vector<KNetDevice*> list;
 
@@ -113,12 +120,15 @@ bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
     return storeSettingsToDevices (list, progress);
 }
 
-bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list,
+                                                              const SequenceProgress& progress)
 {
+    StoreResult result;
+
     if (engine == nullptr)
     {
         log ("Storing settings: no network");
-        return false;
+        return result;
     }
 
     engine->setMasterVolume (storeMasterLevelDb);
@@ -126,7 +136,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     if (adapterNode == nullptr || !adapterNode->isOnline())
     {
         log ("Storing settings: the adapter is offline; nothing was stored");
-        return false;
+        return result;
     }
 
     // The adapter's own start-up gain: its helper saturates a gain above 0 dB at FF FF FF instead of
@@ -134,7 +144,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     if (!adapterNode->setOutputGain (settings.startupLevel))
     {
         log ("Storing settings: the adapter did not take its start-up level; nothing was stored");
-        return false;
+        return result;
     }
 
     const auto sensitivity = static_cast<double> (settings.systemSensitivity);
@@ -150,11 +160,6 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
 
         steps.next();
     }
-
-    if (list.empty())
-        return true;
-
-    bool result = true;
 
     for (auto* device : list)
     {
@@ -180,12 +185,12 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
                 {
                     log ("Storing settings: " + device->getDisplayModelName() + " is " +
                          (device->isOnline() ? "unavailable (status 2)" : "offline") + "; not stored");
-                    result = false;
+                    result.notStored.add (userNameOf (*device));
                 }
                 else if (!model.storeSettings())
                 {
                     log ("Storing settings: " + device->getDisplayModelName() + " did not store its settings");
-                    result = false;
+                    result.notStored.add (userNameOf (*device));
                 }
             }
         }
@@ -193,6 +198,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
         steps.next();
     }
 
+    result.stored = result.notStored.isEmpty();
     return result;
 }
 
