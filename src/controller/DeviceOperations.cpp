@@ -38,18 +38,18 @@ void DeviceOperations::waitUntilIdle()
 }
 
 //==============================================================================
-bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress,
-                                               const SystemSetup::SequenceStop& stop)
+SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress,
+                                                                   const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
-        return false;
+        return {};
 
     // The bus to itself: no supervision cycle re-binds a device on the transactions it uses, and
     // no command replaces the setup it walks.
     ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
-    return current != nullptr && current->storeSettingsToDevices (list, progress, stop);
+    return current != nullptr ? current->storeSettingsToDevices (list, progress, stop) : SystemSetup::StoreResult{};
 }
 
 bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress,
@@ -91,17 +91,24 @@ SystemSetup::SequenceStop DeviceOperations::runnerStop() const
     return [runner = sequenceRunner.get()] { return runner->isStopRequested(); };
 }
 
-bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done)
+bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
+                                           std::function<void (SystemSetup::StoreResult)> done)
 {
+    // The job fills the result before it returns; the completion reads it after the job ended.
+    auto result = std::make_shared<SystemSetup::StoreResult>();
+
     return sequenceRunner->start (
         storeTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress)
-        { return storeSettingsToDevices (progress, runnerStop()) ? 1 : 0; },
+        [this, result] (const DeviceSequenceRunner::Progress& progress)
+        {
+            *result = storeSettingsToDevices (progress, runnerStop());
+            return result->stored ? 1 : 0;
+        },
         sink,
-        [done] (int result)
+        [done, result] (int)
         {
             if (done)
-                done (result != 0);
+                done (*result);
         });
 }
 

@@ -24,9 +24,10 @@ public:
     ~DeviceOperations();
 
     /** The list copied under the state lock, the store run without it (the caller must not hold
-        it). The network master level stays at -130 dB; the page restores it. */
-    bool storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {},
-                                 const SystemSetup::SequenceStop& stop = {});
+        it). The network master level stays at -130 dB; the page restores it. Not stored, no
+        device named, without a setup. */
+    SystemSetup::StoreResult storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {},
+                                                     const SystemSetup::SequenceStop& stop = {});
 
     /** -130 dB, a refresh broadcast, the reset, then the master level through applyVolume (a
         muted or dimmed system stays so). */
@@ -37,10 +38,10 @@ public:
     int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
                               const SystemSetup::SequenceStop& stop = {});
 
-    /** The same on the runner; false (nothing started) while another run is under way. The bool
-        or count comes to `done` on the message thread. The runner's requestStop() ends them at
-        the next device. */
-    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    /** The same on the runner; false (nothing started) while another run is under way. The result
+        or count comes to `done` on the message thread. The runner's requestStop() ends them at the
+        next device. */
+    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (SystemSetup::StoreResult)> done);
     bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done);
     bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
 

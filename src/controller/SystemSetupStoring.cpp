@@ -78,6 +78,13 @@ private:
     int done = 0;
 };
 
+/** The device as the user knows it: its name and, in brackets, its barcode. */
+juce::String userNameOf (const KNetDevice& device)
+{
+    const auto barcode = device.getBarcode();
+    return barcode.isNotEmpty() ? device.getName() + " (" + barcode + ")" : device.getName();
+}
+
 int countInGroup (const std::vector<KNetDevice*>& list)
 {
     int n = 0;
@@ -116,7 +123,7 @@ SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, con
 }
 
 //==============================================================================
-bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
 {
     std::vector<KNetDevice*> list;
 
@@ -126,13 +133,16 @@ bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
     return storeSettingsToDevices (list, progress);
 }
 
-bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
-                                          const SequenceStop& stop)
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list,
+                                                              const SequenceProgress& progress,
+                                                              const SequenceStop& stop)
 {
+    StoreResult result;
+
     if (engine == nullptr)
     {
         log ("Storing settings: no network");
-        return false;
+        return result;
     }
 
     engine->setMasterVolume (storeMasterLevelDb);
@@ -140,7 +150,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     if (adapterNode == nullptr || !adapterNode->isOnline())
     {
         log ("Storing settings: the adapter is offline; nothing was stored");
-        return false;
+        return result;
     }
 
     // The adapter's own start-up gain: its helper saturates a gain above 0 dB at FF FF FF instead of
@@ -148,7 +158,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     if (!adapterNode->setOutputGain (settings.startupLevel))
     {
         log ("Storing settings: the adapter did not take its start-up level; nothing was stored");
-        return false;
+        return result;
     }
 
     const auto sensitivity = static_cast<double> (settings.systemSensitivity);
@@ -157,7 +167,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     for (auto* device : list)
     {
         if (steps.stopped ("Storing settings"))
-            return false;
+            return {};
 
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
@@ -168,15 +178,10 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
         steps.next();
     }
 
-    if (list.empty())
-        return true;
-
-    bool result = true;
-
     for (auto* device : list)
     {
         if (steps.stopped ("Storing settings"))
-            return false;
+            return {};
 
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
@@ -200,12 +205,12 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
                 {
                     log ("Storing settings: " + device->getDisplayModelName() + " is " +
                          (device->isOnline() ? "unavailable (status 2)" : "offline") + "; not stored");
-                    result = false;
+                    result.notStored.add (userNameOf (*device));
                 }
                 else if (!model.storeSettings())
                 {
                     log ("Storing settings: " + device->getDisplayModelName() + " did not store its settings");
-                    result = false;
+                    result.notStored.add (userNameOf (*device));
                 }
             }
         }
@@ -213,6 +218,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
         steps.next();
     }
 
+    result.stored = result.notStored.isEmpty();
     return result;
 }
 

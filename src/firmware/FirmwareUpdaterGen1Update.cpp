@@ -512,9 +512,14 @@ bool FirmwareUpdaterGen1::read (uint32_t address, uint8_t* bytes, int count)
 bool FirmwareUpdaterGen1::fail (const juce::String& why)
 {
     failed = true;
-    say (why, true);
+    say (why, false); // the window keeps the step it showed, and is told the reason beside it
     juce::Logger::writeToLog ("First-generation firmware update of " + juce::String (target.getSerial()) +
                               " failed: " + why);
+
+    // While the mark is there the node's stored settings are only in the copy.
+    if (window != nullptr)
+        window->showFailure (why, getUnfinishedMarkFile().existsAsFile() ? getStoredSettingsFile() : juce::File());
+
     return false;
 }
 

@@ -20,10 +20,16 @@ struct RecordingSink final : FirmwareProgressSink
         statusTexts.add (message);
         stopping = stopping || (stopAt.isNotEmpty() && message == stopAt);
     }
+    void showFailure (const juce::String& reason, const juce::File& copy) override
+    {
+        failures.add (reason);
+        storedSettingsCopy = copy;
+    }
     bool shouldStop() const override { return stopping; }
 
     std::vector<double> progressValues;
-    juce::StringArray statusTexts;
+    juce::StringArray statusTexts, failures;
+    juce::File storedSettingsCopy;
     juce::String stopAt;
     bool stopping = false;
 };
@@ -317,6 +323,13 @@ TEST_P (Gen1Rerun, TheRerunOfAFailedUpdateRestoresTheSettingsFromTheRightPlace)
     EXPECT_FALSE (run (c.image));
     EXPECT_EQ (keptSettings(), originalSettings) << "the first run kept them";
     EXPECT_EQ (markFile().exists(), c.pastTheErase);
+
+    // The window hears the reason once, beside the step it showed, and the file that keeps the
+    // settings while the node holds them no more.
+    EXPECT_EQ (sink.failures.size(), 1);
+    EXPECT_FALSE (sink.statusTexts.contains (sink.failures[0])) << "the reason is no step";
+    EXPECT_EQ (sink.storedSettingsCopy, c.pastTheErase ? settingsFile() : juce::File());
+    sink = {};
 
     device->clearRequestFaults();
     device->getFlash()->corruptReadAt (0);

@@ -350,6 +350,7 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
 {
     CloudPageServices cloud;
     cloud.prompts = &prompts;
+    cloud.picturesFolder = platform.getPicturesFolder();
     cloud.browser = std::make_shared<XdgOpenBrowserLauncher>();
     cloud.storageAccess = [this]
     {

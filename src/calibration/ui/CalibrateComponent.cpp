@@ -541,11 +541,12 @@ void CalibrateComponent::openAcousticEditor (HexTestComponent& cell)
     if (device == nullptr || !DeviceWindowTitles::hasAcousticEditor (*device))
         return;
 
+    // The device's own editor, also for a monitor paired with a woofer extension: the pair's
+    // shared editor is the woofer extension's, opened from its own cell.
     const auto now = snapshots.get();
     const auto* current = now->findDevice (device->serial);
-    const auto& target =
-        DeviceWindowTitles::acousticEditorTarget (now->devices, current != nullptr ? *current : *device);
-    getWindowOpener().openAcousticEditor (target, DeviceWindowTitles::calibrationAcousticEditor (target));
+    const auto& own = current != nullptr ? *current : *device;
+    getWindowOpener().openAcousticEditor (own, DeviceWindowTitles::calibrationAcousticEditor (own));
 }
 
 void CalibrateComponent::clearCellStates()

@@ -590,8 +590,8 @@ void RoDorComponent::pressCell (const ControllerSnapshot::Device& device)
     auto* record = controller.findDeviceBySerialText (device.serial);
 
     if (record == nullptr || !controller.selectWooferSystemPair (record))
-        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
-                        TRANS ("Invalid loudspeaker type selected for the calibration"));
+        prompts.inform (PromptService::Icon::info, TRANS ("Invalid loudspeaker type selected for the calibration"),
+                        TRANS ("Please select a valid monitor/R602 pair to calibrate the woofer system."));
 
     refreshCells();
 }

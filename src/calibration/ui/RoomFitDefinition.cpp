@@ -97,7 +97,7 @@ RoomFitDefinition::RoomFitDefinition (MainController& mainController, PromptServ
             if (auto* group = setup.getActiveGroup())
             {
                 roomFitCloud = group->isRoomFitCloud();
-                description = group->getDescription();
+                description = SpeakerGroup::editableDescription (group->getDescription());
             }
         });
 
@@ -237,7 +237,7 @@ void RoomFitDefinition::measure()
     if (page != nullptr)
     {
         const int choice = page->getOptimiserChoice();
-        const auto description = descriptionEditor.getText();
+        const auto description = SpeakerGroup::storedDescription (descriptionEditor.getText());
 
         if (choice == RoomMeasurementRun::localProgram)
         {

@@ -51,8 +51,9 @@ struct CloudPageServices
         the in-group devices), read when "Send" is pressed. */
     std::function<SupportRequest::Context()> supportContext;
 
-    /** The folder the picture chooser starts in. */
-    juce::File picturesFolder{juce::File::getSpecialLocation (juce::File::userPicturesDirectory)};
+    /** The folder the picture chooser starts in: the program gives the platform's pictures folder
+        (PlatformInfo::getPicturesFolder), which exists. */
+    juce::File picturesFolder;
 
     /** Makes a new main control view the current page. */
     std::function<void()> showMainView;

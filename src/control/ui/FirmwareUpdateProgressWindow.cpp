@@ -62,7 +62,7 @@ void FirmwareUpdateProgressWindow::run()
 
     {
         const std::lock_guard<std::mutex> l (textLock);
-        lastStepText = statusText;
+        lastStepText = stepText;
     }
 
     showStatus (almostDoneText);
@@ -90,13 +90,31 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
     if (success)
         return {false, TRANS ("Firmware Update"), TRANS ("Firmware update completed.")};
 
-    juce::String message = TRANS ("Firmware update failed.");
+    // The updater's step and reason are kept in English and shown translated.
+    juce::StringArray lines{TRANS ("Firmware update failed.")};
     const auto step = getLastStepText();
 
-    if (step.isNotEmpty() && step != juce::translate (updatingText))
-        message << "\n" << step;
+    if (step.isNotEmpty() && step != updatingText)
+        lines.add (TRANS ("Step:") + " " + juce::translate (step));
 
-    return {true, TRANS ("Firmware Update"), message};
+    const auto reason = getFailureReason();
+    lines.add (TRANS ("Reason:") + " " +
+               (reason.isNotEmpty() ? juce::translate (reason) : TRANS ("The update could not be started.")));
+    lines.add ({});
+
+    if (const auto copy = getStoredSettingsCopy(); copy != juce::File())
+    {
+        lines.add (TRANS ("The stored settings of the loudspeaker are kept in this file until an update writes "
+                          "them back:"));
+        lines.add (copy.getFullPathName());
+        lines.add (TRANS ("Run the update again."));
+    }
+    else
+    {
+        lines.add (TRANS ("Check the power and the network connections, then run the update again."));
+    }
+
+    return {true, TRANS ("Firmware Update"), lines.joinIntoString ("\n")};
 }
 
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
@@ -125,6 +143,19 @@ void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
     {
         const std::lock_guard<std::mutex> l (textLock);
         statusText = shown;
+        stepText = message;
+    }
+    setStatusMessage (shown);
+}
+
+void FirmwareUpdateProgressWindow::showFailure (const juce::String& reason, const juce::File& copy)
+{
+    const auto shown = juce::translate (reason);
+    {
+        const std::lock_guard<std::mutex> l (textLock);
+        statusText = shown;
+        failureReason = reason;
+        storedSettingsCopy = copy;
     }
     setStatusMessage (shown);
 }
@@ -145,4 +176,16 @@ juce::String FirmwareUpdateProgressWindow::getLastStepText() const
 {
     const std::lock_guard<std::mutex> l (textLock);
     return lastStepText;
+}
+
+juce::String FirmwareUpdateProgressWindow::getFailureReason() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return failureReason;
+}
+
+juce::File FirmwareUpdateProgressWindow::getStoredSettingsCopy() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return storedSettingsCopy;
 }

@@ -49,18 +49,27 @@ public:
 
     void showProgress (double progress) override;
     void showStatus (const juce::String& message) override;
+    void showFailure (const juce::String& reason, const juce::File& storedSettingsCopy) override;
     bool shouldStop() const override { return threadShouldExit(); }
 
-    /** What the window shows now (translated), and what the update said last before the window took over. */
+    /** What the window shows now (translated); the step the update showed last before the window
+        took over and why it failed (empty while it did not say), both in English as the update
+        said them; the file that keeps the device's stored settings after a failed first-generation
+        update (none otherwise). */
     juce::String getStatusText() const;
     double getProgressValue() const;
     juce::String getLastStepText() const;
+    juce::String getFailureReason() const;
+    juce::File getStoredSettingsCopy() const;
 
     bool isAdapterForm() const { return deviceSerial.isEmpty(); }
     bool succeeded() const { return success.load(); }
 
     /** The report of threadComplete: its title and message and whether it warns. An update that
-        succeeded although a stop was asked for (it had begun to flash) is reported completed. */
+        succeeded although a stop was asked for (it had begun to flash) is reported completed. A
+        failure says the step the update was at, the reason, and what the user can do: run the
+        update again, after a first-generation update with the file that keeps the device's stored
+        settings. */
     struct Outcome
     {
         bool warning = false;
@@ -81,7 +90,8 @@ private:
     std::atomic<bool> success{false};
 
     mutable std::mutex textLock;
-    juce::String statusText, lastStepText;
+    juce::String statusText, stepText, lastStepText, failureReason;
+    juce::File storedSettingsCopy;
     double progressValue = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressWindow)

@@ -3,6 +3,7 @@
 #include "controller/ControllerSnapshot.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
+#include "devices/SpeakerGroup.h"
 #include "layout/GroupPresetSummary.h"
 
 namespace
@@ -124,14 +125,15 @@ void GroupPresetInfoComponent::startEditing()
 {
     descriptionEditor.setVisible (true);
     descriptionEditor.toFront (false);
-    descriptionEditor.setText (controller.getGroupSettings().read().description, true);
+    descriptionEditor.setText (SpeakerGroup::editableDescription (controller.getGroupSettings().read().description),
+                               true);
     editButton.setButtonText (TRANS ("Save"));
     summaryLabel.setText (editingText(), juce::dontSendNotification);
 }
 
 void GroupPresetInfoComponent::saveDescription()
 {
-    controller.getGroupSettings().setDescription (descriptionEditor.getText());
+    controller.getGroupSettings().setDescription (SpeakerGroup::storedDescription (descriptionEditor.getText()));
     leaveEditing();
 
     // A setup never saved keeps the description in memory until its first save.

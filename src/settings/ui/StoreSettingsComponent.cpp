@@ -190,8 +190,20 @@ void StoreSettingsComponent::buildLayout()
 {
     layout = std::make_unique<CustomHexLayoutComponent> (snapshot.hasSetup ? snapshot.gridSize : 1, false);
     addAndMakeVisible (*layout);
+    showDevices();
+}
+
+void StoreSettingsComponent::showDevices()
+{
     layout->setDevices (snapshot.devices, true);
     layout->refreshCells();
+}
+
+void StoreSettingsComponent::clearCellStates()
+{
+    services.controller->clearSoloMute();
+    snapshot = services.controller->makeSnapshot();
+    showDevices();
 }
 
 void StoreSettingsComponent::loadFromSetup()
@@ -275,7 +287,7 @@ void StoreSettingsComponent::storeSettings()
 
     const bool started = devices.startStoreSettings (
         progress.get(),
-        [page, s, progress] (bool stored)
+        [page, s, progress] (SystemSetup::StoreResult stored)
         {
             // The count runs whatever the store gave.
             const bool counting = s.controller->getDevices().startCountStoredSwitchOff (
@@ -295,10 +307,15 @@ void StoreSettingsComponent::storeSettings()
     }
 }
 
-void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored, std::optional<int> switchesOff)
+void StoreSettingsComponent::finishStore (SafePage page, Services s, const SystemSetup::StoreResult& stored,
+                                          std::optional<int> switchesOff)
 {
-    const auto outcome = Rules::outcomeOf (stored, switchesOff);
+    const auto outcome = Rules::outcomeOf (stored.stored, switchesOff);
     log (Rules::resultLogLine (outcome));
+
+    if (!stored.notStored.isEmpty())
+        log (Rules::notStoredLogLine (stored.notStored));
+
     log (Rules::endLogLine);
     auto& prompts = *s.prompts;
 
@@ -307,10 +324,17 @@ void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored
         // The store left the network at -130 dB: the requested level (with mute and dim as they
         // are) comes back; the page stays with its values.
         s.controller->applyVolume (s.controller->getVolume());
-        prompts.inform (PromptService::Icon::warning, TRANS ("Operation Failed"),
-                        TRANS ("Failed to store acoustic settings of the current group!! All TYR monitors and "
-                               "subwoofers not found from the ORV network, please check the power and network "
-                               "connections."));
+        auto message = TRANS ("Failed to store acoustic settings of the current group!! All TYR monitors and "
+                              "subwoofers not found from the ORV network, please check the power and network "
+                              "connections.");
+
+        // The devices left out, so that the user knows which to look at.
+        if (!stored.notStored.isEmpty())
+            message << "\n\n"
+                    << TRANS ("These loudspeakers were not stored:") << "\n"
+                    << stored.notStored.joinIntoString ("\n");
+
+        prompts.inform (PromptService::Icon::warning, TRANS ("Operation Failed"), message);
 
         if (page != nullptr)
             page->setRunning (nullptr);

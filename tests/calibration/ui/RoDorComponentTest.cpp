@@ -243,7 +243,9 @@ TEST_F (RoDorPageTest, ClicksPairAWooferExtensionWithAnAcceptedMonitor)
 
     p.pressCell (snapshotOf (other));
     ASSERT_EQ (prompts.reports.size(), 1u);
-    EXPECT_EQ (prompts.reports[0].message, "Invalid loudspeaker type selected for the calibration");
+    EXPECT_EQ (prompts.reports[0].title, "Invalid loudspeaker type selected for the calibration");
+    EXPECT_EQ (prompts.reports[0].message, "Please select a valid monitor/R602 pair to calibrate the woofer system.");
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::info);
     EXPECT_TRUE (other.getModel()->getPhaseCalibratedWith().isEmpty());
     EXPECT_TRUE (windows.opened.empty()) << "no editor before the start";
 }

@@ -3,6 +3,7 @@
 #include "controller/DeviceOperations.h"
 #include "network/kvnKNetEngine.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/CellPress.h"
 #include "support/TypedText.h"
 
 namespace
@@ -397,4 +398,50 @@ TEST_F (StoreSettingsTest, ARefusedStoreOrResetShowsItsBox)
 
     release.event.signal();
     EXPECT_TRUE (runner.waitUntilIdle (10000));
+}
+
+// A press on an empty cell ends every solo and mute, as it does on the main view.
+TEST_F (StoreSettingsTest, APressOnAnEmptyCellEndsEverySoloAndMute)
+{
+    startOnline();
+    auto& soloed = placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& muted = placeInGroup ("Q206A", 0x206A01, 1, 1);
+    controller->soloDevice (soloed.getDisplayModelName(), true);
+    ASSERT_EQ (muted.getLayoutState(), "muted");
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    auto* empty = p.getLayout().getCell (0, 0);
+    ASSERT_NE (empty, nullptr);
+    ASSERT_EQ (empty->getDevice(), nullptr);
+
+    empty->mouseDown (pressOn (*empty, {36.0f, 32.0f}));
+
+    EXPECT_EQ (soloed.getLayoutState(), "normal");
+    EXPECT_EQ (muted.getLayoutState(), "normal");
+    ASSERT_NE (p.getLayout().getCell (1, 0)->getDevice(), nullptr);
+    EXPECT_EQ (p.getLayout().getCell (1, 0)->getDevice()->layoutState, "normal") << "the cells show it";
+}
+
+// A device that went offline before the store is left out, and the failure names it.
+TEST_F (StoreSettingsTest, AFailedStoreNamesTheLoudspeakersItLeftOut)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& gone = placeInGroup ("Q206A", 0x206A01, 1, 1);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    sim (0x206A01).disappear();
+    controller->getEngine()->setNodeId (gone.getAddress(), 0);
+    gone.setOnline (false);
+    prompts.answer (true);
+    store();
+
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Operation Failed");
+    ASSERT_TRUE (gone.getBarcode().isNotEmpty());
+    const auto name = gone.getName() + " (" + gone.getBarcode() + ")";
+    EXPECT_TRUE (prompts.reports[0].message.startsWith ("Failed to store acoustic settings of the current group!!"));
+    EXPECT_TRUE (prompts.reports[0].message.endsWith ("\n\nThese loudspeakers were not stored:\n" + name))
+        << prompts.reports[0].message;
+    EXPECT_EQ (logs.count ("    Not stored: " + name), 1);
 }
