@@ -76,6 +76,19 @@ const std::vector<Described>& described()
          "FirmwareRestartWatch::reasonOf(outcome)",
          {{Kind::literals, "firmware/FirmwareRestartWatch.h", "oldFirmwareText"},
           {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"}}},
+        // the firmware window's failure box: the step the update showed last and its reason
+        {"control/ui/FirmwareUpdateProgressWindow.cpp",
+         "step",
+         {{Kind::callArguments, "firmware/FirmwareUpdaterGen2.cpp", "say", 0},
+          {Kind::callArguments, "firmware/FirmwareUpdaterGen1Update.cpp", "say", 0},
+          {Kind::fields, "firmware/FirmwareUpdaterGen1Update.cpp", "beforeRestart", 1},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "waitingText"}}},
+        {"control/ui/FirmwareUpdateProgressWindow.cpp",
+         "reason",
+         {{Kind::callArguments, "firmware/FirmwareUpdaterGen2.cpp", "fail", 0},
+          {Kind::callArguments, "firmware/FirmwareUpdaterGen1Update.cpp", "fail", 0},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "oldFirmwareText"},
+          {Kind::literals, "firmware/FirmwareRestartWatch.h", "notBackText"}}},
         // a cell's context menu
         {"layout/ui/HexTestComponent.cpp", "entry.text", {{Kind::marked, "layout/CellContextMenu.cpp"}}},
         // the layout wizard's steps

@@ -10,7 +10,8 @@ namespace
 /** What the program finds after a device's update. */
 enum class Afterwards
 {
-    sameAddressOld, // still at its address, running its old firmware: the update is offered again
+    sameAddressOld, // at an address (its own, or a new one the update's restart check gave it), running
+                    // its old firmware: the update is offered again
     backOffered,    // back after a restart, the update offered again
     nowhere         // not on the bus at all
 };
@@ -89,7 +90,7 @@ TEST_P (ScriptedFirmwareFaults, ReachTheUpdaterAsTheFault)
     switch (c.afterwards)
     {
     case Afterwards::sameAddressOld:
-        EXPECT_TRUE (outdated.checkOnline()) << "it kept its address";
+        EXPECT_TRUE (outdated.checkOnline()) << "it has an address";
         ASSERT_TRUE (findAgain (outdated, uniqueId));
         EXPECT_EQ (outdated.getFirmwareStatus (text), 1) << "its old firmware: the update is offered again";
         break;
@@ -120,15 +121,18 @@ INSTANTIATE_TEST_SUITE_P (
         FaultCase{"secondGenerationLostAcknowledgement", "Q201A", lost, false, Afterwards::sameAddressOld,
                   "No Ack received!"},
         FaultCase{"secondGenerationPowerLost", "Q201A", powerLost, false, Afterwards::backOffered, "No Ack received!"},
-        FaultCase{"secondGenerationOldBuild", "Q201A", oldBuild, true, Afterwards::backOffered, ""},
-        FaultCase{"secondGenerationNeverBack", "Q201A", neverBack, true, Afterwards::nowhere, ""},
+        FaultCase{"secondGenerationOldBuild", "Q201A", oldBuild, false, Afterwards::sameAddressOld,
+                  "The node came back without the new firmware!"},
+        FaultCase{"secondGenerationNeverBack", "Q201A", neverBack, false, Afterwards::nowhere,
+                  "The node did not come back after the update!"},
         FaultCase{"interfaceRefusedChunk", "Q901A", refused, false, Afterwards::sameAddressOld, "No Ack received!"},
         FaultCase{"firstGenerationRefusedChunk", "Q607A", refused, false, Afterwards::sameAddressOld,
                   "No Ack received!"},
         FaultCase{"firstGenerationLostAcknowledgement", "Q607A", lost, false, Afterwards::sameAddressOld,
                   "No Ack received!"},
         FaultCase{"firstGenerationPowerLost", "Q607A", powerLost, false, Afterwards::backOffered, "No Ack received!"},
-        FaultCase{"firstGenerationOldBuild", "Q607A", oldBuild, true, Afterwards::sameAddressOld, ""},
+        FaultCase{"firstGenerationOldBuild", "Q607A", oldBuild, false, Afterwards::sameAddressOld,
+                  "The node came back without the new firmware!"},
         FaultCase{"firstGenerationNeverBack", "Q607A", neverBack, false, Afterwards::nowhere,
                   "Node did not come back!"}),
     [] (const ::testing::TestParamInfo<FaultCase>& info) { return std::string (info.param.name); });
@@ -162,8 +166,8 @@ TEST_F (ScenarioDevices, TheAdaptersScriptedFaultsReachItsUpdate)
     const Case cases[] = {
         {R"({"fault": "refusedChunk", "chunk": 2})", false, "ORV Adapter 5 0.0.0 2.7.1.2710 2710"},
         {R"({"fault": "powerLost", "chunk": 2})", false, "ORV Adapter 5 0.0.0 2.7.1.0 0"},
-        {R"({"fault": "oldBuild"})", true, "ORV Adapter 5 0.0.0 2.7.1.2710 2710"},
-        {R"({"fault": "neverBack"})", true, ""},
+        {R"({"fault": "oldBuild"})", false, "ORV Adapter 5 0.0.0 2.7.1.2710 2710"},
+        {R"({"fault": "neverBack"})", false, ""},
     };
 
     for (const auto& c : cases)

@@ -136,7 +136,9 @@ TEST_F (FirmwareWindowTest, TheStepsShowInTheUsersLanguage)
     const std::vector<Moment> expected{{FirmwareOperation::settleMs, "Firmware wird aktualisiert!", -1.0, true},
                                        {FirmwareUpdateProgressWindow::finishingMs, "Fast fertig...", -1.0, false}};
     EXPECT_EQ (timeline.moments, expected);
-    EXPECT_EQ (outcome.message, "Aktualisierung fehlgeschlagen.") << "the window's own first step is no step to name";
+    EXPECT_EQ (outcome.message,
+               "Aktualisierung fehlgeschlagen.\nReason: The update could not be started.\n\n" + checkAndRetry)
+        << "the window's own first step is no step to name";
 }
 
 // A device update: the updater's steps show while the flag is set, then the same last four
