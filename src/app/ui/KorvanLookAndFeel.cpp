@@ -163,17 +163,60 @@ void KorvanLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.setFont (font);
     g.setColour (buttonTextColour (button));
 
+    if (const auto area = buttonTextArea (button, font.getHeight()); area.getWidth() > 0)
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+}
+
+juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight)
+{
     // LookAndFeel_V4's placement of the text.
     const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
     const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    const int indent = juce::roundToInt (fontHeight * 0.6f);
+    const int leftIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return {leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2};
+}
 
-    if (textWidth > 0)
-        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
-                          juce::Justification::centred, 2);
+juce::Font KorvanLookAndFeel::fitWidth (juce::Font font, const juce::StringArray& texts, float width)
+{
+    float widest = 0.0f;
+
+    for (const auto& text : texts)
+        widest = juce::jmax (widest, font.getStringWidthFloat (text.trim()));
+
+    if (widest > width && width > 0.0f)
+        font.setHeight (juce::jmax (minimumTextHeight, font.getHeight() * width / widest));
+
+    return font;
+}
+
+juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    const auto font = LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+    return fitWidth (font, {button.getButtonText()}, (float)buttonTextArea (button, font.getHeight()).getWidth());
+}
+
+juce::Font KorvanLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    const auto font = LookAndFeel_V4::getComboBoxFont (box);
+    juce::Label* label = nullptr;
+
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+
+    if (label == nullptr)
+        return font;
+
+    juce::StringArray texts (box.getTextWhenNothingSelected());
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+
+    // The label's width as positionComboBoxText sets it, inside the label's border.
+    const auto width = box.getWidth() - 30 - getLabelBorderSize (*label).getLeftAndRight();
+    return fitWidth (font, texts, (float)width);
 }
 
 //==============================================================================

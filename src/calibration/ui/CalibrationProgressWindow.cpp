@@ -1,5 +1,7 @@
 #include "calibration/ui/CalibrationProgressWindow.h"
 
+#include "app/ui/Utils.h"
+
 #include <atomic>
 
 namespace
@@ -10,8 +12,8 @@ std::atomic<double> waitScale{1.0};
 
 CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs,
                                                       std::unique_ptr<CalibrationJob> jobToRun, Completion done)
-    : juce::ThreadWithProgressWindow (title, true, true, stopTimeoutMs), job (std::move (jobToRun)),
-      completion (std::move (done))
+    : juce::ThreadWithProgressWindow (title, true, true, stopTimeoutMs, {}, Utils::PlacementWindow()),
+      job (std::move (jobToRun)), completion (std::move (done))
 {
     setStatusMessage (TRANS ("Preparing..."));
     ++liveWindows;

@@ -1,5 +1,6 @@
 #include "cloud/ui/CloudProgressThread.h"
 
+#include "app/ui/Utils.h"
 #include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
@@ -30,7 +31,8 @@ void inform (const CloudPageServices& services, PromptService::Icon icon, const 
 } // namespace
 
 CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse)
-    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs),
+    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs, {},
+                                      Utils::PlacementWindow()),
       services (std::move (servicesToUse))
 {
     if (services.storageAccess)

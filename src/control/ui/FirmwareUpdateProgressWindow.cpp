@@ -1,5 +1,6 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
+#include "app/ui/Utils.h"
 #include "platform/PromptService.h"
 #include "platform/Sleeper.h"
 
@@ -13,8 +14,8 @@ const char* const almostDoneText = "Almost done...";
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation::Job updateJob,
                                                             const juce::String& serial, PromptService& promptsToUse,
                                                             Sleeper* sleeperToUse)
-    : juce::ThreadWithProgressWindow ("Firmware update", true, false, stopTimeoutMs), job (std::move (updateJob)),
-      deviceSerial (serial), prompts (promptsToUse), sleeper (sleeperToUse)
+    : juce::ThreadWithProgressWindow ("Firmware update", true, false, stopTimeoutMs, {}, Utils::PlacementWindow()),
+      job (std::move (updateJob)), deviceSerial (serial), prompts (promptsToUse), sleeper (sleeperToUse)
 {
     showStatus (TRANS ("Preparing..."));
 }

@@ -322,7 +322,7 @@ void MonitorControllerComponent::openAdapterPanel()
     { FirmwareUpdateProgressWindow::launchForAdapter (c.getFirmware(), p); };
     auto panel = std::make_unique<AdapterInfoComponent> (std::move (latest), prompts, std::move (actions), this);
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
-    juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
+    Utils::LaunchCallOutBox (std::move (panel), target, *this);
 }
 
 void MonitorControllerComponent::lookAndFeelChanged()

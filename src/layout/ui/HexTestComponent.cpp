@@ -1,6 +1,7 @@
 #include "layout/ui/HexTestComponent.h"
 
 #include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Utils.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
 #include "layout/CellContextMenu.h"
@@ -53,10 +54,16 @@ HexTestComponent::HexTestComponent (int ringOfCell, int indexOfCell, bool isBord
     setSize (initialSize, initialSize);
     label.setFont (juce::Font (labelFontHeight, juce::Font::plain));
     label.setJustificationType (juce::Justification::centred);
+    label.setBorderSize (juce::BorderSize<int> (0)); // the cell is small: its caption takes the whole width it has
     // The caption is part of the cell: a click on it is a click on the cell.
     label.setInterceptsMouseClicks (false, false);
     addChildComponent (label);
     textColour = GridColours::find (*this, KorvanLookAndFeel::foregroundColourId);
+
+    // A cell of the grid's border ring is a decoration drawn in part: its edges show at the grid's
+    // rim, the rest of it lies beyond (the rendered-bounds check of the screenshot run allows it).
+    if (border)
+        getProperties().set ("mayReachOutsideParent", true);
 }
 
 HexTestComponent::~HexTestComponent() = default;
@@ -193,7 +200,9 @@ void HexTestComponent::resized()
     {
         const auto split = HexGridGeometry::splitPictureArea (shape.pictureArea, labelUnderPicture);
         picture->setBounds (toRectangle (split.picture));
-        label.setBounds (toRectangle (split.label));
+        // The caption is centred under the picture across the cell's width: the hexagon is wider
+        // there than the picture's column.
+        label.setBounds (toRectangle (split.label).withX (0).withWidth (w));
     }
 
     if (border)
@@ -592,5 +601,5 @@ void HexTestComponent::launchCallOutBox (std::unique_ptr<juce::Component> conten
     if (content == nullptr)
         return;
 
-    juce::CallOutBox::launchAsynchronously (std::move (content), getScreenBounds(), nullptr);
+    Utils::LaunchCallOutBox (std::move (content), getScreenBounds(), *this);
 }

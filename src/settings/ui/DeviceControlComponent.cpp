@@ -11,7 +11,9 @@ namespace
 constexpr int margin = 5;
 constexpr int rowHeight = 18;
 constexpr int separatorHeight = 2, separatorWidth = 240;
-constexpr int captionWidth = 125, valueWidth = 115;
+constexpr int captionWidth = 145, valueWidth = 95; // the captions are the longer texts
+constexpr int soloMuteWidth = 32, soloMuteHeight = 24, soloMuteGap = 4;
+constexpr int updateButtonWidth = 110, updateButtonHeight = 24;
 constexpr float titleFont = 15.0f, textFont = 12.0f;
 constexpr int firmwareUpToDate = 0, firmwareUpdateAvailable = 1;
 } // namespace
@@ -104,8 +106,8 @@ void DeviceControlComponent::build()
     separator();
 
     addLabel (TRANS ("Solo / Mute:"), {margin, y + 3, captionWidth, rowHeight}, true);
-    soloButton.setBounds (width - margin - 2 * 24 - 4, y, 24, 24);
-    muteButton.setBounds (width - margin - 24, y, 24, 24);
+    soloButton.setBounds (width - margin - 2 * soloMuteWidth - soloMuteGap, y, soloMuteWidth, soloMuteHeight);
+    muteButton.setBounds (width - margin - soloMuteWidth, y, soloMuteWidth, soloMuteHeight);
 
     for (auto* b : {&soloButton, &muteButton})
     {
@@ -156,7 +158,8 @@ void DeviceControlComponent::build()
     firmwareValue =
         &addLabel ({}, {margin, y, width - 2 * margin, rowHeight}, false, juce::Justification::centredRight);
 
-    updateButton.setBounds (width - margin - 80, height - margin - 24, 80, 24);
+    updateButton.setBounds (width - margin - updateButtonWidth, height - margin - updateButtonHeight, updateButtonWidth,
+                            updateButtonHeight);
     updateButton.addListener (this);
     addAndMakeVisible (updateButton);
 }

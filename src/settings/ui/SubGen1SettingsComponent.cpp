@@ -33,7 +33,7 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
     addLine (lines[2], {margin, 242, width - 2 * margin, 1});
 
     placeBassManagement (246);
-    addToggle (passThroughButton, TRANS ("Pass Through Mode"), {margin, 332, width - 2 * margin, 24},
+    addToggle (passThroughButton, TRANS ("Pass Through Mode"), {margin, 362, width - 2 * margin, 24},
                TRANS ("Check if audio need to be passed through the outputs without HP filtering at bass management "
                       "crossover frequency. "));
 

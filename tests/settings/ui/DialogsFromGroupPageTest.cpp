@@ -75,7 +75,8 @@ TEST_F (DialogsFromGroupPageTest, EachModelsCellOpensItsDialog)
     };
 
     for (const auto& k :
-         {Case{0, 0, typeid (SubGen2SettingsComponent), 400}, Case{1, 0, typeid (SubGen1SettingsComponent), 360},
+         {Case{0, 0, typeid (SubGen2SettingsComponent), 400},
+          Case{1, 0, typeid (SubGen1SettingsComponent), SubGen1SettingsComponent::height},
           Case{1, 1, typeid (DQ901SettingsComponent), 360}, Case{1, 2, typeid (DQ901SettingsComponent), 360},
           Case{1, 3, typeid (WooferSettingsComponent), 240}, Case{1, 4, typeid (MonitorSettingsComponent), 240}})
     {
