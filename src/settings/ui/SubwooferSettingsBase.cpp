@@ -22,6 +22,7 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     : target (controller, device.serial), cell (owner)
 {
     nameEditor.setText (TRANS ("Subwoofer Name"), false);
+    nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
     addControl (nameEditor, {margin, margin, width - 2 * margin, 24}, TRANS ("Name of the subwoofer."));
     addLine (topLine, {margin, 36, width - 2 * margin, 1});
 
