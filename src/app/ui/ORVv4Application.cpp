@@ -41,21 +41,6 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-/** The splash picture, drawn: the program's name on the dark surface. */
-juce::Image makeSplashImage()
-{
-    juce::Image image (juce::Image::ARGB, ORVv4Application::splashWidth, ORVv4Application::splashHeight, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff1e1f22));
-    g.setColour (juce::Colour (0xffe6e6e6));
-    g.setFont (juce::Font (64.0f, juce::Font::bold));
-    g.drawText ("ORV4", image.getBounds().withTrimmedBottom (80), juce::Justification::centred);
-    g.setFont (juce::Font (18.0f));
-    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
-                juce::Justification::centred);
-    return image;
-}
-
 } // namespace
 
 ORVv4Application::ORVv4Application()
@@ -64,7 +49,6 @@ ORVv4Application::ORVv4Application()
 }
 ORVv4Application::~ORVv4Application()
 {
-    stopTimer();
     trayIcon.reset();
     mainWindow.reset();
 }
@@ -162,7 +146,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
 
     createWindowAndTray();                                   // 12, 13
-    startTimer (splashCloseTimerMs);                         // 14
+    splash.reset();                                          // 14: the main window shows
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
@@ -196,10 +180,7 @@ void ORVv4Application::attachShortcuts()
 
 void ORVv4Application::showSplash()
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return;
-
-    splash = new juce::SplashScreen ("Welcome to my app!", makeSplashImage(), true);
+    splash = std::make_unique<StartupSplash>();
 }
 
 void ORVv4Application::openLogAndSettings()
@@ -399,14 +380,6 @@ MenuServices ORVv4Application::makeMenuServices()
                                            std::make_shared<XdgOpenBrowserLauncher>());
     };
     return menus;
-}
-
-void ORVv4Application::timerCallback()
-{
-    stopTimer();
-
-    if (splash != nullptr)
-        splash->deleteAfterDelay (juce::RelativeTime::seconds (splashMinimumSeconds), true);
 }
 
 //==============================================================================
