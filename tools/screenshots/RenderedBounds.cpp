@@ -134,14 +134,9 @@ struct Walk
 
     void checkToggleButton (juce::ToggleButton& button)
     {
-        // LookAndFeel_V4::drawToggleButton, which KorvanLookAndFeel keeps.
-        const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
-        const auto tickWidth = fontSize * 1.1f;
-        const auto area =
-            button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2).toFloat();
-        const juce::Font font (fontSize);
-        const int maxLines = juce::jlimit (1, toggleMaxLines, (int)(area.getHeight() / font.getHeight()));
-        checkText (button, button.getButtonText(), font, area, maxLines, "toggle text");
+        const auto [font, area] = KorvanLookAndFeel::toggleText (button);
+        const int maxLines = juce::jlimit (1, toggleMaxLines, (int)((float)area.getHeight() / font.getHeight()));
+        checkText (button, button.getButtonText(), font, area.toFloat(), maxLines, "toggle text");
     }
 
     /** Every item a combo box can show, and its text for no selection, in the box's own label. */

@@ -9,6 +9,7 @@
 #include "WooferSystemShots.h"
 #include "app/LanguageTables.h"
 #include "app/SetupSource.h"
+#include "app/TranslationText.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/HelpComponent.h"
@@ -50,6 +51,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
+#include "resources/EmbeddedResources.h"
 #include "settings/ui/DeviceControlComponent.h"
 #include "settings/ui/DeviceSettingsDialogs.h"
 #include "settings/ui/DeviceSettingsFrame.h"
@@ -1196,6 +1198,52 @@ bool renderPages (Shots& shots)
     ok &= renderSyncTunePage (shots);
     return ok;
 }
+/** The language whose translated texts are the widest against their English at its own font (the
+    "language" setting), measured over every entry that its table translates: the longest-text
+    language, whichever it is as the tables change. */
+juce::String widestLanguage()
+{
+    juce::String widest;
+    double widestRatio = 0.0;
+    const juce::Font english (16.0f);
+
+    for (const auto& table : LanguageTables::all())
+    {
+        size_t size = 0;
+        const auto* data = EmbeddedResources::findFile (table.fileName, size);
+
+        if (data == nullptr || juce::String (table.fileName) == "english.txt")
+            continue;
+
+        juce::Font font (16.0f);
+
+        if (table.fontName != nullptr)
+            font = juce::Font (table.fontName, 16.0f, juce::Font::plain);
+
+        const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
+        double englishWidth = 0.0, translatedWidth = 0.0;
+
+        for (const auto& line : juce::StringArray::fromLines (text))
+        {
+            juce::String original, translation;
+
+            if (TranslationText::splitLine (line, original, translation) && translation != original)
+            {
+                englishWidth += english.getStringWidthFloat (original);
+                translatedWidth += font.getStringWidthFloat (translation);
+            }
+        }
+
+        if (englishWidth > 0.0 && translatedWidth / englishWidth > widestRatio)
+        {
+            widestRatio = translatedWidth / englishWidth;
+            widest = table.setting;
+        }
+    }
+
+    std::cout << "the longest-text language: " << widest << " (" << widestRatio << " times the English width)\n";
+    return widest;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -1206,8 +1254,12 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
-    // A developer may check fewer languages: the English names after the folder ("German French").
-    juce::StringArray languages;
+    // English, German and the table whose texts are the widest at its font; a developer may name
+    // the languages after the folder instead ("German French").
+    juce::StringArray languages ("English", "German", widestLanguage());
+
+    if (argc > 2)
+        languages.clear();
 
     for (int i = 2; i < argc; ++i)
         languages.add (argv[i]);

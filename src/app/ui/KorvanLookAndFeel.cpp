@@ -197,6 +197,48 @@ juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
     return fitWidth (font, {button.getButtonText()}, (float)buttonTextArea (button, font.getHeight()).getWidth());
 }
 
+juce::Font KorvanLookAndFeel::getLabelFont (juce::Label& label)
+{
+    const auto font = label.getFont();
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    if ((float)area.getHeight() >= 2.0f * font.getHeight())
+        return font; // room for more lines: the text wraps
+
+    return fitWidth (font, {label.getText()}, (float)area.getWidth());
+}
+
+std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const juce::ToggleButton& button)
+{
+    // LookAndFeel_V4's sizes: the tick as high as the font, the text beside it.
+    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
+    const auto tickWidth = fontSize * 1.1f;
+    const auto area = button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
+    const juce::Font font (fontSize);
+
+    if ((float)area.getHeight() >= 2.0f * fontSize)
+        return {font, area};
+
+    return {fitWidth (font, {button.getButtonText()}, (float)area.getWidth()), area};
+}
+
+void KorvanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
+    const auto tickWidth = fontSize * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float)button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    const auto [font, area] = toggleText (button);
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (font);
+
+    if (!button.isEnabled())
+        g.setOpacity (0.5f);
+
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centredLeft, 10);
+}
+
 juce::Font KorvanLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     const auto font = LookAndFeel_V4::getComboBoxFont (box);

@@ -73,6 +73,17 @@ public:
         not below minimumTextHeight: a long text, or a long translation, stays whole and readable. */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    /** A label's own font, made smaller the same way when the label holds one line of it. */
+    juce::Font getLabelFont (juce::Label&) override;
+
+    /** LookAndFeel_V4's toggle button, its text's font made smaller the same way when the button
+        holds one line of it. */
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
+    /** A toggle button's text: its font and the area beside the tick it is drawn in. */
+    static std::pair<juce::Font, juce::Rectangle<int>> toggleText (const juce::ToggleButton& button);
     static constexpr float minimumTextHeight = 11.0f;
 
     /** Where a text button's text goes at a font of that height (LookAndFeel_V4's indents). */

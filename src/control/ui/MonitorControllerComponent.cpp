@@ -206,6 +206,8 @@ void MonitorControllerComponent::setUpChildren()
     for (auto* label : {&setupNameLabel, &splLabel, &statusLabel, &levelLabel, &maxLevelLabel})
         addAndMakeVisible (label);
 
+    splLabel.setBorderSize (juce::BorderSize<int> (1, 0, 1, 0)); // "120 dB SPL" in the large font takes the width
+
     maxLevelLabel.setBounds (maxLevelLabelX, maxLevelLabelY, maxLevelLabelWidth, maxLevelLabelHeight);
 
     clickModeBox.setName ("new combo box");

@@ -129,7 +129,8 @@ void DeviceControlComponent::build()
     addLabel (TRANS ("I/O Level (dBFS):"), {margin, y, captionWidth, rowHeight}, true);
     inputLevel =
         &addLabel (TRANS ("-20"), {width - margin - 95, y, 40, rowHeight}, false, juce::Justification::centredRight);
-    addLabel ("/", {width - margin - 57, y, 14, rowHeight}, false, juce::Justification::centred);
+    addLabel ("/", {width - margin - 57, y, 14, rowHeight}, false, juce::Justification::centred)
+        .setBorderSize (juce::BorderSize<int> (1, 0, 1, 0)); // one character: the label's width is its own
     outputLevel =
         &addLabel (TRANS ("-10"), {width - margin - 45, y, 45, rowHeight}, false, juce::Justification::centredRight);
     y += rowHeight;
@@ -153,7 +154,7 @@ void DeviceControlComponent::build()
     y += 56;
     separator();
 
-    addLabel (TRANS ("Firmware Version:"), {margin, y, captionWidth, rowHeight}, true);
+    addLabel (TRANS ("Firmware Version:"), {margin, y, width - 2 * margin, rowHeight}, true); // a line of its own
     y += rowHeight;
     firmwareValue =
         &addLabel ({}, {margin, y, width - 2 * margin, rowHeight}, false, juce::Justification::centredRight);

@@ -83,6 +83,8 @@ void SubGen1SettingsComponent::refreshFromDevice()
 
     for (size_t i = 0; i < monitors.size(); ++i)
         box.addItem (monitors[i].itemText, static_cast<int> (i) + 1);
+
+    box.resized(); // its font fits the new items
 }
 
 void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* box)

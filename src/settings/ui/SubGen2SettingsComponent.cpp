@@ -180,6 +180,8 @@ void SubGen2SettingsComponent::refreshFromDevice()
             named = static_cast<int> (i);
     }
 
+    box.resized(); // its font fits the new items
+
     if (naming >= 0)
         box.setSelectedItemIndex (naming, juce::sendNotificationAsync);
     else if (named >= 0)

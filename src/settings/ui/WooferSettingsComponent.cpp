@@ -71,6 +71,8 @@ void WooferSettingsComponent::fillPartners()
     for (size_t i = 0; i < items.size(); ++i)
         partnerBox.addItem (items[i], static_cast<int> (i) + noneId + 1);
 
+    partnerBox.resized(); // its font fits the new items
+
     // The box had no selection: the handler runs once with the shown item and applies it again.
     partnerBox.setSelectedItemIndex (chosen, juce::sendNotificationAsync);
 }
