@@ -468,6 +468,8 @@ bool renderSettingsPages (Shots& shots)
         panel.timerCallback();
         panel.getStoredSwitchReader().waitUntilIdle (5000);
         ok &= shots.take (panel, "device-info");
+        panel.getUpdateButton().setButtonText (TRANS ("Up-to-date")); // for a device that is up to date
+        shots.checkOnly (panel, "device-info-up-to-date");
 
         MonitorSettingsComponent dialog (controller, *monitor, nullptr);
         ok &= shots.take (dialog, "monitor-settings");
@@ -634,6 +636,15 @@ bool renderAdapterPanel (Shots& shots)
 
     shots.checkInside (*box, *main.window, "adapter-panel");
     const bool ok = shots.takeImage (withWindowsOver (*main.window, {box}), {box}, "adapter-panel");
+
+    // The button's other text, for an adapter that is up to date.
+    for (auto* child : box->getChildren())
+        if (auto* panel = dynamic_cast<AdapterInfoComponent*> (child))
+        {
+            panel->getUpdateButton().setButtonText (TRANS ("Up-to-date"));
+            shots.checkOnly (*panel, "adapter-panel-up-to-date");
+        }
+
     box->dismiss();
     pump (50);
     return ok;

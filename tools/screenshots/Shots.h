@@ -39,6 +39,9 @@ public:
     /** Checks each component and writes the picture (which shows them all) when the pass writes files. */
     bool takeImage (const juce::Image& image, const juce::Array<juce::Component*>& checked, const juce::String& name);
 
+    /** Checks the component as it is laid out, without a picture (a state the pictures do not show). */
+    void checkOnly (juce::Component& c, const juce::String& name) { check (c, name); }
+
     /** Checks that the window (a box or a panel on the desktop) lies inside the main window. */
     void checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name);
 
