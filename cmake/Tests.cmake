@@ -1,10 +1,15 @@
 find_package(GTest REQUIRED)
 
 file(GLOB_RECURSE ORV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*.cpp)
-add_executable(orv_tests ${ORV_TEST_SOURCES})
-target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+# The screenshot tool's rendered-bounds check is tested with the rest.
+add_executable(orv_tests ${ORV_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/screenshots/RenderedBounds.cpp)
+target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_tests PRIVATE orv_ui orv_sim GTest::gtest GTest::gmock orv_warnings)
-target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    ORV_MANUAL_BUILT=$<BOOL:${ORV_MANUAL_BUILT}>)
+if(ORV_MANUAL_BUILT)
+    add_dependencies(orv_tests orv_manual) # the tests look for the manual beside the program
+endif()
 
 # The whole suite runs in one process in half a minute; one process per test would spend most of its
 # time starting up. One shard per core (at least four) keeps the cores busy, also in the sanitizer

@@ -13,6 +13,7 @@ packages=(
     libfreetype-dev libfontconfig-dev libasound2-dev libpng-dev libjpeg-dev
     fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-nanum fonts-ipafont-gothic
     libcpp-httplib-dev
+    python3-markdown weasyprint
 )
 
 missing=()

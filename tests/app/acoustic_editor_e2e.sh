@@ -16,8 +16,8 @@ serial=3186689 # the fixture's monitor (Q302A, node 0x30A001), in the grid's cen
 start_display
 start_program "$work/app.out"
 wait_for_start_up
-address=$(log_since 0 | sed -n 's/^KNet node 0x30A001 addressed as \([0-9]*\)$/\1/p' | tail -n 1)
-[ -n "$address" ] || fail "the monitor 0x30A001 was not addressed"
+wait_for_node 0x30A001
+address=$node_address
 # Its main gain: sub-request 01, field 00, then the gain in Q23.
 level_frame=$(printf ': %02X 10 01 00 ' "$address")
 

@@ -13,9 +13,8 @@ start_program "$work/app.out"
 wait_for_start_up
 
 # The device's bus address, from the start-up's "KNet node 0x30A001 addressed as N" line.
-number=$(log_since 0 | grep -oE 'KNet node 0x30A001 addressed as [0-9]+' | grep -oE '[0-9]+$' | head -n 1)
-[ -n "$number" ] || fail "the centre cell's device was not addressed"
-address=$(printf '%02X' "$number")
+wait_for_node 0x30A001
+address=$(printf '%02X' "$node_address")
 
 # 1. The click mode box lies in the left column under seven buttons (MainViewLayout at 900 wide:
 # {0,448,100,32}); its list holds Solo, Mute, Info, Edit and opens on the mode chosen, which the

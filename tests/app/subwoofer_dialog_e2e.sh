@@ -13,9 +13,8 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-number=$(log_since 0 | grep -oE 'KNet node 0x40A008 addressed as [0-9]+' | grep -oE '[0-9]+$' | head -n 1)
-[ -n "$number" ] || fail "the subwoofer was not addressed"
-address=$(printf '%02X' "$number")
+wait_for_node 0x40A008
+address=$(printf '%02X' "$node_address")
 
 # 1. Group Preset > Edit: the File menu opened, Right to "Group Preset", its third item.
 before=$(log_mark)

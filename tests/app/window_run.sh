@@ -129,8 +129,8 @@ start_program() {
     # (A search fails while a window it lists goes, as the splash does.)
     poll 'window=$(xdotool search --all --onlyvisible --pid "$app" --name "^ORV4  " 2>/dev/null | head -n 1) && [ -n "$window" ]' 100 ||
         fail "no main window"
-    # The splash carries the program's name alone; the main window's title goes on after it.
-    poll '! xdotool search --onlyvisible --name "^ORV4$" > /dev/null 2>&1' 100 || fail "the splash stayed"
+    # The splash ("ORV4 - Starting") closes once the main window shows.
+    poll '! xdotool search --onlyvisible --name "^ORV4 - Starting$" > /dev/null 2>&1' 100 || fail "the splash stayed"
 }
 
 # The start-up has reached the devices: the master level is sent, and the adapter was opened once.
@@ -138,6 +138,12 @@ wait_for_start_up() {
     poll 'grep -q " FF 1F " "$requests" 2>/dev/null' 300 || fail "no master level sent at start-up"
     [ "$(log_since 0 | grep -c '^Trying to open USB connection\.$')" -eq 1 ] &&
         [ "$(log_since 0 | grep -c '^USB connection ready$')" -eq 1 ] || fail "the adapter was not opened once"
+}
+
+# The node ($1, as "0x30A001") has been given its bus address: sets node_address (decimal).
+wait_for_node() {
+    wait_log 0 "KNet node $1 addressed as " 30 "the node $1 was not addressed"
+    node_address=$(log_since 0 | sed -n "s/^KNet node $1 addressed as \([0-9]*\)\$/\1/p" | tail -n 1)
 }
 
 # SIGINT ends the program through its shutdown.

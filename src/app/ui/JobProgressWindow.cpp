@@ -1,5 +1,7 @@
 #include "app/ui/JobProgressWindow.h"
 
+#include "app/ui/Utils.h"
+
 #include <set>
 #include <vector>
 
@@ -30,7 +32,7 @@ JobProgressWindow::JobProgressWindow (const juce::String& title, bool hasProgres
 {
     alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
         title, {}, cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, {}, {},
-        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, nullptr));
+        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, Utils::PlacementWindow()));
 
     // Without a button the user cannot end the job; Escape never does.
     alertWindow->setEscapeKeyCancels (false);

@@ -1,18 +1,21 @@
 #include "app/ui/JucePromptService.h"
 
 #include "app/ui/BoxLog.h"
+#include "app/ui/Utils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 void JucePromptService::inform (Icon icon, const juce::String& title, const juce::String& message)
 {
+    // Centred on the window the user works in, not wherever the desktop's middle is.
     const auto button = TRANS ("OK");
     auto options = juce::MessageBoxOptions()
                        .withIconType (icon == Icon::warning ? juce::MessageBoxIconType::WarningIcon
                                                             : juce::MessageBoxIconType::InfoIcon)
                        .withTitle (title)
                        .withMessage (message)
-                       .withButton (button);
+                       .withButton (button)
+                       .withAssociatedComponent (Utils::PlacementWindow());
 
     // The box is modal and has the keyboard once showAsync returns.
     // The box is deleted after its callback: the line waits for that.
@@ -25,10 +28,11 @@ void JucePromptService::inform (Icon icon, const juce::String& title, const juce
 bool JucePromptService::ask (const juce::String& title, const juce::String& message, const juce::String& okText,
                              const juce::String& cancelText)
 {
-    // The box JUCE's OK/Cancel box makes (Return for OK, Escape for Cancel), made modal first so
-    // that it is logged once it takes input.
+    // The box JUCE's OK/Cancel box makes (Return for OK, Escape for Cancel), centred on the window
+    // the user works in, made modal first so that it is logged once it takes input.
     std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2, nullptr));
+        title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2,
+        Utils::PlacementWindow()));
     box->enterModalState (true);
     BoxLog::shown (title);
     const bool ok = box->runModalLoop() != 0;

@@ -75,6 +75,16 @@ public:
     /** The colour the light theme draws the logo's white in. */
     static constexpr juce::uint32 lightLogoColour = 0xff007a53;
 
+    /** The content's size at start, and the smallest the window lets it be: every page, with its
+        texts in every language, is laid out whole at both. */
+    static constexpr int startWidth = 900;
+    static constexpr int startHeight = 650;
+    static constexpr int minimumWidth = 800;
+    static constexpr int minimumHeight = 630;
+
+    /** Where the current page lies in content of this size: below the menu bar, above the logo strip. */
+    static juce::Rectangle<int> pageArea (int width, int height);
+
 private:
     /** Pages replaced by a switch, deleted when the message loop runs again. */
     class ReplacedPages final : private juce::AsyncUpdater

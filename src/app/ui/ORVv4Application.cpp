@@ -43,21 +43,6 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-/** The splash picture, drawn: the program's name on the dark surface. */
-juce::Image makeSplashImage()
-{
-    juce::Image image (juce::Image::ARGB, ORVv4Application::splashWidth, ORVv4Application::splashHeight, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff1e1f22));
-    g.setColour (juce::Colour (0xffe6e6e6));
-    g.setFont (juce::Font (64.0f, juce::Font::bold));
-    g.drawText ("ORV4", image.getBounds().withTrimmedBottom (80), juce::Justification::centred);
-    g.setFont (juce::Font (18.0f));
-    g.drawText (TRANS ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
-                juce::Justification::centred);
-    return image;
-}
-
 } // namespace
 
 ORVv4Application::ORVv4Application()
@@ -66,7 +51,6 @@ ORVv4Application::ORVv4Application()
 }
 ORVv4Application::~ORVv4Application()
 {
-    stopTimer();
     trayIcon.reset();
     mainWindow.reset();
 }
@@ -166,7 +150,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
                                                          prompts, [] { juce::JUCEApplicationBase::quit(); });
 
     createWindowAndTray();                                   // 12, 13
-    startTimer (splashCloseTimerMs);                         // 14
+    splash.reset();                                          // 14: the main window shows
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
@@ -200,10 +184,6 @@ void ORVv4Application::attachShortcuts()
 
 void ORVv4Application::showSplash()
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return;
-
-    splash = new juce::SplashScreen ("ORV4", makeSplashImage(), true);
 }
 
 void ORVv4Application::openLogAndSettings()
@@ -406,14 +386,6 @@ MenuServices ORVv4Application::makeMenuServices()
                                            std::make_shared<XdgOpenBrowserLauncher>());
     };
     return menus;
-}
-
-void ORVv4Application::timerCallback()
-{
-    stopTimer();
-
-    if (splash != nullptr)
-        splash->deleteAfterDelay (juce::RelativeTime::seconds (splashMinimumSeconds), true);
 }
 
 //==============================================================================

@@ -182,13 +182,18 @@ juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content,
 
     // Taken before the dialog opens: the new dialog becomes the active window.
     const auto* placement = PlacementWindow();
-    const auto bounds =
-        placement != nullptr ? placement->getScreenBounds() : MainDisplayArea().withSizeKeepingCentre (width, height);
+    const auto area = placement != nullptr ? placement->getScreenBounds() : MainDisplayArea();
 
     auto* dialog = options.launchAsync();
 
     if (dialog != nullptr)
     {
+        // The dialog keeps the size its content asked for, centred on the window it was opened from.
+        auto bounds = CentredIn (area, dialog->getBounds());
+
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (area))
+            bounds = bounds.constrainedWithin (display->userArea);
+
         dialog->setBounds (bounds);
         dialog->setTitleBarTextCentred (false);
         // A dialog ends by its content's buttons or its close button: the log names it closed.
@@ -196,6 +201,23 @@ juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content,
     }
 
     return dialog;
+}
+
+juce::Rectangle<int> Utils::CentredIn (juce::Rectangle<int> area, juce::Rectangle<int> window)
+{
+    return window.withCentre (area.getCentre());
+}
+
+juce::CallOutBox& Utils::LaunchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> target,
+                                           const juce::Component& openedFrom)
+{
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target, nullptr);
+
+    // Inside the window it was opened from, pointing at the target as far as that allows.
+    if (const auto* window = openedFrom.getTopLevelComponent(); window != nullptr && window->isOnDesktop())
+        box.updatePosition (target, window->getScreenBounds());
+
+    return box;
 }
 
 juce::Rectangle<int> Utils::PanelBounds (juce::Rectangle<int> userArea, int position)

@@ -31,7 +31,6 @@ constexpr float labelFontHeight = 14.0f;
 constexpr int buttonWidth = 150, buttonHeight = 32;
 constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int calibrationStep = 3;
-constexpr int roomDialogWidth = 600, roomDialogHeight = 700;
 const juce::Colour separatorColour (0xFFF0FFFF); // azure
 
 enum ModeItem

@@ -53,6 +53,9 @@ class CalibrateComponent : public juce::Component,
                            public GridHostPage
 {
 public:
+    /** The room definition dialog's size. */
+    static constexpr int roomDialogWidth = 600, roomDialogHeight = 700;
+
     using Options = CalibrateOptions;
 
     static constexpr int sideWidth = 150, topHeight = 40;

@@ -27,6 +27,7 @@ constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int wizardStep = 5;
 constexpr int windowSpacingHz = SpeakerGroup::minBassExtensionSpacingHz;
 constexpr double smallLabelHeightRatio = 0.0234;
+constexpr int smallLabelMinimumHeight = 18;
 
 enum OptimiserItem
 {
@@ -622,7 +623,8 @@ void RoDorComponent::refreshCells()
 void RoDorComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int smallHeight = juce::roundToInt (smallLabelHeightRatio * h);
+    // A small label follows the page's height, but is never lower than its text.
+    const int smallHeight = juce::jmax (juce::roundToInt (smallLabelHeightRatio * h), smallLabelMinimumHeight);
 
     stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
     groupNameLabel.setBounds (0, 53, 200, 24);

@@ -1,5 +1,6 @@
 #include "cloud/ui/CloudProgressThread.h"
 
+#include "app/ui/Utils.h"
 #include "controller/JobLog.h"
 
 #include "cloud/CloudSetupJobs.h"
@@ -32,7 +33,8 @@ void inform (const CloudPageServices& services, PromptService::Icon icon, const 
 } // namespace
 
 CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse)
-    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs),
+    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs, {},
+                                      Utils::PlacementWindow()),
       services (std::move (servicesToUse))
 {
     if (services.storageAccess)

@@ -208,6 +208,8 @@ void MonitorControllerComponent::setUpChildren()
     for (auto* label : {&setupNameLabel, &splLabel, &statusLabel, &levelLabel, &maxLevelLabel})
         addAndMakeVisible (label);
 
+    splLabel.setBorderSize (juce::BorderSize<int> (1, 0, 1, 0)); // "120 dB SPL" in the large font takes the width
+
     maxLevelLabel.setBounds (maxLevelLabelX, maxLevelLabelY, maxLevelLabelWidth, maxLevelLabelHeight);
 
     clickModeBox.setName ("new combo box");
@@ -324,7 +326,7 @@ void MonitorControllerComponent::openAdapterPanel()
     { FirmwareUpdateProgressWindow::launchForAdapter (c.getFirmware(), p); };
     auto panel = std::make_unique<AdapterInfoComponent> (std::move (latest), prompts, std::move (actions), this);
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
+    auto& box = Utils::LaunchCallOutBox (std::move (panel), target, *this);
     BoxLog::watch (box, "Adapter panel");
 }
 

@@ -65,6 +65,7 @@ void DQ901SettingsComponent::build()
     };
 
     nameEditor.setBounds (margin, margin, width - 2 * margin, 24);
+    nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
     nameEditor.setTooltip (TRANS ("Name of the AES/EBU Q901 device."));
     addAndMakeVisible (nameEditor);
     line (lines[0], 36);

@@ -102,7 +102,8 @@ public:
             documents.add (document);
             return true;
         };
-        menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
+        if (!manualBesideTheProgram)
+            menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
         if (!closeRealWindows)
             menus.closeExtraWindows = [this] { ++windowClosings; };
         main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
@@ -190,7 +191,8 @@ public:
     juce::StringArray documents;
     int quits = 0;
     int windowClosings = 0;
-    bool closeRealWindows = false; ///< the menus close the extra windows themselves, not the counter
+    bool closeRealWindows = false;       ///< the menus close the extra windows themselves, not the counter
+    bool manualBesideTheProgram = false; ///< the menus look for the manual where the program does
     KNetDevice* firstMonitor = nullptr;
     juce::StringPairArray settingsBeforeChoice; ///< the user settings just before the item is chosen
 };
@@ -755,6 +757,30 @@ TEST_P (MenuActionTest, ChosenOnTheMainView)
     settingsBeforeChoice = settings->getAllProperties();
     choose (c.menu, c.number);
     c.check (*this);
+}
+
+// The build makes the manual beside the program (the test program lies beside it), where Help > ORV
+// Manual looks for it and opens it.
+TEST_F (MenuFixture, TheBuiltManualIsFoundAndOpened)
+{
+#if !ORV_MANUAL_BUILT
+    GTEST_SKIP() << "built without the manual's tools (CI has them)";
+#endif
+    const auto manual =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (MainMenuBar::manualFileName);
+    ASSERT_TRUE (manual.existsAsFile()) << manual.getFullPathName();
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (manual.loadFileAsData (bytes));
+    EXPECT_TRUE (bytes.toString().startsWith ("%PDF-"));
+    EXPECT_GT (bytes.getSize(), 200000u) << "the text and the screenshots";
+
+    manualBesideTheProgram = true;
+    makeMain();
+    prompts.reports.clear();
+    choose (MenuItems::helpMenu, MenuItems::Help::manual);
+    EXPECT_EQ (documents, juce::StringArray ("file:" + manual.getFullPathName()));
+    EXPECT_TRUE (prompts.reports.empty()) << "not \"cannot be found!\"";
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryItem, MenuActionTest, ::testing::ValuesIn (actionCases),

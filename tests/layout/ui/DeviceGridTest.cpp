@@ -313,7 +313,7 @@ TEST_F (DeviceGrid, PairLabelsStandUnderThePictures)
     EXPECT_TRUE (monitorCell.getLabel().isVisible());
     EXPECT_EQ (monitorCell.getLabel().getText(), "[1]");
     EXPECT_EQ (grid->getCell (1, 0)->getLabel().getText(), "[1]");
-    EXPECT_EQ (monitorCell.getLabel().getBounds(), juce::Rectangle<int> (18, 40, 36, 24));
+    EXPECT_EQ (monitorCell.getLabel().getBounds(), juce::Rectangle<int> (0, 40, 72, 24)) << "the cell's width";
     EXPECT_EQ (monitorCell.getPicture()->getBounds(), juce::Rectangle<int> (18, 0, 36, 40));
 
     makeGrid (GridTestPage::Kind::mainControl);
