@@ -150,7 +150,6 @@ struct KeptLiteral
 };
 
 const KeptLiteral keptAsTheyAre[] = {
-    {"app/ui/ORVv4Application.cpp", "ORV4", "the program's name"},
     {"app/ui/SplashPicture.cpp", "ORV4", "the program's name"},
     {"cloud/ui/CloudSupport.cpp", "X", "the mark of the button that takes the picture off the support request"},
     {"calibration/ui/AcousticEditorComponent.cpp", "Hz", "a unit"},
