@@ -31,8 +31,7 @@ bool JucePromptService::ask (const juce::String& title, const juce::String& mess
     // The box JUCE's OK/Cancel box makes (Return for OK, Escape for Cancel), centred on the window
     // the user works in, made modal first so that it is logged once it takes input.
     std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2,
-        Utils::PlacementWindow()));
+        title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2, Utils::PlacementWindow()));
     box->enterModalState (true);
     BoxLog::shown (title);
     const bool ok = box->runModalLoop() != 0;

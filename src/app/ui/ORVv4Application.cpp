@@ -182,9 +182,7 @@ void ORVv4Application::attachShortcuts()
         mainWindow->addKeyListener (getCommandManager().getKeyMappings());
 }
 
-void ORVv4Application::showSplash()
-{
-}
+void ORVv4Application::showSplash() {}
 
 void ORVv4Application::openLogAndSettings()
 {
