@@ -117,9 +117,8 @@ protected:
              {std::pair<juce::String, juce::String> ("Studio.tyr", setupText),
               std::pair<juce::String, juce::String> ("_Studio/Group_1/cal.txt", calibration)})
         {
-            juce::MemoryOutputStream bytes;
-            bytes << text;
-            builder.addEntry (new juce::MemoryInputStream (bytes.getMemoryBlock(), true), 0, name,
+            // The text's own bytes: never a null pointer, even for an empty text.
+            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name,
                               juce::Time::getCurrentTime());
         }
 
