@@ -5,6 +5,7 @@
 // folder alone (the log and other entries skipped), and the marker beside it is untouched.
 #include "cloud/CloudSetupJobs.h"
 #include "fuzz/common/FuzzChecks.h"
+#include "setup/SetupFiles.h"
 
 #include "fuzz/common/FuzzWorkspace.h"
 
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     juce::String error;
-    const bool taken = CloudSetupJobs::extractSetup (space.archive, space.setups, "Studio", error);
+    const bool taken = CloudSetupJobs::extractSetup (space.archive, space.setups, "Studio", "Studio",
+                                                     SetupFiles::readsAsSetup, error) == "Success";
 
     check (taken || error.isNotEmpty());
     check (space.marker.loadFileAsString() == "marker");
