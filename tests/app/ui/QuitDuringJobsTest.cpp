@@ -10,6 +10,7 @@
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
+#include "cloud/ui/CloudTask.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
 #include "network/KNetAdapterNode.h"
@@ -312,6 +313,31 @@ TEST_F (QuitDuringJobs, ACloudCheckIsCancelled)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (prompts.reports.empty());
     EXPECT_EQ (dialogs, 0);
+}
+
+// The shutdown's first step, with no quit before it (a page's cloud check still waiting on a host
+// that never answers): the check is cancelled and its thread has ended when the step returns, before
+// the page and the controller it asks go.
+TEST_F (QuitDuringJobs, TheShutdownEndsACloudCheckBeforeTheControllerGoes)
+{
+    placeInGroup ("Q201A", 0x201A23, 1, 0);
+    network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{-70, -64});
+    ASSERT_TRUE (controller->getAdapterNode()->ping());
+    controller->getAdapterNode()->pollEvents();
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    silentCloud.fallSilent();
+
+    calibratePage->startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+    LongJobs::stopAndJoinAll (runner());
+
+    EXPECT_EQ (silentCloud.held.load(), 0);
+    EXPECT_EQ (silentCloud.endedByCancel.load(), 1);
+    EXPECT_EQ (CloudTask::getRunningCount(), 0);
+    EXPECT_EQ (logs.count ("Job ended: Cloud check (cancelled)"), 1);
 }
 
 // A quit during the phase alignment cancels it: no phase stored, the pair's trial state undone,
