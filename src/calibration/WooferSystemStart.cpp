@@ -45,40 +45,49 @@ bool microphoneReady (const Probe& probe, PromptService& prompts)
 }
 } // namespace
 
-Decision check (const Probe& probe, PromptService& prompts, bool localChosen)
+bool confirm (const Probe& probe, PromptService& prompts)
 {
     if (!probe.pairsComplete())
     {
         prompts.ask (TRANS ("Select the woofer extension and monitor pair(s)"), pairsText(), TRANS ("OK"),
                      TRANS ("Cancel"));
-        return {};
+        return false;
     }
 
     if (!probe.adapterOnline())
     {
         inform (prompts, Check::adapterOffline);
-        return {};
+        return false;
     }
 
     if (probe.markMembersFindOffline())
     {
         inform (prompts, Check::loudspeakersOffline);
-        return {};
+        return false;
     }
 
-    if (!microphoneReady (probe, prompts))
-        return {};
+    return microphoneReady (probe, prompts) &&
+           prompts.ask (TRANS ("Start BassWeld"), startText(), TRANS ("Start"), TRANS ("Cancel"));
+}
 
-    if (!prompts.ask (TRANS ("Start BassWeld"), startText(), TRANS ("Start"), TRANS ("Cancel")))
-        return {};
+CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, const std::atomic<bool>& cancel)
+{
+    CloudAnswers answers;
+    answers.serverAnswers = probe.serverAnswers (cancel);
 
-    // Asked for either optimiser, as the cloud optimiser's answer must be fresh.
-    const bool serverAnswers = probe.cloudServerAnswers();
+    if (localChosen)
+        answers.microphoneFileReady = probe.microphoneFileLocal() || probe.downloadMicrophoneFile (cancel);
+
+    return answers;
+}
+
+Decision decide (const Probe& probe, const CloudAnswers& answers, PromptService& prompts, bool localChosen)
+{
     probe.setCloudCalibration (!localChosen);
 
     if (localChosen)
     {
-        if (!probe.microphoneFileLocal() && !probe.downloadMicrophoneFile())
+        if (!answers.microphoneFileReady)
         {
             prompts.inform (PromptService::Icon::warning, TRANS ("Error"), micFileText());
             return {};
@@ -87,7 +96,7 @@ Decision check (const Probe& probe, PromptService& prompts, bool localChosen)
         return {true, true};
     }
 
-    if (!serverAnswers)
+    if (!answers.serverAnswers)
     {
         prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
                         TRANS ("Please check your Internet connection and then press Start Calibration!"));

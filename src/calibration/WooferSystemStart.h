@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <functional>
 
 class PromptService;
@@ -11,9 +12,21 @@ class PromptService;
     the group online, the microphone connected and its level, the user's go, then the optimiser's
     needs (the cloud server answering, or the microphone correction file at hand for the local
     optimiser). What the checks look at comes through the probe, so that they run without a
-    network in tests. Message thread. */
+    network in tests.
+
+    The start comes in three steps: confirm() on the message thread (up to the user's go),
+    askCloud() on a thread of its own (the cloud's questions, which may wait seconds for a host),
+    then decide() on the message thread again with what the cloud answered. */
 namespace WooferSystemStart
 {
+/** What the cloud is asked, on the check's thread: these reach nothing of the page. */
+struct CloudProbe
+{
+    std::function<bool (const std::atomic<bool>& cancel)> serverAnswers;
+    std::function<bool()> microphoneFileLocal; ///< the correction file of the group's microphone found
+    std::function<bool (const std::atomic<bool>& cancel)> downloadMicrophoneFile; ///< fetched into place: true
+};
+
 struct Probe
 {
     std::function<bool()> pairsComplete;          ///< every woofer extension of the group paired, once each
@@ -21,10 +34,15 @@ struct Probe
     std::function<bool()> markMembersFindOffline; ///< members to "layout" up to the first offline one: true when found
     std::function<int()> microphoneLevel;         ///< -1 too low, 1 too loud, else 0
     std::function<bool()> microphoneConnected;    ///< the adapter reports a microphone
-    std::function<bool()> cloudServerAnswers;
     std::function<void (bool cloud)> setCloudCalibration; ///< the group's cloud-calibration flag
-    std::function<bool()> microphoneFileLocal;            ///< the correction file of the group's microphone found
-    std::function<bool()> downloadMicrophoneFile;         ///< fetched into place: true
+    CloudProbe cloud;
+};
+
+/** What askCloud found. */
+struct CloudAnswers
+{
+    bool serverAnswers = false;
+    bool microphoneFileReady = false; ///< the local optimiser: the correction file in place
 };
 
 struct Decision
@@ -33,6 +51,15 @@ struct Decision
     bool useLocalOptimiser = false; ///< the local program, else the cloud
 };
 
-/** Runs the checks; the local optimiser when localChosen. */
-Decision check (const Probe& probe, PromptService& prompts, bool localChosen);
+/** The checks up to the user's go (message thread): true when the start goes on. */
+bool confirm (const Probe& probe, PromptService& prompts);
+
+/** The cloud's questions (any thread): the server, asked for either optimiser as the cloud
+    optimiser's answer must be fresh, then for the local optimiser the microphone's file, looked
+    for and else fetched. The cancel flag ends the requests. */
+CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, const std::atomic<bool>& cancel);
+
+/** The group's flag set for the optimiser chosen, then the optimiser's needs judged from the
+    answers, a failing one shown (message thread). */
+Decision decide (const Probe& probe, const CloudAnswers& answers, PromptService& prompts, bool localChosen);
 } // namespace WooferSystemStart

@@ -48,7 +48,8 @@ juce::File MicrophoneFiles::getFileFor (const juce::String& serial) const
     return getMicrophonesFolder().getChildFile (fileNamePrefix + serial + ".txt");
 }
 
-juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
+juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
+                                                    const std::atomic<bool>* cancel)
 {
     auto lookedUp = serial;
 
@@ -60,7 +61,7 @@ juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, co
     juce::String status = noValue;
 
     if (mode == modeCloud)
-        status = isUsableSerial (lookedUp) ? locateInCloud (lookedUp) : juce::String (notFoundInCloud);
+        status = isUsableSerial (lookedUp) ? locateInCloud (lookedUp, cancel) : juce::String (notFoundInCloud);
     else if (mode == modeLocal)
         status = isUsableSerial (lookedUp) ? locateLocally (lookedUp) : juce::String (notFoundLocally);
 
@@ -73,10 +74,11 @@ juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, co
     return status;
 }
 
-juce::String MicrophoneFiles::locateInCloud (const juce::String& serial)
+juce::String MicrophoneFiles::locateInCloud (const juce::String& serial, const std::atomic<bool>* cancel)
 {
     const auto address = urls.roomCalibrationRoot + microphoneQueryScript;
-    const auto reply = http.get (address, {{"mic_serial", serial}}, timeouts.serverCheckMs);
+    const auto reply =
+        http.get (address, {{"mic_serial", serial}}, timeouts.serverCheckMs, HttpOptions::cancelledBy (cancel));
 
     if (!reply.opened)
     {

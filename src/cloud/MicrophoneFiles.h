@@ -4,6 +4,7 @@
 #include "cloud/CloudTimeouts.h"
 #include "cloud/HttpClient.h"
 
+#include <atomic>
 #include <mutex>
 
 class KNetAdapterNode;
@@ -46,8 +47,10 @@ public:
         missing), mode "cloud" with the service. The serial "0" is looked up as "000000", "1" as
         "000001"; a serial that is not 1 to 16 letters and digits is not looked up at all. Sets the
         kept serial: the one looked up when found, else the generic serial of its number. Returns a
-        status word; "NoValue" for another mode or when the service did not answer. */
-    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial);
+        status word; "NoValue" for another mode or when the service did not answer. The cancel flag
+        ends the cloud's request. */
+    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
+                                       const std::atomic<bool>* cancel = nullptr);
 
     /** When the local correction file of the serial is found, sets the node's first microphone offset
         to the correction it gives; leaves it unchanged when there is none (see MicrophoneCorrectionFile). */
@@ -66,7 +69,7 @@ public:
     static juce::String genericSerialFor (const juce::String& serial);
 
 private:
-    juce::String locateInCloud (const juce::String& serial);
+    juce::String locateInCloud (const juce::String& serial, const std::atomic<bool>* cancel);
     juce::String locateLocally (const juce::String& serial);
     void setMicrophoneSerial (const juce::String& serial);
 

@@ -149,12 +149,20 @@ bool CloudService::checkCloudServer (const std::atomic<bool>* cancel)
     return account != nullptr && account->checkCloudServer (cancel);
 }
 
-juce::String CloudService::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
+juce::String CloudService::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
+                                                 const std::atomic<bool>* cancel)
 {
     if (microphoneFiles == nullptr)
         return MicrophoneFiles::noValue;
 
-    return microphoneFiles->locateMicrophoneFile (mode, serial);
+    return microphoneFiles->locateMicrophoneFile (mode, serial, cancel);
+}
+
+bool CloudService::downloadMicrophoneFile (const juce::String& serial, const std::atomic<bool>* cancel)
+{
+    return microphoneFiles != nullptr &&
+           Utils::DownloadMicFileFromCloud (http, getUrls().roomCalibrationRoot, *microphoneFiles,
+                                            platform.getDesktopFolder(), serial, Utils::micDownloadTimeoutMs, cancel);
 }
 
 void CloudService::checkMicrophoneFile (const juce::String& serial, KNetAdapterNode& adapter)

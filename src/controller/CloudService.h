@@ -91,8 +91,14 @@ public:
     bool checkCloudServer (const std::atomic<bool>* cancel = nullptr);
 
     /** Status word of the lookup of the microphone's correction file ("local" or "cloud"); sets the
-        kept microphone serial. "NoValue" before initialise. */
-    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial);
+        kept microphone serial. "NoValue" before initialise. The cancel flag ends the request. */
+    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
+                                       const std::atomic<bool>* cancel = nullptr);
+
+    /** The correction file of the serial fetched from the calibration root into the microphones
+        folder, or else copied from the desktop (Utils::DownloadMicFileFromCloud): true when it is in
+        place. False before initialise. The cancel flag ends the download. */
+    bool downloadMicrophoneFile (const juce::String& serial, const std::atomic<bool>* cancel = nullptr);
 
     /** The adapter node's first microphone offset from the local correction file, when there is one. */
     void checkMicrophoneFile (const juce::String& serial, KNetAdapterNode& adapter);

@@ -407,9 +407,10 @@ bool MainController::checkCloudServer (const std::atomic<bool>* cancel)
 {
     return cloud->checkCloudServer (cancel);
 }
-juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
+juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
+                                                   const std::atomic<bool>* cancel)
 {
-    return cloud->locateMicrophoneFile (mode, serial);
+    return cloud->locateMicrophoneFile (mode, serial, cancel);
 }
 juce::String MainController::getLoginState() const
 {

@@ -200,7 +200,8 @@ public:
     juce::String insertNonLoggedUser (const juce::String& userName);
     juce::String openCloudSetup();
     bool checkCloudServer (const std::atomic<bool>* cancel = nullptr);
-    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial);
+    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
+                                       const std::atomic<bool>* cancel = nullptr);
     void checkMicrophoneFile (const juce::String& serial);
     juce::String getLoginState() const;
     bool getStayLoggedIn() const;

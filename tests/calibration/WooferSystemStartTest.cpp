@@ -26,10 +26,10 @@ struct FakeSystem
             return level;
         };
         p.microphoneConnected = [this] { return note ("microphone", microphone); };
-        p.cloudServerAnswers = [this] { return note ("server", server); };
         p.setCloudCalibration = [this] (bool cloud) { cloudFlag = cloud ? 1 : 0; };
-        p.microphoneFileLocal = [this] { return note ("local file", localFile); };
-        p.downloadMicrophoneFile = [this] { return note ("download", download); };
+        p.cloud.serverAnswers = [this] (const std::atomic<bool>&) { return note ("server", server); };
+        p.cloud.microphoneFileLocal = [this] { return note ("local file", localFile); };
+        p.cloud.downloadMicrophoneFile = [this] (const std::atomic<bool>&) { return note ("download", download); };
         return p;
     }
 
@@ -39,6 +39,17 @@ struct FakeSystem
         return answer;
     }
 };
+
+/** The start's three steps one after the other, as the page takes them. */
+WooferSystemStart::Decision check (const WooferSystemStart::Probe& probe, PromptService& prompts, bool localChosen)
+{
+    if (!WooferSystemStart::confirm (probe, prompts))
+        return {};
+
+    const std::atomic<bool> notCancelled{false};
+    const auto answers = WooferSystemStart::askCloud (probe.cloud, localChosen, notCancelled);
+    return WooferSystemStart::decide (probe, answers, prompts, localChosen);
+}
 } // namespace
 
 TEST (WooferSystemStartTest, EachCheckStopsTheStartWithItsOwnBox)
@@ -160,7 +171,7 @@ TEST (WooferSystemStartTest, EachCheckStopsTheStartWithItsOwnBox)
         for (bool answer : c.answers)
             prompts.answer (answer);
 
-        const auto decision = WooferSystemStart::check (system.probe(), prompts, c.local);
+        const auto decision = check (system.probe(), prompts, c.local);
 
         EXPECT_EQ (decision.start, c.starts);
         EXPECT_EQ (system.asked[system.asked.size() - 1], c.lastAsked) << system.asked.joinIntoString (", ");
@@ -187,7 +198,7 @@ TEST (WooferSystemStartTest, TheTextsAndButtonsAreTheUsersOwn)
     system.paired = false;
     ScriptedPrompts prompts;
 
-    WooferSystemStart::check (system.probe(), prompts, false);
+    check (system.probe(), prompts, false);
 
     ASSERT_EQ (prompts.questions.size(), 1u);
     EXPECT_TRUE (prompts.questions[0].message.startsWith ("Please select the woofer extenxsion and monitor pair(s)"));
@@ -195,7 +206,7 @@ TEST (WooferSystemStartTest, TheTextsAndButtonsAreTheUsersOwn)
     FakeSystem ready;
     ScriptedPrompts startPrompts;
     startPrompts.answer (false);
-    WooferSystemStart::check (ready.probe(), startPrompts, false);
+    check (ready.probe(), startPrompts, false);
     ASSERT_EQ (startPrompts.questions.size(), 1u);
     EXPECT_EQ (startPrompts.questions[0].okText, "Start");
     EXPECT_EQ (startPrompts.questions[0].cancelText, "Cancel");
@@ -206,7 +217,7 @@ TEST (WooferSystemStartTest, TheTextsAndButtonsAreTheUsersOwn)
     local.download = false;
     ScriptedPrompts localPrompts;
     localPrompts.answer (true);
-    WooferSystemStart::check (local.probe(), localPrompts, true);
+    check (local.probe(), localPrompts, true);
     ASSERT_EQ (localPrompts.reports.size(), 1u);
     EXPECT_TRUE (localPrompts.reports[0].message.startsWith ("Microphone correction file could not be downloaded."));
     EXPECT_EQ (localPrompts.icons[0], PromptService::Icon::warning);

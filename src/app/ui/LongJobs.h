@@ -5,8 +5,9 @@
 class DeviceSequenceRunner;
 
 /** Every long job of the program as a quit and the shutdown see it: the job windows (calibration
-    runs, firmware updates), the cloud setup windows and the controller's device sequences (store,
-    factory reset, the Stored-switch count, a replacement's files). Message thread only. */
+    runs, firmware updates), the cloud setup windows, the pages' cloud requests (a login, a list of
+    setups, a calibration page's cloud check) and the controller's device sequences (store, factory
+    reset, the Stored-switch count, a replacement's files). Message thread only. */
 namespace LongJobs
 {
 /** What the quit coordinator watches and stops; `sequences` (the controller's runner) must

@@ -11,7 +11,6 @@
 #include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
-#include "cloud/MicrophoneFileUtils.h"
 #include "cloud/MicrophoneFiles.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
@@ -20,7 +19,6 @@
 #include "layout/DeviceWindowTitles.h"
 #include "layout/ui/HexTestComponent.h"
 #include "network/KNetAdapterNode.h"
-#include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
 
@@ -282,7 +280,7 @@ void CalibrateComponent::comboBoxChanged (juce::ComboBox* box)
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
 {
-    if (waitingForResults)
+    if (waitingForResults || cloudCheck.isRunning())
         return;
 
     if (button == &startButton)
@@ -322,19 +320,51 @@ void CalibrateComponent::recallOnMainView (const std::function<void()>& recall)
 //==============================================================================
 void CalibrateComponent::startCalibration()
 {
-    if (!hasGroup || !passChecks())
+    if (!hasGroup || cloudCheck.isRunning() || !passChecks())
         return;
 
-    // Asked for every route: the cloud route needs the answer, the local one only waits for it.
-    const bool cloudAnswered = controller.checkCloudServer();
     optimiserChoice = juce::jmax (0, optimiserBox.getSelectedItemIndex());
     const auto serial = serialEditor.getText();
+    auto found = std::make_shared<CloudFindings>();
+    cloudCheck.start (askCloud (serial, found),
+                      [page = juce::Component::SafePointer<CalibrateComponent> (this), found, serial]
+                      {
+                          if (page != nullptr)
+                              page->continueStart (*found, serial);
+                      });
+}
 
+bool CalibrateComponent::passChecks()
+{
+    return MeasurementChecks::pass (controller, prompts, true);
+}
+
+PageCloudCheck::Ask CalibrateComponent::askCloud (const juce::String& serial,
+                                                  std::shared_ptr<CloudFindings> found) const
+{
+    const bool local = optimiserChoice == RoomMeasurementRun::localProgram;
+
+    return [&cloud = controller.getCloud(), local, serial, found] (const std::atomic<bool>& cancel)
+    {
+        // Asked for every route: the cloud route needs the answer, the local one only waits for it.
+        found->serverAnswered = cloud.checkCloudServer (&cancel);
+
+        if (local)
+            found->microphoneFileReady = cloud.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial, &cancel)
+                                             .contains (MicrophoneFiles::foundLocally) ||
+                                         cloud.downloadMicrophoneFile (serial, &cancel);
+        else if (found->serverAnswered)
+            found->cloudLookup = cloud.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial, &cancel);
+    };
+}
+
+void CalibrateComponent::continueStart (const CloudFindings& found, const juce::String& serial)
+{
     if (optimiserChoice == RoomMeasurementRun::localProgram)
     {
         changeGroup (controller, [] (SpeakerGroup& group) { group.setRoomFitCloud (false); });
 
-        if (!findMicrophoneFileLocally (serial))
+        if (!found.microphoneFileReady)
         {
             prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
             return;
@@ -344,43 +374,19 @@ void CalibrateComponent::startCalibration()
     {
         changeGroup (controller, [] (SpeakerGroup& group) { group.setRoomFitCloud (true); });
 
-        if (!cloudAnswered)
+        if (!found.serverAnswered)
         {
             prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
                             TRANS ("Please check your Internet connection and then press Start Calibration!"));
             return;
         }
 
-        findMicrophoneFileInCloud (serial);
+        if (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud)
+            if (auto* adapter = controller.getAdapterNode())
+                adapter->writeMicrophoneSerial (serial);
     }
 
     showRoomDefinition();
-}
-
-bool CalibrateComponent::passChecks()
-{
-    return MeasurementChecks::pass (controller, prompts, true);
-}
-
-bool CalibrateComponent::findMicrophoneFileLocally (const juce::String& serial)
-{
-    if (controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial).contains (MicrophoneFiles::foundLocally))
-        return true;
-
-    auto* files = controller.getCloud().getMicrophoneFiles();
-
-    return files != nullptr &&
-           Utils::DownloadMicFileFromCloud (controller.getHttpClient(), controller.getRoomCalibrationRoot(), *files,
-                                            controller.getPlatform().getDesktopFolder(), serial);
-}
-
-void CalibrateComponent::findMicrophoneFileInCloud (const juce::String& serial)
-{
-    const auto found = controller.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial);
-
-    if (found == MicrophoneFiles::foundLocally || found == MicrophoneFiles::foundInCloud)
-        if (auto* adapter = controller.getAdapterNode())
-            adapter->writeMicrophoneSerial (serial);
 }
 
 void CalibrateComponent::showRoomDefinition()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/ui/PageCloudCheck.h"
 #include "calibration/ui/RoomOptimisationLaunch.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
@@ -75,8 +76,13 @@ public:
         serials "000000" and "000001"; the serial is stored in the active group. */
     void updateMicSerial();
 
-    /** The checks before a calibration, in their order, then the room definition dialog. */
+    /** The checks before a calibration, in their order, then the room definition dialog. The
+        cloud's part runs on the page's cloud check: this returns at once, the page's buttons
+        waiting for the check, and the dialog (or the box of a failed check) follows. */
     void startCalibration();
+
+    /** True while Start Calibration's cloud check runs. */
+    bool isCheckingCloud() const { return cloudCheck.isRunning(); }
 
     /** The room definition dialog's Measure: the measurement at the primary position. */
     void startMeasurement();
@@ -138,9 +144,17 @@ private:
     /** The hand-over from the measurement to the optimisation of the chosen route. */
     void startOptimization (int optimiserChoice, int positionCount, int measurementCount);
 
+    /** What Start Calibration's cloud check found. */
+    struct CloudFindings
+    {
+        bool serverAnswered = false;
+        bool microphoneFileReady = false; // the local route: the correction file in place
+        juce::String cloudLookup;         // the cloud route: the lookup's status word
+    };
+
     bool passChecks();
-    bool findMicrophoneFileLocally (const juce::String& serial);
-    void findMicrophoneFileInCloud (const juce::String& serial);
+    PageCloudCheck::Ask askCloud (const juce::String& serial, std::shared_ptr<CloudFindings> found) const;
+    void continueStart (const CloudFindings& found, const juce::String& serial);
     void showRoomDefinition();
     void selectOptimiser (bool roomFitCloud);
     bool saveSetup();
@@ -175,6 +189,7 @@ private:
     juce::ComboBox modeBox, eqBox, optimiserBox;
     juce::TextButton startButton, previousButton, cancelButton, skipButton;
     SnapshotPublisher::Subscription subscription;
+    PageCloudCheck cloudCheck{&startButton, &previousButton, &cancelButton, &skipButton};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalibrateComponent)
 };

@@ -6,7 +6,6 @@
 #include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
-#include "cloud/MicrophoneFileUtils.h"
 #include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
@@ -15,7 +14,6 @@
 #include "layout/DeviceWindowTitles.h"
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
-#include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
 
@@ -327,7 +325,7 @@ void RoDorComponent::waitForResults (bool waiting)
 //==============================================================================
 void RoDorComponent::buttonClicked (juce::Button* button)
 {
-    if (waitingForResults)
+    if (waitingForResults || cloudCheck.isRunning())
         return;
 
     if (button == &startButton)
@@ -381,13 +379,8 @@ bool RoDorComponent::markMembersFindOffline()
     return false;
 }
 
-bool RoDorComponent::downloadMicrophoneFile()
+WooferSystemStart::CloudProbe RoDorComponent::makeCloudProbe()
 {
-    if (options.downloadMicrophoneFile != nullptr)
-        return options.downloadMicrophoneFile();
-
-    auto& cloud = controller.getCloud();
-    auto* files = cloud.getMicrophoneFiles();
     juce::String serial;
     controller.withSetup (
         [&serial] (SystemSetup& setup)
@@ -396,9 +389,16 @@ bool RoDorComponent::downloadMicrophoneFile()
                 serial = group->getMicrophoneSerial();
         });
 
-    return files != nullptr &&
-           Utils::DownloadMicFileFromCloud (cloud.getHttpClient(), cloud.getUrls().roomCalibrationRoot, *files,
-                                            controller.getPlatform().getDesktopFolder(), serial);
+    auto& cloud = controller.getCloud();
+    WooferSystemStart::CloudProbe probe;
+    probe.serverAnswers = [&cloud] (const std::atomic<bool>& cancel) { return cloud.checkCloudServer (&cancel); };
+    probe.microphoneFileLocal = [&cloud, serial] {
+        return cloud.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial).contains (MicrophoneFiles::foundLocally);
+    };
+    probe.downloadMicrophoneFile =
+        [&cloud, serial, download = options.downloadMicrophoneFile] (const std::atomic<bool>& cancel)
+    { return download != nullptr ? download() : cloud.downloadMicrophoneFile (serial, &cancel); };
+    return probe;
 }
 
 WooferSystemStart::Probe RoDorComponent::makeProbe()
@@ -424,21 +424,8 @@ WooferSystemStart::Probe RoDorComponent::makeProbe()
         snapshots.refresh();
         return snapshots.snapshot().microphone.present;
     };
-    probe.cloudServerAnswers = [this] { return controller.checkCloudServer(); };
     probe.setCloudCalibration = [this] (bool cloud) { controller.setRoomFitCloud (cloud); };
-    probe.microphoneFileLocal = [this]
-    {
-        juce::String serial;
-        controller.withSetup (
-            [&serial] (SystemSetup& setup)
-            {
-                if (const auto* group = setup.getActiveGroup())
-                    serial = group->getMicrophoneSerial();
-            });
-        return controller.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial)
-            .contains (MicrophoneFiles::foundLocally);
-    };
-    probe.downloadMicrophoneFile = [this] { return downloadMicrophoneFile(); };
+    probe.cloud = makeCloudProbe();
 
     if (options.adjustProbe != nullptr)
         options.adjustProbe (probe);
@@ -448,9 +435,29 @@ WooferSystemStart::Probe RoDorComponent::makeProbe()
 
 void RoDorComponent::startCalibration()
 {
+    if (cloudCheck.isRunning())
+        return;
+
     calibrationStarted = false;
     const bool localChosen = optimiserBox.getSelectedId() == localItem;
-    const auto decision = WooferSystemStart::check (makeProbe(), prompts, localChosen);
+    const auto probe = makeProbe();
+
+    if (!WooferSystemStart::confirm (probe, prompts))
+        return;
+
+    auto answers = std::make_shared<WooferSystemStart::CloudAnswers>();
+    cloudCheck.start ([cloud = probe.cloud, localChosen, answers] (const std::atomic<bool>& cancel)
+                      { *answers = WooferSystemStart::askCloud (cloud, localChosen, cancel); },
+                      [page = juce::Component::SafePointer<RoDorComponent> (this), localChosen, answers]
+                      {
+                          if (page != nullptr)
+                              page->finishStart (*answers, localChosen);
+                      });
+}
+
+void RoDorComponent::finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen)
+{
+    const auto decision = WooferSystemStart::decide (makeProbe(), answers, prompts, localChosen);
 
     if (!decision.start)
         return;

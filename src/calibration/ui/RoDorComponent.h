@@ -3,6 +3,7 @@
 #include "app/ui/TypedNumberSlider.h"
 #include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/WooferSystemStart.h"
+#include "calibration/ui/PageCloudCheck.h"
 #include "calibration/ui/RoDorOptimizationProgressWindow.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
@@ -32,7 +33,9 @@ struct RoDorOptions
     std::function<bool (const RoDorOptimizationProgressWindow::Request&, RoDorOptimizationProgressWindow::Completion)>
         launchOptimisation;
     std::function<bool()> localOptimiserInstalled; // nullptr: MainController::isRoomOptInstalled
-    std::function<bool()> downloadMicrophoneFile;  // nullptr: from the cloud service into the microphones folder
+    /** nullptr: from the cloud service into the microphones folder; called on the page's cloud
+        check's thread. */
+    std::function<bool()> downloadMicrophoneFile;
     std::function<void (WooferSystemStart::Probe&)> adjustProbe; // tests: replace what the checks look at
 };
 
@@ -81,8 +84,13 @@ public:
     /** Every woofer extension of the group paired with a monitor model it can extend. */
     static bool pairsHaveAcceptedMonitors (const std::vector<ControllerSnapshot::Device>& devices);
 
-    /** "Start Calibration": the checks in order, then the measurement run. */
+    /** "Start Calibration": the checks in order, then the measurement run. The cloud's questions run
+        on the page's cloud check after the user's go: this returns then, the page's buttons
+        waiting for the check, and the run (or the box of a failed check) follows. */
     void startCalibration();
+
+    /** True while Start Calibration's cloud check runs. */
+    bool isCheckingCloud() const { return cloudCheck.isRunning(); }
 
     /** "Skip BassWeld" / "Confirm BassWeld": the setup written (through the save dialog when it was
         never saved), then the main view. */
@@ -131,8 +139,9 @@ private:
 
     void openEditorFor (const ControllerSnapshot::Device& device);
     WooferSystemStart::Probe makeProbe();
+    WooferSystemStart::CloudProbe makeCloudProbe();
+    void finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen);
     bool markMembersFindOffline();
-    bool downloadMicrophoneFile();
     void storeWindow (int mode, int lowerHz, int upperHz);
     void narrowRanges (int lowerHz, int upperHz);
     void showCrossoverControls (bool show);
@@ -167,6 +176,7 @@ private:
     juce::TextButton startButton, cancelButton, previousButton, skipButton;
     TextProgressComponent stepList;
     SnapshotPublisher::Subscription subscription;
+    PageCloudCheck cloudCheck{&startButton, &cancelButton, &previousButton, &skipButton};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoDorComponent)
 };

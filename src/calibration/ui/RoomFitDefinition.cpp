@@ -4,6 +4,7 @@
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "cloud/MicrophoneFiles.h"
+#include "controller/CloudService.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
 #include "controller/SystemSetup.h"
@@ -27,6 +28,11 @@ juce::String multiPointText() { return TRANS ("Place the microphone at the liste
 juce::String descriptionTooltip() { return TRANS ("Describe the purpose for the Group Preset and how the measurements were taken, for example where the calibration microphone was placed when taking the measurements."); }
 juce::String reportTooltip() { return TRANS ("The VELDA Room Acoustic Report is generated after RoomFit finishes (you must be logged-in). The VELDA report is delivered to your email."); }
 // clang-format on
+
+bool isCloudRoute (int optimiserChoice)
+{
+    return optimiserChoice == RoomMeasurementRun::cloudVersion2 || optimiserChoice == RoomMeasurementRun::cloudVersion1;
+}
 
 juce::String feetText (double metres)
 {
@@ -224,6 +230,9 @@ void RoomFitDefinition::mouseUp (const juce::MouseEvent& event)
 //==============================================================================
 void RoomFitDefinition::buttonClicked (juce::Button* button)
 {
+    if (cloudCheck.isRunning())
+        return;
+
     if (button == &measureButton)
         measure();
     else if (button == &cancelButton)
@@ -232,8 +241,28 @@ void RoomFitDefinition::buttonClicked (juce::Button* button)
 
 void RoomFitDefinition::measure()
 {
-    const bool cloudAnswered = controller.checkCloudServer();
+    const bool cloudRoute = page != nullptr && isCloudRoute (page->getOptimiserChoice());
+    const auto serial = page != nullptr ? page->getSerialText() : juce::String();
+    auto found = std::make_shared<CloudFindings>();
 
+    cloudCheck.start (
+        [&cloud = controller.getCloud(), cloudRoute, serial, found] (const std::atomic<bool>& cancel)
+        {
+            // Asked for every route; the cloud route also looks for the microphone's file there.
+            found->serverAnswered = cloud.checkCloudServer (&cancel);
+
+            if (cloudRoute && found->serverAnswered)
+                found->cloudLookup = cloud.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial, &cancel);
+        },
+        [dialog = juce::Component::SafePointer<RoomFitDefinition> (this), found, serial]
+        {
+            if (dialog != nullptr)
+                dialog->startMeasurement (*found, serial);
+        });
+}
+
+void RoomFitDefinition::startMeasurement (const CloudFindings& found, const juce::String& serial)
+{
     if (page != nullptr)
     {
         const int choice = page->getOptimiserChoice();
@@ -245,7 +274,7 @@ void RoomFitDefinition::measure()
             page->setReportRequested (false);
             page->startMeasurement();
         }
-        else if (choice == RoomMeasurementRun::cloudVersion2 || choice == RoomMeasurementRun::cloudVersion1)
+        else if (isCloudRoute (choice))
         {
             controller.withSetup (
                 [] (SystemSetup& setup)
@@ -254,12 +283,10 @@ void RoomFitDefinition::measure()
                         group->setRoomFitCloud (true);
                 });
 
-            if (cloudAnswered)
+            if (found.serverAnswered)
             {
-                const auto serial = page->getSerialText();
-                const auto found = controller.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial);
-
-                if (found == MicrophoneFiles::foundLocally || found == MicrophoneFiles::foundInCloud)
+                if (found.cloudLookup == MicrophoneFiles::foundLocally ||
+                    found.cloudLookup == MicrophoneFiles::foundInCloud)
                     if (auto* adapter = controller.getAdapterNode())
                         adapter->writeMicrophoneSerial (serial);
 

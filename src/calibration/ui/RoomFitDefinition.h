@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ui/TypedNumberSlider.h"
+#include "calibration/ui/PageCloudCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,8 +16,9 @@ class PromptService;
     microphone (a drawing for one or for several positions), a description of the group preset
     (at most 1000 characters), the room's length, width and height (stored in the setup at every
     change, with the volume shown in metres and feet) and, on the cloud route with a logged-in
-    user, whether the room-acoustic report is wanted. Measure stores the description, checks the
-    cloud again for the cloud route and starts the page's measurement; Cancel only closes.
+    user, whether the room-acoustic report is wanted. Measure checks the cloud again on the
+    dialog's cloud check (its buttons waiting meanwhile), then stores the description and starts
+    the page's measurement for the cloud route when the server answered; Cancel only closes.
 
     Made by the calibration page, which must outlive it (the dialog is modal). Message thread. */
 class RoomFitDefinition : public juce::Component, public juce::Button::Listener, public juce::Slider::Listener
@@ -33,6 +35,9 @@ public:
 
     /** The dialog's window closes (nullptr: the dialog window around it). */
     std::function<void()> onClose;
+
+    /** True while Measure's cloud check runs. */
+    bool isCheckingCloud() const { return cloudCheck.isRunning(); }
 
     //==============================================================================
     void buttonClicked (juce::Button* button) override;
@@ -61,7 +66,15 @@ public:
     juce::String getDrawingName() const { return drawingName; }
 
 private:
+    /** What Measure's cloud check found. */
+    struct CloudFindings
+    {
+        bool serverAnswered = false;
+        juce::String cloudLookup; // the cloud route's lookup of the microphone's file
+    };
+
     void measure();
+    void startMeasurement (const CloudFindings& found, const juce::String& serial);
     void close();
     void applyTheme();
     void updateCounter();
@@ -82,6 +95,7 @@ private:
     TypedNumberSlider lengthSlider, widthSlider, heightSlider;
     juce::ToggleButton reportToggle;
     juce::TextButton cancelButton, measureButton;
+    PageCloudCheck cloudCheck{&cancelButton, &measureButton};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RoomFitDefinition)
 };

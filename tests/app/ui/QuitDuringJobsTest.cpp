@@ -10,6 +10,7 @@
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
+#include "cloud/ui/CloudTask.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
 #include "network/KNetAdapterNode.h"
@@ -17,6 +18,7 @@
 #include "sim/SimFirmwareImages.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SilentCloudHost.h"
 
 namespace
 {
@@ -64,6 +66,7 @@ protected:
         FirmwareImages::install (sim::SimFirmwareImages::makeAll (1000));
         auto s = services();
         s.sleeper = &sleeper;
+        s.http = &silentCloud;
         start (s);
         controller->getAdapterNode()->refresh (true);
         coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (runner()), prompts,
@@ -128,6 +131,7 @@ protected:
     }
 
     HeldSleeper sleeper;
+    SilentCloudHost silentCloud{http};
     ScriptedPrompts prompts;
     std::shared_ptr<const FirmwareImages> previousImages;
     std::unique_ptr<QuitCoordinator> coordinator;
@@ -279,6 +283,61 @@ TEST_F (QuitDuringJobs, AMeasurementIsCancelled)
     EXPECT_TRUE (reported ("Measurement canceled!"));
     EXPECT_EQ (optimisations, 0);
     EXPECT_TRUE (prompts.questions.empty());
+}
+
+// A quit while Start Calibration's cloud check waits for a host that never answers cancels the
+// check's request; the program quits once it has ended, and nothing comes back to the page.
+TEST_F (QuitDuringJobs, ACloudCheckIsCancelled)
+{
+    placeInGroup ("Q201A", 0x201A22, 1, 0);
+    network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{-70, -64});
+    ASSERT_TRUE (controller->getAdapterNode()->ping());
+    controller->getAdapterNode()->pollEvents();
+    int dialogs = 0;
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [&dialogs] (std::unique_ptr<juce::Component>) { ++dialogs; };
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    int heldAtQuit = -1;
+    atQuit = [this, &heldAtQuit] { heldAtQuit = silentCloud.held.load(); };
+    silentCloud.fallSilent();
+
+    calibratePage->startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+    coordinator->requestQuit (true);
+    ASSERT_TRUE (waitForTheQuit());
+
+    EXPECT_EQ (heldAtQuit, 0) << "the check ended before the program quit";
+    EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
+    shutDown();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_EQ (dialogs, 0);
+}
+
+// The shutdown's first step, with no quit before it (a page's cloud check still waiting on a host
+// that never answers): the check is cancelled and its thread has ended when the step returns, before
+// the page and the controller it asks go.
+TEST_F (QuitDuringJobs, TheShutdownEndsACloudCheckBeforeTheControllerGoes)
+{
+    placeInGroup ("Q201A", 0x201A23, 1, 0);
+    network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{-70, -64});
+    ASSERT_TRUE (controller->getAdapterNode()->ping());
+    controller->getAdapterNode()->pollEvents();
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    silentCloud.fallSilent();
+
+    calibratePage->startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+    LongJobs::stopAndJoinAll (runner());
+
+    EXPECT_EQ (silentCloud.held.load(), 0);
+    EXPECT_EQ (silentCloud.endedByCancel.load(), 1);
+    EXPECT_EQ (CloudTask::getRunningCount(), 0);
+    EXPECT_EQ (logs.count ("Job ended: Cloud check (cancelled)"), 1);
 }
 
 // A quit during the phase alignment cancels it: no phase stored, the pair's trial state undone,

@@ -1,5 +1,6 @@
 #include "calibration/ui/CalibrateComponent.h"
 
+#include "app/BackgroundVersionCheck.h"
 #include "app/ui/PageFactory.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/CloudAccount.h"
@@ -11,6 +12,8 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SilentCloudHost.h"
+#include "support/TurnMessageLoop.h"
 
 namespace
 {
@@ -51,6 +54,10 @@ protected:
     {
         dialog.reset();
         page.reset();
+        // A cloud check the page left ends at its cancel, before the controller it asks goes (a
+        // bound for a broken run, not a measure).
+        silentCloud.release();
+        BackgroundVersionCheck::waitUntilNoneRunning (60000);
         controller.reset();
     }
 
@@ -64,7 +71,7 @@ protected:
     void startWithCloud()
     {
         auto s = services();
-        s.http = &cloud;
+        s.http = &silentCloud;
         ControllerFixture::start (s);
         ASSERT_TRUE (controller->getAdapterNode()->refresh (true));
     }
@@ -86,6 +93,13 @@ protected:
     }
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
+
+    /** Start Calibration, and its cloud check waited for. */
+    static void startAndWait (CalibrateComponent& p)
+    {
+        p.startCalibration();
+        EXPECT_TRUE (turnMessageLoopUntil ([&p] { return !p.isCheckingCloud(); }));
+    }
 
     /** The microphone plugged into the adapter at this level (dBFS), as its next ping reports it. */
     void plugMicrophone (int levelDb)
@@ -120,6 +134,7 @@ protected:
     ScriptedPrompts prompts;
     RecordingWindowOpener windows;
     CloudHttp cloud;
+    SilentCloudHost silentCloud{cloud};
     std::vector<juce::String> shown;
     std::vector<int> measured;
 };
@@ -297,7 +312,7 @@ TEST_F (CalibratePageTest, TheStartChecksStopAtTheFirstFailureWithItsMessage)
         prompts.reports.clear();
         c.arrange();
 
-        p.startCalibration();
+        startAndWait (p);
         ASSERT_NE (lastReport(), nullptr) << c.name;
         EXPECT_EQ (lastReport()->title, c.title) << c.name;
         EXPECT_EQ (lastReport()->message, c.message) << c.name;
@@ -316,7 +331,7 @@ TEST_F (CalibratePageTest, AnOfflineMemberStopsTheStartAfterTheMembersBeforeItWe
     plugMicrophone (-70);
 
     auto& p = makePage();
-    p.startCalibration();
+    startAndWait (p);
     ASSERT_NE (lastReport(), nullptr);
     EXPECT_EQ (lastReport()->title, "Loudspeakers Offline");
     EXPECT_EQ (layoutState (first), "layout");
@@ -336,7 +351,7 @@ TEST_F (CalibratePageTest, ALoudBackgroundAsksAndNoLeavesTheRouteAsItWas)
     p.getOptimiserBox().setSelectedItemIndex (1, juce::dontSendNotification);
 
     prompts.answer (false);
-    p.startCalibration();
+    startAndWait (p);
     ASSERT_EQ (prompts.questions.size(), 1u);
     EXPECT_EQ (prompts.questions[0].title, "High background noise level");
     EXPECT_EQ (prompts.questions[0].okText, "Yes");
@@ -346,7 +361,7 @@ TEST_F (CalibratePageTest, ALoudBackgroundAsksAndNoLeavesTheRouteAsItWas)
 
     // Yes goes on: the local route without a correction file ends at its message, the route written.
     prompts.answer (true);
-    p.startCalibration();
+    startAndWait (p);
     ASSERT_NE (lastReport(), nullptr);
     EXPECT_EQ (lastReport()->title, "Error");
     EXPECT_TRUE (lastReport()->message.startsWith ("Microphone correction file could not be downloaded."));
@@ -374,7 +389,7 @@ TEST_F (CalibratePageTest, TheLocalRouteNeedsTheCorrectionFileOfTheTypedSerial)
         prompts.reports.clear();
         p.getOptimiserBox().setSelectedItemIndex (1, juce::dontSendNotification);
         p.getSerialEditor().setText (c.typed, false);
-        p.startCalibration();
+        startAndWait (p);
 
         EXPECT_EQ (dialog != nullptr, c.opens) << c.typed;
         EXPECT_EQ (prompts.reports.empty(), c.opens) << c.typed;
@@ -397,7 +412,7 @@ TEST_F (CalibratePageTest, TheCloudRouteWritesTheSerialToTheAdapterOnlyWhenTheCl
         cloud.microphoneKnown = known;
         auto& p = makePage();
         p.getSerialEditor().setText ("204500", false);
-        p.startCalibration();
+        startAndWait (p);
 
         EXPECT_NE (dialog, nullptr) << "the room definition opens either way";
         EXPECT_TRUE (prompts.reports.empty());
@@ -405,6 +420,65 @@ TEST_F (CalibratePageTest, TheCloudRouteWritesTheSerialToTheAdapterOnlyWhenTheCl
         EXPECT_TRUE (group().isRoomFitCloud());
         EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), known ? "204500" : "000000") << known;
     }
+}
+
+// A cloud host that never answers: Start Calibration returns at once, the window goes on turning
+// while the check waits on a thread of its own, the page's buttons waiting with it; when the check
+// fails, the same box as ever.
+TEST_F (CalibratePageTest, StartOnASilentCloudHostLeavesTheWindowTurning)
+{
+    startWithCloud();
+    placeInGroup ("Q201A", 0x20C0A1, 1, 0);
+    plugMicrophone (-70);
+    auto& p = makePage();
+    silentCloud.fallSilent();
+
+    p.startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+    EXPECT_EQ (silentCloud.held.load(), 1) << "the check still waits after Start returned";
+    EXPECT_EQ (silentCloud.onMessageThread.load(), 0);
+    EXPECT_TRUE (prompts.reports.empty());
+
+    for (auto* button : {&p.getStartButton(), &p.getSkipButton(), &p.getPreviousButton(), &p.getCancelButton()})
+        EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
+
+    bool turned = false;
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    EXPECT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
+    EXPECT_EQ (silentCloud.held.load(), 1);
+
+    silentCloud.release(); // the host never answered
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return !prompts.reports.empty(); }));
+    EXPECT_EQ (lastReport()->title, "Cloud connection error");
+    EXPECT_EQ (lastReport()->message, "Please check your Internet connection and then press Start Calibration!");
+    EXPECT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_TRUE (group().isRoomFitCloud());
+    EXPECT_TRUE (p.getStartButton().isEnabled());
+    EXPECT_TRUE (p.getSkipButton().isEnabled());
+}
+
+// The page closed while its check waits: the check's request ends at its cancel, and nothing
+// comes back to the page that went.
+TEST_F (CalibratePageTest, ClosingThePageEndsItsCloudCheck)
+{
+    startWithCloud();
+    placeInGroup ("Q201A", 0x20C0A2, 1, 0);
+    plugMicrophone (-70);
+    makePage();
+    silentCloud.fallSilent();
+
+    page->startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000));
+    ASSERT_EQ (silentCloud.held.load(), 1);
+    page.reset();
+
+    EXPECT_TRUE (turnMessageLoopUntil ([this] { return silentCloud.held.load() == 0; }));
+    EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
+    EXPECT_TRUE (BackgroundVersionCheck::waitUntilNoneRunning (60000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_EQ (dialog, nullptr);
 }
 
 TEST_F (CalibratePageTest, WithoutAnActiveGroupStartIsDisabledAndSaid)
@@ -420,7 +494,7 @@ TEST_F (CalibratePageTest, WithoutAnActiveGroupStartIsDisabledAndSaid)
     ASSERT_NE (lastReport(), nullptr);
     EXPECT_EQ (lastReport()->title, "Info");
     EXPECT_FALSE (p.getStartButton().isEnabled());
-    p.startCalibration();
+    startAndWait (p);
     EXPECT_EQ (dialog, nullptr);
 }
 

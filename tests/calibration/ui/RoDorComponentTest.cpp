@@ -2,6 +2,7 @@
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "controller/ControllerWooferSystemTarget.h"
 
+#include "app/BackgroundVersionCheck.h"
 #include "app/ui/PageFactory.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
@@ -10,7 +11,9 @@
 #include "support/LogCapture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SilentCloudHost.h"
 #include "support/TempFolder.h"
+#include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
 
 namespace
@@ -22,7 +25,9 @@ class RoDorPageTest : public ControllerFixture
 protected:
     RoDorPageTest()
     {
-        start();
+        auto s = services();
+        s.http = &silentCloud;
+        start (s);
         extension = &placeInGroup ("R602A", 0x602001, 1, 0);
         monitor = &placeInGroup ("Q203A", 0x203001, 1, 1);
     }
@@ -30,10 +35,15 @@ protected:
     ~RoDorPageTest() override
     {
         page.reset();
+        // A cloud check the page left ends at its cancel, before the controller it asks goes (a
+        // bound for a broken run, not a measure).
+        silentCloud.release();
+        BackgroundVersionCheck::waitUntilNoneRunning (60000);
         controller.reset();
     }
 
     bool adapterReportsMicrophone = false; // the probe asks the simulated adapter, not the test
+    bool askTheCloud = false;              // the probe asks the controller's cloud, not the test
 
     RoDorComponent& makePage (bool localInstalled = true)
     {
@@ -52,7 +62,8 @@ protected:
             probe.microphoneLevel = [] { return 0; };
             if (!adapterReportsMicrophone)
                 probe.microphoneConnected = [] { return true; };
-            probe.cloudServerAnswers = [this] { return serverAnswers; };
+            if (!askTheCloud)
+                probe.cloud.serverAnswers = [this] (const std::atomic<bool>&) { return serverAnswers; };
         };
         page = std::make_unique<RoDorComponent> (*controller, prompts, options);
         page->setSize (900, 650);
@@ -60,6 +71,13 @@ protected:
     }
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
+
+    /** Start Calibration, and its cloud check waited for. */
+    static void startAndWait (RoDorComponent& p)
+    {
+        p.startCalibration();
+        EXPECT_TRUE (turnMessageLoopUntil ([&p] { return !p.isCheckingCloud(); }));
+    }
 
     void setWindow (int mode, int lowerHz, int upperHz)
     {
@@ -96,6 +114,7 @@ protected:
     RecordingWindowOpener windows;
     std::vector<juce::String> shown;
     bool serverAnswers = true;
+    SilentCloudHost silentCloud{http};
 };
 } // namespace
 
@@ -254,7 +273,7 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
 {
     auto& p = makePage();
 
-    p.startCalibration();
+    startAndWait (p);
     ASSERT_EQ (prompts.questions.size(), 1u) << "without pairs the pair box";
     EXPECT_EQ (prompts.questions[0].title, "Select the woofer extension and monitor pair(s)");
     EXPECT_FALSE (p.isCalibrationStarted());
@@ -263,7 +282,7 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
     p.pressCell (snapshotOf (*monitor));
     prompts.answer (true); // the start question
     serverAnswers = false;
-    p.startCalibration();
+    startAndWait (p);
     ASSERT_EQ (prompts.questions.size(), 1u) << "the adapter not asked yet";
     ASSERT_EQ (prompts.reports.size(), 1u);
     EXPECT_EQ (prompts.reports[0].title, "KNet adapter offline") << "the pairs pass, the adapter is checked next";
@@ -271,7 +290,7 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
     controller->getAdapterNode()->refresh (true);
     prompts.reports.clear();
     prompts.answer (true); // the start question
-    p.startCalibration();
+    startAndWait (p);
     ASSERT_EQ (prompts.questions.size(), 2u);
     EXPECT_EQ (prompts.questions[1].title, "Start BassWeld");
     ASSERT_EQ (prompts.reports.size(), 1u);
@@ -281,7 +300,7 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
 
     prompts.answer (true);
     serverAnswers = true;
-    p.startCalibration();
+    startAndWait (p);
     EXPECT_TRUE (p.isCalibrationStarted());
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0], "run cloud");
@@ -291,6 +310,69 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
     ASSERT_EQ (windows.opened.size(), 1u);
     EXPECT_TRUE (windows.opened[0].startsWith ("editor "));
     EXPECT_EQ (monitor->getModel()->getPhaseCalibratedWith(), extension->getDisplayModelName()) << "no pairing now";
+}
+
+// A cloud host that never answers: once the user said Start, the page's check waits on a thread of
+// its own and the window goes on turning, the page's buttons waiting with it; when the check
+// fails, the same box as ever.
+TEST_F (RoDorPageTest, StartOnASilentCloudHostLeavesTheWindowTurning)
+{
+    askTheCloud = true;
+    auto& p = makePage();
+    p.pressCell (snapshotOf (*extension));
+    p.pressCell (snapshotOf (*monitor));
+    controller->getAdapterNode()->refresh (true);
+    prompts.answer (true); // the start question
+    silentCloud.fallSilent();
+
+    p.startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+    EXPECT_EQ (silentCloud.held.load(), 1) << "the check still waits after Start returned";
+    EXPECT_EQ (silentCloud.onMessageThread.load(), 0);
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_FALSE (p.isCalibrationStarted());
+
+    for (auto* button : {&p.getStartButton(), &p.getSkipButton(), &p.getPreviousButton(), &p.getCancelButton()})
+        EXPECT_FALSE (button->isEnabled()) << button->getButtonText();
+
+    bool turned = false;
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    EXPECT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
+    EXPECT_EQ (silentCloud.held.load(), 1);
+
+    silentCloud.release(); // the host never answered
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return !prompts.reports.empty(); }));
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Cloud connection error");
+    EXPECT_EQ (prompts.reports[0].message, "Please check your Internet connection and then press Start Calibration!");
+    EXPECT_FALSE (p.isCalibrationStarted());
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (p.getStartButton().isEnabled());
+    EXPECT_TRUE (p.getSkipButton().isEnabled());
+}
+
+// The page closed while its check waits: the request ends at its cancel and nothing starts.
+TEST_F (RoDorPageTest, ClosingThePageEndsItsCloudCheck)
+{
+    askTheCloud = true;
+    makePage();
+    page->pressCell (snapshotOf (*extension));
+    page->pressCell (snapshotOf (*monitor));
+    controller->getAdapterNode()->refresh (true);
+    prompts.answer (true); // the start question
+    silentCloud.fallSilent();
+
+    page->startCalibration();
+    ASSERT_TRUE (silentCloud.arrived.wait (60000));
+    ASSERT_EQ (silentCloud.held.load(), 1);
+    page.reset();
+
+    EXPECT_TRUE (turnMessageLoopUntil ([this] { return silentCloud.held.load() == 0; }));
+    EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
+    EXPECT_TRUE (BackgroundVersionCheck::waitUntilNoneRunning (60000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_TRUE (shown.empty());
 }
 
 TEST_F (RoDorPageTest, TheMicrophoneIsTheOneTheAdapterReportsInItsPings)
@@ -309,7 +391,7 @@ TEST_F (RoDorPageTest, TheMicrophoneIsTheOneTheAdapterReportsInItsPings)
         controller->supervise();
         prompts = ScriptedPrompts();
         prompts.answer (false); // the start question, when it comes
-        p.startCalibration();
+        startAndWait (p);
 
         const bool refused = prompts.reports.size() == 1 && prompts.reports[0].title == "Microphone not connected";
         EXPECT_EQ (refused, !plugged);
@@ -451,7 +533,7 @@ TEST_F (RoDorPageTest, BadPairsStopTheStartAtThePairCheck)
         prompts.questions.clear();
         prompts.answer (true);
 
-        p.startCalibration();
+        startAndWait (p);
 
         ASSERT_EQ (prompts.questions.size(), 1u);
         EXPECT_EQ (prompts.questions[0].title, "Select the woofer extension and monitor pair(s)");
@@ -465,7 +547,7 @@ TEST_F (RoDorPageTest, BadPairsStopTheStartAtThePairCheck)
     pair (second, spare);
     prompts.questions.clear();
     prompts.answer (true);
-    makePage().startCalibration();
+    startAndWait (makePage());
     EXPECT_TRUE (page->isCalibrationStarted()) << "good pairs pass";
 }
 

@@ -1,5 +1,6 @@
 #include "calibration/ui/RoomFitDefinition.h"
 
+#include "app/BackgroundVersionCheck.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "cloud/CloudAccount.h"
 #include "cloud/MicrophoneFiles.h"
@@ -9,6 +10,8 @@
 #include "setup/ApplicationFolders.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SilentCloudHost.h"
+#include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
 
 namespace
@@ -42,7 +45,7 @@ protected:
     RoomFitDefinitionTest()
     {
         auto s = services();
-        s.http = &cloud;
+        s.http = &silentCloud;
         start (s);
         controller->getAdapterNode()->refresh (true);
         placeInGroup ("Q201A", 0x20E001, 1, 0);
@@ -58,6 +61,10 @@ protected:
     {
         dialog.reset();
         page.reset();
+        // A cloud check the dialog left ends at its cancel, before the controller it asks goes (a
+        // bound for a broken run, not a measure).
+        silentCloud.release();
+        BackgroundVersionCheck::waitUntilNoneRunning (60000);
         controller.reset();
     }
 
@@ -81,6 +88,7 @@ protected:
         const bool wasUp = cloud.serverUp;
         cloud.serverUp = true;
         page->startCalibration();
+        turnMessageLoopUntil ([this] { return dialog != nullptr; }); // once the page's cloud check is done
         cloud.serverUp = wasUp;
 
         if (dialog == nullptr)
@@ -96,9 +104,17 @@ protected:
     }
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
+
+    /** Measure, and its cloud check waited for. */
+    static void measure (RoomFitDefinition& d)
+    {
+        d.buttonClicked (&d.getMeasureButton());
+        EXPECT_TRUE (turnMessageLoopUntil ([&d] { return !d.isCheckingCloud(); }));
+    }
     SystemSetup::Settings& settings() const { return setup().getSettings(); }
 
     CloudHttp cloud;
+    SilentCloudHost silentCloud{cloud};
     ScriptedPrompts prompts;
     std::unique_ptr<CalibrateComponent> page;
     std::unique_ptr<RoomFitDefinition> dialog;
@@ -188,13 +204,13 @@ TEST_F (RoomFitDefinitionTest, TheDescriptionOfAGroupWithoutOneStartsEmpty)
     EXPECT_EQ (d.getCounter().getText(), "0/1000");
 
     d.getDescriptionEditor().insertTextAtCaret ("Mix room");
-    d.buttonClicked (&d.getMeasureButton());
+    measure (d);
     EXPECT_EQ (group().getDescription(), "Mix room");
 
     auto& again = makeDialog (0, 1);
     EXPECT_EQ (again.getDescriptionEditor().getText(), "Mix room");
     again.getDescriptionEditor().setText (" \n ", true);
-    again.buttonClicked (&again.getMeasureButton());
+    measure (again);
     EXPECT_EQ (group().getDescription(), "-");
 }
 
@@ -214,7 +230,7 @@ TEST_F (RoomFitDefinitionTest, MeasureOnTheLocalRouteStoresTheDescriptionAndStar
     auto& d = makeDialog (0, 1);
     page->setReportRequested (true); // from an earlier cloud run
     d.getDescriptionEditor().setText ("Mix room, sofa", true);
-    d.buttonClicked (&d.getMeasureButton());
+    measure (d);
 
     EXPECT_EQ (group().getDescription(), "Mix room, sofa");
     EXPECT_FALSE (page->isReportRequested());
@@ -229,7 +245,7 @@ TEST_F (RoomFitDefinitionTest, MeasureOnTheCloudRouteNeedsTheServer)
     auto& down = makeDialog (0, 0);
     group().setRoomFitCloud (false); // as a hand-edited group might have it meanwhile
     down.getDescriptionEditor().setText ("typed", true);
-    down.buttonClicked (&down.getMeasureButton());
+    measure (down);
 
     ASSERT_EQ (prompts.reports.size(), 1u);
     EXPECT_EQ (prompts.reports[0].title, "Cloud connection error");
@@ -241,10 +257,59 @@ TEST_F (RoomFitDefinitionTest, MeasureOnTheCloudRouteNeedsTheServer)
     cloud.serverUp = true;
     auto& up = makeDialog (0, 0);
     up.getDescriptionEditor().setText ("typed", true);
-    up.buttonClicked (&up.getMeasureButton());
+    measure (up);
     EXPECT_EQ (measured, std::vector<int>{0});
     EXPECT_EQ (group().getDescription(), "typed");
     EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500") << "the cloud knows the microphone";
+}
+
+// Measure on a cloud host that never answers returns at once: the window goes on turning while
+// the check waits on a thread of its own, the dialog's buttons waiting with it; when the check
+// fails, the same box as ever, and the dialog closes.
+TEST_F (RoomFitDefinitionTest, MeasureOnASilentCloudHostLeavesTheWindowTurning)
+{
+    auto& d = makeDialog (0, 0);
+    silentCloud.fallSilent();
+
+    d.buttonClicked (&d.getMeasureButton());
+    ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+    EXPECT_EQ (silentCloud.held.load(), 1) << "the check still waits after Measure returned";
+    EXPECT_EQ (silentCloud.onMessageThread.load(), 0);
+    EXPECT_EQ (closed, 0);
+    EXPECT_FALSE (d.getMeasureButton().isEnabled());
+    EXPECT_FALSE (d.getCancelButton().isEnabled());
+
+    bool turned = false;
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    EXPECT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
+    EXPECT_EQ (silentCloud.held.load(), 1);
+
+    silentCloud.release(); // the host never answered
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return closed == 1; }));
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Cloud connection error");
+    EXPECT_EQ (prompts.reports[0].message, "Please check your Internet connection and then press Start Calibration!");
+    EXPECT_TRUE (measured.empty());
+}
+
+// The dialog closed (its close button) while its check waits: the request ends at its cancel and
+// nothing starts.
+TEST_F (RoomFitDefinitionTest, ClosingTheDialogEndsItsCloudCheck)
+{
+    auto& d = makeDialog (0, 0);
+    silentCloud.fallSilent();
+
+    d.buttonClicked (&d.getMeasureButton());
+    ASSERT_TRUE (silentCloud.arrived.wait (60000));
+    ASSERT_EQ (silentCloud.held.load(), 1);
+    dialog.reset();
+
+    EXPECT_TRUE (turnMessageLoopUntil ([this] { return silentCloud.held.load() == 0; }));
+    EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
+    EXPECT_TRUE (BackgroundVersionCheck::waitUntilNoneRunning (60000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_TRUE (measured.empty());
 }
 
 // A room size typed into its value box: text that is no number is refused and the size stays;

@@ -1,0 +1,40 @@
+#include "calibration/ui/PageCloudCheck.h"
+
+#include "controller/JobLog.h"
+
+PageCloudCheck::PageCloudCheck (std::initializer_list<juce::Button*> pageButtons) : buttons (pageButtons) {}
+
+void PageCloudCheck::start (Ask ask, std::function<void()> then)
+{
+    if (running)
+        return;
+
+    running = true;
+    enableButtons (false);
+    JobLog::started (jobTitle);
+
+    task = std::make_unique<CloudTask> (
+        [ask = std::move (ask)] (const std::atomic<bool>& cancel)
+        {
+            if (ask != nullptr)
+                ask (cancel);
+
+            JobLog::ended (jobTitle, cancel.load() ? "cancelled" : "finished");
+            return juce::String();
+        },
+        // Delivered only while the task lives, so while this check and its page do.
+        [this, then = std::move (then)] (const juce::String&)
+        {
+            running = false;
+            enableButtons (true);
+
+            if (then != nullptr)
+                then();
+        });
+}
+
+void PageCloudCheck::enableButtons (bool enable)
+{
+    for (auto* button : buttons)
+        button->setEnabled (enable);
+}
