@@ -117,7 +117,7 @@ protected:
              {std::pair<juce::String, juce::String> ("Studio.tyr", setupText),
               std::pair<juce::String, juce::String> ("_Studio/Group_1/cal.txt", calibration)})
         {
-            // The text's own bytes: never a null pointer, even for an empty text.
+            // The text's own bytes: never an empty block, whose copy passes a null pointer on.
             builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name,
                               juce::Time::getCurrentTime());
         }

@@ -295,10 +295,9 @@ static std::string studioArchive (const juce::String& setupText)
 {
     juce::MemoryOutputStream zip;
     juce::ZipFile::Builder builder;
-    juce::MemoryOutputStream text;
-    text << setupText;
-    builder.addEntry (new juce::MemoryInputStream (text.getMemoryBlock(), true), 0, "Studio.tyr",
-                      juce::Time::getCurrentTime());
+    // The text's own bytes: never an empty block, whose copy passes a null pointer on.
+    builder.addEntry (new juce::MemoryInputStream (setupText.toRawUTF8(), setupText.getNumBytesAsUTF8(), true), 0,
+                      "Studio.tyr", juce::Time::getCurrentTime());
     builder.writeToStream (zip, nullptr);
     return {static_cast<const char*> (zip.getData()), zip.getDataSize()};
 }
