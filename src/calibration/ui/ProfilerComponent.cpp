@@ -97,6 +97,10 @@ void ProfilerComponent::buildControls()
     for (auto* label : {&presetLabel, &description, &note})
         addAndMakeVisible (*label);
 
+    // A text up to a third longer than its line is wrapped, never squeezed onto one line.
+    for (auto* text : {&description, &note})
+        text->setMinimumHorizontalScale (1.0f);
+
     for (int i = 0; i < TonalPresets::count; ++i)
         presetCombo.addItem (TRANS (TonalPresets::itemText (i)), i + 1);
 

@@ -145,6 +145,7 @@ void DeviceControlComponent::build()
 
     crossoverValue = &addRow (DeviceInfo::bassManagementCaption, {}, y, valueWidth, crossoverRowHeight);
     crossoverCaption = labels[labels.size() - 2].get();
+    crossoverCaption->setMinimumHorizontalScale (1.0f); // wrapped onto the second line, never squeezed onto one
     modeValue = &addRow ("Mode:", "N/A", y);
     separator();
 
