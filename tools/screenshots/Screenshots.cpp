@@ -676,8 +676,9 @@ bool renderFirmwareProgress (Shots& shots, MainController& controller)
     juce::Component* shown = nullptr;
     auto& desktop = juce::Desktop::getInstance();
 
+    // The window is named by its title, in the language of the pass.
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->getName() == "Firmware update" && c->isVisible())
+        if (auto* c = desktop.getComponent (i); c->getName() == TRANS ("Firmware update") && c->isVisible())
             shown = c;
 
     ok = ok && shown != nullptr && shots.take (*shown, "firmware-progress");

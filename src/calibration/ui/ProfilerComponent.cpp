@@ -11,7 +11,7 @@
 namespace
 {
 constexpr int comboInset = 225, comboWidth = 220, comboHeight = 24, presetLabelBottom = 250, comboBottom = 229;
-constexpr int textWidth = 616, descriptionBottom = 154, descriptionHeight = 48, noteBottom = 95, noteHeight = 40;
+constexpr int textInset = 2, descriptionBottom = 154, descriptionHeight = 48, noteBottom = 95, noteHeight = 40;
 constexpr int buttonWidth = 150, buttonHeight = 32, buttonBottom = 40;
 constexpr int inset = 8, viewportBottomSpace = 80;
 
@@ -96,6 +96,10 @@ void ProfilerComponent::buildControls()
 
     for (auto* label : {&presetLabel, &description, &note})
         addAndMakeVisible (*label);
+
+    // A text up to a third longer than its line is wrapped, never squeezed onto one line.
+    for (auto* text : {&description, &note})
+        text->setMinimumHorizontalScale (1.0f);
 
     for (int i = 0; i < TonalPresets::count; ++i)
         presetCombo.addItem (TRANS (TonalPresets::itemText (i)), i + 1);
@@ -285,8 +289,9 @@ void ProfilerComponent::resized()
     presetLabel.setBounds (w - comboInset, h - presetLabelBottom, comboWidth, comboHeight);
     presetCombo.setBounds (w - comboInset, h - comboBottom, comboWidth, comboHeight);
     presetCombo.toFront (false);
-    description.setBounds (2, h - descriptionBottom, textWidth, descriptionHeight);
-    note.setBounds (2, h - noteBottom, textWidth, noteHeight);
+    // The texts take the window's width: translations run longer than the English.
+    description.setBounds (textInset, h - descriptionBottom, w - 2 * textInset, descriptionHeight);
+    note.setBounds (textInset, h - noteBottom, w - 2 * textInset, noteHeight);
     confirmButton.setBounds (w - buttonWidth, h - buttonBottom, buttonWidth, buttonHeight);
     cancelButton.setBounds (0, h - buttonBottom, buttonWidth, buttonHeight);
 

@@ -94,7 +94,7 @@ void DQ901SettingsComponent::build()
     label (lfeLabel, TRANS ("LFE Channel"), {margin, 212, 140, 20});
     lfeBox.setTooltip (TRANS ("Select a channel where the LFE signal is carried. The channel must also be "
                               "selected to be reproduced above."));
-    lfeBox.setBounds (margin, 234, 120, 24);
+    lfeBox.setBounds (margin, 234, 140, 24); // as wide as its label: the items are long in some languages
     line (lines[2], 266);
 
     note.setText (TRANS ("Please select the 'Used with Q901A' from the subwoofer(s) settings to use Subwoofer Link "

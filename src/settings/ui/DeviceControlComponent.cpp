@@ -9,9 +9,10 @@
 namespace
 {
 constexpr int margin = 5;
-constexpr int rowHeight = 18;
 constexpr int separatorHeight = 2, separatorWidth = 240;
-constexpr int captionWidth = 145, valueWidth = 95; // the captions are the longer texts
+constexpr int captionWidth = 145;      // the captions are the longer texts
+constexpr int serialValueWidth = 125;  // a serial number is a long value with a short caption
+constexpr int crossoverRowHeight = 36; // two lines: the caption is the longest one
 constexpr int soloMuteWidth = 32, soloMuteHeight = 24, soloMuteGap = 4;
 constexpr int updateButtonWidth = 110, updateButtonHeight = 24;
 constexpr float titleFont = 15.0f, textFont = 12.0f;
@@ -70,13 +71,16 @@ juce::Label& DeviceControlComponent::addSeparator (int y, bool light)
     return line;
 }
 
-juce::Label& DeviceControlComponent::addRow (const juce::String& caption, const juce::String& initial, int& y)
+juce::Label& DeviceControlComponent::addRow (const juce::String& caption, const juce::String& initial, int& y,
+                                             int rowValueWidth, int height)
 {
-    addLabel (TRANS (caption), {margin, y, captionWidth, rowHeight}, true);
-    auto& value =
-        addLabel (initial.isEmpty() ? juce::String() : TRANS (initial),
-                  {width - margin - valueWidth, y, valueWidth, rowHeight}, false, juce::Justification::centredRight);
-    y += rowHeight;
+    const int valueX = width - margin - rowValueWidth;
+    addLabel (TRANS (caption), {margin, y, valueX - margin, height}, true);
+    // The value is one line, beside the middle of a caption that may take two.
+    auto& value = addLabel (initial.isEmpty() ? juce::String() : TRANS (initial),
+                            {valueX, y + (height - rowHeight) / 2, rowValueWidth, rowHeight}, false,
+                            juce::Justification::centredRight);
+    y += height;
     return value;
 }
 
@@ -98,7 +102,7 @@ void DeviceControlComponent::build()
 
     modelValue = &addRow ("Model:", {}, y);
     separator();
-    serialValue = &addRow ("Serial:", {}, y);
+    serialValue = &addRow ("Serial:", {}, y, serialValueWidth);
     separator();
     idValue = &addRow ("ID:", {}, y);
     separator();
@@ -139,8 +143,9 @@ void DeviceControlComponent::build()
     temperatureValue = &addRow ("Temp. (deg C):", "50", y);
     separator();
 
-    crossoverValue = &addRow (DeviceInfo::bassManagementCaption, {}, y);
+    crossoverValue = &addRow (DeviceInfo::bassManagementCaption, {}, y, valueWidth, crossoverRowHeight);
     crossoverCaption = labels[labels.size() - 2].get();
+    crossoverCaption->setMinimumHorizontalScale (1.0f); // wrapped onto the second line, never squeezed onto one
     modeValue = &addRow ("Mode:", "N/A", y);
     separator();
 

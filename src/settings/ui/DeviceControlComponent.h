@@ -71,7 +71,13 @@ private:
     juce::Label& addLabel (const juce::String& text, juce::Rectangle<int> bounds, bool caption,
                            juce::Justification justification = juce::Justification::centredLeft);
     juce::Label& addSeparator (int y, bool light);
-    juce::Label& addRow (const juce::String& caption, const juce::String& initial, int& y);
+    /** A row's height and its value's width (the caption takes the rest of the row). */
+    static constexpr int rowHeight = 18, valueWidth = 95;
+
+    /** A caption on the left and its value of one line on the right: a row of that height, the
+        value that wide. */
+    juce::Label& addRow (const juce::String& caption, const juce::String& initial, int& y,
+                         int rowValueWidth = valueWidth, int height = rowHeight);
     void build();
     void fillConstructionRows();
     void showLiveValues();

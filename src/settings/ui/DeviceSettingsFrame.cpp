@@ -100,7 +100,7 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
         b.setBounds (bounds);
         addAndMakeVisible (b);
     };
-    toggle (analogButton, "On", {margin, 124, 60, rowHeight});
+    toggle (analogButton, "On", {margin, 124, columnWidth, rowHeight}); // "On" is a long word in some languages
     toggle (digitalAButton, "A", {rightColumn, 124, 60, rowHeight});
     toggle (digitalBButton, "B", {rightColumn + 65, 124, 60, rowHeight});
     line (bottomLine, {margin, 152, width - 2 * margin, lineThickness});

@@ -35,7 +35,10 @@ MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, cons
         l->setFont (juce::Font (valueFontSize));
 
     for (auto* l : {&outputSentence, &channelSentence})
+    {
         l->setJustificationType (juce::Justification::topLeft);
+        l->setMinimumHorizontalScale (1.0f); // wrapped onto the second line, never squeezed onto one
+    }
 
     outputLabel.setTooltip (TRANS ("TK subwoofer's output from the audio cable coming to this monitor."));
     channelLabel.setTooltip (TRANS ("Channel to be selected for this speaker to be reproduced."));

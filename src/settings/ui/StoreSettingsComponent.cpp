@@ -12,6 +12,7 @@ namespace Rules = StoreSettingsRules;
 namespace
 {
 constexpr int buttonWidth = 150, buttonHeight = 32, gridSide = 500;
+constexpr int descriptionHeight = 198, textGap = 8;
 
 void log (const juce::String& line)
 {
@@ -480,10 +481,14 @@ void StoreSettingsComponent::resized()
     const int w = getWidth(), h = getHeight();
     layout->setBounds (w / 2 - gridSide / 2, h / 2 - 244, gridSide, gridSide);
     factoryResetButton.setBounds (w - buttonWidth, 56, buttonWidth, buttonHeight);
-    descriptionLabel.setBounds (w - buttonWidth, 101, buttonWidth, 168);
-    noteLabel.setBounds (w - buttonWidth, 277, buttonWidth, 220);
     cancelButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
     storeButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+
+    // The two texts share the column down to the Store button: 13 lines for the first, which runs
+    // longest in some translations, the rest for the note.
+    descriptionLabel.setBounds (w - buttonWidth, 101, buttonWidth, descriptionHeight);
+    const int noteTop = descriptionLabel.getBottom() + textGap;
+    noteLabel.setBounds (w - buttonWidth, noteTop, buttonWidth, storeButton.getY() - textGap - noteTop);
 
     if (progressView != nullptr)
         progressView->setBounds (juce::Rectangle<int> (320, 90).withCentre (getLocalBounds().getCentre()));

@@ -28,8 +28,8 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
                       "reproduced above."));
     addLine (lines[1], {margin, 212, width - 2 * margin, 1});
 
-    addLabel (lfeGainLabel, TRANS ("LFE Gain"), {margin, 216, 80, 22});
-    addPlus10Toggle (plus10Button, {90, 216, 80, 22});
+    addLabel (lfeGainLabel, TRANS ("LFE Gain"), {margin, 216, 140, 22});
+    addPlus10Toggle (plus10Button, {rightColumn, 216, 80, 22});
     addLine (lines[2], {margin, 242, width - 2 * margin, 1});
 
     placeBassManagement (246);

@@ -58,7 +58,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
     const auto channelTip = TRANS ("Select channel to be reproduced.");
     addLine (lines[0], {margin, 96, width - 2 * margin, 1});
     addLabel (analogLabel, TRANS ("Analog Input"), {margin, 100, 140, 20});
-    addToggle (analogButton, TRANS ("On"), {margin, 122, 60, 22}, channelTip);
+    addToggle (analogButton, TRANS ("On"), {margin, 122, 140, 22}, channelTip); // "On" is long in some languages
     addLabel (digitalLabel, TRANS ("Digital Input"), {rightColumn, 100, 140, 20});
     addToggle (digitalAButton, TRANS ("A"), {rightColumn, 122, 50, 22}, channelTip);
     addToggle (digitalBButton, TRANS ("B"), {width - 92, 122, 50, 22}, channelTip);
