@@ -16,6 +16,7 @@
 #include "app/ui/InfoPanel.h"
 #include "app/ui/JucePromptService.h"
 #include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Language.h"
 #include "app/ui/MainMenuBar.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ORVAbout.h"

@@ -1,3 +1,4 @@
+#include "app/ui/Language.h"
 #include "app/LanguageTables.h"
 #include "app/TranslationText.h"
 #include "app/ui/KorvanLookAndFeel.h"

@@ -1,6 +1,7 @@
 #include "app/ui/MainComponent.h"
 
 #include "app/LanguageTables.h"
+#include "app/ui/Language.h"
 #include "app/ui/Utils.h"
 #include "resources/EmbeddedResources.h"
 

@@ -5,6 +5,7 @@
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/Language.h"
 #include "app/ui/LongJobs.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/ORVAbout.h"
