@@ -1,8 +1,8 @@
 #include "app/ui/LongJobs.h"
 
-#include "app/ui/JobProgressWindow.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "controller/DeviceSequenceRunner.h"
+#include "ui/JobProgressWindow.h"
 
 QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
 {

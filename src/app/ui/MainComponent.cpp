@@ -2,8 +2,8 @@
 
 #include "app/LanguageTables.h"
 #include "app/ui/Language.h"
-#include "app/ui/Utils.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/Utils.h"
 
 namespace
 {

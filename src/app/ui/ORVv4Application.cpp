@@ -11,7 +11,6 @@
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
-#include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/CalibrationProgressWindow.h"
@@ -36,6 +35,7 @@
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
+#include "ui/Utils.h"
 
 namespace
 {

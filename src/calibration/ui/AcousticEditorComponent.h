@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/ui/ClosingWindowContent.h"
 #include "app/ui/TypedNumberSlider.h"
-#include "app/ui/UniqueWindowContent.h"
 #include "calibration/AcousticEdits.h"
 #include "calibration/ResponseRow.h"
 #include "calibration/ui/FilterContainerComponent.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
 #include "calibration/ui/GraphOverFiltersComponent.h"
+#include "ui/ClosingWindowContent.h"
+#include "ui/UniqueWindowContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,6 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
-#include "app/ui/Utils.h"
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
@@ -23,6 +22,7 @@
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/Utils.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "calibration/ui/ProfilerComponent.h"
 
-#include "app/ui/Utils.h"
 #include "calibration/TonalPresets.h"
 #include "calibration/ui/EditorControls.h"
 #include "controller/AcousticEditing.h"
 #include "controller/MainController.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
+#include "ui/Utils.h"
 
 namespace
 {

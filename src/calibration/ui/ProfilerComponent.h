@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/ui/ClosingWindowContent.h"
-#include "app/ui/UniqueWindowContent.h"
 #include "calibration/ui/FilterContainerComponent.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
 #include "calibration/ui/GraphOverFiltersComponent.h"
+#include "ui/ClosingWindowContent.h"
+#include "ui/UniqueWindowContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,5 @@
 #include "calibration/ui/RoomFitDefinition.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "cloud/MicrophoneFiles.h"
@@ -11,6 +10,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {
