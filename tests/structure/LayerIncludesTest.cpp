@@ -35,14 +35,25 @@ std::vector<std::string> includesFromAbove (const SourceFile& file, const Layer&
     return found;
 }
 
+/** The layer's includes from above; a layer without files is reported as such. */
 std::vector<std::string> includesFromAbove (const Layer& layer)
 {
     std::vector<std::string> found;
+    size_t files = 0;
 
     for (const auto& file : SourceTree::read())
-        if (SourceTree::isIn (file.path, layer.folder))
-            for (const auto& place : includesFromAbove (file, layer))
-                found.push_back (place);
+    {
+        if (!SourceTree::isIn (file.path, layer.folder))
+            continue;
+
+        ++files;
+
+        for (const auto& place : includesFromAbove (file, layer))
+            found.push_back (place);
+    }
+
+    if (files == 0)
+        found.push_back (std::string ("no file in src/") + layer.folder);
 
     return found;
 }
@@ -52,6 +63,13 @@ std::vector<std::string> includesFromAbove (const Layer& layer)
 TEST (LayerIncludes, TheNetworkIncludesNothingFromTheLayersAboveIt)
 {
     for (const auto& place : includesFromAbove (Layer{"network", {"platform"}}))
+        ADD_FAILURE() << place;
+}
+
+// The shared GUI parts serve every page and the shell: they know none of them.
+TEST (LayerIncludes, TheSharedGuiPartsIncludeNoPageAndNoShell)
+{
+    for (const auto& place : includesFromAbove (Layer{"ui", {"platform", "resources"}}))
         ADD_FAILURE() << place;
 }
 
