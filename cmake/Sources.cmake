@@ -1,6 +1,6 @@
 # Sources are collected by folder, so that adding a file never means editing this list.
 #   src/<area>/*.cpp        the core library orv_core: every piece of the system's logic, no GUI
-#   src/<area>/ui/*.cpp     the UI library orv_ui: components, windows and whatever uses JUCE's GUI
+#   src/ui/*.cpp, src/<area>/ui/*.cpp  the UI library orv_ui: components, windows and whatever uses JUCE's GUI
 #                           or MIDI modules (scripts/check-core-includes.sh keeps the core free of them)
 #   src/app/main/*.cpp      the program's thin main
 pkg_check_modules(HIDAPI REQUIRED IMPORTED_TARGET hidapi-hidraw)
@@ -14,7 +14,7 @@ file(GLOB_RECURSE ORV_ALL_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cp
 set(ORV_CORE_SOURCES ${ORV_ALL_SOURCES})
 list(FILTER ORV_CORE_SOURCES EXCLUDE REGEX "/src/app/main/|/ui/")
 set(ORV_UI_SOURCES ${ORV_ALL_SOURCES})
-list(FILTER ORV_UI_SOURCES INCLUDE REGEX "/src/[^/]+/ui/")
+list(FILTER ORV_UI_SOURCES INCLUDE REGEX "/src/([^/]+/)?ui/")
 
 add_library(orv_core STATIC ${ORV_CORE_SOURCES})
 target_include_directories(orv_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)

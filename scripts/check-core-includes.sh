@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 hits=$(grep -rnE '#include\s*[<"](juce_graphics|juce_gui_basics|juce_gui_extra|juce_audio_basics|juce_audio_devices)/' \
-    src --include='*.h' --include='*.cpp' | grep -vE '^src/[^/]+/ui/|^src/app/main/' || true)
+    src --include='*.h' --include='*.cpp' | grep -vE '^src/([^/]+/)?ui/|^src/app/main/' || true)
 if [ -n "$hits" ]; then
     echo "GUI headers included by core files (move the code into a ui/ folder):"
     echo "$hits"

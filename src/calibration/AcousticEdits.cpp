@@ -3,6 +3,7 @@
 #include "calibration/FilterRowTable.h"
 #include "calibration/ResponseReaders.h"
 #include "devices/DeviceModel.h"
+#include "devices/ModelFactory.h"
 #include "devices/record/KNetDevice.h"
 
 #include <cmath>
@@ -148,7 +149,7 @@ void storeValues (DeviceModel& model, const Values& values)
 
 bool showsPhase (const juce::String& className)
 {
-    return className == "TKSubwooferGen1" || className == "SubwooferGen1" || className == "SubwooferGen2";
+    return ModelFactory::traitsOf (className).isSubwoofer();
 }
 
 Values readStored (DeviceModel& model, bool optionalGainShown, bool phaseShown)

@@ -1,6 +1,6 @@
 #include "calibration/FilterRowTable.h"
 
-#include <algorithm>
+#include "devices/ModelFactory.h"
 
 namespace FilterRowTable
 {
@@ -23,20 +23,10 @@ juce::String label (const char* word, int number, bool boost)
     return TRANS (word) + " " + juce::String (number) + (boost ? "+" : "");
 }
 
-bool isOneOf (const juce::String& className, std::initializer_list<const char*> names)
+/** The class's traits, its name compared without regard to case (as a setup file names it). */
+const ModelTraits& traitsOf (const juce::String& className)
 {
-    return std::any_of (names.begin(), names.end(),
-                        [&className] (const char* name) { return className.equalsIgnoreCase (name); });
-}
-
-bool isSecondGenerationMonitor (const juce::String& className)
-{
-    return isOneOf (className, {"TwowayGen2", "ThreewayGen2"});
-}
-
-bool isWooferExtension (const juce::String& className)
-{
-    return className.equalsIgnoreCase ("WooferExtensionGen2");
+    return ModelFactory::traitsOfClassIgnoringCase (className);
 }
 
 /** Rows 0 to 3 of the classes with shelves. */
@@ -123,13 +113,13 @@ double Range::clamp (double value) const
 
 bool isFirstGenerationMonitor (const juce::String& className)
 {
-    return isOneOf (className, {"TwowayGen1", "ThreewayGen1", "ThreewayGen1_1"});
+    return traitsOf (className).isFirstGenerationMonitor();
 }
 
 bool hasShelves (const juce::String& className)
 {
-    return isFirstGenerationMonitor (className) || isSecondGenerationMonitor (className) ||
-           isWooferExtension (className);
+    const auto& traits = traitsOf (className);
+    return traits.isMonitor() || traits.isWooferExtension();
 }
 
 bool isPresetShelfRow (const juce::String& className, int index)
@@ -142,16 +132,18 @@ RowTraits deviceRow (const juce::String& className, int index)
     if (index < 0)
         return {};
 
-    if (isFirstGenerationMonitor (className))
+    const auto& traits = traitsOf (className);
+
+    if (traits.isFirstGenerationMonitor())
         return firstGenerationRow (index);
 
-    if (isSecondGenerationMonitor (className) || isWooferExtension (className))
-        return secondGenerationRow (index, isWooferExtension (className));
+    if (traits.isSecondGenerationMonitor() || traits.isWooferExtension())
+        return secondGenerationRow (index, traits.isWooferExtension());
 
-    if (isOneOf (className, {"SubwooferGen1", "TKSubwooferGen1", "SubwooferGen2"}))
+    if (traits.isSubwoofer())
         return notchOnlyRow (index, {lowestHz, subwooferHighestHz});
 
-    if (className.equalsIgnoreCase ("TKMonitorGen1"))
+    if (traits.isTkMonitor())
         return notchOnlyRow (index, {20.0, 18000.0});
 
     return {};

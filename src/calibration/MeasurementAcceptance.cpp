@@ -1,5 +1,7 @@
 #include "calibration/MeasurementAcceptance.h"
 
+#include "devices/ModelFactory.h"
+
 #include <cmath>
 
 namespace MeasurementAcceptance
@@ -37,10 +39,6 @@ juce::String recordingFileName (const juce::String& serialText, int position)
 
 bool isMeasuredClass (const juce::String& className)
 {
-    for (const auto* never : {"AesEbuDev", "AesEbuDevGen2", "WooferExtensionGen2", "UnKnowDevice"})
-        if (className.equalsIgnoreCase (never))
-            return false;
-
-    return true;
+    return ModelFactory::traitsOfClassIgnoringCase (className).countsAsCalibrated;
 }
 } // namespace MeasurementAcceptance

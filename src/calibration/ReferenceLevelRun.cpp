@@ -1,11 +1,8 @@
 #include "calibration/ReferenceLevelRun.h"
 
-#include <algorithm>
+#include "devices/ModelFactory.h"
 
-namespace
-{
-constexpr const char* tkMonitorClass = "TKMonitorGen1";
-} // namespace
+#include <algorithm>
 
 ReferenceLevelRun::ReferenceLevelRun (ReferenceLevelTarget& t) : target (t) {}
 
@@ -32,14 +29,12 @@ std::optional<float> ReferenceLevelRun::nextLevel (float levelDb, int readingDb,
 float ReferenceLevelRun::calibratedLevel (float levelDb, int signalLufs, const juce::String& monitorClass)
 {
     const float level = levelDb + static_cast<float> (standardLufs - signalLufs);
-    return monitorClass == tkMonitorClass ? level : level - monitorAllowanceDb;
+    return ModelFactory::traitsOf (monitorClass).isTkMonitor() ? level : level - monitorAllowanceDb;
 }
 
 bool ReferenceLevelRun::isMeasurableMonitor (const juce::String& className)
 {
-    static const juce::StringArray classes{"TwowayGen2",   "TwowayGen1",     "ThreewayGen2",
-                                           "ThreewayGen1", "ThreewayGen1_1", tkMonitorClass};
-    return classes.contains (className, false);
+    return ModelFactory::traitsOf (className).playsMonitor();
 }
 
 juce::String ReferenceLevelRun::chooseMonitor (const std::vector<ReferenceLevelTarget::Device>& devices)

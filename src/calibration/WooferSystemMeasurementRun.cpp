@@ -1,6 +1,7 @@
 #include "calibration/WooferSystemMeasurementRun.h"
 
 #include "calibration/RoomMeasurementRun.h"
+#include "devices/ModelFactory.h"
 
 namespace
 {
@@ -37,7 +38,8 @@ int WooferSystemMeasurementRun::validMode (int storedMode)
 
 bool WooferSystemMeasurementRun::isWooferExtension (const Device& device)
 {
-    return device.hasModel && device.inGroup && device.className.equalsIgnoreCase (wooferExtensionClass);
+    return device.hasModel && device.inGroup &&
+           ModelFactory::traitsOfClassIgnoringCase (device.className).isWooferExtension();
 }
 
 std::vector<WooferSystemMeasurementRun::Measurement>

@@ -23,7 +23,6 @@ public:
     static constexpr int afterPairPauseMs = 300;
     static constexpr float silentDb = -130.0f;
     static constexpr int modeCount = 5; // 0 complementary, 1 continuous directivity, 2 back, 3 side, 4 floor
-    static constexpr const char* wooferExtensionClass = "WooferExtensionGen2";
 
     /** One recording of the run. */
     struct Measurement

@@ -5,6 +5,7 @@
 #include "controller/MidiFeedback.h"
 #include "controller/StateLock.h"
 #include "controller/SystemSetup.h"
+#include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetTransaction.h"
 #include "network/kvnKNetEngine.h"
@@ -122,6 +123,7 @@ struct ControllerContext
     std::unique_ptr<kvnKNetEngine> engine;
     std::unique_ptr<KNetTransaction> transaction; // the shared one: used on the controller thread only
     std::unique_ptr<KNetAdapterNode> adapterNode;
+    std::unique_ptr<AdapterFirmware> adapterFirmware; // the adapter node's own update; goes before the node
     std::unique_ptr<SystemSetup> setup;
     std::shared_ptr<HidTransport> knobTransport; // given to every setup for the PowerMate reader
 

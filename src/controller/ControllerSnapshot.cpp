@@ -4,6 +4,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
 
 namespace
@@ -117,7 +118,7 @@ ControllerSnapshot::Group describeGroup (SpeakerGroup& group, int number)
     return g;
 }
 
-ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter)
+ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter, AdapterFirmware& firmware)
 {
     ControllerSnapshot::Adapter a;
     a.present = true;
@@ -127,7 +128,7 @@ ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter)
     a.versionText = adapter.getVersionText();
     a.softwareVersionText = adapter.getSoftwareVersionText();
     a.microphoneSerial = adapter.getMicrophoneSerial();
-    a.firmwareStatus = adapter.getFirmwareStatus();
+    a.firmwareStatus = firmware.getStatus();
     a.firmwareBusy = adapter.isFirmwareBusy();
     a.potentiometerConnected = adapter.isPotentiometerConnected();
     a.potentiometerLevelDb = adapter.getPotentiometerLevelDb();
@@ -153,9 +154,9 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.audio = sources.audio;
     snapshot.setupFileName = sources.setupFileName;
 
-    if (sources.adapter != nullptr)
+    if (sources.adapter != nullptr && sources.adapterFirmware != nullptr)
     {
-        snapshot.adapter = describeAdapter (*sources.adapter);
+        snapshot.adapter = describeAdapter (*sources.adapter, *sources.adapterFirmware);
         snapshot.microphone = describeMicrophone (*sources.adapter);
     }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+class AdapterFirmware;
 class KNetAdapterNode;
 class KNetDevice;
 class SpeakerGroup;
@@ -152,7 +153,8 @@ struct ControllerSnapshot
 struct SnapshotSources
 {
     ControllerSnapshot::Audio audio;
-    KNetAdapterNode* adapter = nullptr; ///< nullptr: no adapter node
+    KNetAdapterNode* adapter = nullptr;         ///< nullptr: no adapter node
+    AdapterFirmware* adapterFirmware = nullptr; ///< the adapter's update, with the adapter
     juce::String setupFileName;
 };
 
@@ -170,5 +172,5 @@ std::vector<ControllerSnapshot::Device> describeDevices (const std::vector<KNetD
 ControllerSnapshot::Group describeGroup (SpeakerGroup& group, int number);
 
 /** The adapter node's state and its microphone's. */
-ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter);
+ControllerSnapshot::Adapter describeAdapter (KNetAdapterNode& adapter, AdapterFirmware& firmware);
 ControllerSnapshot::Microphone describeMicrophone (const KNetAdapterNode& adapter);

@@ -50,6 +50,6 @@ FirmwareOperation::Job FirmwareOperation::updateOfAdapter()
     return [this] (FirmwareProgressSink& sink)
     {
         return run ([this, &sink]
-                    { return context.adapterNode != nullptr && context.adapterNode->startFirmwareUpdate (&sink); });
+                    { return context.adapterFirmware != nullptr && context.adapterFirmware->startUpdate (&sink); });
     };
 }

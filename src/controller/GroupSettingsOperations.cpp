@@ -9,15 +9,6 @@ namespace
 {
 constexpr int bassManagementCrossoverHz = 85;
 
-bool isAnyOf (const juce::String& className, std::initializer_list<const char*> names)
-{
-    for (const auto* name : names)
-        if (className == name)
-            return true;
-
-    return false;
-}
-
 bool isMemberOfGroup (const KNetDevice& device)
 {
     auto* model = device.getModel();
@@ -227,9 +218,9 @@ bool GroupSettingsOperations::toggleMembership (const juce::String& serial)
             if (device == nullptr)
                 return;
 
-            const auto className = device->getClassName();
+            const auto& traits = device->getModelTraits();
 
-            if (isAnyOf (className, {"SubwooferGen1", "TKSubwooferGen1", "SubwooferGen2"}))
+            if (traits.isSubwoofer())
             {
                 if (!setup.hasSubwoofer() && !setup.isBassManagementActive())
                     group.setCrossoverMode (bassManagementCrossoverHz, true);
@@ -237,14 +228,13 @@ bool GroupSettingsOperations::toggleMembership (const juce::String& serial)
                 setup.toggleGroupMembership (device);
                 toggled = true;
             }
-            else if (isAnyOf (className, {"AesEbuDev", "AesEbuDevGen2"}))
+            else if (traits.isDigitalInterface())
             {
                 setup.toggleGroupMembership (device);
                 setup.updateDigitalRouting();
                 toggled = true;
             }
-            else if (isAnyOf (className, {"TwowayGen1", "ThreewayGen1", "ThreewayGen1_1", "TKMonitorGen1", "TwowayGen2",
-                                          "ThreewayGen2", "WooferExtensionGen2"}))
+            else if (traits.playsMonitor() || traits.isWooferExtension())
             {
                 setup.toggleGroupMembership (device);
                 toggled = true;

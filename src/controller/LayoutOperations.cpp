@@ -3,6 +3,7 @@
 #include "controller/DeviceOperations.h"
 #include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
+#include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 
@@ -57,22 +58,7 @@ LayoutOperations::LayoutOperations (ControllerContext& c, AudioState& a, DeviceO
 
 std::optional<float> LayoutOperations::identificationLevelDb (const juce::String& className)
 {
-    struct Level
-    {
-        const char* className;
-        float dB;
-    };
-
-    static const Level levels[] = {
-        {"SubwooferGen1", -20.0f}, {"TKSubwooferGen1", -20.0f},    {"SubwooferGen2", -10.0f}, {"TwowayGen1", -50.0f},
-        {"ThreewayGen1", -50.0f},  {"ThreewayGen1_1", -50.0f},     {"TKMonitorGen1", -30.0f}, {"TwowayGen2", -18.0f},
-        {"ThreewayGen2", -18.0f},  {"WooferExtensionGen2", -18.0f}};
-
-    for (const auto& level : levels)
-        if (className == level.className)
-            return level.dB;
-
-    return std::nullopt;
+    return ModelFactory::traitsOf (className).identificationLevelDb;
 }
 
 KNetDevice* LayoutOperations::findBySerial (const juce::String& serial) const

@@ -90,6 +90,7 @@ MainController::~MainController()
 
     context->engine.reset();
     context->transaction.reset();
+    context->adapterFirmware.reset();
     context->adapterNode.reset();
 
     MainController* self = this;
@@ -143,6 +144,7 @@ void MainController::initialise (const juce::String& version)
         std::make_unique<kvnKNetEngine> (services.adapterTransport, *services.sleeper, services.startLinkThread);
     context->transaction = std::make_unique<KNetTransaction>();
     context->adapterNode = std::make_unique<KNetAdapterNode>();
+    context->adapterFirmware = std::make_unique<AdapterFirmware> (*context->adapterNode);
 
     document->initialise();
     calibration->initialise();

@@ -16,6 +16,7 @@ ControllerSnapshot MainController::makeSnapshot()
                      audio->isCalibrationBypassed(),
                      audio->isStandby()};
     sources.adapter = context->adapterNode.get();
+    sources.adapterFirmware = context->adapterFirmware.get();
     sources.setupFileName = document->getSetupFileName();
 
     context->stateLock.assertNotHeldByMe ("makeSnapshot");

@@ -15,9 +15,6 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-const juce::String subwooferGen2 ("SubwooferGen2");
-const juce::String twowayGen2 ("TwowayGen2");
-const juce::String threewayGen2 ("ThreewayGen2");
 const juce::String phaseMonitorOld ("Q201A");
 const juce::String nearMonitor ("Q605A");    // a shorter delay than the other first-generation monitors
 const juce::String earlySubwoofer ("Q406A"); // 1 ms less delay than the other second-generation subwoofers
@@ -36,10 +33,15 @@ bool inGroup (const KNetDevice& device)
     return device.getModel() != nullptr && device.getModel()->isGroupOn();
 }
 
+bool isSecondGenerationSubwoofer (const KNetDevice& device)
+{
+    const auto& traits = device.getModelTraits();
+    return traits.isSubwoofer() && traits.generation == 2;
+}
+
 bool isSecondGenerationMonitor (const KNetDevice& device)
 {
-    const auto cls = device.getClassName();
-    return cls == twowayGen2 || cls == threewayGen2;
+    return device.getModelTraits().isSecondGenerationMonitor();
 }
 
 /** The subwoofer's crossover as the test signal's frequency; a crossover that reads 0 plays at
@@ -139,7 +141,7 @@ void SystemSetup::soloSyncTunePair (const juce::String& subwooferSerial)
             continue;
 
         auto* monitor = device.get();
-        const int input = sub->getClassName() == subwooferGen2 ? monitorInputForGen2 : monitorInputForGen1;
+        const int input = isSecondGenerationSubwoofer (*sub) ? monitorInputForGen2 : monitorInputForGen1;
         monitor->getModel()->setInputSelect (input, false, false, true, true);
         optionalGainOff (*monitor);
         soloDevice (monitor, true, false);
@@ -169,10 +171,9 @@ bool SystemSetup::routeSyncTunePair()
     monitor.setGroupSensitivity (0.0f);
     pairSensitivityZeroed = true;
 
-    const auto subClass = pairSubwoofer->getClassName();
     const bool newerAdapter = adapterNode != nullptr && adapterNode->isSoftwareNewerThan2704();
 
-    if (subClass == subwooferGen2)
+    if (isSecondGenerationSubwoofer (*pairSubwoofer))
     {
         const int hz = testFrequency (sub);
 

@@ -14,13 +14,6 @@ constexpr int digitalMode = SpeakerGroup::digitalInputMode;
 constexpr int analogMode = SpeakerGroup::analogInputMode;
 constexpr int fullBand = SpeakerGroup::fullBandCrossoverHz;
 
-const juce::String subwooferGen2 ("SubwooferGen2");
-const juce::String subwooferGen1 ("SubwooferGen1");
-const juce::String tkSubwooferGen1 ("TKSubwooferGen1");
-const juce::String tkMonitorGen1 ("TKMonitorGen1");
-const juce::String aesEbuDev ("AesEbuDev");
-const juce::String aesEbuDevGen2 ("AesEbuDevGen2");
-const juce::String wooferExtensionGen2 ("WooferExtensionGen2");
 const juce::String q201a ("Q201A");
 const juce::String q210a ("Q210A");
 
@@ -187,14 +180,13 @@ void SystemSetup::toggleGroupMembership (KNetDevice* device)
         return; // nothing to join or leave with
 
     const bool newIn = !wasIn;
-    const auto className = device->getClassName();
+    const auto& traits = device->getModelTraits();
 
     if (device->getModelName() == q201a)
         device->setGroupOn (newIn && mode == analogMode);
-    else if (className == subwooferGen1 || className == tkSubwooferGen1 || className == tkMonitorGen1 ||
-             className == aesEbuDev || className == aesEbuDevGen2)
-        device->setGroupOn (newIn && mode != analogMode); // digital only
-    else if (className == wooferExtensionGen2)
+    else if (traits.digitalGroupInputOnly)
+        device->setGroupOn (newIn && mode != analogMode);
+    else if (traits.isWooferExtension())
         toggleWooferExtension (*device, newIn, wasIn);
     else
         device->setGroupOn (newIn);
@@ -275,17 +267,17 @@ void SystemSetup::updateDigitalRouting()
         if (!device->isGroupOn())
             continue;
 
-        if (device->getClassName() == aesEbuDev)
-            aesMode = aesModeInterface;
-        else if (device->getClassName() == aesEbuDevGen2)
-            aesMode = aesModeInterfaceGen2;
+        const auto& traits = device->getModelTraits();
+
+        if (traits.isDigitalInterface())
+            aesMode = traits.generation == 1 ? aesModeInterface : aesModeInterfaceGen2;
 
         if (aesMode != aesModeNone)
             break;
     }
 
     for (auto& device : devices)
-        if (device->getClassName() == subwooferGen2)
+        if (const auto& traits = device->getModelTraits(); traits.isSubwoofer() && traits.generation == 2)
             device->getModel()->setMultiChannelAes (aesMode, false);
 }
 

@@ -13,7 +13,6 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-const juce::String tkMonitorClass ("TKMonitorGen1");
 const juce::String digitalInterfaceModelA ("Q901A");
 const juce::String digitalInterfaceModelB ("Q901B");
 const juce::String dualInputModel ("Q210A"); // its AES input takes the second mode flag
@@ -34,7 +33,7 @@ bool inGroup (const KNetDevice& device)
 
 bool isTkChannel (const KNetDevice& device)
 {
-    return device.getClassName() == tkMonitorClass;
+    return device.getModelTraits().isTkMonitor();
 }
 
 /** Counts the steps of a sequence, tells the caller's progress and asks the caller's stop. */

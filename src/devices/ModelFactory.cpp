@@ -62,25 +62,31 @@ using Fw = ModelTraits::Firmware;
 using Kind = ModelTraits::Kind;
 using Tone = ModelTraits::PairTone;
 
-/** A first-generation monitor: identified by unique id, updated by the first-generation updater. */
-constexpr ModelTraits firstGenerationMonitor()
+/** A first-generation monitor: identified by unique id, updated by the first-generation updater;
+    `drivers` is 2 for the two-way, 3 for the three-way classes. */
+ModelTraits firstGenerationMonitor (int drivers)
 {
     ModelTraits t;
     t.firmware = Fw::firstGeneration;
     t.kind = Kind::monitor;
     t.toneAsMonitor = Tone::monitorGen1Tone;
+    t.generation = 1;
+    t.mutableDrivers = drivers;
+    t.identificationLevelDb = -50.0f;
     return t;
 }
 
 /** A second-generation device or a digital interface: identified by its versions, reporting status
-    records in its ping replies, updated by the second-generation updater. */
-constexpr ModelTraits secondGeneration (Kind kind)
+    records in its ping replies, updated by the second-generation updater. `generation` is the
+    product generation (the first digital interface is updated as the second generation). */
+ModelTraits secondGeneration (Kind kind, int generation = 2)
 {
     ModelTraits t;
     t.identification = Id::versions;
     t.reportsStatusRecords = true;
     t.firmware = Fw::secondGeneration;
     t.kind = kind;
+    t.generation = generation;
 
     // The loudspeakers show their indication only while they report themselves well.
     t.indicationNeedsWellStatus = kind != Kind::digitalInterface;
@@ -88,40 +94,79 @@ constexpr ModelTraits secondGeneration (Kind kind)
     // The interfaces and the woofer extension are no loudspeaker of the calibration.
     t.countsAsCalibrated = kind == Kind::monitor || kind == Kind::subwoofer;
     t.hasDelayHeadroom = kind != Kind::digitalInterface;
+    t.formsWooferSystem = kind == Kind::subwoofer || kind == Kind::wooferExtension;
+    t.digitalGroupInputOnly = kind == Kind::digitalInterface;
 
     if (kind == Kind::monitor)
         t.toneAsMonitor = Tone::secondGenerationTone;
 
     if (kind == Kind::subwoofer)
+    {
         t.toneAsSubwoofer = Tone::secondGenerationTone;
+        t.mutableDrivers = 1;
+        t.identificationLevelDb = -10.0f;
+    }
+
+    if (kind == Kind::monitor || kind == Kind::wooferExtension)
+        t.identificationLevelDb = -18.0f;
 
     return t;
 }
 
-constexpr ModelTraits subwooferGen1()
+/** A second-generation monitor with this many drivers. */
+ModelTraits secondGenerationMonitor (int drivers)
+{
+    auto t = secondGeneration (Kind::monitor);
+    t.mutableDrivers = drivers;
+    return t;
+}
+
+ModelTraits wooferExtension()
+{
+    auto t = secondGeneration (Kind::wooferExtension);
+    t.mutableDrivers = 2; // its rear and front woofers
+    return t;
+}
+
+ModelTraits subwooferGen1()
 {
     ModelTraits t;
     t.kind = Kind::subwoofer;
     t.toneAsSubwoofer = Tone::subwooferGen1Tone;
     t.firstGenerationSubwoofer = true;
     t.selectsInputByAesChannels = true;
+    t.generation = 1;
+    t.formsWooferSystem = true;
+    t.digitalGroupInputOnly = true;
+    t.mutableDrivers = 1;
+    t.identificationLevelDb = -20.0f;
     return t;
 }
 
-constexpr ModelTraits tkSubwoofer()
+ModelTraits tkSubwoofer()
 {
     ModelTraits t;
     t.kind = Kind::subwoofer;
     t.selectsInputByAesChannels = true;
+    t.generation = 1;
+    t.tkOutput = true;
+    t.digitalGroupInputOnly = true;
+    t.mutableDrivers = 1;
+    t.identificationLevelDb = -20.0f;
     return t;
 }
 
-constexpr ModelTraits tkMonitor()
+ModelTraits tkMonitor()
 {
-    return ModelTraits{};
+    ModelTraits t;
+    t.generation = 1;
+    t.tkOutput = true;
+    t.digitalGroupInputOnly = true;
+    t.identificationLevelDb = -30.0f;
+    return t;
 }
 
-constexpr ModelTraits unknownDevice()
+ModelTraits unknownDevice()
 {
     ModelTraits t;
     t.hasDelayHeadroom = false;
@@ -130,18 +175,18 @@ constexpr ModelTraits unknownDevice()
 }
 
 const ClassRow classRows[]{
-    row<TwowayGen1> ("TwowayGen1", firstGenerationMonitor()),
-    row<ThreewayGen1> ("ThreewayGen1", firstGenerationMonitor()),
-    row<ThreewayGen1_1> ("ThreewayGen1_1", firstGenerationMonitor()),
-    row<TwowayGen2> ("TwowayGen2", secondGeneration (Kind::monitor)),
-    row<ThreewayGen2> ("ThreewayGen2", secondGeneration (Kind::monitor)),
+    row<TwowayGen1> ("TwowayGen1", firstGenerationMonitor (2)),
+    row<ThreewayGen1> ("ThreewayGen1", firstGenerationMonitor (3)),
+    row<ThreewayGen1_1> ("ThreewayGen1_1", firstGenerationMonitor (3)),
+    row<TwowayGen2> ("TwowayGen2", secondGenerationMonitor (2)),
+    row<ThreewayGen2> ("ThreewayGen2", secondGenerationMonitor (3)),
     row<TKMonitorGen1> ("TKMonitorGen1", tkMonitor()),
     row<SubwooferGen1> ("SubwooferGen1", subwooferGen1()),
     row<TKSubwooferGen1> ("TKSubwooferGen1", tkSubwoofer()),
     row<SubwooferGen2> ("SubwooferGen2", secondGeneration (Kind::subwoofer)),
-    row<AesEbuDev> ("AesEbuDev", secondGeneration (Kind::digitalInterface)),
+    row<AesEbuDev> ("AesEbuDev", secondGeneration (Kind::digitalInterface, 1)),
     row<AesEbuDevGen2> ("AesEbuDevGen2", secondGeneration (Kind::digitalInterface)),
-    row<WooferExtensionGen2> ("WooferExtensionGen2", secondGeneration (Kind::wooferExtension)),
+    row<WooferExtensionGen2> ("WooferExtensionGen2", wooferExtension()),
     row<UnKnowDevice> (unknownClassName, unknownDevice()),
 };
 

@@ -1,5 +1,7 @@
 #include "layout/DeviceWindowTitles.h"
 
+#include "devices/ModelFactory.h"
+
 namespace DeviceWindowTitles
 {
 juce::String identity (const Device& device)
@@ -24,21 +26,20 @@ juce::String testControls (const Device& device)
 
 bool hasAcousticEditor (const Device& device)
 {
-    return !device.className.equalsIgnoreCase ("AesEbuDev") && !device.className.equalsIgnoreCase ("AesEbuDevGen2");
+    return !ModelFactory::traitsOfClassIgnoringCase (device.className).isDigitalInterface();
 }
 
 const Device& acousticEditorTarget (const std::vector<Device>& devices, const Device& device)
 {
-    for (const char* partnerClass : {"WooferExtensionGen2", "SubwooferGen2", "SubwooferGen1"})
-        if (device.className.equalsIgnoreCase (partnerClass))
-            return device;
+    if (ModelFactory::traitsOfClassIgnoringCase (device.className).formsWooferSystem)
+        return device;
 
     if (device.pairedWith.isEmpty())
         return device;
 
     for (const auto& candidate : devices)
-        if (candidate.className.equalsIgnoreCase ("WooferExtensionGen2") && candidate.serial == device.pairedWith &&
-            candidate.inGroup)
+        if (ModelFactory::traitsOfClassIgnoringCase (candidate.className).isWooferExtension() &&
+            candidate.serial == device.pairedWith && candidate.inGroup)
             return candidate;
 
     return device;

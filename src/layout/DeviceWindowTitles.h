@@ -25,7 +25,7 @@ juce::String calibrationAcousticEditor (const Device& device);
 juce::String testControls (const Device& device);
 
 /** Whether a cell opens an acoustic editor for this device at all (not for the digital
-    interfaces "AesEbuDev" and "AesEbuDevGen2", whatever the case). */
+    interfaces, their class named in any case). */
 bool hasAcousticEditor (const Device& device);
 
 /** The device whose editor opens for `device`: a monitor paired with a woofer extension of the

@@ -139,9 +139,8 @@ struct KNetAdapterNode::EventList
 };
 
 //==============================================================================
-KNetAdapterNode::KNetAdapterNode (kvnKNetEngine* engineToUse, std::unique_ptr<FirmwareUpdaterGen2> updaterToUse)
-    : updater (updaterToUse != nullptr ? std::move (updaterToUse) : std::make_unique<FirmwareUpdaterGen2>()),
-      engine (engineToUse), lastCommand (noCommand), name (defaultName), placement (placementNotPlaced),
+KNetAdapterNode::KNetAdapterNode (kvnKNetEngine* engineToUse)
+    : engine (engineToUse), lastCommand (noCommand), name (defaultName), placement (placementNotPlaced),
       microphoneSerial (defaultSerial)
 {
 }
@@ -832,40 +831,4 @@ juce::String KNetAdapterNode::takeLastCommand()
     commandRead = true;
     std::lock_guard<std::mutex> guard (textLock);
     return lastCommand;
-}
-
-//==============================================================================
-int KNetAdapterNode::getFirmwareStatus()
-{
-    juce::String statusText;
-    return getFirmwareStatus (statusText);
-}
-
-int KNetAdapterNode::getFirmwareStatus (juce::String& statusText)
-{
-    return updater->getFirmwareStatus (getVersionText(), statusText);
-}
-
-bool KNetAdapterNode::startFirmwareUpdate (FirmwareProgressSink* window)
-{
-    const auto versionText = getVersionText();
-    juce::String statusText;
-    const int status = updater->getFirmwareStatus (versionText, statusText);
-
-    if (status == FirmwareStatus::noImage && online.load())
-        return false;
-
-    juce::String imageName (FirmwareStatus::notAvailableImageName);
-    updater->findImageName (versionText, imageName);
-
-    // Only a prepared update counts as started; a failed preparation is reported as such.
-    if (!updater->prepare (FirmwareTarget::adapter(), imageName, engine, window))
-        return false;
-
-    // The update's outcome: only an update that ran and got every acknowledgement succeeded.
-    if (!updater->markRunningIfIdle())
-        return false;
-
-    updater->runUpdate();
-    return !updater->hasFailed();
 }

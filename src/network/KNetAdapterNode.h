@@ -1,6 +1,5 @@
 #pragma once
 
-#include "firmware/FirmwareUpdaterGen2.h"
 #include "network/KNetProtocol.h"
 #include "network/KNetTransaction.h"
 
@@ -102,15 +101,15 @@ public:
     static const juce::String commandMute;
     static const juce::String commandUnMute;
 
-    /** An engine may be given now or with setEngine(). Without an updater the node makes its own
-        second-generation one; tests pass a scripted one. */
-    explicit KNetAdapterNode (kvnKNetEngine* engine = nullptr, std::unique_ptr<FirmwareUpdaterGen2> updater = nullptr);
+    /** An engine may be given now or with setEngine(). */
+    explicit KNetAdapterNode (kvnKNetEngine* engine = nullptr);
     ~KNetAdapterNode();
 
     KNetAdapterNode (const KNetAdapterNode&) = delete;
     KNetAdapterNode& operator= (const KNetAdapterNode&) = delete;
 
     void setEngine (kvnKNetEngine* engine);
+    kvnKNetEngine* getEngine() const { return engine; }
 
     //==============================================================================
     // Presence and events (controller thread)
@@ -253,20 +252,11 @@ public:
     //==============================================================================
     // Firmware
 
-    /** Set by the firmware window while an update of a device or of the adapter runs. */
+    /** Set by the firmware window while an update of a device or of the adapter runs. The
+        adapter's own update is driven from above (AdapterFirmware) through the version text, the
+        online state and the engine. */
     void setFirmwareBusy (bool busy) { firmwareBusy = busy; }
     bool isFirmwareBusy() const { return firmwareBusy.load(); }
-
-    /** The updater's status for the version text: 0 up to date, 1 update available, -1 no image. */
-    int getFirmwareStatus();
-    int getFirmwareStatus (juce::String& statusText);
-
-    /** Runs the adapter's firmware update on the calling thread (the window's worker). False when
-        no image matches while the adapter is online, or when the update could not be prepared.
-        True when it was prepared; it then ran unless an update of this updater was running. */
-    bool startFirmwareUpdate (FirmwareProgressSink* window);
-
-    FirmwareUpdaterGen2& getFirmwareUpdater() { return *updater; }
 
     //==============================================================================
     // Broadcasters
@@ -327,7 +317,6 @@ private:
     // count of the process.
     int smallChangeCounter = 0;
 
-    std::unique_ptr<FirmwareUpdaterGen2> updater;
     kvnKNetEngine* engine = nullptr;
     KNetTransaction transaction;
     std::atomic<bool> online{true};

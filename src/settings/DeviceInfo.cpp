@@ -2,13 +2,13 @@
 
 #include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
+#include "devices/ModelFactory.h"
 #include "devices/record/KNetDevice.h"
 
 #include <cstdio>
 
 namespace
 {
-const juce::String wooferExtensionClass ("WooferExtensionGen2");
 const juce::String wooferSystemModel ("R602A");
 
 /** Case B: the in-group woofer extension that this monitor names as its partner and that names
@@ -27,7 +27,7 @@ KNetDevice* pairedWooferExtension (KNetDevice& monitor, SystemSetup& setup)
         auto* other = setup.getDevice (i);
         auto* model = other != nullptr ? other->getModel() : nullptr;
 
-        if (model != nullptr && other->getClassName().equalsIgnoreCase (wooferExtensionClass) &&
+        if (model != nullptr && ModelFactory::traitsOfClassIgnoringCase (other->getClassName()).isWooferExtension() &&
             model->getSerialText() == partner && model->getPhaseCalibratedWith() == ownId && other->isGroupOn())
             return other;
     }
@@ -125,8 +125,7 @@ bool DeviceInfo::isWooferSystemItself (const juce::String& className, const juce
 
 bool DeviceInfo::isWooferSystemClass (const juce::String& className)
 {
-    return className.equalsIgnoreCase (wooferExtensionClass) || className.equalsIgnoreCase ("SubwooferGen2") ||
-           className.equalsIgnoreCase ("SubwooferGen1");
+    return ModelFactory::traitsOfClassIgnoringCase (className).formsWooferSystem;
 }
 
 //==============================================================================

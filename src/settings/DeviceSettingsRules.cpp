@@ -1,22 +1,27 @@
 #include "settings/DeviceSettingsRules.h"
 
-#include <utility>
+#include "devices/ModelFactory.h"
 
 namespace DeviceSettingsRules
 {
 DialogKind dialogKindFor (const juce::String& className)
 {
-    static const std::pair<const char*, DialogKind> table[] = {
-        {"SubwooferGen1", DialogKind::subwooferGen1}, {"TKSubwooferGen1", DialogKind::subwooferGen1},
-        {"SubwooferGen2", DialogKind::subwooferGen2}, {"TwowayGen1", DialogKind::monitorGen1},
-        {"ThreewayGen1", DialogKind::monitorGen1},    {"ThreewayGen1_1", DialogKind::monitorGen1},
-        {"TKMonitorGen1", DialogKind::tkMonitor},     {"TwowayGen2", DialogKind::monitorGen2},
-        {"ThreewayGen2", DialogKind::monitorGen2},    {"WooferExtensionGen2", DialogKind::wooferExtension},
-        {"AesEbuDev", DialogKind::digitalInterface},  {"AesEbuDevGen2", DialogKind::digitalInterface}};
+    const auto& traits = ModelFactory::traitsOf (className); // exactly: case matters
 
-    for (const auto& [name, kind] : table)
-        if (className == name) // exactly: case matters
-            return kind;
+    if (traits.isSubwoofer())
+        return traits.generation == 2 ? DialogKind::subwooferGen2 : DialogKind::subwooferGen1;
+
+    if (traits.isMonitor())
+        return traits.generation == 2 ? DialogKind::monitorGen2 : DialogKind::monitorGen1;
+
+    if (traits.isTkMonitor())
+        return DialogKind::tkMonitor;
+
+    if (traits.isWooferExtension())
+        return DialogKind::wooferExtension;
+
+    if (traits.isDigitalInterface())
+        return DialogKind::digitalInterface;
 
     return DialogKind::none;
 }

@@ -1,5 +1,7 @@
 #include "settings/TestSignalRules.h"
 
+#include "devices/ModelFactory.h"
+
 namespace TestSignalRules
 {
 std::array<MuteToggle, 3> muteTogglesFor (const juce::String& className)
@@ -9,32 +11,25 @@ std::array<MuteToggle, 3> muteTogglesFor (const juce::String& className)
         MuteToggle{NEEDS_TRANS ("Middle"), NEEDS_TRANS ("Mute mid frequency driver."), false, true},
         MuteToggle{NEEDS_TRANS ("Tweeter"), NEEDS_TRANS ("Mute tweeter driver."), false, true}};
 
-    const auto is = [&className] (std::initializer_list<const char*> names)
-    {
-        for (const auto* name : names)
-            if (className.equalsIgnoreCase (name))
-                return true;
+    const auto& traits = ModelFactory::traitsOfClassIgnoringCase (className);
 
-        return false;
-    };
-
-    if (is ({"TwowayGen1", "TwowayGen2"}))
-    {
-        toggles[0].enabled = toggles[2].enabled = true;
-    }
-    else if (is ({"ThreewayGen1", "ThreewayGen1_1", "ThreewayGen2"}))
-    {
-        toggles[0].enabled = toggles[1].enabled = toggles[2].enabled = true;
-    }
-    else if (is ({"SubwooferGen1", "SubwooferGen2", "TKSubwooferGen1"}))
-    {
-        toggles[0].enabled = true;
-    }
-    else if (is ({"WooferExtensionGen2"}))
+    if (traits.isWooferExtension())
     {
         toggles[0] = {NEEDS_TRANS ("Rear Woofer"), NEEDS_TRANS ("Mute rear woofer driver."), true, true};
         toggles[1] = {NEEDS_TRANS ("Front Woofer"), NEEDS_TRANS ("Mute front woofer driver."), true, true};
         toggles[2].visible = false;
+    }
+    else if (traits.mutableDrivers == 2)
+    {
+        toggles[0].enabled = toggles[2].enabled = true;
+    }
+    else if (traits.mutableDrivers == 3)
+    {
+        toggles[0].enabled = toggles[1].enabled = toggles[2].enabled = true;
+    }
+    else if (traits.mutableDrivers == 1)
+    {
+        toggles[0].enabled = true;
     }
 
     return toggles;

@@ -118,3 +118,47 @@ TEST (ModelTraits, TheSubwooferRulesOfEachClass)
         EXPECT_EQ (t.selectsInputByAesChannels, row.selectsInputByAesChannels) << row.className;
     }
 }
+
+TEST (ModelTraits, TheGroupPageAndCalibrationRulesOfEachClass)
+{
+    struct Row
+    {
+        const char* className;
+        int generation;
+        bool playsMonitor;
+        bool tkMonitor;
+        bool formsWooferSystem;
+        bool digitalGroupInputOnly;
+        int mutableDrivers;
+        std::optional<float> identificationLevelDb;
+    };
+
+    const Row rows[]{
+        {"TwowayGen1", 1, true, false, false, false, 2, -50.0f},
+        {"ThreewayGen1", 1, true, false, false, false, 3, -50.0f},
+        {"ThreewayGen1_1", 1, true, false, false, false, 3, -50.0f},
+        {"TwowayGen2", 2, true, false, false, false, 2, -18.0f},
+        {"ThreewayGen2", 2, true, false, false, false, 3, -18.0f},
+        {"TKMonitorGen1", 1, true, true, false, true, 0, -30.0f},
+        {"SubwooferGen1", 1, false, false, true, true, 1, -20.0f},
+        {"TKSubwooferGen1", 1, false, false, false, true, 1, -20.0f},
+        {"SubwooferGen2", 2, false, false, true, false, 1, -10.0f},
+        {"AesEbuDev", 1, false, false, false, true, 0, std::nullopt},
+        {"AesEbuDevGen2", 2, false, false, false, true, 0, std::nullopt},
+        {"WooferExtensionGen2", 2, false, false, true, false, 2, -18.0f},
+        {"UnKnowDevice", 0, false, false, false, false, 0, std::nullopt},
+        {"", 0, false, false, false, false, 0, std::nullopt},
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto& t = ModelFactory::traitsOf (row.className);
+        EXPECT_EQ (t.generation, row.generation) << row.className;
+        EXPECT_EQ (t.playsMonitor(), row.playsMonitor) << row.className;
+        EXPECT_EQ (t.isTkMonitor(), row.tkMonitor) << row.className;
+        EXPECT_EQ (t.formsWooferSystem, row.formsWooferSystem) << row.className;
+        EXPECT_EQ (t.digitalGroupInputOnly, row.digitalGroupInputOnly) << row.className;
+        EXPECT_EQ (t.mutableDrivers, row.mutableDrivers) << row.className;
+        EXPECT_EQ (t.identificationLevelDb, row.identificationLevelDb) << row.className;
+    }
+}

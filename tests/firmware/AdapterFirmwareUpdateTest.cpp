@@ -1,3 +1,4 @@
+#include "firmware/AdapterFirmware.h"
 #include "firmware/FirmwareRestartWatch.h"
 #include "network/KNetAdapterNode.h"
 #include "sim/SimFirmwareImages.h"
@@ -25,6 +26,7 @@ protected:
     }
 
     KNetAdapterNode node{&engine};
+    AdapterFirmware firmware{node};
 };
 
 // The whole update: the adapter takes its image, restarts (its HID device goes away for two
@@ -33,20 +35,20 @@ protected:
 TEST_F (AdapterUpdate, TheAdapterTakesItsImageRestartsAndComesBackUpToDate)
 {
     EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 2.7.1.2710 2710");
-    EXPECT_EQ (node.getFirmwareStatus(), 1);
+    EXPECT_EQ (firmware.getStatus(), 1);
 
-    ASSERT_TRUE (node.startFirmwareUpdate (nullptr));
+    ASSERT_TRUE (firmware.startUpdate (nullptr));
     EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 1);
     EXPECT_EQ (broadcasts(), 0) << "the adapter gets no refresh broadcasts while it gets ready";
     EXPECT_TRUE (network->isPlugged());
     EXPECT_TRUE (engine.isLinkOpen()) << "the link opened the restarted adapter";
     EXPECT_EQ (sleeper.getElapsedMs(), 7200 + sim::SimNetwork::adapterRestartSearches * FirmwareRestartWatch::pauseMs)
         << "away for two searches of the link";
-    EXPECT_EQ (node.getFirmwareUpdater().getMessage(), "The node runs the new firmware.");
+    EXPECT_EQ (firmware.getUpdater().getMessage(), "The node runs the new firmware.");
 
     ASSERT_TRUE (node.refresh (true));
     EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 1.2.3.4444 4444");
-    EXPECT_EQ (node.getFirmwareStatus(), 0);
+    EXPECT_EQ (firmware.getStatus(), 0);
     EXPECT_TRUE (adapter().sendsNewerCodes()) << "the new build sends the newer rotation codes";
 }
 
@@ -55,13 +57,13 @@ TEST_F (AdapterUpdate, AnAdapterThatComesBackWithTheOldBuildFailsTheUpdate)
 {
     adapter().getFirmwareReceiver().failFlashing (true);
 
-    EXPECT_FALSE (node.startFirmwareUpdate (nullptr));
+    EXPECT_FALSE (firmware.startUpdate (nullptr));
     EXPECT_EQ (logs.count ("\tThe node came back without the new firmware!"), 1);
     EXPECT_EQ (logs.count ("### Firmware update FAILED! ###"), 1);
     EXPECT_TRUE (engine.isLinkOpen()) << "it restarted and came back";
     ASSERT_TRUE (node.refresh (true));
     EXPECT_EQ (node.getSoftwareVersionText(), "2710");
-    EXPECT_EQ (node.getFirmwareStatus(), 1) << "the update is still offered";
+    EXPECT_EQ (firmware.getStatus(), 1) << "the update is still offered";
 }
 
 // Pulled out mid-upload: the update fails; plugged back the adapter runs in recovery mode
@@ -69,7 +71,7 @@ TEST_F (AdapterUpdate, AnAdapterThatComesBackWithTheOldBuildFailsTheUpdate)
 TEST_F (AdapterUpdate, AnAdapterPulledOutMidUploadComesBackInRecoveryMode)
 {
     network->unplugAdapterAfterReports (40);
-    EXPECT_FALSE (node.startFirmwareUpdate (nullptr));
+    EXPECT_FALSE (firmware.startUpdate (nullptr));
     EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 0);
     EXPECT_GT (adapter().getFirmwareReceiver().getDataRequests(), 0) << "it failed inside the data";
 
@@ -78,9 +80,9 @@ TEST_F (AdapterUpdate, AnAdapterPulledOutMidUploadComesBackInRecoveryMode)
     ASSERT_TRUE (engine.getLink().connect());
     ASSERT_TRUE (node.refresh (true));
     EXPECT_EQ (node.getVersionText(), "ORV Adapter 5 0.0.0 2.7.1.0 0");
-    EXPECT_EQ (node.getFirmwareStatus(), 1);
+    EXPECT_EQ (firmware.getStatus(), 1);
 
-    ASSERT_TRUE (node.startFirmwareUpdate (nullptr));
+    ASSERT_TRUE (firmware.startUpdate (nullptr));
     EXPECT_EQ (adapter().getFirmwareReceiver().getFlashCount(), 1);
 }
 
@@ -107,7 +109,7 @@ TEST_F (AdapterUpdate, EachFaultOfTheAdapterIsReportedAsAFailure)
         auto& receiver = adapter().getFirmwareReceiver();
         c.inject (receiver);
 
-        EXPECT_FALSE (node.startFirmwareUpdate (nullptr));
+        EXPECT_FALSE (firmware.startUpdate (nullptr));
         EXPECT_EQ (receiver.getFlashCount(), 0);
 
         receiver.refuseDataRequest (0);
@@ -118,5 +120,19 @@ TEST_F (AdapterUpdate, EachFaultOfTheAdapterIsReportedAsAFailure)
         EXPECT_TRUE (node.refresh (true));
         EXPECT_EQ (node.getSoftwareVersionText(), "2710");
     }
+}
+
+TEST_F (AdapterUpdate, TheRealUpdaterFindsNoImageSoNoUpdateIsOffered)
+{
+    juce::String text;
+    EXPECT_EQ (firmware.getStatus (text), 1) << "the simulated adapter's build is older than its image";
+
+    // Hardware that no row of the table covers.
+    adapter().setVersionsText ("TYPE-5;MODEL-ORV Adapter;MCU-2.7.1.2710;HW-0.1.0;SW-2710");
+    ASSERT_TRUE (node.refresh (true));
+    EXPECT_EQ (firmware.getStatus (text), -1);
+    EXPECT_EQ (text, "Up-to-date");
+    EXPECT_FALSE (firmware.startUpdate (nullptr));
+    EXPECT_FALSE (firmware.getUpdater().isRunning());
 }
 } // namespace

@@ -3,6 +3,7 @@
 // noisy room have scenarios of their own.
 #include "controller/MainController.h"
 #include "devices/ModelFactory.h"
+#include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetRequests.h"
 #include "support/ScenarioDevices.h"
@@ -119,7 +120,7 @@ TEST_F (ShippedScenario, TheDefaultOffersAFirmwareUpdateForEachGenerationAndTheA
 
     EXPECT_EQ (offered[ModelTraits::Firmware::firstGeneration], juce::StringArray ("Q607A"));
     EXPECT_EQ (offered[ModelTraits::Firmware::secondGeneration], juce::StringArray ("Q901A"));
-    EXPECT_EQ (adapter->getFirmwareStatus(), 1) << "and the adapter's own";
+    EXPECT_EQ (AdapterFirmware (*adapter).getStatus(), 1) << "and the adapter's own";
 }
 
 TEST_F (ShippedScenario, TheComingAndGoingAndTheNoisyRoomHaveScenariosOfTheirOwn)
@@ -154,7 +155,7 @@ TEST_F (ShippedScenario, TheInterruptedUpdatesScenarioOffersAnUpdateThatFailsIts
     EXPECT_EQ (working, 1) << "one update that goes through, to compare";
     EXPECT_EQ (faults,
                (std::set<juce::String>{"refusedChunk", "lostAcknowledgement", "powerLost", "oldBuild", "neverBack"}));
-    EXPECT_EQ (adapter->getFirmwareStatus(), 1) << "the adapter's update is offered too";
+    EXPECT_EQ (AdapterFirmware (*adapter).getStatus(), 1) << "the adapter's update is offered too";
 }
 
 TEST_F (ShippedScenario, EveryShippedScenarioLoads)

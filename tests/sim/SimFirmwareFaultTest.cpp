@@ -1,6 +1,7 @@
 // A scenario's "firmwareFault" reaches the program's updaters as the fault it names: the update
 // stops at the scripted chunk, the device comes back as the fault leaves it, and what the program
 // then finds offers the update again (or finds nothing).
+#include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
 #include "support/ScenarioDevices.h"
 #include "support/TempFolder.h"
@@ -180,9 +181,10 @@ TEST_F (ScenarioDevices, TheAdaptersScriptedFaultsReachItsUpdate)
         engine = std::make_unique<kvnKNetEngine> (network, sleeper, false);
         ASSERT_TRUE (engine->getLink().connect());
         KNetAdapterNode node (engine.get());
+        AdapterFirmware firmware (node);
         ASSERT_TRUE (node.refresh (true));
 
-        EXPECT_EQ (node.startFirmwareUpdate (nullptr), c.succeeds);
+        EXPECT_EQ (firmware.startUpdate (nullptr), c.succeeds);
 
         // The link looks for the adapter as it does after a restart.
         node.refresh (true);
@@ -198,7 +200,7 @@ TEST_F (ScenarioDevices, TheAdaptersScriptedFaultsReachItsUpdate)
         {
             ASSERT_TRUE (node.refresh (true));
             EXPECT_EQ (node.getVersionText(), c.versionAfter);
-            EXPECT_EQ (node.getFirmwareStatus(), 1) << "the update is offered again";
+            EXPECT_EQ (firmware.getStatus(), 1) << "the update is offered again";
         }
     }
 }

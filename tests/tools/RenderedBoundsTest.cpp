@@ -1,5 +1,5 @@
 #include "tools/screenshots/RenderedBounds.h"
-#include "app/ui/KorvanLookAndFeel.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <gtest/gtest.h>
 

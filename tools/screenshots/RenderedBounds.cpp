@@ -1,6 +1,6 @@
 #include "RenderedBounds.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <cxxabi.h>
 #include <memory>

@@ -14,14 +14,11 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/HelpComponent.h"
 #include "app/ui/InfoPanel.h"
-#include "app/ui/JucePromptService.h"
-#include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Language.h"
 #include "app/ui/MainMenuBar.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
-#include "app/ui/Utils.h"
-#include "app/ui/WindowWrapper.h"
 #include "calibration/FlatResponse.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
@@ -65,6 +62,10 @@
 #include "sim/SimPowerMate.h"
 #include "sim/SimulatedController.h"
 #include "sim/cloud/CloudServer.h"
+#include "ui/JucePromptService.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
+#include "ui/WindowWrapper.h"
 
 #include <iostream>
 #include <map>

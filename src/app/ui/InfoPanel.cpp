@@ -1,9 +1,9 @@
 #include "app/ui/InfoPanel.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "controller/MainController.h"
 #include "network/KNetAdapterNode.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {

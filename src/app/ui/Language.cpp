@@ -1,8 +1,9 @@
+#include "app/ui/Language.h"
 #include "app/LanguageTables.h"
 #include "app/TranslationText.h"
-#include "app/ui/KorvanLookAndFeel.h"
-#include "app/ui/Utils.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
 
 bool Utils::ApplyLanguage (const juce::String& language)
 {

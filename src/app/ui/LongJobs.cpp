@@ -1,9 +1,9 @@
 #include "app/ui/LongJobs.h"
 
-#include "app/ui/JobProgressWindow.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudTask.h"
 #include "controller/DeviceSequenceRunner.h"
+#include "ui/JobProgressWindow.h"
 
 QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
 {

@@ -1,8 +1,9 @@
 #include "app/ui/MainComponent.h"
 
 #include "app/LanguageTables.h"
-#include "app/ui/Utils.h"
+#include "app/ui/Language.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/Utils.h"
 
 namespace
 {

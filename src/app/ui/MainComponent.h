@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/SetupSource.h"
-#include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/MainMenuBar.h"
 #include "app/ui/ORVTooltip.h"
 #include "app/ui/PageFactory.h"
 #include "platform/PromptService.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,12 +6,12 @@
 #include "app/ui/AppCommands.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
-#include "app/ui/Utils.h"
 #include "control/LevelReference.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "platform/XdgOpenBrowserLauncher.h"
+#include "ui/Utils.h"
 
 namespace
 {

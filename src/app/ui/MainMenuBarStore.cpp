@@ -2,9 +2,9 @@
 
 #include "app/ui/MainComponent.h"
 #include "app/ui/MainMenuBar.h"
-#include "app/ui/Utils.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "settings/ui/StoreSettingsComponent.h"
+#include "ui/Utils.h"
 
 void MainMenuBar::openStorePage()
 {

@@ -1,8 +1,8 @@
 #include "app/ui/MainWindow.h"
 
-#include "app/ui/Utils.h"
-#include "app/ui/WindowPlacement.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/Utils.h"
+#include "ui/WindowPlacement.h"
 
 namespace
 {

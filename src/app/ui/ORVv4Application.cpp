@@ -5,12 +5,12 @@
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/Language.h"
 #include "app/ui/LongJobs.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
-#include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/CalibrationProgressWindow.h"
@@ -35,6 +35,7 @@
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
+#include "ui/Utils.h"
 
 namespace
 {

@@ -6,8 +6,6 @@
 #include "app/SingleInstance.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/ControllerSetupSource.h"
-#include "app/ui/JuceForegroundWindow.h"
-#include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/StartupSplash.h"
@@ -18,6 +16,8 @@
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/RegisteredWindowOpener.h"
 #include "platform/LinuxPlatformInfo.h"
+#include "ui/JuceForegroundWindow.h"
+#include "ui/JucePromptService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>

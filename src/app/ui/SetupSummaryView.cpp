@@ -1,7 +1,7 @@
 #include "app/ui/SetupSummaryView.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/PageFactory.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "app/ui/SystemTrayComponent.h"
 
-#include "app/ui/Utils.h"
 #include "controller/MainController.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/Utils.h"
 
 namespace
 {

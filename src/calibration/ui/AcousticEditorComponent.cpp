@@ -17,7 +17,7 @@ namespace
 constexpr int textBoxWidth = 80, textBoxHeight = 25;
 constexpr int labelHeight = 24, sliderHeight = 25, gap = 10;
 constexpr int buttonWidth = 150, buttonHeight = 32, confirmInset = 151, buttonBottom = 36;
-constexpr int columnWidth = 200, inset = 8, viewportBottomSpace = 80;
+constexpr int columnWidth = 200;
 constexpr const char* replyFileName = "toorv.json";
 
 void setUpSlider (juce::Slider& slider, double minimum, double maximum, double step)
@@ -186,8 +186,7 @@ void AcousticEditorComponent::buildControls()
     }
 
     filterColumn = std::make_unique<FilterContainerComponent> (className, openState.filters);
-    viewport.setViewedComponent (filterColumn.get(), false);
-    addAndMakeVisible (viewport);
+    viewFilters (*filterColumn);
 
     levelSlider.setValue (stored.levelDb, juce::dontSendNotification);
     optionalGainSlider.setValue (stored.optionalGainDb, juce::dontSendNotification);
@@ -294,7 +293,7 @@ void AcousticEditorComponent::buttonClicked (juce::Button* button)
 
     confirmed = button == &confirmButton;
     leave();
-    closeOwnWindow();
+    closeOwnWindow (options.closeWindow);
 }
 
 void AcousticEditorComponent::windowClosing()
@@ -338,38 +337,18 @@ void AcousticEditorComponent::leave()
         options.afterStore();
 }
 
-void AcousticEditorComponent::closeOwnWindow()
-{
-    if (options.closeWindow)
-    {
-        options.closeWindow (*this);
-        return;
-    }
-
-    EditorControls::deleteWindowLater (*this);
-}
-
 //==============================================================================
-void AcousticEditorComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
 void AcousticEditorComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int half = h / 2;
     const int column = juce::jmin (w, columnWidth);
 
-    graph->setBounds (0, 0, w, half);
+    const auto filterView = layOutGraphOverFilters (*graph, column);
     confirmButton.setBounds (w - confirmInset, h - buttonBottom, buttonWidth, buttonHeight);
     cancelButton.setBounds (0, h - buttonBottom, buttonWidth, buttonHeight);
     layOutColumn (inset, column - 2 * inset, half + inset, h);
-
-    const int viewWidth = w - column - 2 * inset;
-    const int viewHeight = h - half - viewportBottomSpace;
-    viewport.setBounds (column + inset, half + inset, viewWidth, viewHeight);
-    filterColumn->setSize (viewWidth, viewHeight);
+    filterColumn->setSize (filterView.getWidth(), filterView.getHeight());
     filterColumn->resized();
 }
 

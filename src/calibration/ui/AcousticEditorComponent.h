@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/ui/ClosingWindowContent.h"
 #include "app/ui/TypedNumberSlider.h"
-#include "app/ui/UniqueWindowContent.h"
 #include "calibration/AcousticEdits.h"
 #include "calibration/ResponseRow.h"
 #include "calibration/ui/FilterContainerComponent.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
+#include "calibration/ui/GraphOverFiltersComponent.h"
+#include "ui/ClosingWindowContent.h"
+#include "ui/UniqueWindowContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +27,7 @@ class SpeakerGroup;
 
     The device is named by its serial text; every step finds it again through the controller's
     AcousticEditing. Message thread only. */
-class AcousticEditorComponent : public juce::Component,
+class AcousticEditorComponent : public GraphOverFiltersComponent,
                                 public juce::Slider::Listener,
                                 public juce::Button::Listener,
                                 public juce::ChangeListener,
@@ -74,7 +75,6 @@ public:
     void buttonClicked (juce::Button* button) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void windowClosing() override;
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** Asks (when needed) and stores or undoes; once. */
@@ -89,7 +89,6 @@ public:
 
     FrequencyGraphComponent& getGraph() { return *graph; }
     FilterContainerComponent& getFilterColumn() { return *filterColumn; }
-    juce::Viewport& getViewport() { return viewport; }
     juce::Slider& getLevelSlider() { return levelSlider; }
     juce::Slider& getOptionalGainSlider() { return optionalGainSlider; }
     juce::Slider& getDelaySlider() { return delaySlider; }
@@ -104,7 +103,6 @@ private:
     AcousticEdits::Values sliderValues() const;
     bool withTarget (const std::function<void (AcousticTarget&)>& work) const;
     void buildControls();
-    void closeOwnWindow();
     void layOutColumn (int x, int width, int top, int bottom);
 
     MainController& controller;
@@ -130,7 +128,6 @@ private:
     TypedNumberSlider levelSlider, optionalGainSlider, delaySlider, phaseSlider;
     juce::TextButton confirmButton, cancelButton;
     std::unique_ptr<FrequencyGraphComponent> graph;
-    juce::Viewport viewport;
     std::unique_ptr<FilterContainerComponent> filterColumn;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AcousticEditorComponent)

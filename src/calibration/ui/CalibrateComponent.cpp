@@ -3,7 +3,6 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
-#include "app/ui/Utils.h"
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
@@ -21,6 +20,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/Utils.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/JobProgressWindow.h"
 #include "calibration/CalibrationJob.h"
+#include "ui/JobProgressWindow.h"
 
 #include <functional>
 #include <memory>

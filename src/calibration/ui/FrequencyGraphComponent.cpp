@@ -1,6 +1,6 @@
 #include "calibration/ui/FrequencyGraphComponent.h"
 
-#include "app/ui/BoxLog.h"
+#include "ui/BoxLog.h"
 
 #include "calibration/FlatResponse.h"
 #include "calibration/GraphMapping.h"

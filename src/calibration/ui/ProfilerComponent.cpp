@@ -1,19 +1,18 @@
 #include "calibration/ui/ProfilerComponent.h"
 
-#include "app/ui/Utils.h"
 #include "calibration/TonalPresets.h"
 #include "calibration/ui/EditorControls.h"
 #include "controller/AcousticEditing.h"
 #include "controller/MainController.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
+#include "ui/Utils.h"
 
 namespace
 {
 constexpr int comboInset = 225, comboWidth = 220, comboHeight = 24, presetLabelBottom = 250, comboBottom = 229;
 constexpr int textInset = 2, descriptionBottom = 154, descriptionHeight = 48, noteBottom = 95, noteHeight = 40;
 constexpr int buttonWidth = 150, buttonHeight = 32, buttonBottom = 40;
-constexpr int inset = 8, viewportBottomSpace = 80;
 
 } // namespace
 
@@ -79,8 +78,7 @@ void ProfilerComponent::open (MainController& controller, PromptService& prompts
 void ProfilerComponent::buildControls()
 {
     addAndMakeVisible (graph);
-    viewport.setViewedComponent (filterColumn.get(), false);
-    addAndMakeVisible (viewport);
+    viewFilters (*filterColumn);
 
     EditorControls::setUpLabel (presetLabel, TRANS ("Profiler Preset"), juce::Justification::centredLeft);
     EditorControls::setUpLabel (
@@ -219,7 +217,7 @@ void ProfilerComponent::buttonClicked (juce::Button* button)
 
     confirmed = button == &confirmButton;
     leave();
-    closeOwnWindow();
+    closeOwnWindow (options.closeWindow);
 }
 
 void ProfilerComponent::windowClosing()
@@ -264,28 +262,11 @@ void ProfilerComponent::leave()
         options.afterLeave();
 }
 
-void ProfilerComponent::closeOwnWindow()
-{
-    if (options.closeWindow)
-    {
-        options.closeWindow (*this);
-        return;
-    }
-
-    EditorControls::deleteWindowLater (*this);
-}
-
 //==============================================================================
-void ProfilerComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
 void ProfilerComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    graph.setBounds (0, 0, w, h / 2);
-    viewport.setBounds (inset, h / 2 + inset, w - 2 * inset, h - h / 2 - viewportBottomSpace);
+    layOutGraphOverFilters (graph, 0);
     presetLabel.setBounds (w - comboInset, h - presetLabelBottom, comboWidth, comboHeight);
     presetCombo.setBounds (w - comboInset, h - comboBottom, comboWidth, comboHeight);
     presetCombo.toFront (false);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "app/ui/ClosingWindowContent.h"
-#include "app/ui/UniqueWindowContent.h"
 #include "calibration/ui/FilterContainerComponent.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
+#include "calibration/ui/GraphOverFiltersComponent.h"
+#include "ui/ClosingWindowContent.h"
+#include "ui/UniqueWindowContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,7 @@ class SpeakerGroup;
     preset or by hand, applied to every member at once, previewed on a graph, and kept (Confirm:
     stored and the setup written) or undone (Cancel or the close button: the preset, the shelves
     and every member's settings as they were at open). One window at a time. Message thread only. */
-class ProfilerComponent : public juce::Component,
+class ProfilerComponent : public GraphOverFiltersComponent,
                           public juce::Button::Listener,
                           public juce::ComboBox::Listener,
                           public UniqueWindowContent,
@@ -71,7 +72,6 @@ public:
     /** Confirmed or not, once: the choice kept and the setup written, or everything at open back. */
     void leave();
 
-    void paint (juce::Graphics& g) override;
     void resized() override;
 
     bool hasGroup() const { return groupFound; }
@@ -86,7 +86,6 @@ private:
     void buildControls();
     bool withGroup (const std::function<void (SpeakerGroup&)>& work);
     void announce();
-    void closeOwnWindow();
 
     MainController& controller;
     PromptService& prompts;
@@ -102,7 +101,6 @@ private:
     std::vector<FilterSection> currentShelves;
 
     FrequencyGraphComponent graph;
-    juce::Viewport viewport;
     std::unique_ptr<FilterContainerComponent> filterColumn;
     juce::Label presetLabel, description, note;
     juce::ComboBox presetCombo;

@@ -8,6 +8,7 @@
 #include "calibration/ui/ReferenceLevelProgressWindow.h"
 #include "controller/ControllerReferenceLevelTarget.h"
 #include "controller/MainController.h"
+#include "devices/ModelFactory.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 
@@ -263,11 +264,8 @@ void RefCalComponent::navigate (const juce::String& pageId)
 //==============================================================================
 bool RefCalComponent::isRefusedClass (const juce::String& className)
 {
-    for (const auto* refused : {"SubwooferGen1", "SubwooferGen2", "TKSubwooferGen1", "WooferExtensionGen2"})
-        if (className.equalsIgnoreCase (refused))
-            return true;
-
-    return false;
+    const auto& traits = ModelFactory::traitsOfClassIgnoringCase (className);
+    return traits.isSubwoofer() || traits.isWooferExtension();
 }
 
 void RefCalComponent::cellPressed (HexTestComponent& cell, const juce::MouseEvent& event)

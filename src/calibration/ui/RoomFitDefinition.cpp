@@ -1,6 +1,5 @@
 #include "calibration/ui/RoomFitDefinition.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "cloud/MicrophoneFiles.h"
@@ -12,6 +11,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #include "cloud/ui/CloudProgressThread.h"
 
-#include "app/ui/Utils.h"
 #include "controller/JobLog.h"
+#include "ui/Utils.h"
 
 #include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"

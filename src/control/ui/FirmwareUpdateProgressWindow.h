@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/ui/JobProgressWindow.h"
 #include "controller/FirmwareOperation.h"
 #include "firmware/FirmwareProgressSink.h"
+#include "ui/JobProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "control/ui/JuceMidiPorts.h"
 
-#include "app/ui/BoxLog.h"
+#include "ui/BoxLog.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -6,9 +6,6 @@
 #include "controller/MainController.h"
 
 #include "OrvVersion.h"
-#include "app/ui/BoxLog.h"
-#include "app/ui/KorvanLookAndFeel.h"
-#include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
 #include "control/LevelTexts.h"
 #include "control/MainViewLayout.h"
@@ -21,6 +18,9 @@
 #include "layout/ui/DevicePictureLibrary.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
+#include "ui/BoxLog.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 // The main view's group preset buttons and their summaries.
 
-#include "app/ui/KorvanLookAndFeel.h"
-#include "app/ui/Utils.h"
 #include "control/GroupPresetInfo.h"
 #include "control/MainViewLayout.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
 #include "layout/ui/GridColours.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
 
 void MonitorControllerComponent::updateGroupButtons()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/KorvanLookAndFeel.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

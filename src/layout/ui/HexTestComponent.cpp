@@ -1,8 +1,5 @@
 #include "layout/ui/HexTestComponent.h"
 
-#include "app/ui/BoxLog.h"
-#include "app/ui/KorvanLookAndFeel.h"
-#include "app/ui/Utils.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
 #include "layout/CellContextMenu.h"
@@ -10,6 +7,9 @@
 #include "layout/DeviceWindowTitles.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/GridColours.h"
+#include "ui/BoxLog.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "settings/ui/DeviceControlComponent.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "controller/MainController.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/GridColours.h"
 #include "layout/ui/HexTestComponent.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {

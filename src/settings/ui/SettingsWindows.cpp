@@ -1,6 +1,5 @@
 #include "settings/ui/SettingsWindows.h"
 
-#include "app/ui/Utils.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "layout/DeviceWindowTitles.h"
 #include "layout/ui/HexTestComponent.h"
@@ -8,6 +7,7 @@
 #include "settings/ui/DeviceControlComponent.h"
 #include "settings/ui/DeviceSettingsDialogs.h"
 #include "settings/ui/TestControlsComponent.h"
+#include "ui/Utils.h"
 
 void SettingsWindows::registerIn (RegisteredWindowOpener& opener, MainController& controller,
                                   SnapshotPublisher& snapshots)

@@ -1,11 +1,11 @@
 #include "settings/ui/StoreSettingsComponent.h"
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "controller/DeviceOperations.h"
 #include "controller/MainController.h"
 #include "controller/SystemSetup.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace Rules = StoreSettingsRules;
 

@@ -2,6 +2,7 @@
 
 #include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
+#include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "settings/DeviceSettingsRules.h"
@@ -45,8 +46,9 @@ void findInterfaces (SystemSetup& setup, Values& v)
         if (model == nullptr || !model->isGroupOn())
             continue;
 
-        v.hasQ901A = v.hasQ901A || device->getClassName().equalsIgnoreCase ("AesEbuDev");
-        v.hasQ901B = v.hasQ901B || device->getClassName().equalsIgnoreCase ("AesEbuDevGen2");
+        const auto& traits = ModelFactory::traitsOfClassIgnoringCase (device->getClassName());
+        v.hasQ901A = v.hasQ901A || (traits.isDigitalInterface() && traits.generation == 1);
+        v.hasQ901B = v.hasQ901B || (traits.isDigitalInterface() && traits.generation == 2);
     }
 }
 } // namespace

@@ -162,8 +162,6 @@ SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceMod
 std::vector<SubwooferSettingsBase::Monitor> SubwooferSettingsBase::listMonitors (SystemSetup& setup,
                                                                                  const juce::String& separator)
 {
-    static const juce::StringArray monitorClasses{"TwowayGen2",   "TwowayGen1",     "ThreewayGen2",
-                                                  "ThreewayGen1", "ThreewayGen1_1", "TKMonitorGen1"};
     std::vector<Monitor> monitors;
 
     for (int i = 0; i < setup.getNumDevices(); ++i)
@@ -171,7 +169,7 @@ std::vector<SubwooferSettingsBase::Monitor> SubwooferSettingsBase::listMonitors 
         auto* device = setup.getDevice (i);
         auto* model = device != nullptr ? device->getModel() : nullptr;
 
-        if (model != nullptr && model->isGroupOn() && monitorClasses.contains (device->getClassName()))
+        if (model != nullptr && model->isGroupOn() && device->getModelTraits().playsMonitor())
             monitors.push_back ({PartnerChoice::itemText (device->getName(), device->getUniqueIdText(), separator),
                                  device->getUniqueIdText(), model->getPhaseCalibratedWith()});
     }

@@ -1,9 +1,10 @@
+#include "app/ui/Language.h"
 #include "app/LanguageTables.h"
 #include "app/TranslationText.h"
-#include "app/ui/KorvanLookAndFeel.h"
-#include "app/ui/Utils.h"
 #include "support/LogCapture.h"
 #include "support/TranslationTables.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
 
 #include <gtest/gtest.h>
 

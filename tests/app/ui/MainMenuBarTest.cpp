@@ -1,6 +1,5 @@
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainComponent.h"
-#include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
 #include "cloud/CurlHttpClient.h"
@@ -18,6 +17,7 @@
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WatchedHttpClient.h"
+#include "ui/Utils.h"
 
 namespace
 {

@@ -5,7 +5,6 @@
 // went, as the firmware update at shutdown once did.
 
 #include "app/QuitCoordinator.h"
-#include "app/ui/JobProgressWindow.h"
 #include "app/ui/LongJobs.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
@@ -19,6 +18,7 @@
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
+#include "ui/JobProgressWindow.h"
 
 namespace
 {

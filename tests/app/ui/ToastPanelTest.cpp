@@ -1,7 +1,7 @@
 #include "app/ui/InfoPanel.h"
-#include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/SystemTrayComponent.h"
-#include "app/ui/Utils.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/Utils.h"
 
 #include "support/ControllerFixture.h"
 

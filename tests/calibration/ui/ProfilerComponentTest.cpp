@@ -1,6 +1,6 @@
 #include "calibration/ui/ProfilerComponent.h"
 
-#include "app/ui/Utils.h"
+#include "ui/Utils.h"
 
 #include "controller/MainController.h"
 #include "devices/DeviceModel.h"

@@ -1,5 +1,6 @@
 #include "control/ui/AdapterInfoComponent.h"
 
+#include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
 #include "support/ScriptedPrompts.h"
 
@@ -25,7 +26,7 @@ struct AdapterPanel
     std::shared_ptr<const ControllerSnapshot> snapshot()
     {
         auto s = std::make_shared<ControllerSnapshot>();
-        s->adapter = describeAdapter (node);
+        s->adapter = describeAdapter (node, firmware);
         s->adapter.firmwareStatus = status;
         s->microphone = describeMicrophone (node);
         return s;
@@ -52,6 +53,7 @@ struct AdapterPanel
     juce::String row (Row r) const { return panel->getValueText (r); }
 
     KNetAdapterNode node;
+    AdapterFirmware firmware{node};
     int status;
     ScriptedPrompts prompts;
     int serialRequests = 0, updatesStarted = 0;

@@ -1,7 +1,7 @@
 #include "control/ui/MidiSettingsComponent.h"
-#include "app/ui/KorvanLookAndFeel.h"
 #include "support/MidiHandlerFixture.h"
 #include "support/TypedText.h"
+#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {

@@ -1,5 +1,4 @@
 #include "control/ui/MonitorControllerComponent.h"
-#include "app/ui/KorvanLookAndFeel.h"
 #include "control/MainViewState.h"
 #include "controller/Supervision.h"
 #include "layout/CellContextMenu.h"
@@ -10,6 +9,7 @@
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <map>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ui/KorvanLookAndFeel.h"
 #include "layout/PairLabels.h"
 #include "layout/ui/GridHostPage.h"
 #include "layout/ui/HexTestComponent.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/BoxLog.h"
+#include "ui/BoxLog.h"
 
 void BoxLog::shown (const juce::String& title)
 {

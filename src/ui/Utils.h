@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The helpers that put components on the screen, and the language choice. All run on the message
+/** The helpers that put components on the screen. All run on the message
     thread (Utils::DeleteAllWindows posts itself there when called from another thread). */
 namespace Utils
 {
@@ -63,12 +63,4 @@ void SetMainWindow (juce::Component* window);
 /** The window that dialogs and extra windows are placed on: the active top-level window, else the
     registered main window; nullptr when neither is on the desktop. */
 juce::Component* PlacementWindow();
-
-/** Chooses the translation table for the "language" value (compared case-sensitively) and the
-    default font of its script; a value no table has keeps the table installed before. The default
-    look and feel's font first goes back to the program's own. Returns true when a table was put in. */
-bool ApplyLanguage (const juce::String& language);
-
-/** ApplyLanguage with the user setting "language" (default "", English). */
-bool ApplyLanguageFrom (const juce::PropertySet& settings);
 } // namespace Utils

@@ -1,7 +1,7 @@
-#include "app/ui/KorvanLookAndFeel.h"
+#include "ui/KorvanLookAndFeel.h"
 
-#include "app/ui/K_DocumentWindowButton.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/K_DocumentWindowButton.h"
 
 #include <cmath>
 

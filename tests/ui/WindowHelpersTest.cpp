@@ -1,7 +1,7 @@
-#include "app/ui/ClosingWindowContent.h"
-#include "app/ui/JucePromptService.h"
-#include "app/ui/UniqueWindowContent.h"
-#include "app/ui/Utils.h"
+#include "ui/ClosingWindowContent.h"
+#include "ui/JucePromptService.h"
+#include "ui/UniqueWindowContent.h"
+#include "ui/Utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/ui/JuceForegroundWindow.h"
+#include "ui/JuceForegroundWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

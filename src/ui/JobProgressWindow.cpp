@@ -1,6 +1,6 @@
-#include "app/ui/JobProgressWindow.h"
+#include "ui/JobProgressWindow.h"
 
-#include "app/ui/Utils.h"
+#include "ui/Utils.h"
 
 #include <set>
 #include <vector>

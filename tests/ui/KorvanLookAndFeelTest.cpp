@@ -1,5 +1,5 @@
-#include "app/ui/KorvanLookAndFeel.h"
-#include "app/ui/K_DocumentWindowButton.h"
+#include "ui/KorvanLookAndFeel.h"
+#include "ui/K_DocumentWindowButton.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "app/ui/WindowWrapper.h"
+#include "ui/WindowWrapper.h"
 
-#include "app/ui/BoxLog.h"
-#include "app/ui/ClosingWindowContent.h"
+#include "ui/BoxLog.h"
+#include "ui/ClosingWindowContent.h"
 
 WindowWrapper::WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title,
                               juce::Colour backgroundColour)

@@ -1,4 +1,4 @@
-#include "app/ui/K_DocumentWindowButton.h"
+#include "ui/K_DocumentWindowButton.h"
 
 namespace
 {

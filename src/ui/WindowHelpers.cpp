@@ -1,7 +1,7 @@
-#include "app/ui/BoxLog.h"
-#include "app/ui/UniqueWindowContent.h"
-#include "app/ui/Utils.h"
-#include "app/ui/WindowWrapper.h"
+#include "ui/BoxLog.h"
+#include "ui/UniqueWindowContent.h"
+#include "ui/Utils.h"
+#include "ui/WindowWrapper.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "app/ui/JucePromptService.h"
+#include "ui/JucePromptService.h"
 
-#include "app/ui/BoxLog.h"
-#include "app/ui/Utils.h"
+#include "ui/BoxLog.h"
+#include "ui/Utils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

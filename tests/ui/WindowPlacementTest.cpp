@@ -1,5 +1,5 @@
-#include "app/ui/WindowPlacement.h"
-#include "app/ui/Utils.h"
+#include "ui/WindowPlacement.h"
+#include "ui/Utils.h"
 
 #include <gtest/gtest.h>
 

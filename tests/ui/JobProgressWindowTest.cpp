@@ -2,7 +2,7 @@
 // however long past its stop time-out, while the window goes on turning; the completion then runs
 // with the cancel flag. A quit sees every window alive and the ones that protect a device.
 
-#include "app/ui/JobProgressWindow.h"
+#include "ui/JobProgressWindow.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

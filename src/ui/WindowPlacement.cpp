@@ -1,4 +1,4 @@
-#include "app/ui/WindowPlacement.h"
+#include "ui/WindowPlacement.h"
 
 namespace
 {

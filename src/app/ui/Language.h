@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The program's language: the translation table and the default font of its script. */
+namespace Utils
+{
+/** Chooses the translation table for the "language" value (compared case-sensitively) and the
+    default font of its script; a value no table has keeps the table installed before. The default
+    look and feel's font first goes back to the program's own. Returns true when a table was put in. */
+bool ApplyLanguage (const juce::String& language);
+
+/** ApplyLanguage with the user setting "language" (default "", English). */
+bool ApplyLanguageFrom (const juce::PropertySet& settings);
+} // namespace Utils
