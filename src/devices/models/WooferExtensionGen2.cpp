@@ -2,12 +2,12 @@
 
 #include "devices/ValueLimits.h"
 #include "devices/WooferExtensionPresets.h"
+#include "devices/sections/DecimalFormat.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -100,17 +100,13 @@ WooferExtensionPresets::Bank bankOf (Set set)
     0, an infinity as the largest single-precision value), so that the text reads back. */
 void appendCoefficient (std::string& line, float value)
 {
-    double widened = value;
+    if (std::isnan (value))
+        value = 0.0f;
+    else if (std::isinf (value))
+        value = std::copysign (FLT_MAX, value);
 
-    if (std::isnan (widened))
-        widened = 0.0;
-    else if (std::isinf (widened))
-        widened = std::copysign (static_cast<double> (FLT_MAX), widened);
-
-    char buffer[64]; // the largest float has 39 digits before the point
-    const auto result =
-        std::to_chars (buffer, buffer + sizeof (buffer), widened, std::chars_format::fixed, coefficientDecimals);
-    line.append (buffer, static_cast<size_t> (result.ptr - buffer));
+    char buffer[DecimalFormat::maxChars];
+    line.append (buffer, DecimalFormat::fixed (buffer, value, coefficientDecimals));
 }
 
 void appendCoefficients (std::string& line, const CoeffSection& section)

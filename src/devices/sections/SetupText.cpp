@@ -1,11 +1,15 @@
 #include "devices/sections/SetupText.h"
 
+#include "devices/sections/DecimalFormat.h"
+
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -51,6 +55,30 @@ std::string_view trimStart (std::string_view text)
         ++start;
     return text.substr (start);
 }
+
+/** What a byte means to the walk over a line: most bytes nothing. */
+enum class ByteKind : uint8_t
+{
+    ordinary,
+    lineEnd,  // LF or CR
+    colon,    // the first one splits the line
+    needsCare // NUL (dropped), tab (removed from keys), and every byte of a multi-byte or Latin-1 character
+};
+
+constexpr std::array<ByteKind, 256> makeByteKinds()
+{
+    std::array<ByteKind, 256> kinds{};
+
+    for (size_t b = 0x80; b < kinds.size(); ++b)
+        kinds[b] = ByteKind::needsCare;
+
+    kinds['\n'] = kinds['\r'] = ByteKind::lineEnd;
+    kinds[':'] = ByteKind::colon;
+    kinds[0] = kinds['\t'] = ByteKind::needsCare;
+    return kinds;
+}
+
+constexpr auto byteKinds = makeByteKinds();
 
 //==============================================================================
 /** Length of the valid UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when the bytes
@@ -343,6 +371,8 @@ std::string_view SetupText::validUtf8 (std::string_view bytes, std::string& repa
 
 std::optional<std::string_view> SetupText::LineReader::nextRawLine (juce::InputStream& stream)
 {
+    isPlainLine = false;
+
     if (&stream != lastStream)
     {
         lastStream = &stream;
@@ -361,18 +391,27 @@ std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
     if (start >= size)
         return std::nullopt;
 
-    // The line ends at LF, CR LF or a lone CR, or with the data.
+    // The line ends at LF, CR LF or a lone CR, or with the data. One walk finds its end, its
+    // first colon and whether any byte needs the careful reading (a plain line is split as it
+    // stands: no NUL to drop, no tab to remove, nothing to check as UTF-8).
     size_t end = start;
-    bool hasNul = false;
+    size_t colon = std::string_view::npos;
+    bool needsCare = false;
 
     for (; end < size; ++end)
     {
-        const char c = data[end];
+        const auto kind = byteKinds[static_cast<unsigned char> (data[end])];
 
-        if (c == '\n' || c == '\r')
+        if (kind == ByteKind::ordinary)
+            continue;
+
+        if (kind == ByteKind::lineEnd)
             break;
 
-        hasNul = hasNul || c == 0;
+        if (kind == ByteKind::colon)
+            colon = std::min (colon, end - start);
+        else
+            needsCare = true;
     }
 
     size_t next = end;
@@ -383,8 +422,18 @@ std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
     memory->setPosition (static_cast<juce::int64> (next));
     std::string_view line (data + start, end - start);
 
-    if (!hasNul && line.size() <= static_cast<size_t> (maxLineBytes))
-        return line;
+    if (line.size() <= static_cast<size_t> (maxLineBytes))
+    {
+        if (!needsCare)
+        {
+            plainLineColon = colon;
+            isPlainLine = true;
+            return line;
+        }
+
+        if (line.find ('\0') == std::string_view::npos)
+            return line;
+    }
 
     raw.clear();
 
@@ -453,6 +502,19 @@ bool SetupText::LineReader::next (juce::InputStream& stream)
     if (!line.has_value())
         return false;
 
+    if (isPlainLine)
+    {
+        // Leading white space holds no colon: the split found by the walk stands.
+        if (plainLineColon != std::string_view::npos)
+        {
+            const auto lead = line->size() - trimStart (*line).size();
+            key = line->substr (lead, plainLineColon - lead);
+            value = trimStart (line->substr (plainLineColon + 1));
+        }
+
+        return true;
+    }
+
     const auto text = trimStart (*line);
     const auto split = text.find (':');
 
@@ -479,6 +541,16 @@ void SetupText::appendValue (std::string& line, std::string_view value)
 
 void SetupText::blankLineBreaks (std::string& line, size_t start)
 {
+    // A value seldom holds a line break: two quick searches tell.
+    if (start >= line.size())
+        return;
+
+    const auto* from = line.data() + start;
+    const auto count = line.size() - start;
+
+    if (std::memchr (from, '\r', count) == nullptr && std::memchr (from, '\n', count) == nullptr)
+        return;
+
     for (auto i = start; i < line.size(); ++i)
         if (line[i] == '\r' || line[i] == '\n')
             line[i] = ' ';
@@ -497,11 +569,8 @@ void SetupText::appendDecimal (std::string& line, double value)
 
     // General notation with six significant digits, as a C++ stream writes a double by default,
     // always with a point whatever the locale.
-    constexpr int significantDigits = 6;
-    char buffer[32];
-    const auto result =
-        std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, significantDigits);
-    line.append (buffer, static_cast<size_t> (result.ptr - buffer));
+    char buffer[DecimalFormat::maxChars];
+    line.append (buffer, DecimalFormat::general6 (buffer, value));
 }
 
 //==============================================================================

@@ -78,6 +78,11 @@ private:
 
     juce::InputStream* lastStream = nullptr;
     juce::MemoryInputStream* memory = nullptr;
+
+    // Set for a line from memory of ASCII bytes without NUL or tab, with the place of its first
+    // colon (npos when it has none).
+    bool isPlainLine = false;
+    size_t plainLineColon = std::string_view::npos;
     std::string raw, keyWithoutTabs, repairedKey, repairedValue;
 };
 
