@@ -25,7 +25,7 @@ constexpr int measurementSettleMs = 200;          // after the flat level and de
 constexpr int delaySettleMs = 40;                 // after the delay of sendAllSettings
 constexpr int flatNotches = 4;                    // notches 1 to 4 take part in the flat state (and the graph)
 constexpr int coefficientDecimals = 15;           // a "COEFF:" value writes each coefficient with 15 decimals
-constexpr const char* coefficientSeparator = "; ";
+constexpr std::string_view coefficientSeparator{"; "};
 
 constexpr Row bytes (uint8_t m, uint8_t b, uint8_t c)
 {
@@ -98,7 +98,7 @@ WooferExtensionPresets::Bank bankOf (Set set)
 /** One coefficient of a "COEFF:" value: fixed notation with 15 decimals, a negative zero with its
     sign. A value that is not finite is written as the setup file writes every such number (NaN as
     0, an infinity as the largest single-precision value), so that the text reads back. */
-void appendCoefficient (std::string& line, float value)
+void appendCoefficient (SetupLines& lines, float value)
 {
     if (std::isnan (value))
         value = 0.0f;
@@ -106,19 +106,19 @@ void appendCoefficient (std::string& line, float value)
         value = std::copysign (FLT_MAX, value);
 
     char buffer[DecimalFormat::maxChars];
-    line.append (buffer, DecimalFormat::fixed (buffer, value, coefficientDecimals));
+    lines.append (std::string_view (buffer, DecimalFormat::fixed (buffer, value, coefficientDecimals)));
 }
 
-void appendCoefficients (std::string& line, const CoeffSection& section)
+void appendCoefficients (SetupLines& lines, const CoeffSection& section)
 {
     bool first = true;
 
     for (auto value : section.getCoefficients())
     {
         if (!first)
-            line.append (coefficientSeparator);
+            lines.append (coefficientSeparator);
 
-        appendCoefficient (line, value);
+        appendCoefficient (lines, value);
         first = false;
     }
 }
@@ -634,7 +634,7 @@ void WooferExtensionGen2::addCoefficientBlock (SetupSectionTable& table, const c
         auto& section = setOf (set).sections[static_cast<size_t> (index)];
 
         // A value that is not five numbers stores nothing, line by line.
-        return SetupField::customBytes ([&section] (std::string& line) { appendCoefficients (line, section); },
+        return SetupField::customBytes ([&section] (SetupLines& lines) { appendCoefficients (lines, section); },
                                         [&section, index] (std::string_view value)
                                         {
                                             if (const auto coefficients = parseCoefficients (value))

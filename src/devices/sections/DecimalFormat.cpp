@@ -1,5 +1,6 @@
 #include "devices/sections/DecimalFormat.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -90,14 +91,36 @@ uint64_t shiftRightRoundingToEven (uint64_t value, int dropped)
     return quotient + ((rest > half || (rest == half && (quotient & 1) != 0)) ? 1 : 0);
 }
 
-/** `count` digits of the value, with leading zeros. */
+/** The two digits of every number below 100. */
+constexpr std::array<char, 200> makeDigitPairs()
+{
+    std::array<char, 200> pairs{};
+
+    for (int n = 0; n < 100; ++n)
+    {
+        pairs[static_cast<size_t> (2 * n)] = static_cast<char> ('0' + n / 10);
+        pairs[static_cast<size_t> (2 * n + 1)] = static_cast<char> ('0' + n % 10);
+    }
+
+    return pairs;
+}
+
+constexpr auto digitPairs = makeDigitPairs();
+
+/** `count` digits of the value, with leading zeros, two at a time. */
 void writeDigits (char* out, uint64_t value, int count)
 {
-    for (int i = count; --i >= 0;)
+    constexpr uint64_t hundred = 100;
+
+    while (count >= 2)
     {
-        out[i] = static_cast<char> ('0' + value % 10);
-        value /= 10;
+        count -= 2;
+        std::memcpy (out + count, digitPairs.data() + 2 * (value % hundred), 2);
+        value /= hundred;
     }
+
+    if (count == 1)
+        out[0] = static_cast<char> ('0' + value % 10);
 }
 
 /** The six digits of n (100000 to 999999) as n * 10^(x - 5) in fixed notation, without the

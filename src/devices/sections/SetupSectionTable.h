@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,24 +46,26 @@ public:
     /** The dash line under the class line. */
     static const juce::String dashLine;
 
-    /** How the section is closed and how its lines are joined. */
+    /** How the section is closed and how its lines are joined. The texts must outlive the table
+        (they are literals). */
     struct Frame
     {
-        juce::String endKey = "Data_End"; ///< the key of the line that ends the section
-        juce::String endValue;            ///< what its line carries after the colon (and the separator)
-        juce::String separator;           ///< between a key's colon and its value: "" in sections, " " in the header
-        bool closingBlankLine = true;     ///< a line holding one blank after the end line
+        std::string_view endKey = SetupText::sectionEndKey; ///< the key of the line that ends the section
+        std::string_view endValue;    ///< what its line carries after the colon (and the separator)
+        std::string_view separator;   ///< between a key's colon and its value: "" in sections, " " in the header
+        bool closingBlankLine = true; ///< a line holding one blank after the end line
     };
 
+    /** The keys are texts that outlive the table (literals). */
     struct Block
     {
-        juce::String key;                  // the number line's key, without colon: "Notch"
-        juce::StringArray lineKeys;        // the keys written for the element's lines: "Frequency", "Gain" ...
-        int firstWritten = 1;              // the element numbers written, first ...
-        int lastWritten = 0;               // ... and last
-        int lastAccepted = 0;              // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
-        juce::String requiredLineKey = {}; // when set, a consumed line with another key stores nothing
-        bool numberIsMarker = false;       // the number line only marks the block: its lines go to element 1
+        std::string_view key;                   // the number line's key, without colon: "Notch"
+        std::vector<std::string_view> lineKeys; // the keys written for the element's lines: "Frequency", "Gain" ...
+        int firstWritten = 1;                   // the element numbers written, first ...
+        int lastWritten = 0;                    // ... and last
+        int lastAccepted = 0;                   // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
+        std::string_view requiredLineKey = {};  // when set, a consumed line with another key stores nothing
+        bool numberIsMarker = false;            // the number line only marks the block: its lines go to element 1
 
         /** The field of line `line` (0-based) of element `index` (the number minus 1). */
         std::function<SetupField (int index, int line)> field;
@@ -72,9 +75,10 @@ public:
     explicit SetupSectionTable (Frame frame);
 
     /** A device model's table: the model frame with its class name and serial rows. */
-    SetupSectionTable (juce::String className, int64_t& serial);
+    SetupSectionTable (const juce::String& className, int64_t& serial);
 
-    /** A key written and read (without its colon: "Level_Sensitivity"). */
+    /** A key written and read (without its colon: "Level_Sensitivity"). A key given as a
+        `const char*` must outlive the table (a literal); it is not copied. */
     SetupSectionTable& add (const juce::String& key, SetupField field);
     SetupSectionTable& add (const char* key, SetupField field);
 
@@ -83,7 +87,7 @@ public:
     SetupSectionTable& addReadOnly (const char* key, SetupField field);
 
     /** A key only written: a value the reader takes from elsewhere (or never). */
-    SetupSectionTable& addWriteOnly (const juce::String& key, SetupField field);
+    SetupSectionTable& addWriteOnly (const char* key, SetupField field);
 
     /** A fixed line written as it stands (a dash line, a line holding one blank); never read. */
     SetupSectionTable& addLine (const juce::String& text);
@@ -98,7 +102,7 @@ public:
     SetupSectionTable& withoutClosingBlankLine();
 
     /** The rows, the end line and (per frame) the closing blank line. False when the stream
-        failed to take any of them. */
+        failed to take any of them. A SetupLines stream takes them in place. */
     bool write (juce::OutputStream& stream) const;
 
     /** The rows only, for a section that writes more of its own before its end (the group's
@@ -118,29 +122,62 @@ public:
     const Frame& getFrame() const { return frame; }
 
 private:
+    /** One row: a key bound to a field, a block (by its place in `blocks`) or a fixed line. */
     struct Entry
     {
-        std::string key;                                       // UTF-8, as lines are compared and written
-        std::variant<SetupField, Block, juce::String> content; // a juce::String is a fixed line
-        bool isWritten = true;
-        bool isRead = true;
+        enum class Kind : uint8_t
+        {
+            field,
+            block,
+            fixedLine
+        };
+
+        Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read);
+
+        /** The key in UTF-8, as lines are compared and written (a fixed line has none). */
+        std::string_view key() const { return literal != nullptr ? std::string_view (literal, literalSize) : owned; }
+
+        const char* literal = nullptr; // a key that outlives the table
+        size_t literalSize = 0;
+        std::string owned; // a key of the table's own, or the text of a fixed line
+        std::optional<SetupField> field;
+        size_t block = 0;
+        Kind kind;
+        bool isWritten;
+        bool isRead;
     };
 
-    const Entry* findEntry (std::string_view key) const;
+    /** Where findEntry() starts: lines mostly come in the order they were written. */
+    struct Lookup
+    {
+        size_t next = 0;
+        bool keysAreUnique = true;
+    };
+
+    Lookup startLookup() const;
+    const Entry* findEntry (std::string_view key, Lookup& lookup) const;
     bool takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
-                   SetupText::LineReader& reader) const;
+                   SetupText::LineReader& reader, Lookup& lookup) const;
+
+    SetupSectionTable& addField (const char* literalKey, std::string ownedKey, SetupField field, bool written,
+                                 bool read);
 
     /** A line "key:" + separator + value, formed in `lines`. */
-    void appendKeyLine (std::string& lines, std::string_view key, std::string_view value) const;
-    void appendRows (std::string& lines) const;
-    void appendEnd (std::string& lines) const;
-    void appendBlock (std::string& lines, const Block& block) const;
+    void appendKeyLine (SetupLines& lines, std::string_view key, std::string_view value) const;
+    void appendKey (SetupLines& lines, std::string_view key) const;
+    void appendRows (SetupLines& lines) const;
+    void appendEnd (SetupLines& lines) const;
+    void appendBlock (SetupLines& lines, const Block& block) const;
+
+    /** Forms lines in the stream itself when it is a SetupLines (a whole file being formed), else
+        in a buffer of their own handed to the stream in one write. */
+    template <typename Append> static bool writeVia (juce::OutputStream& stream, Append&& append);
 
     /** Consumes the element lines of a block; false when an end line was among them. */
     bool readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block, int number) const;
 
     Frame frame;
-    std::string endKeyBytes, endValueBytes, separatorBytes;
     std::vector<Entry> entries;
+    std::vector<Block> blocks;
     bool writesFollowing = true;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/sections/SetupLines.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -93,14 +95,11 @@ std::string_view validUtf8 (std::string_view bytes, std::string& repaired);
 /** The text of bytes that are valid UTF-8 (as validUtf8() and LineReader give them). */
 juce::String textOfUtf8 (std::string_view utf8);
 
-/** Appends a value to a line being formed, each CR and each LF as a blank (the rule of oneLine()). */
-void appendValue (std::string& line, std::string_view value);
-
-/** The rule of oneLine() for the part of a line being formed from `start` on. */
-void blankLineBreaks (std::string& line, size_t start);
+/** Appends a value to the lines being formed, each CR and each LF as a blank (the rule of oneLine()). */
+void appendValue (SetupLines& lines, std::string_view value);
 
 /** Appends a decimal as formatDecimal() writes it. */
-void appendDecimal (std::string& line, double value);
+void appendDecimal (SetupLines& lines, double value);
 
 /** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
     byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on
