@@ -629,20 +629,18 @@ void WooferExtensionGen2::addCoefficientBlock (SetupSectionTable& table, const c
     block.firstWritten = firstWritten;
     block.lastWritten = lastWritten;
     block.lastAccepted = lastAccepted;
-    block.field = [this, set] (int index, int)
-    {
-        auto& section = setOf (set).sections[static_cast<size_t> (index)];
+    block.writeText = [this, set] (int index, SetupLines& lines)
+    { appendCoefficients (lines, setOf (set).sections[static_cast<size_t> (index)]); };
 
-        // A value that is not five numbers stores nothing, line by line.
-        return SetupField::customBytes ([&section] (SetupLines& lines) { appendCoefficients (lines, section); },
-                                        [&section, index] (std::string_view value)
-                                        {
-                                            if (const auto coefficients = parseCoefficients (value))
-                                            {
-                                                section.entry = index;
-                                                section.setCoefficients (*coefficients);
-                                            }
-                                        });
+    // A value that is not five numbers stores nothing, line by line.
+    block.readText = [this, set] (int index, std::string_view value)
+    {
+        if (const auto coefficients = parseCoefficients (value))
+        {
+            auto& section = setOf (set).sections[static_cast<size_t> (index)];
+            section.entry = index;
+            section.setCoefficients (*coefficients);
+        }
     };
 
     table.addBlock (std::move (block));

@@ -224,10 +224,31 @@ void SetupSectionTable::appendBlock (SetupLines& lines, const Block& block) cons
         for (size_t line = 0; line < block.lineKeys.size(); ++line)
         {
             appendKey (lines, block.lineKeys[line]);
-            block.field (number - 1, static_cast<int> (line)).appendTo (lines);
+            appendElementLine (lines, block, number - 1, static_cast<int> (line));
             lines.append (lineEnd);
         }
     }
+}
+
+void SetupSectionTable::appendElementLine (SetupLines& lines, const Block& block, int index, int line) const
+{
+    if (block.field != nullptr)
+    {
+        block.field (index, line).appendTo (lines);
+        return;
+    }
+
+    const auto start = lines.size();
+    block.writeText (index, lines);
+    lines.blankLineBreaks (start);
+}
+
+void SetupSectionTable::readElementLine (const Block& block, int index, int line, std::string_view value) const
+{
+    if (block.field != nullptr)
+        block.field (index, line).readBytes (value);
+    else
+        block.readText (index, value);
 }
 
 //==============================================================================
@@ -237,7 +258,7 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
     auto lookup = startLookup();
 
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
-    while (SetupText::hasBytesLeft (stream) && reader.next (stream))
+    while (reader.nextWhileBytesLeft (stream))
     {
         if (reader.key == frame.endKey)
             return true;
@@ -325,16 +346,16 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineRea
 {
     const bool isInRange = number >= 1 && number <= block.lastAccepted;
 
-    for (size_t line = 0; line < block.lineKeys.size() && SetupText::hasBytesLeft (stream); ++line)
+    for (size_t line = 0; line < block.lineKeys.size(); ++line)
     {
-        if (!reader.next (stream))
+        if (!reader.nextWhileBytesLeft (stream))
             break;
 
         if (reader.key == frame.endKey)
             return false;
 
         if (isInRange && (block.requiredLineKey.empty() || reader.key == block.requiredLineKey))
-            block.field (number - 1, static_cast<int> (line)).readBytes (reader.value);
+            readElementLine (block, number - 1, static_cast<int> (line), reader.value);
     }
 
     return true;

@@ -69,6 +69,12 @@ public:
 
         /** The field of line `line` (0-based) of element `index` (the number minus 1). */
         std::function<SetupField (int index, int line)> field;
+
+        /** Instead of fields, for a block whose element is one line holding a text of its own
+            (the coefficient lines): the writer and the reader of that text, no field made for
+            each line. */
+        std::function<void (int index, SetupLines& lines)> writeText;
+        std::function<void (int index, std::string_view text)> readText;
     };
 
     /** A table without rows yet, with this frame. */
@@ -172,6 +178,9 @@ private:
     /** Forms lines in the stream itself when it is a SetupLines (a whole file being formed), else
         in a buffer of their own handed to the stream in one write. */
     template <typename Append> static bool writeVia (juce::OutputStream& stream, Append&& append);
+
+    void appendElementLine (SetupLines& lines, const Block& block, int index, int line) const;
+    void readElementLine (const Block& block, int index, int line, std::string_view value) const;
 
     /** Consumes the element lines of a block; false when an end line was among them. */
     bool readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block, int number) const;

@@ -419,8 +419,36 @@ float toSinglePrecision (const DecimalScan& scan)
     return sign * static_cast<float> (magnitude);
 }
 
+/** The number of a value made of digits alone, at most nine of them ("0", "1000", "48000": most
+    values of a setup file); nothing for any other text. Its single-precision value is what the
+    full reading gives. */
+std::optional<uint32_t> plainDigits (std::string_view text)
+{
+    constexpr size_t maxPlainDigits = 9;
+
+    if (text.empty() || text.size() > maxPlainDigits)
+        return std::nullopt;
+
+    uint32_t value = 0;
+
+    for (const auto c : text)
+    {
+        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (c)) - '0';
+
+        if (digit > 9)
+            return std::nullopt;
+
+        value = value * 10 + digit;
+    }
+
+    return value;
+}
+
 float parseDecimalWith (std::string_view text, char pointAlso)
 {
+    if (const auto digits = plainDigits (text))
+        return static_cast<float> (*digits);
+
     DecimalScan scan;
     return scanDecimal (text, pointAlso, scan) ? toSinglePrecision (scan) : 0.0f;
 }
@@ -583,6 +611,22 @@ std::optional<std::string_view> SetupText::LineReader::lineFromStream (juce::Inp
     return std::string_view (raw);
 }
 
+bool SetupText::LineReader::nextWhileBytesLeft (juce::InputStream& stream)
+{
+    // Memory tells by itself: its lines end where its bytes do.
+    if (&stream != lastStream || memory == nullptr)
+    {
+        if (!hasBytesLeft (stream))
+        {
+            key = noKey;
+            value = {};
+            return false;
+        }
+    }
+
+    return next (stream);
+}
+
 bool SetupText::LineReader::next (juce::InputStream& stream)
 {
     key = noKey;
@@ -598,9 +642,17 @@ bool SetupText::LineReader::next (juce::InputStream& stream)
         // Leading white space holds no colon: the split found by the walk stands.
         if (plainLineColon != std::string_view::npos)
         {
-            const auto lead = line->size() - trimStart (*line).size();
-            key = line->substr (lead, plainLineColon - lead);
-            value = trimStart (line->substr (plainLineColon + 1));
+            const auto* bytes = line->data();
+            size_t lead = 0, valueStart = plainLineColon + 1;
+
+            while (isWhiteSpace (bytes[lead])) // stops at the colon at the latest
+                ++lead;
+
+            while (valueStart < line->size() && isWhiteSpace (bytes[valueStart]))
+                ++valueStart;
+
+            key = std::string_view (bytes + lead, plainLineColon - lead);
+            value = std::string_view (bytes + valueStart, line->size() - valueStart);
         }
 
         return true;
@@ -757,6 +809,9 @@ std::optional<double> SetupText::parseNumber (const juce::String& text)
 
 std::optional<double> SetupText::parseNumberBytes (std::string_view text)
 {
+    if (const auto digits = plainDigits (text))
+        return static_cast<double> (static_cast<float> (*digits));
+
     DecimalScan scan;
 
     if (!scanDecimal (text, ',', scan))

@@ -67,6 +67,10 @@ public:
         stream had nothing left to read. */
     bool next (juce::InputStream& stream);
 
+    /** As next(), and false as well when the stream cannot tell that bytes are left
+        (hasBytesLeft(): a stream of unknown length, a failed file that still claims bytes). */
+    bool nextWhileBytesLeft (juce::InputStream& stream);
+
     /** The next line's bytes without its ending, NUL bytes dropped and cut at maxLineBytes;
         nothing when the stream had nothing left to read. */
     std::optional<std::string_view> nextRawLine (juce::InputStream& stream);
