@@ -11,7 +11,7 @@ constexpr int dashCount = 46;          // the line under "Class:"
 constexpr size_t expectedEntries = 48; // more than most sections have: they are made for every read and write
 constexpr size_t expectedBlocks = 4;
 constexpr size_t expectedSectionBytes = 2048; // a model's section, most of a large setup file
-constexpr const char* classKey = "Class:";
+constexpr const char* classKey = "Class";
 constexpr const char* serialKey = "Serial";
 constexpr std::string_view lineEnd{"\r\n"};
 } // namespace
@@ -45,18 +45,49 @@ SetupSectionTable::Entry::Entry (Kind kindToUse, const char* literalKey, std::st
 {
 }
 
+SetupSectionTable::LineKeys::LineKeys (std::initializer_list<std::string_view> keysToUse)
+{
+    jassert (keysToUse.size() <= maxKeys);
+
+    for (const auto key : keysToUse)
+        if (count < maxKeys)
+            keys[count++] = key;
+}
+
+std::vector<SetupSectionTable::Entry>& SetupSectionTable::spareEntries()
+{
+    thread_local std::vector<Entry> spare;
+    return spare;
+}
+
 SetupSectionTable::SetupSectionTable (Frame frameToUse) : frame (frameToUse)
 {
+    entries.swap (spareEntries());
     entries.reserve (expectedEntries);
     blocks.reserve (expectedBlocks);
 }
 
-SetupSectionTable::SetupSectionTable (const juce::String& className, int64_t& serialField) : SetupSectionTable (Frame{})
+SetupSectionTable::SetupSectionTable (const juce::String& classNameToUse, int64_t& serialField)
+    : SetupSectionTable (Frame{})
 {
     // "Class" is written here and read by whoever chose the class (the group), so it is skipped.
-    addLine (classKey + className);
-    addLine (dashLine);
+    className = classNameToUse;
+    entries.emplace_back (Entry::Kind::classLine, nullptr, std::string(), writesFollowing, false);
+
+    auto& dashes = entries.emplace_back (Entry::Kind::fixedLine, nullptr, std::string(), writesFollowing, false);
+    dashes.literal = dashLine.toRawUTF8(); // a text of the program's whole run
+    dashes.literalSize = dashLine.getNumBytesAsUTF8();
+
     add (serialKey, SetupField::serial (serialField));
+}
+
+SetupSectionTable::~SetupSectionTable()
+{
+    entries.clear();
+    auto& spare = spareEntries();
+
+    if (entries.capacity() > spare.capacity())
+        spare.swap (entries);
 }
 
 SetupSectionTable& SetupSectionTable::addField (const char* literalKey, std::string ownedKey, SetupField field,
@@ -196,8 +227,12 @@ void SetupSectionTable::appendRows (SetupLines& lines) const
             break;
 
         case Entry::Kind::fixedLine:
-            lines.append (entry.owned);
+            lines.append (entry.key());
             lines.append (lineEnd);
+            break;
+
+        case Entry::Kind::classLine:
+            appendKeyLine (lines, classKey, viewOf (className));
             break;
         }
     }

@@ -5,8 +5,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,16 +58,34 @@ public:
         bool closingBlankLine = true; ///< a line holding one blank after the end line
     };
 
+    /** The keys of a block's element lines, at most four ("Frequency", "Gain", "Q_Value", "SR"),
+        held in place: texts that outlive the table (literals). */
+    class LineKeys
+    {
+    public:
+        static constexpr size_t maxKeys = 4;
+
+        LineKeys() = default;
+        LineKeys (std::initializer_list<std::string_view> keysToUse);
+
+        size_t size() const { return count; }
+        std::string_view operator[] (size_t index) const { return keys[index]; }
+
+    private:
+        std::array<std::string_view, maxKeys> keys{};
+        size_t count = 0;
+    };
+
     /** The keys are texts that outlive the table (literals). */
     struct Block
     {
-        std::string_view key;                   // the number line's key, without colon: "Notch"
-        std::vector<std::string_view> lineKeys; // the keys written for the element's lines: "Frequency", "Gain" ...
-        int firstWritten = 1;                   // the element numbers written, first ...
-        int lastWritten = 0;                    // ... and last
-        int lastAccepted = 0;                   // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
-        std::string_view requiredLineKey = {};  // when set, a consumed line with another key stores nothing
-        bool numberIsMarker = false;            // the number line only marks the block: its lines go to element 1
+        std::string_view key;                  // the number line's key, without colon: "Notch"
+        LineKeys lineKeys;                     // the keys written for the element's lines: "Frequency", "Gain" ...
+        int firstWritten = 1;                  // the element numbers written, first ...
+        int lastWritten = 0;                   // ... and last
+        int lastAccepted = 0;                  // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
+        std::string_view requiredLineKey = {}; // when set, a consumed line with another key stores nothing
+        bool numberIsMarker = false;           // the number line only marks the block: its lines go to element 1
 
         /** The field of line `line` (0-based) of element `index` (the number minus 1). */
         std::function<SetupField (int index, int line)> field;
@@ -82,6 +102,13 @@ public:
 
     /** A device model's table: the model frame with its class name and serial rows. */
     SetupSectionTable (const juce::String& className, int64_t& serial);
+
+    SetupSectionTable (SetupSectionTable&&) = default;
+    SetupSectionTable& operator= (SetupSectionTable&&) = default;
+
+    /** Its rows' storage is kept for the next table made on this thread (a setup file makes one
+        for every model it reads or writes). */
+    ~SetupSectionTable();
 
     /** A key written and read (without its colon: "Level_Sensitivity"). A key given as a
         `const char*` must outlive the table (a literal); it is not copied. */
@@ -128,22 +155,24 @@ public:
     const Frame& getFrame() const { return frame; }
 
 private:
-    /** One row: a key bound to a field, a block (by its place in `blocks`) or a fixed line. */
+    /** One row: a key bound to a field, a block (by its place in `blocks`), a fixed line or the
+        class line. */
     struct Entry
     {
         enum class Kind : uint8_t
         {
             field,
             block,
-            fixedLine
+            fixedLine,
+            classLine
         };
 
         Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read);
 
-        /** The key in UTF-8, as lines are compared and written (a fixed line has none). */
+        /** The key in UTF-8, as lines are compared and written, or a fixed line's text. */
         std::string_view key() const { return literal != nullptr ? std::string_view (literal, literalSize) : owned; }
 
-        const char* literal = nullptr; // a key that outlives the table
+        const char* literal = nullptr; // a key or text that outlives the table
         size_t literalSize = 0;
         std::string owned; // a key of the table's own, or the text of a fixed line
         std::optional<SetupField> field;
@@ -185,7 +214,10 @@ private:
     /** Consumes the element lines of a block; false when an end line was among them. */
     bool readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block, int number) const;
 
+    static std::vector<Entry>& spareEntries();
+
     Frame frame;
+    juce::String className; // of a model's table
     std::vector<Entry> entries;
     std::vector<Block> blocks;
     bool writesFollowing = true;
