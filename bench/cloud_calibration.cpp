@@ -1,12 +1,13 @@
-// The cloud calibration's two costs. Building "ToUpload.zip" from 72 recordings of 1.9 MB (stored
+// The cloud calibration's costs. Building "ToUpload.zip" from 72 recordings of 1.9 MB (stored
 // entries) against a plain copy of the same files, in turn in one run (counter "ratio", goal:
 // within 1/0.5, that is at least 50 % of the copy's rate), with the growth of the peak resident
-// memory while the archive is built (goal: at most twice the archive). And one progress tick: a
-// 4 KiB "toorv.json" fetched from the cloud stand-in on loopback into the calibration folder and
-// parsed (goal: a median within 5 ms, against the 1000 ms period).
+// memory while the archive is built (goal: at most twice the archive). One progress tick: a 4 KiB
+// "toorv.json" fetched from the cloud stand-in on loopback into the calibration folder and parsed
+// (goal: a median within 5 ms, against the 1000 ms period). And a cancel: from the flag set to the
+// end of a request whose reply never comes (goal: within 100 ms).
 #include "cloud/CloudCalibrationArchive.h"
 #include "cloud/CloudCalibrationClients.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "devices/results/ResultJson.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -16,6 +17,10 @@
 #include "common/Ratio.h"
 
 #include <sys/resource.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -100,7 +105,7 @@ void progressTick (benchmark::State& state)
     progress = progress.substring (0, static_cast<int> (progressBytes) - 4) + "1]}";
     server.calibration().scriptReply ("toorvJSON.php", progress.toStdString(), -1);
 
-    JuceHttpClient http;
+    CurlHttpClient http;
     CloudCalibrationContext context;
     context.http = &http;
     context.calibrationRoot = server.getUrls().roomCalibrationRoot;
@@ -124,8 +129,59 @@ void progressTick (benchmark::State& state)
     state.counters["progress_bytes"] = static_cast<double> (client.progressFile.getSize());
     server.stop();
 }
+
+/** A request to a host that never answers, under way, then its cancel flag set: the time from the
+    flag to the request's return. */
+void cancelLatency (benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr int minuteMs = 60000;
+    sim::CloudServer server;
+
+    if (!server.start())
+    {
+        state.SkipWithError ("the stand-in did not start");
+        return;
+    }
+
+    server.injectFault (sim::CloudEndpoint::ping, sim::CloudFault::noAnswer, sim::CloudServer::everyTime);
+    const auto address = server.getUrls().roomCalibrationRoot + "ping.php";
+    CurlHttpClient http;
+    bool cancelled = true;
+
+    for (auto _ : state)
+    {
+        std::atomic<bool> cancel{false};
+        const auto sent = server.getRequestLog().size();
+        Clock::time_point ended;
+        std::thread caller (
+            [&]
+            {
+                cancelled &=
+                    http.get (address, {}, minuteMs, HttpOptions::cancelledBy (&cancel)).end == HttpEnd::cancelled;
+                ended = Clock::now();
+            });
+
+        while (server.getRequestLog().size() == sent)
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20)); // well into the wait for the reply
+        const auto flagged = Clock::now();
+        cancel = true;
+        caller.join();
+        server.releaseHeld();
+        state.SetIterationTime (std::chrono::duration<double> (ended - flagged).count());
+    }
+
+    if (!cancelled)
+        state.SkipWithError ("a request did not end as cancelled");
+
+    state.counters["goal_ms"] = 100.0;
+    server.stop();
+}
 } // namespace
 
 BENCHMARK (buildUploadArchive)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
 BENCHMARK (progressTick)->Unit (benchmark::kMillisecond)->Repetitions (5)->ReportAggregatesOnly (true);
+BENCHMARK (cancelLatency)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);
 BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 // folder (staged, checked, moved in place) against JUCE's ZipFile::uncompressTo of the same archive
 // (goal: within 1.05 times).
 #include "cloud/CloudSetupJobs.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "sim/cloud/CloudServer.h"
 
 #include <benchmark/benchmark.h>
@@ -46,7 +46,7 @@ void downloadSetupArchive (benchmark::State& state)
     }
 
     server.storeSetup ("17", "Big.tyr", randomBytes (archiveBytes));
-    JuceHttpClient http;
+    CurlHttpClient http;
     CloudStorageAccess access;
     access.http = &http;
     access.backupRoot = server.getUrls().backupRoot;

@@ -26,6 +26,7 @@ class MainViewStandIn : public juce::Component, public GridHostPage
 {
 public:
     bool showsLevelMeters() const override { return true; }
+    void clearCellStates() override {}
 };
 
 /** The scenario's network, its device records read once, and a grid showing them. */

@@ -2,7 +2,7 @@
 // the program's HTTP client: the most heap the sending thread holds at once, against the picture's
 // size (counter "peakRatio", goal: at most 2). The stand-in runs on threads of its own, which are
 // not counted.
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "cloud/SupportRequest.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -29,7 +29,7 @@ void uploadLargestPicture (benchmark::State& state)
     const auto picture = space.folder.getChildFile ("room.jpg");
     picture.replaceWithData (std::string (pictureBytes, 'p').data(), pictureBytes);
 
-    JuceHttpClient http;
+    CurlHttpClient http;
     SupportRequest::Context context;
     context.http = &http;
     context.supportRoot = server.getUrls().supportRoot;

@@ -18,7 +18,8 @@ list(FILTER ORV_UI_SOURCES INCLUDE REGEX "/src/[^/]+/ui/")
 
 add_library(orv_core STATIC ${ORV_CORE_SOURCES})
 target_include_directories(orv_core PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(orv_core PUBLIC orv_juce PkgConfig::HIDAPI PRIVATE orv_warnings)
+# The HTTP client speaks libcurl directly (CurlHttpClient).
+target_link_libraries(orv_core PUBLIC orv_juce PkgConfig::HIDAPI PkgConfig::CURL_PC PRIVATE orv_warnings)
 
 # Stand-ins for the hardware and services that cannot be had here: the simulated KNet network.
 file(GLOB_RECURSE ORV_SIM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/sim/*.cpp)

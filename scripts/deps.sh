@@ -8,11 +8,12 @@ packages=(
     juce-modules-source zlib1g-dev libcurl4-openssl-dev
     libhidapi-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool x11-utils ccache
+    xvfb xauth xdotool x11-utils x11-apps netpbm ccache
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig-dev libasound2-dev libpng-dev libjpeg-dev
     fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-nanum fonts-ipafont-gothic
     libcpp-httplib-dev
+    python3-markdown weasyprint
 )
 
 missing=()

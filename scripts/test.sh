@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test:
 #   0. a check that the core includes no GUI header, and that the tree is clang-formatted,
-#   1. the unit tests (GCC build, warnings as errors, under Xvfb),
-#   2. the libraries in plain Release (GCC) and Debug (clang, so that its precompiled headers keep
-#      the build short) builds, warnings as errors,
-#   3. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
+#   1. the unit tests and the window runs (GCC build with optimisation and without debug code, as
+#      the program ships, warnings as errors, under Xvfb),
+#   2. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
 #      benchmark and of bench/startup.sh, so they keep working,
-#   4. the unit tests again under AddressSanitizer and UBSan (clang build),
-#   5. every fuzz target over its seed corpus for a few seconds (as many at once as there are cores),
-#   6. the unit tests under ThreadSanitizer (clang build).
+#   3. the unit tests and the program's start and shutdown again under AddressSanitizer and UBSan
+#      (clang build with optimisation, clang's warnings as errors),
+#   4. every fuzz target over its seed corpus for a few seconds (as many at once as there are cores),
+#   5. the unit tests under ThreadSanitizer in a clang debug build (-O1): the debug-only code
+#      compiled with clang's warnings as errors, and the debug checks on while the tests run.
+# Each configuration builds what its checks need and no check runs twice: a separate Release build
+# would repeat the first build's (the same compiler, optimised, without debug code), and a separate
+# Debug build the ThreadSanitizer build's.
 # The wall time of each stage and of the whole run is printed at the end, also when a stage fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,20 +58,11 @@ git ls-files -- '*.cpp' '*.h' | xargs clang-format-14 --dry-run --Werror
 stage "build"
 scripts/build.sh -DORV_WERROR=ON
 
-stage "unit tests"
+stage "unit tests and window runs"
 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
 
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-
-stage "the libraries in Release and Debug"
-for config in Release Debug; do
-    compilers=()
-    [ "$config" = Debug ] && compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
-    cmake -S . -B "build-$config" -G Ninja -DCMAKE_BUILD_TYPE="$config" "${compilers[@]}" "${launcher[@]}" \
-        -DORV_WERROR=ON -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF > /dev/null
-    cmake --build "build-$config" -j "$jobs" --target orv_core orv_sim orv_ui
-done
 
 stage "screenshots of the windows in both themes (build/screenshots)"
 xvfb-run -a build/orv4_screenshots build/screenshots
@@ -87,7 +82,8 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=
 cmake --build build-asan -j "$jobs"
 
 stage "unit tests under AddressSanitizer and UBSan"
-# The end-to-end window runs drive the program with timed input; they run in the plain build above.
+# The window runs check the program's behaviour, which the plain build above has checked already;
+# the program's start and shutdown run here too (app_single_instance).
 ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '_e2e$'
 
 stage "fuzz targets"
@@ -116,8 +112,9 @@ if [ -s "$fuzz_failures" ]; then
 fi
 rm -f "$fuzz_failures"
 
-stage "ThreadSanitizer build"
-CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+stage "ThreadSanitizer build (clang, debug)"
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
+    "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" \
     -DORV_WERROR=ON -DORV_TSAN=ON -DORV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-tsan -j "$jobs" --target orv_tests
 

@@ -129,7 +129,8 @@ juce::Result checkAdapterSettings (const juce::var& adapter)
                                checkField (adapter, "microphoneSerial", where, isText, "a text"),
                                checkField (adapter, "plugged", where, isBool, "true or false"),
                                checkField (adapter, "microphone", where, isJsonObject, "an object"),
-                               checkField (adapter, "remoteMicrophone", where, isJsonObject, "an object")})
+                               checkField (adapter, "remoteMicrophone", where, isJsonObject, "an object"),
+                               checkField (adapter, "firmwareFault", where, isJsonObject, "an object")})
         if (result.failed())
             return result;
 
@@ -178,6 +179,8 @@ void applyMicrophone (SimMicrophone& microphone, const juce::var& settings)
 
     if (waveform == "silence")
         microphone.setSilence();
+    else if (waveform == "room")
+        microphone.setRoomSound (settings.getProperty ("levelDb", -20.0));
     else
         microphone.setSine (settings.getProperty ("levelDb", -20.0), settings.getProperty ("frequencyHz", 1000.0));
 
@@ -195,6 +198,17 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
     device.protection = entry.getProperty ("protection", false);
     device.offline = entry.getProperty ("offline", false);
     device.firmwareUpdate = entry.getProperty ("firmwareUpdate", false);
+
+    if (entry.hasProperty ("firmwareFault"))
+    {
+        SimFirmwareFault fault;
+
+        if (const auto read = SimFirmwareFault::fromJson (entry.getProperty ("firmwareFault", {}), fault);
+            read.failed())
+            return read;
+
+        device.firmwareFault = fault;
+    }
 
     if (entry.hasProperty ("levelDb"))
     {
@@ -218,8 +232,11 @@ juce::Result readReportedStatus (const juce::var& entry, Scenario::Device& devic
     }
 
     if (device.firmwareUpdate)
-        device.entry.identity.versionsText =
-            SimFirmwareImages::outdatedVersionsText (device.entry.identity.versionsText);
+    {
+        auto& identity = device.entry.identity;
+        identity.versionsText = SimFirmwareImages::outdatedVersionsText (identity.versionsText);
+        identity.nodeInfoText = SimFirmwareImages::outdatedNodeInfoText (identity.nodeInfoText);
+    }
 
     return juce::Result::ok();
 }
@@ -423,6 +440,19 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
     if (const auto adapterChecked = checkAdapterSettings (adapterSettings); adapterChecked.failed())
         return adapterChecked;
 
+    adapterFirmwareFault.reset();
+
+    if (adapterSettings.hasProperty ("firmwareFault"))
+    {
+        SimFirmwareFault fault;
+
+        if (const auto read = SimFirmwareFault::fromJson (adapterSettings.getProperty ("firmwareFault", {}), fault);
+            read.failed())
+            return juce::Result::fail ("adapter: " + read.getErrorMessage());
+
+        adapterFirmwareFault = fault;
+    }
+
     const auto cloudRead = CloudScenario::fromJson (root.getProperty ("cloud", {}), cloud);
 
     if (cloudRead.failed())
@@ -580,8 +610,10 @@ juce::Result Scenario::readDevice (const juce::var& entry, const SimCatalogue& c
     device.entry.identity.nodeInfoText = entry.getProperty ("nodeInfo", device.entry.identity.nodeInfoText).toString();
     device.entry.identity.versionsText = entry.getProperty ("versions", device.entry.identity.versionsText).toString();
     device.entry.identity.type = entry.getProperty ("type", device.entry.identity.type).toString();
-    device.entry.identity.generation = clampedInt (entry.getProperty ("generation", device.entry.identity.generation),
-                                                   device.entry.identity.generation);
+    // The generation of a catalogued model is the program's; a model of the scenario's own gives its.
+    if (!known.has_value())
+        device.entry.identity.generation = clampedInt (entry.getProperty ("generation", 0), 0);
+
     device.entry.identity.personality = entry.getProperty ("personality", device.entry.identity.personality).toString();
     device.entry.identity.barcode = entry.getProperty ("barcode", device.entry.identity.barcode).toString();
     device.storedSwitchOn = entry.getProperty ("storedSwitchOn", false);
@@ -688,9 +720,13 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
             network->unplug();
     }
 
+    if (adapterFirmwareFault.has_value())
+        adapter.getFirmwareReceiver().script (*adapterFirmwareFault);
+
     for (const auto& device : devices)
     {
         auto& added = network->addDevice (SimDeviceFactory::make (device.entry));
+        added.measureReadings();
 
         if (device.fault != ReplyFault::none)
             added.injectReplyFault (device.fault, device.faultTimes);
@@ -703,11 +739,14 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
         status.setProtection (device.protection);
 
         if (device.levelDb.has_value())
-            for (uint8_t record : {uint8_t{0x43}, uint8_t{0x44}, uint8_t{0x45}})
+            for (const auto record : SimDeviceStatus::recordOutputLevels)
                 status.setLevelRecord (record, *device.levelDb);
 
         if (device.statusWord.has_value())
             status.setStatusWord (device.statusWord);
+
+        if (device.firmwareFault.has_value())
+            added.scriptFirmwareFault (*device.firmwareFault);
 
         if (device.offline)
             added.disappear();

@@ -18,7 +18,7 @@ namespace sim
     {
       "adapter": { "model": "B100", "plugged": true, "softwareVersion": 3100, "nameText": "Control Room",
                    "microphoneSerial": "123456", "remoteMicrophone": { "levelDb": -40, "peakDb": -34 },
-                   "microphone": { "waveform": "sine", "levelDb": -20, "frequencyHz": 1000, "reports": 5400,
+                   "microphone": { "waveform": "room", "levelDb": -20, "reports": 5400,
                                    "dropReport": 100, "endCountError": 1, "endReport": true, "refuse": false } },
       "devices": [ { "model": "Q201A", "uniqueId": "0x10A001", "address": 5,
                      "nodeInfo": "...", "versions": "...", "barcode": "...", "storedSwitchOn": true,
@@ -41,6 +41,8 @@ namespace sim
     levels in whole dB below full scale (-180 to 0; default -40 and -34), which the main view
     shows as its sound pressure level (level + 114 dB).
 
+    Every device of a scenario measures its levels and temperature (SimDevice::measureReadings).
+
     Only "devices" with "model" and "uniqueId" are required, at most maxDevices of them. A device's texts, personality
    and barcode come from the catalogue unless the entry gives its own ("personality" too). "fault" is one of "silent",
    "garbled", "truncated", "oversized"; "faultTimes" counts the replies it spoils (-1: all).
@@ -51,9 +53,16 @@ namespace sim
     bus from the start. "firmwareUpdate": the device runs older firmware than the simulator's
     images (SimFirmwareImages::outdatedVersionsText), so an update is offered for it. The adapter's
     "softwareVersion" is also its firmware build: below the adapter image's 4444 (the default 2710
-    is) its update is offered.
-    "room" is how the microphone hears the device while it plays (delay and level), so that
-    the recordings of the devices differ. "captures" scripts its measurement attempts in order:
+    is) its update is offered. A device's (or the adapter's) "firmwareFault" scripts how its
+    firmware updates go wrong (SimFirmwareFault): { "fault": "refusedChunk", "chunk": 12 } refuses
+    the 12th piece of the image, "lostAcknowledgement" loses the answer to it, "powerLost" cuts the
+    power there (the node comes back in recovery mode, the update offered again); "oldBuild" and
+    "neverBack" (no chunk) let the whole image in and bring the node back with its old build, or
+    not at all.
+    The microphone's "waveform" is "room" (each device heard as a loudspeaker in the listening
+    room, SimLoudspeakerInRoom), "sine" (with "frequencyHz") or "silence", the same for every
+    device. "room" is how the microphone hears the device while it plays (delay and level: its
+    distance), so that the recordings of the devices differ. "captures" scripts its measurement attempts in order:
     [ { "peakDb": -3, "averageDb": -9, "reports": 5399, "acknowledge": true }, ... ] (see
     SimMicrophone::ScriptedCapture); after the last one the microphone's own settings apply.
 
@@ -85,6 +94,7 @@ public:
         std::optional<int> statusWord;
         bool offline = false;
         bool firmwareUpdate = false;
+        std::optional<SimFirmwareFault> firmwareFault;   // how its next firmware updates go wrong
         std::optional<SimMicrophone::RoomResponse> room; // how the microphone hears it play
         std::map<uint8_t, SimMicrophone::RoomResponse>
             drivers; // by mute bit: "woofer" 0x10, "middle" 0x08, "tweeter" 0x04
@@ -107,6 +117,9 @@ public:
 
     const std::vector<Device>& getDevices() const { return devices; }
 
+    /** The "timeline": what happens to the devices and the adapter while the program runs. */
+    const std::vector<SimNetwork::TimelineEntry>& getTimeline() const { return timeline; }
+
     const juce::String& getName() const { return name; }
 
     /** The "cloud" block: accounts, users without account, cloud setups, microphone files. */
@@ -128,6 +141,7 @@ private:
 
     juce::String name;
     juce::var adapterSettings;
+    std::optional<SimFirmwareFault> adapterFirmwareFault;
     juce::var powerMateSettings;
     CloudScenario cloud;
     std::vector<Device> devices;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace sim
 {
@@ -53,7 +54,17 @@ SimAdapter::SimAdapter (const juce::String& modelText) : SimNode (defaultUniqueI
         std::lock_guard<std::mutex> guard (lock);
         restartPending = true;
     };
+    firmware.onPowerLost = [this]
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        powerLost = true;
+    };
     setModelText (modelText);
+}
+
+bool SimAdapter::comesBackAfterRestart() const
+{
+    return firmware.getRestartFault() != SimFirmwareFault::Kind::neverBack;
 }
 
 bool SimAdapter::restartWithFlashedFirmware()
@@ -63,20 +74,27 @@ bool SimAdapter::restartWithFlashedFirmware()
     {
         std::lock_guard<std::mutex> guard (lock);
 
-        if (!restartPending)
+        if (std::exchange (powerLost, false))
+        {
+            restartPending = false;
+            flashedTag.reset();
+            return true;
+        }
+
+        if (!std::exchange (restartPending, false))
             return false;
 
-        restartPending = false;
         std::swap (tag, flashedTag);
 
+        // A failed flashing or a scripted restart fault: it restarts, and does not run the image.
+        if (!tag.has_value() || firmware.getRestartFault() != SimFirmwareFault::Kind::none)
+            return true;
+
         // "1.2.3.4444": the build is the software version number, the rest the micro version.
-        if (tag.has_value())
-        {
-            auto parts = juce::StringArray::fromTokens (tag->version, ".", "");
-            softwareVersion = tag->build();
-            parts.removeRange (parts.size() - 1, 1);
-            microVersion = parts.joinIntoString (".");
-        }
+        auto parts = juce::StringArray::fromTokens (tag->version, ".", "");
+        softwareVersion = tag->build();
+        parts.removeRange (parts.size() - 1, 1);
+        microVersion = parts.joinIntoString (".");
     }
 
     rebuildTexts();

@@ -83,10 +83,15 @@ public:
     /** The firmware upload (touched by the network under its lock; tests read it between requests). */
     SimFirmwareReceiver& getFirmwareReceiver() { return firmware; }
 
-    /** True once after an upload was taken: the adapter restarts now, running the image's version
-        (its old one when the flashing failed); the network then takes its HID device away for a
-        while. */
+    /** True once after an upload was taken (flashed or not), or after the power loss of a
+        scripted fault: the adapter restarts now (the network then takes its HID device away for a
+        while), running the image's version (its old one when the flashing failed or after a
+        scripted old build; after a power loss the cut-short upload leaves it in recovery mode
+        when the network unplugs it). */
     bool restartWithFlashedFirmware();
+
+    /** False after an image whose scripted fault keeps the adapter from ever coming back. */
+    bool comesBackAfterRestart() const;
 
     /** The adapter lost power or its USB link: an upload under way is cut short and it comes
         back in recovery mode (build 0). */
@@ -199,6 +204,7 @@ private:
     SimFirmwareReceiver firmware{firmwareModel};
     std::optional<SimFirmwareImages::Tag> flashedTag;
     bool restartPending = false; // after an upload, flashed or not
+    bool powerLost = false;      // a scripted power loss: the adapter restarts at the next report
     SimMicrophone microphone;
     std::deque<Bytes> pingEvents;
     std::optional<RemoteMicrophone> remoteMicrophone;

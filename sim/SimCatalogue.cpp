@@ -2,6 +2,8 @@
 
 #include "sim/SimDeviceFactory.h"
 
+#include "devices/DeviceModelTables.h"
+#include "devices/ModelFactory.h"
 #include "devices/results/ResultJson.h"
 
 namespace sim
@@ -9,6 +11,32 @@ namespace sim
 namespace
 {
 constexpr int statusBytes = 8; // status bytes 0 to 7
+
+/** What the program decides from a model number it makes a class for: the class it makes, the generation
+    of the updater it runs (and of the identification and ping records that go with it) and the
+    optional gain. An entry may repeat a fact; one that says otherwise is refused. */
+juce::Result takeProgramFacts (const juce::String& model, const juce::var& entry, SimDeviceIdentity& identity)
+{
+    identity.modelClass = ModelFactory::classNameForModelNumber (model);
+    const bool secondGeneration =
+        ModelFactory::traitsOf (identity.modelClass).firmware == ModelTraits::Firmware::secondGeneration;
+    identity.generation = secondGeneration ? 2 : 1;
+    identity.optionalGain = DeviceModelTables::hasOptionalGain (model);
+
+    const std::pair<const char*, juce::var> facts[] = {
+        {"class", identity.modelClass}, {"generation", identity.generation}, {"optionalGain", identity.optionalGain}};
+
+    for (const auto& [key, value] : facts)
+        if (entry.hasProperty (key) && entry.getProperty (key, {}).toString() != value.toString())
+            return juce::Result::fail ("model " + model + ": \"" + key + "\" is " + value.toString() +
+                                       " in the program's model tables, not " + entry.getProperty (key, {}).toString());
+
+    if ((identity.storedSwitch.mask != 0) != DeviceModelTables::hasStoredSwitch (model))
+        return juce::Result::fail ("model " + model + ": the program's model tables say it has " +
+                                   (identity.storedSwitch.mask != 0 ? "no" : "a") + " stored-settings switch");
+
+    return juce::Result::ok();
+}
 } // namespace
 
 juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::var& entry, SimDeviceIdentity& identity)
@@ -18,7 +46,6 @@ juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::
 
     identity.model = model;
     identity.type = entry.getProperty ("type", "").toString();
-    identity.generation = static_cast<int> (entry.getProperty ("generation", 0));
     identity.nodeInfoText = entry.getProperty ("nodeInfo", "").toString();
     identity.versionsText = entry.getProperty ("versions", "").toString();
     identity.personality = entry.getProperty ("personality", "").toString();
@@ -26,9 +53,11 @@ juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::
     identity.notches = static_cast<int> (entry.getProperty ("notches", 0));
     identity.revised = static_cast<bool> (entry.getProperty ("revised", false));
     identity.inputs = static_cast<int> (entry.getProperty ("inputs", 0));
-    identity.optionalGain = static_cast<bool> (entry.getProperty ("optionalGain", false));
     identity.barcode = entry.getProperty ("barcode", "").toString();
-    identity.modelClass = entry.getProperty ("class", "").toString();
+    identity.lowCutHz = ResultJson::numberOf (entry.getProperty ("lowCutHz", 0.0));
+
+    if (!(identity.lowCutHz >= 0.0 && identity.lowCutHz < 1000.0))
+        return juce::Result::fail ("model " + model + ": \"lowCutHz\" must be a frequency below 1000 Hz");
 
     if (!SimDeviceFactory::isKnownPersonality (identity.personality))
         return juce::Result::fail ("model " + model + ": unknown personality \"" + identity.personality + "\"");
@@ -46,6 +75,13 @@ juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::
         identity.storedSwitch = {byte, static_cast<uint8_t> (mask)};
     }
 
+    if (ModelFactory::classNameForModelNumber (model) != ModelFactory::unknownClassName)
+        return takeProgramFacts (model, entry, identity);
+
+    // A model the program makes no class for: the entry says what it is.
+    identity.generation = static_cast<int> (entry.getProperty ("generation", 0));
+    identity.optionalGain = static_cast<bool> (entry.getProperty ("optionalGain", false));
+    identity.modelClass = entry.getProperty ("class", "").toString();
     return juce::Result::ok();
 }
 

@@ -28,9 +28,54 @@ SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int ad
     else if (identity.generation == 1)
     {
         flash = std::make_unique<SimGen1Flash> (identity.model);
-        flash->onRestart = [this] { setAddress (0); };
+        flash->onRestart = [this]
+        {
+            setAddress (0);
+            gone = gone || flash->isGoneAfterRestart();
+        };
         flash->onBooted = [this] (const SimFirmwareImages::Tag& tag) { takeVersionsOf (tag); };
+        flash->onPowerLost = [this] { powerCycle (false); };
     }
+}
+
+void SimDevice::measureReadings()
+{
+    readings.emplace (getUniqueId());
+}
+
+SimDeviceReadings::Playing SimDevice::whatItPlays() const
+{
+    SimDeviceReadings::Playing playing;
+    playing.masterDb = masterGainReceived ? RequestDecoder::gainFieldToDb (masterGain) : 0.0;
+    playing.levelDb = getValue ("level", "levelDb", 0.0);
+    playing.silenced = standby || static_cast<bool> (signalState.getWithDefault ("muteAll", false));
+    return playing;
+}
+
+Bytes SimDevice::statusRecords()
+{
+    std::map<uint8_t, int> measured;
+
+    if (readings.has_value())
+    {
+        const auto now = readings->next (whatItPlays());
+        measured = {{SimDeviceStatus::recordTemperature, now.temperature},
+                    {SimDeviceStatus::recordInputLevel, now.inputDb}};
+
+        for (const auto record : SimDeviceStatus::recordOutputLevels)
+            measured[record] = now.outputDb;
+    }
+
+    return status.takePingRecords (measured);
+}
+
+void SimDevice::scriptFirmwareFault (const SimFirmwareFault& fault)
+{
+    if (firmware != nullptr)
+        firmware->script (fault);
+
+    if (flash != nullptr)
+        flash->script (fault);
 }
 
 void SimDevice::takeVersionsOf (const SimFirmwareImages::Tag& tag)
@@ -50,7 +95,10 @@ void SimDevice::takeVersionsOf (const SimFirmwareImages::Tag& tag)
 
 void SimDevice::restartWithFlashedFirmware()
 {
-    if (flashedTag.has_value())
+    const auto restartFault = firmware->getRestartFault();
+
+    // A failed flashing (no tag) or a scripted old build keeps its versions.
+    if (flashedTag.has_value() && restartFault == SimFirmwareFault::Kind::none)
     {
         auto fields = juce::StringArray::fromTokens (getVersionsText(), ";", "");
 
@@ -62,6 +110,10 @@ void SimDevice::restartWithFlashedFirmware()
         identity.versionsText = getVersionsText();
     }
 
+    // One that never comes back leaves the bus.
+    if (restartFault == SimFirmwareFault::Kind::neverBack)
+        gone = true;
+
     flashedTag.reset();
     restartPending = false;
     setAddress (0);
@@ -70,6 +122,20 @@ void SimDevice::restartWithFlashedFirmware()
 uint8_t SimDevice::replyAddress() const
 {
     return hasAddress() ? static_cast<uint8_t> (getAddress()) : unaddressed;
+}
+
+void SimDevice::enterGen1RecoveryMode()
+{
+    // No working program: the node's handler reports the micro and DSP versions 0000.
+    auto fields = juce::StringArray::fromTokens (getNodeInfoText(), " ", "");
+
+    if (fields.size() >= 5)
+    {
+        fields.set (3, "0000");
+        fields.set (4, "0000");
+        setNodeInfoText (fields.joinIntoString (" "));
+        identity.nodeInfoText = getNodeInfoText();
+    }
 }
 
 void SimDevice::enterRecoveryMode()
@@ -368,6 +434,9 @@ void SimDevice::powerCycle (bool keepAddress)
 {
     if (firmware != nullptr && firmware->interrupt())
         enterRecoveryMode();
+
+    if (flash != nullptr && flash->interrupt())
+        enterGen1RecoveryMode();
 
     parameters.restoreStored();
     signalMode = -1;

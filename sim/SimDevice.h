@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/RequestDecoder.h"
+#include "sim/SimDeviceReadings.h"
 #include "sim/SimDeviceStatus.h"
 #include "sim/SimFirmwareReceiver.h"
 #include "sim/SimGen1Flash.h"
@@ -30,6 +31,7 @@ struct SimDeviceIdentity
     bool optionalGain = false;    // the model offers the optional gain
     juce::String barcode;         // the unit's name text (opcode 0x19); empty: model and unique id
     juce::String modelClass;      // the device model class the application makes for it ("TwowayGen2" ...)
+    double lowCutHz = 0.0;        // a loudspeaker's low cut-off (0: the one of its type, SimLoudspeakerInRoom)
 };
 
 /** A device of the simulated network. It starts without an address (unless the scenario gives
@@ -109,6 +111,16 @@ public:
     SimDeviceStatus& getStatus() { return status; }
     const SimDeviceStatus& getStatus() const { return status; }
 
+    /** From now on the device measures its input and output levels and its temperature and
+        reports them in its status records (SimDeviceReadings), as far as they are not scripted
+        (SimDeviceStatus::setLevelRecord). Off by default, so that a test sees only what it set;
+        every device of a scenario measures. */
+    void measureReadings();
+
+    /** What the device's readings are taken from: the master level it heard, its own level, and
+        whether it is silenced (signal state mute-all, or standby). */
+    SimDeviceReadings::Playing whatItPlays() const;
+
     /** The DSP software version number the device reports: the fourth part of the micro version in
         its versions text ("MCU-1.4.0.1675") and the last field of its node information. */
     void setDspSoftwareVersion (int versionNumber);
@@ -167,8 +179,14 @@ public:
 
     /** The flash of a first-generation device and its update requests (nullptr for the second
         generation). Booted after an update, the node reports the micro and DSP versions of the
-        flashed image's tag in its node info. */
+        flashed image's tag in its node info. Switched off and on while its program was being
+        written, it comes back without address reporting the versions 0000, so the update is
+        offered again. */
     SimGen1Flash* getFlash() { return flash.get(); }
+
+    /** A fault of the device's next firmware updates (of either generation), as a scenario's
+        "firmwareFault" scripts it. */
+    void scriptFirmwareFault (const SimFirmwareFault& fault);
 
 protected:
     SimAnswer answer (const SimRequest& request) override;
@@ -182,6 +200,9 @@ protected:
 
     /** What this device appends to its ping reply (status records); nothing for a bare device. */
     virtual Bytes pingData() { return {}; }
+
+    /** The status records of the next ping reply, the measured readings among them. */
+    Bytes statusRecords();
 
     /** Takes a signal state or an indication. */
     void takeTransient (const DecodedRequest& decoded);
@@ -198,9 +219,11 @@ private:
 
     void restartWithFlashedFirmware();
     void enterRecoveryMode();
+    void enterGen1RecoveryMode();
     void takeVersionsOf (const SimFirmwareImages::Tag& tag);
 
     SimDeviceIdentity identity;
+    std::optional<SimDeviceReadings> readings;
     std::unique_ptr<SimFirmwareReceiver> firmware;
     std::unique_ptr<SimGen1Flash> flash;
     std::optional<SimFirmwareImages::Tag> flashedTag; // restarts with it at the next request

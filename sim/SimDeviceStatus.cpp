@@ -29,7 +29,7 @@ void SimDeviceStatus::queueRecords (const Bytes& records)
     queued.insert (queued.end(), records.begin(), records.end());
 }
 
-Bytes SimDeviceStatus::takePingRecords()
+Bytes SimDeviceStatus::takePingRecords (const std::map<uint8_t, int>& measured)
 {
     Bytes records;
 
@@ -43,10 +43,16 @@ Bytes SimDeviceStatus::takePingRecords()
     if (protection)
         records.push_back (recordProtectionOn);
 
-    for (const auto& level : levels)
+    auto reported = levels;
+    reported.insert (measured.begin(), measured.end()); // a scripted record stays as it is
+
+    for (const auto& level : reported)
     {
+        if (level.first < recordFirstLevel || level.first > recordLastLevel)
+            continue;
+
         records.push_back (level.first);
-        records.push_back (static_cast<uint8_t> (level.second));
+        records.push_back (static_cast<uint8_t> (std::clamp (level.second, -128, 127)));
     }
 
     if (statusWord.has_value())

@@ -30,6 +30,9 @@ public:
     static constexpr uint8_t recordClipOff = 0x03;
     static constexpr uint8_t recordProtectionOn = 0x04;
     static constexpr uint8_t recordFirstLevel = 0x41;
+    static constexpr uint8_t recordTemperature = 0x41; // degrees Celsius
+    static constexpr uint8_t recordInputLevel = 0x42;  // dBFS
+    static constexpr uint8_t recordOutputLevels[] = {0x43, 0x44, 0x45};
     static constexpr uint8_t recordLastLevel = 0x46;
     static constexpr uint8_t recordStatusWord = 0x47;
 
@@ -48,8 +51,10 @@ public:
     /** Raw bytes appended to the next ping reply only. */
     void queueRecords (const Bytes& records);
 
-    /** The records of the next ping reply; takes the one-shot parts. */
-    Bytes takePingRecords();
+    /** The records of the next ping reply; takes the one-shot parts. `measured` are the values
+        of records 0x41 to 0x46 that the device measures itself (SimDeviceReadings); a record set
+        with setLevelRecord wins over its measured value. */
+    Bytes takePingRecords (const std::map<uint8_t, int>& measured = {});
 
     /** The status bytes 0 to 7 (the scripted bytes, with the stored-switch bit while it is on). */
     std::array<uint8_t, 8> getStatusBytes() const;

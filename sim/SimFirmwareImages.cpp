@@ -213,6 +213,32 @@ juce::String outdatedVersionsText (const juce::String& versionsText)
     return versionsText;
 }
 
+juce::String outdatedNodeInfoText (const juce::String& nodeInfoText)
+{
+    constexpr int release = 100; // "0300" is one release after "0200"
+    auto fields = juce::StringArray::fromTokens (nodeInfoText, " ", "");
+
+    for (const auto& row : FirmwareImageTables::gen1Rows())
+    {
+        const auto rowFields = juce::StringArray::fromTokens (row.text, " ", "");
+
+        if (fields.size() < 5 || rowFields[0] != fields[0])
+            continue;
+
+        // The first image's versions ("0300.0300"); the DSP variant "0" names it on every row.
+        const auto imageVersions = juce::StringArray::fromTokens (tagOfGen1Name (row.images.front()).version, ".", "");
+        fields.set (1, rowFields[1]);
+        fields.set (2, rowFields[2]);
+
+        for (int i = 0; i < 2; ++i)
+            fields.set (3 + i, juce::String (imageVersions[i].getIntValue() - release).paddedLeft ('0', 4));
+
+        return fields.joinIntoString (" ");
+    }
+
+    return nodeInfoText;
+}
+
 std::shared_ptr<FirmwareImageSet> makeAll (size_t gen2PayloadBytes)
 {
     auto set = std::make_shared<FirmwareImageSet>();

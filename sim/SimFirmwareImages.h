@@ -48,6 +48,11 @@ juce::String makeHexText (const Tag& tag, uint32_t seed);
     the build one lower. A model without an image keeps its text. */
 juce::String outdatedVersionsText (const juce::String& versionsText);
 
+/** A first-generation node-information text ("Q302A 2 0003 0105 0212") made older than the image
+    for its model: the hardware its table row names and micro and DSP versions one release before
+    the image's ("Q302A 2 0008 0200 0200"). A model without a row keeps its text. */
+juce::String outdatedNodeInfoText (const juce::String& nodeInfoText);
+
 /** Every image of both tables. */
 std::shared_ptr<FirmwareImageSet> makeAll (size_t gen2PayloadBytes = defaultGen2Payload);
 

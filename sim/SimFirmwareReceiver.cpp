@@ -35,6 +35,17 @@ SimAnswer SimFirmwareReceiver::refuse (const juce::String& why)
     return answer;
 }
 
+void SimFirmwareReceiver::script (const SimFirmwareFault& fault)
+{
+    using Kind = SimFirmwareFault::Kind;
+    refuseAt = fault.chunkOf (Kind::refusedChunk);
+    dropAt = fault.chunkOf (Kind::lostAcknowledgement);
+    powerLostAt = fault.chunkOf (Kind::powerLost);
+    silentFrom = 0;
+    wrongSum = false;
+    restartFault = fault.strikesChunk() ? Kind::none : fault.kind;
+}
+
 bool SimFirmwareReceiver::interrupt()
 {
     const bool wasReceiving = state == State::receiving;

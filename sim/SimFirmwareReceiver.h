@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimFirmwareFault.h"
 #include "sim/SimFirmwareImages.h"
 #include "sim/SimNode.h"
 
@@ -20,7 +21,8 @@ namespace sim
 
     Fault knobs: refuse (NAK) data request k, or answer it not at all; fall silent from data
     request k on (the node hangs until it is switched off and on); lose power at data request k
-    (onPowerLost); a wrong sum check; a flashing that fails after the whole image was taken. */
+    (onPowerLost); a wrong sum check; a flashing that fails after the whole image was taken; or a
+    scripted SimFirmwareFault. */
 class SimFirmwareReceiver
 {
 public:
@@ -81,6 +83,14 @@ public:
         its old firmware (onFlashFailed). */
     void failFlashing (bool fail) { flashingFails = fail; }
 
+    /** A scripted fault (SimFirmwareFault), in place of the knobs above: a refused chunk, a lost
+        acknowledge, a power loss at a chunk, or how the node restarts after a whole image. */
+    void script (const SimFirmwareFault& fault);
+
+    /** How the node restarts after an image that checked out: SimFirmwareFault::Kind::oldBuild
+        (with its old firmware), neverBack (not at all), or none (with the image's build). */
+    SimFirmwareFault::Kind getRestartFault() const { return restartFault; }
+
 private:
     SimAnswer refuse (const juce::String& why);
 
@@ -91,6 +101,7 @@ private:
     int dataRequests = 0, flashCount = 0;
     int refuseAt = 0, dropAt = 0, silentFrom = 0, powerLostAt = 0;
     bool wrongSum = false, hung = false, flashingFails = false;
+    SimFirmwareFault::Kind restartFault = SimFirmwareFault::Kind::none;
     juce::String lastRefusal;
 };
 } // namespace sim

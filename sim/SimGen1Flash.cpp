@@ -46,9 +46,18 @@ uint32_t SimGen1Flash::addressOf (const SimRequest& r, size_t first)
            (static_cast<uint32_t> (r.payloadByte (first + 1)) << 8) | r.payloadByte (first + 2);
 }
 
+bool SimGen1Flash::interrupt()
+{
+    const bool wasProgramming = programming;
+    programming = false;
+    running.reset();
+    return wasProgramming;
+}
+
 SimAnswer SimGen1Flash::erase (const SimRequest& r)
 {
     const auto address = addressOf (r, 1) & ~(sectorBytes - 1);
+    programming = true;
 
     if (address + sectorBytes > flashSize)
         return SimAnswer::acknowledge ("eraseFlashSector"); // beyond the chip: nothing to erase
@@ -60,8 +69,29 @@ SimAnswer SimGen1Flash::erase (const SimRequest& r)
 
 SimAnswer SimGen1Flash::write (const SimRequest& r)
 {
+    using Kind = SimFirmwareFault::Kind;
     const auto address = addressOf (r, 1);
     const auto count = r.payload.size() - 4;
+    programming = true;
+    ++writeRequests;
+
+    if (writeRequests == scripted.chunkOf (Kind::powerLost))
+    {
+        if (onPowerLost != nullptr)
+            onPowerLost();
+
+        return SimAnswer::silent ("writeFlashBlock (power lost)");
+    }
+
+    if (writeRequests == scripted.chunkOf (Kind::refusedChunk))
+    {
+        auto refused = SimAnswer::acknowledge ("writeFlashBlock (refused write " + juce::String (writeRequests) + ")");
+        refused.ack = 0x00;
+        return refused;
+    }
+
+    if (writeRequests == scripted.chunkOf (Kind::lostAcknowledgement))
+        return SimAnswer::silent ("writeFlashBlock (answer lost)");
 
     if (address + count > flashSize)
         return SimAnswer::acknowledge ("writeFlashBlock"); // beyond the chip: nothing is kept
@@ -106,8 +136,12 @@ SimAnswer SimGen1Flash::startApplication()
 SimAnswer SimGen1Flash::boot()
 {
     ++boots;
+    programming = false;
 
-    if (running.has_value() && onBooted != nullptr && !bootsPrevious)
+    // A boot that keeps the previous program, or a scripted old build: the node boots the program
+    // it ran before.
+    if (running.has_value() && onBooted != nullptr && !bootsPrevious &&
+        scripted.kind != SimFirmwareFault::Kind::oldBuild)
         onBooted (*running);
 
     running.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/SimFirmwareFault.h"
 #include "sim/SimFirmwareImages.h"
 #include "sim/SimNode.h"
 
@@ -22,7 +23,10 @@ namespace sim
     Requests beyond the 64 KB are acknowledged and change nothing (a read gives erased bytes).
 
     Fault knobs: a read-back at one address gives a wrong first byte; a boot that keeps the previous
-    program. */
+    program; a scripted SimFirmwareFault, whose chunks are the write requests (a refused or
+    unanswered write, a power loss at a write: onPowerLost), or how the node comes back from the
+    restart: not at all (onRestart, then it stays off the bus: isGoneAfterRestart) or with its old
+    program (the boot reports nothing new). */
 class SimGen1Flash
 {
 public:
@@ -46,6 +50,18 @@ public:
 
     /** The node booted with the program of this tag. */
     std::function<void (const SimFirmwareImages::Tag&)> onBooted;
+
+    /** The node loses power at the write request of a scripted powerLost fault. */
+    std::function<void()> onPowerLost;
+
+    /** Ends an update that was under way (the node was switched off): true when the program area
+        had been erased or written since the last boot, so that the node has no working program. */
+    bool interrupt();
+
+    void script (const SimFirmwareFault& fault) { scripted = fault; }
+
+    /** After its restart into the new program the node stays off the bus (a scripted neverBack). */
+    bool isGoneAfterRestart() const { return scripted.kind == SimFirmwareFault::Kind::neverBack; }
 
     const Bytes& getMemory() const { return memory; }
     Bytes getStoredSettings() const;
@@ -77,5 +93,8 @@ private:
     int erases = 0, writes = 0, reads = 0, boots = 0;
     uint32_t corruptAt = 0;
     bool bootsPrevious = false;
+    int writeRequests = 0;    // every write request, counted for the scripted fault
+    bool programming = false; // erased or written since the last boot
+    SimFirmwareFault scripted;
 };
 } // namespace sim

@@ -31,7 +31,7 @@ protected:
     bool accepts (const DecodedRequest& decoded) const override;
     Bytes answerRead (const DecodedRequest& decoded) override;
     bool isStoreRequest (const juce::String& name) const override { return name == "storeSettings"; }
-    Bytes pingData() override { return status.takePingRecords(); }
+    Bytes pingData() override { return statusRecords(); }
 
 private:
     bool acceptsFilter (const DecodedRequest& decoded) const;

@@ -21,6 +21,6 @@ protected:
     bool accepts (const DecodedRequest& decoded) const override;
     Bytes answerRead (const DecodedRequest&) override { return nameTextReply(); }
     bool isStoreRequest (const juce::String& name) const override { return name == "storeSettings"; }
-    Bytes pingData() override { return status.takePingRecords(); }
+    Bytes pingData() override { return statusRecords(); }
 };
 } // namespace sim

@@ -36,6 +36,12 @@ void SimMicrophone::setSilence()
     waveform = Waveform::silence;
 }
 
+void SimMicrophone::setRoomSound (double levelDb)
+{
+    waveform = Waveform::roomSound;
+    amplitude = amplitudeOf (levelDb);
+}
+
 void SimMicrophone::setCustomSamples (std::vector<int16_t> samples)
 {
     waveform = Waveform::custom;
@@ -50,27 +56,34 @@ void SimMicrophone::clearFaults()
     refuseCapture = false;
 }
 
-int16_t SimMicrophone::sampleAt (int index) const
+double SimMicrophone::valueAt (int index, const std::vector<float>* sound) const
 {
     switch (waveform)
     {
     case Waveform::sine:
-    {
-        const double phase = 2.0 * juce::MathConstants<double>::pi * frequencyHz * index / sampleRate;
-        const double value = std::round (amplitude * std::sin (phase));
-        return static_cast<int16_t> (std::clamp (value, -32768.0, 32767.0));
-    }
+        return std::round (amplitude *
+                           std::sin (2.0 * juce::MathConstants<double>::pi * frequencyHz * index / sampleRate));
 
     case Waveform::custom:
         return index >= 0 && static_cast<size_t> (index) < customSamples.size()
                    ? customSamples[static_cast<size_t> (index)]
-                   : int16_t{0};
+                   : 0.0;
+
+    case Waveform::roomSound:
+        return sound != nullptr && index >= 0 && static_cast<size_t> (index) < sound->size()
+                   ? amplitude * (*sound)[static_cast<size_t> (index)]
+                   : 0.0;
 
     case Waveform::silence:
         break;
     }
 
-    return 0;
+    return 0.0;
+}
+
+int16_t SimMicrophone::sampleAt (int index) const
+{
+    return toSample (valueAt (index, nullptr));
 }
 
 const SimMicrophone::RoomResponse* SimMicrophone::findRoomResponse (uint32_t uniqueId) const
@@ -79,18 +92,19 @@ const SimMicrophone::RoomResponse* SimMicrophone::findRoomResponse (uint32_t uni
     return found != roomResponses.end() ? &found->second : nullptr;
 }
 
-int16_t SimMicrophone::sampleAt (int index, const RoomResponse* response) const
+int16_t SimMicrophone::sampleAt (int index, const RoomResponse* response, const std::vector<float>* sound) const
 {
     if (response == nullptr)
-        return sampleAt (index);
+        return toSample (valueAt (index, sound));
 
     const auto delaySamples = static_cast<int> (std::lround (response->delayMs * sampleRate / 1000.0));
 
     if (index < delaySamples)
         return 0;
 
-    const double value = sampleAt (index - delaySamples) * std::pow (10.0, response->levelDb / 20.0);
-    return static_cast<int16_t> (std::clamp (std::round (value), -32768.0, 32767.0));
+    // The waveform as the microphone took it (a sample), then carried through the room.
+    const double value = toSample (valueAt (index - delaySamples, sound)) * std::pow (10.0, response->levelDb / 20.0);
+    return toSample (value);
 }
 
 std::vector<SimMicrophone::RoomResponse> SimMicrophone::findPlayingDrivers (uint32_t uniqueId, uint8_t muteFlags) const
@@ -106,15 +120,16 @@ std::vector<SimMicrophone::RoomResponse> SimMicrophone::findPlayingDrivers (uint
     return playing;
 }
 
-int16_t SimMicrophone::sumAt (int index, const std::vector<RoomResponse>& responses) const
+int16_t SimMicrophone::sumAt (int index, const std::vector<RoomResponse>& responses,
+                              const std::vector<float>* sound) const
 {
     if (responses.empty())
-        return sampleAt (index);
+        return sampleAt (index, nullptr, sound);
 
     double sum = 0.0;
 
     for (const auto& response : responses)
-        sum += sampleAt (index, &response);
+        sum += sampleAt (index, &response, sound);
 
     return static_cast<int16_t> (std::clamp (sum, -32768.0, 32767.0));
 }
@@ -153,9 +168,11 @@ std::vector<SimWire::Report> SimMicrophone::makeStream (const RoomResponse* resp
     return makeStream (response != nullptr ? std::vector<RoomResponse>{*response} : std::vector<RoomResponse>{});
 }
 
-std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomResponse>& responses) const
+std::vector<SimWire::Report> SimMicrophone::makeStream (const std::vector<RoomResponse>& responses,
+                                                        const std::vector<float>* sound) const
 {
-    return makeStream (sampleReports, [this, &responses] (int index) { return sumAt (index, responses); });
+    return makeStream (sampleReports,
+                       [this, &responses, sound] (int index) { return sumAt (index, responses, sound); });
 }
 
 std::vector<SimWire::Report> SimMicrophone::makeStream (const ScriptedCapture& capture) const

@@ -20,6 +20,11 @@ namespace sim
     A device may have a room response: while it plays, the microphone records the waveform
     delayed and scaled by it, so that the recordings of the devices differ.
 
+    In place of one waveform for every device, the microphone can hear each device as a
+    loudspeaker in the listening room (setRoomSound): what it records of a device is the device's
+    own sound (SimLoudspeakerInRoom's impulse response, handed to makeStream), delayed and scaled
+    by the device's room response, as a measurement finds it.
+
     A device may also have a script of captures, one per measurement attempt in order: each gives
     the recording's peak and average level, its length and whether the capture request is
     acknowledged. Once a device's script is used up its captures follow the settings above. */
@@ -39,6 +44,11 @@ public:
 
     void setSine (double levelDb, double frequencyHz);
     void setSilence();
+
+    /** Each device heard as a loudspeaker in the room: its sound (of unit energy) at this level,
+        about the level of its loudest sample for a monitor. */
+    void setRoomSound (double levelDb);
+    bool hearsRoomSound() const { return waveform == Waveform::roomSound; }
 
     /** These samples from the start of the capture, silence after them. */
     void setCustomSamples (std::vector<int16_t> samples);
@@ -102,16 +112,18 @@ public:
     /** Sample n of the recording. */
     int16_t sampleAt (int index) const;
 
-    /** Sample n of the recording of a device heard through the response (none: as sampleAt). */
-    int16_t sampleAt (int index, const RoomResponse* response) const;
+    /** Sample n of the recording of a device heard through the response (none: as sampleAt),
+        playing this sound in the room (setRoomSound; none: silence). */
+    int16_t sampleAt (int index, const RoomResponse* response, const std::vector<float>* sound = nullptr) const;
 
     /** The sample reports and the end report, in the order the adapter streams them; the samples
         those of a device heard through the response, when one is given. */
     std::vector<SimWire::Report> makeStream (const RoomResponse* response = nullptr) const;
 
     /** The stream of several drivers heard at once: the sum of each one's recording (none: as
-        makeStream without a response). */
-    std::vector<SimWire::Report> makeStream (const std::vector<RoomResponse>& responses) const;
+        makeStream without a response), of a device playing this sound in the room. */
+    std::vector<SimWire::Report> makeStream (const std::vector<RoomResponse>& responses,
+                                             const std::vector<float>* sound = nullptr) const;
 
     /** The sample reports and the end report of a scripted capture (the capture faults apply). */
     std::vector<SimWire::Report> makeStream (const ScriptedCapture& capture) const;
@@ -127,8 +139,12 @@ private:
     {
         silence,
         sine,
-        custom
+        custom,
+        roomSound
     };
+
+    /** Sample n of the waveform before it is made a sample. */
+    double valueAt (int index, const std::vector<float>* sound) const;
 
     Waveform waveform = Waveform::sine;
     double amplitude = 32767.0 * 0.1; // -20 dBFS
@@ -144,7 +160,7 @@ private:
 
     std::map<uint32_t, std::deque<ScriptedCapture>> scripts;
 
-    int16_t sumAt (int index, const std::vector<RoomResponse>& responses) const;
+    int16_t sumAt (int index, const std::vector<RoomResponse>& responses, const std::vector<float>* sound) const;
 
     template <typename SampleOf> std::vector<SimWire::Report> makeStream (int reports, SampleOf&& sampleOf) const;
 };

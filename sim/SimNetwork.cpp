@@ -1,6 +1,7 @@
 #include "sim/SimNetwork.h"
 
 #include "sim/SimFirmwareImages.h"
+#include "sim/SimLoudspeakerInRoom.h"
 
 #include "network/kvnUSB.h"
 
@@ -438,7 +439,7 @@ int SimNetwork::writeReport (const uint8_t* report, size_t length, int handleGen
     {
         // The adapter boots its new firmware: its HID device goes away for a while.
         unplugLocked();
-        adapterBackAfterSearches = adapterRestartSearches;
+        adapterBackAfterSearches = adapter.comesBackAfterRestart() ? adapterRestartSearches : 0;
         return -1;
     }
 
@@ -620,6 +621,7 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
     // playing.
     std::vector<SimMicrophone::RoomResponse> responses;
     std::optional<SimMicrophone::ScriptedCapture> scripted;
+    std::vector<float> sound; // the device as a loudspeaker in the room, when the microphone hears that
 
     for (const auto& device : devices)
         if (device->getAddress() == request.address)
@@ -631,6 +633,10 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
                     responses = {*response};
 
             scripted = microphone.takeScriptedCapture (device->getUniqueId());
+
+            if (microphone.hearsRoomSound())
+                sound = SimLoudspeakerInRoom::playing (*device, request)
+                            .impulseResponse (microphone.getSampleReportCount() * SimMicrophone::samplesPerReport);
         }
 
     const bool refused = microphone.refusesCapture() || (scripted.has_value() && !scripted->acknowledged);
@@ -641,7 +647,7 @@ void SimNetwork::startCapture (const SimRequest& request, Delivery& firstReply)
     queueReply (std::move (*firstReply.reply), firstReply.fault);
 
     for (const auto& report :
-         scripted.has_value() ? microphone.makeStream (*scripted) : microphone.makeStream (responses))
+         scripted.has_value() ? microphone.makeStream (*scripted) : microphone.makeStream (responses, &sound))
         inputQueue.push_back (report);
 }
 

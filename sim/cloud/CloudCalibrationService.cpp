@@ -193,13 +193,32 @@ void CloudCalibrationService::setSessionFormat (const juce::String& format)
 void CloudCalibrationService::scriptReply (const juce::String& script, const std::string& body, int times)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    scripted[script] = {false, body, times};
+    scripted[script] = {false, false, body, times};
 }
 
 void CloudCalibrationService::hangUp (const juce::String& script, int times)
 {
     const std::lock_guard<std::mutex> guard (lock);
-    scripted[script] = {true, {}, times};
+    scripted[script] = {true, false, {}, times};
+}
+
+void CloudCalibrationService::fallSilent (const juce::String& script, int times)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    scripted[script] = {true, true, {}, times};
+}
+
+CloudCalibrationService::Answer CloudCalibrationService::silenceUntilStopped (std::unique_lock<std::mutex>& guard)
+{
+    constexpr int lookEveryMs = 1000;
+
+    while (waitUnlessStopped (guard, lookEveryMs))
+    {
+    }
+
+    Answer answer;
+    answer.hangUp = true;
+    return answer;
 }
 
 void CloudCalibrationService::setRunScript (RunScript script)
@@ -244,6 +263,9 @@ CloudCalibrationService::Answer CloudCalibrationService::answer (const juce::Str
     {
         if (found->second.remaining > 0)
             --found->second.remaining;
+
+        if (found->second.silent)
+            return silenceUntilStopped (guard);
 
         Answer answer;
         answer.hangUp = found->second.hangUp;
@@ -371,6 +393,9 @@ CloudCalibrationService::Answer CloudCalibrationService::runCalibration (Session
     runScript = {};
     session.running = true;
     session.runEnded = false;
+
+    if (script.holdOpen)
+        return silenceUntilStopped (guard);
     const auto policy = session.policy;
     const auto upload = session.upload;
     const auto folder = session.folder;

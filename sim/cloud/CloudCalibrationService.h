@@ -33,10 +33,11 @@ public:
     /** What the stand-in does with the next run request. */
     struct RunScript
     {
-        juce::String endWord; // answered in place of the computed word ("" for the computed one)
-        int delayMs = 0;      // waited before the answer
-        bool hangUp = false;  // no answer: the connection closes once the result is computed
-        int runningPolls = 0; // result polls answered with the running word first
+        juce::String endWord;  // answered in place of the computed word ("" for the computed one)
+        int delayMs = 0;       // waited before the answer
+        bool hangUp = false;   // no answer: the connection closes once the result is computed
+        int runningPolls = 0;  // result polls answered with the running word first
+        bool holdOpen = false; // no answer and no result until the server stops, as a run that never ends
     };
 
     /** One answer: hangUp closes the connection without a reply. */
@@ -66,6 +67,10 @@ public:
     /** The script answers nothing (the connection closes) for its next `times` requests. */
     void hangUp (const juce::String& script, int times = 1);
 
+    /** The script says nothing at all, the connection left open until the server stops, for its
+        next `times` requests (-1: every time): a host gone silent. */
+    void fallSilent (const juce::String& script, int times = -1);
+
     void setRunScript (RunScript script);
 
     /** The answer to a request for the script; called without the server's lock. */
@@ -82,6 +87,7 @@ private:
     struct Scripted
     {
         bool hangUp = false;
+        bool silent = false;
         std::string body;
         int remaining = 0;
     };
@@ -90,6 +96,7 @@ private:
     Answer runCalibration (Session& session, std::unique_lock<std::mutex>& guard);
     Session* sessionOf (const CloudRequestRecord& request);
     bool waitUnlessStopped (std::unique_lock<std::mutex>& guard, int ms);
+    Answer silenceUntilStopped (std::unique_lock<std::mutex>& guard);
 
     mutable std::mutex lock;
     std::condition_variable stopped;

@@ -351,8 +351,11 @@ struct CloudServer::Impl
             response.set_content (notFoundBody, "text/html");
             break;
         case CloudFault::noAnswer:
-            released.wait_for (guard, longestHang, [this] { return stopping; });
+        {
+            const auto round = releaseRound;
+            released.wait_for (guard, longestHang, [this, round] { return stopping || releaseRound != round; });
             break;
+        }
         case CloudFault::stallMidReply:
             // The provider runs once the handler returned, without the lock.
             response.set_content_provider (stalledReplyBytes, textContent,
@@ -366,6 +369,49 @@ struct CloudServer::Impl
                                                released.wait_for (wait, longestHang, [this] { return stopping; });
                                                return false; // the connection ends without the rest
                                            });
+            break;
+        case CloudFault::slowReply:
+            response.set_content_provider (slowReplyBytes, textContent,
+                                           [this] (size_t offset, size_t, httplib::DataSink& sink)
+                                           {
+                                               std::unique_lock<std::mutex> wait (lock);
+
+                                               if (released.wait_for (wait,
+                                                                      std::chrono::milliseconds (slowReplyEveryMs),
+                                                                      [this] { return stopping; }))
+                                                   return false;
+
+                                               wait.unlock();
+                                               const auto size = std::min (trickleBytes, slowReplyBytes - offset);
+                                               return sink.write (std::string (size, 'x').data(), size);
+                                           });
+            break;
+        case CloudFault::unannouncedHugeReply:
+            response.set_chunked_content_provider (textContent,
+                                                   [] (size_t offset, httplib::DataSink& sink)
+                                                   {
+                                                       constexpr size_t piece = 64 * 1024;
+
+                                                       if (offset >= unannouncedReplyBytes)
+                                                           sink.done();
+                                                       else
+                                                           sink.write (std::string (piece, 'x').data(), piece);
+
+                                                       return true;
+                                                   });
+            break;
+        case CloudFault::lateReply:
+        {
+            if (released.wait_for (guard, std::chrono::milliseconds (lateReplyMs), [this] { return stopping; }))
+                break;
+
+            const auto reply = normalAnswer (endpoint, request);
+            response.status = reply.status;
+            response.set_content (reply.body, reply.contentType);
+            break;
+        }
+        case CloudFault::redirectToRoot:
+            response.set_redirect ("/");
             break;
         case CloudFault::trickleReply:
             response.set_content_provider (hugeReplyBytes, textContent,
@@ -578,6 +624,7 @@ struct CloudServer::Impl
     mutable std::mutex lock; // guards everything below
     std::condition_variable released;
     bool stopping = false;
+    int releaseRound = 0; // raised by releaseHeld()
     CloudScenario scenario;
     int nextUserId = firstNewUserId;
     int nextSession = 1;
@@ -760,6 +807,15 @@ void CloudServer::scriptReply (CloudEndpoint endpoint, int status, const std::st
 CloudCalibrationService& CloudServer::calibration()
 {
     return impl->calibration;
+}
+
+void CloudServer::releaseHeld()
+{
+    {
+        const std::lock_guard<std::mutex> guard (impl->lock);
+        ++impl->releaseRound;
+    }
+    impl->released.notify_all();
 }
 
 void CloudServer::clearFaults()

@@ -42,6 +42,10 @@ enum class CloudFault
     noAnswer,             // the connection stays open without an answer until the client gives up or the server stops
     stallMidReply,        // status 200 and the first bytes of a longer reply, then nothing more, as noAnswer
     trickleReply,         // status 200 and a long reply sent a few bytes at a time, until the client gives up
+    slowReply,            // status 200 and a short reply sent a few bytes at a time, never still for long
+    unannouncedHugeReply, // status 200, 2 MB sent in chunks without announcing the length
+    redirectToRoot,       // status 302 to the host root
+    lateReply,            // the normal answer, after lateReplyMs
     notFound,             // status 404 with a body
     status500,            // status 500 with a body
     garbledBody,          // status 200, bytes that are no text, no JSON and no zip
@@ -88,8 +92,12 @@ public:
     static constexpr size_t stalledReplySentBytes = 10; // ... and sends of it
     static constexpr size_t trickleBytes = 64;          // what a trickling reply sends at a time
     static constexpr int trickleEveryMs = 1;            // ... this often
-    static constexpr int everyTime = -1;                // a fault or reply for every following request
-    static constexpr int slotsPerUser = 3;              // setups kept per user; the space is "Full" then
+    static constexpr size_t slowReplyBytes = 2048;      // a slow reply's length
+    static constexpr int slowReplyEveryMs = 20;         // ... a trickle's bytes this often (about 0.6 s)
+    static constexpr size_t unannouncedReplyBytes = 2000000;
+    static constexpr int lateReplyMs = 500;
+    static constexpr int everyTime = -1;   // a fault or reply for every following request
+    static constexpr int slotsPerUser = 3; // setups kept per user; the space is "Full" then
     static constexpr const char* pingReply = "success";
     static constexpr const char* uploadedReply = "FileUploaded";
     static constexpr const char* uploadFailedReply = "UploadFailed";
@@ -130,6 +138,10 @@ public:
 
     /** Back to the scenario's answers. */
     void clearFaults();
+
+    /** Ends the waits of the requests held without an answer so far (noAnswer), whose clients may
+        have gone: their threads are free again. */
+    void releaseHeld();
 
     /** The setups kept for a user id: listed name ("<name>.tyr") and the archive's bytes, in order. */
     std::vector<std::pair<juce::String, std::string>> getStoredSetups (const juce::String& userId) const;

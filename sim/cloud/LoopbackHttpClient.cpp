@@ -39,14 +39,6 @@ std::unique_ptr<httplib::Client> clientFor (const Target& target, int timeoutMs)
     return client;
 }
 
-std::string withQuery (const std::string& path, const std::vector<HttpParameter>& parameters)
-{
-    if (parameters.empty())
-        return path;
-
-    return path + (path.find ('?') == std::string::npos ? "?" : "&") + LoopbackHttpClient::encode (parameters);
-}
-
 HttpReply replyOf (const httplib::Result& result, const HttpOptions& options)
 {
     HttpReply reply;
@@ -56,6 +48,7 @@ HttpReply replyOf (const httplib::Result& result, const HttpOptions& options)
         return reply;
 
     reply.opened = true;
+    reply.end = HttpEnd::complete;
     reply.status = result->status;
     reply.body = TextDecoding::fromBytes (result->body.data(), result->body.size());
     return reply;
@@ -72,36 +65,6 @@ bool cancelled (const HttpOptions& options)
 }
 } // namespace
 
-std::string LoopbackHttpClient::encode (const std::vector<HttpParameter>& parameters)
-{
-    static const char* hex = "0123456789ABCDEF";
-    std::string encoded;
-
-    for (const auto& parameter : parameters)
-    {
-        if (!encoded.empty())
-            encoded += '&';
-
-        for (const auto* text : {&parameter.name, &parameter.value})
-        {
-            for (const auto byte : text->toStdString())
-            {
-                const auto c = static_cast<unsigned char> (byte);
-
-                if (std::isalnum (c) != 0 || c == '-' || c == '_' || c == '.' || c == '~')
-                    encoded += static_cast<char> (c);
-                else
-                    encoded += std::string ("%") + hex[c >> 4] + hex[c & 15];
-            }
-
-            if (text == &parameter.name)
-                encoded += '=';
-        }
-    }
-
-    return encoded;
-}
-
 HttpReply LoopbackHttpClient::get (const juce::String& address, const std::vector<HttpParameter>& parameters,
                                    int timeoutMs, const HttpOptions& options)
 {
@@ -110,7 +73,7 @@ HttpReply LoopbackHttpClient::get (const juce::String& address, const std::vecto
 
     const auto target = targetOf (address);
     auto client = clientFor (target, timeoutMs);
-    return replyOf (client->Get (withQuery (target.path, parameters), progressOf (options)), options);
+    return replyOf (client->Get (withQuery (target.path, parameters).toStdString(), progressOf (options)), options);
 }
 
 HttpReply LoopbackHttpClient::postForm (const juce::String& address, const std::vector<HttpParameter>& parameters,
@@ -121,7 +84,8 @@ HttpReply LoopbackHttpClient::postForm (const juce::String& address, const std::
 
     const auto target = targetOf (address);
     auto client = clientFor (target, timeoutMs);
-    return replyOf (client->Post (target.path, encode (parameters), "application/x-www-form-urlencoded"), options);
+    return replyOf (client->Post (target.path, encodeParameters (parameters), "application/x-www-form-urlencoded"),
+                    options);
 }
 
 HttpReply LoopbackHttpClient::postMultipart (const juce::String& address, const std::vector<HttpParameter>& fields,
@@ -164,12 +128,13 @@ HttpDownload LoopbackHttpClient::download (const juce::String& address, const st
 
     const auto where = targetOf (address);
     auto client = clientFor (where, timeoutMs);
-    const auto result = client->Get (withQuery (where.path, parameters), progressOf (options));
+    const auto result = client->Get (withQuery (where.path, parameters).toStdString(), progressOf (options));
 
     if (!result || cancelled (options))
         return download;
 
     download.status = result->status;
+    download.end = HttpEnd::complete;
 
     if (result->status != httpOk || static_cast<juce::int64> (result->body.size()) > maxBytes)
         return download;

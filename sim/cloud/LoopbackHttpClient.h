@@ -5,7 +5,7 @@
 namespace sim
 {
 /** An HTTP client for the loopback stand-ins on cpp-httplib: the same exchanges as the program's
-    client, without its polling pauses, for tests that make hundreds of requests (a queue of a
+    client on cpp-httplib's own client, for tests that make hundreds of requests (a queue of a
     hundred polls). Addresses are "http://host:port/path"; parameters are encoded in order; the
     time-out is the read time-out; the cancel flag is looked at while the body arrives. */
 class LoopbackHttpClient final : public HttpClient
@@ -21,8 +21,5 @@ public:
     HttpDownload download (const juce::String& address, const std::vector<HttpParameter>& parameters,
                            const juce::File& target, juce::int64 maxBytes, int timeoutMs,
                            const HttpOptions& options = {}) override;
-
-    /** "name=value&..." with every byte but the unreserved ones as %XX. */
-    static std::string encode (const std::vector<HttpParameter>& parameters);
 };
 } // namespace sim

@@ -29,6 +29,40 @@ bool isPeak (const Response& response, size_t i)
 {
     return (i == 0 || response[i] >= response[i - 1]) && (i + 1 == response.size() || response[i] > response[i + 1]);
 }
+
+/** The Q of a peaking section as wide as the peak at axis point i: its bandwidth in octaves
+    between the points where the response falls to half the peak's height (the ends of the axis
+    where it does not). */
+float qOfPeak (const Response& response, size_t i)
+{
+    const auto& axis = FlatResponse::frequencies();
+    const auto half = response[i] / 2.0f;
+    size_t low = i, high = i;
+
+    while (low > 0 && response[low] > half)
+        --low;
+
+    while (high + 1 < response.size() && response[high] > half)
+        ++high;
+
+    const auto octaves = std::log2 (static_cast<double> (axis[high]) / axis[low]);
+    const auto q = 1.0 / (2.0 * std::sinh (std::log (2.0) / 2.0 * std::max (octaves, 1.0e-3)));
+    return static_cast<float> (
+        std::clamp (q, static_cast<double> (Correction::minNotchQ), static_cast<double> (Correction::maxNotchQ)));
+}
+
+/** The sum of the sections' responses at every axis point. */
+Response sumOf (const std::vector<FilterSection>& sections)
+{
+    const auto& axis = FlatResponse::frequencies();
+    Response sum{};
+
+    for (size_t i = 0; i < axis.size(); ++i)
+        for (const auto& section : sections)
+            sum[i] += section.getMagnitudeDb (axis[i]);
+
+    return sum;
+}
 } // namespace
 
 Correction Correction::choose (const Response& response, Band band, int maxNotches, bool withShelves)
@@ -56,15 +90,7 @@ Correction Correction::choose (const Response& response, Band band, int maxNotch
 
         const auto cut = std::min (response[i], maxCutDb);
         correction.notches.push_back (
-            {axis[i], -std::round (cut / gainStepDb) * gainStepDb, notchQ, static_cast<int> (i)});
-    }
-
-    if (withShelves)
-    {
-        correction.highShelf1.gainDb =
-            shelfGainFor (RecordingAnalysis::meanOver (response, highBandLowHz, highBandHighHz));
-        correction.lowShelf1.gainDb =
-            shelfGainFor (RecordingAnalysis::meanOver (response, lowBandLowHz, lowBandHighHz));
+            {axis[i], -std::round (cut / gainStepDb) * gainStepDb, qOfPeak (response, i), static_cast<int> (i)});
     }
 
     std::vector<FilterSection> sections;
@@ -72,6 +98,16 @@ Correction Correction::choose (const Response& response, Band band, int maxNotch
     for (const auto& notch : correction.notches)
         sections.push_back (FilterKinds::makeGraphSection (FilterKind::notch, index++, notch.frequencyHz, notch.gainDb,
                                                            notch.q, graphSampleRate));
+
+    if (withShelves)
+    {
+        // The shelves take back what the notches leave.
+        correction.filterSumDb = sumOf (sections);
+        const auto notched = correction.corrected (response);
+        correction.highShelf1.gainDb =
+            shelfGainFor (RecordingAnalysis::meanOver (notched, highBandLowHz, highBandHighHz));
+        correction.lowShelf1.gainDb = shelfGainFor (RecordingAnalysis::meanOver (notched, lowBandLowHz, lowBandHighHz));
+    }
 
     for (const auto* shelf : {&correction.highShelf1, &correction.highShelf2})
         sections.push_back (FilterKinds::makeGraphSection (FilterKind::highShelf, 0, shelf->frequencyHz, shelf->gainDb,
@@ -81,14 +117,7 @@ Correction Correction::choose (const Response& response, Band band, int maxNotch
         sections.push_back (FilterKinds::makeGraphSection (FilterKind::lowShelf, 0, shelf->frequencyHz, shelf->gainDb,
                                                            0.5, graphSampleRate));
 
-    for (size_t i = 0; i < axis.size(); ++i)
-    {
-        float sum = 0.0f;
-        for (const auto& section : sections)
-            sum += section.getMagnitudeDb (axis[i]);
-        correction.filterSumDb[i] = sum;
-    }
-
+    correction.filterSumDb = sumOf (sections);
     return correction;
 }
 

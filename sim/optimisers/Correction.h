@@ -9,10 +9,12 @@ namespace sim::optimisers
 /** The filters the stand-in optimisers choose for a response, deterministically:
     - notches at the highest peaks of the response inside the band that stand more than
       minPeakDb above 0 dB, highest first (ties: lower frequency first), at least a third of an
-      octave apart; each cuts the peak's height (at most maxCutDb) with a fixed Q;
+      octave apart; each cuts the peak's height (at most maxCutDb) as wide as the peak is: its Q
+      follows from the peak's width at half its height (from minNotchQ to maxNotchQ), so that a
+      room mode is taken back without a dip beside it;
     - for a monitor, high shelf 1 at 5 kHz and low shelf 1 at 100 Hz that take back the mean
-      deviation above 5 kHz and from 40 to 100 Hz, limited to -6 to +4 dB in 0.5 dB steps;
-      shelves 2 are left flat. A subwoofer gets no shelves.
+      deviation the notches leave above 5 kHz and from 40 to 100 Hz, limited to -6 to +4 dB in
+      0.5 dB steps; shelves 2 are left flat. A subwoofer gets no shelves.
     The filter sum is the response of all of them over the axis at 48 kHz. */
 struct Correction
 {
@@ -32,7 +34,8 @@ struct Correction
 
     static constexpr float minPeakDb = 3.0f;
     static constexpr float maxCutDb = 12.0f;
-    static constexpr float notchQ = 4.0f;
+    static constexpr float minNotchQ = 1.0f;
+    static constexpr float maxNotchQ = 12.0f;
     static constexpr int minNotchSpacingRows = 16; // a third of an octave on the axis
 
     std::vector<Notch> notches;

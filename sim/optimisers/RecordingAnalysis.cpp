@@ -7,7 +7,7 @@ namespace sim::optimisers
 {
 namespace
 {
-constexpr float onsetFractionOfPeak = 0.5f;
+constexpr float onsetFractionOfPeak = 0.001f; // -60 dB: where the sound rises out of the silence
 constexpr double responseLimitDb = 60.0;
 constexpr double floorMagnitude = 1.0e-9;
 
@@ -32,7 +32,23 @@ double magnitudeAt (const std::vector<float>& windowed, double windowSum, double
     const auto power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     return 2.0 * std::sqrt (std::max (0.0, power)) / windowSum;
 }
+/** The window: 1 over the first half of the stretch, a half-Hann fade to 0 over the second. */
+double taperAt (int i, int length)
+{
+    const auto half = length / 2;
+
+    if (i < half)
+        return 1.0;
+
+    const auto fadeLength = std::max (1, length - half - 1);
+    return 0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (i - half) / fadeLength);
+}
 } // namespace
+
+double RecordingAnalysis::levelCorrection (double measuredDb, double quietestDb)
+{
+    return std::min (0.0, quietestDb - measuredDb);
+}
 
 float RecordingAnalysis::meanOver (const Response& response, float lowHz, float highHz)
 {
@@ -85,14 +101,15 @@ std::optional<Analysis> RecordingAnalysis::analyse (const Recording& recording, 
 
     analysis.levelDb = 10.0 * std::log10 (std::max (energy / (frames - onset), floorMagnitude * floorMagnitude));
 
-    const auto length = std::min (responseFrames, frames - onset);
+    const auto start = std::max (preambleFrames, onset - preOnsetFrames);
+    const auto length = std::min (responseFrames, frames - start);
     std::vector<float> windowed (static_cast<size_t> (length));
     double windowSum = 0.0;
 
     for (int i = 0; i < length; ++i)
     {
-        const auto w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / std::max (1, length - 1));
-        windowed[static_cast<size_t> (i)] = static_cast<float> (w * samples[static_cast<size_t> (onset + i)]);
+        const auto w = taperAt (i, length);
+        windowed[static_cast<size_t> (i)] = static_cast<float> (w * samples[static_cast<size_t> (start + i)]);
         windowSum += w;
     }
 

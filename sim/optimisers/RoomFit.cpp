@@ -3,6 +3,8 @@
 #include "devices/results/OptimiserResult.h"
 #include "devices/results/ResultJson.h"
 
+#include <limits>
+
 namespace sim::optimisers
 {
 namespace
@@ -124,7 +126,7 @@ juce::var filterOf (const char* type, float frequency, float gain, float q)
     return juce::var (filter);
 }
 
-juce::var speakerOf (const Loudspeaker& loudspeaker, double farthestSeconds)
+juce::var speakerOf (const Loudspeaker& loudspeaker, double farthestSeconds, double quietestDb)
 {
     const auto& measured = loudspeaker.analysis.responseDb;
     const auto subwoofer = loudspeaker.isSubwoofer();
@@ -155,7 +157,8 @@ juce::var speakerOf (const Loudspeaker& loudspeaker, double farthestSeconds)
     speaker->setProperty ("type", loudspeaker.type);
     speaker->setProperty ("model", loudspeaker.model);
     speaker->setProperty ("delayrel", farthestSeconds - loudspeaker.analysis.timeOfFlightSeconds);
-    speaker->setProperty ("levelcorrdb", -loudspeaker.analysis.levelDb);
+    speaker->setProperty ("levelcorrdb",
+                          -RecordingAnalysis::levelCorrection (loudspeaker.analysis.levelDb, quietestDb));
     speaker->setProperty ("raw", juce::var (raw));
     speaker->setProperty ("filter", juce::var (filter));
     return juce::var (speaker);
@@ -184,16 +187,20 @@ int runRoomFit (const OptimiserRun& run)
     if (run.stopsHalfway())
         return run.stopAsScripted();
 
-    double farthest = 0.0;
+    double farthest = 0.0, quietestDb = std::numeric_limits<double>::infinity();
     for (const auto& loudspeaker : loudspeakers)
+    {
         if (!loudspeaker.isSubwoofer())
             farthest = std::max (farthest, loudspeaker.analysis.timeOfFlightSeconds);
+
+        quietestDb = std::min (quietestDb, loudspeaker.analysis.levelDb);
+    }
 
     juce::Array<juce::var> speakers;
     for (const auto& loudspeaker : loudspeakers)
     {
         run.say ("optimising " + loudspeaker.uid);
-        speakers.add (speakerOf (loudspeaker, farthest));
+        speakers.add (speakerOf (loudspeaker, farthest, quietestDb));
         run.pace();
     }
 

@@ -2,6 +2,7 @@
 
 #include "devices/sections/SetupText.h"
 
+#include <limits>
 #include <map>
 
 namespace sim::optimisers
@@ -126,13 +127,13 @@ juce::String line (const juce::String& key, double value)
     return key + " " + formatNumber (value) + "\r\n";
 }
 
-juce::String resultText (const Loudspeaker& loudspeaker, const Correction& correction)
+juce::String resultText (const Loudspeaker& loudspeaker, const Correction& correction, double quietestDb)
 {
     const auto subwoofer = isSubwoofer (loudspeaker);
     juce::String text;
     text << "[Model] " << loudspeaker.model << "\r\n";
     text << line ("[Time_of_Flight_s]", loudspeaker.analysis.timeOfFlightSeconds);
-    text << line ("[Level_dB]", loudspeaker.analysis.levelDb);
+    text << line ("[Level_dB]", RecordingAnalysis::levelCorrection (loudspeaker.analysis.levelDb, quietestDb));
 
     const auto notches = subwoofer ? subwooferNotches : monitorNotches;
     for (int n = 0; n < notches; ++n)
@@ -186,9 +187,15 @@ int runRoomOpt (const OptimiserRun& run, const juce::StringArray& arguments)
         run.say ("the job names " + juce::String (static_cast<int> (loudspeakers.size())) + " loudspeakers, " +
                  juce::String (count) + " were announced");
 
+    double quietestDb = std::numeric_limits<double>::infinity();
+
     for (auto& loudspeaker : loudspeakers)
+    {
         if (!analyse (run, loudspeaker, positions, error))
             return run.fail (error);
+
+        quietestDb = std::min (quietestDb, loudspeaker.analysis.levelDb);
+    }
 
     const auto total = static_cast<int> (loudspeakers.size());
     const auto progress = run.getFolder().getChildFile (progressFileName);
@@ -214,7 +221,7 @@ int runRoomOpt (const OptimiserRun& run, const juce::StringArray& arguments)
 
         if (!run.getFolder()
                  .getChildFile (loudspeaker.serial + ".txt")
-                 .replaceWithText (resultText (loudspeaker, correction)) ||
+                 .replaceWithText (resultText (loudspeaker, correction, quietestDb)) ||
             !ResponseText::rewrite (run.getFolder().getChildFile (loudspeaker.serial + ".tt"), responseText))
             return run.fail ("cannot write the results of " + loudspeaker.serial);
 

@@ -34,7 +34,7 @@ BackgroundVersionCheck::BackgroundVersionCheck (Job job, Done onDone) : shared (
     std::thread (
         [state = shared, job = std::move (job)]
         {
-            const auto answer = job != nullptr ? job() : juce::String();
+            const auto answer = job != nullptr ? job (state->cancelled) : juce::String();
 
             juce::MessageManager::callAsync (
                 [state, answer]
@@ -71,5 +71,6 @@ bool BackgroundVersionCheck::waitUntilNoneRunning (int timeoutMs)
 
 BackgroundVersionCheck::Job BackgroundVersionCheck::statusOf (VersionLine::Check check)
 {
-    return [check = std::move (check)] { return VersionLine::status (check); };
+    return [check = std::move (check)] (const std::atomic<bool>& cancelled)
+    { return VersionLine::status (check, cancelled); };
 }

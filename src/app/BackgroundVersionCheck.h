@@ -6,18 +6,19 @@
 #include <functional>
 #include <memory>
 
-/** Runs a version check on a thread of its own and hands its answer to a callback on the message
-    thread, so that the window never waits for the network: the About page's version line (two
-    checks, VersionLine::status) and the main view's newer-version notice (one check).
+/** Runs a version check (or another cloud request of a page) on a thread of its own and hands its
+    answer to a callback on the message thread, so that the window never waits for the network:
+    the About page's version line (two checks, VersionLine::status), the main view's newer-version
+    notice (one check) and the cloud pages' requests (CloudTask).
 
-    Deleting the object cancels the check: an answer that has not reached the callback yet is
-    dropped. The thread cannot break off a request under way; it ends on its own once its request
-    returns (every check has a time-out), and getRunningCount() tells how many are still running. */
+    Deleting the object cancels the check: the job's cancel flag is set, which ends its request
+    within tens of milliseconds, and an answer that has not reached the callback yet is dropped.
+    getRunningCount() tells how many threads are still running. */
 class BackgroundVersionCheck
 {
 public:
-    /** What the thread does; its text is the answer. */
-    using Job = std::function<juce::String()>;
+    /** What the thread does; its text is the answer. The flag is set when the check is cancelled. */
+    using Job = std::function<juce::String (const std::atomic<bool>& cancelled)>;
     using Done = std::function<void (const juce::String& answer)>;
 
     BackgroundVersionCheck (Job job, Done onDone);

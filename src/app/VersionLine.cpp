@@ -2,15 +2,15 @@
 
 namespace VersionLine
 {
-juce::String status (const Check& check)
+juce::String status (const Check& check, const std::atomic<bool>& cancel)
 {
     if (check == nullptr)
         return TRANS ("(No cloud connection)");
 
-    if (check() == "yes")
+    if (check (cancel) == "yes")
         return TRANS ("(Update available)");
 
-    return check() == "no" ? TRANS ("(Up-to-date)") : TRANS ("(No cloud connection)");
+    return !cancel.load() && check (cancel) == "no" ? TRANS ("(Up-to-date)") : TRANS ("(No cloud connection)");
 }
 
 juce::String line (const juce::String& version, const juce::String& status)

@@ -100,7 +100,7 @@ void LocalRoomOptimisationJob::run (CalibrationJobProgress& progress)
     folder.getChildFile (RoomOptimisationFiles::errorFileName).deleteFile();
     folder.getChildFile (RoomOptimisationFiles::progressFileName).deleteFile();
 
-    progress.setStatus ("Optimizing... ");
+    progress.setStatus (TRANS ("Optimizing... "));
     progress.setProgress (-1.0);
 
     if (stop())
@@ -202,8 +202,8 @@ void CloudRoomOptimisationJob::run (CalibrationJobProgress& progress)
     sink.status = [&progress] (const juce::String& text)
     {
         // Only the queue's place is shown as the sequence words it; the stages name the rest.
-        if (text.startsWith ("Your place in queue: "))
-            progress.setStatus (juce::translate (text));
+        if (text.startsWith (CloudCalibrationSequence::queuePlaceText))
+            progress.setStatus (CloudCalibrationSequence::translateStatus (text));
     };
     CloudCalibrationSequence running (slot, sink, sleeper);
     running.onStage (

@@ -110,8 +110,8 @@ WooferSystemOptimisation::WooferSystemOptimisation (Settings s, std::shared_ptr<
                                                     Sleeper* cloudSleeper)
     : settings (std::move (s)), target (std::move (t)), holder (std::make_unique<ProgressHolder>()),
       sequence (CloudBassWeld::current,
-                {[this] (double value) { holder->setProgress (value); },
-                 [this] (const juce::String& text) { holder->setStatus (juce::translate (text)); }},
+                {[this] (double value) { holder->setProgress (value); }, [this] (const juce::String& text)
+                 { holder->setStatus (CloudCalibrationSequence::translateStatus (text)); }},
                 cloudSleeper)
 {
     sequence.onStage ([this] (CloudCalibrationSequence::Stage stage) { holder->setStatus (cloudStageText (stage)); });
@@ -264,7 +264,7 @@ void WooferSystemOptimisation::runCloud()
     if (cancelRequested)
         return;
 
-    if (target == nullptr || !target->checkCloudServer())
+    if (target == nullptr || !target->checkCloudServer (&cancelRequested))
     {
         fail (TRANS ("The cloud server does not answer. Please check the internet connection and try again."));
         return;

@@ -18,8 +18,8 @@ class WooferSystemOptimisationTarget
 public:
     virtual ~WooferSystemOptimisationTarget() = default;
 
-    /** True when the cloud service answers. */
-    virtual bool checkCloudServer() = 0;
+    /** True when the cloud service answers; the cancel flag ends the request. */
+    virtual bool checkCloudServer (const std::atomic<bool>* cancel) = 0;
 
     /** The service, the user's identity and the machine for the cloud client. */
     virtual CloudCalibrationContext makeCloudContext() = 0;
@@ -30,11 +30,11 @@ public:
     virtual bool writeSetup (const juce::String& path) = 0;
 
     /** The result files of the calibration folder into the woofer extensions and their monitors,
-        then everything resent. */
-    virtual void readBassWeldResults() = 0;
-
-    /** The calibration folder's files into the active group's data folder. */
-    virtual void copyRoomFitFiles() = 0;
+        everything resent, then the calibration folder's files into the active group's data
+        folder; `done` runs on the message thread once all that is done. The sends take seconds:
+        the controller's target does the work on the controller thread, and may be gone before
+        it ends. */
+    virtual void applyResults (std::function<void()> done) = 0;
 };
 
 /** The optimisation of a woofer-system calibration on the progress window's worker thread: the

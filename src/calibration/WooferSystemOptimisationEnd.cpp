@@ -7,14 +7,7 @@ namespace
 using Outcome = WooferSystemOptimisationEnd::Outcome;
 using Kind = Outcome::Kind;
 
-Outcome apply (WooferSystemOptimisationTarget& target)
-{
-    target.readBassWeldResults();
-    target.copyRoomFitFiles();
-    return {Kind::applied, {}};
-}
-
-Outcome saveThenApply (WooferSystemOptimisationTarget& target, PromptService& prompts)
+Outcome saveFirst (WooferSystemOptimisationTarget& target, PromptService& prompts)
 {
     const auto choice = SetupSaveDialog::choose (prompts, target.getSetupFilesFolder().getFullPathName());
 
@@ -30,19 +23,12 @@ Outcome saveThenApply (WooferSystemOptimisationTarget& target, PromptService& pr
         return {Kind::notApplied, message};
     }
 
-    return apply (target);
-}
-} // namespace
-
-Outcome WooferSystemOptimisationEnd::finish (const WooferSystemOptimisation& job, bool userPressedCancel,
-                                             PromptService& prompts)
-{
-    return finish (job.getResult(), job.getFailureReason(), userPressedCancel, job.getTarget(), prompts);
+    return {Kind::applied, {}};
 }
 
-Outcome WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result result, const juce::String& failureReason,
-                                             bool userPressedCancel, WooferSystemOptimisationTarget& target,
-                                             PromptService& prompts)
+/** What the end comes to, with its boxes and the save dialog, before anything is applied. */
+Outcome decide (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
+                WooferSystemOptimisationTarget& target, PromptService& prompts)
 {
     using Result = WooferSystemOptimisation::Result;
 
@@ -59,11 +45,42 @@ Outcome WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result re
     }
 
     if (target.getSetupPath().isEmpty())
-        return saveThenApply (target, prompts);
+        return saveFirst (target, prompts);
 
     if (!prompts.ask (TRANS ("Calibration Completed"), TRANS ("Save acoustic settings to the Group preset?"),
                       TRANS ("Save"), TRANS ("Cancel")))
         return {Kind::notApplied, {}};
 
-    return apply (target);
+    return {Kind::applied, {}};
+}
+} // namespace
+
+Outcome WooferSystemOptimisationEnd::finish (const WooferSystemOptimisation& job, bool userPressedCancel,
+                                             PromptService& prompts, Done done)
+{
+    return finish (job.getResult(), job.getFailureReason(), userPressedCancel, job.getTarget(), prompts,
+                   std::move (done));
+}
+
+Outcome WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result result, const juce::String& failureReason,
+                                             bool userPressedCancel, WooferSystemOptimisationTarget& target,
+                                             PromptService& prompts, Done done)
+{
+    const auto outcome = decide (result, failureReason, userPressedCancel, target, prompts);
+
+    if (!outcome.isApplied())
+    {
+        if (done != nullptr)
+            done (outcome);
+
+        return outcome;
+    }
+
+    target.applyResults (
+        [outcome, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (outcome);
+        });
+    return outcome;
 }

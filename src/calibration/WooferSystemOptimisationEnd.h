@@ -3,6 +3,8 @@
 #include "calibration/WooferSystemOptimisation.h"
 #include "platform/PromptService.h"
 
+#include <functional>
+
 /** The end of a woofer-system optimisation on the message thread, after its worker has ended:
     what the user is told and asked, and whether the results go into the devices.
 
@@ -14,7 +16,11 @@
       the setup is written, then the results are read into the devices and the calibration
       folder's files copied to the group's data folder;
     - succeeded with a setup file: "Save acoustic settings to the Group preset?"; "Save" applies
-      as above, "Cancel" applies nothing. */
+      as above, "Cancel" applies nothing.
+
+    The results go out to the devices where the target does device work (the controller thread:
+    the sends take seconds) and `done` gets the outcome on the message thread once they are in;
+    for every other ending it gets it at once. The outcome returned is the one `done` gets. */
 namespace WooferSystemOptimisationEnd
 {
 struct Outcome
@@ -33,10 +39,12 @@ struct Outcome
     bool isApplied() const { return kind == Kind::applied; }
 };
 
+using Done = std::function<void (const Outcome&)>;
+
 /** The end of the job as it ran. */
-Outcome finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts);
+Outcome finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts, Done done = {});
 
 /** The same for a result and its failure reason. */
 Outcome finish (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
-                WooferSystemOptimisationTarget& target, PromptService& prompts);
+                WooferSystemOptimisationTarget& target, PromptService& prompts, Done done = {});
 } // namespace WooferSystemOptimisationEnd

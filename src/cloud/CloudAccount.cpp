@@ -41,10 +41,11 @@ juce::StringArray CloudAccount::nonEmptyLines (const juce::String& reply)
     return lines;
 }
 
-juce::String CloudAccount::getUserLoginInfo (const juce::String& loginId)
+juce::String CloudAccount::getUserLoginInfo (const juce::String& loginId, Cancel cancel)
 {
     const auto address = urls.loginRoot + accountQueryScript;
-    const auto reply = http.get (address, {{"login_id", loginId}}, timeouts.accountMs);
+    const auto reply =
+        http.get (address, {{"login_id", loginId}}, timeouts.accountMs, HttpOptions::cancelledBy (cancel));
 
     if (reply.status != httpOk)
     {
@@ -64,10 +65,11 @@ juce::String CloudAccount::getUserLoginInfo (const juce::String& loginId)
     return reply.body;
 }
 
-juce::String CloudAccount::insertNonLoggedUser (const juce::String& userName)
+juce::String CloudAccount::insertNonLoggedUser (const juce::String& userName, Cancel cancel)
 {
     const auto address = urls.roomCalibrationRoot + nonLoggedUserScript;
-    const auto reply = http.get (address, {{"user_name", userName}}, timeouts.accountMs);
+    const auto reply =
+        http.get (address, {{"user_name", userName}}, timeouts.accountMs, HttpOptions::cancelledBy (cancel));
 
     if (!reply.opened)
     {
@@ -78,12 +80,12 @@ juce::String CloudAccount::insertNonLoggedUser (const juce::String& userName)
     return reply.body;
 }
 
-juce::String CloudAccount::openCloudSetup()
+juce::String CloudAccount::openCloudSetup (Cancel cancel)
 {
     const auto current = getState();
     const auto address = urls.backupRoot + setupListScript;
-    const auto reply =
-        http.postForm (address, {{"user_id", current.userId}, {"login_id", current.loginId}}, timeouts.accountMs);
+    const auto reply = http.postForm (address, {{"user_id", current.userId}, {"login_id", current.loginId}},
+                                      timeouts.accountMs, HttpOptions::cancelledBy (cancel));
 
     if (!reply.opened)
     {
@@ -101,10 +103,10 @@ juce::String CloudAccount::openCloudSetup()
     return reply.body;
 }
 
-bool CloudAccount::checkCloudServer()
+bool CloudAccount::checkCloudServer (Cancel cancel)
 {
     const auto& address = urls.productionHostRoot;
-    const auto reply = http.get (address, {}, timeouts.serverCheckMs);
+    const auto reply = http.get (address, {}, timeouts.serverCheckMs, HttpOptions::cancelledBy (cancel));
 
     if (!reply.opened)
     {
@@ -115,20 +117,37 @@ bool CloudAccount::checkCloudServer()
     return reply.body == serverWord;
 }
 
-void CloudAccount::updateLoginState()
+void CloudAccount::updateLoginState (Cancel cancel)
+{
+    const auto ticket = takeTicket();
+
+    if (auto next = fetchState (storedLoginId != nullptr ? storedLoginId() : juce::String(), cancel))
+        apply (ticket, std::move (*next));
+}
+
+CloudAccountState CloudAccount::notLoggedIn() const
+{
+    CloudAccountState next;
+    next.loginState = stateNotLoggedIn;
+    next.userName = userNameSource != nullptr ? userNameSource().substring (0, maxUserNameLength) : juce::String();
+    return next;
+}
+
+std::optional<CloudAccountState> CloudAccount::fetchState (const juce::String& loginId, Cancel cancel)
 {
     CloudAccountState next;
     next.loginState = stateNotLoggedIn;
 
-    const auto stored = storedLoginId != nullptr ? storedLoginId() : juce::String();
-
-    if (stored.isNotEmpty())
+    if (loginId.isNotEmpty())
     {
-        const auto info = getUserLoginInfo (stored);
+        const auto info = getUserLoginInfo (loginId, cancel);
+
+        if (isCancelled (cancel))
+            return std::nullopt;
 
         if (info != noUserData)
         {
-            next.loginId = stored;
+            next.loginId = loginId;
             const auto lines = nonEmptyLines (info);
             next.userId = lines[0];
             next.userName = lines[1];
@@ -144,19 +163,43 @@ void CloudAccount::updateLoginState()
 
     if (!next.loggedIn)
     {
-        next.userName = userNameSource != nullptr ? userNameSource().substring (0, maxUserNameLength) : juce::String();
+        next.userName = notLoggedIn().userName;
 
         if (next.userName.isNotEmpty())
         {
-            const auto reply = insertNonLoggedUser (next.userName);
+            const auto reply = insertNonLoggedUser (next.userName, cancel);
+
+            if (isCancelled (cancel))
+                return std::nullopt;
 
             if (hasNonZeroLeadingNumber (reply))
                 next.userId = reply;
         }
     }
 
+    return next;
+}
+
+void CloudAccount::setState (CloudAccountState next)
+{
+    apply (takeTicket(), std::move (next));
+}
+
+uint64_t CloudAccount::takeTicket()
+{
     const std::lock_guard<std::mutex> lock (stateLock);
+    return ++lastTicket;
+}
+
+void CloudAccount::apply (uint64_t ticket, CloudAccountState next)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+
+    if (ticket < appliedTicket)
+        return;
+
     state = std::move (next);
+    appliedTicket = ticket;
 }
 
 CloudAccountState CloudAccount::getState() const

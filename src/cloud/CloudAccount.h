@@ -5,8 +5,10 @@
 #include "cloud/HttpClient.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 /** What the program knows of the user's cloud account: one value, copied whole. */
 struct CloudAccountState
@@ -23,9 +25,14 @@ struct CloudAccountState
     cloud request carries, the user's setup list and the server check.
 
     The state is one value behind a small mutex: a refresh builds a new value without the lock (the
-    requests take seconds) and swaps it in; readers take a copy. Two refreshes at once are harmless,
-    the later swap wins. Requests block their calling thread up to their time-out; nothing is
-    thrown, failures are reply words and log lines ("Using URL <address> failed!"). */
+    requests take seconds) and swaps it in; readers take a copy. The order in which states were
+    begun decides, not the order in which their requests end: a refresh that began before a later
+    refresh or a later setState() ended is dropped, so that a slow start-up check never undoes a
+    login or a logout made meanwhile. A refresh whose requests were cancelled changes nothing.
+
+    Requests block their calling thread up to their time-out, or until the cancel flag given to
+    them is set; nothing is thrown, failures are reply words and log lines ("Using URL <address>
+    failed!"). */
 class CloudAccount
 {
 public:
@@ -51,22 +58,35 @@ public:
     CloudAccount (HttpClient& http, CloudServiceUrls urls, TextSource storedLoginId, TextSource userName,
                   CloudTimeouts timeouts = {});
 
-    /** Rebuilds the state from the stored login id and the service's answers. */
-    void updateLoginState();
+    using Cancel = const std::atomic<bool>*;
+
+    /** Rebuilds the state from the stored login id and the service's answers (see the order above). */
+    void updateLoginState (Cancel cancel = nullptr);
+
+    /** The state a login id stands for, from the service's answers, changing nothing; nullopt when
+        the cancel flag ended a request. */
+    std::optional<CloudAccountState> fetchState (const juce::String& loginId, Cancel cancel = nullptr);
+
+    /** Takes the state in place of the current one; refreshes begun before are dropped. */
+    void setState (CloudAccountState next);
+
+    /** The state of nobody logged in, at once: the computer's user name, no id yet (the next
+        refresh asks the service for it). */
+    CloudAccountState notLoggedIn() const;
 
     /** The account query: the reply's text, or "NoUserData" when the service did not answer with
         status 200 or does not know the id. */
-    juce::String getUserLoginInfo (const juce::String& loginId);
+    juce::String getUserLoginInfo (const juce::String& loginId, Cancel cancel = nullptr);
 
     /** Makes the computer's user known to the service: its reply (the user id), or "NoResponse". */
-    juce::String insertNonLoggedUser (const juce::String& userName);
+    juce::String insertNonLoggedUser (const juce::String& userName, Cancel cancel = nullptr);
 
     /** The user's cloud setups: "NoSetupFound" or names separated by "***" as the service sent
         them; "" when the service did not answer or answered with a status other than 200. */
-    juce::String openCloudSetup();
+    juce::String openCloudSetup (Cancel cancel = nullptr);
 
     /** True when the server's root answers exactly "Korvan Cloud Server". */
-    bool checkCloudServer();
+    bool checkCloudServer (Cancel cancel = nullptr);
 
     /** A copy of the whole state. */
     CloudAccountState getState() const;
@@ -93,6 +113,9 @@ public:
 
 private:
     static void logFailedRequest (const juce::String& address);
+    static bool isCancelled (Cancel cancel) { return cancel != nullptr && cancel->load(); }
+    uint64_t takeTicket();
+    void apply (uint64_t ticket, CloudAccountState next);
 
     HttpClient& http;
     const CloudServiceUrls urls;
@@ -100,7 +123,9 @@ private:
     const TextSource userNameSource;
     const CloudTimeouts timeouts;
 
-    mutable std::mutex stateLock; // held only to copy or swap the state
+    mutable std::mutex stateLock; // held only to copy or swap the state and its tickets
     CloudAccountState state;
+    uint64_t lastTicket = 0;    // the last state begun
+    uint64_t appliedTicket = 0; // the ticket of the state in place
     std::atomic<bool> stayLoggedIn{false};
 };

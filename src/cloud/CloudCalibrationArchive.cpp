@@ -141,7 +141,10 @@ Extraction extractResult (const juce::File& archive, const juce::File& target)
         return result;
     }
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
+    // The limits of a setup archive: the download's own cap bounds the archive, not what it unpacks to.
+    SetupArchiveReader::withinLimits (zip, result.failure);
+
+    for (int i = 0; i < zip.getNumEntries() && result.failure.isEmpty(); ++i)
     {
         const auto* entry = zip.getEntry (i);
 
@@ -151,21 +154,11 @@ Extraction extractResult (const juce::File& archive, const juce::File& target)
             break;
         }
 
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         const auto file = staging.getChildFile (pathParts (entry->filename).joinIntoString ("/"));
 
-        if (in == nullptr || !file.getParentDirectory().createDirectory())
+        if (!SetupArchiveReader::writeEntry (zip, i, file, result.failure))
         {
-            result.failure = "entry " + juce::String (i + 1) + " cannot be read";
-            break;
-        }
-
-        juce::FileOutputStream out (file);
-
-        if (!out.openedOk() || out.writeFromInputStream (*in, -1) != entry->uncompressedSize ||
-            (out.flush(), out.getStatus().failed()))
-        {
-            result.failure = "entry " + juce::String (i + 1) + " cannot be written";
+            result.failure = "entry " + juce::String (i + 1) + ": " + result.failure;
             break;
         }
 

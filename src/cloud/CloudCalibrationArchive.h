@@ -42,8 +42,8 @@ struct Extraction
 };
 
 /** Unpacks every entry of the archive into a staging folder inside the target, then moves them
-    into the target (existing files replaced). Fails, with nothing moved, on an archive that cannot
-    be opened, a link entry, an entry whose path is not safe, or one that cannot be written. The
-    staging folder is gone afterwards. */
+    into the target (existing files replaced). Fails, with nothing moved, on an archive beyond the
+    limits of a setup archive (its entries, the bytes they unpack to), a link entry, an entry whose
+    path is not safe, or one that cannot be written whole. The staging folder is gone afterwards. */
 Extraction extractResult (const juce::File& archive, const juce::File& target);
 } // namespace CloudCalibrationArchive

@@ -65,16 +65,12 @@ CloudCalibrationClient::~CloudCalibrationClient()
 
 HttpOptions CloudCalibrationClient::stepOptions() const
 {
-    HttpOptions options;
-    options.cancel = &cancelled;
-    return options;
+    return HttpOptions::cancelledBy (&cancelled);
 }
 
 HttpOptions CloudCalibrationClient::tickOptions() const
 {
-    HttpOptions options;
-    options.cancel = &timers.stopping();
-    return options;
+    return HttpOptions::cancelledBy (&timers.stopping());
 }
 
 std::optional<juce::String> CloudCalibrationClient::send (Request request, const juce::StringArray& values)
@@ -82,11 +78,19 @@ std::optional<juce::String> CloudCalibrationClient::send (Request request, const
     return send (request, values, stepOptions());
 }
 
+void CloudCalibrationClient::sendClosingReport (Request request, const juce::StringArray& values)
+{
+    // Not a step: it goes out after a cancel that refuses the steps' requests, and then in short.
+    const auto entry = CloudCalibrationRequests::entryFor (policy, request);
+    send (request, values, {}, isCancelled() ? juce::jmin (entry.timeoutMs, closingTimeoutMs) : entry.timeoutMs);
+}
+
 std::optional<juce::String> CloudCalibrationClient::send (Request request, const juce::StringArray& values,
-                                                          const HttpOptions& options)
+                                                          const HttpOptions& options, int timeoutMs)
 {
     const auto entry = CloudCalibrationRequests::entryFor (policy, request);
     const auto address = context.calibrationRoot + entry.script;
+    const int timeout = timeoutMs > 0 ? timeoutMs : entry.timeoutMs;
     std::vector<HttpParameter> parameters;
 
     for (int i = 0; i < entry.fields.size(); ++i)
@@ -97,17 +101,17 @@ std::optional<juce::String> CloudCalibrationClient::send (Request request, const
     switch (entry.method)
     {
     case CloudRequestMethod::get:
-        reply = context.http->get (address, parameters, entry.timeoutMs, options);
+        reply = context.http->get (address, parameters, timeout, options);
         break;
     case CloudRequestMethod::postForm:
-        reply = context.http->postForm (address, parameters, entry.timeoutMs, options);
+        reply = context.http->postForm (address, parameters, timeout, options);
         break;
     case CloudRequestMethod::postMultipart:
         reply = context.http->postMultipart (
             address, parameters,
             {{CloudCalibrationRequests::uploadField, CloudCalibrationRequests::uploadFileName,
               CloudCalibrationRequests::uploadType, uploadZip}},
-            entry.timeoutMs, options);
+            timeout, options);
         break;
     }
 
@@ -208,7 +212,7 @@ juce::String CloudCalibrationClient::InitTasks()
 
     if ((identity.userName.isEmpty() || identity.userId.isEmpty()) && context.refreshAccount != nullptr)
     {
-        context.refreshAccount();
+        context.refreshAccount (cancelled);
         identity = context.account != nullptr ? context.account() : CloudAccountState{};
     }
 
@@ -530,7 +534,7 @@ juce::String CloudCalibrationClient::GetServerStatus()
 
 juce::String CloudCalibrationClient::GetLocation()
 {
-    return Utils::GetCountry (*context.http, context.geolocationRoot);
+    return Utils::GetCountry (*context.http, context.geolocationRoot, Utils::locationTimeoutMs, stepOptions());
 }
 
 juce::String CloudCalibrationClient::GetMACAddress() const
@@ -598,8 +602,7 @@ void CloudCalibrationClient::DbUpdateStatus (const juce::String& word)
 
 void CloudCalibrationClient::reportCancel()
 {
-    // Not a step: it goes out after the cancel that refuses the steps' requests.
-    send (Request::updateStatus, {sessionId, serverBusy ? "WaitingCanceled" : "CalCanceled"}, {});
+    sendClosingReport (Request::updateStatus, {sessionId, serverBusy ? "WaitingCanceled" : "CalCanceled"});
 }
 
 void CloudCalibrationClient::DbUpdateCalDuration()
@@ -621,7 +624,7 @@ void CloudCalibrationClient::KeepAliveSession()
 
 void CloudCalibrationClient::SessionDestroy (const juce::String& session)
 {
-    send (Request::sessionDestroy, {session}, {});
+    sendClosingReport (Request::sessionDestroy, {session});
 }
 
 void CloudCalibrationClient::WriteErrorFile (const juce::String& message)

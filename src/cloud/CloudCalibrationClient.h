@@ -24,11 +24,11 @@ struct CloudCalibrationContext
     juce::String cloudVersion{CloudServiceUrls::interfaceVersion};
     juce::File calibrationFolder;
     const PlatformInfo* platform = nullptr;
-    std::function<CloudAccountState()> account;         // the controller's identity, copied
-    std::function<void()> refreshAccount;               // refreshes it from the service
-    std::function<juce::String()> readMacSetting;       // the user setting "MacAddress"
-    std::function<void (const juce::String&)> storeMac; // ... stored
-    std::function<bool()> sendVelda;                    // the user asked for the room-acoustic report
+    std::function<CloudAccountState()> account;                           // the controller's identity, copied
+    std::function<void (const std::atomic<bool>& cancel)> refreshAccount; // refreshes it from the service
+    std::function<juce::String()> readMacSetting;                         // the user setting "MacAddress"
+    std::function<void (const juce::String&)> storeMac;                   // ... stored
+    std::function<bool()> sendVelda;                                      // the user asked for the room-acoustic report
 };
 
 /** One cloud calibration job carried from the calibration folder to the calibration service and
@@ -38,8 +38,10 @@ struct CloudCalibrationContext
     success word or the user message it also wrote into "error.txt".
 
     The progress and keep-alive timers tick on the client's own timer thread. Every request of a
-    step watches the cancel flag, so that cancel() ends a step within about a second (the
-    stand-alone reports of the completion, the cancel word and the session's end, do not). */
+    step watches the cancel flag, so that cancel() ends a step within tens of milliseconds. The
+    two reports that close a cancelled job (the cancel word and the session's end) are sent after
+    it, each given at most closingTimeoutMs, so that the whole cancel stays well within a second
+    also when the host has gone silent. */
 class CloudCalibrationClient
 {
 public:
@@ -59,6 +61,9 @@ public:
     static constexpr const char* errorFileName = "error.txt";
     static constexpr const char* macSetting = "MacAddress";
     static constexpr const char* noMacAddress = "NoMacAddress";
+
+    /** The longest wait of each closing report after a cancel. */
+    static constexpr int closingTimeoutMs = 250;
 
     CloudCalibrationClient (const CloudCalibrationPolicy& policy, CloudCalibrationContext context,
                             CloudCalibrationOwner* owner);
@@ -109,7 +114,7 @@ public:
     void stopCloudCalibration();
 
     /** Ends the steps in progress: every request of a step and every wait of the driver ends
-        within about a second. Any thread. */
+        within tens of milliseconds. Any thread. */
     void cancel();
     bool isCancelled() const { return cancelled.load(); }
 
@@ -139,8 +144,9 @@ protected:
 
 private:
     std::optional<juce::String> send (CloudCalibrationRequest request, const juce::StringArray& values,
-                                      const HttpOptions& options);
+                                      const HttpOptions& options, int timeoutMs = 0);
     std::optional<juce::String> send (CloudCalibrationRequest request, const juce::StringArray& values);
+    void sendClosingReport (CloudCalibrationRequest request, const juce::StringArray& values);
     juce::StringArray valuesOf (CloudCalibrationRequest request) const;
     juce::String fieldValue (const juce::String& field) const;
     juce::String fail (const juce::String& message);

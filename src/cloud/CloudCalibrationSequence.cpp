@@ -28,6 +28,14 @@ void CloudCalibrationSequence::progress (double value) const
         sink.progress (value);
 }
 
+juce::String CloudCalibrationSequence::translateStatus (const juce::String& text)
+{
+    if (text.startsWith (queuePlaceText))
+        return TRANS (queuePlaceText) + text.fromFirstOccurrenceOf (queuePlaceText, false, false);
+
+    return juce::translate (text);
+}
+
 void CloudCalibrationSequence::status (const juce::String& text) const
 {
     if (sink.status != nullptr)
@@ -105,7 +113,7 @@ juce::String CloudCalibrationSequence::runSteps (CloudCalibrationClient& client,
         if (!client.serverBusy)
             break;
 
-        status ("Your place in queue: " + client.placeInQueue);
+        status (queuePlaceText + client.placeInQueue);
 
         if (!pause (client, queuePauseMs))
             return {};

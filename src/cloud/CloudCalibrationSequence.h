@@ -12,9 +12,10 @@
     on the service's side). Progress goes to the sink at 0.2 before the upload, 0.4 before the
     run, 0.6 after it, 0.8 before unpacking and 1.0 after a complete success.
 
-    cancel() may come from any thread: the step in progress and every wait end within about a
-    second, the cancel word is reported ("WaitingCanceled" while queued, else "CalCanceled"), the
-    session ended and the client deleted. One sequence per client class runs at a time. */
+    cancel() may come from any thread: the step in progress and every wait end at once, the cancel
+    word is reported ("WaitingCanceled" while queued, else "CalCanceled") and the session ended,
+    each briefly (CloudCalibrationClient::closingTimeoutMs), and the client deleted: the whole
+    stays well within a second. One sequence per client class runs at a time. */
 class CloudCalibrationSequence
 {
 public:
@@ -39,8 +40,14 @@ public:
     struct Sink
     {
         std::function<void (double)> progress;
-        std::function<void (const juce::String&)> status;
+        std::function<void (const juce::String&)> status; // in English, as the log has it
     };
+
+    /** The status text that names the place in the queue: this, then the place. */
+    static constexpr const char* queuePlaceText = "Your place in queue: ";
+
+    /** A status text of the sink in the current language; the place in the queue stays a number. */
+    static juce::String translateStatus (const juce::String& text);
 
     /** The result polls after a broken run request end once this long has been waited (the
         run's own time-out), with a message in "error.txt". */

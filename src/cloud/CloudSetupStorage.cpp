@@ -28,12 +28,6 @@ std::vector<HttpParameter> identityAnd (const CloudStorageAccess& access, const 
     return parameters;
 }
 
-HttpOptions optionsOf (const CloudStorageAccess& access)
-{
-    HttpOptions options;
-    options.cancel = access.cancel;
-    return options;
-}
 } // namespace
 
 juce::StringArray CloudSetupList::parse (const juce::String& reply)
@@ -83,13 +77,16 @@ namespace Utils
 juce::String ListCloudSetups (const CloudStorageAccess& access)
 {
     const auto address = access.backupRoot + setupListScript;
-    return bodyOrNothing (access.http->postForm (address, identity (access), access.listTimeoutMs), address);
+    return bodyOrNothing (access.http->postForm (address, identity (access), access.listTimeoutMs,
+                                                 HttpOptions::cancelledBy (access.cancel)),
+                          address);
 }
 
 juce::String CheckUserSpace (const CloudStorageAccess& access, const juce::String& localSetupName)
 {
     const auto address = access.backupRoot + userSpaceScript;
-    return bodyOrNothing (access.http->get (address, identityAnd (access, localSetupName), access.spaceTimeoutMs),
+    return bodyOrNothing (access.http->get (address, identityAnd (access, localSetupName), access.spaceTimeoutMs,
+                                            HttpOptions::cancelledBy (access.cancel)),
                           address);
 }
 
@@ -103,7 +100,7 @@ juce::String SetupUpload (const CloudStorageAccess& access, const juce::String& 
 
     const auto reply = access.http->postMultipart (address, identityAnd (access, localSetupName),
                                                    {{"file", uploadArchiveName, "application/zip", archive}},
-                                                   access.transferTimeoutMs, optionsOf (access));
+                                                   access.transferTimeoutMs, HttpOptions::cancelledBy (access.cancel));
     return bodyOrNothing (reply, address);
 }
 
@@ -123,7 +120,7 @@ bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudN
 
     const auto reply =
         access.http->download (address, identityAnd (access, cloudName), archive, SetupArchiveReader::maxArchiveBytes,
-                               access.transferTimeoutMs, optionsOf (access));
+                               access.transferTimeoutMs, HttpOptions::cancelledBy (access.cancel));
 
     if (reply.status == 0)
         HttpClient::logFailure (address);
@@ -135,6 +132,8 @@ juce::String DeleteSetup (const CloudStorageAccess& access, const juce::String& 
 {
     const auto address = access.backupRoot + deleteSetupScript;
     const auto name = CloudSetupList::cloudNameOf (listedName, false);
-    return bodyOrNothing (access.http->get (address, identityAnd (access, name), access.deleteTimeoutMs), address);
+    return bodyOrNothing (access.http->get (address, identityAnd (access, name), access.deleteTimeoutMs,
+                                            HttpOptions::cancelledBy (access.cancel)),
+                          address);
 }
 } // namespace Utils

@@ -13,7 +13,7 @@ juce::StringArray versionNumbers (const juce::String& text)
 }
 } // namespace
 
-bool Logout (juce::PropertiesFile& userSettings)
+bool Logout (juce::PropertySet& userSettings)
 {
     userSettings.setValue ("LoginID", juce::String());
     return userSettings.getValue ("LoginID").isEmpty();
@@ -73,10 +73,10 @@ int CompareVersions (const juce::String& a, const juce::String& b)
 }
 
 juce::String CheckForNewVersion (HttpClient& http, const juce::String& roomCalibrationRoot,
-                                 const juce::String& currentVersion, int timeoutMs)
+                                 const juce::String& currentVersion, int timeoutMs, const HttpOptions& options)
 {
     const auto address = roomCalibrationRoot + newestVersionScript;
-    const auto reply = http.get (address, {}, timeoutMs);
+    const auto reply = http.get (address, {}, timeoutMs, options);
 
     if (!reply.opened || reply.status != httpOk)
     {

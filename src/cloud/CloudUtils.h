@@ -8,7 +8,7 @@
 namespace Utils
 {
 /** Stores an empty "LoginID"; true when it reads back "". */
-bool Logout (juce::PropertiesFile& userSettings);
+bool Logout (juce::PropertySet& userSettings);
 
 /** The script below the calibration service root that answers the newest program version. */
 static constexpr const char* newestVersionScript = "getnewestorv4version.php";
@@ -20,7 +20,8 @@ static constexpr int longestVersionText = 32; // a longer reply is no version
     or one that is not a version such as "4.2.3"); a failed request logs "Using URL <address>
     failed!". Blocks the calling thread for the request: never call it on the message thread. */
 juce::String CheckForNewVersion (HttpClient& http, const juce::String& roomCalibrationRoot,
-                                 const juce::String& currentVersion, int timeoutMs = newVersionTimeoutMs);
+                                 const juce::String& currentVersion, int timeoutMs = newVersionTimeoutMs,
+                                 const HttpOptions& options = {});
 
 /** True for a version text: numbers separated by single dots ("4.2.2"), at most longestVersionText
     characters, blanks and line ends around it ignored. */

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 /** One name and value of a request: a query parameter of a GET, a field of a POST form. */
@@ -12,12 +13,23 @@ struct HttpParameter
     juce::String value;
 };
 
+/** How an exchange ended. */
+enum class HttpEnd
+{
+    complete,  // the whole reply arrived
+    noAnswer,  // no connection, or the server broke the exchange off
+    stalled,   // nothing moved for the request's time-out, or no connection within the connect time-out
+    cancelled, // the cancel flag ended it
+    tooLarge   // the reply was announced or grew beyond its cap
+};
+
 /** What came back from one request. */
 struct HttpReply
 {
-    bool opened = false; // a reply was received and read whole within the time-out and the size limit
-    int status = 0;      // the HTTP status, 0 when the server never answered
+    bool opened = false; // a reply was received and read whole, within its size limit
+    int status = 0;      // the HTTP status, 0 unless opened
     juce::String body;   // the reply text; "" unless opened
+    HttpEnd end = HttpEnd::noAnswer;
 };
 
 /** One file of a multipart POST: the form field, the file name the server is told, its type and
@@ -34,7 +46,15 @@ struct HttpFilePart
 struct HttpOptions
 {
     bool followRedirects = true;               // at most 5; false: a redirect is the answer
-    const std::atomic<bool>* cancel = nullptr; // looked at between chunks; set: the exchange ends as no reply
+    const std::atomic<bool>* cancel = nullptr; // set: the exchange ends within tens of milliseconds as no reply
+
+    /** Redirects followed, ended by the flag (nullptr: by nothing). */
+    static HttpOptions cancelledBy (const std::atomic<bool>* flag)
+    {
+        HttpOptions options;
+        options.cancel = flag;
+        return options;
+    }
 };
 
 /** What a download left: complete only when the status was 200 and the whole body arrived within
@@ -44,22 +64,30 @@ struct HttpDownload
     bool complete = false;
     int status = 0;        // 0 without an answer
     juce::int64 bytes = 0; // of the body written, when complete
+    HttpEnd end = HttpEnd::noAnswer;
 };
 
 /** The program's one way to the web: a GET with query parameters or a POST with a form body.
     Parameters are always encoded by the client, in the order given; callers never paste them into
-    the address. The time-out is a deadline for the whole exchange (connect, wait, read): no reply
-    counts that is not complete by then, and a server that stays silent is given up within about a
-    second after it.
+    the address.
 
-    The real side runs on JUCE's URL classes (JuceHttpClient); tests and the simulator talk to a
-    loopback stand-in through that same class, or script replies with an implementation of their own.
-    Any thread may call; each call blocks its caller until the reply is read or the deadline passed. */
+    The time-out is a stall time-out: an exchange ends when nothing has moved in either direction
+    for that long (a server that never answers, a reply or an upload that stops half-way), while
+    one that keeps moving, however slowly, goes on to its end. Making the connection has a time-out
+    of its own, the shorter of the request's and connectTimeoutMs. A cancel flag ends an exchange
+    within tens of milliseconds, whatever it waits for.
+
+    The real side runs on libcurl (CurlHttpClient); tests and the simulator talk to a loopback
+    stand-in through that same class, or script replies with an implementation of their own. Any
+    thread may call; each call blocks its caller until the reply is read or the exchange ended. */
 class HttpClient
 {
 public:
     /** Replies longer than this count as no reply at all. */
     static constexpr int maxReplyBytes = 1024 * 1024;
+
+    /** The longest wait for a connection (a request with a shorter time-out waits that long). */
+    static constexpr int connectTimeoutMs = 10000;
 
     virtual ~HttpClient() = default;
 
@@ -84,6 +112,12 @@ public:
     virtual HttpDownload download (const juce::String& address, const std::vector<HttpParameter>& parameters,
                                    const juce::File& target, juce::int64 maxBytes, int timeoutMs,
                                    const HttpOptions& options = {});
+
+    /** "name=value&..." with every byte of the UTF-8 texts but the unreserved ones as %XX, in order. */
+    static std::string encodeParameters (const std::vector<HttpParameter>& parameters);
+
+    /** The address with the encoded parameters as its query ("?" or, after a query, "&"). */
+    static juce::String withQuery (const juce::String& address, const std::vector<HttpParameter>& parameters);
 
     /** The address without its query: what a log line may show of a request. */
     static juce::String withoutQuery (const juce::String& address);

@@ -11,10 +11,10 @@ constexpr int httpUnauthorised = 401;
 constexpr int httpNotFound = 404;
 constexpr int httpServerError = 500;
 
-juce::String resultOfReply (const HttpReply& reply, juce::PropertySet& settings)
+LoginReply resultOfReply (const HttpReply& reply)
 {
     if (!reply.opened)
-        return parsingError;
+        return {parsingError, {}};
 
     juce::var parsed;
 
@@ -22,16 +22,15 @@ juce::String resultOfReply (const HttpReply& reply, juce::PropertySet& settings)
         return {};
 
     if (parsed["sessionId"].toString().isEmpty())
-        return wrongCredential;
+        return {wrongCredential, {}};
 
     const auto user = parsed["user"];
     const auto loginId = user["loginId"].toString();
 
     if (loginId.isEmpty() || user["emailAddress"].toString().isEmpty() || user["screenName"].toString().isEmpty())
-        return tokenMissing;
+        return {tokenMissing, {}};
 
-    settings.setValue (loginIdKey, loginId);
-    return loginOk;
+    return {loginOk, loginId};
 }
 
 juce::String resultOfStatus (int status)
@@ -50,19 +49,35 @@ juce::String resultOfStatus (int status)
 }
 } // namespace
 
+LoginReply RequestLogin (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
+                         const juce::String& password, int timeoutMs, const std::atomic<bool>* cancel)
+{
+    HttpOptions options;
+    options.followRedirects = false; // the password goes to this address only
+    options.cancel = cancel;
+    const auto reply =
+        http.get (communityRoot + loginScript, {{"emailAddress", email}, {"password", password}}, timeoutMs, options);
+
+    if (reply.end == HttpEnd::cancelled)
+        return {};
+
+    const auto answer = reply.status == httpOk ? resultOfReply (reply) : LoginReply{resultOfStatus (reply.status), {}};
+
+    if (answer.result.isNotEmpty() && answer.result != loginOk)
+        juce::Logger::writeToLog ("In Utils.Login(), " + answer.result);
+
+    return answer;
+}
+
 juce::String Login (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
                     const juce::String& password, juce::PropertySet& settings, int timeoutMs)
 {
-    HttpOptions options;
-    options.followRedirects = false;
-    const auto reply =
-        http.get (communityRoot + loginScript, {{"emailAddress", email}, {"password", password}}, timeoutMs, options);
-    const auto result = reply.status == httpOk ? resultOfReply (reply, settings) : resultOfStatus (reply.status);
+    const auto answer = RequestLogin (http, communityRoot, email, password, timeoutMs);
 
-    if (result.isNotEmpty() && result != loginOk)
-        juce::Logger::writeToLog ("In Utils.Login(), " + result);
+    if (answer.result == loginOk)
+        settings.setValue (loginIdKey, answer.loginId);
 
-    return result;
+    return answer.result;
 }
 
 juce::String checkLoginFields (const juce::String& email, const juce::String& password)

@@ -1,8 +1,21 @@
 #pragma once
 
+#include "cloud/CloudAccount.h"
 #include "cloud/HttpClient.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+
+/** A login asked of the service and not yet in effect: its result word ("" when cancelled), the
+    login id and the account the id stands for (nullopt when it was not fetched). */
+struct PendingLogin
+{
+    juce::String result;
+    juce::String loginId;
+    std::optional<CloudAccountState> account;
+    bool keepLoggedIn = true;
+};
 
 /** The community login: the e-mail address and password checked by the service, the account's
     login id stored as "LoginID" on success. */
@@ -21,12 +34,25 @@ static constexpr const char* unauthorised = "An error occurred: unauthorized req
 static constexpr const char* databaseError = "Database connection error occurred in cloud.";
 static constexpr const char* statusErrorPrefix = "An error occurred! status code: ";
 
+/** What the service answered a login: the result word and, with "LoginOK", the account's login id. */
+struct LoginReply
+{
+    juce::String result;
+    juce::String loginId;
+};
+
 /** GET community root + "userlogin.php" with "emailAddress" and "password" (as parameters, never in
-    a log line), following no redirect. Returns "LoginOK" (and stores "LoginID") when the reply is
+    a log line), following no redirect; nothing is stored. The result is "LoginOK" when the reply is
     JSON with a "sessionId" and a "user" whose "loginId", "emailAddress" and "screenName" are all
     given; "WrongCredential" without a session id; the words of the other statuses ("An error
     occurred! status code: 0" when the host cannot be reached); "" for a reply at status 200 that is
-    no JSON. Every result but "LoginOK" and "" is logged as "In Utils.Login(), " + result. */
+    no JSON, and for a request the cancel flag ended. Every result but "LoginOK" and "" is logged as
+    "In Utils.Login(), " + result. */
+LoginReply RequestLogin (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
+                         const juce::String& password, int timeoutMs = loginTimeoutMs,
+                         const std::atomic<bool>* cancel = nullptr);
+
+/** RequestLogin, and on "LoginOK" the login id stored as "LoginID". The result word. */
 juce::String Login (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
                     const juce::String& password, juce::PropertySet& settings, int timeoutMs = loginTimeoutMs);
 

@@ -14,11 +14,12 @@ constexpr int httpOk = 200;
 /** Downloads the file beside its place and moves it there when it reads as a correction file.
     False when the service gave no usable file; `answered` tells whether it answered at all. */
 bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::File& target,
-                     const juce::String& serial, int timeoutMs, bool& answered)
+                     const juce::String& serial, int timeoutMs, const std::atomic<bool>* cancel, bool& answered)
 {
     const auto received = target.getSiblingFile ("." + target.getFileName() + ".cloud");
     const auto reply = http.download (address, {{"mic_sn", serial}}, received,
-                                      static_cast<juce::int64> (MicrophoneCorrectionFile::maxFileBytes), timeoutMs);
+                                      static_cast<juce::int64> (MicrophoneCorrectionFile::maxFileBytes), timeoutMs,
+                                      HttpOptions::cancelledBy (cancel));
     answered = reply.status != 0;
 
     if (!reply.complete || reply.status != httpOk)
@@ -37,7 +38,7 @@ bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::
 } // namespace
 
 void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibrationRoot, MicrophoneFiles& files,
-                            const PlatformInfo& platform, const juce::String& serial)
+                            const PlatformInfo& platform, const juce::String& serial, const std::atomic<bool>* cancel)
 {
     const auto word = files.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
 
@@ -47,14 +48,16 @@ void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibratio
     juce::Logger::writeToLog (
         "The local microphone correction file doesn't exist, trying to donwload it from Korvan Cloud.");
 
-    if (DownloadMicFileFromCloud (http, roomCalibrationRoot, files, platform.getDesktopFolder(), serial))
+    if (DownloadMicFileFromCloud (http, roomCalibrationRoot, files, platform.getDesktopFolder(), serial,
+                                  micDownloadTimeoutMs, cancel))
         juce::Logger::writeToLog ("Microphone correction file successfully downloaded.");
     else
         juce::Logger::writeToLog ("Microphone correction file could not be downloaded.");
 }
 
 bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibrationRoot, const MicrophoneFiles& files,
-                               const juce::File& desktopFolder, const juce::String& serial, int timeoutMs)
+                               const juce::File& desktopFolder, const juce::String& serial, int timeoutMs,
+                               const std::atomic<bool>* cancel)
 {
     if (!MicrophoneFiles::isUsableSerial (serial) || !files.getMicrophonesFolder().createDirectory().wasOk())
         return false;
@@ -62,8 +65,11 @@ bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibra
     const auto address = roomCalibrationRoot + micDownloadScript;
     bool answered = false;
 
-    if (fetchFromCloud (http, address, files.getFileFor (serial), serial, timeoutMs, answered))
+    if (fetchFromCloud (http, address, files.getFileFor (serial), serial, timeoutMs, cancel, answered))
         return true;
+
+    if (cancel != nullptr && cancel->load())
+        return false;
 
     if (!answered)
         HttpClient::logFailure (address);

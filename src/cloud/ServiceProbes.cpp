@@ -13,14 +13,14 @@ struct Location
     juce::String city{notDetected};
 };
 
-Location lookUp (HttpClient& http, const juce::String& geolocationRoot, int timeoutMs)
+Location lookUp (HttpClient& http, const juce::String& geolocationRoot, int timeoutMs, const HttpOptions& options)
 {
     Location location;
 
     if (geolocationRoot.isEmpty())
         return location;
 
-    const auto reply = http.get (geolocationRoot + CloudServiceUrls::geolocationPath, {}, timeoutMs);
+    const auto reply = http.get (geolocationRoot + CloudServiceUrls::geolocationPath, {}, timeoutMs, options);
     juce::var parsed;
 
     if (!reply.opened || !ResultJson::parse (reply.body, parsed).wasOk() || !ResultJson::isObject (parsed))
@@ -35,10 +35,10 @@ Location lookUp (HttpClient& http, const juce::String& geolocationRoot, int time
 }
 } // namespace
 
-bool Ping (HttpClient& http, const juce::String& roomCalibrationRoot, int timeoutMs)
+bool Ping (HttpClient& http, const juce::String& roomCalibrationRoot, int timeoutMs, const HttpOptions& options)
 {
     const auto address = roomCalibrationRoot + pingScript;
-    const auto reply = http.get (address, {}, timeoutMs);
+    const auto reply = http.get (address, {}, timeoutMs, options);
 
     if (!reply.opened)
     {
@@ -49,14 +49,16 @@ bool Ping (HttpClient& http, const juce::String& roomCalibrationRoot, int timeou
     return reply.body == pingReply;
 }
 
-juce::String GetLocation (HttpClient& http, const juce::String& geolocationRoot, int timeoutMs)
+juce::String GetLocation (HttpClient& http, const juce::String& geolocationRoot, int timeoutMs,
+                          const HttpOptions& options)
 {
-    const auto location = lookUp (http, geolocationRoot, timeoutMs);
+    const auto location = lookUp (http, geolocationRoot, timeoutMs, options);
     return location.country + "/" + location.city;
 }
 
-juce::String GetCountry (HttpClient& http, const juce::String& geolocationRoot, int timeoutMs)
+juce::String GetCountry (HttpClient& http, const juce::String& geolocationRoot, int timeoutMs,
+                         const HttpOptions& options)
 {
-    return lookUp (http, geolocationRoot, timeoutMs).country;
+    return lookUp (http, geolocationRoot, timeoutMs, options).country;
 }
 } // namespace Utils

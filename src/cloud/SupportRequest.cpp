@@ -60,13 +60,6 @@ bool SupportRequest::attachesImage() const
     return input.attachment == attachImage || input.attachment == attachSetupAndImage;
 }
 
-HttpOptions SupportRequest::options() const
-{
-    HttpOptions o;
-    o.cancel = context.cancel;
-    return o;
-}
-
 juce::String SupportRequest::run (const ArchiveMaker& makeArchive, const StatusSink& status)
 {
     const auto result = [&]() -> juce::String
@@ -133,7 +126,8 @@ juce::String SupportRequest::UploadAttachment()
         fields.push_back ({"image_extension", extension});
     }
 
-    const auto reply = context.http->postMultipart (address, fields, files, context.timeoutMs, options());
+    const auto reply = context.http->postMultipart (address, fields, files, context.timeoutMs,
+                                                    HttpOptions::cancelledBy (context.cancel));
 
     if (!reply.opened)
     {
@@ -149,7 +143,8 @@ juce::String SupportRequest::GetLocation()
     if (context.http == nullptr)
         return juce::String (Utils::notDetected) + "/" + Utils::notDetected;
 
-    return Utils::GetLocation (*context.http, context.geolocationRoot, context.locationTimeoutMs);
+    return Utils::GetLocation (*context.http, context.geolocationRoot, context.locationTimeoutMs,
+                               HttpOptions::cancelledBy (context.cancel));
 }
 
 juce::String SupportRequest::SendRequest()
@@ -178,7 +173,8 @@ juce::String SupportRequest::SendRequest()
     if (attachesImage())
         fields.push_back ({"image_with_extension", fileNameOf (input.imagePath)});
 
-    const auto reply = context.http->postForm (address, fields, context.timeoutMs, options());
+    const auto reply =
+        context.http->postForm (address, fields, context.timeoutMs, HttpOptions::cancelledBy (context.cancel));
 
     if (!reply.opened)
     {

@@ -99,7 +99,6 @@ public:
 private:
     bool attachesSetup() const;
     bool attachesImage() const;
-    HttpOptions options() const;
 
     const Context context;
     const Input input;

@@ -1,5 +1,6 @@
 #include "controller/CloudService.h"
 
+#include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "platform/PlatformInfo.h"
@@ -35,22 +36,85 @@ juce::String CloudService::getWindowsUserName() const
     return platform.getUserName();
 }
 
-juce::String CloudService::login (const juce::String& email, const juce::String& password, bool keepLoggedIn)
+PendingLogin CloudService::attemptLogin (const juce::String& email, const juce::String& password, bool keepLoggedIn,
+                                         const std::atomic<bool>* cancel)
 {
+    PendingLogin pending;
+    pending.keepLoggedIn = keepLoggedIn;
+
     if (account == nullptr)
-        return {};
+        return pending;
 
-    const auto result =
-        Utils::Login (http, getUrls().communityRoot, email, password, settings, setup.timeouts.accountMs);
+    const auto reply =
+        Utils::RequestLogin (http, getUrls().communityRoot, email, password, setup.timeouts.accountMs, cancel);
+    pending.result = reply.result;
+    pending.loginId = reply.loginId;
 
-    if (result != Utils::loginOk)
-        return result;
+    if (reply.result == Utils::loginOk)
+    {
+        pending.account = account->fetchState (reply.loginId, cancel);
 
-    if (!keepLoggedIn)
+        if (!pending.account.has_value())
+            pending.result = {}; // cancelled: nothing to put into effect
+    }
+
+    return pending;
+}
+
+juce::String CloudService::completeLogin (const PendingLogin& login)
+{
+    if (account == nullptr || login.result != Utils::loginOk || !login.account.has_value())
+        return login.result;
+
+    settings.setValue (loginIdKey, login.loginId);
+
+    if (!login.keepLoggedIn)
         account->setStayLoggedIn (false);
 
-    account->updateLoginState();
-    return account->getState().loggedIn ? result : juce::String (loginIdProblem);
+    account->setState (*login.account);
+    return login.account->loggedIn ? login.result : juce::String (loginIdProblem);
+}
+
+juce::String CloudService::login (const juce::String& email, const juce::String& password, bool keepLoggedIn)
+{
+    return completeLogin (attemptLogin (email, password, keepLoggedIn));
+}
+
+bool CloudService::logOut()
+{
+    if (!Utils::Logout (settings))
+        return false;
+
+    if (account != nullptr)
+        account->setState (account->notLoggedIn());
+
+    updateLoginStateInBackground();
+    return true;
+}
+
+void CloudService::checkAtStartup (const juce::String& microphoneSerial)
+{
+    worker.post (
+        [this, microphoneSerial] (const std::atomic<bool>& cancel)
+        {
+            updateLoginState (&cancel);
+            checkMicrophoneFileAtStartup (microphoneSerial, &cancel);
+        });
+}
+
+void CloudService::updateLoginStateInBackground()
+{
+    worker.post ([this] (const std::atomic<bool>& cancel) { updateLoginState (&cancel); });
+}
+
+bool CloudService::waitForBackgroundWork (int timeoutMs)
+{
+    return worker.waitUntilIdle (timeoutMs);
+}
+
+void CloudService::shutdown()
+{
+    worker.shutdown();
 }
 
 bool CloudService::logsOutAtShutdown() const
@@ -59,10 +123,10 @@ bool CloudService::logsOutAtShutdown() const
     return state.loginState == "loggedin" && !getStayLoggedIn();
 }
 
-void CloudService::updateLoginState()
+void CloudService::updateLoginState (const std::atomic<bool>* cancel)
 {
     if (account != nullptr)
-        account->updateLoginState();
+        account->updateLoginState (cancel);
 }
 
 juce::String CloudService::getUserLoginInfo (const juce::String& id)
@@ -80,9 +144,9 @@ juce::String CloudService::openCloudSetup()
     return account != nullptr ? account->openCloudSetup() : juce::String();
 }
 
-bool CloudService::checkCloudServer()
+bool CloudService::checkCloudServer (const std::atomic<bool>* cancel)
 {
-    return account != nullptr && account->checkCloudServer();
+    return account != nullptr && account->checkCloudServer (cancel);
 }
 
 juce::String CloudService::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
@@ -99,10 +163,10 @@ void CloudService::checkMicrophoneFile (const juce::String& serial, KNetAdapterN
         microphoneFiles->checkMicrophoneFile (serial, adapter);
 }
 
-void CloudService::checkMicrophoneFileAtStartup (const juce::String& serial)
+void CloudService::checkMicrophoneFileAtStartup (const juce::String& serial, const std::atomic<bool>* cancel)
 {
     if (microphoneFiles != nullptr)
-        Utils::CheckMicFileAtStartup (http, getUrls().roomCalibrationRoot, *microphoneFiles, platform, serial);
+        Utils::CheckMicFileAtStartup (http, getUrls().roomCalibrationRoot, *microphoneFiles, platform, serial, cancel);
 }
 
 CloudAccountState CloudService::getAccountState() const

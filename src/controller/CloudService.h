@@ -3,12 +3,16 @@
 #include "cloud/CloudAccount.h"
 #include "cloud/CloudServiceUrls.h"
 #include "cloud/CloudTimeouts.h"
+#include "cloud/CloudWorker.h"
 #include "cloud/HttpClient.h"
+#include "cloud/LoginRequest.h"
 #include "cloud/MicrophoneFiles.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
 class KNetAdapterNode;
 class PlatformInfo;
@@ -17,7 +21,10 @@ class PlatformInfo;
     the measurement microphone's correction files, all on one HTTP client. Made with its addresses
     by initialise(); before that every question gets the empty answer ("NoValue", "", false).
     None of its operations takes the state lock; the requests block the calling thread up to
-    their time-outs. */
+    their time-outs, or until the cancel flag given to them is set.
+
+    The requests nobody waits for (the start-up check, the refresh after a logout) run on the
+    service's own worker thread, in order; shutdown() ends and joins it. */
 class CloudService
 {
 public:
@@ -39,22 +46,49 @@ public:
 
     static constexpr const char* loginIdProblem = "LoginIdProblem";
 
-    /** The login page's request (blocks up to its time-out; a worker's call): Utils::Login with
-        the address and password, which stores "LoginID"; on "LoginOK" the stay-logged-in flag is
-        cleared when `keepLoggedIn` is off (never set: a login for this run only stays so) and the
-        login state refreshed. The login's result word, or "LoginIdProblem" when the refresh found
-        no account for the stored id. */
+    /** The login page's request (a worker's call; blocks up to its time-outs or the cancel):
+        Utils::RequestLogin with the address and password and, on "LoginOK", the account of its
+        login id fetched. Changes nothing: completeLogin() puts it into effect. */
+    PendingLogin attemptLogin (const juce::String& email, const juce::String& password, bool keepLoggedIn,
+                               const std::atomic<bool>* cancel = nullptr);
+
+    /** Puts a login into effect (quick; the page's thread): on "LoginOK" "LoginID" is stored, the
+        stay-logged-in flag cleared when the login is not to be kept (never set: a login for this
+        run only stays so) and the fetched account made the state. The login's result word, or
+        "LoginIdProblem" when no account was found for the id; nothing changes for another word. */
+    juce::String completeLogin (const PendingLogin& login);
+
+    /** attemptLogin and completeLogin on the calling thread. */
     juce::String login (const juce::String& email, const juce::String& password, bool keepLoggedIn);
+
+    /** The logout: "LoginID" cleared (Utils::Logout); when it reads empty, nobody is logged in
+        from now on and the account of the computer's user is asked for on the worker. False (and
+        nothing changed) when the setting could not be cleared. Returns at once. */
+    bool logOut();
+
+    /** The start-up check on the worker: the login state refreshed, then the microphone's
+        correction file looked for (fetched when missing). Returns at once. */
+    void checkAtStartup (const juce::String& microphoneSerial);
+
+    /** The login state refreshed on the worker. Returns at once. */
+    void updateLoginStateInBackground();
+
+    /** Waits up to timeoutMs until the worker has done what was posted so far (tests). */
+    bool waitForBackgroundWork (int timeoutMs);
+
+    /** Ends the worker's request under way, drops the rest and joins it (before the HTTP client goes). */
+    void shutdown();
 
     /** True when the shutdown forgets the login: logged in, and not to be kept. */
     bool logsOutAtShutdown() const;
 
-    /** Rebuilds the account state from the stored "LoginID" and the service's answers. */
-    void updateLoginState();
+    /** Rebuilds the account state from the stored "LoginID" and the service's answers, on the
+        calling thread. */
+    void updateLoginState (const std::atomic<bool>* cancel = nullptr);
     juce::String getUserLoginInfo (const juce::String& loginId);
     juce::String insertNonLoggedUser (const juce::String& userName);
     juce::String openCloudSetup();
-    bool checkCloudServer();
+    bool checkCloudServer (const std::atomic<bool>* cancel = nullptr);
 
     /** Status word of the lookup of the microphone's correction file ("local" or "cloud"); sets the
         kept microphone serial. "NoValue" before initialise. */
@@ -63,8 +97,8 @@ public:
     /** The adapter node's first microphone offset from the local correction file, when there is one. */
     void checkMicrophoneFile (const juce::String& serial, KNetAdapterNode& adapter);
 
-    /** The start-up check of the microphone's file (fetched when missing). */
-    void checkMicrophoneFileAtStartup (const juce::String& serial);
+    /** The start-up check of the microphone's file (fetched when missing), on the calling thread. */
+    void checkMicrophoneFileAtStartup (const juce::String& serial, const std::atomic<bool>* cancel = nullptr);
 
     /** The account members the cloud clients send (copies; "" before the first refresh). */
     CloudAccountState getAccountState() const;
@@ -92,4 +126,5 @@ private:
     Setup setup;
     std::unique_ptr<CloudAccount> account;
     std::unique_ptr<MicrophoneFiles> microphoneFiles;
+    CloudWorker worker; // last: it ends before what its jobs use
 };

@@ -5,9 +5,9 @@
 
 ControllerWooferSystemTarget::ControllerWooferSystemTarget (MainController& c) : controller (c) {}
 
-bool ControllerWooferSystemTarget::checkCloudServer()
+bool ControllerWooferSystemTarget::checkCloudServer (const std::atomic<bool>* cancel)
 {
-    return controller.checkCloudServer();
+    return controller.checkCloudServer (cancel);
 }
 
 CloudCalibrationContext ControllerWooferSystemTarget::makeCloudContext()
@@ -30,12 +30,14 @@ bool ControllerWooferSystemTarget::writeSetup (const juce::String& path)
     return controller.WriteSetup (path, false);
 }
 
-void ControllerWooferSystemTarget::readBassWeldResults()
+void ControllerWooferSystemTarget::applyResults (std::function<void()> done)
 {
-    controller.readBassWeldResults();
-}
-
-void ControllerWooferSystemTarget::copyRoomFitFiles()
-{
-    controller.CopyRoomFitFiles();
+    // The controller outlives the window that made this target; the target may go first.
+    controller.runOnControllerThread (
+        [&c = controller]
+        {
+            c.readBassWeldResults();
+            c.CopyRoomFitFiles();
+        },
+        std::move (done));
 }

@@ -12,13 +12,12 @@ class ControllerWooferSystemTarget final : public WooferSystemOptimisationTarget
 public:
     explicit ControllerWooferSystemTarget (MainController& controller);
 
-    bool checkCloudServer() override;
+    bool checkCloudServer (const std::atomic<bool>* cancel) override;
     CloudCalibrationContext makeCloudContext() override;
     juce::String getSetupPath() override;
     juce::File getSetupFilesFolder() override;
     bool writeSetup (const juce::String& path) override;
-    void readBassWeldResults() override;
-    void copyRoomFitFiles() override;
+    void applyResults (std::function<void()> done) override;
 
 private:
     MainController& controller;

@@ -38,20 +38,22 @@ void DeviceOperations::waitUntilIdle()
 }
 
 //==============================================================================
-bool DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress)
+SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress,
+                                                                   const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
-        return false;
+        return {};
 
     // The bus to itself: no supervision cycle re-binds a device on the transactions it uses, and
     // no command replaces the setup it walks.
     ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
-    return current != nullptr && current->storeSettingsToDevices (list, progress);
+    return current != nullptr ? current->storeSettingsToDevices (list, progress, stop) : SystemSetup::StoreResult{};
 }
 
-bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress)
+bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress,
+                                                 const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("factoryResetGroupDevices"))
         return false;
@@ -67,12 +69,13 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
 
     context.engine->setMasterVolume (AudioState::offLevelDb);
     context.engine->broadcastRefresh();
-    const bool result = setup->factoryResetDevices (list, progress);
+    const bool result = setup->factoryResetDevices (list, progress, stop);
     audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
     return result;
 }
 
-int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress)
+int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress,
+                                            const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
         return 0;
@@ -80,19 +83,32 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
     ControllerStep::Scope step (context.controllerStep);
     const auto list = context.copyDeviceList();
     auto* current = context.getSetup();
-    return current != nullptr ? current->countStoredSwitchOff (list, progress) : 0;
+    return current != nullptr ? current->countStoredSwitchOff (list, progress, stop) : 0;
 }
 
-bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done)
+SystemSetup::SequenceStop DeviceOperations::runnerStop() const
 {
+    return [runner = sequenceRunner.get()] { return runner->isStopRequested(); };
+}
+
+bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
+                                           std::function<void (SystemSetup::StoreResult)> done)
+{
+    // The job fills the result before it returns; the completion reads it after the job ended.
+    auto result = std::make_shared<SystemSetup::StoreResult>();
+
     return sequenceRunner->start (
         storeTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress) { return storeSettingsToDevices (progress) ? 1 : 0; },
+        [this, result] (const DeviceSequenceRunner::Progress& progress)
+        {
+            *result = storeSettingsToDevices (progress, runnerStop());
+            return result->stored ? 1 : 0;
+        },
         sink,
-        [done] (int result)
+        [done, result] (int)
         {
             if (done)
-                done (result != 0);
+                done (*result);
         });
 }
 
@@ -100,7 +116,8 @@ bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::functio
 {
     return sequenceRunner->start (
         resetTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress) { return factoryResetGroupDevices (progress) ? 1 : 0; },
+        [this] (const DeviceSequenceRunner::Progress& progress)
+        { return factoryResetGroupDevices (progress, runnerStop()) ? 1 : 0; },
         sink,
         [done] (int result)
         {
@@ -112,7 +129,9 @@ bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::functio
 bool DeviceOperations::startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done)
 {
     return sequenceRunner->start (
-        countTitle, [this] (const DeviceSequenceRunner::Progress& progress) { return countStoredSwitchOff (progress); },
+        countTitle,
+        [this] (const DeviceSequenceRunner::Progress& progress)
+        { return countStoredSwitchOff (progress, runnerStop()); },
         sink,
         [done] (int result)
         {

@@ -24,19 +24,24 @@ public:
     ~DeviceOperations();
 
     /** The list copied under the state lock, the store run without it (the caller must not hold
-        it). The network master level stays at -130 dB; the page restores it. */
-    bool storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {});
+        it). The network master level stays at -130 dB; the page restores it. Not stored, no
+        device named, without a setup. */
+    SystemSetup::StoreResult storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {},
+                                                     const SystemSetup::SequenceStop& stop = {});
 
     /** -130 dB, a refresh broadcast, the reset, then the master level through applyVolume (a
         muted or dimmed system stays so). */
-    bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {});
+    bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {},
+                                   const SystemSetup::SequenceStop& stop = {});
 
     /** The list copied under the state lock, counted without it. */
-    int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {});
+    int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
+                              const SystemSetup::SequenceStop& stop = {});
 
-    /** The same on the runner; false (nothing started) while another run is under way. The bool
-        or count comes to `done` on the message thread. */
-    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    /** The same on the runner; false (nothing started) while another run is under way. The result
+        or count comes to `done` on the message thread. The runner's requestStop() ends them at the
+        next device. */
+    bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (SystemSetup::StoreResult)> done);
     bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done);
     bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
 
@@ -57,6 +62,9 @@ public:
     void waitUntilIdle();
 
 private:
+    /** The sequence runner's stop, for the jobs it runs. */
+    SystemSetup::SequenceStop runnerStop() const;
+
     ControllerContext& context;
     AudioState& audio;
     SetupDocument& document;

@@ -1,5 +1,7 @@
 #include "controller/DeviceSequenceRunner.h"
 
+#include "controller/JobLog.h"
+
 class DeviceSequenceRunner::Worker : public juce::Thread
 {
 public:
@@ -24,7 +26,9 @@ public:
                 progressSink->sequenceProgress (runTitle, done, total);
         };
 
+        JobLog::started (runTitle);
         const int result = job ? job (progress) : 0;
+        JobLog::ended (runTitle, "result " + juce::String (result));
         job = nullptr;
         auto finished = std::move (completion);
         completion = nullptr;
@@ -82,6 +86,7 @@ bool DeviceSequenceRunner::start (const juce::String& titleToShow, Job job, Devi
 
     // The previous run has returned; its thread may still be finishing its last lines.
     worker->stopThread (-1);
+    stopRequested = false;
     {
         std::lock_guard<std::mutex> guard (lock);
         title = titleToShow;

@@ -51,6 +51,11 @@ public:
     /** True from start() until the job has returned. */
     bool isBusy() const { return busy.load(); }
 
+    /** Asks the job under way to end (the program is closing): a job that asks isStopRequested()
+        between its steps ends at the next one. The next start() clears it. */
+    void requestStop() { stopRequested = true; }
+    bool isStopRequested() const { return stopRequested.load(); }
+
     /** Waits for the running job to return; true when none runs (any more). -1 waits for ever. */
     bool waitUntilIdle (int timeoutMs = -1);
 
@@ -63,6 +68,7 @@ private:
     Post post;
     std::unique_ptr<Worker> worker;
     std::atomic<bool> busy{false};
+    std::atomic<bool> stopRequested{false};
     std::shared_ptr<std::atomic<bool>> alive; // cleared at destruction: completions posted later are dropped
     mutable std::mutex lock;
     juce::String title;

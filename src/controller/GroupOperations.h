@@ -69,7 +69,8 @@ public:
 
     //==============================================================================
     // The cells' changes by serial text (GroupOperationsStates.cpp); each takes the state lock
-    // itself, so the caller must not hold it.
+    // itself, so the caller must not hold it. Each display state change announces networkChanged,
+    // so that every view shows it from the next snapshot.
 
     /** The setup's solo and mute operations on the device of this serial text, with the LED
         frames; nothing for a serial the setup does not hold. */
@@ -96,6 +97,7 @@ public:
 
 private:
     void changeSetup (const std::function<void (SystemSetup&)>& change);
+    void changeDisplayStates (const std::function<void (SystemSetup&)>& change);
     void closeExtraWindowsOnMessageThread();
     bool isGroupNumber (int number);
     bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);

@@ -23,9 +23,18 @@ void GroupOperations::changeSetup (const std::function<void (SystemSetup&)>& cha
         change (*setup);
 }
 
+void GroupOperations::changeDisplayStates (const std::function<void (SystemSetup&)>& change)
+{
+    changeSetup (change);
+
+    // The views show the states from the snapshot made after this announcement, whoever changed
+    // them (a page, a calibration run's completion, a worker).
+    context.broadcasters.networkChanged.send();
+}
+
 void GroupOperations::soloDevice (const juce::String& serial, bool exclusive)
 {
-    changeSetup (
+    changeDisplayStates (
         [&] (SystemSetup& setup)
         {
             if (auto* device = findBySerialText (setup, serial))
@@ -35,7 +44,7 @@ void GroupOperations::soloDevice (const juce::String& serial, bool exclusive)
 
 void GroupOperations::muteDevice (const juce::String& serial, bool exclusive)
 {
-    changeSetup (
+    changeDisplayStates (
         [&] (SystemSetup& setup)
         {
             if (auto* device = findBySerialText (setup, serial))
@@ -45,7 +54,7 @@ void GroupOperations::muteDevice (const juce::String& serial, bool exclusive)
 
 void GroupOperations::clearSoloMute()
 {
-    changeSetup ([] (SystemSetup& setup) { setup.clearSoloMute(); });
+    changeDisplayStates ([] (SystemSetup& setup) { setup.clearSoloMute(); });
 }
 
 void GroupOperations::setReferenceLevelActive (bool on)
@@ -55,7 +64,7 @@ void GroupOperations::setReferenceLevelActive (bool on)
 
 void GroupOperations::setDeviceLayoutState (const juce::String& serial, const juce::String& state)
 {
-    changeSetup (
+    changeDisplayStates (
         [&] (SystemSetup& setup)
         {
             if (auto* device = findBySerialText (setup, serial))

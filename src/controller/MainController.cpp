@@ -1,7 +1,7 @@
 #include "controller/MainController.h"
 #include "controller/LayoutOperations.h"
 
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "controller/AcousticEditing.h"
 #include "controller/AudioState.h"
 #include "controller/CalibrationService.h"
@@ -43,7 +43,7 @@ MainController::MainController (Services servicesToUse)
         services.sleeper = &Sleeper::system();
 
     if (services.http == nullptr)
-        ownHttp = std::make_unique<JuceHttpClient>();
+        ownHttp = std::make_unique<CurlHttpClient>();
 
     auto& http = services.http != nullptr ? *services.http : *ownHttp;
     const auto& clock = services.clock != nullptr ? *services.clock : Clock::system();
@@ -72,6 +72,7 @@ MainController::MainController (Services servicesToUse)
 MainController::~MainController()
 {
     context->markGone(); // messages still posted to the message thread find the controller gone
+    cloud->shutdown();   // a cloud request under way ends at once
     layout.reset();
     devices.reset(); // a device sequence under way uses the setup and the engine below
 
@@ -164,15 +165,11 @@ void MainController::initialise (const juce::String& version)
     context->supervisionEnabled = true;
     context->ready = true;
 
-    // The cloud's answers (up to their time-outs) come on the controller thread too: the window
-    // does not wait for them.
+    // The cloud's answers (up to their time-outs) come on the cloud's own worker: neither the window
+    // nor the controller's command queue waits for them. The microphone's serial is the one the
+    // start-up read from the adapter.
     context->runOnControllerThread ("cloud state",
-                                    [this]
-                                    {
-                                        cloud->updateLoginState();
-                                        cloud->checkMicrophoneFileAtStartup (
-                                            context->adapterNode->getMicrophoneSerial());
-                                    });
+                                    [this] { cloud->checkAtStartup (context->adapterNode->getMicrophoneSerial()); });
 
     startControllerThread();
 }
@@ -390,9 +387,9 @@ void MainController::initCloudUrls()
 {
     cloud->initialise (document->getFolders().getCalibrationFolder());
 }
-void MainController::updateLoginState()
+void MainController::updateLoginState (const std::atomic<bool>* cancel)
 {
-    cloud->updateLoginState();
+    cloud->updateLoginState (cancel);
 }
 juce::String MainController::getUserLoginInfo (const juce::String& id)
 {
@@ -406,9 +403,9 @@ juce::String MainController::openCloudSetup()
 {
     return cloud->openCloudSetup();
 }
-bool MainController::checkCloudServer()
+bool MainController::checkCloudServer (const std::atomic<bool>* cancel)
 {
-    return cloud->checkCloudServer();
+    return cloud->checkCloudServer (cancel);
 }
 juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial)
 {

@@ -88,7 +88,7 @@ public:
         juce::String productionHostRoot{"http://127.0.0.1:8080/"}; // cloud host roots (scheme, host, "/")
         juce::String testHostRoot{"http://127.0.0.1:8081/"};
         juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot}; // its reply at + "json/"
-        HttpClient* http = nullptr;  // nullptr: the controller's own JuceHttpClient
+        HttpClient* http = nullptr;  // nullptr: the controller's own CurlHttpClient
         CloudTimeouts cloudTimeouts; // tests shorten them
     };
 
@@ -195,11 +195,11 @@ public:
     //==============================================================================
     // Cloud (CloudService)
     void initCloudUrls();
-    void updateLoginState();
+    void updateLoginState (const std::atomic<bool>* cancel = nullptr);
     juce::String getUserLoginInfo (const juce::String& loginId);
     juce::String insertNonLoggedUser (const juce::String& userName);
     juce::String openCloudSetup();
-    bool checkCloudServer();
+    bool checkCloudServer (const std::atomic<bool>* cancel = nullptr);
     juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial);
     void checkMicrophoneFile (const juce::String& serial);
     juce::String getLoginState() const;

@@ -72,6 +72,8 @@ RoomOptimisationResult RoomOptimisationCompletion::complete (MainController& con
     controller.runOnControllerThread ([&controller, optimiser] { applyResults (controller, optimiser); },
                                       [result, done = std::move (done)]
                                       {
+                                          juce::Logger::writeToLog ("Calibration results applied");
+
                                           if (done != nullptr)
                                               done (result);
                                       });

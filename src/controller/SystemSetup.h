@@ -317,21 +317,41 @@ public:
     /** Reports a sequence's progress: done of total steps (one step per device and pass). */
     using SequenceProgress = std::function<void (int done, int total)>;
 
+    /** Asked before each device: true ends the sequence there (the program is closing). The
+        device under way is finished first; the ones after it are left as they are. */
+    using SequenceStop = std::function<bool()>;
+
+    /** What a store did: true (the conversion) when every in-group device stored; the in-group
+        devices that it left out (offline, unavailable, or not acknowledging their store), each
+        named as the user knows it: its name and, in brackets, its barcode. */
+    struct StoreResult
+    {
+        bool stored = false;
+        juce::StringArray notStored;
+
+        explicit operator bool() const { return stored; }
+    };
+
     /** The active group's settings with the stand-alone settings into the in-group devices' own
         memory: -130 dB, the adapter's start-up gain and commit, then two passes of a refresh
-        broadcast and a 50 ms pause per device. True when every in-group device stored. The network
-        master level stays at -130 dB (the caller restores it). False, with only the -130 dB frame
-        sent, while the adapter is offline. */
-    bool storeSettingsToDevices (const SequenceProgress& progress = {});
-    bool storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {});
+        broadcast and a 50 ms pause per device. The network master level stays at -130 dB (the
+        caller restores it). Not stored, with only the -130 dB frame sent and no device named,
+        while the adapter is offline. A stopped store is not stored. */
+    StoreResult storeSettingsToDevices (const SequenceProgress& progress = {});
+    StoreResult storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {},
+                                        const SequenceStop& stop = {});
 
-    /** Factory settings into the in-group devices; true when every one accepted the reset. */
+    /** Factory settings into the in-group devices; true when every one accepted the reset (a
+        stopped reset is false). */
     bool factoryResetDevices (const SequenceProgress& progress = {});
-    bool factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {});
+    bool factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {},
+                              const SequenceStop& stop = {});
 
-    /** The in-group devices with a Stored switch whose switch is off (100 ms pause each). */
+    /** The in-group devices with a Stored switch whose switch is off (100 ms pause each); a stopped
+        count gives those counted so far. */
     int countStoredSwitchOff (const SequenceProgress& progress = {});
-    int countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {});
+    int countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {},
+                              const SequenceStop& stop = {});
 
     /** The input selection that storing sends for the stand-alone "InputMode" (4 kept apart). */
     struct StandAloneInput

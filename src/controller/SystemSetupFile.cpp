@@ -201,9 +201,10 @@ void skipByteOrderMark (juce::InputStream& stream)
         stream.setPosition (start);
 }
 
-/** Points every device at its model in the group (first model of equal serial text) and gives
-    the model the device's address and the engine. The devices read from a file have no address
-    yet, so nothing is sent; the supervision binds them to the network when they answer. Each
+/** Points every device at its model in the group (first model of equal serial text), gives the
+    model the device's address and the engine, and a device on the grid its state in the group
+    ("normal" or "groupoff"). The devices read from a file have no address yet, so nothing is
+    sent; the supervision binds them to the network when they answer. Each
     model takes the first device of its serial text that has no model yet, looked up by text: the
     whole binding costs as much as reading the file, however many devices and models it holds. */
 void bindDevicesToGroup (SystemSetup& setup, SpeakerGroup& group)
@@ -230,6 +231,11 @@ void bindDevicesToGroup (SystemSetup& setup, SpeakerGroup& group)
         found->second.pop_front();
         device->setModel (model);
         model->setAddress (device->getAddress());
+
+        // A device on the grid shows from the start whether it plays in the group (as a group's
+        // activation leaves it); one off the grid stays "notplaced". Nothing is sent.
+        if (device->getRing() >= 0)
+            device->storeLayoutState (model->isGroupOn() ? KNetDevice::stateNormal : KNetDevice::stateGroupOff);
     }
 }
 } // namespace

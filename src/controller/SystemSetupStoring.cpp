@@ -37,12 +37,13 @@ bool isTkChannel (const KNetDevice& device)
     return device.getClassName() == tkMonitorClass;
 }
 
-/** Counts the steps of a sequence and tells the caller's progress. */
+/** Counts the steps of a sequence, tells the caller's progress and asks the caller's stop. */
 class Steps
 {
 public:
-    Steps (const SystemSetup::SequenceProgress& progressToUse, int totalSteps)
-        : progress (progressToUse), total (totalSteps)
+    Steps (const SystemSetup::SequenceProgress& progressToUse, int totalSteps,
+           const SystemSetup::SequenceStop& stopToAsk = {})
+        : progress (progressToUse), stop (stopToAsk), total (totalSteps)
     {
         tell();
     }
@@ -53,6 +54,17 @@ public:
         tell();
     }
 
+    /** True when the caller ends the sequence here; logged once with what is left undone. */
+    bool stopped (const char* sequence)
+    {
+        if (!stop || !stop())
+            return false;
+
+        log (juce::String (sequence) + ": stopped after step " + juce::String (done) + " of " + juce::String (total) +
+             "; the remaining devices were left as they are");
+        return true;
+    }
+
 private:
     void tell() const
     {
@@ -61,9 +73,17 @@ private:
     }
 
     const SystemSetup::SequenceProgress& progress;
+    const SystemSetup::SequenceStop& stop;
     const int total;
     int done = 0;
 };
+
+/** The device as the user knows it: its name and, in brackets, its barcode. */
+juce::String userNameOf (const KNetDevice& device)
+{
+    const auto barcode = device.getBarcode();
+    return barcode.isNotEmpty() ? device.getName() + " (" + barcode + ")" : device.getName();
+}
 
 int countInGroup (const std::vector<KNetDevice*>& list)
 {
@@ -103,7 +123,7 @@ SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, con
 }
 
 //==============================================================================
-bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
 {
     std::vector<KNetDevice*> list;
 
@@ -113,12 +133,16 @@ bool SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
     return storeSettingsToDevices (list, progress);
 }
 
-bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list,
+                                                              const SequenceProgress& progress,
+                                                              const SequenceStop& stop)
 {
+    StoreResult result;
+
     if (engine == nullptr)
     {
         log ("Storing settings: no network");
-        return false;
+        return result;
     }
 
     engine->setMasterVolume (storeMasterLevelDb);
@@ -126,7 +150,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     if (adapterNode == nullptr || !adapterNode->isOnline())
     {
         log ("Storing settings: the adapter is offline; nothing was stored");
-        return false;
+        return result;
     }
 
     // The adapter's own start-up gain: its helper saturates a gain above 0 dB at FF FF FF instead of
@@ -134,14 +158,17 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
     if (!adapterNode->setOutputGain (settings.startupLevel))
     {
         log ("Storing settings: the adapter did not take its start-up level; nothing was stored");
-        return false;
+        return result;
     }
 
     const auto sensitivity = static_cast<double> (settings.systemSensitivity);
-    Steps steps (progress, 2 * static_cast<int> (list.size()));
+    Steps steps (progress, 2 * static_cast<int> (list.size()), stop);
 
     for (auto* device : list)
     {
+        if (steps.stopped ("Storing settings"))
+            return {};
+
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
@@ -151,13 +178,11 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
         steps.next();
     }
 
-    if (list.empty())
-        return true;
-
-    bool result = true;
-
     for (auto* device : list)
     {
+        if (steps.stopped ("Storing settings"))
+            return {};
+
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
@@ -180,12 +205,12 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
                 {
                     log ("Storing settings: " + device->getDisplayModelName() + " is " +
                          (device->isOnline() ? "unavailable (status 2)" : "offline") + "; not stored");
-                    result = false;
+                    result.notStored.add (userNameOf (*device));
                 }
                 else if (!model.storeSettings())
                 {
                     log ("Storing settings: " + device->getDisplayModelName() + " did not store its settings");
-                    result = false;
+                    result.notStored.add (userNameOf (*device));
                 }
             }
         }
@@ -193,6 +218,7 @@ bool SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list, 
         steps.next();
     }
 
+    result.stored = result.notStored.isEmpty();
     return result;
 }
 
@@ -207,7 +233,8 @@ bool SystemSetup::factoryResetDevices (const SequenceProgress& progress)
     return factoryResetDevices (list, progress);
 }
 
-bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+                                       const SequenceStop& stop)
 {
     if (engine == nullptr)
     {
@@ -215,10 +242,13 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
         return false;
     }
 
-    Steps steps (progress, static_cast<int> (list.size()) + countInGroup (list));
+    Steps steps (progress, static_cast<int> (list.size()) + countInGroup (list), stop);
 
     for (auto* device : list)
     {
+        if (steps.stopped ("Factory reset"))
+            return false;
+
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
@@ -240,6 +270,9 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
     {
         if (!inGroup (*device))
             continue;
+
+        if (steps.stopped ("Factory reset"))
+            return false;
 
         engine->broadcastRefresh();
 
@@ -293,7 +326,8 @@ int SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
     return countStoredSwitchOff (list, progress);
 }
 
-int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress)
+int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+                                       const SequenceStop& stop)
 {
     std::vector<KNetDevice*> withSwitch;
 
@@ -301,11 +335,14 @@ int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, con
         if (device != nullptr && inGroup (*device) && device->hasStoredSwitch())
             withSwitch.push_back (device);
 
-    Steps steps (progress, static_cast<int> (withSwitch.size()));
+    Steps steps (progress, static_cast<int> (withSwitch.size()), stop);
     int count = 0;
 
     for (auto* device : withSwitch)
     {
+        if (steps.stopped ("Stored switch count"))
+            break;
+
         if (engine != nullptr)
             engine->broadcastRefresh();
 

@@ -52,7 +52,7 @@ template <typename Model> constexpr ClassRow row (const char* name, ModelTraits 
     return {name, &make<Model>, &copy<Model>, traits};
 }
 
-constexpr const char* unknownClassName = "UnKnowDevice";
+using ModelFactory::unknownClassName;
 
 //==============================================================================
 // The traits of each class.

@@ -21,6 +21,10 @@
 */
 namespace ModelFactory
 {
+/** The class of a device the program knows nothing particular of, and of any model number not in
+    the list. */
+inline constexpr const char* unknownClassName = "UnKnowDevice";
+
 /** A new model for a device of this model number: the class of the first row that lists the
     number, with its digital channels (setAesChannels, send set, stored) and group-on flag; an
     UnKnowDevice with group-on off for any other number. `tkChannelInput` is the device record's

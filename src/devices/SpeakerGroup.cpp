@@ -244,6 +244,16 @@ void SpeakerGroup::setName (const juce::String& name)
     settings.name = name.trim();
 }
 
+juce::String SpeakerGroup::editableDescription (const juce::String& stored)
+{
+    return stored == noDescription ? juce::String() : stored;
+}
+
+juce::String SpeakerGroup::storedDescription (const juce::String& edited)
+{
+    return edited.trim().isEmpty() ? juce::String (noDescription) : edited;
+}
+
 void SpeakerGroup::getCalibrationTexts (juce::String& text, juce::String& status) const
 {
     text = settings.calibrationText;

@@ -86,6 +86,15 @@ public:
 
     juce::String getDescription() const { return settings.description; }
     void setDescription (const juce::String& description) { settings.description = description; }
+
+    /** What a group without a description keeps, and its setup section writes. */
+    static constexpr const char* noDescription = "-";
+
+    /** The text a description editor starts with: the stored description, empty for none. */
+    static juce::String editableDescription (const juce::String& stored);
+
+    /** What a description editor's text is kept as: the text, noDescription when it is blank. */
+    static juce::String storedDescription (const juce::String& edited);
     void getCalibrationTexts (juce::String& text, juce::String& status) const;
     void setCalibrationTexts (const juce::String& text, const juce::String& status);
     juce::String getMicrophoneSerial() const { return settings.microphoneSerial; }
@@ -255,7 +264,7 @@ private:
         int loudnessTargetLevel = 73;
         float loudnessCalibratedLevel = -120.0f;
         juce::String name{"Group"};
-        juce::String description{"-"};
+        juce::String description{noDescription};
         bool roomFitCloud = true;
         juce::String calibrationText;
         juce::String calibrationStatus;

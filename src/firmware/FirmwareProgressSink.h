@@ -18,7 +18,16 @@ public:
     /** The step the update is at ("Initializing...", ...). */
     virtual void showStatus (const juce::String& message) = 0;
 
-    /** True once the window was dismissed: the update ends at its next safe point (never inside a
-        transaction), as a failure. */
+    /** The update gave up: why ("No Ack received!", ...), at the step it showed last. A
+        first-generation update whose device lost its stored settings names the file that keeps
+        them until an update writes them back; otherwise the file is none. Said once, at the end. */
+    virtual void showFailure (const juce::String& reason, const juce::File& storedSettingsCopy)
+    {
+        juce::ignoreUnused (reason, storedSettingsCopy);
+    }
+
+    /** True once the window asks the update to end (the program is closing). The update heeds it
+        only before its first request, as a failure; once the node's flash is being written it runs
+        to its end, since a node left halfway has no working firmware. */
     virtual bool shouldStop() const { return false; }
 };

@@ -17,9 +17,6 @@ FirmwareRestartWatch::Outcome FirmwareRestartWatch::watch (const Node& node)
 
     for (int pass = 0; pass < maxPasses; ++pass)
     {
-        if (node.stopRequested != nullptr && node.stopRequested())
-            return Outcome::stopped;
-
         if (const auto running = node.running(); running.has_value())
         {
             if (node.isImage (*running))
@@ -44,8 +41,6 @@ const char* FirmwareRestartWatch::reasonOf (Outcome outcome)
         return oldFirmwareText;
     case Outcome::notBack:
         return notBackText;
-    case Outcome::stopped:
-        return stoppedText;
     case Outcome::runsImage:
         break;
     }

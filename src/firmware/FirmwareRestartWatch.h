@@ -13,7 +13,8 @@ class kvnKNetEngine;
     and the update succeeded only when the node is seen again running the image it was given.
 
     The watch asks the node what it runs, pass after pass with a pause between them, until it runs
-    the image, or the window asks to stop, or maxPasses went by. */
+    the image or maxPasses went by. A stop (a quit, a closed window) does not end it: once the
+    node's flash was touched the update runs to its end, and the user is told what the node runs. */
 namespace FirmwareRestartWatch
 {
 constexpr int maxPasses = 120; ///< with pauseMs, two minutes for the node to flash and restart
@@ -23,14 +24,12 @@ constexpr int pauseMs = 1000;
 inline const char* const waitingText = "Waiting for the node to restart...";
 inline const char* const oldFirmwareText = "The node came back without the new firmware!";
 inline const char* const notBackText = "The node did not come back after the update!";
-inline const char* const stoppedText = "Update stopped.";
 
 enum class Outcome
 {
     runsImage,
     runsOther, ///< it answered, but never with the image's version
-    notBack,   ///< it never answered
-    stopped
+    notBack    ///< it never answered
 };
 
 struct Node
@@ -42,7 +41,6 @@ struct Node
     /** True for the version the image carries. */
     std::function<bool (const juce::String& running)> isImage;
 
-    std::function<bool()> stopRequested;
     std::function<void (int ms)> pause;
 };
 

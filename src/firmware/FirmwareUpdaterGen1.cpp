@@ -48,26 +48,18 @@ int FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& key, juce::Strin
 {
     juce::String name;
 
-    if (!findImageName (key, name))
-    {
-        statusText = FirmwareStatus::upToDateText;
+    statusText = FirmwareStatus::upToDateText;
+
+    // Without the image in the program nothing can be offered, not even a redo of the update the
+    // node already runs.
+    if (!findImageName (key, name) || !hasImage (name))
         return FirmwareStatus::noImage;
-    }
 
     if (name.contains (key.replaceCharacter (' ', '_')))
-    {
-        statusText = FirmwareStatus::upToDateText;
         return FirmwareStatus::upToDate;
-    }
 
-    if (hasImage (name))
-    {
-        statusText = FirmwareStatus::updateAvailableText;
-        return FirmwareStatus::updateAvailable;
-    }
-
-    statusText = FirmwareStatus::upToDateText;
-    return FirmwareStatus::noImage;
+    statusText = FirmwareStatus::updateAvailableText;
+    return FirmwareStatus::updateAvailable;
 }
 
 bool FirmwareUpdaterGen1::findImageName (const juce::String& key, juce::String& name)

@@ -120,7 +120,8 @@ public:
     /** The last step text. */
     juce::String getStatusText() const;
 
-    /** Asks a running update to stop at its next step. */
+    /** Asks an update to stop: heeded only before its first request (a node whose flash is being
+        written is never left halfway). */
     void requestAbort() { abortRequested = true; }
     bool isAbortRequested() const { return abortRequested.load(); }
 

@@ -79,8 +79,6 @@ bool FirmwareUpdaterGen1::runSteps()
         bool (FirmwareUpdaterGen1::*step)();
     };
 
-    // Up to the restart into the new microcontroller program a dismissed window stops the update
-    // between two steps.
     const Row beforeRestart[] = {
         {0.1, "Updating firmware handler 1...", false, &FirmwareUpdaterGen1::eraseHandlerSector},
         {-1.0, "Updating firmware handler 2...", false, &FirmwareUpdaterGen1::writeHandler},
@@ -90,11 +88,13 @@ bool FirmwareUpdaterGen1::runSteps()
         {0.35, "Writing flash (uC)...", true, &FirmwareUpdaterGen1::writeMicroFlash},
     };
 
+    // A stop asked for is heeded only here, before the first request: the handler erase already
+    // changes the node's flash, and a node left halfway has no working firmware.
+    if (stopRequested())
+        return fail ("Update stopped.");
+
     for (const auto& row : beforeRestart)
     {
-        if (stopRequested())
-            return fail ("Update stopped.");
-
         if (row.progress >= 0.0)
             showProgress (row.progress);
 
@@ -194,7 +194,6 @@ bool FirmwareUpdaterGen1::confirmRestart()
     // The node runs the image when its firmware key, blanks as "_", is in the image's name.
     node.isImage = [this] (const juce::String& key)
     { return key.trim().isNotEmpty() && imageName.contains (key.replaceCharacter (' ', '_')); };
-    node.stopRequested = [this] { return stopRequested(); };
     node.pause = [this] (int ms) { pause (ms); };
 
     const auto outcome = FirmwareRestartWatch::watch (node);
@@ -218,9 +217,6 @@ bool FirmwareUpdaterGen1::waitForNode()
 
     for (int pass = 0; pass < waitPasses; ++pass)
     {
-        if (stopRequested())
-            return fail ("Update stopped.");
-
         say ("Waiting node back (uC)...", true);
 
         if (const int address = FirmwareRestartWatch::lookForDevice (*engine, target); address > 0)
@@ -516,9 +512,14 @@ bool FirmwareUpdaterGen1::read (uint32_t address, uint8_t* bytes, int count)
 bool FirmwareUpdaterGen1::fail (const juce::String& why)
 {
     failed = true;
-    say (why, true);
+    say (why, false); // the window keeps the step it showed, and is told the reason beside it
     juce::Logger::writeToLog ("First-generation firmware update of " + juce::String (target.getSerial()) +
                               " failed: " + why);
+
+    // While the mark is there the node's stored settings are only in the copy.
+    if (window != nullptr)
+        window->showFailure (why, getUnfinishedMarkFile().existsAsFile() ? getStoredSettingsFile() : juce::File());
+
     return false;
 }
 

@@ -207,7 +207,6 @@ void FirmwareUpdaterGen2::runUpdate()
     if (!sendImageHeader())
     {
         say ("Initializing failed!", false);
-        fail();
     }
     else
     {
@@ -238,28 +237,30 @@ bool FirmwareUpdaterGen2::sendImageHeader()
             return true;
     }
 
-    say ("No Ack received!", false);
-    fail();
+    fail ("No Ack received!");
     return false;
 }
 
 void FirmwareUpdaterGen2::uploadImage()
 {
+    bool lost = false;
+
     for (int second = 0; second < waitSeconds; ++second)
     {
         pause (secondMs);
         const int address = targetAddress();
 
-        if (address <= 0 || stopRequested())
-            fail();
+        if (address <= 0)
+            lost = true;
         else if (address > kvnKNetEngine::adapterAddress)
             engine->broadcastRefresh();
     }
 
-    // A node that lost its address (or a dismissed window) gets no data: nothing goes to address 0.
-    if (failed.load())
+    // A node that lost its address gets no data: nothing goes to address 0. A stop asked for now
+    // is not heeded: the node has been told of the image.
+    if (lost)
     {
-        say ("Node not found!", false);
+        fail ("Node not found!");
         return;
     }
 
@@ -277,7 +278,7 @@ void FirmwareUpdaterGen2::sendImageData()
         const int count = chunkLength (imageData + sent, imageSize - sent);
         const int address = targetAddress();
 
-        if (address > 0 && !stopRequested())
+        if (address > 0)
         {
             buildData (transaction, static_cast<uint8_t> (address), imageData + sent, count);
             engine->transact (transaction);
@@ -289,8 +290,7 @@ void FirmwareUpdaterGen2::sendImageData()
 
         if (!transaction.isAcknowledged())
         {
-            fail();
-            say ("No Ack received!", false);
+            fail ("No Ack received!");
             return;
         }
 
@@ -310,15 +310,13 @@ void FirmwareUpdaterGen2::confirmRestart()
     FirmwareRestartWatch::Node node;
     node.running = [this] { return runningBuild(); };
     node.isImage = [build] (const juce::String& running) { return build > 0 && leadingNumber (running) == build; };
-    node.stopRequested = [this] { return stopRequested(); };
     node.pause = [this] (int ms) { pause (ms); };
 
     const auto outcome = FirmwareRestartWatch::watch (node);
 
     if (outcome != FirmwareRestartWatch::Outcome::runsImage)
     {
-        say (FirmwareRestartWatch::reasonOf (outcome), true);
-        fail();
+        fail (FirmwareRestartWatch::reasonOf (outcome));
         return;
     }
 
@@ -474,10 +472,14 @@ void FirmwareUpdaterGen2::setProgress (double value)
         window->showProgress (value);
 }
 
-void FirmwareUpdaterGen2::fail()
+void FirmwareUpdaterGen2::fail (const juce::String& reason)
 {
+    say (reason, false); // the window keeps the step it showed, and is told the reason beside it
     failed = true;
     running = false;
+
+    if (window != nullptr)
+        window->showFailure (reason, {});
 }
 
 bool FirmwareUpdaterGen2::stopRequested() const

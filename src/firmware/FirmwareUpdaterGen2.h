@@ -139,8 +139,8 @@ protected:
     void say (const juce::String& text, bool show);
     void setProgress (double value);
 
-    /** Marks the update failed and not running. */
-    void fail();
+    /** Marks the update failed and not running, logs the reason and tells the window. */
+    void fail (const juce::String& reason);
 
     /** Ends a run: the failure flag as given, the running flag cleared. */
     void finishRun (bool runFailed)
@@ -149,7 +149,8 @@ protected:
         running = false;
     }
 
-    /** True when the window asks the update to end (which fails it). */
+    /** True when the window asks the update to end (which fails it). Looked at only before the
+        header: from then on the node expects the image, and the update runs to its end. */
     bool stopRequested() const;
 
 private:

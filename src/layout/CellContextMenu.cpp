@@ -5,14 +5,14 @@ std::vector<CellContextMenu::Entry> CellContextMenu::build (const juce::String& 
     const bool soloed = layoutState == "soloed";
     const bool muted = layoutState == "muted";
 
-    return {{solo, "Solo", !soloed},
-            {mute, "Mute", !muted},
-            {playAll, "Play All", true},
+    return {{solo, NEEDS_TRANS ("Solo"), !soloed},
+            {mute, NEEDS_TRANS ("Mute"), !muted},
+            {playAll, NEEDS_TRANS ("Play All"), true},
             {separator, "", true},
-            {showInfo, "Show Info", true},
-            {showLevels, "Show Levels", true},
+            {showInfo, NEEDS_TRANS ("Show Info"), true},
+            {showLevels, NEEDS_TRANS ("Show Levels"), true},
             {separator, "", true},
-            {acousticEditor, "Acoustic Editor", true},
-            {testControls, "Test Controls", true},
+            {acousticEditor, NEEDS_TRANS ("Acoustic Editor"), true},
+            {testControls, NEEDS_TRANS ("Test Controls"), true},
             {separator, "", true}};
 }

@@ -64,9 +64,18 @@ kvnUSB::kvnUSB (std::shared_ptr<HidTransport> transportToUse, bool startOpeningT
 
 kvnUSB::~kvnUSB()
 {
-    // The thread takes no transfer lock, so it is stopped first; then a running transfer is
-    // waited for before the adapter is closed.
-    stopThread (1000);
+    // The thread takes no transfer lock, so it is stopped first (an opening attempt under way is
+    // waited for, never killed); then a running transfer is waited for before the adapter is closed.
+    signalThreadShouldExit();
+    notify();
+
+    if (!waitForThreadToExit (stopTimeoutMs))
+    {
+        juce::Logger::writeToLog ("USB link: the thread did not stop within " + juce::String (stopTimeoutMs) +
+                                  " ms, waiting on");
+        waitForThreadToExit (-1);
+    }
+
     std::lock_guard<std::mutex> transfer (transferLock);
     disconnectLocked();
 }
@@ -101,6 +110,10 @@ bool kvnUSB::connect()
 
 bool kvnUSB::connectLocked()
 {
+    // The reopening thread and the start-up both connect: an adapter already open stays open.
+    if (connected.load() && device != nullptr)
+        return true;
+
     const bool alreadyReported = statusText == statusNotOpened;
 
     if (!alreadyReported)

@@ -34,6 +34,7 @@ public:
     static constexpr int frameBytesPerReport = 63; // frame bytes one output report carries
     static constexpr int reportBufferSize = 255;   // input and output report buffers
     static constexpr int retryIntervalMs = 500;    // the thread's pause between two opening attempts
+    static constexpr int stopTimeoutMs = 1000;     // an opening attempt under way at the end: logged after this
 
     static constexpr int replyTimeoutMs = 60;        // per input report of a reply
     static constexpr int slowReplyTimeoutMs = 300;   // per input report of a reply to opcode 0x15
@@ -57,7 +58,8 @@ public:
     /** Until asked to exit: wait 500 ms, then open the adapter when it is not connected. */
     void run() override;
 
-    /** Searches for the adapter and opens the first one listed; returns the connected flag. */
+    /** Searches for the adapter and opens the first one listed; returns the connected flag. An
+        adapter already open is kept as it is. */
     bool connect();
 
     /** Closes the adapter when it is open. */

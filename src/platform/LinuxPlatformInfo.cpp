@@ -103,6 +103,13 @@ juce::File LinuxPlatformInfo::getDesktopFolder() const
     return getUserDirectory ("DESKTOP", "Desktop");
 }
 
+juce::File LinuxPlatformInfo::getPicturesFolder() const
+{
+    // Without a line the directory falls back to the home folder itself.
+    const auto pictures = getUserDirectory ("PICTURES", {});
+    return pictures.isDirectory() ? pictures : getHomeFolder();
+}
+
 juce::File LinuxPlatformInfo::getProgramToolsFolder() const
 {
     // Installed programs of their own ("Korvan"/"Roomfit" below it), as /opt holds them.

@@ -24,6 +24,10 @@ public:
     juce::File getDesktopFolder() const override;
     juce::File getAllUsersSettingsFolder() const override;
 
+    /** The folder "XDG_PICTURES_DIR" of user-dirs.dirs names when it exists; the home folder
+        otherwise (a pictures folder the user never had is not guessed). */
+    juce::File getPicturesFolder() const override;
+
     /** Points the program-tools root elsewhere (the simulator's stand-in tools); nothing: back to
         the installed programs' root. */
     void setProgramToolsFolder (const juce::File& folder) { programTools = folder; }

@@ -30,6 +30,10 @@ public:
     /** The settings folder common to all users (the read fallback of the user settings). */
     virtual juce::File getAllUsersSettingsFolder() const = 0;
 
+    /** Where a picture chooser starts: the user's pictures folder, or the home folder when the
+        user has none. */
+    virtual juce::File getPicturesFolder() const = 0;
+
     enum class OsKind
     {
         windows,
@@ -68,6 +72,7 @@ public:
     juce::File getCommonDocumentsFolder() const override { return root.getChildFile ("Public"); }
     juce::File getDesktopFolder() const override { return root.getChildFile ("Desktop"); }
     juce::File getAllUsersSettingsFolder() const override { return root.getChildFile ("etc"); }
+    juce::File getPicturesFolder() const override { return root.getChildFile ("Pictures"); }
 
     /** Points the program tools root elsewhere (the simulator's stand-in tools). */
     void setProgramToolsFolder (const juce::File& folder) { tools = folder; }

@@ -125,4 +125,9 @@ juce::String resultLogLine (Outcome outcome)
     return "    Result: FAILED to store acoustic settings of the current group!!All TYR monitors and subwoofers not "
            "found from the ORV network, please check the power and network connections.";
 }
+
+juce::String notStoredLogLine (const juce::StringArray& names)
+{
+    return "    Not stored: " + names.joinIntoString (", ");
+}
 } // namespace StoreSettingsRules

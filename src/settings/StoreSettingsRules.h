@@ -68,6 +68,10 @@ Outcome outcomeOf (bool stored, std::optional<int> switchesOff);
 /** The result line logged before "End Store Settings". */
 juce::String resultLogLine (Outcome outcome);
 
+/** The line logged after the result line when a store left devices out: "    Not stored: " and
+    their names, separated by ", ". */
+juce::String notStoredLogLine (const juce::StringArray& names);
+
 constexpr const char* endLogLine = "End Store Settings";
 constexpr const char* factoryDoneLogLine = "    Result: FACTORY DONE.";
 constexpr const char* factoryFailedLogLine =

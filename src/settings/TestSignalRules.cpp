@@ -4,9 +4,10 @@ namespace TestSignalRules
 {
 std::array<MuteToggle, 3> muteTogglesFor (const juce::String& className)
 {
-    std::array<MuteToggle, 3> toggles{MuteToggle{"Woofer", "Mute woofer driver.", false, true},
-                                      MuteToggle{"Middle", "Mute mid frequency driver.", false, true},
-                                      MuteToggle{"Tweeter", "Mute tweeter driver.", false, true}};
+    std::array<MuteToggle, 3> toggles{
+        MuteToggle{NEEDS_TRANS ("Woofer"), NEEDS_TRANS ("Mute woofer driver."), false, true},
+        MuteToggle{NEEDS_TRANS ("Middle"), NEEDS_TRANS ("Mute mid frequency driver."), false, true},
+        MuteToggle{NEEDS_TRANS ("Tweeter"), NEEDS_TRANS ("Mute tweeter driver."), false, true}};
 
     const auto is = [&className] (std::initializer_list<const char*> names)
     {
@@ -31,8 +32,8 @@ std::array<MuteToggle, 3> muteTogglesFor (const juce::String& className)
     }
     else if (is ({"WooferExtensionGen2"}))
     {
-        toggles[0] = {"Rear Woofer", "Mute rear woofer driver.", true, true};
-        toggles[1] = {"Front Woofer", "Mute front woofer driver.", true, true};
+        toggles[0] = {NEEDS_TRANS ("Rear Woofer"), NEEDS_TRANS ("Mute rear woofer driver."), true, true};
+        toggles[1] = {NEEDS_TRANS ("Front Woofer"), NEEDS_TRANS ("Mute front woofer driver."), true, true};
         toggles[2].visible = false;
     }
 

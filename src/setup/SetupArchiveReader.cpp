@@ -44,10 +44,8 @@ bool checkEntries (const juce::ZipFile& zip, const juce::File& target, juce::Str
     if (zip.getNumEntries() == 0)
         return fail (error, "no zip archive, or one without entries");
 
-    if (zip.getNumEntries() > SetupArchiveReader::maxEntries)
-        return fail (error, "too many entries: " + juce::String (zip.getNumEntries()));
-
-    juce::int64 totalBytes = 0;
+    if (!SetupArchiveReader::withinLimits (zip, error))
+        return false;
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
@@ -67,20 +65,34 @@ bool checkEntries (const juce::ZipFile& zip, const juce::File& target, juce::Str
         if (paths.contains (path))
             return fail (error, "the entry " + entry.filename.quoted() + " is there twice");
 
-        totalBytes += entry.uncompressedSize;
-
-        if (entry.uncompressedSize < 0 || totalBytes > SetupArchiveReader::maxUnpackedBytes)
-            return fail (error, "the entries unpack to more than " +
-                                    juce::String (SetupArchiveReader::maxUnpackedBytes) + " bytes");
-
         paths.add (path);
     }
 
     return true;
 }
 
-/** Writes one file entry, no more bytes than it declares, all of them. */
-bool writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::String& error)
+} // namespace
+
+bool SetupArchiveReader::withinLimits (const juce::ZipFile& zip, juce::String& error)
+{
+    if (zip.getNumEntries() > maxEntries)
+        return fail (error, "too many entries: " + juce::String (zip.getNumEntries()));
+
+    juce::int64 totalBytes = 0;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto declared = zip.getEntry (i)->uncompressedSize;
+        totalBytes += declared;
+
+        if (declared < 0 || totalBytes > maxUnpackedBytes)
+            return fail (error, "the entries unpack to more than " + juce::String (maxUnpackedBytes) + " bytes");
+    }
+
+    return true;
+}
+
+bool SetupArchiveReader::writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::String& error)
 {
     const auto& entry = *zip.getEntry (index);
     std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
@@ -125,6 +137,8 @@ bool writeEntry (juce::ZipFile& zip, int index, const juce::File& file, juce::St
     return true;
 }
 
+namespace
+{
 bool unpackInto (juce::ZipFile& zip, const juce::StringArray& paths, const juce::File& staging, juce::String& error)
 {
     for (int i = 0; i < paths.size(); ++i)
@@ -136,7 +150,7 @@ bool unpackInto (juce::ZipFile& zip, const juce::StringArray& paths, const juce:
             if (!staging.getChildFile (path).createDirectory())
                 return fail (error, "cannot create the folder " + path.quoted());
         }
-        else if (!writeEntry (zip, i, staging.getChildFile (path), error))
+        else if (!SetupArchiveReader::writeEntry (zip, i, staging.getChildFile (path), error))
             return false;
     }
 

@@ -21,6 +21,14 @@ constexpr int maxEntries = 20000;
 /** The unpacked bytes of all entries together. */
 constexpr juce::int64 maxUnpackedBytes = juce::int64 (2) << 30;
 
+/** The entry count and the unpacked bytes all entries declare stay within maxEntries and
+    maxUnpackedBytes (a size declared below 0 does not); false, with the reason in error, otherwise. */
+bool withinLimits (const juce::ZipFile& archive, juce::String& error);
+
+/** Writes the entry at index into the file (its folder made): no more bytes than the entry
+    declares, and all of them; false, with the reason in error, otherwise. */
+bool writeEntry (juce::ZipFile& archive, int index, const juce::File& file, juce::String& error);
+
 /** Unpacks the archive into targetFolder, which must not exist yet (or be an empty folder) and
     whose parent must exist. True when every entry was written; false, with the reason in error and
     a log line, leaving nothing new on the disk, when the archive is not readable, an entry is

@@ -49,6 +49,25 @@ TEST_F (AppFilesTest, FilesFollowTheXdgConventions)
     EXPECT_EQ (platform.getDesktopFolder(), root.getChildFile ("Desktop"));
 }
 
+// The picture chooser starts in the pictures folder the user directories name, and in the home
+// folder while there is none: never in a folder that does not exist.
+TEST_F (AppFilesTest, PicturesAreLookedForInTheUsersPicturesFolderOrAtHome)
+{
+    EXPECT_EQ (platform.getPicturesFolder(), root) << "no user directories";
+
+    root.getChildFile (".config").createDirectory();
+    const auto dirs = root.getChildFile (".config/user-dirs.dirs");
+    dirs.replaceWithText ("XDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    EXPECT_EQ (platform.getPicturesFolder(), root) << "named, but not there";
+
+    root.getChildFile ("Bilder").createDirectory();
+    EXPECT_EQ (platform.getPicturesFolder(), root.getChildFile ("Bilder"));
+
+    dirs.replaceWithText ("XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    root.getChildFile ("Pictures").createDirectory();
+    EXPECT_EQ (platform.getPicturesFolder(), root) << "a folder the user directories do not name is not guessed";
+}
+
 TEST_F (AppFilesTest, LongLogIsCutToItsLastMillionBytes)
 {
     const auto file = AppFiles::logFile (platform);

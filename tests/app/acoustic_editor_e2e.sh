@@ -5,8 +5,6 @@
 # the cell menu, the level lowered with its decrement button, the window closed with its close
 # button and "Yes": the device receives the stored level, and the setup file holds it.
 set -euo pipefail
-program=${1:?the orv4 program}
-
 source "$(dirname "$0")/window_run.sh"
 
 use_laid_out_setup "Studio"
@@ -18,8 +16,8 @@ serial=3186689 # the fixture's monitor (Q302A, node 0x30A001), in the grid's cen
 start_display
 start_program "$work/app.out"
 wait_for_start_up
-address=$(tr -d "\r" < "$applog" | sed -n 's/^KNet node 0x30A001 addressed as \([0-9]*\)$/\1/p' | tail -n 1)
-[ -n "$address" ] || fail "the monitor 0x30A001 was not addressed"
+wait_for_node 0x30A001
+address=$node_address
 # Its main gain: sub-request 01, field 00, then the gain in Q23.
 level_frame=$(printf ': %02X 10 01 00 ' "$address")
 
@@ -39,74 +37,52 @@ page_w=$((WIDTH - 2)) page_h=$((HEIGHT - 1 - 26 - 24 - 40 - 1))
 side=$((page_w - 416 < page_h - 24 ? page_w - 416 : page_h - 24))
 cell_x=$((208 + (page_w - 416 - side) / 2 + side / 2))
 cell_y=$((24 + (page_h - 24 - side) / 2 + side / 8 * 4))
-find_editor() { editor=$(xdotool search --onlyvisible --name "^Acoustic Editor - .*/$serial$" 2>/dev/null | head -n 1); [ -n "$editor" ]; }
-# The cell menu: a window of the program besides the main window, not the cell's tooltip (which
-# may come and go meanwhile), and not JUCE's 1 x 1 window.
-menu_window() {
-    local w name geometry WINDOW X Y WIDTH HEIGHT SCREEN
-    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-        [ "$w" = "$window" ] && continue
-        name=$(xdotool getwindowname "$w" 2>/dev/null) || continue
-        [ "$name" = tooltip ] && continue
-        geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || continue
-        eval "$geometry"
-        [ "${WIDTH:-0}" -gt 10 ] && { echo "$w"; return 0; }
-    done
-    return 1
-}
-menu=
-for _ in 1 2 3; do
-    xdotool mousemove --window "$window" $((page_x + cell_x)) $((page_y + cell_y)) sleep 0.3 click 3
-    poll 'menu=$(menu_window)' 10 && break
-done
-[ -n "$menu" ] || fail "no cell menu at ($cell_x, $cell_y)"
-sleep 0.3
-# The menu opens under the mouse: the mouse rests on its first item ("Solo"), which it highlights,
-# then Mute, Play All, Show Info, Show Levels, Acoustic Editor from the keyboard.
-xdotool mousemove --window "$menu" 30 12 sleep 0.3 mousemove --window "$menu" 32 12 || fail "the cell menu went"
-sleep 0.3
-xdotool key Down Down Down Down Down Return
-poll find_editor 50 || fail "no Acoustic Editor window"
-sleep 1
-grep -q "Response data not found" "$applog" && fail "the editor found no response for $serial"
+click_in "$window" $((page_x + cell_x)) $((page_y + cell_y)) 3
+poll new_menu 100 || fail "no cell menu at ($cell_x, $cell_y)"
+menu=$found
+# The menu opens under the mouse: the mouse moves onto its first item ("Solo"), which it
+# highlights, then Mute, Play All, Show Info, Show Levels, Acoustic Editor from the keyboard (a key
+# stops the mouse from highlighting until it moves again).
+before=$(log_mark)
+xdotool mousemove --window "$menu" 30 12
+keys_to "$menu" Down Down Down Down Down Return
+wait_log "$before" "Window shown: Acoustic editor - " 30 "no Acoustic Editor window"
+title=$(log_since "$before" | sed -n 's/^Window shown: \(Acoustic editor - .*\)$/\1/p' | head -n 1)
+case "$title" in */$serial) ;; *) fail "the editor is not the one of $serial: $title" ;; esac
+wait_window "$title" 10
+editor=$found
+log_since "$before" | grep -F "Response data not found" && fail "the editor found no response for $serial"
 
 # 2. The level slider at (8, h/2 + 32, 184, 25) of the content (below the window's 1-pixel border
 # and 26-pixel title bar): an 80-pixel text box, then the decrement and the increment button side by
 # side (a slider of buttons: no track to drag). Five short drags across the decrement button, each
-# released before the button repeats, lower the level by 0.5 dB; every step is sent live.
+# released before the button repeats, lower the level by 0.5 dB; every step is sent live, and the
+# next drag waits for it.
 eval "$(xdotool getwindowgeometry --shell "$editor")"
 content_x=1 content_y=27 h=$((HEIGHT - 28))
 dec_x=$((content_x + 8 + 80 + 26)) dec_y=$((content_y + h / 2 + 32 + 12))
-before=$(mark)
-for _ in 1 2 3 4 5; do
+drag_start=$(mark)
+live_frames() { since "$drag_start" | grep -cF "$level_frame" || true; }
+focus_window "$editor"
+for drag in 1 2 3 4 5; do
     xdotool mousemove --window "$editor" $((dec_x - 6)) "$dec_y" mousedown 1 \
         mousemove --window "$editor" $((dec_x + 6)) "$dec_y" mouseup 1
-    sleep 0.3
+    poll '[ "$(live_frames)" -ge "$drag" ]' 100 || fail "drag $drag sent no live level"
 done
-expect_after "$before" "$level_frame" "the live level"
-sleep 0.5
-live=$(since "$before" | grep -cF "$level_frame" || true)
-last_live=$(since "$before" | grep -F "$level_frame" | tail -n 1 | sed 's/^[0-9]*//')
-drag_start=$before
+live=$(live_frames)
+last_live=$(since "$drag_start" | grep -F "$level_frame" | tail -n 1 | sed 's/^[0-9]*//')
 show_requests() { echo "--- request log since the drag"; since "$drag_start" | tail -n 40; }
 
 # 3. The window's close button (the right end of its title bar), then "Yes" in "Save settings".
-find_question() { question=$(xdotool search --onlyvisible --name '^Save settings$' 2>/dev/null | head -n 1); [ -n "$question" ]; }
 before=$(mark)
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-# A first click may only bring the focus: it is repeated while no question opens.
-for _ in 1 2 3; do
-    xdotool mousemove --window "$editor" $((WIDTH - 14)) 13 sleep 0.3 click 1
-    poll find_question 50 && break
-done
-find_question || fail "no Save settings question after the close button"
-sleep 0.5
-xdotool key Return
-poll '! find_editor' 50 || fail "the editor stayed after Yes"
+log_before=$(log_mark)
+click_in "$editor" $((WIDTH - 14)) 13
+answer_box "Save settings" "$log_before" Return Yes
+wait_log "$log_before" "Window closed: $title" 30 "the editor stayed after Yes"
 
 # 4. The setup file (written by the editor) holds the level lowered by one step of 0.1 dB per live
 # frame, and the device received that level again when it was stored.
-poll '[ "$(level_of_device)" != "0" ]' 50 || fail "the setup file does not hold a new level"
+poll '[ "$(level_of_device)" != "0" ]' 100 || fail "the setup file does not hold a new level"
 level=$(level_of_device)
 awk -v l="$level" -v n="$live" 'BEGIN { d = l + n / 10; exit !(d < 0.001 && d > -0.001) }' ||
     fail "the stored level $level is not $live steps of -0.1 dB"

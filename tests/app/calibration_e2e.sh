@@ -10,8 +10,6 @@
 # --sim-log must hold the measurement's frames, and the setup file the calibrated group, the pairs
 # and the phases the simulated room hides.
 set -euo pipefail
-program=${1:?the orv4 program}
-
 source "$(dirname "$0")/window_run.sh"
 
 # The default scenario without its timeline: its devices, which the laid-out setup holds, stay on
@@ -23,143 +21,102 @@ start_display
 start_program "$work/app.out" --sim "$scenario"
 wait_for_start_up
 
-# A failure also lists the program's windows (a box that stopped the road shows its title).
-show_requests() {
-    echo "--- request log (last 20 lines)"; tail -n 20 "$requests" 2>/dev/null || true
-    echo "--- windows"
-    local w
-    for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
-        echo "$w \"$(xdotool getwindowname "$w" 2>/dev/null)\" $(xdotool getwindowgeometry "$w" 2>/dev/null | tr '\n' ' ')"
-    done
-}
-
-# A window of the program named $1 (a box's title, a progress window's title).
-find_named() { named=$(xdotool search --all --onlyvisible --pid "$app" --name "^$1\$" 2>/dev/null | head -n 1); [ -n "$named" ]; }
-# The box named $1 answered with Return (its first button), repeated while it stays for 10 s: a
-# loaded machine may be slow to close it, and a repeated Return that arrives after the box has gone
-# would press the page's focused button.
-answer_box() {
-    poll "find_named '$1'" "${2:-300}" || fail "no box \"$1\""
-    for _ in 1 2 3 4 5; do
-        sleep 0.3
-        xdotool windowactivate --sync "$named" 2>/dev/null || true
-        xdotool key Return
-        poll "! find_named '$1'" 100 && return 0
-    done
-    fail "the box \"$1\" stayed"
-}
-# A button $2 pixels from the right and $3 from the bottom edge of the window named $1, clicked.
-click_in_window() {
+# The button at the bottom right of each calibration page (Skip, or Confirm once the page's run
+# has ended), clicked once.
+click_next() {
     local WINDOW X Y WIDTH HEIGHT SCREEN
-    poll "find_named '$1'" 100 || fail "no window \"$1\""
-    eval "$(xdotool getwindowgeometry --shell "$named")"
-    xdotool mousemove --window "$named" $((WIDTH - $2)) $((HEIGHT - $3)) sleep 0.2 click 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
+}
+# Start at y $1 in the left column: the scenario's loud room may first ask whether to measure all
+# the same (Yes), then the start question $2 is answered with $3, or the box $2 opens.
+start_run() { # y, the box that follows, its button
+    local before
+    before=$(log_mark)
+    click_at 75 "$1"
+    poll "log_since $before | grep -E '^Box shown: (High background noise level|$2)\$' > /dev/null" 600 ||
+        fail "Start opened neither \"$2\" nor the question about the loud room"
+    if log_since "$before" | grep -x "Box shown: High background noise level" > /dev/null; then
+        answer_box "High background noise level" "$before" Return Yes
+    fi
+    [ -z "$3" ] || answer_box "$2" "$before" Return "$3"
+}
+# The pair of the subwoofer at ring $1, index $2 (serial $3) with the monitor at ring $4, index $5
+# (serial $6): two clicks, and the pair logged ("Pair: <serial> partner <serial>").
+pair_cells() {
+    local before
+    before=$(log_mark)
+    click_cell "$1" "$2"
+    click_cell "$4" "$5"
+    wait_log "$before" "Pair: $3 partner $6" 30 "no pair of $3 with $6"
 }
 
 # 1. Group Preset > Calibrate: the File menu opened, Right to "Group Preset", its fourth item (Add,
 # Duplicate, Edit, Calibrate).
-menu Right
-sleep 0.3
-xdotool key Down Down Down Down Return
-poll 'applog_has "Showing the page RoomFit"' 50 || fail "Group Preset > Calibrate showed no calibration page"
-sleep 1
+pages_before=$(log_mark)
+before=$pages_before
+menu 1 Down Down Down Down Return
+wait_log "$before" "Showing the page RoomFit" 30 "Group Preset > Calibrate showed no calibration page"
 
-# 2. The optimiser list (the left column, y 242): its second item, "Local Roomfit".
-click_at 75 254
-sleep 0.5
-xdotool key Down Return
-sleep 0.5
+# 2. The optimiser list (the left column, y 242) opens on its first item; the second is "Local
+# Roomfit".
+pick_from_list "$window" 75 254 Down Return
 
-# 3. Start Calibration (the left column, y 362), retried while neither the room dialog nor the
-# question about the scenario's loud room (answered Yes: measure all the same) opens.
-for _ in 1 2 3; do
-    click_at 75 378
-    poll "find_named 'Preparations for Measurements' || find_named 'High background noise level'" 30 && break
-done
-find_named "High background noise level" && answer_box "High background noise level"
-poll "find_named 'Preparations for Measurements'" 50 || true
-find_named "Preparations for Measurements" || fail "Start Calibration opened no room dialog"
-sleep 0.5
+# 3. Start Calibration (the left column, y 362) opens the room dialog; Measure at its bottom right
+# starts the measurement, then the local optimisation, which ends with "Calibration Completed":
+# Save. The results go to the devices, and the page's button becomes Confirm RoomFit.
+before=$(log_mark)
+requests_before=$(mark)
+start_run 378 "Preparations for Measurements" ""
+wait_window "Preparations for Measurements" 10
+room=$found
+eval "$(xdotool getwindowgeometry --shell "$room")"
+click_in "$room" $((WIDTH - 75)) $((HEIGHT - 26))
+WHOLE_LINE=1 wait_log "$before" "Box closed: Preparations for Measurements (closed)" 30 "Measure left the room dialog open"
+wait_log "$before" "Measurement measured: " 300 "the measurement did not end"
+log_since "$before" | grep -F "Optimisation started (optimiser 1," > /dev/null || fail "the local optimisation was not started"
+answer_box "Calibration Completed" "$before" Return Save 400
+wait_log "$before" "Calibration results applied" 120 "the room calibration's results were not applied"
+# The page takes clicks again once it has the results.
+wait_log "$before" "RoomFit: the results are in" 60 "the room page was not told of its results"
 
-# 4. Measure at the bottom right of the room dialog; the measurement runs in "Measuring".
-before=$(mark)
-for _ in 1 2 3; do
-    click_in_window "Preparations for Measurements" 75 26
-    poll "! find_named 'Preparations for Measurements'" 30 && break
-done
-find_named "Preparations for Measurements" && fail "Measure left the room dialog open"
-poll 'applog_has "Measurement measured: "' 300 || fail "the measurement did not end"
-applog_has "Optimisation started (optimiser 1," || fail "the local optimisation was not started"
-
-# 5. The optimisation ends with "Calibration Completed": Save.
-answer_box "Calibration Completed" 400
-
-# 6. The button at the bottom right of each calibration page leads on: Confirm RoomFit to the phase
-# page (the group has subwoofers and bass management). A click is repeated only when its page stays
-# for 30 s.
-next_page() { # the page that the click must show
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    # A key that closed the box before may have reached the page's focused button, whose page can
-    # take seconds to show: a click meanwhile would land on that page's Skip.
-    sleep 3
-    for _ in 1 2 3; do
-        applog_has "Showing the page $1" && break
-        click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
-        # The results may still be going out to the devices: a slow page is not clicked again (a
-        # second click would land on the next page's Skip).
-        poll "applog_has 'Showing the page $1'" 300 && break
-    done
-    applog_has "Showing the page $1" || fail "no page $1"
-    sleep 1
-}
-next_page SyncTune
-
-# 7. The phase page: each subwoofer paired with a monitor by two clicks (the setup file's rings and
-# indices: the Q502A at 1/4 with the Q305A at 1/0, the RAZ503I at 1/5 with the Q607A at 1/1, the
-# Q401A at 2/8 with the Q201A at 1/2), then Start SyncTune (the left column, y 378) answered Start.
-# Each pair made is logged ("Pair: <serial> partner <serial>"): the two clicks are repeated until it
-# is (a first click may only bring the focus).
-pair_cells() { # partner ring, index, serial; monitor ring, index, serial
-    for _ in 1 2 3; do
-        click_cell "$1" "$2"
-        sleep 0.5
-        click_cell "$4" "$5"
-        poll "applog_has 'Pair: $3 partner $6'" 30 && return 0
-    done
-    fail "no pair of $3 with $6"
-}
-# Start Calibration at y $1 in the left column, retried while neither the start question $2 nor
-# the question about the scenario's loud room (answered Yes) opens; the start question answered.
-start_run() {
-    for _ in 1 2 3; do
-        click_at 75 "$1"
-        poll "find_named '$2' || find_named 'High background noise level'" 100 && break
-    done
-    find_named "High background noise level" && answer_box "High background noise level"
-    answer_box "$2" 50
-}
+# 4. Confirm RoomFit leads to the phase page (the group has subwoofers and bass management): each
+# subwoofer paired with a monitor by two clicks (the setup file's rings and indices: the Q502A at
+# 1/4 with the Q305A at 1/0, the RAZ503I at 1/5 with the Q607A at 1/1, the Q401A at 2/8 with the
+# Q201A at 1/2), then Start SyncTune (the left column, y 378) answered Start; the run ends with
+# "SyncTune completed".
+before=$(log_mark)
+click_next
+wait_log "$before" "Showing the page SyncTune" 60 "Confirm RoomFit showed no phase page"
 pair_cells 1 4 5304326 1 0 3190786
 pair_cells 1 5 5255175 1 1 6340611
 pair_cells 2 8 4235272 1 2 1101828
-start_run 394 "Start SyncTune"
-poll "find_named Measuring" 100 || fail "no SyncTune progress window"
-answer_box "SyncTune completed" 1200
+before=$(log_mark)
+start_run 394 "Start SyncTune" Start
+answer_box "SyncTune completed" "$before" Return OK 1200
+wait_log "$before" "SyncTune: the results are in" 60 "the phase page was not told of its results"
 
-# 8. Confirm SyncTune leads to the woofer page (the setup has a woofer extension): the R602A at 2/11
-# paired with the Q207B at 1/3 (a woofer extension first, then its monitor), the mode list left at
-# Complementary and the optimiser list at "Local Bassweld" (the page takes the room calibration's
-# choice), and Start (y 435) answered Start. The measurement and the stand-in optimiser run, and "Calibration
-# Completed" is answered with Save.
-next_page BassWeld
+# 5. Confirm SyncTune leads to the woofer page (the setup has a woofer extension): the R602A at
+# 2/11 paired with the Q207B at 1/3 (a woofer extension first, then its monitor), the mode list
+# left at Complementary and the optimiser list at "Local Bassweld" (the page takes the room
+# calibration's choice), and Start (y 435) answered Start. The measurement and the stand-in
+# optimiser run, and "Calibration Completed" is answered with Save.
+before=$(log_mark)
+click_next
+wait_log "$before" "Showing the page BassWeld" 60 "Confirm SyncTune showed no woofer page"
 pair_cells 2 11 6344715 1 3 1171461
-start_run 451 "Start BassWeld"
-answer_box "Calibration Completed" 1200
+before=$(log_mark)
+start_run 451 "Start BassWeld" Start
+answer_box "Calibration Completed" "$before" Return Save 1200
+wait_log "$before" "Job ended: Optimizing (finished)" 60 "the woofer-system optimisation did not end"
+wait_log "$before" "BassWeld: the results are in" 60 "the woofer page was not told of its results"
 
-# 9. Confirm BassWeld leads to the main view.
-next_page MonitorController
+# 6. Confirm BassWeld leads to the main view.
+before=$(log_mark)
+click_next
+wait_log "$before" "Showing the page MonitorController" 60 "Confirm BassWeld showed no main view"
 # Each page once, in this order: no click or key reached a page it was not meant for.
-pages=$(tr -d '\r' < "$applog" | sed -n 's/^Showing the page //p' | tr '\n' ' ')
+pages=$(log_since "$pages_before" | sed -n 's/^Showing the page //p' | tr '\n' ' ')
 [ "$pages" = "RoomFit SyncTune BassWeld MonitorController " ] || fail "the pages shown: $pages"
 
 # 10. The measurement's frames reached the devices (each one's measurement signal), every
@@ -167,8 +124,8 @@ pages=$(tr -d '\r' < "$applog" | sed -n 's/^Showing the page //p' | tr '\n' ' ')
 # the calibrated group, each subwoofer's partner and the phase the simulated room hides (the
 # scenario's phaseOffset: -45 for the Q502A, 0 for the RAZ503I, 90 for the Q401A), and the woofer
 # extension's partner and the woofer-system result in it and its monitor.
-expect_after "$before" '# signal measurement$' "the measurement signal"
-tr -d '\r' < "$applog" | grep -E "^Measurement measured: ([0-9]+)/\1 loudspeakers at position 1$" > /dev/null ||
+expect_after "$requests_before" '# signal measurement$' "the measurement signal"
+log_since 0 | grep -E "^Measurement measured: ([0-9]+)/\1 loudspeakers at position 1$" > /dev/null ||
     fail "not every loudspeaker was measured"
 # The value of key $3 in the group's model section of the device with serial $2 in file $1.
 model_value() {
@@ -198,6 +155,6 @@ check_file() {
 }
 check_file "the file written on the way to the main view"
 stop_program
-grep "shutdown at: " "$applog" > /dev/null || fail "no orderly shutdown"
+log_has "shutdown at: " || fail "no orderly shutdown"
 check_file "the file written at shutdown"
 echo "room calibration end to end (Calibrate, Local Roomfit, Measure, Save, Confirm RoomFit, SyncTune on three pairs, BassWeld with the local optimiser, Confirm): ok"

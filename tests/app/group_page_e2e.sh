@@ -6,8 +6,6 @@
 # crossover (read from the request log of --sim-log), and the setup written back at shutdown holds
 # the group's name, its crossover and the devices' placements.
 set -euo pipefail
-program=${1:?the orv4 program}
-
 source "$(dirname "$0")/window_run.sh"
 
 # The default scenario's devices stay on the bus: a device that leaves it and comes back keeps the
@@ -20,34 +18,29 @@ wait_for_start_up
 
 # 1. Group Preset > Edit: the File menu opened, Right to "Group Preset", its third item (Add,
 # Duplicate, Edit).
-menu Right
-sleep 0.3
-xdotool key Down Down Down Return
-poll 'grep "Showing the page EditGroup" "$applog" > /dev/null' 50 || fail "Group Preset > Edit showed no group page"
-sleep 1
+before=$(log_mark)
+menu 1 Down Down Down Return
+wait_log "$before" "Showing the page EditGroup" 30 "Group Preset > Edit showed no group page"
 
 # 2. The group's name.
 name_group "Front Wall"
 
-# 3. 80 Hz in the crossover list (y 231): its pop-up opens on the group's 85 Hz, one item above.
+# 3. 80 Hz in the crossover list (y 231): its list opens on the group's 85 Hz, one item above.
 # Every subwoofer of the group takes it at once: request 3B with 0x50.
 before=$(mark)
-click_at 75 243
-sleep 0.5
-xdotool key Up Return
+pick_from_list "$window" 75 243 Up Return
 expect_after "$before" ' 3B 00 50$' "the 80 Hz crossover"
-sleep 1
 
 # 4. Confirm Group. The setup has a file: no save dialog, the calibration page follows.
+before=$(log_mark)
 confirm_group
-poll 'grep "Showing the page RoomFit" "$applog" > /dev/null' 150 || fail "Confirm Group did not ask for the calibration page"
-sleep 1
-find_chooser && fail "a save dialog although the setup has a file"
+wait_log "$before" "Showing the page RoomFit" 30 "Confirm Group did not ask for the calibration page"
+log_since "$before" | grep -F "Box shown: " && fail "a box although the setup has a file"
 
 # 5. The setup written back at shutdown: the group's name, its global crossover and every device's
 # place.
 stop_program
-grep "shutdown at: " "$applog" > /dev/null || fail "no orderly shutdown"
+log_has "shutdown at: " || fail "no orderly shutdown"
 tr -d '\r' < "$setup" > "$work/setup.txt"
 grep -qx "Group_Name:Front Wall" "$work/setup.txt" || fail "the file lacks the group's name"
 grep -qx "Group_Crossover:80" "$work/setup.txt" || fail "the file lacks the crossover"

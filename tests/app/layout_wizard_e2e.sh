@@ -8,19 +8,19 @@
 # Files"; the file holds the group's name and the dragged devices' places, and the calibration page
 # is asked for next.
 set -euo pipefail
-program=${1:?the orv4 program}
-
 source "$(dirname "$0")/window_run.sh"
 show_requests() {
     echo "--- request log (signal states and indications)"
     grep " # " "$requests" 2>/dev/null | tail -n 60 || true
 }
 
+write_settings
 start_display
+before=$(log_mark)
 start_program "$work/app.out"
-# Every node of the default scenario found (eleven), then the page follows the network.
-poll '[ "$(grep -c "^KNet node .* addressed as" "$applog" 2>/dev/null)" -ge 11 ]' 300 || fail "the nodes were not found"
-sleep 2
+# Every device of the default scenario (nineteen on eleven nodes) found and shown in the page's
+# UnPlaced cell.
+wait_log "$before" "Devices in the UnPlaced cell: 19" 60 "the page does not show the nineteen devices"
 
 # Where the page's children are: the window has a 1-pixel border and a 26-pixel title bar, the
 # content a 24-pixel menu bar above the page; the page is 900 x 586: the layout style box
@@ -29,83 +29,63 @@ sleep 2
 # at y 175 (click_at: x y in the page).
 move_to() { xdotool mousemove --window "$window" $((page_x + $1)) $((page_y + $2)); }
 
-# 1. "5.1": the box's list opened and closed again leaves the box focused; two steps down from
-# "Stereo" ("Stereo with sub", "5.1").
-click_at 80 86
-sleep 0.5
-xdotool key Escape
-sleep 0.3
-xdotool key Down
-sleep 0.3
-xdotool key Down
-sleep 0.3
+# 1. "5.1": the box's list opens on "Stereo"; two steps down ("Stereo with sub", "5.1").
+before=$(log_mark)
+pick_from_list "$window" 80 86 Down Down Return
+wait_log "$before" "Layout template: 5.1" 30
 
 # 2. Three devices dragged from the UnPlaced cell, each onto a channel of the grid (the channels'
-# cells are where "5.1" puts them: a drop there renames the device after the channel).
+# cells are where "5.1" puts them: a drop there renames the device after the channel). The mouse
+# moves in eight steps, so that the page sees the drag go; each drop leaves one device fewer in the
+# UnPlaced cell, which the next drag waits for.
 drag_to() { # x y of the target cell
+    local step
+    focus_window "$window"
     move_to 130 172
-    sleep 0.2
     xdotool mousedown 1
     for step in 1 2 3 4 5 6 7 8; do
         move_to $((130 + ($1 - 130) * step / 8)) $((172 + ($2 - 172) * step / 8))
-        sleep 0.1
     done
-    sleep 0.5
     xdotool mouseup 1
-    sleep 1 # the pause after the drop and the page's lists
 }
-
-noise_lines() { grep -c "# signal noise$" "$requests" 2>/dev/null || true; }
+unplaced=19
 for target in "336 175" "450 175" "564 175"; do
-    before=$(noise_lines)
-    # A drag that starts before the page has taken the pointer is lost: it is tried again.
-    for attempt in 1 2 3; do
-        drag_to $target
-        poll '[ "$(noise_lines)" -gt "$before" ]' 80 && break
-        [ "$attempt" -lt 3 ] || fail "no identification noise for the drag onto $target"
-        echo "no noise after drag $attempt onto $target: dragging again"
-    done
+    before=$(log_mark)
+    drag_to $target
+    unplaced=$((unplaced - 1))
+    wait_log "$before" "Devices in the UnPlaced cell: $unplaced" 30 "the drag onto $target placed no device"
 done
 
 # Each dragged device played its noise, its lights flashed, and the noise ended at the drop: per
 # address a noise line followed later by a mute-all line.
+poll '[ "$(grep "# signal noise$" "$requests" | awk "{print \$2}" | sort -u | wc -l)" -eq 3 ]' 100 ||
+    fail "not three dragged devices played their noise"
 addresses=$(grep "# signal noise$" "$requests" | awk '{print $2}' | sort -u)
-[ "$(echo "$addresses" | wc -l)" -eq 3 ] || fail "not three dragged devices: $addresses"
 for address in $addresses; do
-    sequence=$(grep -E "^[0-9]+: $address (05|2B) " "$requests" | sed 's/.* # //')
-    echo "$sequence" | grep "^signal noise$" > /dev/null || fail "device $address: no noise"
-    echo "$sequence" | sed -n '/^signal noise$/,$p' | grep "^indication " > /dev/null || fail "device $address: no lights"
-    echo "$sequence" | sed -n '/^signal noise$/,$p' | grep "^signal mute-all$" > /dev/null || fail "device $address: the noise did not end"
+    device_ended() {
+        grep -E "^[0-9]+: $address (05|2B) " "$requests" | sed 's/.* # //' | sed -n '/^signal noise$/,$p' > "$work/sequence"
+        grep "^indication " "$work/sequence" > /dev/null && grep "^signal mute-all$" "$work/sequence" > /dev/null
+    }
+    poll device_ended 100 || fail "device $address: no lights, or the noise did not end"
 done
 
 # 3. Confirm Layout: the question about the devices still unplaced answered Yes (Return), then
 # the next page.
+before=$(log_mark)
 click_at 825 562
-find_question() { question=$(xdotool search --onlyvisible --name '^Notification$' 2>/dev/null | head -n 1); [ -n "$question" ]; }
-poll find_question 50 || fail "no question about the unplaced devices"
-# The box's window may still be replaced right after it appears: Return goes to the one found at
-# each try, until the group page shows.
-group_page_shown() { grep "Showing the page EditGroup" "$applog" > /dev/null; }
-for _ in $(seq 1 20); do
-    group_page_shown && break
-    find_question && { xdotool key --window "$question" Return 2> /dev/null || true; }
-    poll group_page_shown 5 || true
-done
-poll group_page_shown 100 || fail "Confirm Layout did not show the group page"
-sleep 1
+answer_box "Notification" "$before" Return Yes
+wait_log "$before" "Showing the page EditGroup" 30 "Confirm Layout did not show the group page"
 
-# 4. The group page: a name typed, then Confirm Group. Xvfb has no window manager to give the
-# keyboard back to the main window once the question has gone.
-xdotool windowfocus --sync "$window"
+# 4. The group page: a name typed, then Confirm Group.
 name_group "Wizard Room"
-sleep 0.5
+before=$(log_mark)
 confirm_group
 
 # 5. The setup has no file yet: the save dialog asks for one. The file holds the group's name and
 # the three dragged devices placed; the calibration page is asked for next.
 setup="$setup_files/Wizard Setup.tyr"
-save_in_chooser "Wizard Setup" "$setup"
-poll 'grep "Showing the page RoomFit" "$applog" > /dev/null' 50 || fail "Confirm Group did not ask for the calibration page"
+save_in_chooser "$before" "Wizard Setup" "ORV4 - Save As..." "$setup"
+wait_log "$before" "Showing the page RoomFit" 30 "Confirm Group did not ask for the calibration page"
 tr -d '\r' < "$setup" > "$work/setup.txt"
 grep -qx "Group_Name:Wizard Room" "$work/setup.txt" || fail "the file lacks the group's name"
 # The placed devices (a place on the grid, not -1) are the three dragged, named after their channels.
@@ -113,5 +93,5 @@ placed=$(awk -F: '/^Name:/ { name = $2 } /^XPos:[0-9]/ { print name }' "$work/se
 [ "$placed" = "Center,Left,Right" ] || fail "the file's placed devices are \"$placed\", not the three dragged"
 
 stop_program
-grep "shutdown at: " "$applog" > /dev/null || fail "no orderly shutdown"
+log_has "shutdown at: " || fail "no orderly shutdown"
 echo "layout wizard end to end (5.1, three devices dragged with their identification, Confirm Layout, a group named, Confirm Group saved through the save dialog, SIGINT): ok"

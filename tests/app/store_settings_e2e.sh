@@ -6,8 +6,6 @@
 # simulated devices' Stored switches decide between the plain and the warning box, both titled
 # "Settings Stored").
 set -euo pipefail
-program=${1:?the orv4 program}
-
 source "$(dirname "$0")/window_run.sh"
 
 use_laid_out_setup "Control Room"
@@ -17,30 +15,27 @@ wait_for_start_up
 
 # Group Preset is the menu right of File: Add, Duplicate, Edit, Calibrate, Delete, Tonecraft,
 # Standard Loudness SPL Calibration, Set Preset Levels, Store to Loudspeakers.
-menu Right
-sleep 0.3
-xdotool key Down Down Down Down Down Down Down Down Down Return
-find_page() { page=$(xdotool search --onlyvisible --name '^Store Group Settings to the Monitors' 2>/dev/null | head -n 1); [ -n "$page" ]; }
-poll find_page 50 || fail "no store page"
+title="Store Group Settings to the Monitors"
+before=$(log_mark)
+menu 1 Down Down Down Down Down Down Down Down Down Return
+wait_log "$before" "Window shown: $title" 30 "no store page"
+wait_window "$title" 10
+page=$found
 
 # Store sits at the content's bottom right (150 x 32, 40 from the bottom); the window has a
-# 1-pixel border and a 26-pixel title bar.
+# 1-pixel border and a 26-pixel title bar. The question is answered Yes (Return).
 eval "$(xdotool getwindowgeometry --shell "$page")"
 before=$(mark)
-find_question() { xdotool search --onlyvisible --name '^Store Acoustic Settings' > /dev/null 2>&1; }
-# A click that reaches the window before it takes input is lost: Store is pressed again.
-for attempt in 1 2 3; do
-    xdotool mousemove --window "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24)) sleep 0.2 click 1
-    poll find_question 30 && break
-    [ "$attempt" -lt 3 ] || fail "no store question"
-done
-xdotool key Return
+log_before=$(log_mark)
+click_in "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24))
+answer_box "Store Acoustic Settings" "$log_before" Return Yes
 
-# 0 dB: the adapter's start-up gain 7F FF FF, then its commit.
-poll "since $before | grep -E ': 01 10 01 05 7F FF FF$' > /dev/null" 100 || fail "no start-up gain to the adapter"
-poll "since $before | grep -E ': 01 33 00$' > /dev/null" 50 || fail "no commit of the adapter"
-find_report() { xdotool search --onlyvisible --name '^Settings Stored' > /dev/null 2>&1; }
-poll find_report 100 || fail "no Settings Stored box"
-poll "grep -qE 'Result: (OK|Warning), Settings Stored' \"\$applog\"" 50 || fail "no result line in the log"
-poll '! find_page' 50 || fail "the store page stayed open"
+# 0 dB: the adapter's start-up gain 7F FF FF, then its commit; the store pass ends, its result is
+# logged, and its box reports it.
+expect_after "$before" ': 01 10 01 05 7F FF FF$' "no start-up gain to the adapter"
+expect_after "$before" ': 01 33 00$' "no commit of the adapter"
+wait_log "$log_before" "Job ended: $title" 60 "the store pass did not end"
+wait_log "$log_before" "Box shown: Settings Stored" 30 "no Settings Stored box"
+log_since "$log_before" | grep -E 'Result: (OK|Warning), Settings Stored' > /dev/null || fail "no result line in the log"
+wait_log "$log_before" "Window closed: $title" 30 "the store page stayed open"
 echo "store page end to end (Group Preset > Store to Loudspeakers, Store, Yes, the adapter's frames, the box): ok"

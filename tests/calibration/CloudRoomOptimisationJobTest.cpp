@@ -73,6 +73,21 @@ TEST_F (CloudRoomOptimisation, ABusyServerShowsThePlaceInTheQueue)
     EXPECT_LT (queued, shown.indexOf ("Getting ready for upload..."));
 }
 
+TEST_F (CloudRoomOptimisation, ThePlaceInTheQueueIsShownInTheUsersLanguage)
+{
+    // The place is a number after the text: the text alone is looked up.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "language: Test\ncountries: xx\n\"Your place in queue: \" = \"Platz in der Warteschlange: \"", false));
+    server.calibration().setServerState (ServerState::busy, 2);
+    server.calibration().setTurnAfterPolls (2);
+
+    const auto outcome = runJob (version2);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    ASSERT_EQ (outcome.kind, RoomOptimisationOutcome::Kind::succeeded) << outcome.errorText;
+    EXPECT_TRUE (shown.contains ("Platz in der Warteschlange: 1")) << shown.joinIntoString (" | ");
+}
+
 TEST_F (CloudRoomOptimisation, ABrokenRunIsRetrievedRoundByRound)
 {
     server.calibration().setRunScript ({"", 0, true, 2});

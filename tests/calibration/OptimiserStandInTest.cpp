@@ -71,6 +71,22 @@ protected:
     OptimiserProcess process;
 };
 
+/** The level a loudspeaker's recording shows at a 0 dB sweep. */
+double levelAtFullSweep (const Loudspeaker& loudspeaker)
+{
+    return Recordings::levelOf (loudspeaker.signal) - loudspeaker.sweepLevelDb;
+}
+
+double quietestOf (std::initializer_list<Loudspeaker> loudspeakers)
+{
+    double quietest = 0.0;
+
+    for (const auto& loudspeaker : loudspeakers)
+        quietest = std::min (quietest, levelAtFullSweep (loudspeaker));
+
+    return quietest;
+}
+
 const Loudspeaker left{"1001", "Q606A", 0.0, {0, 16000.0, 4000.0}};
 const Loudspeaker centre{"1002", "Q606A", -5.0, {96, 12000.0, 3000.0}};
 const Loudspeaker right{"1003", "Q606A", 0.0, {48, 16000.0, 5000.0}};
@@ -86,6 +102,9 @@ TEST_F (StandIn, RoomOptGivesEveryLoudspeakerItsTimeOfFlightLevelAndResponse)
     EXPECT_FALSE (folder["error.txt"].exists());
     EXPECT_TRUE (process.getOutputTail().contains ("roomopt: done"));
 
+    // Each is set to be heard as loud as the quietest one (its level at a 0 dB sweep).
+    const auto quietest = quietestOf ({left, centre, right, sub});
+
     for (const auto& loudspeaker : {left, centre, right, sub})
     {
         SCOPED_TRACE (loudspeaker.serial);
@@ -93,7 +112,8 @@ TEST_F (StandIn, RoomOptGivesEveryLoudspeakerItsTimeOfFlightLevelAndResponse)
         ASSERT_TRUE (result.isReadable);
         EXPECT_EQ (result.model.value_or (""), loudspeaker.optimiserModel);
         EXPECT_NEAR (*result.timeOfFlightSeconds, loudspeaker.signal.delayFrames / 48000.0, 1.0e-6);
-        EXPECT_NEAR (*result.levelDb, Recordings::levelOf (loudspeaker.signal) - loudspeaker.sweepLevelDb, 0.01);
+        EXPECT_NEAR (*result.levelDb, quietest - levelAtFullSweep (loudspeaker), 0.01);
+        EXPECT_LE (*result.levelDb, 0.0f);
 
         const auto rows = textRowsOf (folder[loudspeaker.serial + ".tt"]);
         ASSERT_EQ (rows.size(), static_cast<size_t> (FlatResponse::numRows));
@@ -142,11 +162,17 @@ TEST_F (StandIn, FurtherPositionsAreReadAndAveraged)
     atSecond.signal.noise = 8000.0;
     addToRoomJob (left, 0);
     addToRoomJob (atSecond, 1);
+    addToRoomJob (right, 0);
+    addToRoomJob (right, 1);
 
-    ASSERT_TRUE (runRoomOpt (1, 2) == OptimiserProcess::Outcome::exited && process.succeeded())
+    ASSERT_TRUE (runRoomOpt (2, 2) == OptimiserProcess::Outcome::exited && process.succeeded())
         << process.getOutputTail();
-    EXPECT_NEAR (*resultOf (left.serial).levelDb,
-                 (Recordings::levelOf (left.signal) + Recordings::levelOf (atSecond.signal)) / 2.0, 0.01);
+
+    // Left averages to about -20 dB, louder than right's -21 dB at both positions: it is turned down.
+    const auto leftAverage = (Recordings::levelOf (left.signal) + Recordings::levelOf (atSecond.signal)) / 2.0;
+    ASSERT_GT (leftAverage, Recordings::levelOf (right.signal));
+    EXPECT_NEAR (*resultOf (left.serial).levelDb, Recordings::levelOf (right.signal) - leftAverage, 0.01);
+    EXPECT_NEAR (*resultOf (right.serial).levelDb, 0.0, 0.01);
 }
 
 struct BadRecording
@@ -376,8 +402,8 @@ TEST_F (StandIn, RoomFitTurnsTheRequestIntoTheReply)
         const auto result = RoomFitResult::read (speakers->getReference (i));
         ASSERT_TRUE (result.isReadable);
         EXPECT_NEAR (result.delaySeconds, farthest - order[i]->signal.delayFrames / 48000.0, 1.0e-6);
-        EXPECT_NEAR (result.levelCorrectionDb, -(Recordings::levelOf (order[i]->signal) - order[i]->sweepLevelDb),
-                     0.01);
+        EXPECT_NEAR (result.levelCorrectionDb, levelAtFullSweep (*order[i]) - quietestOf ({left, centre, sub}), 0.01)
+            << "the level applied is minus this: as loud as the quietest";
     }
 
     juce::FileInputStream monitorStream (folder["toorv.json"]);

@@ -403,3 +403,47 @@ TEST (CloudAccountThreads, ReadersSeeOneWholeStateWhileRefreshesSwapIt)
     EXPECT_EQ (inconsistent, 0);
 }
 } // namespace
+
+namespace
+{
+// The order in which states were begun decides: a refresh still waiting for the service when the
+// user logs out (or in) ends without undoing it, and a cancelled refresh changes nothing.
+TEST_F (CloudAccountTest, ARefreshBegunBeforeALaterStateNeverUndoesIt)
+{
+    storedLoginId = "L-100";
+    auto account = makeAccount();
+    server.injectFault (CloudEndpoint::accountQuery, CloudFault::lateReply);
+
+    std::thread slowRefresh ([&] { account.updateLoginState(); });
+    waitForRequestTo (accountPath);
+    account.setState (account.notLoggedIn()); // the logout, while the refresh waits
+    slowRefresh.join();
+
+    EXPECT_FALSE (account.isLoggedIn());
+    EXPECT_EQ (account.getLoginState(), CloudAccount::stateNotLoggedIn);
+    EXPECT_EQ (account.getUserId(), "");
+
+    // A refresh begun after it is taken.
+    account.updateLoginState();
+    EXPECT_TRUE (account.isLoggedIn());
+}
+
+TEST_F (CloudAccountTest, ACancelledRefreshChangesNothing)
+{
+    storedLoginId = "L-100";
+    auto account = makeAccount();
+    account.updateLoginState();
+    ASSERT_TRUE (account.isLoggedIn());
+
+    storedLoginId = "";
+    server.injectFault (CloudEndpoint::nonLoggedUser, CloudFault::noAnswer);
+    std::atomic<bool> cancel{false};
+    std::thread refresh ([&] { account.updateLoginState (&cancel); });
+    waitForRequestTo (entryPath);
+    cancel = true;
+    refresh.join();
+    server.releaseHeld();
+
+    EXPECT_TRUE (account.isLoggedIn()) << "the state in place stays until a refresh ends whole";
+}
+} // namespace

@@ -50,7 +50,7 @@ public:
         c.calibrationFolder = folder.get();
         c.platform = &platform;
         c.account = [this] { return account; };
-        c.refreshAccount = [this] { ++refreshes; };
+        c.refreshAccount = [this] (const std::atomic<bool>&) { ++refreshes; };
         c.readMacSetting = [this] { return macSetting; };
         c.storeMac = [this] (const juce::String& mac) { macSetting = mac; };
         c.sendVelda = [] { return false; };
@@ -183,7 +183,7 @@ public:
         return std::string (static_cast<const char*> (out.getData()), out.getDataSize());
     }
 
-    sim::LoopbackHttpClient fastHttp; // hundreds of requests without the real client's polling pauses
+    sim::LoopbackHttpClient fastHttp; // the loopback stand-in's own client
     bool realClient = false;          // the program's own client instead
     TempFolder folder;
     FolderPlatformInfo platform{folder.get()};

@@ -1,6 +1,7 @@
 #include "cloud/CloudCalibrationWords.h"
 #include "cloud/CloudCalibrationArchive.h"
 #include "cloud/CloudCalibrationRequests.h"
+#include "setup/SetupArchiveReader.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -263,4 +264,60 @@ TEST_F (CloudCalibrationArchiveTest, ALinkEntryUnpacksNothing)
     EXPECT_FALSE (Archive::extractResult (folder["ToDownload.zip"], folder.get()).ok);
     EXPECT_FALSE (folder["1001.txt"].exists());
     EXPECT_FALSE (folder["link.txt"].exists());
+}
+
+namespace
+{
+/** A result archive of `count` entries "<n>.txt" of one byte each, its entries' declared sizes
+    set to `declaredBytes` in the central directory when that is above 0. */
+juce::MemoryBlock resultArchive (int count, juce::int64 declaredBytes)
+{
+    juce::ZipFile::Builder builder;
+
+    for (int i = 0; i < count; ++i)
+        builder.addEntry (new juce::MemoryInputStream ("x", 1, true), 0, juce::String (1000 + i) + ".txt",
+                          juce::Time (2020, 1, 1, 0, 0));
+
+    juce::MemoryOutputStream out;
+    builder.writeToStream (out, nullptr);
+    auto bytes = out.getMemoryBlock();
+    auto* data = static_cast<unsigned char*> (bytes.getData());
+
+    // The uncompressed size of every central directory record (offset 24, little-endian).
+    for (size_t i = 0; declaredBytes > 0 && i + 28 < bytes.getSize(); ++i)
+        if (data[i] == 'P' && data[i + 1] == 'K' && data[i + 2] == 1 && data[i + 3] == 2)
+            for (int b = 0; b < 4; ++b)
+                data[i + 24 + static_cast<size_t> (b)] = static_cast<unsigned char> ((declaredBytes >> (8 * b)) & 0xff);
+
+    return bytes;
+}
+} // namespace
+
+// The result archive is held to a setup archive's limits: too many entries, or entries that
+// declare more bytes than a setup archive may unpack to, unpack nothing at all.
+TEST_F (CloudCalibrationArchiveTest, AResultArchiveBeyondTheSetupArchiveLimitsUnpacksNothing)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        {"too many entries", resultArchive (SetupArchiveReader::maxEntries + 1, 0), "too many entries"},
+        {"too many bytes", resultArchive (2, SetupArchiveReader::maxUnpackedBytes / 2 + 1), "unpack to more than"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (folder["ToDownload.zip"].replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+
+        const auto extraction = Archive::extractResult (folder["ToDownload.zip"], folder.get());
+
+        EXPECT_FALSE (extraction.ok);
+        EXPECT_TRUE (extraction.failure.contains (c.reason)) << extraction.failure;
+        EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "the archive alone";
+    }
 }

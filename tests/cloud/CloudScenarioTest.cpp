@@ -1,5 +1,5 @@
 #include "cloud/CloudAccount.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "sim/Scenario.h"
 #include "sim/cloud/CloudServer.h"
 
@@ -16,7 +16,7 @@ TEST (CloudScenario, TheDemonstrationScenarioServesItsAccount)
 
     sim::CloudServer server (scenario.getCloud());
     ASSERT_TRUE (server.start());
-    JuceHttpClient http;
+    CurlHttpClient http;
     CloudAccount account (
         http, server.getUrls(), [] { return juce::String ("demo"); }, [] { return juce::String ("studio"); });
 

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "cloud/SupportRequest.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 /** The cloud stand-in on a loopback port for the test, the real HTTP client, and the log lines. */
 class CloudServerFixture : public ::testing::Test
@@ -13,7 +16,7 @@ class CloudServerFixture : public ::testing::Test
 protected:
     /** Short time-outs: a request left unanswered ends the test's wait quickly, yet long enough for
         a reply of a few megabytes over loopback in a sanitizer build on a busy machine, so that
-        the size limit, not the deadline, is what ends it. */
+        the size limit, not the stall time-out, is what ends it. */
     static constexpr int shortTimeoutMs = 1500;
 
     void SetUp() override { ASSERT_TRUE (server.start()); }
@@ -45,6 +48,22 @@ protected:
         return c;
     }
 
+    /** Waits until the stand-in received a request whose path ends in the script (no time limit:
+        the test's watchdog ends a hang). */
+    void waitForRequestTo (const juce::String& script) const
+    {
+        const auto received = [&]
+        {
+            for (const auto& request : server.getRequestLog())
+                if (request.path.endsWith (script))
+                    return true;
+            return false;
+        };
+
+        while (!received())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
     /** The paths the stand-in received, in order. */
     juce::StringArray requestedPaths() const
     {
@@ -57,6 +76,6 @@ protected:
     }
 
     sim::CloudServer server{defaultScenario()};
-    JuceHttpClient http;
+    CurlHttpClient http;
     LogCapture logs;
 };

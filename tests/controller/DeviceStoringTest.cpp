@@ -47,8 +47,17 @@ TEST_F (DeviceStoringTest, StoreSendsEachDeviceItsFramesAndPausesInListOrder)
     standAloneSettings();
     clearLogs();
 
-    EXPECT_FALSE (c.getDevices().storeSettingsToDevices())
-        << "the offline device and the one with status 2 store nothing";
+    const auto result = c.getDevices().storeSettingsToDevices();
+    EXPECT_FALSE (result) << "the offline device and the one with status 2 store nothing";
+
+    // The result names them as the user knows them, in list order.
+    juce::StringArray leftOut;
+    for (auto* d : {&device (offline), &device (unavailable)})
+    {
+        ASSERT_TRUE (d->getBarcode().isNotEmpty());
+        leftOut.add (d->getName() + " (" + d->getBarcode() + ")");
+    }
+    EXPECT_EQ (result.notStored, leftOut);
 
     const auto expected = lines ({
         {"FF 1F 00 00 02", "01 output gain", "01 commit"},
@@ -260,12 +269,12 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
 {
     auto& c = startWithGroup();
     RecordingSink sink;
-    std::optional<bool> result;
+    std::optional<SystemSetup::StoreResult> result;
     bool onMessageThread = false;
 
     ASSERT_TRUE (c.getDevices().startStoreSettings (
         &sink,
-        [&] (bool stored)
+        [&] (SystemSetup::StoreResult stored)
         {
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
             result = stored;
@@ -273,7 +282,8 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
     ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));
     ASSERT_TRUE (dispatchUntil ([&] { return result.has_value(); }));
 
-    EXPECT_FALSE (*result);
+    EXPECT_FALSE (result->stored);
+    EXPECT_EQ (result->notStored.size(), 2) << "the offline device and the one with status 2";
     EXPECT_TRUE (onMessageThread);
     ASSERT_EQ (sink.steps.size(), 27u) << "0, then each of 13 devices in two passes";
     EXPECT_EQ (sink.steps.front(), std::make_pair (0, 26));

@@ -1,7 +1,11 @@
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "controller/CloudService.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerFixture.h"
+#include "support/WatchedHttpClient.h"
+
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -10,6 +14,7 @@ class MainControllerCloudTest : public ControllerFixture
 {
 protected:
     static constexpr int shortTimeoutMs = 300;
+    static constexpr int minuteMs = 60000;
 
     static sim::CloudScenario baseScenario()
     {
@@ -38,15 +43,22 @@ protected:
         server.stop();
     }
 
-    MainController& startOnServer (const juce::String& storedLoginId)
+    /** The services of a controller on the stand-in, the login id stored. */
+    MainController::Services servicesOnServer (const juce::String& storedLoginId, HttpClient& client,
+                                               int timeoutMs = shortTimeoutMs)
     {
         settings->setValue ("LoginID", storedLoginId);
         auto s = services();
-        s.http = &realHttp;
+        s.http = &client;
         s.productionHostRoot = server.getHostRoot();
         s.userSettings = settings.get();
-        s.cloudTimeouts = CloudTimeouts{shortTimeoutMs, shortTimeoutMs};
-        return start (std::move (s));
+        s.cloudTimeouts = CloudTimeouts{timeoutMs, timeoutMs};
+        return s;
+    }
+
+    MainController& startOnServer (const juce::String& storedLoginId)
+    {
+        return start (servicesOnServer (storedLoginId, realHttp));
     }
 
     juce::StringArray requestedPaths() const
@@ -57,8 +69,14 @@ protected:
         return paths;
     }
 
+    void waitForRequestTo (const juce::String& path) const
+    {
+        while (!requestedPaths().contains (path.fromLastOccurrenceOf ("/", false, false)))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
     sim::CloudServer server;
-    JuceHttpClient realHttp;
+    CurlHttpClient realHttp;
     std::unique_ptr<juce::PropertiesFile> settings;
 };
 } // namespace
@@ -172,4 +190,46 @@ TEST_F (MainControllerCloudTest, ALoginWhoseAccountCannotBeFetchedIsALoginIdProb
     EXPECT_EQ (cloud.login ("bob@example.org", "pw", true), CloudService::loginIdProblem);
     EXPECT_EQ (settings->getValue ("LoginID"), "L-404") << "the next refresh tries it again";
     EXPECT_FALSE (cloud.getAccountState().loggedIn);
+}
+
+// The start-up's cloud check on a host that never answers: the window's thread and the
+// controller's command queue go on at once; the check waits on the cloud's own worker, and the
+// controller's deletion ends it.
+TEST_F (MainControllerCloudTest, TheStartupCheckOnASilentHostHoldsNeitherTheWindowNorTheCommandQueue)
+{
+    for (const auto endpoint : {sim::CloudEndpoint::accountQuery, sim::CloudEndpoint::nonLoggedUser})
+        server.injectFault (endpoint, sim::CloudFault::noAnswer, sim::CloudServer::everyTime);
+
+    WatchedHttpClient watched (realHttp);
+    create (servicesOnServer ("L-100", watched, minuteMs)); // only the shutdown ends these requests
+    controller->initialise (versionText);
+    runCommands();
+
+    EXPECT_EQ (watched.onMessageThread(), 0);
+    waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::accountQuery));
+    EXPECT_FALSE (controller->getCloud().waitForBackgroundWork (0)) << "the check still waits for the host";
+    EXPECT_EQ (controller->getLoginState(), "");
+
+    controller.reset();
+    EXPECT_EQ (logs.count ("killing thread by force"), 0);
+}
+
+// Logging out is local: nobody is logged in at once, and the account of the computer's user is
+// asked for on the cloud's worker, not on the window's thread.
+TEST_F (MainControllerCloudTest, LoggingOutOnASilentHostIsAtOnceAndAsksTheHostElsewhere)
+{
+    WatchedHttpClient watched (realHttp);
+    auto& c = start (servicesOnServer ("L-100", watched, minuteMs));
+    ASSERT_TRUE (c.isLoggedIn());
+    server.injectFault (sim::CloudEndpoint::nonLoggedUser, sim::CloudFault::noAnswer, sim::CloudServer::everyTime);
+    const auto before = watched.onMessageThread();
+
+    EXPECT_TRUE (c.getCloud().logOut());
+
+    EXPECT_EQ (watched.onMessageThread(), before);
+    EXPECT_FALSE (c.isLoggedIn());
+    EXPECT_EQ (c.getLoginState(), "nonlogged");
+    EXPECT_EQ (c.getCloud().getAccountState().userId, "") << "no id of the account logged out of";
+    EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
+    waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::nonLoggedUser));
 }

@@ -488,13 +488,15 @@ TEST_F (SupervisionTest, GarbledAndSilentRepliesNeitherHangNorTakeARecordOnlineA
     }
 }
 
-TEST_F (SupervisionTest, TheDefaultScenariosTkSubwooferComesBackAtItsOldAddressWithItsChannels)
+TEST_F (SupervisionTest, TheComingAndGoingScenariosTkSubwooferComesBackAtItsOldAddressWithItsChannels)
 {
-    // The default scenario: the TK subwoofer falls silent after 200 pings and answers again at
-    // its old address 60 pings later (it keeps its address, so discovery never finds it).
+    // The scenario of devices coming and going: the TK subwoofer falls silent after 200 pings and
+    // answers again at its old address 60 pings later (it keeps its address, so discovery never
+    // finds it).
     sim::Scenario scenario;
     ASSERT_TRUE (
-        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).wasOk());
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/coming-and-going.json"))
+            .wasOk());
     network = scenario.makeNetwork();
     auto& c = start();
 

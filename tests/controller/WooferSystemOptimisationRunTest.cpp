@@ -52,6 +52,11 @@ protected:
         return job->getResult();
     }
 
+    bool dataFolderHas (const juce::String& name) const
+    {
+        return controller->getActiveGroupDataFolder().getChildFile (name).existsAsFile();
+    }
+
     juce::String settingsText()
     {
         juce::MemoryOutputStream out;
@@ -68,6 +73,9 @@ protected:
     ScriptedPrompts prompts;
 };
 
+// The results and the resend of every setting take seconds on the bus: they are applied on the
+// controller thread (here: its queued commands, run by the test), never on the message thread,
+// and the page is told once they are in.
 TEST_F (WooferSystemOptimisationRun, ANewSetupIsSavedThenTheResultsGoIntoBothDevicesAndTheDataFolder)
 {
     prepareFolder();
@@ -77,11 +85,25 @@ TEST_F (WooferSystemOptimisationRun, ANewSetupIsSavedThenTheResultsGoIntoBothDev
     ASSERT_TRUE (controller->getSetupPath().isEmpty());
     const auto setupFile = juce::File (controller->getSetupFilesFolder()).getChildFile ("Studio.tyr");
     prompts.chooseFileAnswer (setupFile);
+    const auto requestsBefore = requests().size();
+    std::vector<WooferSystemOptimisationEnd::Outcome> told;
 
-    EXPECT_TRUE (WooferSystemOptimisationEnd::finish (*job, false, prompts).isApplied());
+    EXPECT_TRUE (WooferSystemOptimisationEnd::finish (*job, false, prompts,
+                                                      [&told] (const auto& outcome) { told.push_back (outcome); })
+                     .isApplied());
     ASSERT_EQ (prompts.choosers.size(), 1u);
     EXPECT_EQ (prompts.choosers[0].initial, juce::File (controller->getSetupFilesFolder()));
     EXPECT_TRUE (setupFile.existsAsFile());
+
+    EXPECT_EQ (settingsText(), before) << "nothing imported on the message thread";
+    EXPECT_EQ (requests().size(), requestsBefore) << "nothing sent from the message thread";
+    EXPECT_FALSE (dataFolderHas ("5001_WS.txt"));
+    EXPECT_TRUE (told.empty()) << "the page is told only once the results are in";
+
+    runCommands();
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told[0].isApplied());
+    EXPECT_GT (requests().size(), requestsBefore);
 
     juce::FileInputStream stream (calibrationFile ("2001_Main.txt"));
     const auto result = RoomFit2Result::read (stream);
@@ -91,9 +113,8 @@ TEST_F (WooferSystemOptimisationRun, ANewSetupIsSavedThenTheResultsGoIntoBothDev
     EXPECT_EQ (crossover, result.crossoverHz);
     EXPECT_NE (settingsText(), before);
 
-    const auto dataFolder = controller->getActiveGroupDataFolder();
-    EXPECT_TRUE (dataFolder.getChildFile ("5001_WS.txt").existsAsFile()) << dataFolder.getFullPathName();
-    EXPECT_TRUE (dataFolder.getChildFile ("2001_Main.txt").existsAsFile());
+    EXPECT_TRUE (dataFolderHas ("5001_WS.txt")) << controller->getActiveGroupDataFolder().getFullPathName();
+    EXPECT_TRUE (dataFolderHas ("2001_Main.txt"));
 }
 
 TEST_F (WooferSystemOptimisationRun, TheCloudContextNamesTheControllersServiceAndFolder)
@@ -105,6 +126,6 @@ TEST_F (WooferSystemOptimisationRun, TheCloudContextNamesTheControllersServiceAn
     EXPECT_EQ (context.calibrationFolder, juce::File (controller->getCalibrationFolder()));
     EXPECT_EQ (context.platform, &controller->getPlatform());
     EXPECT_FALSE (context.sendVelda());
-    EXPECT_FALSE (target->checkCloudServer()); // the fixture's cloud is unreachable
+    EXPECT_FALSE (target->checkCloudServer (nullptr)); // the fixture's cloud is unreachable
 }
 } // namespace

@@ -9,27 +9,26 @@ namespace
 using Outcome = FirmwareRestartWatch::Outcome;
 
 // The node answers pass after pass as scripted ("" for no answer, the last answer kept): the watch
-// ends as soon as it runs the image, and otherwise tells whether it answered at all.
+// ends as soon as it runs the image, and otherwise tells whether it answered at all. A stop (a quit)
+// does not end it: the node was written and the user is told what it runs.
 TEST (FirmwareRestartWatch, EndsWhenTheNodeRunsTheImageOrTellsWhyNot)
 {
     struct Case
     {
         const char* name;
         std::vector<const char*> answers;
-        int stopAtPass; // -1: no stop
         Outcome outcome;
         int pauses;
     };
 
     const int all = FirmwareRestartWatch::maxPasses;
     const Case cases[] = {
-        {"back at once", {"5047"}, -1, Outcome::runsImage, 0},
-        {"away, then back", {"", "", "5047"}, -1, Outcome::runsImage, 2},
-        {"old program first, then the new", {"5046", "", "5047"}, -1, Outcome::runsImage, 2},
-        {"old build throughout", {"5046"}, -1, Outcome::runsOther, all},
-        {"away, then the old build", {"", "5046"}, -1, Outcome::runsOther, all},
-        {"never back", {""}, -1, Outcome::notBack, all},
-        {"window dismissed", {""}, 3, Outcome::stopped, 3},
+        {"back at once", {"5047"}, Outcome::runsImage, 0},
+        {"away, then back", {"", "", "5047"}, Outcome::runsImage, 2},
+        {"old program first, then the new", {"5046", "", "5047"}, Outcome::runsImage, 2},
+        {"old build throughout", {"5046"}, Outcome::runsOther, all},
+        {"away, then the old build", {"", "5046"}, Outcome::runsOther, all},
+        {"never back", {""}, Outcome::notBack, all},
     };
 
     for (const auto& c : cases)
@@ -44,7 +43,6 @@ TEST (FirmwareRestartWatch, EndsWhenTheNodeRunsTheImageOrTellsWhyNot)
             return juce::String (answer).isEmpty() ? std::nullopt : std::optional<juce::String> (answer);
         };
         node.isImage = [] (const juce::String& running) { return running == "5047"; };
-        node.stopRequested = [&] { return pass == c.stopAtPass; };
         node.pause = [&] (int ms) { pauses.push_back (ms); };
 
         EXPECT_EQ (FirmwareRestartWatch::watch (node), c.outcome);
@@ -54,6 +52,5 @@ TEST (FirmwareRestartWatch, EndsWhenTheNodeRunsTheImageOrTellsWhyNot)
 
     EXPECT_STREQ (FirmwareRestartWatch::reasonOf (Outcome::runsOther), "The node came back without the new firmware!");
     EXPECT_STREQ (FirmwareRestartWatch::reasonOf (Outcome::notBack), "The node did not come back after the update!");
-    EXPECT_STREQ (FirmwareRestartWatch::reasonOf (Outcome::stopped), "Update stopped.");
 }
 } // namespace

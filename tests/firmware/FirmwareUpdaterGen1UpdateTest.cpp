@@ -20,10 +20,16 @@ struct RecordingSink final : FirmwareProgressSink
         statusTexts.add (message);
         stopping = stopping || (stopAt.isNotEmpty() && message == stopAt);
     }
+    void showFailure (const juce::String& reason, const juce::File& copy) override
+    {
+        failures.add (reason);
+        storedSettingsCopy = copy;
+    }
     bool shouldStop() const override { return stopping; }
 
     std::vector<double> progressValues;
-    juce::StringArray statusTexts;
+    juce::StringArray statusTexts, failures;
+    juce::File storedSettingsCopy;
     juce::String stopAt;
     bool stopping = false;
 };
@@ -180,13 +186,23 @@ TEST_F (Gen1Update, ASilentNodeEndsTheBoundedWait)
     EXPECT_EQ (device->getNodeInfoText(), "Q302A 2 0008 0200 0200");
 }
 
-// A dismissed window ends the wait at its next pass.
-TEST_F (Gen1Update, ADismissedWindowEndsTheWait)
+// A stop asked for once the node's flash is being written (here: the program area has just been
+// erased) is not heeded: the node gets both programs and its settings and boots; a node left
+// halfway would have no working firmware. Before the first request a stop ends the update with
+// nothing sent.
+TEST_F (Gen1Update, AStopIsHeededOnlyBeforeTheFlashIsTouched)
 {
-    sink.stopAt = "Waiting node back (uC)...";
-    EXPECT_FALSE (run (otherModelsImage));
+    sink.stopAt = "Erasing flash (uC)...";
+    ASSERT_TRUE (run()) << updater.getStatusText();
+    EXPECT_TRUE (sink.shouldStop());
+    EXPECT_EQ (updateRequests().size(), 777u);
+    EXPECT_EQ (device->getNodeInfoText(), "Q302A 2 0008 0300 0300");
+    EXPECT_EQ (device->getFlash()->getBootCount(), 1);
+
+    sink.stopping = true; // asked for before the next update's first request
+    EXPECT_FALSE (run());
     EXPECT_EQ (updater.getStatusText(), "Update stopped.");
-    EXPECT_EQ (sleeper.getPauses(), (std::vector<int>{300, 300}));
+    EXPECT_TRUE (updateRequests().empty());
 }
 
 // A read-back difference in the third handler block: blocks 4 to 11 are still written and read
@@ -307,6 +323,13 @@ TEST_P (Gen1Rerun, TheRerunOfAFailedUpdateRestoresTheSettingsFromTheRightPlace)
     EXPECT_FALSE (run (c.image));
     EXPECT_EQ (keptSettings(), originalSettings) << "the first run kept them";
     EXPECT_EQ (markFile().exists(), c.pastTheErase);
+
+    // The window hears the reason once, beside the step it showed, and the file that keeps the
+    // settings while the node holds them no more.
+    EXPECT_EQ (sink.failures.size(), 1);
+    EXPECT_FALSE (sink.statusTexts.contains (sink.failures[0])) << "the reason is no step";
+    EXPECT_EQ (sink.storedSettingsCopy, c.pastTheErase ? settingsFile() : juce::File());
+    sink = {};
 
     device->clearRequestFaults();
     device->getFlash()->corruptReadAt (0);

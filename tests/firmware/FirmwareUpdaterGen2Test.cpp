@@ -270,6 +270,40 @@ TEST_F (Gen2Update, ADeviceThatMovesDuringTheWaitIsFollowed)
     EXPECT_EQ (dataAtNewAddress, chunksExpected());
 }
 
+// The program closing during an update asks it to stop. Once the header is out the node expects
+// the image: the stop is not heeded and the node gets it whole (a node left halfway has no
+// working firmware). Asked for before the header, the stop ends the update with nothing sent.
+TEST_F (Gen2Update, AStopIsHeededOnlyBeforeTheHeader)
+{
+    struct StopSink final : FirmwareProgressSink
+    {
+        void showProgress (double) override {}
+        void showStatus (const juce::String&) override {}
+        bool shouldStop() const override { return stop.load(); }
+        std::atomic<bool> stop{false};
+    } sink;
+
+    auto& receiver = *device->getFirmwareReceiver();
+    sink.stop = true;
+    ASSERT_TRUE (updater.prepare (FirmwareTarget::device (uid), image, &engine, &sink));
+    ASSERT_TRUE (updater.markRunningIfIdle());
+    updater.runUpdate();
+    EXPECT_TRUE (updater.hasFailed());
+    EXPECT_EQ (device->getRequestLog().size(), 0u) << "nothing sent";
+
+    sink.stop = false;
+    sleeper.setOnPause ([&sink] (int) { sink.stop = true; }); // the first pause follows the header
+    ASSERT_TRUE (updater.prepare (FirmwareTarget::device (uid), image, &engine, &sink));
+    ASSERT_TRUE (updater.markRunningIfIdle());
+    updater.runUpdate();
+    sleeper.setOnPause (nullptr);
+
+    EXPECT_TRUE (sink.shouldStop());
+    EXPECT_FALSE (updater.hasFailed()) << updater.getMessage();
+    EXPECT_EQ (receiver.getDataRequests(), chunksExpected());
+    EXPECT_EQ (receiver.getFlashCount(), 1);
+}
+
 TEST_F (Gen2Update, ATargetWithoutAddressIsSentNothing)
 {
     engine.clearNodeId (2);

@@ -121,7 +121,9 @@ TEST (FirmwareStatus, WithoutImagesNothingIsOfferedAndNothingPrepared)
     juce::String text, name ("Not available");
 
     EXPECT_EQ (gen1.getFirmwareStatus ("Q207A 3 0013 0299 0300", text), -1);
-    EXPECT_EQ (gen1.getFirmwareStatus ("Q207A 3 0013 0300 0300", text), 0) << "a key that names the image it runs";
+    EXPECT_EQ (gen1.getFirmwareStatus ("Q207A 3 0013 0300 0300", text), -1)
+        << "a key that names the image it runs: no redo without the image";
+    EXPECT_EQ (text, "Up-to-date");
     EXPECT_EQ (gen2.getFirmwareStatus ("ORV Adapter 1 0.0.0 1.2.3.4443 0", text), -1);
     EXPECT_FALSE (gen2.findImageName ("ORV Adapter 1 0.0.0 1.2.3.4443 0", name));
     EXPECT_FALSE (gen1.prepare (FirmwareTarget::device (0x123456), "Not available", nullptr, nullptr));

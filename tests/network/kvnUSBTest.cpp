@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <numeric>
+#include <thread>
 
 namespace
 {
@@ -299,6 +301,35 @@ TEST (kvnUSBConnect, OpensTheFirstListedAdapterAndLogsItsStatus)
     EXPECT_EQ (logs.count ("USB Device Found\n  type: 1781 0e39\n  path: scripted:adapter\n  serial_number: SCRIPTED"),
                1);
     EXPECT_EQ (logs.count ("USB connection ready"), 1);
+}
+
+TEST (kvnUSBConnect, TwoCallersRacingOpenTheAdapterOnce)
+{
+    // The link's reopening thread and the controller's start-up both connect at about the same
+    // time: whichever comes second finds the adapter open and leaves it so.
+    LogCapture logs;
+    auto transport = std::make_shared<sim::ScriptedTransport>();
+    kvnUSB link (transport, false);
+    std::atomic<int> waiting{2};
+    auto caller = [&]
+    {
+        --waiting;
+
+        while (waiting.load() > 0)
+            std::this_thread::yield();
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+            EXPECT_TRUE (link.connect());
+    };
+
+    std::thread reopening (caller), startUp (caller);
+    reopening.join();
+    startUp.join();
+
+    EXPECT_TRUE (link.isConnected());
+    EXPECT_EQ (logs.count ("Trying to open USB connection."), 1) << logs.getLines().joinIntoString ("|");
+    EXPECT_EQ (logs.count ("USB connection ready"), 1);
+    EXPECT_EQ (logs.count ("Closing USB connection."), 0);
 }
 
 struct MissingCase

@@ -1,60 +1,14 @@
-#include "devices/ModelFactory.h"
-#include "devices/record/KNetDevice.h"
-#include "network/kvnKNetEngine.h"
-#include "sim/Scenario.h"
+#include "firmware/FirmwareImageTables.h"
 #include "sim/SimFirmwareImages.h"
-#include "sim/SimSleeper.h"
-#include "support/LogCapture.h"
-#include "support/ModelTesting.h"
+#include "support/ScenarioDevices.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-sim::SimCatalogue catalogue()
+class ScenarioStatus : public ScenarioDevices
 {
-    sim::SimCatalogue c;
-    EXPECT_TRUE (c.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json")).wasOk());
-    return c;
-}
-
-/** A scenario's network with the device records the supervision keeps, read once. */
-class ScenarioStatus : public ::testing::Test
-{
-protected:
-    void load (const juce::String& devices)
-    {
-        const auto result = scenario.loadFromJson ("{\"devices\": [" + devices + "]}", catalogue());
-        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-        network = scenario.makeNetwork();
-        engine = std::make_unique<kvnKNetEngine> (network, sleeper, false);
-        engine->getLink().connect();
-    }
-
-    KNetDevice& record (int address)
-    {
-        const auto& entry = scenario.getDevices()[static_cast<size_t> (address - 2)].entry;
-        engine->setNodeId (address, entry.uniqueId); // as discovery leaves it
-        auto r = std::make_unique<KNetDevice>();
-        r->setEngine (engine.get());
-        r->initFromNetwork (entry.uniqueId);
-        models.push_back (ModelFactory::makeForModelNumber (entry.identity.model, 0));
-        ModelTesting::putOnline (*models.back(), *engine, entry.uniqueId, address);
-        r->setModel (models.back().get());
-        r->setAddress (address);
-        r->checkOnline();
-        r->parseStatusReply();
-        records.push_back (std::move (r));
-        return *records.back();
-    }
-
-    LogCapture logs;
-    sim::SimSleeper sleeper;
-    sim::Scenario scenario;
-    std::shared_ptr<sim::SimNetwork> network;
-    std::unique_ptr<kvnKNetEngine> engine;
-    std::vector<std::unique_ptr<DeviceModel>> models;
-    std::vector<std::unique_ptr<KNetDevice>> records;
 };
 
 TEST_F (ScenarioStatus, DevicesReportWhatTheScenarioSays)
@@ -103,6 +57,42 @@ TEST_F (ScenarioStatus, AnOutdatedDeviceIsUpdatedAndRestartsWithTheNewVersion)
     EXPECT_EQ (text, "Up-to-date.");
 }
 
+TEST_F (ScenarioStatus, EveryModelWithAnImageIsOfferedItsUpdateAndTakesIt)
+{
+    // Every device model of both image tables (the adapter aside), outdated by the scenario.
+    juce::StringArray models;
+
+    for (const auto& row : FirmwareImageTables::gen1Rows())
+        models.addIfNotAlreadyThere (juce::String (row.text).upToFirstOccurrenceOf (" ", false, false));
+
+    for (const auto& row : FirmwareImageTables::gen2Rows())
+        for (const auto* model : row.models)
+            if (juce::String (model) != sim::SimAdapter::firmwareModel)
+                models.addIfNotAlreadyThere (model);
+
+    juce::StringArray entries;
+
+    for (int i = 0; i < models.size(); ++i)
+        entries.add ("{\"model\": \"" + models[i] + "\", \"uniqueId\": " + juce::String (i + 1) +
+                     ", \"address\": " + juce::String (i + 2) + ", \"firmwareUpdate\": true}");
+
+    load (entries.joinIntoString (","));
+    TempFolder storedSettings;
+
+    for (int i = 0; i < models.size(); ++i)
+    {
+        SCOPED_TRACE (models[i]);
+        auto& outdated = record (i + 2);
+        juce::String text;
+        ASSERT_EQ (outdated.getFirmwareStatus (text), 1) << "an update is offered";
+        EXPECT_TRUE (outdated.startFirmwareUpdate (nullptr, storedSettings.get()))
+            << "the program's updater of its generation updates it";
+
+        ASSERT_TRUE (findAgain (outdated, static_cast<uint32_t> (i + 1))) << "back on the bus after its restart";
+        EXPECT_EQ (outdated.getFirmwareStatus (text), 0) << "runs the image now";
+    }
+}
+
 TEST_F (ScenarioStatus, BadStatusEntriesAreRefusedWithTheirDevice)
 {
     const char* bad[] = {R"({"model": "Q201A", "uniqueId": 1, "levelDb": 300})",
@@ -126,6 +116,9 @@ TEST (SimFirmwareImages, AnOutdatedDeviceRunsTheBuildBeforeItsImage)
                "TYPE-2;MODEL-Q209A;MCU-1.4.0;HW-hw0_1_x;DSP-2.7.0")
         << "no image for the model";
     EXPECT_EQ (sim::SimFirmwareImages::outdatedVersionsText (""), "");
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedNodeInfoText ("Q305A 3 0003 0105 0212"), "Q305A 3 0010 0200 0200");
+    EXPECT_EQ (sim::SimFirmwareImages::outdatedNodeInfoText ("Q502A 1 0003 0105 0212"), "Q502A 1 0003 0105 0212")
+        << "no image for the model";
 }
 } // namespace
 

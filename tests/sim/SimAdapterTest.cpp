@@ -102,11 +102,11 @@ TEST_F (SimAdapterTest, ARemoteMicrophoneRidesInEveryPingReplyAtTheLevelsTheNode
     EXPECT_EQ (replyData ({0x01, 0x08}, ack), Bytes{}) << "without a remote microphone: an empty reply";
 }
 
-TEST (SimAdapterScenario, TheDefaultScenarioGivesTheAdapterARemoteMicrophoneTheMainViewShows)
+TEST (SimAdapterScenario, TheNoisyRoomScenarioGivesTheAdapterARemoteMicrophoneTheMainViewShows)
 {
     sim::Scenario scenario;
     ASSERT_TRUE (
-        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json")).wasOk());
+        scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/noisy-room.json")).wasOk());
     auto network = scenario.makeNetwork();
     sim::SimSleeper sleeper;
     kvnKNetEngine engine (network, sleeper, false);

@@ -1,3 +1,5 @@
+#include "devices/DeviceModelTables.h"
+#include "devices/ModelFactory.h"
 #include "network/KNetRequests.h"
 #include "sim/SimPersonality.h"
 #include "support/SimDevicesFixture.h"
@@ -9,44 +11,92 @@ namespace
 {
 using Bytes = std::vector<uint8_t>;
 
-/** The model numbers the application supports, the TK channels ("TK Monitor") aside: they are no node. */
-const juce::StringArray supportedModels{
-    "Q603A", "Q603AC", "Q604A", "Q605A", "Q606A", "Q607A", "Q607AC", "Q607CF", "Q607DF", "Q608A", "Q502A", "RAZ503I",
-    "Q504A", "Q505A",  "Q401A", "Q402A", "Q403A", "Q404A", "Q405A",  "Q406A",  "Q302A",  "Q303A", "Q305A", "Q201A",
-    "Q202A", "Q204A",  "Q206A", "Q207A", "Q210A", "Q901A", "Q901B",  "Q601C",  "R603A",  "Q602A", "Q609A", "Q209A",
-    "Q203A", "Q205A",  "Q207B", "Q208A", "R602A", "R601A", "Q701B",  "Q701R",  "Q701",   "Q304A"};
+/** The model numbers the program makes a class for, the TK channels ("TK Monitor") aside: they are
+    no node. Q304A has a class but is turned away at discovery. */
+juce::StringArray modelsWithAClass()
+{
+    juce::StringArray models{"Q304A"};
 
-const std::set<juce::String> storedSwitchModels{"Q607CF", "Q607DF", "Q502A", "RAZ503I", "Q504A", "Q505A", "Q402A",
-                                                "Q403A",  "Q404A",  "Q405A", "Q302A",   "Q303A", "Q305A", "Q204A",
-                                                "Q206A",  "Q207A",  "Q207B", "Q203A",   "Q205A", "Q208A", "Q601C",
-                                                "R603A",  "Q602A",  "Q609A", "Q209A",   "Q701B", "Q701R", "Q701"};
+    for (const auto model : DeviceModelTables::supportedModels)
+        if (model != "TK Monitor")
+            models.add (juce::String (model.data(), model.size()));
 
-const std::set<juce::String> optionalGainModels{"Q207A", "Q606A", "Q607A", "Q603A", "Q603AC", "Q605A", "Q604A",
-                                                "R603A", "Q405A", "Q406A", "R602A", "R601A",  "Q207B", "Q208A"};
+    return models;
+}
 
 class SimCatalogueTest : public SimDevicesFixture
 {
 };
 
-TEST_F (SimCatalogueTest, HoldsEverySupportedModelWithItsTablesFacts)
+TEST_F (SimCatalogueTest, HoldsEveryModelWithTheProgramsFacts)
 {
     auto models = catalogue().getModels();
     models.sort (false);
-    auto expected = supportedModels;
+    auto expected = modelsWithAClass();
     expected.sort (false);
     EXPECT_EQ (models, expected);
 
-    for (const auto& model : supportedModels)
+    for (const auto& model : expected)
     {
         const auto identity = *catalogue().find (model);
+        const auto& traits = ModelFactory::traitsOf (identity.modelClass);
         EXPECT_TRUE (identity.personality.isNotEmpty()) << model;
-        EXPECT_TRUE (identity.modelClass.isNotEmpty()) << model;
+        EXPECT_EQ (identity.modelClass, ModelFactory::classNameForModelNumber (model)) << model;
         EXPECT_TRUE (identity.nodeInfoText.startsWith (model + " " + identity.type)) << model;
-        EXPECT_EQ (identity.storedSwitch.mask != 0, storedSwitchModels.count (model) == 1) << model;
-        EXPECT_EQ (identity.optionalGain, optionalGainModels.count (model) == 1) << model;
-        EXPECT_EQ (identity.versionsText.isNotEmpty(), identity.generation == 2 || identity.modelClass == "AesEbuDev")
-            << model << ": the second generation and the interfaces are identified by their versions";
+        EXPECT_EQ (identity.storedSwitch.mask != 0, DeviceModelTables::hasStoredSwitch (model)) << model;
+        EXPECT_EQ (identity.optionalGain, DeviceModelTables::hasOptionalGain (model)) << model;
+        EXPECT_EQ (identity.versionsText.isNotEmpty(), traits.identification == ModelTraits::Identification::versions)
+            << model << ": the program asks its identity by the versions request";
     }
+}
+
+TEST_F (SimCatalogueTest, EveryModelTakesTheFirmwareUpdateOfTheGenerationTheProgramUpdatesItAs)
+{
+    for (const auto& model : modelsWithAClass())
+    {
+        const auto identity = *catalogue().find (model);
+        const auto firmware = ModelFactory::traitsOf (identity.modelClass).firmware;
+        EXPECT_EQ (identity.generation, firmware == ModelTraits::Firmware::secondGeneration ? 2 : 1) << model;
+
+        auto& device = addModel (model, 2 + catalogue().getModels().indexOf (model));
+        EXPECT_EQ (device.getFirmwareReceiver() != nullptr, firmware == ModelTraits::Firmware::secondGeneration)
+            << model << ": takes an upload exactly when the program uploads";
+
+        if (firmware == ModelTraits::Firmware::firstGeneration)
+        {
+            EXPECT_NE (device.getFlash(), nullptr) << model << ": takes the first generation's flash requests";
+        }
+    }
+}
+
+TEST_F (SimCatalogueTest, AnEntryThatContradictsTheProgramIsRefused)
+{
+    const char* contradicting[] = {
+        R"({ "models": { "Q901A": { "type": "9", "personality": "interface", "generation": 1 } } })",
+        R"({ "models": { "Q201A": { "type": "2", "personality": "gen2", "class": "TwowayGen1" } } })",
+        R"({ "models": { "Q201A": { "type": "2", "personality": "gen2", "optionalGain": true } } })",
+        R"({ "models": { "Q201A": { "type": "2", "personality": "gen2", "storedSwitch": { "byte": 0, "mask": 128 } } } })",
+        R"({ "models": { "Q204A": { "type": "2", "personality": "gen2" } } })",
+    };
+
+    for (const auto* json : contradicting)
+    {
+        sim::SimCatalogue faulty;
+        const auto result = faulty.loadFromJson (json);
+        EXPECT_TRUE (result.failed()) << json;
+        EXPECT_TRUE (result.getErrorMessage().contains ("program")) << result.getErrorMessage();
+        EXPECT_TRUE (faulty.getModels().isEmpty());
+    }
+
+    sim::SimCatalogue agreeing;
+    ASSERT_TRUE (
+        agreeing
+            .loadFromJson (R"({ "models": { "Q901A": { "type": "9", "personality": "interface", "generation": 2,
+                                                        "class": "AesEbuDev" },
+                                             "X1": { "type": "2", "generation": 1, "class": "Mine" } } })")
+            .wasOk());
+    EXPECT_EQ (agreeing.find ("X1")->generation, 1) << "a model without a class of the program is what it says";
+    EXPECT_EQ (agreeing.find ("X1")->modelClass, "Mine");
 }
 
 struct ClassRow

@@ -1,5 +1,5 @@
 #include "sim/cloud/SupportInbox.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST (SupportInboxTest, WatchesTheRunningStandIn)
     server.setRequestObserver (sim::SupportInbox (folder).observer());
     ASSERT_TRUE (server.start());
 
-    JuceHttpClient http;
+    CurlHttpClient http;
     const auto reply = http.postForm (server.getHostRoot() +
                                           sim::CloudServer::pathOf (sim::CloudEndpoint::supportRequest).substring (1),
                                       {{"user_id", "17"}, {"message", "hum"}}, 5000);

@@ -70,7 +70,12 @@ protected:
         controller->initialise (versionText);
 
         if (!threaded)
+        {
             runQueuedControllerCommands (*controller);
+            // The start-up's cloud check, posted by those commands to the cloud's own worker. A
+            // bound for a hang, not a measure.
+            controller->getCloud().waitForBackgroundWork (60000);
+        }
 
         return *controller;
     }

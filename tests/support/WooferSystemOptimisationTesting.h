@@ -10,7 +10,7 @@
 class RecordingWooferSystemTarget final : public WooferSystemOptimisationTarget
 {
 public:
-    bool checkCloudServer() override
+    bool checkCloudServer (const std::atomic<bool>*) override
     {
         add ("checkCloudServer");
         return serverAnswers;
@@ -29,14 +29,16 @@ public:
         return setupWritable;
     }
 
-    void readBassWeldResults() override
+    /** The apply's two steps noted at once, then `done` (the controller's waits for its thread). */
+    void applyResults (std::function<void()> done) override
     {
         add ("readBassWeldResults");
         if (onRead != nullptr)
             onRead();
+        add ("copyRoomFitFiles");
+        if (done != nullptr)
+            done();
     }
-
-    void copyRoomFitFiles() override { add ("copyRoomFitFiles"); }
 
     juce::StringArray getCalls() const
     {

@@ -1,19 +1,22 @@
-// Renders the main window, the template question, the report boxes, a window of sample controls, the
-// help page, the About page, the toast panel, the cloud pages, the main control view on simulated networks (every
-// model, and a full network of 123 devices), the layout page (empty, half placed, editing) and every
-// menu of the menu bar open in both themes into
-// PNG files:
-// orv4_screenshots [output folder, default build/screenshots].
-// Runs headless under Xvfb (scripts/test.sh); the README shows the main window from it.
+// Renders every window, box, panel and page of the program, and every menu of the menu bar open, in
+// both themes into PNG files: orv4_screenshots [output folder, default build/screenshots].
+// Each of them is also put through the rendered-bounds check (RenderedBounds), in every language the
+// program carries, in both themes, with the main window at its start and at its minimum size; the
+// run fails with the list of offenders when any text is cut off or any control lies outside its
+// parent. Runs headless under Xvfb (scripts/test.sh); the README shows pictures from it.
 
+#include "Shots.h"
 #include "WooferSystemShots.h"
+#include "app/LanguageTables.h"
 #include "app/SetupSource.h"
+#include "app/TranslationText.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/HelpComponent.h"
 #include "app/ui/InfoPanel.h"
 #include "app/ui/JucePromptService.h"
 #include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/MainMenuBar.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
@@ -29,12 +32,14 @@
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "calibration/ui/SyncTuneComponent.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
+#include "control/midi/MidiHandler.h"
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
+#include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
@@ -46,6 +51,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
+#include "resources/EmbeddedResources.h"
 #include "settings/ui/DeviceControlComponent.h"
 #include "settings/ui/DeviceSettingsDialogs.h"
 #include "settings/ui/DeviceSettingsFrame.h"
@@ -54,6 +60,7 @@
 #include "sim/PlacedNetwork.h"
 #include "sim/Scenario.h"
 #include "sim/SimDeviceFactory.h"
+#include "sim/SimMidiController.h"
 #include "sim/SimNetwork.h"
 #include "sim/SimPowerMate.h"
 #include "sim/SimulatedController.h"
@@ -61,6 +68,7 @@
 
 #include <iostream>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -161,32 +169,21 @@ private:
     juce::Label label;
 };
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-
-    std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << '\n';
-    return ok;
-}
-
-juce::Image alertImage (const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon,
-                        const juce::StringArray& buttons)
+bool takeAlert (Shots& shots, const juce::String& name, const juce::String& title, const juce::String& message,
+                juce::MessageBoxIconType icon, const juce::StringArray& buttons)
 {
     juce::AlertWindow alert (title, message, icon);
 
     for (int i = 0; i < buttons.size(); ++i)
         alert.addButton (buttons[i], i);
 
-    return alert.createComponentSnapshot (alert.getLocalBounds());
+    return shots.take (alert, name);
 }
 
 /** The main control view of a controller on the scenario's simulated network, every device placed
     and in the group, its cells refreshed as the view's timer does. */
-bool renderMainView (const juce::String& theme, const juce::String& scenarioName, const juce::File& folder)
+bool renderMainView (Shots& shots, const juce::String& scenarioName)
 {
-    constexpr int viewWidth = 900, viewHeight = 650; // the default window's size: the badges must read there
     const auto simulated = placedController (scenarioName);
 
     if (simulated == nullptr)
@@ -197,7 +194,7 @@ bool renderMainView (const juce::String& theme, const juce::String& scenarioName
         auto& controller = **simulated;
         controller.setVolume (-24.0f, true);
 
-        auto lookAndFeel = lookAndFeelFor (theme);
+        auto lookAndFeel = lookAndFeelFor (shots.theme());
         ScriptedPromptService prompts;
         MonitorControllerComponent::Options options;
         options.updateNoticeDelayMs = 0;
@@ -205,12 +202,11 @@ bool renderMainView (const juce::String& theme, const juce::String& scenarioName
         {
             MonitorControllerComponent view (controller, prompts, options);
             view.setLookAndFeel (&lookAndFeel);
-            view.setSize (viewWidth, viewHeight);
+            view.setBounds (shots.pageBounds());
             juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
             view.updateStatusText();
             view.timerCallback();
-            ok = writePng (view.createComponentSnapshot (view.getLocalBounds()),
-                           folder.getChildFile ("mainview-" + scenarioName + "-" + theme + ".png"));
+            ok = shots.take (view, "mainview-" + scenarioName);
             view.setLookAndFeel (nullptr);
         }
     }
@@ -220,22 +216,21 @@ bool renderMainView (const juce::String& theme, const juce::String& scenarioName
 /** The layout page on the network of every model in the size the main window gives it: the wizard
     with every device still in the UnPlaced cell and with half of them placed on a 5.1 layout, and
     the page editing a layout of every device. */
-bool renderLayoutPages (const juce::String& theme, const juce::File& folder)
+bool renderLayoutPages (Shots& shots)
 {
-    constexpr int pageWidth = 900, pageHeight = 586; // the 900 x 650 content without menu bar and logo strip
     const struct
     {
         const char* name;
         int placed; // devices placed before the page opens
         bool editLayout;
-    } shots[] = {{"empty", 0, false}, {"half-placed", 5, false}, {"edit", std::numeric_limits<int>::max(), true}};
+    } layouts[] = {{"empty", 0, false}, {"half-placed", 5, false}, {"edit", std::numeric_limits<int>::max(), true}};
 
     sim::Scenario scenario;
     scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json"));
-    auto lookAndFeel = lookAndFeelFor (theme);
+    auto lookAndFeel = lookAndFeelFor (shots.theme());
     bool ok = true;
 
-    for (const auto& shot : shots)
+    for (const auto& shot : layouts)
     {
         sim::SimulatedController simulated (scenario.makeNetwork(), scenario.makePowerMate(), "orv-screenshots");
         auto& controller = *simulated;
@@ -249,19 +244,34 @@ bool renderLayoutPages (const juce::String& theme, const juce::File& folder)
         if (!shot.editLayout)
             page.getLayoutStyleBox().setText ("5.1", juce::sendNotificationSync);
 
-        page.setSize (pageWidth, pageHeight);
+        page.setBounds (shots.pageBounds());
         page.updateDeviceLists();
-        ok &= writePng (page.createComponentSnapshot (page.getLocalBounds()),
-                        folder.getChildFile (juce::String ("layout-") + shot.name + "-" + theme + ".png"));
+        ok &= shots.take (page, juce::String ("layout-") + shot.name);
         page.setLookAndFeel (nullptr);
     }
 
     return ok;
 }
 
-/** The group settings page and the group summary panel (viewing, then editing the description) on
-    the demo room, every device placed and in the group. */
-bool renderGroupPages (const juce::String& theme, const juce::File& folder)
+/** The group settings page on the demo room, every device placed and in the group. */
+bool renderGroupPage (Shots& shots)
+{
+    const auto simulated = placedController ("demo");
+
+    if (simulated == nullptr)
+        return false;
+
+    auto& controller = **simulated;
+    ScriptedPromptService prompts;
+    EditGroupComponent page (controller, prompts);
+    page.setBounds (shots.pageBounds());
+    page.getNameEditor().setText ("Front Wall", false);
+    return shots.take (page, "group-page");
+}
+
+/** The group summary dialog on the demo room, viewing and then editing the description, in the
+    window the menu opens it in. */
+bool renderGroupSummary (Shots& shots)
 {
     const auto simulated = placedController ("demo");
 
@@ -270,39 +280,23 @@ bool renderGroupPages (const juce::String& theme, const juce::File& folder)
 
     auto& controller = **simulated;
     controller.getGroupSettings().setDescription ("Mix position, microphone at ear height.");
-
-    auto lookAndFeel = lookAndFeelFor (theme);
-    ScriptedPromptService prompts;
-    const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
-    {
-        return writePng (c.createComponentSnapshot (c.getLocalBounds()),
-                         folder.getChildFile (name + "-" + theme + ".png"));
-    };
-
-    bool ok = true;
-    {
-        EditGroupComponent page (controller, prompts);
-        page.setLookAndFeel (&lookAndFeel);
-        page.setSize (900, 586); // the main window's page area
-        page.getNameEditor().setText ("Front Wall", false);
-        ok &= shoot (page, "group-page");
-        page.setLookAndFeel (nullptr);
-    }
-    {
-        GroupPresetInfoComponent panel (controller, [] {});
-        panel.setLookAndFeel (&lookAndFeel);
-        panel.setSize (600, 700);
-        ok &= shoot (panel, "group-summary");
-        panel.buttonClicked (&panel.getEditButton());
-        ok &= shoot (panel, "group-summary-editing");
-        panel.setLookAndFeel (nullptr);
-    }
+    auto content = std::make_unique<GroupPresetInfoComponent> (controller, [] {});
+    auto& panel = *content;
+    WindowWrapper window (
+        std::move (content), TRANS ("Group Preset Summary"),
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+    window.setUsingNativeTitleBar (false);
+    window.setContentComponentSize (MainMenuBar::summaryDialogWidth, MainMenuBar::summaryDialogHeight);
+    bool ok = shots.take (window, "group-summary");
+    panel.buttonClicked (&panel.getEditButton());
+    ok &= shots.take (window, "group-summary-editing");
+    window.setVisible (false);
     return ok;
 }
 
 /** The phase alignment page on the room of every model, its first two subwoofers paired with the
     first two monitors by clicks as the user makes them, so that the cells show "[1]" and "[2]". */
-bool renderSyncTunePage (const juce::String& theme, const juce::File& folder)
+bool renderSyncTunePage (Shots& shots)
 {
     const auto simulated = placedController ("all-models");
 
@@ -310,11 +304,11 @@ bool renderSyncTunePage (const juce::String& theme, const juce::File& folder)
         return false;
 
     auto& controller = **simulated;
-    auto lookAndFeel = lookAndFeelFor (theme);
+    auto lookAndFeel = lookAndFeelFor (shots.theme());
     ScriptedPromptService prompts;
     SyncTuneComponent page (controller, prompts);
     page.setLookAndFeel (&lookAndFeel);
-    page.setSize (900, 586); // the main window's page area
+    page.setBounds (shots.pageBounds());
 
     juce::StringArray subwoofers, monitors;
 
@@ -330,15 +324,14 @@ bool renderSyncTunePage (const juce::String& theme, const juce::File& folder)
         page.pairDevice (monitors[pair]);
     }
 
-    const bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
-                              folder.getChildFile ("synctune-page-" + theme + ".png"));
+    const bool ok = shots.take (page, "synctune-page");
     page.setLookAndFeel (nullptr);
     return ok;
 }
 
 /** The woofer-system page on the network of every model: the woofer extension paired with the
     Q207B, in the complementary mode and in the continuous-directivity mode. */
-bool renderWooferSystemPage (const juce::String& theme, const juce::File& folder)
+bool renderWooferSystemPage (Shots& shots)
 {
     const auto simulated = placedController ("all-models");
 
@@ -365,24 +358,22 @@ bool renderWooferSystemPage (const juce::String& theme, const juce::File& folder
         controller.selectWooferSystemPair (monitor);
     }
 
-    auto lookAndFeel = lookAndFeelFor (theme);
+    auto lookAndFeel = lookAndFeelFor (shots.theme());
     ScriptedPromptService prompts;
     RoDorComponent::Options options;
     options.localOptimiserInstalled = [] { return true; };
     RoDorComponent page (controller, prompts, options);
     page.setLookAndFeel (&lookAndFeel);
-    page.setSize (900, 586); // the main window's page area
-    bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
-                        folder.getChildFile ("woofer-page-" + theme + ".png"));
+    page.setBounds (shots.pageBounds());
+    bool ok = shots.take (page, "woofer-page");
     page.getModeBox().setSelectedId (2, juce::sendNotificationSync);
-    ok &= writePng (page.createComponentSnapshot (page.getLocalBounds()),
-                    folder.getChildFile ("woofer-page-directivity-" + theme + ".png"));
+    ok &= shots.take (page, "woofer-page-directivity");
     page.setLookAndFeel (nullptr);
     return ok;
 }
 
 /** The standard loudness page on the demo room, a monitor soloed for the measurement. */
-bool renderReferenceLevelPage (const juce::String& theme, const juce::File& folder)
+bool renderReferenceLevelPage (Shots& shots)
 {
     const auto simulated = placedController ("demo");
 
@@ -390,7 +381,7 @@ bool renderReferenceLevelPage (const juce::String& theme, const juce::File& fold
         return false;
 
     auto& controller = **simulated;
-    auto lookAndFeel = lookAndFeelFor (theme);
+    auto lookAndFeel = lookAndFeelFor (shots.theme());
     ScriptedPromptService prompts;
     RefCalComponent page (controller, prompts);
     page.setLookAndFeel (&lookAndFeel);
@@ -403,15 +394,15 @@ bool renderReferenceLevelPage (const juce::String& theme, const juce::File& fold
             break;
         }
 
-    const bool ok = writePng (page.createComponentSnapshot (page.getLocalBounds()),
-                              folder.getChildFile ("reference-level-page-" + theme + ".png"));
+    page.setBounds (shots.pageBounds());
+    const bool ok = shots.take (page, "reference-level-page");
     page.setLookAndFeel (nullptr);
     return ok;
 }
 
 /** The device settings pages on the default simulated network: the store page in its window, the
     test-signal window, the information panel and the two monitor dialogs. */
-bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
+bool renderSettingsPages (Shots& shots)
 {
     const auto simulated = placedController ("all-models");
 
@@ -419,13 +410,11 @@ bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
         return false;
 
     auto& controller = **simulated;
-    auto lookAndFeel = lookAndFeelFor (theme);
-    auto& previousLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     ScriptedPromptService prompts;
     SnapshotPublisher snapshots (controller);
     const auto now = snapshots.get();
-    const auto background = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
+    const auto background =
+        juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
 
     const auto find = [&now] (const char* className) -> const ControllerSnapshot::Device*
     {
@@ -436,24 +425,21 @@ bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
         return nullptr;
     };
 
-    const auto shootWindow = [&folder, &theme, &background] (std::unique_ptr<juce::Component> content,
-                                                             const juce::String& title, int w, int h,
-                                                             const juce::String& name)
+    const auto shootWindow = [&shots, &background] (std::unique_ptr<juce::Component> content, const juce::String& title,
+                                                    int w, int h, const juce::String& name)
     {
         WindowWrapper window (std::move (content), title, background);
         window.setUsingNativeTitleBar (false);
         window.setBounds (0, 0, w, h + window.getTitleBarHeight());
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        const bool written = writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                                       folder.getChildFile (name + "-" + theme + ".png"));
+        const bool written = shots.take (window, name);
         window.setVisible (false);
         return written;
     };
-    const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
+    const auto shoot = [&shots] (juce::Component& c, const juce::String& name)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-        return writePng (c.createComponentSnapshot (c.getLocalBounds()),
-                         folder.getChildFile (name + "-" + theme + ".png"));
+        return shots.take (c, name);
     };
 
     StoreSettingsComponent::Services store;
@@ -481,12 +467,14 @@ bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
         DeviceControlComponent panel (info, *monitor, nullptr);
         panel.timerCallback();
         panel.getStoredSwitchReader().waitUntilIdle (5000);
-        ok &= shoot (panel, "device-info");
+        ok &= shots.take (panel, "device-info");
+        panel.getUpdateButton().setButtonText (TRANS ("Up-to-date")); // for a device that is up to date
+        shots.checkOnly (panel, "device-info-up-to-date");
 
         MonitorSettingsComponent dialog (controller, *monitor, nullptr);
-        ok &= shoot (dialog, "monitor-settings");
+        ok &= shots.take (dialog, "monitor-settings");
         MonGen1SettingsComponent gen1Dialog (controller, *gen1, nullptr);
-        ok &= shoot (gen1Dialog, "monitor-gen1-settings");
+        ok &= shots.take (gen1Dialog, "monitor-gen1-settings");
     }
 
     // The dialogs of the other models, each for the first device of its class.
@@ -503,7 +491,6 @@ bool renderSettingsPages (const juce::String& theme, const juce::File& folder)
         ok &= dialog != nullptr && shoot (*dialog, name);
     }
 
-    juce::LookAndFeel::setDefaultLookAndFeel (&previousLookAndFeel);
     return ok;
 }
 
@@ -522,8 +509,7 @@ struct SimulatedSystem
 };
 
 /** The help page, the About page (the check answers at once) and the toast panel. */
-bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, const juce::File& folder,
-                       MainController& controller)
+bool renderShellPages (Shots& shots, juce::PropertySet& settings, MainController& controller)
 {
     const auto background =
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
@@ -532,12 +518,11 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
     WindowWrapper help (std::make_unique<HelpComponent> (prompts), TRANS ("ORV Help"), background);
     help.setUsingNativeTitleBar (false);
     help.setBounds (0, 0, HelpComponent::defaultWidth, HelpComponent::defaultHeight);
-    bool ok =
-        writePng (help.createComponentSnapshot (help.getLocalBounds()), folder.getChildFile ("help-" + theme + ".png"));
+    bool ok = shots.take (help, "help");
     help.setVisible (false);
 
-    auto about =
-        std::make_unique<ORVAbout> ([] { return juce::String ("no"); }, std::make_shared<RecordingBrowserLauncher>());
+    auto about = std::make_unique<ORVAbout> ([] (const std::atomic<bool>&) { return juce::String ("no"); },
+                                             std::make_shared<RecordingBrowserLauncher>());
     auto* page = about.get();
 
     for (int i = 0; i < 100 && !page->isVersionCheckDone(); ++i)
@@ -546,15 +531,13 @@ bool renderShellPages (juce::PropertySet& settings, const juce::String& theme, c
     WindowWrapper aboutWindow (std::move (about), TRANS ("About ORV"), background);
     aboutWindow.setUsingNativeTitleBar (false);
     aboutWindow.setBounds (0, 0, ORVAbout::pageWidth, ORVAbout::pageHeight + aboutWindow.getTitleBarHeight());
-    ok &= writePng (aboutWindow.createComponentSnapshot (aboutWindow.getLocalBounds()),
-                    folder.getChildFile ("about-" + theme + ".png"));
+    ok &= shots.take (aboutWindow, "about");
     aboutWindow.setVisible (false);
 
     SnapshotPublisher snapshots (controller);
     InfoPanel panel (controller, snapshots, settings, 5);
     panel.setSize (420, 180);
-    ok &= writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
-                    folder.getChildFile ("toast-panel-" + theme + ".png"));
+    ok &= shots.take (panel, "toast-panel");
     return ok;
 }
 
@@ -563,14 +546,108 @@ void pump (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
-/** The adapter panel as the call-out box shows it. */
-bool renderAdapterPanel (const juce::String& theme, const juce::File& folder, MainController& controller)
+/** A main window on the simulated network of every model, showing the main control view. */
+struct MainViewWindow
 {
-    SnapshotPublisher snapshots (controller);
+    explicit MainViewWindow (Shots& shots)
+    {
+        settings.setValue ("theme", shots.theme());
+        pages.add (PageIds::monitorController,
+                   [this]
+                   {
+                       MonitorControllerComponent::Options options;
+                       options.updateNoticeDelayMs = 0;
+                       options.focusDelayMs = 0;
+                       return std::make_unique<MonitorControllerComponent> (controller, prompts, options);
+                   });
+        MenuServices menus;
+        menus.controller = &controller;
+        window = std::make_unique<MainWindow> (
+            "ORV4  4.2.2", settings,
+            std::make_unique<MainComponent> (settings, setup, prompts, std::move (pages), std::move (menus)), [] {});
+        window->setTopLeftPosition (0, 0);
+        window->setContentComponentSize (shots.getPass().mainContent.getWidth(),
+                                         shots.getPass().mainContent.getHeight());
+        pump (100);
+    }
+
+    MonitorControllerComponent* view() const
+    {
+        return dynamic_cast<MonitorControllerComponent*> (window->getMainComponent().getCurrentPage());
+    }
+
+    std::unique_ptr<sim::SimulatedController> simulated = placedController ("all-models");
+    MainController& controller = **simulated;
+    juce::PropertySet settings;
+    ControllerSetupSource setup{controller};
     ScriptedPromptService prompts;
-    AdapterInfoComponent panel ([&snapshots] { return snapshots.get(); }, prompts, {}, nullptr);
-    return writePng (panel.createComponentSnapshot (panel.getLocalBounds()),
-                     folder.getChildFile ("adapter-panel-" + theme + ".png"));
+    PageFactory pages;
+    std::unique_ptr<MainWindow> window;
+};
+
+/** The window with the other windows of the program drawn over it where they stand on the screen. */
+juce::Image withWindowsOver (juce::Component& window, const std::vector<juce::Component*>& over)
+{
+    auto area = window.getScreenBounds();
+
+    for (auto* c : over)
+        area = area.getUnion (c->getScreenBounds());
+
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    const auto draw = [&] (juce::Component& c)
+    {
+        g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds()), c.getScreenX() - area.getX(),
+                       c.getScreenY() - area.getY());
+    };
+
+    draw (window);
+
+    for (auto* c : over)
+        draw (*c);
+
+    return image;
+}
+
+/** The adapter panel in its call-out box over the main window, as a click on the adapter picture
+    opens it: the box must lie inside the main window. */
+bool renderAdapterPanel (Shots& shots)
+{
+    MainViewWindow main (shots);
+    auto* view = main.view();
+
+    if (view == nullptr)
+        return false;
+
+    view->openAdapterPanel();
+    pump (100);
+    juce::CallOutBox* box = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)); c != nullptr && c->isVisible())
+            box = c;
+
+    if (box == nullptr)
+    {
+        std::cerr << "no adapter panel shown\n";
+        return false;
+    }
+
+    shots.checkInside (*box, *main.window, "adapter-panel");
+    const bool ok = shots.takeImage (withWindowsOver (*main.window, {box}), {box}, "adapter-panel");
+
+    // The button's other text, for an adapter that is up to date.
+    for (auto* child : box->getChildren())
+        if (auto* panel = dynamic_cast<AdapterInfoComponent*> (child))
+        {
+            panel->getUpdateButton().setButtonText (TRANS ("Up-to-date"));
+            shots.checkOnly (*panel, "adapter-panel-up-to-date");
+        }
+
+    box->dismiss();
+    pump (50);
+    return ok;
 }
 
 /** The firmware progress window, caught in its last second: its thread waits on this sleeper
@@ -587,7 +664,7 @@ public:
     juce::WaitableEvent reached, release;
 };
 
-bool renderFirmwareProgress (const juce::String& theme, const juce::File& folder, MainController& controller)
+bool renderFirmwareProgress (Shots& shots, MainController& controller)
 {
     ScriptedPromptService prompts;
     HeldSleeper held;
@@ -603,9 +680,7 @@ bool renderFirmwareProgress (const juce::String& theme, const juce::File& folder
         if (auto* c = desktop.getComponent (i); c->getName() == "Firmware update" && c->isVisible())
             shown = c;
 
-    ok = ok && shown != nullptr &&
-         writePng (shown->createComponentSnapshot (shown->getLocalBounds()),
-                   folder.getChildFile ("firmware-progress-" + theme + ".png"));
+    ok = ok && shown != nullptr && shots.take (*shown, "firmware-progress");
 
     if (shown == nullptr)
         std::cerr << "no firmware progress window shown\n";
@@ -655,13 +730,12 @@ juce::Component* shownWindow (const juce::String& name)
     return nullptr;
 }
 
-bool shootAndCancel (const juce::String& file, const juce::File& folder, ScriptedPromptService& prompts,
+bool shootAndCancel (Shots& shots, const juce::String& name, ScriptedPromptService& prompts,
                      const std::function<void()> release)
 {
     pump (1500); // the bar moves to its value in steps
-    auto* shown = shownWindow ("Optimizing");
-    const bool ok = shown != nullptr &&
-                    writePng (shown->createComponentSnapshot (shown->getLocalBounds()), folder.getChildFile (file));
+    auto* shown = shownWindow (TRANS ("Optimizing"));
+    const bool ok = shown != nullptr && shots.take (*shown, name);
 
     if (shown == nullptr)
         std::cerr << "no optimisation window shown\n";
@@ -676,7 +750,7 @@ bool shootAndCancel (const juce::String& file, const juce::File& folder, Scripte
     return ok;
 }
 
-bool renderOptimisationWindows (const juce::String& theme, const juce::File& folder)
+bool renderOptimisationWindows (Shots& shots)
 {
     // A controller of its own with every device of the network placed in the group: the interim
     // result names one of them.
@@ -728,8 +802,7 @@ bool renderOptimisationWindows (const juce::String& theme, const juce::File& fol
     if (auto* view = OptimizationProgressWindow::getRunning())
         view->showInterimResult();
 
-    ok &=
-        shootAndCancel ("optimization-progress-" + theme + ".png", folder, prompts, [&held] { held.release.signal(); });
+    ok &= shootAndCancel (shots, "optimization-progress", prompts, [&held] { held.release.signal(); });
 
     ScriptedPromptService cloudPrompts;
     HeldHttp http;
@@ -751,7 +824,7 @@ bool renderOptimisationWindows (const juce::String& theme, const juce::File& fol
             account.userName = "Ann Example";
             return account;
         };
-        c.refreshAccount = [] {};
+        c.refreshAccount = [] (const std::atomic<bool>&) {};
         c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
         c.storeMac = [] (const juce::String&) {};
         c.sendVelda = [] { return false; };
@@ -764,8 +837,7 @@ bool renderOptimisationWindows (const juce::String& theme, const juce::File& fol
     if (auto* view = RoomFit2ProgressWindow::getRunning())
         view->readProgressFile();
 
-    ok &= shootAndCancel ("roomfit2-progress-" + theme + ".png", folder, cloudPrompts,
-                          [&http] { http.release.signal(); });
+    ok &= shootAndCancel (shots, "roomfit2-progress", cloudPrompts, [&http] { http.release.signal(); });
     return ok;
 }
 
@@ -782,34 +854,10 @@ std::vector<juce::Component*> openMenus()
     return menus;
 }
 
-/** The window with the open popup menus drawn over it where they stand on the screen. */
-juce::Image withOpenMenus (juce::Component& window)
-{
-    const auto menus = openMenus();
-    auto area = window.getScreenBounds();
-
-    for (auto* menu : menus)
-        area = area.getUnion (menu->getScreenBounds());
-
-    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-    juce::Graphics g (image);
-    const auto draw = [&] (juce::Component& c)
-    {
-        g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds()), c.getScreenX() - area.getX(),
-                       c.getScreenY() - area.getY());
-    };
-
-    draw (window);
-
-    for (auto* menu : menus)
-        draw (*menu);
-
-    return image;
-}
-
 /** Opens menu `index` of the window's bar, walks into sub-menus with the keys (as a user does
     with the arrow keys), and writes the window with the open menus. */
-bool renderOpenMenu (MainWindow& window, int index, const std::vector<int>& keys, const juce::File& file)
+bool renderOpenMenu (Shots& shots, MainWindow& window, int index, const std::vector<int>& keys,
+                     const juce::String& name)
 {
     window.getMainComponent().getMenuBar().showMenu (index);
     pump (50);
@@ -822,10 +870,10 @@ bool renderOpenMenu (MainWindow& window, int index, const std::vector<int>& keys
         pump (30);
     }
 
-    const bool ok = !openMenus().empty() && writePng (withOpenMenus (window), file);
+    const bool ok = !openMenus().empty() && shots.takeImage (withWindowsOver (window, openMenus()), {&window}, name);
 
     if (openMenus().empty())
-        std::cerr << "no menu open for " << file.getFileName() << '\n';
+        std::cerr << "no menu open for " << name << '\n';
 
     juce::PopupMenu::dismissAllActiveMenus();
     pump (50);
@@ -860,40 +908,17 @@ private:
 
 /** Every menu of the bar open over the main control view of a controller on the simulated network
     of every model, with a saved setup in the recent list; and the deeper sub-menus. */
-bool renderMenus (const juce::String& theme, const juce::File& folder)
+bool renderMenus (Shots& shots)
 {
-    const auto simulated = placedController ("all-models");
-
-    if (simulated == nullptr)
-        return false;
-
-    auto& controller = **simulated;
+    MainViewWindow main (shots);
+    auto& controller = main.controller;
     controller.WriteSetup (
         juce::File (controller.getSetupFilesFolder()).getChildFile ("Control Room.tyr").getFullPathName(), false);
 
-    juce::PropertySet settings;
-    settings.setValue ("theme", theme);
-    ControllerSetupSource setup (controller);
-    ScriptedPromptService prompts;
-    PageFactory pages;
-    pages.add (PageIds::monitorController,
-               [&controller, &prompts]
-               {
-                   MonitorControllerComponent::Options options;
-                   options.updateNoticeDelayMs = 0;
-                   options.focusDelayMs = 0;
-                   return std::make_unique<MonitorControllerComponent> (controller, prompts, options);
-               });
-    MenuServices menus;
-    menus.controller = &controller;
-
-    MainWindow window ("ORV4  4.2.2", settings,
-                       std::make_unique<MainComponent> (settings, setup, prompts, std::move (pages), std::move (menus)),
-                       [] {});
-    window.setTopLeftPosition (0, 0);
-    auto& main = window.getMainComponent();
-    LoggedInMenus loggedIn (main);
-    main.getMenuBar().setModel (&loggedIn);
+    auto& window = *main.window;
+    auto& bar = window.getMainComponent();
+    LoggedInMenus loggedIn (bar);
+    bar.getMenuBar().setModel (&loggedIn);
     pump (100);
 
     using K = juce::KeyPress;
@@ -902,7 +927,7 @@ bool renderMenus (const juce::String& theme, const juce::File& folder)
         int menu;
         const char* name;
         std::vector<int> keys;
-    } shots[] = {
+    } menuShots[] = {
         {MenuItems::fileMenu, "file", {}},
         {MenuItems::groupPresetMenu, "group-preset", {}},
         {MenuItems::setupMenu, "setup", {}},
@@ -924,17 +949,16 @@ bool renderMenus (const juce::String& theme, const juce::File& folder)
 
     bool ok = true;
 
-    for (const auto& shot : shots)
-        ok &= renderOpenMenu (window, shot.menu, shot.keys,
-                              folder.getChildFile (juce::String ("menu-") + shot.name + "-" + theme + ".png"));
+    for (const auto& shot : menuShots)
+        ok &= renderOpenMenu (shots, window, shot.menu, shot.keys, juce::String ("menu-") + shot.name);
 
-    main.getMenuBar().setModel (&main);
+    bar.getMenuBar().setModel (&bar);
     return ok;
 }
 
 /** The cloud pages: the login page, the two pages that list the setups the stand-in keeps and the
     support page. */
-bool renderCloudPages (const juce::String& theme, const juce::File& folder)
+bool renderCloudPages (Shots& shots)
 {
     sim::CloudScenario scenario;
     scenario.setupsByUserId["17"] = juce::StringArray{"Studio A.tyr", "Mix Room.tyr", "Live.tyr"};
@@ -943,7 +967,7 @@ bool renderCloudPages (const juce::String& theme, const juce::File& folder)
     if (!server.start())
         return false;
 
-    JuceHttpClient http;
+    CurlHttpClient http;
     ScriptedPromptService prompts;
     CloudPageServices services;
     services.prompts = &prompts;
@@ -958,11 +982,10 @@ bool renderCloudPages (const juce::String& theme, const juce::File& folder)
         return access;
     };
 
-    const auto shoot = [&folder, &theme] (juce::Component& page, const juce::String& name)
+    const auto shoot = [&shots] (juce::Component& page, const juce::String& name)
     {
-        page.setSize (page.getWidth(), page.getHeight());
-        return writePng (page.createComponentSnapshot (page.getLocalBounds()),
-                         folder.getChildFile (name + "-" + theme + ".png"));
+        page.setBounds (shots.pageBounds());
+        return shots.take (page, name);
     };
 
     CloudLogin login (services);
@@ -1004,7 +1027,7 @@ void writeResultText (const juce::File& file, uint32_t uniqueId)
 
 /** The acoustic editor of a monitor, a subwoofer and a woofer extension (with its paired monitor),
     their results in the group's data folder, and the presets dialog with a preset chosen. */
-bool renderAcousticWindows (const juce::String& theme, const juce::File& folder)
+bool renderAcousticWindows (Shots& shots)
 {
     sim::SimCatalogue catalogue;
     catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
@@ -1057,8 +1080,7 @@ bool renderAcousticWindows (const juce::String& theme, const juce::File& folder)
                               "Acoustic editor - " + serials[id], background);
         window.setUsingNativeTitleBar (false);
         window.setBounds (0, 0, DeviceWindowOpener::acousticEditorWidth, DeviceWindowOpener::acousticEditorHeight);
-        ok &= writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                        folder.getChildFile (juce::String ("acoustic-editor-") + name + "-" + theme + ".png"));
+        ok &= shots.take (window, juce::String ("acoustic-editor-") + name);
         window.setVisible (false);
     }
 
@@ -1069,15 +1091,14 @@ bool renderAcousticWindows (const juce::String& theme, const juce::File& folder)
     WindowWrapper window (std::move (dialog), TRANS ("Tonecraft"), background);
     window.setUsingNativeTitleBar (false);
     window.setBounds (0, 0, ProfilerComponent::windowWidth, ProfilerComponent::windowHeight);
-    ok &= writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                    folder.getChildFile ("tonecraft-" + theme + ".png"));
+    ok &= shots.take (window, "tonecraft");
     window.setVisible (false);
     return ok;
 }
 
 /** The room calibration page on the demo room before and after a result, and its room definition
     dialog for several listening positions. */
-bool renderCalibrationPages (const juce::String& theme, const juce::File& folder)
+bool renderCalibrationPages (Shots& shots)
 {
     const auto simulated = placedController ("demo");
 
@@ -1086,40 +1107,44 @@ bool renderCalibrationPages (const juce::String& theme, const juce::File& folder
 
     auto& controller = **simulated;
     controller.getGroupSettings().setDescription ("Mix position, microphone at ear height.");
-    auto lookAndFeel = lookAndFeelFor (theme);
-    auto& previousLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
     ScriptedPromptService prompts;
-    const auto shoot = [&folder, &theme] (juce::Component& c, const juce::String& name)
-    {
-        return writePng (c.createComponentSnapshot (c.getLocalBounds()),
-                         folder.getChildFile (name + "-" + theme + ".png"));
-    };
+    CalibrateComponent::Options options;
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    options.launchMeasurement = [] (CalibrateComponent&, int) {};
+    CalibrateComponent page (controller, prompts, options);
+    page.setBounds (shots.pageBounds());
+    bool ok = shots.take (page, "calibration-page");
+    page.showConfirmButton();
+    ok &= shots.take (page, "calibration-page-result");
 
-    bool ok = true;
-    {
-        CalibrateComponent::Options options;
-        options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
-        options.launchMeasurement = [] (CalibrateComponent&, int) {};
-        CalibrateComponent page (controller, prompts, options);
-        page.setSize (900, 586); // the main window's page area
-        ok &= shoot (page, "calibration-page");
-        page.showConfirmButton();
-        ok &= shoot (page, "calibration-page-result");
-
-        page.getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
-        RoomFitDefinition dialog (controller, prompts, page);
-        dialog.setSize (600, 700);
-        ok &= shoot (dialog, "room-definition");
-    }
-    juce::LookAndFeel::setDefaultLookAndFeel (&previousLookAndFeel);
+    page.getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    RoomFitDefinition dialog (controller, prompts, page);
+    dialog.setSize (CalibrateComponent::roomDialogWidth, CalibrateComponent::roomDialogHeight);
+    ok &= shots.take (dialog, "room-definition");
     return ok;
 }
 
-bool renderTheme (const juce::String& theme, const juce::File& folder, MainController& controller)
+/** The MIDI settings dialog on the simulated control surface, at the size the menu opens it. */
+bool renderMidiSettings (Shots& shots, MainController& controller)
+{
+    juce::TemporaryFile settingsFile (".settings");
+    juce::PropertiesFile::Options options;
+    options.millisecondsBeforeSaving = -1;
+    juce::PropertiesFile settings (settingsFile.getFile(), options);
+    sim::SimMidiController ports;
+    MidiHandler handler (
+        ports, controller, settings, [] { return false; }, [] (const juce::String&, const juce::String&) {});
+    MidiSettingsComponent dialog (handler, ports, settings);
+    dialog.setSize (MainMenuBar::midiDialogWidth, MainMenuBar::midiDialogHeight);
+    return shots.take (dialog, "midi-settings");
+}
+
+/** The main window of a sample setup, with its template question and report boxes, and a window of
+    sample controls. */
+bool renderMainWindow (Shots& shots)
 {
     juce::PropertySet settings;
-    settings.setValue ("theme", theme);
+    settings.setValue ("theme", shots.theme());
     SampleSetup setup;
     JucePromptService prompts;
 
@@ -1128,37 +1153,107 @@ bool renderTheme (const juce::String& theme, const juce::File& folder, MainContr
 
     MainWindow window ("ORV4  4.2.2", settings, std::make_unique<MainComponent> (settings, setup, prompts, pages),
                        [] {});
-    bool ok = writePng (window.createComponentSnapshot (window.getLocalBounds()),
-                        folder.getChildFile ("main-" + theme + ".png"));
+    window.setContentComponentSize (shots.getPass().mainContent.getWidth(), shots.getPass().mainContent.getHeight());
+    return shots.take (window, "main");
+}
 
-    ok &= writePng (
-        alertImage (TRANS ("Load Template ORV Setup"),
-                    TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
-                    juce::MessageBoxIconType::QuestionIcon, {TRANS ("Yes"), TRANS ("No")}),
-        folder.getChildFile ("template-question-" + theme + ".png"));
-    ok &= writePng (alertImage ("Stored", "The group settings are stored in the devices.",
-                                juce::MessageBoxIconType::InfoIcon, {TRANS ("OK")}),
-                    folder.getChildFile ("report-info-" + theme + ".png"));
-    ok &= writePng (alertImage ("Adapter not found", "The adapter is not connected.",
-                                juce::MessageBoxIconType::WarningIcon, {TRANS ("OK")}),
-                    folder.getChildFile ("report-warning-" + theme + ".png"));
+/** The windows, boxes and panels whose size does not follow the main window's. */
+bool renderFixedWindows (Shots& shots, juce::PropertySet& settings, MainController& controller)
+{
+    bool ok = takeAlert (shots, "template-question", TRANS ("Load Template ORV Setup"),
+                         TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
+                         juce::MessageBoxIconType::QuestionIcon, {TRANS ("Yes"), TRANS ("No")});
+    ok &= takeAlert (shots, "report-info", "Stored", "The group settings are stored in the devices.",
+                     juce::MessageBoxIconType::InfoIcon, {TRANS ("OK")});
+    ok &= takeAlert (shots, "report-warning", "Adapter not found", "The adapter is not connected.",
+                     juce::MessageBoxIconType::WarningIcon, {TRANS ("OK")});
 
     WindowWrapper controls (
         std::make_unique<SampleControls>(), "Controls",
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
     controls.setUsingNativeTitleBar (false);
     controls.setBounds (0, 0, 420, 310);
-    ok &= writePng (controls.createComponentSnapshot (controls.getLocalBounds()),
-                    folder.getChildFile ("controls-" + theme + ".png"));
+    ok &= shots.take (controls, "controls");
     controls.setVisible (false);
-    ok &= renderShellPages (settings, theme, folder, controller);
-    ok &= renderCloudPages (theme, folder);
-    ok &= renderAdapterPanel (theme, folder, controller);
-    ok &= renderFirmwareProgress (theme, folder, controller);
-    ok &= renderOptimisationWindows (theme, folder);
-    ok &= renderAcousticWindows (theme, folder);
-    ok &= WooferSystemShots::render (theme, folder, pump, writePng);
+
+    ok &= renderShellPages (shots, settings, controller);
+    ok &= renderMidiSettings (shots, controller);
+    ok &= renderFirmwareProgress (shots, controller);
+    ok &= renderOptimisationWindows (shots);
+    ok &= renderAcousticWindows (shots);
+    ok &= WooferSystemShots::render (shots, pump);
+    ok &= renderSettingsPages (shots);
+    ok &= renderGroupSummary (shots);
     return ok;
+}
+
+/** The main window and every page it shows, at the pass's size of the main window. */
+bool renderPages (Shots& shots)
+{
+    bool ok = renderMainWindow (shots);
+
+    for (const auto* scenario : {"all-models", "full-network"})
+        ok &= renderMainView (shots, scenario);
+
+    ok &= renderAdapterPanel (shots);
+
+    if (shots.writesFiles())
+        ok &= renderMenus (shots); // menus take the width of their texts: pictures only
+
+    ok &= renderCloudPages (shots);
+    ok &= renderLayoutPages (shots);
+    ok &= renderGroupPage (shots);
+    ok &= renderCalibrationPages (shots);
+    ok &= renderReferenceLevelPage (shots);
+    ok &= renderWooferSystemPage (shots);
+    ok &= renderSyncTunePage (shots);
+    return ok;
+}
+/** The language whose translated texts are the widest against their English at its own font (the
+    "language" setting), measured over every entry that its table translates: the longest-text
+    language, whichever it is as the tables change. */
+juce::String widestLanguage()
+{
+    juce::String widest;
+    double widestRatio = 0.0;
+    const juce::Font english (16.0f);
+
+    for (const auto& table : LanguageTables::all())
+    {
+        size_t size = 0;
+        const auto* data = EmbeddedResources::findFile (table.fileName, size);
+
+        if (data == nullptr || juce::String (table.fileName) == "english.txt")
+            continue;
+
+        juce::Font font (16.0f);
+
+        if (table.fontName != nullptr)
+            font = juce::Font (table.fontName, 16.0f, juce::Font::plain);
+
+        const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
+        double englishWidth = 0.0, translatedWidth = 0.0;
+
+        for (const auto& line : juce::StringArray::fromLines (text))
+        {
+            juce::String original, translation;
+
+            if (TranslationText::splitLine (line, original, translation) && translation != original)
+            {
+                englishWidth += english.getStringWidthFloat (original);
+                translatedWidth += font.getStringWidthFloat (translation);
+            }
+        }
+
+        if (englishWidth > 0.0 && translatedWidth / englishWidth > widestRatio)
+        {
+            widestRatio = translatedWidth / englishWidth;
+            widest = table.setting;
+        }
+    }
+
+    std::cout << "the longest-text language: " << widest << " (" << widestRatio << " times the English width)\n";
+    return widest;
 }
 } // namespace
 
@@ -1170,6 +1265,16 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
+    // English, German and the table whose texts are the widest at its font; a developer may name
+    // the languages after the folder instead ("German French").
+    juce::StringArray languages ("English", "German", widestLanguage());
+
+    if (argc > 2)
+        languages.clear();
+
+    for (int i = 2; i < argc; ++i)
+        languages.add (argv[i]);
+
     if (!folder.createDirectory())
     {
         std::cerr << "cannot create " << folder.getFullPathName() << '\n';
@@ -1178,23 +1283,46 @@ int main (int argc, char** argv)
 
     bool ok = true;
     SimulatedSystem system;
+    Shots shots (folder);
+    juce::PropertySet settings;
 
-    for (const auto* theme : {"dark", "light"})
-    {
-        ok &= renderTheme (theme, folder, *system.controller);
+    // Every table the program carries, in both themes, at the main window's start and minimum sizes.
+    for (const auto& table : LanguageTables::all())
+        for (const auto* theme : {"dark", "light"})
+        {
+            if (!languages.isEmpty() &&
+                !languages.contains (juce::String (table.fileName) == "english.txt" ? juce::String ("English")
+                                                                                    : juce::String (table.setting)))
+                continue;
 
-        for (const auto* scenario : {"all-models", "full-network"})
-            ok &= renderMainView (theme, scenario, folder);
+            auto lookAndFeel = lookAndFeelFor (theme);
+            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            Utils::ApplyLanguage (table.setting);
+            settings.setValue ("theme", theme);
+            settings.setValue ("language", table.setting);
 
-        ok &= renderMenus (theme, folder);
-        ok &= renderLayoutPages (theme, folder);
-        ok &= renderGroupPages (theme, folder);
-        ok &= renderCalibrationPages (theme, folder);
-        ok &= renderSettingsPages (theme, folder);
-        ok &= renderReferenceLevelPage (theme, folder);
-        ok &= renderWooferSystemPage (theme, folder);
-        ok &= renderSyncTunePage (theme, folder);
-    }
+            for (const auto& [sizeName, width, height] :
+                 {std::tuple<const char*, int, int>{"start", MainComponent::startWidth, MainComponent::startHeight},
+                  {"minimum", MainComponent::minimumWidth, MainComponent::minimumHeight}})
+            {
+                shots.setPass ({table.setting, theme, sizeName, {width, height}});
 
-    return ok ? 0 : 1;
+                if (juce::String (sizeName) == "start")
+                    ok &= renderFixedWindows (shots, settings, *system.controller);
+
+                ok &= renderPages (shots);
+            }
+
+            juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        }
+
+    Utils::ApplyLanguage ("");
+
+    for (const auto& offender : shots.getOffenders())
+        std::cerr << "cut off or outside: " << offender << '\n';
+
+    if (!shots.getOffenders().isEmpty())
+        std::cerr << shots.getOffenders().size() << " offenders of the rendered-bounds check\n";
+
+    return ok && shots.getOffenders().isEmpty() ? 0 : 1;
 }

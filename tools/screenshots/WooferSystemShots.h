@@ -4,6 +4,7 @@
 // temporary calibration folder reports step 2 of 5 and waits; the window is taken, then
 // cancelled through its own button, which ends the stand-in.
 
+#include "Shots.h"
 #include "calibration/OptimiserProcess.h"
 #include "calibration/ui/CalibrationProgressWindow.h"
 #include "calibration/ui/RoDorOptimizationProgressWindow.h"
@@ -20,13 +21,12 @@ namespace WooferSystemShots
 class IdleTarget final : public WooferSystemOptimisationTarget
 {
 public:
-    bool checkCloudServer() override { return false; }
+    bool checkCloudServer (const std::atomic<bool>*) override { return false; }
     CloudCalibrationContext makeCloudContext() override { return {}; }
     juce::String getSetupPath() override { return {}; }
     juce::File getSetupFilesFolder() override { return {}; }
     bool writeSetup (const juce::String&) override { return false; }
-    void readBassWeldResults() override {}
-    void copyRoomFitFiles() override {}
+    void applyResults (std::function<void()>) override {}
 };
 
 inline juce::Component* findShown (const juce::String& name)
@@ -49,8 +49,7 @@ inline juce::Button* findButton (juce::Component& parent, const juce::String& te
     return nullptr;
 }
 
-inline bool render (const juce::String& theme, const juce::File& folder, const std::function<void (int)>& pump,
-                    const std::function<bool (const juce::Image&, const juce::File&)>& writePng)
+inline bool render (Shots& shots, const std::function<void (int)>& pump)
 {
     const auto calibration = juce::File::createTempFile ("orv-woofer-shot");
     calibration.createDirectory();
@@ -83,9 +82,7 @@ inline bool render (const juce::String& theme, const juce::File& folder, const s
     }
 
     pump (1500); // the next read of the progress file, and the window's timer after it
-    ok = ok && shown != nullptr &&
-         writePng (shown->createComponentSnapshot (shown->getLocalBounds()),
-                   folder.getChildFile ("woofer-system-optimisation-" + theme + ".png"));
+    ok = ok && shown != nullptr && shots.take (*shown, "woofer-system-optimisation");
 
     if (shown == nullptr)
         std::cerr << "no woofer-system optimisation window shown\n";

@@ -9,7 +9,7 @@ constexpr int closeBottomGap = 88; // its top from the bottom edge
 constexpr int helpTextX = 184;
 constexpr int helpTextY = 32;
 constexpr int helpTextWidth = 640;
-constexpr int helpTextHeight = 72;
+constexpr int helpTextHeight = 96; // up to the video area
 constexpr float helpTextFontHeight = 15.0f;
 constexpr int topicRadioGroup = 1;
 const juce::Rectangle<int> videoBounds (200, 104, 528, 360);
@@ -107,11 +107,13 @@ void HelpComponent::resized()
     const int h = getHeight();
 
     closeButton.setBounds (w - closeRightGap, h - closeBottomGap, buttonWidth, buttonHeight);
-    helpText.setBounds (helpTextX, h - (defaultHeight - helpTextY), helpTextWidth, helpTextHeight);
+    helpText.setBounds (helpTextX, h - (defaultHeight - helpTextY), juce::jmin (helpTextWidth, w - helpTextX - 8),
+                        helpTextHeight);
 
+    // The topics stand at the left edge; the window's frame may leave the page a little narrower.
     for (int i = 0; i < topicButtons.size(); ++i)
-        topicButtons[i]->setBounds (w - defaultWidth, h - (defaultHeight - topicPlaces[i].y), buttonWidth,
-                                    buttonHeight);
+        topicButtons[i]->setBounds (juce::jmax (0, w - defaultWidth), h - (defaultHeight - topicPlaces[i].y),
+                                    buttonWidth, buttonHeight);
 }
 
 void HelpComponent::buttonClicked (juce::Button* button)

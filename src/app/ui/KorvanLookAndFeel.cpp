@@ -163,17 +163,102 @@ void KorvanLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.setFont (font);
     g.setColour (buttonTextColour (button));
 
+    if (const auto area = buttonTextArea (button, font.getHeight()); area.getWidth() > 0)
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+}
+
+juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight)
+{
     // LookAndFeel_V4's placement of the text.
     const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
     const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const int textWidth = button.getWidth() - leftIndent - rightIndent;
+    const int indent = juce::roundToInt (fontHeight * 0.6f);
+    const int leftIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    return {leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2};
+}
 
-    if (textWidth > 0)
-        g.drawFittedText (button.getButtonText(), leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2,
-                          juce::Justification::centred, 2);
+juce::Font KorvanLookAndFeel::fitWidth (juce::Font font, const juce::StringArray& texts, float width)
+{
+    float widest = 0.0f;
+
+    for (const auto& text : texts)
+        widest = juce::jmax (widest, font.getStringWidthFloat (text.trim()));
+
+    if (widest > width && width > 0.0f)
+        font.setHeight (juce::jmax (minimumTextHeight, font.getHeight() * width / widest));
+
+    return font;
+}
+
+juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    const auto font = LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
+    return fitWidth (font, {button.getButtonText()}, (float)buttonTextArea (button, font.getHeight()).getWidth());
+}
+
+juce::Font KorvanLookAndFeel::getLabelFont (juce::Label& label)
+{
+    const auto font = label.getFont();
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    if ((float)area.getHeight() >= 2.0f * font.getHeight())
+        return font; // room for more lines: the text wraps
+
+    return fitWidth (font, {label.getText()}, (float)area.getWidth());
+}
+
+std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const juce::ToggleButton& button)
+{
+    // LookAndFeel_V4's sizes: the tick as high as the font, the text beside it.
+    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
+    const auto tickWidth = fontSize * 1.1f;
+    const auto area = button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
+    const juce::Font font (fontSize);
+
+    if ((float)area.getHeight() >= 2.0f * fontSize)
+        return {font, area};
+
+    return {fitWidth (font, {button.getButtonText()}, (float)area.getWidth()), area};
+}
+
+void KorvanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
+{
+    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
+    const auto tickWidth = fontSize * 1.1f;
+    drawTickBox (g, button, 4.0f, ((float)button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
+                 button.getToggleState(), button.isEnabled(), highlighted, down);
+
+    const auto [font, area] = toggleText (button);
+    g.setColour (button.findColour (juce::ToggleButton::textColourId));
+    g.setFont (font);
+
+    if (!button.isEnabled())
+        g.setOpacity (0.5f);
+
+    g.drawFittedText (button.getButtonText(), area, juce::Justification::centredLeft, 10);
+}
+
+juce::Font KorvanLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    const auto font = LookAndFeel_V4::getComboBoxFont (box);
+    juce::Label* label = nullptr;
+
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+
+    if (label == nullptr)
+        return font;
+
+    juce::StringArray texts (box.getTextWhenNothingSelected());
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        texts.add (box.getItemText (i));
+
+    // The label's width as positionComboBoxText sets it, inside the label's border.
+    const auto width = box.getWidth() - 30 - getLabelBorderSize (*label).getLeftAndRight();
+    return fitWidth (font, texts, (float)width);
 }
 
 //==============================================================================

@@ -68,6 +68,31 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
 
+    /** LookAndFeel_V4's fonts (a text button's 0.6 of its height, a combo box's 0.85, each at most
+        16), made smaller where the text would not fit on one line (a combo box: its widest item), but
+        not below minimumTextHeight: a long text, or a long translation, stays whole and readable. */
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    /** A label's own font, made smaller the same way when the label holds one line of it. */
+    juce::Font getLabelFont (juce::Label&) override;
+
+    /** LookAndFeel_V4's toggle button, its text's font made smaller the same way when the button
+        holds one line of it. */
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
+                           bool shouldDrawButtonAsDown) override;
+
+    /** A toggle button's text: its font and the area beside the tick it is drawn in. */
+    static std::pair<juce::Font, juce::Rectangle<int>> toggleText (const juce::ToggleButton& button);
+    static constexpr float minimumTextHeight = 11.0f;
+
+    /** Where a text button's text goes at a font of that height (LookAndFeel_V4's indents). */
+    static juce::Rectangle<int> buttonTextArea (const juce::TextButton& button, float fontHeight);
+
+    /** The font, or a smaller one of the same style down to minimumTextHeight, in which every text fits
+        the width on one line. */
+    static juce::Font fitWidth (juce::Font font, const juce::StringArray& texts, float width);
+
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
 

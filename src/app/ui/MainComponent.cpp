@@ -8,9 +8,6 @@ namespace
 {
 MainComponent* instance = nullptr;
 
-/** The content's size at start. */
-constexpr int contentWidth = 900;
-constexpr int contentHeight = 650;
 /** The strip under the page that holds the logo, and where the logo sits in it. */
 constexpr int logoStrip = 40;
 constexpr int logoFromBottom = 32;
@@ -45,7 +42,7 @@ MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setu
     attachMenuBar();
     installPage (buildFirstPage());
     loadThemeIcon();
-    setSize (contentWidth, contentHeight);
+    setSize (startWidth, startHeight);
 }
 
 MainComponent::~MainComponent()
@@ -109,10 +106,7 @@ std::unique_ptr<juce::Component> MainComponent::buildLayoutPage()
 std::unique_ptr<juce::Component> MainComponent::buildPage (const juce::String& pageId)
 {
     if (auto page = pages.create (pageId))
-    {
-        juce::Logger::writeToLog ("Showing the page " + pageId);
         return page;
-    }
 
     juce::Logger::writeToLog ("The page " + pageId + " is not available yet: showing the main control view");
     return buildMainView();
@@ -141,6 +135,24 @@ void MainComponent::installPage (std::unique_ptr<juce::Component> page)
         addAndMakeVisible (*currentPage);
 
     resized();
+    pageToReport = currentPage != nullptr ? currentPage->getComponentID() : juce::String();
+}
+
+void MainComponent::paintOverChildren (juce::Graphics&)
+{
+    if (pageToReport.isEmpty() || currentPage == nullptr || !currentPage->isShowing())
+        return;
+
+    // The page has been laid out and painted; whatever it does on its first paint (an editor that
+    // takes the focus) is posted before this, so the line comes once the page takes input.
+    juce::MessageManager::callAsync (
+        [self = juce::Component::SafePointer<MainComponent> (this),
+         page = juce::Component::SafePointer<juce::Component> (currentPage.get()), id = pageToReport]
+        {
+            if (self != nullptr && page != nullptr && page == self->currentPage.get())
+                juce::Logger::writeToLog ("Showing the page " + id);
+        });
+    pageToReport.clear();
 }
 
 void MainComponent::showPage (std::unique_ptr<juce::Component> page)
@@ -245,15 +257,18 @@ void MainComponent::paint (juce::Graphics& g)
             juce::RectanglePlacement::centred, 1.0f);
 }
 
+juce::Rectangle<int> MainComponent::pageArea (int width, int height)
+{
+    const auto menuHeight = juce::jmin (height, menuBarHeight);
+    return {0, menuHeight, width, height - menuHeight - juce::jmin (height - menuHeight, logoStrip)};
+}
+
 void MainComponent::resized()
 {
-    const auto w = getWidth();
-    const auto h = getHeight();
-    const auto menuHeight = juce::jmin (h, menuBarHeight);
-    menuBar.setBounds (0, 0, w, menuHeight);
+    menuBar.setBounds (0, 0, getWidth(), juce::jmin (getHeight(), menuBarHeight));
 
     if (currentPage != nullptr)
-        currentPage->setBounds (0, menuHeight, w, h - menuHeight - juce::jmin (h - menuHeight, logoStrip));
+        currentPage->setBounds (pageArea (getWidth(), getHeight()));
 }
 
 juce::StringArray MainComponent::getMenuBarNames()

@@ -64,6 +64,8 @@ public:
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
+    /** Logs "Showing the page <id>" once a new page has been painted and takes input. */
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
     juce::StringArray getMenuBarNames() override;
@@ -72,6 +74,16 @@ public:
 
     /** The colour the light theme draws the logo's white in. */
     static constexpr juce::uint32 lightLogoColour = 0xff007a53;
+
+    /** The content's size at start, and the smallest the window lets it be: every page, with its
+        texts in every language, is laid out whole at both. */
+    static constexpr int startWidth = 900;
+    static constexpr int startHeight = 650;
+    static constexpr int minimumWidth = 800;
+    static constexpr int minimumHeight = 630;
+
+    /** Where the current page lies in content of this size: below the menu bar, above the logo strip. */
+    static juce::Rectangle<int> pageArea (int width, int height);
 
 private:
     /** Pages replaced by a switch, deleted when the message loop runs again. */
@@ -108,6 +120,7 @@ private:
     KorvanLookAndFeel lightLookAndFeel{juce::LookAndFeel_V4::getLightColourScheme()};
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> currentPage;
+    juce::String pageToReport; // the id of the page installed last until it has been painted
     ReplacedPages replacedPages;
     std::unique_ptr<MainMenuBar> menus;
 

@@ -7,9 +7,9 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/Utils.h"
-#include "cloud/CloudUtils.h"
 #include "control/LevelReference.h"
 #include "control/ui/MonitorControllerComponent.h"
+#include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 
@@ -220,13 +220,12 @@ void MainMenuBar::performUser (int number)
     if (number != MenuItems::User::logout)
         return;
 
-    auto* userSettings = controller->getUserSettings();
-
-    if (userSettings != nullptr && Utils::Logout (*userSettings))
+    // Nobody is logged in from this moment; the service is asked for the computer's user on the
+    // cloud's own worker, so that the window never waits for it.
+    if (controller->getUserSettings() != nullptr && controller->getCloud().logOut())
     {
         prompts.inform (PromptService::Icon::info, TRANS ("Logged out"),
                         TRANS ("You logged out from your Cloud account!"));
-        controller->updateLoginState();
     }
     else
     {

@@ -2,6 +2,7 @@
 
 #include "app/MenuItems.h"
 #include "cloud/ui/CloudMenuActions.h"
+#include "control/ui/MidiSettingsComponent.h"
 #include "platform/PromptService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,7 +36,8 @@ class MainMenuBar
 {
 public:
     static constexpr const char* manualFileName = "ORV4Manual.pdf";
-    static constexpr int midiDialogWidth = 800, midiDialogHeight = 720;
+    static constexpr int midiDialogWidth = MidiSettingsComponent::dialogWidth,
+                         midiDialogHeight = MidiSettingsComponent::dialogHeight;
     static constexpr int aboutDialogWidth = 484, aboutDialogHeight = 438;
     static constexpr int summaryDialogWidth = 600, summaryDialogHeight = 700;
 

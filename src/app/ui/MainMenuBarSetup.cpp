@@ -88,7 +88,7 @@ bool MainMenuBar::refuseEleventhGroup (int groups)
     if (groups < MenuItems::GroupPreset::maxGroups)
         return false;
 
-    prompts.inform (PromptService::Icon::info, "Info", TRANS ("No more group presets allowed."));
+    prompts.inform (PromptService::Icon::info, TRANS ("Info"), TRANS ("No more group presets allowed."));
     return true;
 }
 

@@ -26,6 +26,12 @@ MainWindow::MainWindow (const juce::String& title, juce::PropertySet& userSettin
     setTitleBarTextCentred (false);
     setContentOwned (content.release(), true);
     setResizable (true, true);
+
+    // Every page is laid out for content of at least this size.
+    const auto frame = getContentComponentBorder();
+    setResizeLimits (MainComponent::minimumWidth + frame.getLeftAndRight(),
+                     MainComponent::minimumHeight + frame.getTopAndBottom(), std::numeric_limits<int>::max() / 2,
+                     std::numeric_limits<int>::max() / 2);
     restoreBounds();
     Utils::SetMainWindow (this);
     setVisible (true);
@@ -49,8 +55,15 @@ void MainWindow::restoreBounds()
     for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
         userAreas.add (display.userArea);
 
-    setBounds (WindowPlacement::restore (getBounds(), WindowPlacement::StoredBounds::read (settings), userAreas,
-                                         Utils::MainDisplayArea()));
+    auto bounds = WindowPlacement::restore (getBounds(), WindowPlacement::StoredBounds::read (settings), userAreas,
+                                            Utils::MainDisplayArea());
+
+    // A size stored before the window had its minimum grows to it.
+    if (const auto* limits = getConstrainer())
+        bounds.setSize (juce::jmax (bounds.getWidth(), limits->getMinimumWidth()),
+                        juce::jmax (bounds.getHeight(), limits->getMinimumHeight()));
+
+    setBounds (bounds);
 }
 
 void MainWindow::storeBounds()

@@ -3,7 +3,7 @@
 #include "OrvVersion.h"
 #include "app/ui/SplashPicture.h"
 #include "cloud/CloudUtils.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 
 namespace
 {
@@ -48,9 +48,12 @@ ORVAbout::~ORVAbout()
 
 VersionLine::Check ORVAbout::cloudCheck (const juce::String& roomCalibrationRoot)
 {
-    auto http = std::make_shared<JuceHttpClient>();
-    return [http, roomCalibrationRoot]
-    { return Utils::CheckForNewVersion (*http, roomCalibrationRoot, orv::versionString); };
+    auto http = std::make_shared<CurlHttpClient>();
+    return [http, roomCalibrationRoot] (const std::atomic<bool>& cancel)
+    {
+        return Utils::CheckForNewVersion (*http, roomCalibrationRoot, orv::versionString, Utils::newVersionTimeoutMs,
+                                          HttpOptions::cancelledBy (&cancel));
+    };
 }
 
 void ORVAbout::setLinkHighlighted (bool underlined)

@@ -5,6 +5,7 @@
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/LongJobs.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
@@ -26,6 +27,7 @@
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
+#include "controller/DeviceOperations.h"
 #include "layout/ui/CreateLayoutComponent.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -41,21 +43,6 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-/** The splash picture, drawn: the program's name on the dark surface. */
-juce::Image makeSplashImage()
-{
-    juce::Image image (juce::Image::ARGB, ORVv4Application::splashWidth, ORVv4Application::splashHeight, true);
-    juce::Graphics g (image);
-    g.fillAll (juce::Colour (0xff1e1f22));
-    g.setColour (juce::Colour (0xffe6e6e6));
-    g.setFont (juce::Font (64.0f, juce::Font::bold));
-    g.drawText ("ORV4", image.getBounds().withTrimmedBottom (80), juce::Justification::centred);
-    g.setFont (juce::Font (18.0f));
-    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (120),
-                juce::Justification::centred);
-    return image;
-}
-
 } // namespace
 
 ORVv4Application::ORVv4Application()
@@ -64,7 +51,6 @@ ORVv4Application::ORVv4Application()
 }
 ORVv4Application::~ORVv4Application()
 {
-    stopTimer();
     trayIcon.reset();
     mainWindow.reset();
 }
@@ -126,10 +112,10 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     }
 
     quitSignals = std::make_unique<QuitSignals> (
-        []
+        [this]
         {
             log ("Quit asked for by a signal");
-            juce::JUCEApplication::quit();
+            requestQuit (false);
         });
 
     const juce::String version (orv::versionString);        // 1
@@ -160,9 +146,11 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
+    quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (controller->getDevices().getSequenceRunner()),
+                                                         prompts, [] { juce::JUCEApplicationBase::quit(); });
 
     createWindowAndTray();                                   // 12, 13
-    startTimer (splashCloseTimerMs);                         // 14
+    splash.reset();                                          // 14: the main window shows
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
@@ -194,13 +182,7 @@ void ORVv4Application::attachShortcuts()
         mainWindow->addKeyListener (getCommandManager().getKeyMappings());
 }
 
-void ORVv4Application::showSplash()
-{
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-        return;
-
-    splash = new juce::SplashScreen ("Welcome to my app!", makeSplashImage(), true);
-}
+void ORVv4Application::showSplash() {}
 
 void ORVv4Application::openLogAndSettings()
 {
@@ -227,7 +209,7 @@ void ORVv4Application::createWindowAndTray()
     tray.resumeUi = [this] { invoke (resumeUi, false); };
     trayIcon = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings->getUserSettings(),
                                                       foregroundWindow, std::move (tray));
-    trayIcon->setIconTooltip ("ORV4 running!");
+    trayIcon->setIconTooltip (TRANS ("ORV4 running!"));
 }
 
 template <typename Page> PageFactory::Builder ORVv4Application::gridPageBuilder()
@@ -346,6 +328,7 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
 {
     CloudPageServices cloud;
     cloud.prompts = &prompts;
+    cloud.picturesFolder = platform.getPicturesFolder();
     cloud.browser = std::make_shared<XdgOpenBrowserLauncher>();
     cloud.storageAccess = [this]
     {
@@ -359,8 +342,10 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
         access.setupsFolder = juce::File (controller->getSetupFilesFolder());
         return access;
     };
-    cloud.login = [this] (const juce::String& email, const juce::String& password, bool keep)
-    { return controller->getCloud().login (email, password, keep); };
+    cloud.attemptLogin =
+        [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
+    { return controller->getCloud().attemptLogin (email, password, keep, &cancel); };
+    cloud.completeLogin = [this] (const PendingLogin& login) { return controller->getCloud().completeLogin (login); };
     cloud.openSetupFile = [this]
     {
         const auto path = controller->getSetupPath();
@@ -387,7 +372,7 @@ MenuServices ORVv4Application::makeMenuServices()
     MenuServices menus;
     menus.controller = controller.get();
     menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
-    menus.quit = [] { juce::JUCEApplicationBase::quit(); };
+    menus.quit = [this] { requestQuit (true); };
     menus.cloud = makeCloudPageServices();
     menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
         return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
@@ -401,14 +386,6 @@ MenuServices ORVv4Application::makeMenuServices()
     return menus;
 }
 
-void ORVv4Application::timerCallback()
-{
-    stopTimer();
-
-    if (splash != nullptr)
-        splash->deleteAfterDelay (juce::RelativeTime::seconds (splashMinimumSeconds), true);
-}
-
 //==============================================================================
 void ORVv4Application::shutdown()
 {
@@ -418,11 +395,14 @@ void ORVv4Application::shutdown()
         return;
     }
 
-    // The extra windows close first. Exit and the window's close button closed them before the
+    // No worker outlives this step (a quit through the coordinator has waited for them already).
+    LongJobs::stopAndJoinAll (controller->getDevices().getSequenceRunner());
+    quitCoordinator.reset();
+
+    // The extra windows close next. Exit and the window's close button closed them before the
     // quit (an editor with unconfirmed changes asked there); what is still open now (a quit by a
     // signal) cannot ask: an acoustic editor or a Tonecraft dialog undoes its unconfirmed change as
     // it goes, and the file written next keeps only what the user confirmed.
-    CloudProgressThread::shutdownAll();
     Utils::DiscardAllWindows();
 
     controller->WriteSetup (controller->getSetupPath(), false); // 1
@@ -461,6 +441,14 @@ void ORVv4Application::shutdown()
     started = false;
 }
 
+void ORVv4Application::requestQuit (bool askFirst)
+{
+    if (quitCoordinator != nullptr)
+        quitCoordinator->requestQuit (askFirst);
+    else
+        quit();
+}
+
 void ORVv4Application::anotherInstanceStarted (const juce::String&)
 {
     invoke (resumeUi, false);
@@ -469,7 +457,7 @@ void ORVv4Application::anotherInstanceStarted (const juce::String&)
 void ORVv4Application::systemRequestedQuit()
 {
     Utils::DeleteAllWindows(); // as Exit: an editor with unconfirmed changes asks first
-    quit();
+    requestQuit (true);
 }
 
 void ORVv4Application::resumed()

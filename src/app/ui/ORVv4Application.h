@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFiles.h"
+#include "app/QuitCoordinator.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "app/ui/AppCommands.h"
@@ -9,6 +10,7 @@
 #include "app/ui/JucePromptService.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PageFactory.h"
+#include "app/ui/StartupSplash.h"
 #include "cloud/CloudServiceUrls.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
@@ -23,7 +25,7 @@
 /** The application object: starts and stops the whole program in a fixed order, owns the main
     window and the tray icon, and is the target of the application commands. One instance runs per
     user: a second start hands its command line to the first, which shows its window again. */
-class ORVv4Application : public juce::JUCEApplication, private juce::Timer
+class ORVv4Application : public juce::JUCEApplication
 {
 public:
     /** What the program talks to, chosen from the command line where the program is put together. */
@@ -48,10 +50,6 @@ public:
         lastCommand = AppCommands::last
     };
 
-    static constexpr int splashCloseTimerMs = 3000;
-    static constexpr int splashMinimumSeconds = 2;
-    static constexpr int splashWidth = 484;
-    static constexpr int splashHeight = 435;
     static constexpr int versionCheckWaitMs = 11000; // the About page's two checks of 5 s, and a margin
 
     ORVv4Application();
@@ -88,7 +86,6 @@ protected:
     virtual Connections connect (const juce::StringArray& arguments);
 
 private:
-    void timerCallback() override;
     void showSplash();
     void openLogAndSettings();
     void createWindowAndTray();
@@ -105,10 +102,15 @@ private:
     void performWindowCommand (int id);
     void registerDeviceWindows();
 
+    /** Every way out (File › Exit, the close button, a signal) comes here: the quit goes through
+        the running jobs first (QuitCoordinator). */
+    void requestQuit (bool askFirst);
+
     LinuxPlatformInfo platform;
     Connections connections;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
@@ -121,7 +123,7 @@ private:
     RegisteredWindowOpener deviceWindows; // what a device cell opens, filled by registerDeviceWindows
     std::unique_ptr<ControllerSetupSource> setupSource;
     std::unique_ptr<MainWindow> mainWindow;
-    juce::Component::SafePointer<juce::SplashScreen> splash;
+    std::unique_ptr<StartupSplash> splash; ///< from the first step of the start until the main window shows
     bool uiHidden = false;
     bool secondInstance = false;
     bool started = false;

@@ -1,6 +1,7 @@
 #include "app/ui/SplashPicture.h"
 
 #include "OrvVersion.h"
+#include "resources/EmbeddedResources.h"
 
 namespace SplashPicture
 {
@@ -11,6 +12,7 @@ juce::Image make (bool withVersion)
     constexpr float versionHeight = 18.0f;
     constexpr int nameBottomGap = 80;
     constexpr int versionTopGap = 120;
+    constexpr int iconTop = 56, iconSide = 64;
 
     juce::Image image (juce::Image::ARGB, width, height, true);
     juce::Graphics g (image);
@@ -24,9 +26,18 @@ juce::Image make (bool withVersion)
         return image;
     }
 
+    // The program's picture, the window icon, above its name.
+    size_t iconSize = 0;
+
+    if (const auto* data = EmbeddedResources::find ("window_icon_png", iconSize))
+    {
+        const auto icon = juce::ImageCache::getFromMemory (data, static_cast<int> (iconSize));
+        g.drawImageWithin (icon, 0, iconTop, width, iconSide, juce::RectanglePlacement::centred);
+    }
+
     g.drawText ("ORV4", image.getBounds().withTrimmedBottom (nameBottomGap), juce::Justification::centred);
     g.setFont (juce::Font (versionHeight));
-    g.drawText (juce::String ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (versionTopGap),
+    g.drawText (TRANS ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (versionTopGap),
                 juce::Justification::centred);
     return image;
 }

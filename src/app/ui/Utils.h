@@ -31,11 +31,20 @@ void DiscardAllWindows();
 /** The extra windows still open, in the order they were shown. */
 juce::Array<juce::DocumentWindow*> GetOpenWindows();
 
-/** Shows content in a modal dialog that owns it and deletes itself when dismissed. The dialog
-    covers the active window (else the main window); with neither it is centred on the main display
-    at width x height. The title is drawn on the left. */
+/** Shows content in a modal dialog that owns it and deletes itself when dismissed. The content is
+    width x height; the dialog fits around it, centred on the active window (else the main window,
+    else the main display). The title is drawn on the left. */
 juce::DialogWindow* ShowDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
                                 int height);
+
+/** The window moved so that its centre is the area's centre, its size kept. */
+juce::Rectangle<int> CentredIn (juce::Rectangle<int> area, juce::Rectangle<int> window);
+
+/** Shows content in a call-out box pointing at the target (screen coordinates), kept inside the
+    window of the component it is opened from (the main window), and returns the box, which owns
+    the content and deletes itself when dismissed. */
+juce::CallOutBox& LaunchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> target,
+                                    const juce::Component& openedFrom);
 
 /** Puts a borderless, always-on-top panel of 420 x 180 at one of nine places of the main
     display's user area (see PanelBounds). The panel stays the caller's. */

@@ -1,3 +1,4 @@
+#include "app/ui/BoxLog.h"
 #include "app/ui/UniqueWindowContent.h"
 #include "app/ui/Utils.h"
 #include "app/ui/WindowWrapper.h"
@@ -122,6 +123,7 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     window->setUsingNativeTitleBar (false);
     window->setFullScreen (false);
     window->setVisible (true);
+    juce::Logger::writeToLog ("Window shown: " + title);
 
     extraWindows().add (window);
     return window;
@@ -180,18 +182,42 @@ juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content,
 
     // Taken before the dialog opens: the new dialog becomes the active window.
     const auto* placement = PlacementWindow();
-    const auto bounds =
-        placement != nullptr ? placement->getScreenBounds() : MainDisplayArea().withSizeKeepingCentre (width, height);
+    const auto area = placement != nullptr ? placement->getScreenBounds() : MainDisplayArea();
 
     auto* dialog = options.launchAsync();
 
     if (dialog != nullptr)
     {
+        // The dialog keeps the size its content asked for, centred on the window it was opened from.
+        auto bounds = CentredIn (area, dialog->getBounds());
+
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (area))
+            bounds = bounds.constrainedWithin (display->userArea);
+
         dialog->setBounds (bounds);
         dialog->setTitleBarTextCentred (false);
+        // A dialog ends by its content's buttons or its close button: the log names it closed.
+        BoxLog::watch (*dialog, title);
     }
 
     return dialog;
+}
+
+juce::Rectangle<int> Utils::CentredIn (juce::Rectangle<int> area, juce::Rectangle<int> window)
+{
+    return window.withCentre (area.getCentre());
+}
+
+juce::CallOutBox& Utils::LaunchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> target,
+                                           const juce::Component& openedFrom)
+{
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target, nullptr);
+
+    // Inside the window it was opened from, pointing at the target as far as that allows.
+    if (const auto* window = openedFrom.getTopLevelComponent(); window != nullptr && window->isOnDesktop())
+        box.updatePosition (target, window->getScreenBounds());
+
+    return box;
 }
 
 juce::Rectangle<int> Utils::PanelBounds (juce::Rectangle<int> userArea, int position)

@@ -8,6 +8,7 @@ class WindowWrapper : public juce::DocumentWindow, public juce::ChangeListener
 {
 public:
     WindowWrapper (std::unique_ptr<juce::Component> content, const juce::String& title, juce::Colour backgroundColour);
+    ~WindowWrapper() override;
 
     /** Lets content that has something to settle before the window goes settle it (a question is
         asked there, not in a destructor). */

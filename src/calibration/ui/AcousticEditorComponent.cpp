@@ -401,7 +401,7 @@ void AcousticEditorComponent::layOutColumn (int x, int width, int top, int botto
     if (phaseLabel.isVisible())
     {
         skip();
-        place (phaseLabel, labelHeight);
+        place (phaseLabel, 2 * labelHeight); // with the crossover it is long: room for two lines
         place (phaseSlider, sliderHeight);
     }
 }

@@ -8,6 +8,7 @@
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
 #include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoomFit2ProgressWindow.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/MicrophoneFileUtils.h"
@@ -30,7 +31,6 @@ constexpr float labelFontHeight = 14.0f;
 constexpr int buttonWidth = 150, buttonHeight = 32;
 constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int calibrationStep = 3;
-constexpr int roomDialogWidth = 600, roomDialogHeight = 700;
 const juce::Colour separatorColour (0xFFF0FFFF); // azure
 
 enum ModeItem
@@ -282,6 +282,9 @@ void CalibrateComponent::comboBoxChanged (juce::ComboBox* box)
 
 void CalibrateComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
     {
         startCalibration();
@@ -417,7 +420,12 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
     launch.done =
         [page = juce::Component::SafePointer<CalibrateComponent> (this)] (const RoomOptimisationResult& result)
     {
-        if (page != nullptr && result.status == RoomOptimisationResult::Status::applied)
+        if (page == nullptr)
+            return;
+
+        page->waitForResults (false);
+
+        if (result.status == RoomOptimisationResult::Status::applied)
             page->showConfirmButton();
     };
 
@@ -425,6 +433,7 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
                               juce::String (positionCount) + " positions, " + juce::String (measurementCount) +
                               " loudspeakers)");
     bool launched = false;
+    waitForResults (true);
 
     if (options.launchOptimisation != nullptr)
         launched = options.launchOptimisation (std::move (launch));
@@ -434,7 +443,19 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
         launched = OptimizationProgressWindow::launch (std::move (launch));
 
     if (!launched)
+    {
         juce::Logger::writeToLog ("The room optimisation could not be started");
+        waitForResults (false);
+    }
+}
+
+void CalibrateComponent::waitForResults (bool waiting)
+{
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &previousButton, &cancelButton, &skipButton});
+
+    if (!hasGroup)
+        startButton.setEnabled (false);
 }
 
 void CalibrateComponent::showConfirmButton()
@@ -519,11 +540,12 @@ void CalibrateComponent::openAcousticEditor (HexTestComponent& cell)
     if (device == nullptr || !DeviceWindowTitles::hasAcousticEditor (*device))
         return;
 
+    // The device's own editor, also for a monitor paired with a woofer extension: the pair's
+    // shared editor is the woofer extension's, opened from its own cell.
     const auto now = snapshots.get();
     const auto* current = now->findDevice (device->serial);
-    const auto& target =
-        DeviceWindowTitles::acousticEditorTarget (now->devices, current != nullptr ? *current : *device);
-    getWindowOpener().openAcousticEditor (target, DeviceWindowTitles::calibrationAcousticEditor (target));
+    const auto& own = current != nullptr ? *current : *device;
+    getWindowOpener().openAcousticEditor (own, DeviceWindowTitles::calibrationAcousticEditor (own));
 }
 
 void CalibrateComponent::clearCellStates()

@@ -53,6 +53,9 @@ class CalibrateComponent : public juce::Component,
                            public GridHostPage
 {
 public:
+    /** The room definition dialog's size. */
+    static constexpr int roomDialogWidth = 600, roomDialogHeight = 700;
+
     using Options = CalibrateOptions;
 
     static constexpr int sideWidth = 150, topHeight = 40;
@@ -80,6 +83,12 @@ public:
 
     /** The optimisation applied its results: Skip becomes Confirm. */
     void showConfirmButton();
+
+    /** From the optimisation's start until its end has reported (its results in the devices and
+        the files copied, or nothing to apply) the page's buttons are disabled: nothing leaves the
+        page or saves the setup before the results are in. */
+    void waitForResults (bool waiting);
+    bool isWaitingForResults() const { return waitingForResults; }
 
     bool isCalibrationFinished() const override { return calibrationFinished; }
 
@@ -153,6 +162,7 @@ private:
 
     juce::String micSerial;
     bool calibrationFinished = false;
+    bool waitingForResults = false;
     int calibrationMode = 0;
     int optimiserChoice = 0;
     bool reportRequested = false;

@@ -1,25 +1,24 @@
 #include "calibration/ui/CalibrationProgressWindow.h"
 
+#include "controller/JobLog.h"
+
 #include <atomic>
 
 namespace
 {
-std::atomic<int> liveWindows{0};
 std::atomic<double> waitScale{1.0};
 } // namespace
 
 CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs,
                                                       std::unique_ptr<CalibrationJob> jobToRun, Completion done)
-    : juce::ThreadWithProgressWindow (title, true, true, stopTimeoutMs), job (std::move (jobToRun)),
-      completion (std::move (done))
+    : JobProgressWindow (title, true, true, stopTimeoutMs), job (std::move (jobToRun)), completion (std::move (done))
 {
     setStatusMessage (TRANS ("Preparing..."));
-    ++liveWindows;
 }
 
-int CalibrationProgressWindow::getLiveCount()
+CalibrationProgressWindow::~CalibrationProgressWindow()
 {
-    return liveWindows.load();
+    stopAndJoin(); // the worker uses the job, which goes with this window
 }
 
 void CalibrationProgressWindow::setWaitScale (double factor)
@@ -29,16 +28,21 @@ void CalibrationProgressWindow::setWaitScale (double factor)
 
 void CalibrationProgressWindow::run()
 {
+    JobLog::started (getAlertWindow()->getName());
+
     if (job != nullptr)
         job->run (*this);
 }
 
 void CalibrationProgressWindow::threadComplete (bool userPressedCancel)
 {
+    // The job has ended once its completion (the boxes that tell the outcome, the results taken
+    // over) has run.
     if (completion && job != nullptr)
         completion (*job, userPressedCancel);
 
-    --liveWindows;
+    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : "finished");
+
     delete this;
 }
 
@@ -54,14 +58,7 @@ void CalibrationProgressWindow::setProgress (double progress)
 
 void CalibrationProgressWindow::postProgress (double progress)
 {
-    progressRelay.value = progress;
-    progressRelay.pending = true;
-}
-
-void CalibrationProgressWindow::ProgressRelay::timerCallback()
-{
-    if (pending.exchange (false))
-        window.setProgress (value.load());
+    JobProgressWindow::setProgress (progress);
 }
 
 void CalibrationProgressWindow::setStatus (const juce::String& text)
@@ -71,8 +68,8 @@ void CalibrationProgressWindow::setStatus (const juce::String& text)
 
 bool CalibrationProgressWindow::wait (int milliseconds)
 {
-    // In short slices: the request to exit does not wake a waiting thread, and a cancel must end
-    // the pause within a fraction of a second.
+    // In short slices: a cancel must end the pause within a fraction of a second, whether or not
+    // it woke the thread.
     constexpr int sliceMs = 50;
     const auto scaled = juce::roundToInt (juce::jmax (0, milliseconds) * waitScale.load());
     const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (scaled);

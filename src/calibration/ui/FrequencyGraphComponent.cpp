@@ -1,5 +1,7 @@
 #include "calibration/ui/FrequencyGraphComponent.h"
 
+#include "app/ui/BoxLog.h"
+
 #include "calibration/FlatResponse.h"
 #include "calibration/GraphMapping.h"
 
@@ -161,6 +163,7 @@ void FrequencyGraphComponent::showDefaultWarning()
     box->addButton (TRANS ("OK"), 1);
     openWarning() = box;
     box->enterModalState (true, nullptr, true);
+    BoxLog::watch (*box, titleText, [] (int) { return TRANS ("OK"); });
 }
 
 //==============================================================================

@@ -87,11 +87,12 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
         RoomOptimisationCompletion::complete (controller, *prompts, optimiser, outcomeOf (finished, cancelled), done);
     };
 
-    // A worker still running at the end of the stop time-out would be ended by force, which takes the
-    // program down: the cancel ends the optimiser or the cloud step at once, and the time-out leaves
-    // room for what follows (the optimiser's output drained, the cancel reported to the service).
-    auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::measuringStopTimeoutMs,
-                                                  std::move (job), std::move (completion));
+    // The cancel reaches the job at once (attach below): it ends the optimiser or the cloud request
+    // under way, and the closing reports to the service are short, so that the worker ends well
+    // within the stop time-out and is never ended by force.
+    auto* window =
+        new CalibrationProgressWindow (TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs,
+                                       std::move (job), std::move (completion));
     owner->attach (*window, std::move (cancel));
 
     if (auto* alert = window->getAlertWindow())

@@ -10,7 +10,7 @@
 
 namespace
 {
-constexpr int comboInset = 155, comboWidth = 150, comboHeight = 24, presetLabelBottom = 250, comboBottom = 229;
+constexpr int comboInset = 225, comboWidth = 220, comboHeight = 24, presetLabelBottom = 250, comboBottom = 229;
 constexpr int textWidth = 616, descriptionBottom = 154, descriptionHeight = 48, noteBottom = 95, noteHeight = 40;
 constexpr int buttonWidth = 150, buttonHeight = 32, buttonBottom = 40;
 constexpr int inset = 8, viewportBottomSpace = 80;

@@ -311,7 +311,7 @@ void RefCalComponent::resized()
 
     descriptionLabel.setBounds (w - sideWidth, 88, sideWidth, 408);
     standardLabel.setBounds (0, 83, 216, 24);
-    standardBox.setBounds (0, 111, sideWidth, 24);
+    standardBox.setBounds (0, 111, standardBoxWidth, 24); // the standards' names are long
     lufsLabel.setBounds (0, 151, sideWidth, 40);
     lufsSlider.setBounds (0, 188, 152, 32);
     splLabel.setBounds (0, 228, sideWidth, 40);

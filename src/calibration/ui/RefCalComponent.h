@@ -44,6 +44,7 @@ public:
 
     static constexpr int pageWidth = 800, pageHeight = 600;
     static constexpr int sideWidth = 150, topHeight = 40;
+    static constexpr int standardBoxWidth = 200;
 
     RefCalComponent (MainController& controller, PromptService& prompts, Options options = Options());
     ~RefCalComponent() override;

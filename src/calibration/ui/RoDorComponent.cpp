@@ -4,6 +4,7 @@
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
 #include "calibration/WooferSystemMeasurementRun.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "controller/CalibrationService.h"
@@ -26,6 +27,7 @@ constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int wizardStep = 5;
 constexpr int windowSpacingHz = SpeakerGroup::minBassExtensionSpacingHz;
 constexpr double smallLabelHeightRatio = 0.0234;
+constexpr int smallLabelMinimumHeight = 18;
 
 enum OptimiserItem
 {
@@ -292,24 +294,42 @@ void RoDorComponent::startOptimization (const WooferSystemMeasurementRun::Result
         [page =
              juce::Component::SafePointer<RoDorComponent> (this)] (const WooferSystemOptimisationEnd::Outcome& outcome)
     {
-        if (page != nullptr && outcome.isApplied())
+        if (page == nullptr)
+            return;
+
+        page->waitForResults (false);
+
+        if (outcome.isApplied())
             page->showConfirmButton();
     };
 
     juce::Logger::writeToLog ("Optimisation started (" + juce::String (measured.measurementCount) +
                               " measurements, mode " + juce::String (measured.modeIndex) + ", " +
                               juce::String (static_cast<int> (measured.pairs.size())) + " pairs)");
+    waitForResults (true);
     const bool launched = options.launchOptimisation != nullptr
                               ? options.launchOptimisation (request, std::move (completion))
                               : RoDorOptimizationProgressWindow::launch (request, std::move (completion));
 
     if (!launched)
+    {
         juce::Logger::writeToLog ("The woofer-system optimisation could not be started");
+        waitForResults (false);
+    }
+}
+
+void RoDorComponent::waitForResults (bool waiting)
+{
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &cancelButton, &previousButton, &skipButton});
 }
 
 //==============================================================================
 void RoDorComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
         startCalibration();
     else if (button == &skipButton)
@@ -571,8 +591,8 @@ void RoDorComponent::pressCell (const ControllerSnapshot::Device& device)
     auto* record = controller.findDeviceBySerialText (device.serial);
 
     if (record == nullptr || !controller.selectWooferSystemPair (record))
-        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
-                        TRANS ("Invalid loudspeaker type selected for the calibration"));
+        prompts.inform (PromptService::Icon::info, TRANS ("Invalid loudspeaker type selected for the calibration"),
+                        TRANS ("Please select a valid monitor/R602 pair to calibrate the woofer system."));
 
     refreshCells();
 }
@@ -603,7 +623,8 @@ void RoDorComponent::refreshCells()
 void RoDorComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int smallHeight = juce::roundToInt (smallLabelHeightRatio * h);
+    // A small label follows the page's height, but is never lower than its text.
+    const int smallHeight = juce::jmax (juce::roundToInt (smallLabelHeightRatio * h), smallLabelMinimumHeight);
 
     stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
     groupNameLabel.setBounds (0, 53, 200, 24);

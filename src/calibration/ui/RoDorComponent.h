@@ -70,6 +70,12 @@ public:
     /** The calibration has succeeded: "Confirm BassWeld" and the results help. */
     void showConfirmButton();
 
+    /** From the optimisation's start until its end has reported (its results in the devices and
+        the files copied, or nothing to apply) the page's buttons are disabled: nothing leaves the
+        page or saves the setup before the results are in. */
+    void waitForResults (bool waiting);
+    bool isWaitingForResults() const { return waitingForResults; }
+
     bool isCalibrationStarted() const { return calibrationStarted; }
 
     /** Every woofer extension of the group paired with a monitor model it can extend. */
@@ -150,6 +156,7 @@ private:
     int modeIndex = 0;
     int crossoverMin = 150, crossoverMax = 250;
     bool calibrationStarted = false;
+    bool waitingForResults = false;
     bool useLocalOptimiser = false; // the optimiser of the last start, for the optimisation
 
     std::unique_ptr<CustomHexLayoutComponent> grid;

@@ -34,13 +34,11 @@ bool RoDorOptimizationProgressWindow::launch (const Request& request,
     auto* prompts = request.prompts;
 
     auto* window = new CalibrationProgressWindow (
-        TRANS ("Optimizing"), stopTimeoutMs, std::move (job),
+        TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs, std::move (job),
         [prompts, done = std::move (completion)] (CalibrationJob& finished, bool cancelled)
         {
-            const auto outcome = WooferSystemOptimisationEnd::finish (static_cast<WooferSystemOptimisation&> (finished),
-                                                                      cancelled, *prompts);
-            if (done)
-                done (outcome);
+            WooferSystemOptimisationEnd::finish (static_cast<WooferSystemOptimisation&> (finished), cancelled, *prompts,
+                                                 done);
         });
 
     window->launchThread();

@@ -27,8 +27,9 @@ class MainController;
       needs its "<woofer>_WS.txt" and "<monitor>_Main.txt" from the optimiser, else the run fails
       and nothing is imported;
     - the completion runs once, on the message thread, after the window's end (also after a
-      cancel or a failure; the boxes have been shown by then). It must hold the page through a
-      SafePointer: the page may have been replaced meanwhile (a language change). */
+      cancel or a failure; the boxes have been shown by then); results the user saved are in the
+      devices by then (they are applied on the controller thread first). It must hold the page
+      through a SafePointer: the page may have been replaced meanwhile (a language change). */
 class RoDorOptimizationProgressWindow
 {
 public:
@@ -53,8 +54,4 @@ public:
         real time). */
     static bool launch (const Request& request, std::shared_ptr<WooferSystemOptimisationTarget> target,
                         Completion completion, Sleeper* cloudSleeper = nullptr);
-
-    /** The cancel waits this long for the worker; the local optimiser is killed and the cloud
-        service told at once, but the cloud's cancel report may take a few seconds. */
-    static constexpr int stopTimeoutMs = 10000;
 };

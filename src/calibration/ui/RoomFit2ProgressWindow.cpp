@@ -51,10 +51,11 @@ bool RoomFit2ProgressWindow::launch (RoomOptimisationLaunch launch)
         RoomOptimisationCompletion::complete (controller, *prompts, RoomOptimiser::cloudVersion2, outcome, done);
     };
 
-    // The run reports a cancel to the service before it ends: give it the time for that (a worker
-    // ended by force would take the program down).
-    auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::measuringStopTimeoutMs,
-                                                  std::move (job), std::move (completion));
+    // The cancel reaches the job at once (attach below) and ends the cloud request under way; the
+    // closing reports to the service are short, so that the worker ends within the stop time-out.
+    auto* window =
+        new CalibrationProgressWindow (TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs,
+                                       std::move (job), std::move (completion));
     owner->attach (*window, [cloudJob] { cloudJob->cancel(); });
     window->launchThread();
     return true;

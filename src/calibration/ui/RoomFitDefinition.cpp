@@ -97,7 +97,7 @@ RoomFitDefinition::RoomFitDefinition (MainController& mainController, PromptServ
             if (auto* group = setup.getActiveGroup())
             {
                 roomFitCloud = group->isRoomFitCloud();
-                description = group->getDescription();
+                description = SpeakerGroup::editableDescription (group->getDescription());
             }
         });
 
@@ -237,7 +237,7 @@ void RoomFitDefinition::measure()
     if (page != nullptr)
     {
         const int choice = page->getOptimiserChoice();
-        const auto description = descriptionEditor.getText();
+        const auto description = SpeakerGroup::storedDescription (descriptionEditor.getText());
 
         if (choice == RoomMeasurementRun::localProgram)
         {
@@ -294,7 +294,7 @@ void RoomFitDefinition::resized()
 
     instructions.setBounds (5, 16, w - 16, 64);
     dimensionsLabel.setBounds (4, h - 314, 172, 27);
-    descriptionHeading.setBounds (192, h - 314, 411, 26);
+    descriptionHeading.setBounds (192, h - 314, w - 192 - 8, 26);
     descriptionEditor.setBounds (192, h - 282, w - 206, 160);
     counter.setBounds (w - 102, h - 122, 88, 24);
 
@@ -305,14 +305,15 @@ void RoomFitDefinition::resized()
 
     for (const auto& [letter, slider, feet, y, feetWidth] : rows)
     {
-        letter->setBounds (4, y, 20, 24);
+        letter->setBorderSize ({1, 0, 1, 0}); // a single letter: the label's width is its own
+        letter->setBounds (4, y, 24, 24);
         slider->setBounds (30, y, 104, 24);
         feet->setBounds (136, y + 1, feetWidth, 24);
     }
 
     volumeHeading.setBounds (0, h - 169, 172, 20);
     volume.setBounds (4, h - 144, 156, 20);
-    reportLabel.setBounds (w - 627, h - 98, 588, 40);
+    reportLabel.setBounds (0, h - 98, w - 39, 40); // right-aligned, ending left of its toggle
     reportToggle.setBounds (w - 35, h - 90, 24, 24);
     cancelButton.setBounds (0, h - 42, buttonWidth, buttonHeight);
     measureButton.setBounds (w - buttonWidth, h - 42, buttonWidth, buttonHeight);

@@ -3,6 +3,7 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
+#include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
 #include "controller/CalibrationService.h"
 #include "controller/GroupSettingsChoices.h"
@@ -212,6 +213,9 @@ DeviceWindowOpener& SyncTuneComponent::getWindowOpener()
 //==============================================================================
 void SyncTuneComponent::buttonClicked (juce::Button* button)
 {
+    if (waitingForResults)
+        return;
+
     if (button == &startButton)
         startCalibration();
     else if (button == &skipButton)
@@ -284,12 +288,23 @@ bool SyncTuneComponent::startCalibration()
     if (!prompts.ask (TRANS ("Start SyncTune"), startQuestion(), TRANS ("Start"), TRANS ("Cancel")))
         return false;
 
+    waitForResults (true);
+
     if (options.startRun != nullptr)
         options.startRun (*this);
     else
         SyncTuneProgressWindow::launch (controller, prompts, this);
 
     return true;
+}
+
+void SyncTuneComponent::waitForResults (bool waiting)
+{
+    ResultsWait::set (waitingForResults, waiting, getComponentID(),
+                      {&startButton, &previousButton, &cancelButton, &skipButton});
+
+    if (!hasGroup)
+        startButton.setEnabled (false);
 }
 
 //==============================================================================

@@ -47,6 +47,11 @@ public:
     /** After a completed run: the button confirms instead of skipping. */
     void showConfirmButton();
 
+    /** From the run's start until its end has reported (the phases in the devices, or nothing)
+        the page's buttons are disabled: nothing leaves the page or saves the setup before. */
+    void waitForResults (bool waiting);
+    bool isWaitingForResults() const { return waitingForResults; }
+
     /** The checks of Start Calibration in their order; true when the run was started. */
     bool startCalibration();
 
@@ -106,6 +111,7 @@ private:
     juce::ComboBox bassManagementBox, crossoverBox;
     juce::TextButton startButton, previousButton, cancelButton, skipButton;
     bool hasGroup = false;
+    bool waitingForResults = false;
     SnapshotPublisher::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SyncTuneComponent)

@@ -19,7 +19,12 @@ void SyncTuneProgressWindow::complete (const SyncTuneRun::Result& result, bool c
     prompts.inform (outcome.success ? PromptService::Icon::info : PromptService::Icon::warning, outcome.title,
                     outcome.text);
 
-    if (outcome.success && page != nullptr)
+    if (page == nullptr)
+        return;
+
+    page->waitForResults (false);
+
+    if (outcome.success)
         page->showConfirmButton();
 }
 

@@ -10,8 +10,8 @@ class MainController;
 class PromptService;
 class SyncTuneComponent;
 
-/** The phase alignment run in its progress window ("Measuring", a bar, Cancel with 10 s for the
-    worker to end): the run on the controller, then its outcome in a box on the page and, when it
+/** The phase alignment run in its progress window ("Measuring", a bar, Cancel): the run on the
+    controller, then its outcome in a box on the page, the page's buttons back and, when it
     completed, the page's Confirm button. The window deletes itself when it is done. */
 class SyncTuneProgressWindow
 {

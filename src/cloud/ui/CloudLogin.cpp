@@ -157,17 +157,25 @@ void CloudLogin::login()
     password.setText (password.getText().trim(), true);
     updateHints();
 
-    if (!checkFields() || !services.login)
+    if (!checkFields() || !services.attemptLogin || !services.completeLogin)
         return;
 
+    // The request runs on a thread of its own and changes nothing; the login takes effect here on
+    // the message thread when its answer comes while the page is still shown. Leaving the page
+    // cancels the request and drops a late answer: a login the user left stays undone.
     loginButton.setEnabled (false);
+    auto pending = std::make_shared<PendingLogin>();
     request = std::make_unique<CloudTask> (
-        [loginWith = services.login, address = email.getText(), secret = password.getText(),
-         stay = keep.getToggleState()] (const std::atomic<bool>&) { return loginWith (address, secret, stay); },
-        [safe = juce::Component::SafePointer<CloudLogin> (this)] (const juce::String& result)
+        [attempt = services.attemptLogin, pending, address = email.getText(), secret = password.getText(),
+         stay = keep.getToggleState()] (const std::atomic<bool>& cancel)
+        {
+            *pending = attempt (address, secret, stay, cancel);
+            return pending->result;
+        },
+        [safe = juce::Component::SafePointer<CloudLogin> (this), pending] (const juce::String&)
         {
             if (safe != nullptr)
-                safe->showResult (result);
+                safe->showResult (safe->services.completeLogin (*pending));
         });
 }
 

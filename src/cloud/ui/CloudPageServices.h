@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/CloudSetupStorage.h"
+#include "cloud/LoginRequest.h"
 #include "cloud/SupportRequest.h"
 #include "setup/SetupFiles.h"
 
@@ -20,10 +21,16 @@ struct CloudPageServices
     /** The backup area's roots, the account's ids and the setups folder, read at the moment. */
     std::function<CloudStorageAccess()> storageAccess;
 
-    /** Worker: the login with the page's fields, then (on "LoginOK") the keep-login flag cleared
-        when `keep` is off and the login state refreshed. The login's result word, or
-        CloudPageServices::loginIdProblem when the refresh found no account. */
-    std::function<juce::String (const juce::String& email, const juce::String& password, bool keep)> login;
+    /** Worker: the login asked of the service with the page's fields and the account it stands for
+        fetched, nothing changed yet; the cancel flag (the page has gone) ends it. */
+    std::function<PendingLogin (const juce::String& email, const juce::String& password, bool keep,
+                                const std::atomic<bool>& cancel)>
+        attemptLogin;
+
+    /** Puts a login into effect (quick): on "LoginOK" "LoginID" stored, the keep-login flag
+        cleared when `keep` was off, the account made the login state. The login's result word,
+        or CloudPageServices::loginIdProblem when no account was found. */
+    std::function<juce::String (const PendingLogin& login)> completeLogin;
 
     /** The open setup's file (nothing while it has none); its name (SetupFileName::nameOf) is the
         local name the cloud keeps it under. */
@@ -44,8 +51,9 @@ struct CloudPageServices
         the in-group devices), read when "Send" is pressed. */
     std::function<SupportRequest::Context()> supportContext;
 
-    /** The folder the picture chooser starts in. */
-    juce::File picturesFolder{juce::File::getSpecialLocation (juce::File::userPicturesDirectory)};
+    /** The folder the picture chooser starts in: the program gives the platform's pictures folder
+        (PlatformInfo::getPicturesFolder), which exists. */
+    juce::File picturesFolder;
 
     /** Makes a new main control view the current page. */
     std::function<void()> showMainView;

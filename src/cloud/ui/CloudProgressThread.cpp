@@ -1,5 +1,8 @@
 #include "cloud/ui/CloudProgressThread.h"
 
+#include "app/ui/Utils.h"
+#include "controller/JobLog.h"
+
 #include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
@@ -30,7 +33,8 @@ void inform (const CloudPageServices& services, PromptService::Icon icon, const 
 } // namespace
 
 CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse)
-    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs),
+    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs, {},
+                                      Utils::PlacementWindow()),
       services (std::move (servicesToUse))
 {
     if (services.storageAccess)
@@ -45,7 +49,7 @@ CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageSe
 CloudProgressThread::~CloudProgressThread()
 {
     cancel = true;
-    stopThread (stopTimeoutMs); // ends between two chunks, at once with the flag set
+    stopThread (stopTimeoutMs); // the request under way ends at once with the flag set
 
     const juce::ScopedLock sl (liveLock());
     liveThreads().erase (this);
@@ -97,6 +101,7 @@ void CloudProgressThread::status (const juce::String& text)
 
 void CloudProgressThread::run()
 {
+    JobLog::started (getAlertWindow()->getName());
     auto word = work (access);
     const juce::ScopedLock sl (resultLock);
     result = std::move (word);
@@ -104,6 +109,7 @@ void CloudProgressThread::run()
 
 void CloudProgressThread::threadComplete (bool)
 {
+    JobLog::ended (getAlertWindow()->getName(), getResult());
     finish (getResult());
     delete this;
 }

@@ -6,8 +6,9 @@
 
 /** The progress windows of the cloud setups ("Open from Cloud", "Save to Cloud", "Setup Replace"):
     a busy bar and the step's status, no cancel button. Each is made with new, launched, and deletes
-    itself at the end of its completion. The transfer looks at a cancel flag between chunks, which is
-    set when the window goes and by cancelAll() at shutdown, so that the thread ends within a second. */
+    itself at the end of its completion. The transfer's requests watch a cancel flag, which is set
+    when the window goes and by cancelAll() at shutdown, so that the thread ends within a second
+    whatever the request waits for. */
 class CloudProgressThread : public juce::ThreadWithProgressWindow
 {
 public:
@@ -20,8 +21,7 @@ public:
     static void cancelAll();
 
     /** The program is closing (message thread): every window still alive is cancelled and deleted
-        without its completion; each deletion waits for its worker, which ends at the next chunk
-        of its transfer (or its request's time-out). */
+        without its completion; each deletion waits for its worker, whose request ends at once. */
     static void shutdownAll();
 
     /** Windows still alive (tests). */

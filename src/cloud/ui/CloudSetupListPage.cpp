@@ -70,6 +70,7 @@ CloudSetupListPage::~CloudSetupListPage()
 void CloudSetupListPage::fillRows (const juce::String& reply)
 {
     const auto entries = CloudSetupList::parse (reply);
+    juce::Logger::writeToLog ("Cloud setups listed: " + juce::String (entries.size()));
 
     for (int i = 0; i < entries.size() && i < static_cast<int> (names.size()); ++i)
     {

@@ -2,16 +2,12 @@
 
 #include "app/BackgroundVersionCheck.h"
 
-CloudTask::CloudTask (Job job, Done onDone) : cancel (std::make_shared<std::atomic<bool>> (false))
+CloudTask::CloudTask (Job job, Done onDone)
+    : thread (std::make_unique<BackgroundVersionCheck> (std::move (job), std::move (onDone)))
 {
-    thread = std::make_unique<BackgroundVersionCheck> ([flag = cancel, job = std::move (job)] { return job (*flag); },
-                                                       std::move (onDone));
 }
 
-CloudTask::~CloudTask()
-{
-    *cancel = true;
-}
+CloudTask::~CloudTask() = default;
 
 bool CloudTask::isDone() const
 {

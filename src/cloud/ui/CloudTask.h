@@ -9,8 +9,8 @@
 class BackgroundVersionCheck;
 
 /** One cloud request of a page, run on a thread of its own, its answer handed to the page on the
-    message thread. Deleting it (with its page) sets the cancel flag the request looks at between
-    chunks and drops an answer that has not been delivered yet. */
+    message thread. Deleting it (with its page) sets the cancel flag that ends the request and
+    drops an answer that has not been delivered yet. */
 class CloudTask
 {
 public:
@@ -26,6 +26,5 @@ public:
     bool isDone() const;
 
 private:
-    std::shared_ptr<std::atomic<bool>> cancel;
     std::unique_ptr<BackgroundVersionCheck> thread;
 };

@@ -1,5 +1,7 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
+#include "controller/JobLog.h"
+
 #include "platform/PromptService.h"
 #include "platform/Sleeper.h"
 
@@ -13,10 +15,10 @@ const char* const almostDoneText = "Almost done...";
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation::Job updateJob,
                                                             const juce::String& serial, PromptService& promptsToUse,
                                                             Sleeper* sleeperToUse)
-    : juce::ThreadWithProgressWindow ("Firmware update", true, false, stopTimeoutMs), job (std::move (updateJob)),
+    : JobProgressWindow (TRANS ("Firmware update"), true, false, stopTimeoutMs), job (std::move (updateJob)),
       deviceSerial (serial), prompts (promptsToUse), sleeper (sleeperToUse)
 {
-    showStatus (TRANS ("Preparing..."));
+    showStatus ("Preparing...");
 }
 
 FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation& firmware, const juce::String& serial,
@@ -32,7 +34,10 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation& f
 {
 }
 
-FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow() = default;
+FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
+{
+    stopAndJoin(); // the worker uses the job and the texts, which go with this window
+}
 
 void FirmwareUpdateProgressWindow::launchForDevice (FirmwareOperation& firmware, const juce::String& serial,
                                                     PromptService& prompts)
@@ -47,21 +52,25 @@ void FirmwareUpdateProgressWindow::launchForAdapter (FirmwareOperation& firmware
 
 void FirmwareUpdateProgressWindow::run()
 {
+    JobLog::started (getAlertWindow()->getName());
     showStatus (updatingText);
     showProgress (movingBar);
 
     // The operation sets the busy flag, runs the update and clears the flag once the node had
     // time to restart; the update's own steps show meanwhile.
-    success = job != nullptr && job (*this) && !threadShouldExit();
+    success = job != nullptr && job (*this);
 
     {
         const std::lock_guard<std::mutex> l (textLock);
-        lastStepText = statusText;
+        lastStepText = stepText;
     }
 
     showStatus (almostDoneText);
     showProgress (movingBar);
-    pause (finishingMs);
+
+    if (!threadShouldExit()) // a quit waits for the update, not for this last second
+        pause (finishingMs);
+
     showProgress (1.0);
 }
 
@@ -81,19 +90,38 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
     if (success)
         return {false, TRANS ("Firmware Update"), TRANS ("Firmware update completed.")};
 
-    juce::String message = TRANS ("Firmware update failed.");
+    // The updater's step and reason are kept in English and shown translated.
+    juce::StringArray lines{TRANS ("Firmware update failed.")};
     const auto step = getLastStepText();
 
-    // The updater's step (a reason the update gives) is kept in English and shown translated.
     if (step.isNotEmpty() && step != updatingText)
-        message << "\n" << juce::translate (step);
+        lines.add (TRANS ("Step:") + " " + juce::translate (step));
 
-    return {true, TRANS ("Firmware Update"), message};
+    const auto reason = getFailureReason();
+    lines.add (TRANS ("Reason:") + " " +
+               (reason.isNotEmpty() ? juce::translate (reason) : TRANS ("The update could not be started.")));
+    lines.add ({});
+
+    if (const auto copy = getStoredSettingsCopy(); copy != juce::File())
+    {
+        lines.add (TRANS ("The stored settings of the loudspeaker are kept in this file until an update writes "
+                          "them back:"));
+        lines.add (copy.getFullPathName());
+        lines.add (TRANS ("Run the update again."));
+    }
+    else
+    {
+        lines.add (TRANS ("Check the power and the network connections, then run the update again."));
+    }
+
+    return {true, TRANS ("Firmware Update"), lines.joinIntoString ("\n")};
 }
 
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const auto outcome = describeOutcome (userPressedCancel);
+    const bool cancelled = userPressedCancel && !succeeded();
+    const auto outcome = describeOutcome (cancelled);
+    JobLog::ended (getAlertWindow()->getName(), cancelled ? "cancelled" : success ? "succeeded" : "failed");
     prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
                     outcome.message);
     delete this;
@@ -110,11 +138,26 @@ void FirmwareUpdateProgressWindow::showProgress (double progress)
 
 void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
 {
+    // The update's steps and reasons come in English, as they go to the log.
+    const auto shown = juce::translate (message);
     {
         const std::lock_guard<std::mutex> l (textLock);
-        statusText = message;
+        statusText = shown;
+        stepText = message;
     }
-    setStatusMessage (juce::translate (message));
+    setStatusMessage (shown);
+}
+
+void FirmwareUpdateProgressWindow::showFailure (const juce::String& reason, const juce::File& copy)
+{
+    const auto shown = juce::translate (reason);
+    {
+        const std::lock_guard<std::mutex> l (textLock);
+        statusText = shown;
+        failureReason = reason;
+        storedSettingsCopy = copy;
+    }
+    setStatusMessage (shown);
 }
 
 juce::String FirmwareUpdateProgressWindow::getStatusText() const
@@ -133,4 +176,16 @@ juce::String FirmwareUpdateProgressWindow::getLastStepText() const
 {
     const std::lock_guard<std::mutex> l (textLock);
     return lastStepText;
+}
+
+juce::String FirmwareUpdateProgressWindow::getFailureReason() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return failureReason;
+}
+
+juce::File FirmwareUpdateProgressWindow::getStoredSettingsCopy() const
+{
+    const std::lock_guard<std::mutex> l (textLock);
+    return storedSettingsCopy;
 }

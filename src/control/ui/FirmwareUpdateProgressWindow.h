@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ui/JobProgressWindow.h"
 #include "controller/FirmwareOperation.h"
 #include "firmware/FirmwareProgressSink.h"
 
@@ -17,11 +18,12 @@ class Sleeper;
     a second more and ends with the update's true outcome in a message box; then the window
     deletes itself.
 
-    There is no cancel button; a window dismissed some other way asks the thread to stop, which
-    the update sees at its next safe point (shouldStop) and ends as a failure. JUCE waits up to
-    stopTimeoutMs for the thread. Create it with new and call launchThread(), or use the launch
-    functions. */
-class FirmwareUpdateProgressWindow final : public juce::ThreadWithProgressWindow, public FirmwareProgressSink
+    There is no cancel button. A stop asked for (a quit) is seen by the update only before it
+    sends its first request (shouldStop): once the node's flash is being written the update runs to
+    its end, since a node left halfway has no working firmware; the quit waits for it (the window
+    protects its device while the thread runs). Create it with new and call launchThread(), or use
+    the launch functions. */
+class FirmwareUpdateProgressWindow final : public JobProgressWindow, public FirmwareProgressSink
 {
 public:
     static constexpr int stopTimeoutMs = 10000;
@@ -43,20 +45,31 @@ public:
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    bool protectsDevice() const override { return isThreadRunning(); }
 
     void showProgress (double progress) override;
     void showStatus (const juce::String& message) override;
+    void showFailure (const juce::String& reason, const juce::File& storedSettingsCopy) override;
     bool shouldStop() const override { return threadShouldExit(); }
 
-    /** What the window shows now, and what the update said last before the window took over. */
+    /** What the window shows now (translated); the step the update showed last before the window
+        took over and why it failed (empty while it did not say), both in English as the update
+        said them; the file that keeps the device's stored settings after a failed first-generation
+        update (none otherwise). */
     juce::String getStatusText() const;
     double getProgressValue() const;
     juce::String getLastStepText() const;
+    juce::String getFailureReason() const;
+    juce::File getStoredSettingsCopy() const;
 
     bool isAdapterForm() const { return deviceSerial.isEmpty(); }
     bool succeeded() const { return success.load(); }
 
-    /** The report of threadComplete: its title and message and whether it warns. */
+    /** The report of threadComplete: its title and message and whether it warns. An update that
+        succeeded although a stop was asked for (it had begun to flash) is reported completed. A
+        failure says the step the update was at, the reason, and what the user can do: run the
+        update again, after a first-generation update with the file that keeps the device's stored
+        settings. */
     struct Outcome
     {
         bool warning = false;
@@ -77,7 +90,8 @@ private:
     std::atomic<bool> success{false};
 
     mutable std::mutex textLock;
-    juce::String statusText, lastStepText;
+    juce::String statusText, stepText, lastStepText, failureReason;
+    juce::File storedSettingsCopy;
     double progressValue = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwareUpdateProgressWindow)

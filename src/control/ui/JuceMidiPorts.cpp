@@ -1,5 +1,7 @@
 #include "control/ui/JuceMidiPorts.h"
 
+#include "app/ui/BoxLog.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -122,5 +124,14 @@ std::unique_ptr<MidiOutputPort> JuceMidiPorts::openOutput (const juce::String& i
 
 void showMidiWarningBox (const juce::String& title, const juce::String& message)
 {
-    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    const auto button = TRANS ("OK");
+    juce::AlertWindow::showAsync (
+        juce::MessageBoxOptions()
+            .withIconType (juce::MessageBoxIconType::WarningIcon)
+            .withTitle (title)
+            .withMessage (message)
+            .withButton (button),
+        [title, button] (int)
+        { juce::MessageManager::callAsync ([title, button] { BoxLog::closed (title, button); }); });
+    BoxLog::shown (title);
 }

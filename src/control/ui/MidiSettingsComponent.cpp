@@ -10,7 +10,7 @@ constexpr float labelFontHeight = 15.0f;
 constexpr float logFontHeight = 12.0f;
 constexpr int toggleWidth = 152, toggleHeight = 24;
 constexpr int numberBoxWidth = 100, numberBoxHeight = 20;
-constexpr int typeListWidth = 104, typeListHeight = 20;
+constexpr int typeListWidth = 120, typeListHeight = 20; // its items' translations are long
 constexpr int valueLabelWidth = 124, valueLabelHeight = 16;
 constexpr int numberTextWidth = 40, numberTextHeight = 20;
 constexpr int buttonWidth = 150, buttonHeight = 32, buttonBottomGap = 41;

@@ -6,6 +6,7 @@
 #include "controller/MainController.h"
 
 #include "OrvVersion.h"
+#include "app/ui/BoxLog.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
 #include "cloud/CloudUtils.h"
@@ -137,7 +138,8 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
         juce::Timer::callAfterDelay (options.focusDelayMs,
                                      [self]
                                      {
-                                         if (self != nullptr && self->isShowing())
+                                         // Not away from a field of the view the user is typing in.
+                                         if (self != nullptr && self->isShowing() && !self->hasKeyboardFocus (true))
                                              self->grabKeyboardFocus();
                                      });
 }
@@ -205,6 +207,8 @@ void MonitorControllerComponent::setUpChildren()
 
     for (auto* label : {&setupNameLabel, &splLabel, &statusLabel, &levelLabel, &maxLevelLabel})
         addAndMakeVisible (label);
+
+    splLabel.setBorderSize (juce::BorderSize<int> (1, 0, 1, 0)); // "120 dB SPL" in the large font takes the width
 
     maxLevelLabel.setBounds (maxLevelLabelX, maxLevelLabelY, maxLevelLabelWidth, maxLevelLabelHeight);
 
@@ -322,7 +326,8 @@ void MonitorControllerComponent::openAdapterPanel()
     { FirmwareUpdateProgressWindow::launchForAdapter (c.getFirmware(), p); };
     auto panel = std::make_unique<AdapterInfoComponent> (std::move (latest), prompts, std::move (actions), this);
     const auto target = splLabel.getScreenBounds().translated (-(splLabel.getWidth() + calloutGap), 0);
-    juce::CallOutBox::launchAsynchronously (std::move (panel), target, nullptr);
+    auto& box = Utils::LaunchCallOutBox (std::move (panel), target, *this);
+    BoxLog::watch (box, "Adapter panel");
 }
 
 void MonitorControllerComponent::lookAndFeelChanged()
@@ -542,6 +547,7 @@ void MonitorControllerComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     const auto word = MainViewState::clickModeWords()[index];
+    juce::Logger::writeToLog ("Click mode: " + word);
 
     if (hexLayout != nullptr)
         hexLayout->setClickMode (word);
@@ -684,11 +690,16 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
 
 void MonitorControllerComponent::showUpdateNotice()
 {
-    auto check = options.checkForNewVersion;
+    BackgroundVersionCheck::Job check = [given = options.checkForNewVersion] (const std::atomic<bool>&)
+    { return given(); };
 
-    if (check == nullptr)
-        check = [&http = controller.getHttpClient(), root = controller.getRoomCalibrationRoot()]
-        { return Utils::CheckForNewVersion (http, root, orv::versionString); };
+    if (options.checkForNewVersion == nullptr)
+        check = [&http = controller.getHttpClient(),
+                 root = controller.getRoomCalibrationRoot()] (const std::atomic<bool>& cancel)
+        {
+            return Utils::CheckForNewVersion (http, root, orv::versionString, Utils::newVersionTimeoutMs,
+                                              HttpOptions::cancelledBy (&cancel));
+        };
 
     // The request may take its whole time-out: never on the message thread. The answer reaches
     // the prompt only while this view (and its check) still exists.

@@ -173,6 +173,9 @@ public:
     const juce::Value& getLevelValue() const { return levelValue; }
     SnapshotPublisher& getSnapshots() { return snapshots; }
 
+    /** Opens the adapter panel in a call-out box beside the adapter picture, inside the main window. */
+    void openAdapterPanel();
+
 private:
     /** The active group's values the level controls read. */
     struct GroupLevels
@@ -217,7 +220,6 @@ private:
     void setUpChildren();
     void setUpClickModeBox();
     void selectStoredClickMode();
-    void openAdapterPanel();
     void recolourPictures();
     int groupButtonIndex (juce::Button* button) const;
     juce::PropertiesFile* viewSettings() const;

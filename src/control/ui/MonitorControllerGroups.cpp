@@ -33,7 +33,7 @@ void MonitorControllerComponent::updateGroupButtons()
 
         // The names too: a setup read after the view was made brings its own groups.
         auto& button = *groupButtons[index];
-        button.setButtonText (isShown ? now->groups[index].name : "Group preset " + juce::String (i + 1));
+        button.setButtonText (isShown ? now->groups[index].name : TRANS ("Group preset ") + juce::String (i + 1));
         button.setEnabled (isShown);
         // One button per radio group can be lit: the button of the active group's number.
         button.setToggleState (isShown && i + 1 == now->activeGroupNumber, juce::dontSendNotification);

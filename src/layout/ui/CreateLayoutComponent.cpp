@@ -182,7 +182,12 @@ void CreateLayoutComponent::showLists (const ControllerSnapshot& snapshot)
 
     showFirstDevice (unplacedCell, unplacedDevices);
     showFirstDevice (notUsedCell, notUsedDevices);
-    unplacedCount.setText (juce::String (static_cast<int> (unplacedDevices.size())), juce::dontSendNotification);
+    const auto unplacedText = juce::String (static_cast<int> (unplacedDevices.size()));
+
+    if (unplacedText != unplacedCount.getText())
+        juce::Logger::writeToLog ("Devices in the UnPlaced cell: " + unplacedText);
+
+    unplacedCount.setText (unplacedText, juce::dontSendNotification);
     notUsedCount.setText (juce::String (static_cast<int> (notUsedDevices.size())), juce::dontSendNotification);
 }
 
@@ -212,6 +217,7 @@ void CreateLayoutComponent::comboBoxChanged (juce::ComboBox* box)
     if (const auto item = LayoutTemplates::match (layoutStyleBox.getText()))
     {
         // The layout name first: the grid names its cells after it.
+        juce::Logger::writeToLog ("Layout template: " + juce::String (item->text));
         controller.getLayout().chooseLayout (item->text, item->rings);
         auto newGrid = std::make_unique<CustomHexLayoutComponent> (item->rings, true, item->text);
         removeChildComponent (grid.get());

@@ -523,23 +523,18 @@ void EditGroupComponent::resized()
 
     stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
 
-    const std::pair<juce::Component*, int> column[] = {{&nameLabel, 32},
-                                                       {&nameEditor, 56},
-                                                       {&delayLabel, 104},
-                                                       {&delaySlider, 128},
-                                                       {&bassManagementLabel, 176},
-                                                       {&bassManagementBox, 200},
-                                                       {&individualLabel, 224},
-                                                       {&crossoverBox, 231},
-                                                       {&inputLabel, 272},
-                                                       {&inputBox, 296},
-                                                       {&sensitivityLabel, 344},
-                                                       {&sensitivitySlider, 368},
-                                                       {&phaseLinearityLabel, 416},
-                                                       {&phaseLinearityBox, 440}};
+    const std::pair<juce::Component*, int> column[] = {
+        {&nameLabel, 32},         {&nameEditor, 56},           {&delayLabel, 104},
+        {&delaySlider, 128},      {&bassManagementLabel, 176}, {&bassManagementBox, 200},
+        {&individualLabel, 224},  {&crossoverBox, 231},        {&inputLabel, 272},
+        {&inputBox, 296},         {&sensitivityLabel, 344},    {&sensitivitySlider, 368},
+        {&phaseLinearityBox, 440}};
 
     for (const auto& [component, y] : column)
         component->setBounds (0, y, left, row);
+
+    // Its name is long: two lines over its box.
+    phaseLinearityLabel.setBounds (0, 400, left, 40);
 
     const auto area =
         getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);

@@ -89,8 +89,8 @@ public:
     virtual void muteCellDevice (const juce::String& serial, bool exclusive) { juce::ignoreUnused (serial, exclusive); }
 
     /** Every device of the active group "normal" again (the setup's clearSoloMute): a press on an
-        empty cell does this on every page. */
-    virtual void clearCellStates() {}
+        empty cell does this on every page, so every page says how (no default). */
+    virtual void clearCellStates() = 0;
 
     //==============================================================================
     /** The nearest page around the component (the component itself included), or nullptr. */

@@ -3,12 +3,15 @@
 #include "controller/ControllerSnapshot.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
+#include "devices/SpeakerGroup.h"
 #include "layout/GroupPresetSummary.h"
 
 namespace
 {
 constexpr int initialWidth = 600, initialHeight = 400;
 constexpr float labelFontHeight = 15.0f;
+/** The heading's and the summary's top: laid out from the top, whatever the dialog's height. */
+constexpr int headingTop = 58, summaryTop = 90;
 
 // clang-format off
 juce::String viewingText() { return TRANS ("Summary of the group preset:"); }
@@ -122,16 +125,19 @@ void GroupPresetInfoComponent::buttonClicked (juce::Button* button)
 
 void GroupPresetInfoComponent::startEditing()
 {
+    // The description editor takes the summary's place while it is edited.
+    summaryEditor.setVisible (false);
     descriptionEditor.setVisible (true);
     descriptionEditor.toFront (false);
-    descriptionEditor.setText (controller.getGroupSettings().read().description, true);
+    descriptionEditor.setText (SpeakerGroup::editableDescription (controller.getGroupSettings().read().description),
+                               true);
     editButton.setButtonText (TRANS ("Save"));
     summaryLabel.setText (editingText(), juce::dontSendNotification);
 }
 
 void GroupPresetInfoComponent::saveDescription()
 {
-    controller.getGroupSettings().setDescription (descriptionEditor.getText());
+    controller.getGroupSettings().setDescription (SpeakerGroup::storedDescription (descriptionEditor.getText()));
     leaveEditing();
 
     // A setup never saved keeps the description in memory until its first save.
@@ -146,6 +152,7 @@ void GroupPresetInfoComponent::leaveEditing()
     buildSummaryText();
     editButton.setButtonText (TRANS ("Edit"));
     descriptionEditor.setVisible (false);
+    summaryEditor.setVisible (true);
     summaryLabel.setText (viewingText(), juce::dontSendNotification);
 }
 
@@ -177,11 +184,12 @@ void GroupPresetInfoComponent::mouseUp (const juce::MouseEvent& event)
 void GroupPresetInfoComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    summaryLabel.setBounds (5, h - 642, 611, 26);
-    editButton.setBounds (w - 165, h - 639, 150, 24);
-    summaryEditor.setBounds (5, h - 610, w - 16, 440);
-    descriptionEditor.setBounds (5, h - 610, w - 22, 440);
-    reportLabel.setBounds (w - 627, h - 98, 588, 40);
+    // From the top: the heading and Edit, the summary under them; the buttons along the bottom edge.
+    summaryLabel.setBounds (5, headingTop, w - 165 - 5 - 5, 26);
+    editButton.setBounds (w - 165, headingTop + 3, 150, 24);
+    summaryEditor.setBounds (5, summaryTop, w - 16, 440);
+    descriptionEditor.setBounds (5, summaryTop, w - 22, 440);
+    reportLabel.setBounds (0, h - 98, w - 39, 40); // right-aligned, ending left of its toggle
     reportToggle.setBounds (w - 35, h - 90, 24, 24);
     cancelButton.setBounds (0, h - 42, 150, 32);
     closeButton.setBounds (w - 150, h - 42, 150, 32);

@@ -1,10 +1,13 @@
 #include "layout/ui/HexTestComponent.h"
 
+#include "app/ui/BoxLog.h"
 #include "app/ui/KorvanLookAndFeel.h"
+#include "app/ui/Utils.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/CellClickMode.h"
 #include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
+#include "layout/DeviceWindowTitles.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/GridColours.h"
 
@@ -53,10 +56,16 @@ HexTestComponent::HexTestComponent (int ringOfCell, int indexOfCell, bool isBord
     setSize (initialSize, initialSize);
     label.setFont (juce::Font (labelFontHeight, juce::Font::plain));
     label.setJustificationType (juce::Justification::centred);
+    label.setBorderSize (juce::BorderSize<int> (0)); // the cell is small: its caption takes the whole width it has
     // The caption is part of the cell: a click on it is a click on the cell.
     label.setInterceptsMouseClicks (false, false);
     addChildComponent (label);
     textColour = GridColours::find (*this, KorvanLookAndFeel::foregroundColourId);
+
+    // A cell of the grid's border ring is a decoration drawn in part: its edges show at the grid's
+    // rim, the rest of it lies beyond (the rendered-bounds check of the screenshot run allows it).
+    if (border)
+        getProperties().set ("mayReachOutsideParent", true);
 }
 
 HexTestComponent::~HexTestComponent() = default;
@@ -193,7 +202,9 @@ void HexTestComponent::resized()
     {
         const auto split = HexGridGeometry::splitPictureArea (shape.pictureArea, labelUnderPicture);
         picture->setBounds (toRectangle (split.picture));
-        label.setBounds (toRectangle (split.label));
+        // The caption is centred under the picture across the cell's width: the hexagon is wider
+        // there than the picture's column.
+        label.setBounds (toRectangle (split.label).withX (0).withWidth (w));
     }
 
     if (border)
@@ -592,5 +603,7 @@ void HexTestComponent::launchCallOutBox (std::unique_ptr<juce::Component> conten
     if (content == nullptr)
         return;
 
-    juce::CallOutBox::launchAsynchronously (std::move (content), getScreenBounds(), nullptr);
+    auto& box = Utils::LaunchCallOutBox (std::move (content), getScreenBounds(), *this);
+    const auto title = "Device panel " + (device.has_value() ? DeviceWindowTitles::identity (*device) : getName());
+    BoxLog::watch (box, title);
 }

@@ -65,6 +65,7 @@ void DQ901SettingsComponent::build()
     };
 
     nameEditor.setBounds (margin, margin, width - 2 * margin, 24);
+    nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
     nameEditor.setTooltip (TRANS ("Name of the AES/EBU Q901 device."));
     addAndMakeVisible (nameEditor);
     line (lines[0], 36);
@@ -84,7 +85,7 @@ void DQ901SettingsComponent::build()
         auto& b = channelButtons[i];
         const int pair = i / 2, row = pair % fourPairs;
         const int x = (pair < fourPairs ? 13 : 204) + (i % 2 == 0 ? 0 : 48);
-        b.setButtonText (TRANS (channelText (i)));
+        b.setButtonText (channelText (i)); // a channel name, the same in every language
         b.setTooltip (TRANS ("Select channel to be summed to the Subwoofer Link output."));
         b.setBounds (x, 112 + row * 24, toggleWidth, toggleHeight);
         addAndMakeVisible (b);

@@ -11,7 +11,9 @@ namespace
 constexpr int margin = 5;
 constexpr int rowHeight = 18;
 constexpr int separatorHeight = 2, separatorWidth = 240;
-constexpr int captionWidth = 125, valueWidth = 115;
+constexpr int captionWidth = 145, valueWidth = 95; // the captions are the longer texts
+constexpr int soloMuteWidth = 32, soloMuteHeight = 24, soloMuteGap = 4;
+constexpr int updateButtonWidth = 110, updateButtonHeight = 24;
 constexpr float titleFont = 15.0f, textFont = 12.0f;
 constexpr int firmwareUpToDate = 0, firmwareUpdateAvailable = 1;
 } // namespace
@@ -104,8 +106,8 @@ void DeviceControlComponent::build()
     separator();
 
     addLabel (TRANS ("Solo / Mute:"), {margin, y + 3, captionWidth, rowHeight}, true);
-    soloButton.setBounds (width - margin - 2 * 24 - 4, y, 24, 24);
-    muteButton.setBounds (width - margin - 24, y, 24, 24);
+    soloButton.setBounds (width - margin - 2 * soloMuteWidth - soloMuteGap, y, soloMuteWidth, soloMuteHeight);
+    muteButton.setBounds (width - margin - soloMuteWidth, y, soloMuteWidth, soloMuteHeight);
 
     for (auto* b : {&soloButton, &muteButton})
     {
@@ -127,7 +129,8 @@ void DeviceControlComponent::build()
     addLabel (TRANS ("I/O Level (dBFS):"), {margin, y, captionWidth, rowHeight}, true);
     inputLevel =
         &addLabel (TRANS ("-20"), {width - margin - 95, y, 40, rowHeight}, false, juce::Justification::centredRight);
-    addLabel ("/", {width - margin - 57, y, 14, rowHeight}, false, juce::Justification::centred);
+    addLabel ("/", {width - margin - 57, y, 14, rowHeight}, false, juce::Justification::centred)
+        .setBorderSize (juce::BorderSize<int> (1, 0, 1, 0)); // one character: the label's width is its own
     outputLevel =
         &addLabel (TRANS ("-10"), {width - margin - 45, y, 45, rowHeight}, false, juce::Justification::centredRight);
     y += rowHeight;
@@ -151,12 +154,13 @@ void DeviceControlComponent::build()
     y += 56;
     separator();
 
-    addLabel (TRANS ("Firmware Version:"), {margin, y, captionWidth, rowHeight}, true);
+    addLabel (TRANS ("Firmware Version:"), {margin, y, width - 2 * margin, rowHeight}, true); // a line of its own
     y += rowHeight;
     firmwareValue =
         &addLabel ({}, {margin, y, width - 2 * margin, rowHeight}, false, juce::Justification::centredRight);
 
-    updateButton.setBounds (width - margin - 80, height - margin - 24, 80, 24);
+    updateButton.setBounds (width - margin - updateButtonWidth, height - margin - updateButtonHeight, updateButtonWidth,
+                            updateButtonHeight);
     updateButton.addListener (this);
     addAndMakeVisible (updateButton);
 }

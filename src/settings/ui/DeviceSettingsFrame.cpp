@@ -67,6 +67,7 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
     };
 
     nameEditor.setBounds (margin, margin, width - 2 * margin, 24);
+    nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
     nameEditor.setTooltip (TRANS ("Name of the monitor."));
     addAndMakeVisible (nameEditor);
     line (topLine, {margin, 36, width - 2 * margin, lineThickness});
@@ -104,16 +105,16 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
     toggle (digitalBButton, "B", {rightColumn + 65, 124, 60, rowHeight});
     line (bottomLine, {margin, 152, width - 2 * margin, lineThickness});
 
-    label (bassManagementLabel, "Bass Management", {margin, 156, columnWidth, 18});
-    label (crossoverLabel, "Crossover", {margin, 172, columnWidth, 18});
+    label (bassManagementLabel, "Bass Management", {margin, 155, columnWidth, 16});
+    label (crossoverLabel, "Crossover", {margin, 170, columnWidth, 16});
 
     for (int i = 0; i < Rules::crossoverItems; ++i)
         crossoverBox.addItem (TRANS (Rules::crossoverItemTexts()[i]), i + 1);
 
     crossoverBox.setTooltip (TRANS ("Selected the bass management crossover frequency. Control disabled if the "
                                     "setting is global and enabled if individual."));
-    crossoverBox.setBounds (margin, 192, columnWidth, 24);
-    label (globalNote, "<- Set Globally", {margin + columnWidth + 5, 192, 120, 24});
+    crossoverBox.setBounds (margin, 187, columnWidth, 24);
+    label (globalNote, "<- Set Globally", {margin, 212, columnWidth, 17}); // under the box it explains
 
     for (auto* box : {&groupStatusBox, &crossoverBox})
     {

@@ -190,8 +190,20 @@ void StoreSettingsComponent::buildLayout()
 {
     layout = std::make_unique<CustomHexLayoutComponent> (snapshot.hasSetup ? snapshot.gridSize : 1, false);
     addAndMakeVisible (*layout);
+    showDevices();
+}
+
+void StoreSettingsComponent::showDevices()
+{
     layout->setDevices (snapshot.devices, true);
     layout->refreshCells();
+}
+
+void StoreSettingsComponent::clearCellStates()
+{
+    services.controller->clearSoloMute();
+    snapshot = services.controller->makeSnapshot();
+    showDevices();
 }
 
 void StoreSettingsComponent::loadFromSetup()
@@ -275,7 +287,7 @@ void StoreSettingsComponent::storeSettings()
 
     const bool started = devices.startStoreSettings (
         progress.get(),
-        [page, s, progress] (bool stored)
+        [page, s, progress] (SystemSetup::StoreResult stored)
         {
             // The count runs whatever the store gave.
             const bool counting = s.controller->getDevices().startCountStoredSwitchOff (
@@ -289,13 +301,21 @@ void StoreSettingsComponent::storeSettings()
     {
         log ("Storing settings: another device sequence is under way; nothing was stored");
         setRunning (nullptr);
+        prompts.inform (PromptService::Icon::warning, TRANS ("Store Acoustic Settings"),
+                        TRANS ("Nothing was stored: another operation on the loudspeakers is still running. Please "
+                               "try again when it has ended."));
     }
 }
 
-void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored, std::optional<int> switchesOff)
+void StoreSettingsComponent::finishStore (SafePage page, Services s, const SystemSetup::StoreResult& stored,
+                                          std::optional<int> switchesOff)
 {
-    const auto outcome = Rules::outcomeOf (stored, switchesOff);
+    const auto outcome = Rules::outcomeOf (stored.stored, switchesOff);
     log (Rules::resultLogLine (outcome));
+
+    if (!stored.notStored.isEmpty())
+        log (Rules::notStoredLogLine (stored.notStored));
+
     log (Rules::endLogLine);
     auto& prompts = *s.prompts;
 
@@ -304,10 +324,17 @@ void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored
         // The store left the network at -130 dB: the requested level (with mute and dim as they
         // are) comes back; the page stays with its values.
         s.controller->applyVolume (s.controller->getVolume());
-        prompts.inform (PromptService::Icon::warning, "Operation Failed",
-                        TRANS ("Failed to store acoustic settings of the current group!! All TYR monitors and "
-                               "subwoofers not found from the ORV network, please check the power and network "
-                               "connections."));
+        auto message = TRANS ("Failed to store acoustic settings of the current group!! All TYR monitors and "
+                              "subwoofers not found from the ORV network, please check the power and network "
+                              "connections.");
+
+        // The devices left out, so that the user knows which to look at.
+        if (!stored.notStored.isEmpty())
+            message << "\n\n"
+                    << TRANS ("These loudspeakers were not stored:") << "\n"
+                    << stored.notStored.joinIntoString ("\n");
+
+        prompts.inform (PromptService::Icon::warning, TRANS ("Operation Failed"), message);
 
         if (page != nullptr)
             page->setRunning (nullptr);
@@ -320,7 +347,7 @@ void StoreSettingsComponent::finishStore (SafePage page, Services s, bool stored
                         TRANS ("Acoustic settings of the current group have been stored to the TYR monitors and "
                                "subwoofers."));
     else
-        prompts.inform (PromptService::Icon::warning, "Settings Stored",
+        prompts.inform (PromptService::Icon::warning, TRANS ("Settings Stored"),
                         TRANS ("WARNING! Please check the Stored switches of TYR monitors and subwoofers! Acoustic "
                                "settings of the current group have been stored to the TYR monitors and subwoofers."));
 
@@ -355,6 +382,9 @@ void StoreSettingsComponent::factoryReset()
     {
         log ("Factory reset: another device sequence is under way; nothing was reset");
         setRunning (nullptr);
+        services.prompts->inform (PromptService::Icon::warning, TRANS ("Factory Reset"),
+                                  TRANS ("Nothing was reset: another operation on the loudspeakers is still running. "
+                                         "Please try again when it has ended."));
     }
 }
 
@@ -370,7 +400,7 @@ void StoreSettingsComponent::finishReset (SafePage page, Services s, bool reset)
     {
         log (Rules::factoryFailedLogLine);
         s.prompts->inform (
-            PromptService::Icon::warning, "Operation Failed",
+            PromptService::Icon::warning, TRANS ("Operation Failed"),
             TRANS ("Factory reset Failed!! Not all TYR monitors and subwoofers found on the ORV network, "
                    "please check the power and network connections."));
     }

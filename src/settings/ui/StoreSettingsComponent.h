@@ -2,6 +2,7 @@
 
 #include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
+#include "controller/SystemSetup.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "settings/SequenceProgress.h"
@@ -94,9 +95,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    // GridHostPage: the cells caption the Stored switch.
+    // GridHostPage: the cells caption the Stored switch; a press on an empty cell ends every
+    // solo and mute, as on every page.
     bool showsCellCaptions() const override { return true; }
     juce::String getCellCaption (const ControllerSnapshot::Device& device) const override;
+    void clearCellStates() override;
 
     //==============================================================================
     juce::Slider& getStartupLevelSlider() { return startupLevelSlider; }
@@ -117,12 +120,14 @@ private:
 
     void buildControls();
     void buildLayout();
+    void showDevices();
     void setRunning (std::shared_ptr<SequenceProgress> progress);
     void closeWindow();
     void storedSwitchAnswered (const juce::String& serial, StoredSwitchReader::State state);
 
     /** The end of a store, on the message thread (the page may be gone). */
-    static void finishStore (SafePage page, Services services, bool stored, std::optional<int> switchesOff);
+    static void finishStore (SafePage page, Services services, const SystemSetup::StoreResult& stored,
+                             std::optional<int> switchesOff);
     static void finishReset (SafePage page, Services services, bool reset);
 
     Services services;

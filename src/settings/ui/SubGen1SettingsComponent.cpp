@@ -19,7 +19,7 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
     addLabel (channelsHeading, TRANS ("AES/EBU Digital Channels "), {margin, 100, width - 2 * margin, 18});
 
     for (int i = 0; i < 2 * pairs; ++i)
-        addToggle (channelButtons[i], TRANS (channelTexts[i]), {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
+        addToggle (channelButtons[i], channelTexts[i], {margin + (i % 2) * 55, 120 + (i / 2) * 22, 50, 22},
                    TRANS ("Select channel to be reproduced."));
 
     addLabel (lfeChannelLabel, TRANS ("LFE Channel"), {rightColumn, 142, 140, 20});
@@ -33,7 +33,7 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
     addLine (lines[2], {margin, 242, width - 2 * margin, 1});
 
     placeBassManagement (246);
-    addToggle (passThroughButton, TRANS ("Pass Through Mode"), {margin, 332, width - 2 * margin, 24},
+    addToggle (passThroughButton, TRANS ("Pass Through Mode"), {margin, 362, width - 2 * margin, 24},
                TRANS ("Check if audio need to be passed through the outputs without HP filtering at bass management "
                       "crossover frequency. "));
 
@@ -83,6 +83,8 @@ void SubGen1SettingsComponent::refreshFromDevice()
 
     for (size_t i = 0; i < monitors.size(); ++i)
         box.addItem (monitors[i].itemText, static_cast<int> (i) + 1);
+
+    box.resized(); // its font fits the new items
 }
 
 void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* box)

@@ -9,7 +9,7 @@
 class SubGen1SettingsComponent final : public SubwooferSettingsBase
 {
 public:
-    static constexpr int height = 360;
+    static constexpr int height = 390;
     static constexpr int pairs = 4;
 
     SubGen1SettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,

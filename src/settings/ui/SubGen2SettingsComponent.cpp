@@ -72,7 +72,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
                       "reproduction above."));
     addLine (lines[2], {margin, 204, width - 2 * margin, 1});
 
-    addLabel (usedWithLabel, TRANS ("Digital Input Used With"), {margin, 208, 145, 20});
+    addLabel (usedWithLabel, TRANS ("Digital Input Used With"), {margin, 208, 145, 44}); // two lines beside the toggles
     addToggle (q901AButton, TRANS ("Q901A"), {rightColumn, 208, 100, 22},
                TRANS ("Check if the subwoofer is receiving an audio signal from a Korvan Q901A device. Leave unchecked "
                       "if the audio is a normal stereo signal."));
@@ -179,6 +179,8 @@ void SubGen2SettingsComponent::refreshFromDevice()
         if (named < 0 && PartnerChoice::sameId (v.monitors[i].uniqueIdText, v.partner))
             named = static_cast<int> (i);
     }
+
+    box.resized(); // its font fits the new items
 
     if (naming >= 0)
         box.setSelectedItemIndex (naming, juce::sendNotificationAsync);

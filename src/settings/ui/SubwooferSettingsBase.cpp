@@ -22,6 +22,7 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     : target (controller, device.serial), cell (owner)
 {
     nameEditor.setText (TRANS ("Subwoofer Name"), false);
+    nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
     addControl (nameEditor, {margin, margin, width - 2 * margin, 24}, TRANS ("Name of the subwoofer."));
     addLine (topLine, {margin, 36, width - 2 * margin, 1});
 
@@ -134,8 +135,9 @@ void SubwooferSettingsBase::placeBassManagement (int y)
     crossoverLabel.setBounds (margin, y + 20, columnWidth, 18);
     crossoverBox.setBounds (margin, y + 40, columnWidth, 24);
     globalNote.setBounds (margin, y + 66, columnWidth, 18);
-    phaseAlignLabel.setBounds (rightColumn, y + 20, columnWidth, 18);
-    phaseAlignBox.setBounds (rightColumn, y + 40, columnWidth, 24);
+    // The partner's name and serial are long: its box takes a row of its own, the dialog's width.
+    phaseAlignLabel.setBounds (rightColumn, y + 66, columnWidth, 18);
+    phaseAlignBox.setBounds (margin, y + 88, width - 2 * margin, 24);
 }
 
 SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceModel& model, KNetDevice& device,

@@ -7,7 +7,7 @@
 
 namespace
 {
-constexpr int rightColumn = 155, columnWidth = 140;
+constexpr int margin = 5, rightColumn = 155, columnWidth = 140;
 
 bool isCandidateModel (const juce::String& model)
 {
@@ -31,7 +31,8 @@ WooferSettingsComponent::WooferSettingsComponent (MainController& controller, co
     partnerBox.setEditableText (false);
     partnerBox.setTextWhenNothingSelected ({});
     partnerBox.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
-    partnerBox.setBounds (rightColumn, 196, columnWidth, 24);
+    // The partner's name and serial are long: the box takes the row of the hidden crossover too.
+    partnerBox.setBounds (margin, 196, width - 2 * margin, 24);
 
     for (auto* c : std::initializer_list<juce::Component*>{&systemLabel, &alignLabel, &partnerBox})
         addAndMakeVisible (c);
@@ -65,10 +66,12 @@ void WooferSettingsComponent::fillPartners()
         });
 
     partnerBox.clear (juce::dontSendNotification);
-    partnerBox.addItem ("None", noneId);
+    partnerBox.addItem (TRANS ("None"), noneId);
 
     for (size_t i = 0; i < items.size(); ++i)
         partnerBox.addItem (items[i], static_cast<int> (i) + noneId + 1);
+
+    partnerBox.resized(); // its font fits the new items
 
     // The box had no selection: the handler runs once with the shown item and applies it again.
     partnerBox.setSelectedItemIndex (chosen, juce::sendNotificationAsync);

@@ -2,22 +2,13 @@
 #include "app/TranslationText.h"
 #include "app/ui/KorvanLookAndFeel.h"
 #include "app/ui/Utils.h"
-#include "resources/EmbeddedResources.h"
 #include "support/LogCapture.h"
+#include "support/TranslationTables.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 namespace
 {
-juce::String tableText (const char* fileName)
-{
-    size_t size = 0;
-    const auto* data = EmbeddedResources::findFile (fileName, size);
-    return data != nullptr ? juce::String::createStringFromData (data, static_cast<int> (size)) : juce::String();
-}
-
 juce::String defaultFont()
 {
     return juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (juce::Font (14.0f))->getName();
@@ -96,7 +87,7 @@ TEST_F (LanguageTest, TheScriptsFontFollowsTheLanguage)
 
 TEST (TranslationTablesTest, EveryTableReadsCleanlyWithTheEnglishTexts)
 {
-    const auto english = TranslationText::check (tableText ("english.txt"));
+    const auto english = TranslationText::check (TranslationTables::text ("english.txt"));
     ASSERT_GT (english.entries, 20);
     EXPECT_TRUE (english.problems.isEmpty()) << english.problems.joinIntoString ("\n");
 
@@ -105,7 +96,7 @@ TEST (TranslationTablesTest, EveryTableReadsCleanlyWithTheEnglishTexts)
 
     for (const auto& table : LanguageTables::all())
     {
-        const auto text = tableText (table.fileName);
+        const auto text = TranslationTables::text (table.fileName);
         ASSERT_TRUE (text.isNotEmpty()) << table.fileName;
         const auto checked = TranslationText::check (text);
         EXPECT_TRUE (checked.problems.isEmpty()) << table.fileName << ": " << checked.problems.joinIntoString ("\n");
@@ -117,31 +108,29 @@ TEST (TranslationTablesTest, EveryTableReadsCleanlyWithTheEnglishTexts)
     }
 }
 
-TEST (TranslationTablesTest, EveryTranslatedTextInTheSourcesIsInTheEnglishTable)
+TEST (TranslationTablesTest, JuceReadsEveryLineAsTheCheckDoes)
 {
-    const auto english = juce::LocalisedStrings (tableText ("english.txt"), false);
-    const juce::File sources =
-        juce::File (ORV_TEST_DATA_DIR).getParentDirectory().getParentDirectory().getChildFile ("src");
-    ASSERT_TRUE (sources.isDirectory());
-
-    // TRANS ("...") and juce::translate ("...") with a literal text.
-    const std::regex translated (R"re((?:TRANS|translate)\s*\(\s*"((?:[^"\\]|\\.)*)"\s*\))re");
-    int found = 0;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (sources, true, "*.cpp;*.h"))
+    // An unescaped quote inside a text makes JUCE cut the line short or drop it, silently.
+    for (const auto& fileName : TranslationTables::fileNames())
     {
-        const auto text = entry.getFile().loadFileAsString().toStdString();
+        const auto text = TranslationTables::text (fileName.toRawUTF8());
+        const auto checked = TranslationText::check (text);
+        const juce::LocalisedStrings parsed (text, false);
+        EXPECT_EQ (parsed.getMappings().size(), checked.entries) << fileName;
 
-        for (std::sregex_iterator it (text.begin(), text.end(), translated), end; it != end; ++it)
+        juce::StringArray lines;
+        lines.addLines (text);
+
+        for (const auto& line : lines)
         {
-            const auto literal = juce::String ((*it)[1].str()).replace ("\\\"", "\"");
-            ++found;
-            EXPECT_TRUE (english.getMappings().containsKey (literal))
-                << entry.getFile().getFileName() << ": \"" << literal << "\" is not in english.txt";
+            juce::String original, translation;
+
+            if (TranslationText::splitLine (line, original, translation))
+            {
+                EXPECT_EQ (parsed.translate (original), translation) << fileName << ": " << line;
+            }
         }
     }
-
-    EXPECT_GT (found, 10);
 }
 
 TEST (TranslationTextTest, DamagedTablesKeepWhatReadsCleanly)

@@ -3,7 +3,7 @@
 #include "app/ui/Utils.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/ProfilerComponent.h"
-#include "cloud/JuceHttpClient.h"
+#include "cloud/CurlHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/AcousticEditing.h"
 #include "controller/GroupSettingsOperations.h"
@@ -17,6 +17,7 @@
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/WatchedHttpClient.h"
 
 namespace
 {
@@ -101,7 +102,8 @@ public:
             documents.add (document);
             return true;
         };
-        menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
+        if (!manualBesideTheProgram)
+            menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
         if (!closeRealWindows)
             menus.closeExtraWindows = [this] { ++windowClosings; };
         main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
@@ -189,7 +191,8 @@ public:
     juce::StringArray documents;
     int quits = 0;
     int windowClosings = 0;
-    bool closeRealWindows = false; ///< the menus close the extra windows themselves, not the counter
+    bool closeRealWindows = false;       ///< the menus close the extra windows themselves, not the counter
+    bool manualBesideTheProgram = false; ///< the menus look for the manual where the program does
     KNetDevice* firstMonitor = nullptr;
     juce::StringPairArray settingsBeforeChoice; ///< the user settings just before the item is chosen
 };
@@ -756,6 +759,30 @@ TEST_P (MenuActionTest, ChosenOnTheMainView)
     c.check (*this);
 }
 
+// The build makes the manual beside the program (the test program lies beside it), where Help > ORV
+// Manual looks for it and opens it.
+TEST_F (MenuFixture, TheBuiltManualIsFoundAndOpened)
+{
+#if !ORV_MANUAL_BUILT
+    GTEST_SKIP() << "built without the manual's tools (CI has them)";
+#endif
+    const auto manual =
+        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (MainMenuBar::manualFileName);
+    ASSERT_TRUE (manual.existsAsFile()) << manual.getFullPathName();
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (manual.loadFileAsData (bytes));
+    EXPECT_TRUE (bytes.toString().startsWith ("%PDF-"));
+    EXPECT_GT (bytes.getSize(), 200000u) << "the text and the screenshots";
+
+    manualBesideTheProgram = true;
+    makeMain();
+    prompts.reports.clear();
+    choose (MenuItems::helpMenu, MenuItems::Help::manual);
+    EXPECT_EQ (documents, juce::StringArray ("file:" + manual.getFullPathName()));
+    EXPECT_TRUE (prompts.reports.empty()) << "not \"cannot be found!\"";
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryItem, MenuActionTest, ::testing::ValuesIn (actionCases),
                           [] (const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
@@ -889,11 +916,11 @@ TEST_F (MainMenuBarTest, TextsAreTranslatedButNotNamesAndPaths)
     EXPECT_TRUE (texts.contains ("German"));
     EXPECT_TRUE (texts.contains ("MIDI-Einstellungen"));
 
-    // The eleventh group's title stays "Info" in every language; its message is translated.
+    // The eleventh group's box is translated, its title as well as its message.
     for (int i = 1; i < 10; ++i)
         addGroup();
     choose (MenuItems::groupPresetMenu, G::add);
-    EXPECT_EQ (lastReportTitle(), "Info");
+    EXPECT_EQ (lastReportTitle(), "Information");
     EXPECT_EQ (lastReport(), "Es sind keine weiteren Gruppen-Presets erlaubt.");
 }
 
@@ -965,7 +992,7 @@ protected:
         startController (
             [this] (MainController::Services& s)
             {
-                s.http = &realHttp;
+                s.http = &watchedHttp;
                 s.productionHostRoot = server.getHostRoot();
                 s.cloudTimeouts = CloudTimeouts{300, 300};
             });
@@ -979,7 +1006,8 @@ protected:
     }
 
     sim::CloudServer server;
-    JuceHttpClient realHttp;
+    CurlHttpClient realHttp;
+    WatchedHttpClient watchedHttp{realHttp};
 };
 
 TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
@@ -994,7 +1022,9 @@ TEST_F (LoggedInMenuTest, TheUserMenuNamesTheUserAndLogsOut)
 
     EXPECT_EQ (texts, juce::StringArray ({"Ann Example", "Logout", "Services", "Get Support"}));
 
+    const auto requestsBefore = watchedHttp.onMessageThread();
     choose (MenuItems::userMenu, MenuItems::User::logout);
+    EXPECT_EQ (watchedHttp.onMessageThread(), requestsBefore) << "the window never waits for the cloud";
     EXPECT_EQ (settings->getValue ("LoginID", "absent"), "");
     EXPECT_FALSE (controller->isLoggedIn());
     EXPECT_EQ (lastReportTitle(), "Logged out");

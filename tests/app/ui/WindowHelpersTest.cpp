@@ -1,4 +1,5 @@
 #include "app/ui/ClosingWindowContent.h"
+#include "app/ui/JucePromptService.h"
 #include "app/ui/UniqueWindowContent.h"
 #include "app/ui/Utils.h"
 
@@ -137,11 +138,52 @@ TEST_F (WindowHelpersTest, WindowsAndDialogsArePlacedOnTheMainWindowWhenNoneIsAc
     EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (220, 170, 800, 600));
     Utils::DeleteAllWindows(); // the new window may have become the active one
 
+    // A dialog keeps its own size, centred on the window; it is not stretched over it.
     auto* dialog = Utils::ShowDialog (std::make_unique<CountedContent>(), "About", 484, 438);
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getBounds(), main.getBounds()); // the dialog covers the window, whatever its own size
+    EXPECT_EQ (dialog->getContentComponent()->getBounds().getWidth(), 484);
+    EXPECT_EQ (dialog->getContentComponent()->getBounds().getHeight(), 438);
+    EXPECT_EQ (dialog->getBounds().getCentre(), main.getBounds().getCentre());
 
     dialog->exitModalState (0); // deletes itself and its content
+    runMessageLoopBriefly();
+}
+
+/** The program's windows on the desktop other than the given ones. */
+template <typename Kind> Kind* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = dynamic_cast<Kind*> (desktop.getComponent (i)); c != nullptr && c->isVisible())
+            return c;
+
+    return nullptr;
+}
+
+TEST_F (WindowHelpersTest, BoxesOpenCentredOnTheMainWindowAndCallOutBoxesStayInsideIt)
+{
+    juce::DocumentWindow main ("main", juce::Colours::black, juce::DocumentWindow::allButtons, true);
+    main.setBounds (40, 30, 500, 400);
+    Utils::SetMainWindow (&main);
+
+    if (juce::TopLevelWindow::getActiveTopLevelWindow() != nullptr)
+        GTEST_SKIP() << "a window is active on this display";
+
+    JucePromptService prompts;
+    prompts.inform (PromptService::Icon::info, "SyncTune completed", "The pairs are aligned.");
+    auto* box = findOnDesktop<juce::AlertWindow>();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getBounds().getCentre(), main.getBounds().getCentre()) << "not hanging past the window";
+    box->exitModalState (0);
+    delete box;
+
+    // A panel that points at the bottom of the window lies inside it, not below its bottom edge.
+    auto panel = std::make_unique<juce::Component>();
+    panel->setSize (250, 300);
+    auto& callOut = Utils::LaunchCallOutBox (std::move (panel), {60, 390, 40, 30}, main);
+    EXPECT_TRUE (main.getScreenBounds().contains (callOut.getBounds())) << callOut.getBounds().toString();
+    callOut.dismiss();
     runMessageLoopBriefly();
 }
 
@@ -157,7 +199,7 @@ TEST_F (WindowHelpersTest, WithoutAnyWindowTheMainDisplayIsUsed)
 
     auto* dialog = Utils::ShowDialog (std::make_unique<CountedContent>(), "About", 484, 438);
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getBounds(), area.withSizeKeepingCentre (484, 438));
+    EXPECT_EQ (dialog->getBounds().getCentre(), area.getCentre());
     dialog->exitModalState (0);
     runMessageLoopBriefly();
 

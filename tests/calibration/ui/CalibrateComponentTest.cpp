@@ -463,6 +463,27 @@ TEST_F (CalibratePageTest, ACellOpensTheAcousticEditorOfItsDevice)
         << windows.opened[0];
 }
 
+TEST_F (CalibratePageTest, AMonitorPairedWithAWooferExtensionOpensItsOwnEditor)
+{
+    start();
+    auto& monitor = placeInGroup ("Q207B", 0x20C062, 1, 0);
+    auto& woofer = placeInGroup ("R601A", 0x20C063, 1, 1);
+    monitor.getModel()->setPhaseCalibratedWith (woofer.getDisplayModelName());
+    woofer.getModel()->setPhaseCalibratedWith (monitor.getDisplayModelName());
+    auto& p = makePage();
+
+    for (auto* device : {&monitor, &woofer})
+    {
+        windows.opened.clear();
+        auto* cell = p.getGrid()->getCell (device->getRing(), device->getIndex());
+        ASSERT_NE (cell, nullptr);
+        p.openAcousticEditor (*cell);
+        ASSERT_EQ (windows.opened.size(), 1u);
+        EXPECT_TRUE (windows.opened[0].startsWith ("editor " + device->getDisplayModelName() + " "))
+            << windows.opened[0];
+    }
+}
+
 //==============================================================================
 // Skip / Confirm, Previous, Cancel
 

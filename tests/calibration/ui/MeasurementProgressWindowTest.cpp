@@ -8,6 +8,8 @@
 #include "support/ImmediateJobProgress.h"
 #include "support/ScriptedPrompts.h"
 
+#include <optional>
+
 namespace
 {
 using Capture = sim::SimMicrophone::ScriptedCapture;
@@ -283,4 +285,79 @@ TEST_F (MeasurementWindowTest, TheWindowRunsTheMeasurementAndShowsItsOutcome)
     ASSERT_NE (lastReport(), nullptr);
     EXPECT_EQ (lastReport()->message, "There is no monitor/subwoofer in the system to be measured!");
     EXPECT_EQ (logs.count ("Measurement nothing to measure: 0/0 loudspeakers"), 1);
+}
+
+// "Save" applies the results on the controller thread, which takes seconds on the bus: until the
+// end reports back the page's buttons wait (a Skip meanwhile would show the next page, or save the
+// setup, before the results and their files are in); then Skip becomes Confirm.
+TEST_F (MeasurementWindowTest, ThePageWaitsForTheResultsToBeApplied)
+{
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Studio.tyr").getFullPathName(), false));
+    std::optional<RoomOptimisationLaunch> launched;
+    juce::StringArray shownPages;
+    CalibrateComponent::Options options;
+    options.showPage = [&shownPages] (const juce::String& id) { shownPages.add (id); };
+    options.recallActiveGroup = [] {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    options.launchOptimisation = [&launched] (RoomOptimisationLaunch launch)
+    {
+        launched = std::move (launch);
+        return true;
+    };
+    page = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+
+    complete ({3, 3, false, false}, 0, 0);
+    ASSERT_TRUE (launched.has_value());
+    auto& p = *page;
+    const auto buttons = {&p.getStartButton(), &p.getPreviousButton(), &p.getCancelButton(), &p.getSkipButton()};
+
+    for (auto* b : buttons)
+        EXPECT_FALSE (b->isEnabled()) << b->getButtonText() << " while the optimisation runs";
+
+    prompts.answer (true); // "Save acoustic settings to the Group preset?"
+    RoomOptimisationCompletion::complete (*controller, prompts, RoomOptimiser::local,
+                                          {RoomOptimisationOutcome::Kind::succeeded, {}}, launched->done);
+
+    EXPECT_TRUE (p.isWaitingForResults()) << "the results are still on their way";
+    p.getSkipButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (shownPages.isEmpty()) << "Skip did nothing";
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip RoomFit");
+
+    EXPECT_EQ (logs.count ("RoomFit: the results are in"), 0);
+    runQueuedControllerCommands (*controller); // the controller step applies them and reports
+    EXPECT_FALSE (p.isWaitingForResults());
+    EXPECT_EQ (logs.count ("RoomFit: the results are in"), 1) << "what the window runs wait for";
+
+    for (auto* b : buttons)
+        EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
+
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm RoomFit");
+}
+
+// Every other end of the optimisation (a cancel, a failure, results not saved) gives the page its
+// buttons back at once.
+TEST_F (MeasurementWindowTest, ThePageGetsItsButtonsBackAfterEveryOtherEnd)
+{
+    std::optional<RoomOptimisationLaunch> launched;
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    options.launchOptimisation = [&launched] (RoomOptimisationLaunch launch)
+    {
+        launched = std::move (launch);
+        return true;
+    };
+    page = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+
+    for (const auto kind : {RoomOptimisationOutcome::Kind::cancelled, RoomOptimisationOutcome::Kind::failed})
+    {
+        complete ({3, 3, false, false}, 0, 0);
+        ASSERT_TRUE (page->isWaitingForResults());
+        RoomOptimisationCompletion::complete (*controller, prompts, RoomOptimiser::local, {kind, "no result"},
+                                              launched->done);
+        EXPECT_FALSE (page->isWaitingForResults());
+        EXPECT_TRUE (page->getSkipButton().isEnabled());
+        EXPECT_EQ (page->getSkipButton().getButtonText(), "Skip RoomFit");
+    }
 }

@@ -197,7 +197,7 @@ TEST_F (ProfilerTest, Layout)
     open();
     dialog->setSize (800, 600);
     EXPECT_EQ (dialog->getGraph().getBounds(), juce::Rectangle<int> (0, 0, 800, 300));
-    EXPECT_EQ (dialog->getPresetCombo().getBounds(), juce::Rectangle<int> (645, 371, 150, 24));
+    EXPECT_EQ (dialog->getPresetCombo().getBounds(), juce::Rectangle<int> (575, 371, 220, 24));
     EXPECT_EQ (dialog->getFilterColumn().getWidth(), 700);
     EXPECT_EQ (dialog->getFilterColumn().getHeight(), 24 + 2 * 35);
 }

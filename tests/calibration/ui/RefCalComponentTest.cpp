@@ -379,6 +379,34 @@ TEST_F (RefCalPageTest, ACellClickSolosAMonitorAndRefusesSubwoofersAndWooferExte
         EXPECT_FALSE (RefCalComponent::isRefusedClass (name)) << name;
 }
 
+TEST_F (RefCalPageTest, TheCompletionOfARunShowsEveryMemberNormalAgainOnThePage)
+{
+    start();
+    auto& monitor = placeInGroup ("Q201A", 0x2A0065, 1, 0);
+    auto& other = placeInGroup ("Q203A", 0x2A0066, 1, 1);
+    auto& p = makePage();
+    press (p, monitor);
+
+    const auto shownState = [&p] (int ring, int index)
+    {
+        const auto* cell = p.getGrid()->getCell (ring, index);
+        return cell != nullptr && cell->getDevice() != nullptr ? cell->getDevice()->layoutState : juce::String();
+    };
+    ASSERT_EQ (shownState (1, 0), "soloed");
+    ASSERT_EQ (shownState (1, 1), "muted");
+
+    // The run's completion ends the solo on the controller; the page did nothing itself.
+    ControllerReferenceLevelTarget target (*controller);
+    target.storeLoudness ({-23, 73, -30.0f});
+    ReferenceLevelProgressWindow::complete (target, prompts, false, {});
+    ASSERT_EQ (monitor.getLayoutState(), "normal");
+    ASSERT_EQ (other.getLayoutState(), "normal");
+    settle();
+
+    EXPECT_EQ (shownState (1, 0), "normal");
+    EXPECT_EQ (shownState (1, 1), "normal");
+}
+
 TEST_F (RefCalPageTest, WithoutAnActiveGroupThePageSaysSoAndStartIsDisabled)
 {
     start();

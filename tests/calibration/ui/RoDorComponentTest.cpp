@@ -1,5 +1,6 @@
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
+#include "controller/ControllerWooferSystemTarget.h"
 
 #include "app/ui/PageFactory.h"
 #include "devices/DeviceModel.h"
@@ -242,7 +243,9 @@ TEST_F (RoDorPageTest, ClicksPairAWooferExtensionWithAnAcceptedMonitor)
 
     p.pressCell (snapshotOf (other));
     ASSERT_EQ (prompts.reports.size(), 1u);
-    EXPECT_EQ (prompts.reports[0].message, "Invalid loudspeaker type selected for the calibration");
+    EXPECT_EQ (prompts.reports[0].title, "Invalid loudspeaker type selected for the calibration");
+    EXPECT_EQ (prompts.reports[0].message, "Please select a valid monitor/R602 pair to calibrate the woofer system.");
+    EXPECT_EQ (prompts.icons[0], PromptService::Icon::info);
     EXPECT_TRUE (other.getModel()->getPhaseCalibratedWith().isEmpty());
     EXPECT_TRUE (windows.opened.empty()) << "no editor before the start";
 }
@@ -464,4 +467,52 @@ TEST_F (RoDorPageTest, BadPairsStopTheStartAtThePairCheck)
     prompts.answer (true);
     makePage().startCalibration();
     EXPECT_TRUE (page->isCalibrationStarted()) << "good pairs pass";
+}
+
+// "Save" applies the woofer-system results on the controller thread (every setting resent, seconds
+// on the bus): until that reports back the page's buttons wait and a Skip does nothing; then the
+// page shows "Confirm BassWeld".
+TEST_F (RoDorPageTest, ThePageWaitsForTheResultsToBeApplied)
+{
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Studio.tyr").getFullPathName(), false));
+    RoDorOptimizationProgressWindow::Completion completion;
+    page.reset();
+    RoDorComponent::Options options;
+    options.showMainView = [this] { shown.push_back ("main view"); };
+    options.launchOptimisation = [&completion] (const auto&, auto done)
+    {
+        completion = std::move (done);
+        return true;
+    };
+    page = std::make_unique<RoDorComponent> (*controller, prompts, options);
+    auto& p = *page;
+
+    WooferSystemMeasurementRun::Result measured;
+    measured.extensionCount = 1;
+    measured.measurementCount = 2;
+    RoDorMeasurementProgressWindow::finish (&p, prompts, measured, false);
+    ASSERT_NE (completion, nullptr);
+    const auto buttons = {&p.getStartButton(), &p.getCancelButton(), &p.getPreviousButton(), &p.getSkipButton()};
+
+    for (auto* b : buttons)
+        EXPECT_FALSE (b->isEnabled()) << b->getButtonText() << " while the optimisation runs";
+
+    ControllerWooferSystemTarget target (*controller);
+    prompts.answer (true); // "Save acoustic settings to the Group preset?"
+    WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result::succeeded, {}, false, target, prompts,
+                                         completion);
+
+    EXPECT_TRUE (p.isWaitingForResults()) << "the results are still on their way";
+    p.getSkipButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (shown.empty()) << "Skip did nothing";
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Skip BassWeld");
+
+    runCommands(); // the controller step applies them and reports
+    EXPECT_FALSE (p.isWaitingForResults());
+
+    for (auto* b : buttons)
+        EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
+
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm BassWeld");
 }

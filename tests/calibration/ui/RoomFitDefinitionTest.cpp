@@ -178,6 +178,26 @@ TEST_F (RoomFitDefinitionTest, TheDescriptionCounterCountsUpToAThousand)
     EXPECT_EQ (d.getCounter().getText(), "14/1000");
 }
 
+// A group without a description keeps "-" (and writes it); the box shows none, so the user's text
+// does not start with it, and a blank text is kept as none again.
+TEST_F (RoomFitDefinitionTest, TheDescriptionOfAGroupWithoutOneStartsEmpty)
+{
+    ASSERT_EQ (group().getDescription(), "-");
+    auto& d = makeDialog (0, 1);
+    EXPECT_EQ (d.getDescriptionEditor().getText(), "");
+    EXPECT_EQ (d.getCounter().getText(), "0/1000");
+
+    d.getDescriptionEditor().insertTextAtCaret ("Mix room");
+    d.buttonClicked (&d.getMeasureButton());
+    EXPECT_EQ (group().getDescription(), "Mix room");
+
+    auto& again = makeDialog (0, 1);
+    EXPECT_EQ (again.getDescriptionEditor().getText(), "Mix room");
+    again.getDescriptionEditor().setText (" \n ", true);
+    again.buttonClicked (&again.getMeasureButton());
+    EXPECT_EQ (group().getDescription(), "-");
+}
+
 TEST_F (RoomFitDefinitionTest, TheReportIsOffWithoutTheCloudRouteOrALogin)
 {
     for (const int route : {0, 1})

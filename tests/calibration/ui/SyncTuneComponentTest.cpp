@@ -293,3 +293,33 @@ TEST_F (SyncTunePageTest, PreviousAndCancelLeaveWithoutSaving)
     EXPECT_EQ (file.getLastModificationTime(), written);
     EXPECT_TRUE (prompts.questions.empty());
 }
+
+// From the start of the run until its end has reported, the page's buttons wait: nothing leaves
+// the page or saves the setup before the phases are in the devices.
+TEST_F (SyncTunePageTest, ThePageWaitsForTheRunsEnd)
+{
+    arrange (Arrangement::paired, 35.0);
+    network->getAdapter().queuePingEvents (sim::SimAdapter::microphoneEvent (true));
+    controller->supervise();
+    prompts.answer (true); // "Start SyncTune"
+    auto& p = *page;
+    ASSERT_TRUE (p.startCalibration()) << titles().joinIntoString (", ");
+    ASSERT_TRUE (shown.contains ("run"));
+    const auto buttons = {&p.getStartButton(), &p.getPreviousButton(), &p.getCancelButton(), &p.getSkipButton()};
+
+    for (auto* b : buttons)
+        EXPECT_FALSE (b->isEnabled()) << b->getButtonText();
+
+    shown.clear();
+    p.getSkipButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (shown.isEmpty()) << "Skip did nothing";
+
+    SyncTuneProgressWindow::complete ({}, false, prompts, &p);
+    EXPECT_FALSE (p.isWaitingForResults());
+
+    for (auto* b : buttons)
+        EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
+
+    EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm SyncTune");
+}

@@ -3,7 +3,9 @@
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudSetupListPage.h"
+#include "controller/CloudService.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
 
@@ -51,11 +53,13 @@ protected:
             a.listTimeoutMs = a.spaceTimeoutMs = a.transferTimeoutMs = a.deleteTimeoutMs = shortTimeoutMs;
             return a;
         };
-        s.login = [this] (const juce::String& email, const juce::String& password, bool keep)
+        s.attemptLogin =
+            [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
         {
             keptLogin = keep;
-            return Utils::Login (http, server.getUrls().communityRoot, email, password, *settings, shortTimeoutMs);
+            return cloud().attemptLogin (email, password, keep, &cancel);
         };
+        s.completeLogin = [this] (const PendingLogin& login) { return cloud().completeLogin (login); };
         s.openSetupFile = [this] { return setups.getChildFile ("Studio.tyr"); };
         s.makeArchive = [] { return false; };
         s.readSetup = [this] (const juce::File& file)
@@ -65,6 +69,21 @@ protected:
         };
         s.showMainView = [this] { ++mainViews; };
         return s;
+    }
+
+    /** The program's cloud service on the stand-in, with the settings of the test. */
+    CloudService& cloud()
+    {
+        if (cloudService == nullptr)
+        {
+            cloudService = std::make_unique<CloudService> (
+                http, *settings, platform,
+                CloudService::Setup{server.getHostRoot(), server.getHostRoot(), server.getHostRoot(),
+                                    CloudTimeouts{shortTimeoutMs, shortTimeoutMs}});
+            cloudService->initialise (folder.getFile());
+        }
+
+        return *cloudService;
     }
 
     static void waitUntil (const std::function<bool()>& done)
@@ -115,6 +134,8 @@ protected:
     TemporaryFolder folder;
     juce::File setups;
     std::unique_ptr<juce::PropertySet> settings;
+    FolderPlatformInfo platform{folder.getFile()};
+    std::unique_ptr<CloudService> cloudService;
     ScriptedPromptService prompts;
     std::shared_ptr<RecordingBrowserLauncher> browser = std::make_shared<RecordingBrowserLauncher>();
     juce::StringArray readFiles;
@@ -282,6 +303,31 @@ static std::string studioArchive (const juce::String& setupText)
     return {static_cast<const char*> (zip.getData()), zip.getDataSize()};
 }
 
+// Leaving the login page while its login runs (Cancel, another page, the language rebuilt) leaves
+// the user logged out: the request ends and its answer, even a successful one, takes no effect.
+TEST_F (CloudPagesTest, ALoginLeftBeforeItsAnswerStaysLoggedOut)
+{
+    server.injectFault (sim::CloudEndpoint::login, sim::CloudFault::lateReply);
+    {
+        CloudLogin page (services());
+        page.getEmailEditor().setText ("ann@example.org", true);
+        page.getPasswordEditor().setText ("se&cret #%ü", true);
+        page.buttonClicked (&page.getLoginButton());
+        waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::login));
+        ASSERT_TRUE (page.isLoggingIn());
+    } // the page goes while the service has not answered yet
+
+    // The login's thread has ended (a bound for a hang, not a measure) and the late answer came.
+    waitUntil ([] { return BackgroundVersionCheck::getRunningCount() == 0; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * sim::CloudServer::lateReplyMs);
+
+    EXPECT_EQ (BackgroundVersionCheck::getRunningCount(), 0);
+    EXPECT_EQ (settings->getValue ("LoginID", "none"), "none");
+    EXPECT_FALSE (cloud().getAccountState().loggedIn);
+    EXPECT_TRUE (prompts.getShown().empty()) << "nothing is said for a page that has gone";
+    EXPECT_EQ (requestsTo ("getuserlogininfo.php"), 0) << "no account fetched for a login left";
+}
+
 TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
 {
     // The stand-in keeps an archive of "Studio" for user 17: a complete setup.
@@ -365,7 +411,7 @@ TEST_F (CloudPagesTest, ReplaceThreadTellsWhereTheCopyOfTheOpenSetupsNameWasKept
 }
 
 // A window still transferring when the program closes is cancelled and waited for: its worker
-// ends at the next chunk, nothing is shown and no part of the download is left behind.
+// ends at once, nothing is shown and no part of the download is left behind.
 TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
@@ -391,4 +437,54 @@ TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
     EXPECT_EQ (readFiles.size(), 0);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the cancelled download remains";
+}
+
+// A save or an open whose transfer waits for a reply that never comes (the service silent, the
+// time-out minutes long) ends at once when the program closes: the window is cancelled, its worker
+// ends without being killed, nothing is shown and no archive is left behind.
+TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
+{
+    server.storeSetup ("17", "Studio.tyr", "stored");
+
+    struct Case
+    {
+        const char* name;
+        sim::CloudEndpoint endpoint;
+        std::function<CloudProgressThread*(const CloudPageServices&)> make;
+    };
+
+    const Case cases[] = {
+        {"save", sim::CloudEndpoint::setupUpload,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudSaveThread (s); }},
+        {"open", sim::CloudEndpoint::setupDownload,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.clearRequestLog();
+        server.injectFault (c.endpoint, sim::CloudFault::noAnswer);
+        auto s = services();
+        const auto shortAccess = s.storageAccess;
+        s.storageAccess = [shortAccess]
+        {
+            auto a = shortAccess();
+            a.transferTimeoutMs = 600000; // only the cancel ends this transfer
+            return a;
+        };
+        s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+
+        c.make (s)->launchThread();
+        waitForRequestTo (sim::CloudServer::pathOf (c.endpoint));
+        ASSERT_EQ (CloudProgressThread::getLiveCount(), 1);
+
+        CloudProgressThread::shutdownAll();
+
+        EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+        EXPECT_EQ (logs.count ("killing thread by force"), 0);
+        EXPECT_TRUE (prompts.getShown().empty());
+        EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
+            << "no archive remains";
+    }
 }

@@ -117,7 +117,7 @@ TEST (AdapterInfoPanelTest, TheUpdateButtonAsksAndStartsTheUpdateOnYes)
         auto& button = p.panel->getUpdateButton();
         EXPECT_EQ (button.getButtonText(), c.text);
         EXPECT_EQ (button.isEnabled(), c.enabled);
-        EXPECT_EQ (button.getWidth(), 56);
+        EXPECT_EQ (button.getWidth(), 110) << "wide enough for \"Up-to-date\" on one line";
         EXPECT_EQ (button.getBottom(), 395) << "bottom right";
 
         p.prompts.answer (false);

@@ -1,5 +1,6 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
+#include "firmware/FirmwareRestartWatch.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
@@ -8,6 +9,8 @@
     window's last second on one fake clock that notes what the window shows at every pause. */
 namespace
 {
+const juce::String checkAndRetry ("Check the power and the network connections, then run the update again.");
+
 /** What the window shows at a pause of the clock, and the busy flag then. */
 struct Moment
 {
@@ -110,7 +113,32 @@ TEST_F (FirmwareWindowTest, AnUpdateThatCannotStartRunsTheWholeTimelineAndReport
     const auto outcome = window.describeOutcome (false);
     EXPECT_TRUE (outcome.warning);
     EXPECT_EQ (outcome.title, "Firmware Update");
-    EXPECT_EQ (outcome.message, "Firmware update failed.") << "no step of the update to name";
+    EXPECT_EQ (outcome.message, "Firmware update failed.\nReason: The update could not be started.\n\n" + checkAndRetry)
+        << "no step of the update to name";
+}
+
+// The steps come in English, as they go to the log; the window shows them in the user's language.
+TEST_F (FirmwareWindowTest, TheStepsShowInTheUsersLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("language: Test\ncountries: xx\n"
+                                    "\"Updating firmware!\" = \"Firmware wird aktualisiert!\"\n"
+                                    "\"Almost done...\" = \"Fast fertig...\"\n"
+                                    "\"Firmware update failed.\" = \"Aktualisierung fehlgeschlagen.\"",
+                                    false));
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), "4711", prompts, &timeline);
+    watch (window);
+
+    window.run();
+    const auto outcome = window.describeOutcome (false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    const std::vector<Moment> expected{{FirmwareOperation::settleMs, "Firmware wird aktualisiert!", -1.0, true},
+                                       {FirmwareUpdateProgressWindow::finishingMs, "Fast fertig...", -1.0, false}};
+    EXPECT_EQ (timeline.moments, expected);
+    EXPECT_EQ (outcome.message,
+               "Aktualisierung fehlgeschlagen.\nReason: The update could not be started.\n\n" + checkAndRetry)
+        << "the window's own first step is no step to name";
 }
 
 // A device update: the updater's steps show while the flag is set, then the same last four
@@ -142,29 +170,76 @@ TEST_F (FirmwareWindowTest, ADeviceUpdateShowsItsStepsAndEndsCompleted)
 }
 
 // "Completed" only once the node is seen again with the image's build: a monitor whose flashing
-// failed comes back with its old build, and the window reports the failure with that reason, in
-// the program's language.
+// failed comes back with its old build, and the window reports the failure with the step, that
+// reason and what to do, in the program's language.
 TEST_F (FirmwareWindowTest, ADeviceThatComesBackWithItsOldBuildEndsFailedWithTheReason)
 {
     const auto serial = placeOutdatedMonitor();
     network->findDevice (monitorId)->getFirmwareReceiver()->failFlashing (true);
+
     FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
     watch (window);
 
     window.run();
 
     EXPECT_FALSE (window.succeeded());
-    EXPECT_EQ (window.getLastStepText(), "The node came back without the new firmware!");
+    EXPECT_EQ (window.getLastStepText(), FirmwareRestartWatch::waitingText);
+    EXPECT_EQ (window.getFailureReason(), "The node came back without the new firmware!");
+    EXPECT_EQ (window.getStoredSettingsCopy(), juce::File());
     const auto outcome = window.describeOutcome (false);
     EXPECT_TRUE (outcome.warning);
-    EXPECT_EQ (outcome.message, "Firmware update failed.\nThe node came back without the new firmware!");
+    EXPECT_EQ (outcome.message, "Firmware update failed.\nStep: " + juce::String (FirmwareRestartWatch::waitingText) +
+                                    "\nReason: The node came back without the new firmware!\n\n" + checkAndRetry);
 
     juce::LocalisedStrings::setCurrentMappings (
         new juce::LocalisedStrings ("language: Test\ncountries: tt\n\"Firmware update failed.\" = \"failed (tt)\"\n"
+                                    "\"Step:\" = \"step (tt):\"\n\"Reason:\" = \"reason (tt):\"\n"
                                     "\"The node came back without the new firmware!\" = \"old firmware (tt)\"\n",
                                     false));
-    EXPECT_EQ (window.describeOutcome (false).message, "failed (tt)\nold firmware (tt)");
+    EXPECT_TRUE (window.describeOutcome (false).message.startsWith (
+        "failed (tt)\nstep (tt): " + juce::String (FirmwareRestartWatch::waitingText) +
+        "\nreason (tt): old firmware (tt)\n"));
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+// A monitor that refuses a part of the image: the box names the step and the reason together.
+TEST_F (FirmwareWindowTest, AFailedStepIsNamedWithItsReason)
+{
+    const auto serial = placeOutdatedMonitor();
+    network->findDevice (monitorId)->getFirmwareReceiver()->refuseDataRequest (3);
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
+
+    window.run();
+
+    EXPECT_FALSE (window.succeeded());
+    EXPECT_EQ (window.describeOutcome (false).message,
+               "Firmware update failed.\nStep: Uploading...\nReason: No Ack received!\n\n" + checkAndRetry);
+    EXPECT_EQ (monitorFlashes(), 0);
+}
+
+// A first-generation monitor that refuses its program past the erase holds its stored settings no
+// more: the box names the step, the reason and the file that keeps them, and asks for a rerun.
+TEST_F (FirmwareWindowTest, AFirstGenerationFailureNamesTheFileThatKeepsTheStoredSettings)
+{
+    constexpr uint32_t gen1Id = 0xA00302;
+    auto& monitor = addModel ("Q302A", gen1Id);
+    monitor.setNodeInfoText ("Q302A 2 0008 0200 0200"); // older than its image
+    discoverAndSync();
+    monitor.scriptReply ("writeFlashBlock", {}, sim::SimNode::acknowledged, 12); // the handler and the start byte
+    monitor.failRequests ("writeFlashBlock", sim::RequestFault::notAcknowledged);
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), juce::String (gen1Id), prompts, &timeline);
+
+    window.run();
+
+    EXPECT_FALSE (window.succeeded());
+    const auto copy = window.getStoredSettingsCopy();
+    EXPECT_EQ (copy.getFileName(), juce::String (gen1Id) + ".bin");
+    EXPECT_EQ (copy.getParentDirectory().getFileName(), "System");
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_EQ (window.describeOutcome (false).message,
+               "Firmware update failed.\nStep: Writing flash (uC)...\nReason: No Ack received!\n\n"
+               "The stored settings of the loudspeaker are kept in this file until an update writes them back:\n" +
+                   copy.getFullPathName() + "\nRun the update again.");
 }
 
 // A dismissed window asks the thread to stop: the update ends at its next safe point, as a

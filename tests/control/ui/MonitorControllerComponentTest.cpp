@@ -257,6 +257,40 @@ TEST_F (MainViewTest, EveryStartShowsAndKeepsTheSavedLevelGroupAndGrid)
     }
 }
 
+// After a start with a saved setup the devices on the grid show their state in the group, as
+// the information panel's Status reads it: members "normal", the others "groupoff"; a device off
+// the grid stays "notplaced".
+TEST_F (MainViewTest, AfterAStartThePlacedDevicesShowTheirStateInTheGroup)
+{
+    startController();
+    place ("Q201A", 0x10A011, 0, 0);
+    auto& outside = place ("Q201A", 0x10A012, 1, 0);
+    outside.getModel()->setGroupOn (false);
+    place ("Q201A", 0x10A013, 1, 1).getPlacementLabel (-1, -1, 1, false);
+    const auto file = root.getChildFile ("States.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    settings->setValue (RecentFiles::lastUsedSetupKey, file.getFullPathName());
+    controller.reset();
+
+    auto s = services();
+    s.userSettings = settings.get();
+    create (s);
+    controller->initialise (versionText);
+    auto& v = makeView(); // built while the read still waits for the controller thread
+    runCommands();
+    pump();
+
+    std::map<uint32_t, juce::String> states;
+    for (const auto& d : controller->makeSnapshot().devices)
+        states[static_cast<uint32_t> (d.serialNumber)] = d.layoutState;
+
+    EXPECT_EQ (states[0x10A011], "normal");
+    EXPECT_EQ (states[0x10A012], "groupoff");
+    EXPECT_EQ (states[0x10A013], "notplaced");
+    ASSERT_NE (v.getHexLayout().findDeviceAt (0, 0), nullptr);
+    EXPECT_EQ (v.getHexLayout().findDeviceAt (0, 0)->layoutState, "normal");
+}
+
 TEST_F (MainViewTest, ARebuiltViewSendsNothingAndShowsTheLevelThatPlays)
 {
     startController();

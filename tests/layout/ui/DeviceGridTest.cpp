@@ -2,6 +2,7 @@
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/DrawImageTestComponent.h"
 #include "layout/ui/GridTestPage.h"
+#include "support/CellPress.h"
 #include "support/GridDevicesFixture.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,6 @@ juce::Colour over (juce::uint32 background, juce::Colour colour)
 
     return ::testing::AssertionFailure() << "pixel " << actual.toDisplayString (false) << ", expected "
                                          << expected.toDisplayString (false);
-}
-
-juce::MouseEvent pressOn (juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                             0.0f, &component, &component, now, position, now, 1, false);
 }
 
 /** A grid of 600 × 400 on a test page in the dark theme, over devices of a simulated network. */
@@ -319,7 +313,7 @@ TEST_F (DeviceGrid, PairLabelsStandUnderThePictures)
     EXPECT_TRUE (monitorCell.getLabel().isVisible());
     EXPECT_EQ (monitorCell.getLabel().getText(), "[1]");
     EXPECT_EQ (grid->getCell (1, 0)->getLabel().getText(), "[1]");
-    EXPECT_EQ (monitorCell.getLabel().getBounds(), juce::Rectangle<int> (18, 40, 36, 24));
+    EXPECT_EQ (monitorCell.getLabel().getBounds(), juce::Rectangle<int> (0, 40, 72, 24)) << "the cell's width";
     EXPECT_EQ (monitorCell.getPicture()->getBounds(), juce::Rectangle<int> (18, 0, 36, 40));
 
     makeGrid (GridTestPage::Kind::mainControl);

@@ -85,6 +85,25 @@ TEST_F (GroupSummaryPanelTest, EditThenCancelChangesNothingAndEditThenSaveStores
     EXPECT_EQ (closed, 1) << "Cancel while viewing closes";
 }
 
+TEST_F (GroupSummaryPanelTest, TheDescriptionOfAGroupWithoutOneIsEditedFromEmpty)
+{
+    start();
+    ASSERT_EQ (group().getDescription(), "-");
+    auto& p = makePanel();
+    EXPECT_TRUE (p.getSummaryEditor().getText().endsWith ("Description: \n-")) << "the summary shows it as stored";
+
+    p.buttonClicked (&p.getEditButton());
+    EXPECT_EQ (p.getDescriptionEditor().getText(), "");
+    p.getDescriptionEditor().insertTextAtCaret ("desk");
+    p.buttonClicked (&p.getEditButton());
+    EXPECT_EQ (group().getDescription(), "desk");
+
+    p.buttonClicked (&p.getEditButton());
+    p.getDescriptionEditor().setText ("", false);
+    p.buttonClicked (&p.getEditButton());
+    EXPECT_EQ (group().getDescription(), "-") << "a blank description is none again";
+}
+
 TEST_F (GroupSummaryPanelTest, CloseWhileEditingDropsTheTextAndASetupNeverSavedIsNotWritten)
 {
     start();

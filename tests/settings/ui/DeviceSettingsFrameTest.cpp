@@ -154,6 +154,8 @@ TEST_F (DeviceSettingsFrameTest, CrossoverShownByValueAndDisabledWhenGlobal)
     auto global = open (device);
     EXPECT_FALSE (global->getCrossoverBox().isEnabled());
     EXPECT_TRUE (global->getGlobalNote().isVisible());
+    EXPECT_GE (global->getGlobalNote().getY(), global->getCrossoverBox().getBottom()) << "under the box";
+    EXPECT_EQ (global->getGlobalNote().getX(), global->getCrossoverBox().getX());
 }
 
 // Each edit renames the device; an emptied editor keeps the last name.

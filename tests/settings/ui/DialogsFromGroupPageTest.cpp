@@ -75,7 +75,8 @@ TEST_F (DialogsFromGroupPageTest, EachModelsCellOpensItsDialog)
     };
 
     for (const auto& k :
-         {Case{0, 0, typeid (SubGen2SettingsComponent), 400}, Case{1, 0, typeid (SubGen1SettingsComponent), 360},
+         {Case{0, 0, typeid (SubGen2SettingsComponent), 400},
+          Case{1, 0, typeid (SubGen1SettingsComponent), SubGen1SettingsComponent::height},
           Case{1, 1, typeid (DQ901SettingsComponent), 360}, Case{1, 2, typeid (DQ901SettingsComponent), 360},
           Case{1, 3, typeid (WooferSettingsComponent), 240}, Case{1, 4, typeid (MonitorSettingsComponent), 240}})
     {
@@ -85,6 +86,17 @@ TEST_F (DialogsFromGroupPageTest, EachModelsCellOpensItsDialog)
         EXPECT_EQ (typeid (*opened), k.kind);
         EXPECT_EQ (opened->getWidth(), 300);
         EXPECT_EQ (opened->getHeight(), k.height);
+
+        // The name editor has the focus when the dialog opens: Escape must reach the call-out box,
+        // which closes the dialog.
+        juce::TextEditor* name = nullptr;
+
+        for (auto* child : opened->getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && name == nullptr)
+                name = editor;
+
+        ASSERT_NE (name, nullptr);
+        EXPECT_FALSE (name->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey))) << "the name field kept Escape";
     }
 
     auto* q901b = dynamic_cast<DQ901SettingsComponent*> (clickCell (1, 2));

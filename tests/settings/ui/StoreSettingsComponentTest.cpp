@@ -3,6 +3,7 @@
 #include "controller/DeviceOperations.h"
 #include "network/kvnKNetEngine.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/CellPress.h"
 #include "support/TypedText.h"
 
 namespace
@@ -331,4 +332,116 @@ TEST_F (StoreSettingsTest, CellsCaptionTheStoredSwitch)
     EXPECT_EQ (p.getCellCaption (describe (off)), "Off");
     EXPECT_EQ (p.getCellCaption (describe (none)), "N/A");
     EXPECT_EQ (p.getLayout().getCell (1, 0)->getLabel().getText(), "On");
+}
+
+// A Store or a Factory Reset asked for while another device sequence runs (here a replacement's
+// file work) is refused: the user is told in a box why nothing happened, nothing is sent to the
+// devices, and the page stays usable.
+TEST_F (StoreSettingsTest, ARefusedStoreOrResetShowsItsBox)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+
+    struct Release
+    {
+        juce::WaitableEvent event;
+        ~Release() { event.signal(); } // also when an assertion ends the test early
+    } release;
+    auto& runner = controller->getDevices().getSequenceRunner();
+    ASSERT_TRUE (runner.start ("Replace Device",
+                               [&release] (const DeviceSequenceRunner::Progress&)
+                               {
+                                   release.event.wait (10000);
+                                   return 1;
+                               },
+                               nullptr, {}));
+
+    struct Case
+    {
+        juce::Button& button;
+        const char* title;
+        const char* message;
+    };
+
+    const Case cases[] = {
+        {p.getStoreButton(), "Store Acoustic Settings",
+         "Nothing was stored: another operation on the loudspeakers is still running. Please try again when it has "
+         "ended."},
+        {p.getFactoryResetButton(), "Factory Reset",
+         "Nothing was reset: another operation on the loudspeakers is still running. Please try again when it has "
+         "ended."},
+    };
+
+    const auto sent = requests().size();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.title);
+        prompts.reports.clear();
+        prompts.icons.clear();
+        prompts.answer (true);
+        click (c.button);
+
+        ASSERT_EQ (prompts.reports.size(), 1u);
+        EXPECT_EQ (prompts.reports[0].title, c.title);
+        EXPECT_EQ (prompts.reports[0].message, c.message);
+        EXPECT_EQ (prompts.icons[0], PromptService::Icon::warning);
+        EXPECT_FALSE (p.isRunning());
+        EXPECT_TRUE (p.getStoreButton().isEnabled());
+        EXPECT_TRUE (p.getFactoryResetButton().isEnabled());
+    }
+
+    EXPECT_EQ (requests().size(), sent) << "nothing sent";
+    EXPECT_EQ (sim (0x204A01).countRequests ("storeSettings"), 0);
+
+    release.event.signal();
+    EXPECT_TRUE (runner.waitUntilIdle (10000));
+}
+
+// A press on an empty cell ends every solo and mute, as it does on the main view.
+TEST_F (StoreSettingsTest, APressOnAnEmptyCellEndsEverySoloAndMute)
+{
+    startOnline();
+    auto& soloed = placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& muted = placeInGroup ("Q206A", 0x206A01, 1, 1);
+    controller->soloDevice (soloed.getDisplayModelName(), true);
+    ASSERT_EQ (muted.getLayoutState(), "muted");
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    auto* empty = p.getLayout().getCell (0, 0);
+    ASSERT_NE (empty, nullptr);
+    ASSERT_EQ (empty->getDevice(), nullptr);
+
+    empty->mouseDown (pressOn (*empty, {36.0f, 32.0f}));
+
+    EXPECT_EQ (soloed.getLayoutState(), "normal");
+    EXPECT_EQ (muted.getLayoutState(), "normal");
+    ASSERT_NE (p.getLayout().getCell (1, 0)->getDevice(), nullptr);
+    EXPECT_EQ (p.getLayout().getCell (1, 0)->getDevice()->layoutState, "normal") << "the cells show it";
+}
+
+// A device that went offline before the store is left out, and the failure names it.
+TEST_F (StoreSettingsTest, AFailedStoreNamesTheLoudspeakersItLeftOut)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& gone = placeInGroup ("Q206A", 0x206A01, 1, 1);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    sim (0x206A01).disappear();
+    controller->getEngine()->setNodeId (gone.getAddress(), 0);
+    gone.setOnline (false);
+    prompts.answer (true);
+    store();
+
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Operation Failed");
+    ASSERT_TRUE (gone.getBarcode().isNotEmpty());
+    const auto name = gone.getName() + " (" + gone.getBarcode() + ")";
+    EXPECT_TRUE (prompts.reports[0].message.startsWith ("Failed to store acoustic settings of the current group!!"));
+    EXPECT_TRUE (prompts.reports[0].message.endsWith ("\n\nThese loudspeakers were not stored:\n" + name))
+        << prompts.reports[0].message;
+    EXPECT_EQ (logs.count ("    Not stored: " + name), 1);
 }

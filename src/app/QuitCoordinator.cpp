@@ -1,0 +1,91 @@
+#include "app/QuitCoordinator.h"
+
+namespace
+{
+void log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace
+
+QuitCoordinator::QuitCoordinator (Jobs jobsToWatch, PromptService& promptsToUse, std::function<void()> quitProgram)
+    : jobs (std::move (jobsToWatch)), prompts (promptsToUse), quit (std::move (quitProgram))
+{
+}
+
+QuitCoordinator::~QuitCoordinator()
+{
+    stopTimer();
+}
+
+void QuitCoordinator::requestQuit (bool askFirst)
+{
+    if (pending)
+    {
+        log ("Quit asked for again: still waiting for the running jobs to end");
+        return;
+    }
+
+    // A user's second quit while the question is open changes nothing; a signal decides.
+    if (asking && askFirst)
+        return;
+
+    const bool running = jobs.anyRunning != nullptr && jobs.anyRunning();
+
+    if (running && jobs.deviceAtRisk != nullptr && jobs.deviceAtRisk())
+    {
+        if (askFirst && !userAgreesToWait())
+            return;
+
+        log ("Quit waits for the firmware update to end");
+    }
+    else if (running)
+    {
+        log ("Quit: the running jobs are cancelled; the program closes when they have ended");
+    }
+
+    pending = true;
+    poll();
+
+    if (pending)
+        startTimer (pollMs);
+}
+
+bool QuitCoordinator::userAgreesToWait()
+{
+    asking = true;
+    const bool agreed = prompts.ask (TRANS ("Firmware update"),
+                                     TRANS ("A firmware update is running. Stopped halfway, it would leave the device "
+                                            "without working firmware, so it is never stopped. Quit ORV4 as soon as "
+                                            "the update has ended?"),
+                                     TRANS ("Yes"), TRANS ("No"));
+    asking = false;
+
+    // A signal that came while the question was open has decided already.
+    if (pending)
+        return false;
+
+    if (!agreed)
+        log ("Quit withdrawn: a firmware update is running");
+
+    return agreed;
+}
+
+void QuitCoordinator::poll()
+{
+    if (!pending)
+        return;
+
+    if (jobs.stopAll != nullptr)
+        jobs.stopAll();
+
+    if (jobs.anyRunning != nullptr && jobs.anyRunning())
+        return;
+
+    stopTimer();
+    pending = false;
+    log ("Quitting: no job runs");
+
+    if (quit != nullptr)
+        quit();
+}

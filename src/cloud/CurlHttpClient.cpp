@@ -1,0 +1,399 @@
+#include "cloud/CurlHttpClient.h"
+
+#include "platform/TextDecoding.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr long httpOk = 200;
+constexpr long lowestSpeedBytesPerSecond = 1; // libcurl's own guard: slower than this is a stall
+constexpr int msPerSecond = 1000;
+constexpr const char* webProtocols = "http,https";
+
+bool isCancelled (const HttpOptions& options)
+{
+    return options.cancel != nullptr && options.cancel->load();
+}
+
+/** One exchange: the easy handle with its options, what its callbacks keep, and the loop that
+    runs it on the calling thread. */
+class Transfer
+{
+public:
+    /** Takes the body's bytes as they come, with the reply's status; false refuses them. */
+    using Sink = std::function<bool (long status, const char* data, size_t size)>;
+
+    Transfer (const juce::String& url, int timeoutMs, juce::int64 maxBytes, const HttpOptions& o, Sink s)
+        : options (o), sink (std::move (s)), stallLimit (std::chrono::milliseconds (timeoutMs)), cap (maxBytes),
+          easy (curl_easy_init())
+    {
+        if (easy == nullptr)
+            return;
+
+        curl_easy_setopt (easy, CURLOPT_URL, url.toRawUTF8());
+        curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, webProtocols);
+        curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
+        curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+        curl_easy_setopt (easy, CURLOPT_MAXREDIRS, static_cast<long> (CurlHttpClient::maxRedirects));
+        curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS,
+                          static_cast<long> (juce::jmin (timeoutMs, HttpClient::connectTimeoutMs)));
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_LIMIT, lowestSpeedBytesPerSecond);
+        curl_easy_setopt (easy, CURLOPT_LOW_SPEED_TIME,
+                          static_cast<long> ((timeoutMs + msPerSecond - 1) / msPerSecond));
+        curl_easy_setopt (easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t> (maxBytes));
+        curl_easy_setopt (easy, CURLOPT_WRITEFUNCTION, &Transfer::onWrite);
+        curl_easy_setopt (easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt (easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt (easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt (easy, CURLOPT_NOPROGRESS, 0L);
+
+        // A large POST would first wait up to a second for the server's "100 Continue", with
+        // nothing moving: the body follows the headers at once instead.
+        headers = curl_slist_append (nullptr, "Expect:");
+        curl_easy_setopt (easy, CURLOPT_HTTPHEADER, headers);
+    }
+
+    ~Transfer()
+    {
+        if (easy != nullptr)
+            curl_easy_cleanup (easy);
+
+        curl_mime_free (mime);
+        curl_slist_free_all (headers);
+    }
+
+    Transfer (const Transfer&) = delete;
+    Transfer& operator= (const Transfer&) = delete;
+
+    /** A POST of the form body (application/x-www-form-urlencoded). */
+    void setForm (const std::string& body)
+    {
+        if (easy == nullptr)
+            return;
+
+        curl_easy_setopt (easy, CURLOPT_POST, 1L);
+        curl_easy_setopt (easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t> (body.size()));
+        curl_easy_setopt (easy, CURLOPT_COPYPOSTFIELDS, body.c_str());
+    }
+
+    /** A multipart POST of the fields, then the files (read as they are sent); false when a part
+        cannot be made. */
+    bool setMultipart (const std::vector<HttpParameter>& fields, const std::vector<HttpFilePart>& files)
+    {
+        if (easy == nullptr || (mime = curl_mime_init (easy)) == nullptr)
+            return false;
+
+        for (const auto& field : fields)
+        {
+            auto* part = curl_mime_addpart (mime);
+
+            if (part == nullptr || curl_mime_name (part, field.name.toRawUTF8()) != CURLE_OK ||
+                curl_mime_data (part, field.value.toRawUTF8(), CURL_ZERO_TERMINATED) != CURLE_OK)
+                return false;
+        }
+
+        for (const auto& file : files)
+        {
+            auto* part = curl_mime_addpart (mime);
+
+            if (part == nullptr || curl_mime_name (part, file.field.toRawUTF8()) != CURLE_OK ||
+                curl_mime_filedata (part, file.file.getFullPathName().toRawUTF8()) != CURLE_OK ||
+                curl_mime_filename (part, file.fileName.toRawUTF8()) != CURLE_OK ||
+                curl_mime_type (part, file.mimeType.toRawUTF8()) != CURLE_OK)
+                return false;
+        }
+
+        return curl_easy_setopt (easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
+    }
+
+    /** Runs the exchange to its end; how it ended. */
+    HttpEnd perform()
+    {
+        if (easy == nullptr)
+            return HttpEnd::noAnswer;
+
+        if (isCancelled (options))
+            return HttpEnd::cancelled;
+
+        auto* multi = curl_multi_init();
+
+        if (multi == nullptr)
+            return HttpEnd::noAnswer;
+
+        lastMove = Clock::now();
+        std::optional<CURLcode> result;
+
+        if (curl_multi_add_handle (multi, easy) == CURLM_OK)
+        {
+            for (;;)
+            {
+                int running = 0;
+
+                if (curl_multi_perform (multi, &running) != CURLM_OK)
+                    break;
+
+                if ((result = finishedWith (multi)).has_value() || running == 0 || shouldEnd())
+                    break;
+
+                curl_multi_poll (multi, nullptr, 0, CurlHttpClient::pollIntervalMs, nullptr);
+            }
+
+            curl_multi_remove_handle (multi, easy);
+        }
+
+        curl_multi_cleanup (multi);
+        return endOf (result);
+    }
+
+    /** The status of the last response, 0 when none came. */
+    int status() const
+    {
+        long code = 0;
+
+        if (easy != nullptr)
+            curl_easy_getinfo (easy, CURLINFO_RESPONSE_CODE, &code);
+
+        return static_cast<int> (code);
+    }
+
+private:
+    static std::optional<CURLcode> finishedWith (CURLM* multi)
+    {
+        int left = 0;
+
+        while (auto* message = curl_multi_info_read (multi, &left))
+            if (message->msg == CURLMSG_DONE)
+                return message->data.result;
+
+        return std::nullopt;
+    }
+
+    HttpEnd endOf (std::optional<CURLcode> result) const
+    {
+        if (endedBy.has_value())
+            return *endedBy;
+
+        if (!result.has_value())
+            return HttpEnd::noAnswer;
+
+        switch (*result)
+        {
+        case CURLE_OK:
+            return HttpEnd::complete;
+        case CURLE_FILESIZE_EXCEEDED:
+            return HttpEnd::tooLarge;
+        case CURLE_OPERATION_TIMEDOUT:
+            return HttpEnd::stalled;
+        default:
+            return HttpEnd::noAnswer;
+        }
+    }
+
+    /** Looked at by the progress callback and by the loop: the cancel flag, then the stall clock. */
+    bool shouldEnd()
+    {
+        if (!endedBy.has_value())
+        {
+            if (isCancelled (options))
+                endedBy = HttpEnd::cancelled;
+            else if (Clock::now() - lastMove > stallLimit)
+                endedBy = HttpEnd::stalled;
+        }
+
+        return endedBy.has_value();
+    }
+
+    static size_t onWrite (char* data, size_t size, size_t count, void* self)
+    {
+        auto& transfer = *static_cast<Transfer*> (self);
+        const auto bytes = size * count;
+        transfer.lastMove = Clock::now();
+        transfer.received += static_cast<juce::int64> (bytes);
+
+        if (transfer.received > transfer.cap)
+        {
+            transfer.endedBy = HttpEnd::tooLarge;
+            return 0;
+        }
+
+        if (transfer.sink != nullptr && !transfer.sink (transfer.status(), data, bytes))
+        {
+            transfer.endedBy = HttpEnd::noAnswer;
+            return 0;
+        }
+
+        return bytes;
+    }
+
+    static int onProgress (void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+    {
+        auto& transfer = *static_cast<Transfer*> (self);
+
+        if (downloaded != transfer.lastDownloaded || uploaded != transfer.lastUploaded)
+        {
+            transfer.lastDownloaded = downloaded;
+            transfer.lastUploaded = uploaded;
+            transfer.lastMove = Clock::now();
+        }
+
+        return transfer.shouldEnd() ? 1 : 0;
+    }
+
+    const HttpOptions& options;
+    Sink sink;
+    const Clock::duration stallLimit;
+    const juce::int64 cap;
+    CURL* easy = nullptr;
+    curl_mime* mime = nullptr;
+    curl_slist* headers = nullptr;
+
+    Clock::time_point lastMove;
+    curl_off_t lastDownloaded = 0, lastUploaded = 0;
+    juce::int64 received = 0;
+    std::optional<HttpEnd> endedBy;
+};
+
+/** The reply of an exchange whose body was collected in `bytes`. */
+HttpReply replyOf (Transfer& transfer, const juce::MemoryBlock& bytes)
+{
+    HttpReply reply;
+    reply.end = transfer.perform();
+
+    if (reply.end != HttpEnd::complete)
+        return reply;
+
+    reply.opened = true;
+    reply.status = transfer.status();
+    reply.body = TextDecoding::fromBytes (bytes);
+    return reply;
+}
+
+/** Collects the body in memory, up to the reply cap. */
+Transfer::Sink into (juce::MemoryBlock& bytes)
+{
+    return [&bytes] (long, const char* data, size_t size)
+    {
+        bytes.append (data, size);
+        return true;
+    };
+}
+} // namespace
+
+CurlHttpClient::CurlHttpClient()
+{
+    // Once for the program, before the first exchange (thread-safe in the libcurl we build on).
+    static const bool initialised = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+
+    if (!initialised)
+        juce::Logger::writeToLog ("The HTTP library could not be initialised");
+}
+
+HttpReply CurlHttpClient::get (const juce::String& address, const std::vector<HttpParameter>& parameters, int timeoutMs,
+                               const HttpOptions& options)
+{
+    if (timeoutMs <= 0)
+        return {};
+
+    juce::MemoryBlock bytes;
+    Transfer transfer (withQuery (address, parameters), timeoutMs, maxReplyBytes, options, into (bytes));
+    return replyOf (transfer, bytes);
+}
+
+HttpReply CurlHttpClient::postForm (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                    int timeoutMs, const HttpOptions& options)
+{
+    if (timeoutMs <= 0)
+        return {};
+
+    juce::MemoryBlock bytes;
+    Transfer transfer (address, timeoutMs, maxReplyBytes, options, into (bytes));
+    transfer.setForm (encodeParameters (parameters));
+    return replyOf (transfer, bytes);
+}
+
+HttpReply CurlHttpClient::postMultipart (const juce::String& address, const std::vector<HttpParameter>& fields,
+                                         const std::vector<HttpFilePart>& files, int timeoutMs,
+                                         const HttpOptions& options)
+{
+    if (timeoutMs <= 0)
+        return {};
+
+    for (const auto& part : files)
+        if (!part.file.existsAsFile())
+            return {};
+
+    juce::MemoryBlock bytes;
+    Transfer transfer (address, timeoutMs, maxReplyBytes, options, into (bytes));
+
+    if (!transfer.setMultipart (fields, files))
+        return {};
+
+    return replyOf (transfer, bytes);
+}
+
+HttpDownload CurlHttpClient::download (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                       const juce::File& target, juce::int64 maxBytes, int timeoutMs,
+                                       const HttpOptions& options)
+{
+    HttpDownload result;
+
+    if (timeoutMs <= 0)
+        return result;
+
+    // The body goes beside the target and takes its place only when it is whole. Unbuffered: each
+    // piece's write is checked as it happens and nothing is left to flush. The file is new (no
+    // truncation, whose flush would sync the file to the disk: milliseconds at every progress tick).
+    const auto partial = target.getSiblingFile ("." + target.getFileName() + ".download");
+
+    if (!partial.deleteFile())
+        return result;
+    bool written = true;
+    juce::int64 bytes = 0;
+    HttpEnd end = HttpEnd::noAnswer;
+    int status = 0;
+
+    {
+        juce::FileOutputStream out (partial, 0);
+
+        if (out.failedToOpen())
+            return result;
+
+        // The body of another status than 200 (an error page) is read and dropped.
+        Transfer transfer (withQuery (address, parameters), timeoutMs, maxBytes, options,
+                           [&] (long code, const char* data, size_t size)
+                           {
+                               if (code != httpOk)
+                                   return true;
+
+                               bytes += static_cast<juce::int64> (size);
+                               written = written && out.write (data, size);
+                               return written;
+                           });
+        end = transfer.perform();
+        status = transfer.status();
+        written = written && out.getStatus().wasOk();
+    }
+
+    result.end = end;
+
+    if (end == HttpEnd::complete)
+        result.status = status;
+
+    if (end != HttpEnd::complete || status != httpOk || !written || !partial.moveFileTo (target))
+    {
+        partial.deleteFile();
+        return result;
+    }
+
+    result.complete = true;
+    result.bytes = bytes;
+    return result;
+}

@@ -1,0 +1,339 @@
+// A quit during each long job ends cleanly, the way the program quits: the quit goes through the
+// coordinator (every job is asked to end and waited for; a firmware update is never left halfway),
+// then the shutdown's first step joins whatever is left, and the pages, the controller and its
+// engine go. The suite runs under AddressSanitizer too: nothing may touch the controller after it
+// went, as the firmware update at shutdown once did.
+
+#include "app/QuitCoordinator.h"
+#include "app/ui/JobProgressWindow.h"
+#include "app/ui/LongJobs.h"
+#include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/SyncTuneComponent.h"
+#include "calibration/ui/SyncTuneProgressWindow.h"
+#include "control/ui/FirmwareUpdateProgressWindow.h"
+#include "controller/DeviceOperations.h"
+#include "network/KNetAdapterNode.h"
+#include "settings/ui/StoreSettingsComponent.h"
+#include "sim/SimFirmwareImages.h"
+#include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
+
+namespace
+{
+/** The controller's waits: none, except the one the test holds, on the thread that makes it,
+    until the test lets it go (the job is then in the middle of its work). */
+class HeldSleeper final : public Sleeper
+{
+public:
+    void sleepMs (int) override
+    {
+        if (++pauses == holdAt.load())
+        {
+            reached.signal();
+            release.wait (10000); // a bound for a broken test, not a measure
+        }
+    }
+
+    /** The pause to hold, counted from now (0: none). */
+    void holdAtPause (int n)
+    {
+        pauses = 0;
+        holdAt = n;
+    }
+
+    juce::WaitableEvent reached, release;
+
+private:
+    std::atomic<int> pauses{0}, holdAt{0};
+};
+
+bool turnUntil (const std::function<bool()>& done)
+{
+    // A bound for a broken run, not a measure.
+    for (int i = 0; i < 1000 && !done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return done();
+}
+
+class QuitDuringJobs : public ControllerFixture
+{
+protected:
+    QuitDuringJobs() : previousImages (FirmwareImages::installed())
+    {
+        FirmwareImages::install (sim::SimFirmwareImages::makeAll (1000));
+        auto s = services();
+        s.sleeper = &sleeper;
+        start (s);
+        controller->getAdapterNode()->refresh (true);
+        coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (runner()), prompts,
+                                                         [this]
+                                                         {
+                                                             ++quits;
+                                                             jobsAtQuit = JobProgressWindow::getLiveCount();
+
+                                                             if (atQuit != nullptr)
+                                                                 atQuit();
+                                                         });
+    }
+
+    ~QuitDuringJobs() override
+    {
+        shutDown();
+        FirmwareImages::install (previousImages);
+    }
+
+    DeviceSequenceRunner& runner() { return controller->getDevices().getSequenceRunner(); }
+
+    /** The message loop turned until the program would quit. */
+    bool waitForTheQuit()
+    {
+        return turnUntil ([this] { return quits > 0; });
+    }
+
+    /** The program's shutdown, in its order: the jobs joined, the pages, then the controller. */
+    void shutDown()
+    {
+        if (controller == nullptr)
+            return;
+
+        LongJobs::stopAndJoinAll (runner());
+        coordinator.reset();
+        calibratePage.reset();
+        syncTunePage.reset();
+        storePage.reset();
+        controller.reset();
+    }
+
+    /** A device of the setup by its unique id, with the firmware its sim counterpart reports. */
+    juce::String serialOf (uint32_t uniqueId)
+    {
+        discoverAndSync();
+
+        for (auto* device : controller->copyDeviceList())
+            if (device->getSerialNumber() == uniqueId)
+                return device->getDisplayModelName();
+
+        ADD_FAILURE() << "device " << uniqueId << " not found";
+        return {};
+    }
+
+    bool reported (const juce::String& message) const
+    {
+        for (const auto& r : prompts.reports)
+            if (r.message == message)
+                return true;
+
+        return false;
+    }
+
+    HeldSleeper sleeper;
+    ScriptedPrompts prompts;
+    std::shared_ptr<const FirmwareImages> previousImages;
+    std::unique_ptr<QuitCoordinator> coordinator;
+    std::unique_ptr<CalibrateComponent> calibratePage;
+    std::unique_ptr<SyncTuneComponent> syncTunePage;
+    std::unique_ptr<StoreSettingsComponent> storePage;
+    std::function<void()> atQuit;
+    int quits = 0;
+    int jobsAtQuit = -1;
+};
+} // namespace
+
+//==============================================================================
+// A quit while a firmware update writes the node's flash: the user who quits is asked first (and
+// may withdraw), a signal asks nothing; either way the update runs to its end, the node takes its
+// image and restarts, and only then does the program quit.
+TEST_F (QuitDuringJobs, AFirmwareUpdateIsNeverLeftHalfway)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String()> prepare; // the device's serial ("" for the adapter)
+        int holdAtPause;                       // a pause after the node's flash was first written
+        std::vector<bool> quits;               // askFirst of each quit asked for
+        std::vector<bool> answers;
+        std::function<bool()> flashed;
+    };
+
+    constexpr uint32_t gen2Id = 0xB00002, gen1Id = 0xA00302;
+
+    const Case cases[] = {
+        {"second generation, the user agrees",
+         [this]
+         {
+             auto& device = addModel ("Q201A", gen2Id);
+             device.setVersionsText (sim::SimFirmwareImages::outdatedVersionsText (device.getVersionsText()));
+             return serialOf (gen2Id);
+         },
+         3, // in the seconds after the image's header
+         {true},
+         {true},
+         [this] { return network->findDevice (gen2Id)->getFirmwareReceiver()->getFlashCount() == 1; }},
+        {"first generation, the user withdraws, then a signal",
+         [this]
+         {
+             addModel ("Q302A", gen1Id).setNodeInfoText ("Q302A 2 0008 0200 0200");
+             return serialOf (gen1Id);
+         },
+         1, // the new microcontroller program is in, the DSP program not yet
+         {true, false},
+         {false},
+         [this]
+         {
+             auto* device = network->findDevice (gen1Id);
+             return device->getNodeInfoText() == "Q302A 2 0008 0300 0300" && device->getFlash()->getBootCount() == 1;
+         }},
+        {"the adapter, a signal",
+         [] { return juce::String(); },
+         3,
+         {false},
+         {},
+         [this] { return network->getAdapter().getFirmwareReceiver().getFlashCount() == 1; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto serial = c.prepare();
+        quits = 0;
+        prompts = ScriptedPrompts();
+        for (const bool answer : c.answers)
+            prompts.answer (answer);
+
+        bool flashedAtQuit = false;
+        atQuit = [&] { flashedAtQuit = c.flashed(); };
+
+        sleeper.holdAtPause (c.holdAtPause);
+        auto& firmware = controller->getFirmware();
+        auto* window = serial.isEmpty() ? new FirmwareUpdateProgressWindow (firmware, prompts, &sleeper)
+                                        : new FirmwareUpdateProgressWindow (firmware, serial, prompts, &sleeper);
+        window->launchThread();
+        ASSERT_TRUE (sleeper.reached.wait (10000));
+
+        for (const bool askFirst : c.quits)
+            coordinator->requestQuit (askFirst);
+
+        EXPECT_TRUE (coordinator->isQuitPending());
+        EXPECT_EQ (prompts.questions.size(), c.answers.size()) << "asked only for the user's quit";
+        EXPECT_FALSE (c.flashed());
+
+        sleeper.holdAtPause (0);
+        sleeper.release.signal();
+        ASSERT_TRUE (waitForTheQuit());
+
+        EXPECT_EQ (quits, 1);
+        EXPECT_EQ (jobsAtQuit, 0) << "the program quits after the update's window went";
+        EXPECT_TRUE (flashedAtQuit) << "the node took its image before the program quit";
+        EXPECT_TRUE (reported ("Firmware update completed."));
+        EXPECT_FALSE (controller->getAdapterNode()->isFirmwareBusy());
+    }
+
+    EXPECT_EQ (logs.count ("Update stopped."), 0);
+    EXPECT_EQ (logs.count ("FAILED"), 0);
+}
+
+// The shutdown itself never leaves an update halfway either: a window still alive at the shutdown
+// (a quit that did not go through the coordinator) is waited for before the controller goes.
+TEST_F (QuitDuringJobs, TheShutdownWaitsForAFirmwareUpdateBeforeTheControllerGoes)
+{
+    constexpr uint32_t gen2Id = 0xB00003;
+    auto& device = addModel ("Q201A", gen2Id);
+    device.setVersionsText (sim::SimFirmwareImages::outdatedVersionsText (device.getVersionsText()));
+    const auto serial = serialOf (gen2Id);
+
+    sleeper.holdAtPause (3);
+    (new FirmwareUpdateProgressWindow (controller->getFirmware(), serial, prompts, &sleeper))->launchThread();
+    ASSERT_TRUE (sleeper.reached.wait (10000));
+    sleeper.release.signal();
+
+    shutDown();
+
+    EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
+    EXPECT_EQ (network->findDevice (gen2Id)->getFirmwareReceiver()->getFlashCount(), 1);
+}
+
+//==============================================================================
+// A quit during a measurement cancels it: the window ends as a cancel does ("Measurement
+// canceled!", no optimisation started), then the program quits.
+TEST_F (QuitDuringJobs, AMeasurementIsCancelled)
+{
+    placeInGroup ("Q201A", 0x201A21, 1, 0);
+    int optimisations = 0;
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    options.launchOptimisation = [&optimisations] (RoomOptimisationLaunch)
+    {
+        ++optimisations;
+        return true;
+    };
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+
+    calibratePage->startMeasurement(); // its window and worker: the count-down has begun
+    ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
+    coordinator->requestQuit (true);
+    ASSERT_TRUE (waitForTheQuit());
+
+    EXPECT_EQ (jobsAtQuit, 0);
+    EXPECT_TRUE (reported ("Measurement canceled!"));
+    EXPECT_EQ (optimisations, 0);
+    EXPECT_TRUE (prompts.questions.empty());
+}
+
+// A quit during the phase alignment cancels it: no phase stored, the pair's trial state undone,
+// the page's buttons back.
+TEST_F (QuitDuringJobs, APhaseAlignmentIsCancelled)
+{
+    auto& sub = placeInGroup ("Q402A", 0x402A21, 1, 0);
+    auto& monitor = placeInGroup ("Q201A", 0x201A21, 1, 1);
+    SyncTuneComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    syncTunePage = std::make_unique<SyncTuneComponent> (*controller, prompts, options);
+    syncTunePage->pairDevice (sub.getDisplayModelName());
+    syncTunePage->pairDevice (monitor.getDisplayModelName());
+
+    syncTunePage->waitForResults (true); // as its Start does
+    SyncTuneProgressWindow::launch (*controller, prompts, syncTunePage.get());
+    coordinator->requestQuit (false);
+    ASSERT_TRUE (waitForTheQuit());
+
+    EXPECT_EQ (jobsAtQuit, 0);
+    EXPECT_TRUE (reported ("SyncTune aborted!"));
+    EXPECT_FALSE (syncTunePage->isWaitingForResults());
+}
+
+// A quit during a store ends it at the next device: the devices after it are left as they were
+// (none stored here), the program quits once the sequence (and the count its end starts) ended.
+TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
+{
+    const uint32_t ids[] = {0x204A21, 0x204A22, 0x204A23};
+
+    for (int i = 0; i < 3; ++i)
+        placeInGroup ("Q204A", ids[i], 1, i);
+
+    StoreSettingsComponent::Services services;
+    services.controller = controller.get();
+    services.prompts = &prompts;
+    services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
+    storePage = std::make_unique<StoreSettingsComponent> (services);
+    storePage->getStoredSwitchReader().waitUntilIdle (5000);
+
+    sleeper.holdAtPause (3); // the third device of the store's first pass
+    prompts.answer (true);
+    storePage->storeSettings();
+    ASSERT_TRUE (sleeper.reached.wait (10000));
+
+    coordinator->requestQuit (true);
+    EXPECT_TRUE (coordinator->isQuitPending());
+    EXPECT_EQ (prompts.questions.size(), 1u) << "only the store's own question";
+    sleeper.holdAtPause (0);
+    sleeper.release.signal();
+    ASSERT_TRUE (waitForTheQuit());
+    shutDown();
+
+    EXPECT_EQ (logs.count ("Storing settings: stopped after step"), 1);
+
+    for (const auto id : ids)
+        EXPECT_EQ (network->findDevice (id)->countRequests ("storeSettings"), 0);
+}

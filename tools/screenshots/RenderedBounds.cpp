@@ -1,0 +1,281 @@
+#include "RenderedBounds.h"
+
+#include "app/ui/KorvanLookAndFeel.h"
+
+#include <cxxabi.h>
+#include <memory>
+
+namespace
+{
+/** Half a pixel: positions are whole pixels, text widths are not. */
+constexpr float tolerance = 0.5f;
+
+/** The most lines the look and feel lets a toggle button's text take (LookAndFeel_V4::drawToggleButton). */
+constexpr int toggleMaxLines = 10;
+
+juce::String typeName (const juce::Component& c)
+{
+    const auto* mangled = typeid (c).name();
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> demangled (abi::__cxa_demangle (mangled, nullptr, nullptr, &status),
+                                                       std::free);
+    return status == 0 && demangled != nullptr ? juce::String (demangled.get()) : juce::String (mangled);
+}
+
+juce::String shownText (const juce::Component& c)
+{
+    if (const auto* label = dynamic_cast<const juce::Label*> (&c))
+        return label->getText();
+
+    if (const auto* button = dynamic_cast<const juce::Button*> (&c))
+        return button->getButtonText();
+
+    if (const auto* combo = dynamic_cast<const juce::ComboBox*> (&c))
+        return combo->getText();
+
+    return c.getName().isNotEmpty() ? c.getName() : c.getComponentID();
+}
+
+juce::String describe (const juce::Component& c)
+{
+    const auto text = shownText (c);
+    return typeName (c) + (text.isNotEmpty() ? " \"" + text.replace ("\n", "\\n") + "\"" : juce::String());
+}
+
+juce::String pathOf (const juce::Component& c, const juce::Component& root)
+{
+    juce::String path = describe (c);
+
+    for (const auto* p = c.getParentComponent(); p != nullptr && &c != &root; p = p->getParentComponent())
+    {
+        path = describe (*p) + " > " + path;
+
+        if (p == &root)
+            break;
+    }
+
+    return path;
+}
+
+juce::String sizeText (juce::Rectangle<float> area, const juce::Font& font)
+{
+    return juce::String (area.getWidth(), 1) + " x " + juce::String (area.getHeight(), 1) + " at " +
+           juce::String (font.getHeight(), 1) + " px";
+}
+
+/** The width of one line of text at the font. */
+float lineWidth (const juce::Font& font, const juce::String& line)
+{
+    return font.getStringWidthFloat (line);
+}
+
+/** The lines the words of one paragraph take at the font in the width; 0 when one word alone is wider. */
+int wrappedLines (const juce::String& paragraph, const juce::Font& font, float width)
+{
+    juce::StringArray words;
+    words.addTokens (paragraph, " \t", {});
+    words.removeEmptyStrings();
+
+    int lines = 1;
+    juce::String line;
+
+    for (const auto& word : words)
+    {
+        if (lineWidth (font, word) > width + tolerance)
+            return 0;
+
+        const auto longer = line.isEmpty() ? word : line + " " + word;
+
+        if (lineWidth (font, longer) > width + tolerance)
+        {
+            ++lines;
+            line = word;
+        }
+        else
+        {
+            line = longer;
+        }
+    }
+
+    return lines;
+}
+
+struct Walk
+{
+    juce::Component& root;
+    std::vector<RenderedBounds::Offender>& found;
+
+    void add (const juce::Component& c, const juce::String& what) { found.push_back ({pathOf (c, root), what}); }
+
+    /** The text in the area's width and, at most maxLines lines of its font high, in the component's height. */
+    void checkText (const juce::Component& c, const juce::String& text, const juce::Font& font,
+                    juce::Rectangle<float> area, int maxLines, const juce::String& kind)
+    {
+        if (!RenderedBounds::textFits (text, font, area.withHeight ((float)c.getHeight()), maxLines))
+            add (c, kind + " \"" + text.replace ("\n", "\\n") + "\" does not fit " + sizeText (area, font) +
+                        (maxLines > 1 ? " on " + juce::String (maxLines) + " lines" : juce::String (" on one line")));
+    }
+
+    void checkLabel (juce::Label& label, const juce::String& text, const juce::String& kind)
+    {
+        auto& lf = label.getLookAndFeel();
+        const auto font = lf.getLabelFont (label);
+        const auto area = lf.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+        const int maxLines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
+        checkText (label, text, font, area, maxLines, kind);
+    }
+
+    void checkTextButton (juce::TextButton& button)
+    {
+        const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
+        const auto area = KorvanLookAndFeel::buttonTextArea (button, font.getHeight()).toFloat();
+        checkText (button, button.getButtonText(), font, area, 1, "button text");
+    }
+
+    void checkToggleButton (juce::ToggleButton& button)
+    {
+        const auto [font, area] = KorvanLookAndFeel::toggleText (button);
+        const int maxLines = juce::jlimit (1, toggleMaxLines, (int)((float)area.getHeight() / font.getHeight()));
+        checkText (button, button.getButtonText(), font, area.toFloat(), maxLines, "toggle text");
+    }
+
+    /** Every item a combo box can show, and its text for no selection, in the box's own label. */
+    void checkComboBox (juce::ComboBox& combo)
+    {
+        juce::Label* label = nullptr;
+
+        for (auto* child : combo.getChildren())
+            if (auto* l = dynamic_cast<juce::Label*> (child))
+                label = l;
+
+        if (label == nullptr)
+            return;
+
+        juce::StringArray texts;
+
+        for (int i = 0; i < combo.getNumItems(); ++i)
+            texts.add (combo.getItemText (i));
+
+        if (combo.getSelectedId() == 0)
+            texts.add (combo.getTextWhenNothingSelected());
+
+        auto& lf = label->getLookAndFeel();
+        const auto font = lf.getLabelFont (*label);
+        const auto area = lf.getLabelBorderSize (*label).subtractedFrom (label->getLocalBounds()).toFloat();
+
+        for (const auto& text : texts)
+            checkText (combo, text, font, area, 1, "item");
+    }
+
+    /** A control the user works: two of them must not lie over each other. */
+    static bool isControl (const juce::Component& c)
+    {
+        return dynamic_cast<const juce::Button*> (&c) != nullptr ||
+               dynamic_cast<const juce::ComboBox*> (&c) != nullptr ||
+               dynamic_cast<const juce::Slider*> (&c) != nullptr ||
+               dynamic_cast<const juce::TextEditor*> (&c) != nullptr;
+    }
+
+    void checkOverlaps (juce::Component& parent)
+    {
+        juce::Array<juce::Component*> controls;
+
+        for (auto* child : parent.getChildren())
+            if (child->isVisible() && !child->getBounds().isEmpty() && isControl (*child))
+                controls.add (child);
+
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j)
+                if (controls[i]->getBounds().intersects (controls[j]->getBounds()))
+                    add (*controls[j], "lies over " + describe (*controls[i]) + ": " +
+                                           controls[j]->getBounds().toString() + " and " +
+                                           controls[i]->getBounds().toString());
+    }
+
+    static bool isViewedContent (const juce::Component& c)
+    {
+        const auto* viewport = c.findParentComponentOfClass<juce::Viewport>();
+        return viewport != nullptr && viewport->getViewedComponent() == &c;
+    }
+
+    void visit (juce::Component& c)
+    {
+        // The root is drawn whether or not it is shown on the desktop.
+        if ((&c != &root && !c.isVisible()) || c.getWidth() <= 0 || c.getHeight() <= 0)
+            return;
+
+        if (auto* parent = c.getParentComponent();
+            parent != nullptr && &c != &root && !isViewedContent (c) &&
+            !c.getProperties().getWithDefault (RenderedBounds::mayReachOutsideParent, false) &&
+            !parent->getLocalBounds().contains (c.getBounds()))
+            add (c,
+                 "lies outside its parent: " + c.getBounds().toString() + " in " + parent->getLocalBounds().toString());
+
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+        {
+            if (!label->isBeingEdited() && dynamic_cast<juce::ComboBox*> (c.getParentComponent()) == nullptr)
+                checkLabel (*label, label->getText(), "text");
+        }
+        else if (auto* toggle = dynamic_cast<juce::ToggleButton*> (&c))
+        {
+            checkToggleButton (*toggle);
+        }
+        else if (auto* button = dynamic_cast<juce::TextButton*> (&c))
+        {
+            checkTextButton (*button);
+        }
+        else if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
+        {
+            checkComboBox (*combo);
+        }
+
+        if (!isControl (c)) // a control's own parts may overlap (a slider's buttons and text box)
+            checkOverlaps (c);
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    }
+};
+} // namespace
+
+bool RenderedBounds::textFits (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,
+                               int maxLines)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty())
+        return true;
+
+    juce::StringArray paragraphs;
+    paragraphs.addLines (trimmed);
+    int lines = 0;
+
+    for (const auto& paragraph : paragraphs)
+    {
+        if (maxLines == 1)
+        {
+            if (lineWidth (font, paragraph.trim()) > area.getWidth() + tolerance)
+                return false;
+
+            ++lines;
+            continue;
+        }
+
+        const auto taken = wrappedLines (paragraph, font, area.getWidth());
+
+        if (taken == 0)
+            return false;
+
+        lines += taken;
+    }
+
+    return lines <= maxLines && (float)lines * font.getHeight() <= area.getHeight() + tolerance;
+}
+
+std::vector<RenderedBounds::Offender> RenderedBounds::check (juce::Component& root)
+{
+    std::vector<Offender> found;
+    Walk walk{root, found};
+    walk.visit (root);
+    return found;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "RenderedBounds.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** Where the screenshot run's shots go. Every shot passes the rendered-bounds check in the current
+    pass (a language, a theme and a size of the main window); the English passes at the main
+    window's start size also write it as "<name>-<theme>.png" into the folder. */
+class Shots
+{
+public:
+    /** One pass over the windows. */
+    struct Pass
+    {
+        juce::String language;            ///< the "language" setting of its translation table
+        juce::String theme;               ///< "dark" or "light"
+        juce::String sizeName;            ///< "start" or "minimum"
+        juce::Rectangle<int> mainContent; ///< the main window's content in this pass
+    };
+
+    explicit Shots (juce::File folder);
+
+    void setPass (Pass newPass) { pass = std::move (newPass); }
+    const Pass& getPass() const { return pass; }
+    const juce::String& theme() const { return pass.theme; }
+
+    /** The page area of the main window in this pass (below the menu bar, above the logo strip). */
+    juce::Rectangle<int> pageBounds() const;
+
+    /** Whether this pass writes PNG files (English at the start size). */
+    bool writesFiles() const;
+
+    /** Checks the component as it is laid out and, when the pass writes files, writes its picture. */
+    bool take (juce::Component& c, const juce::String& name);
+
+    /** Checks each component and writes the picture (which shows them all) when the pass writes files. */
+    bool takeImage (const juce::Image& image, const juce::Array<juce::Component*>& checked, const juce::String& name);
+
+    /** Checks the component as it is laid out, without a picture (a state the pictures do not show). */
+    void checkOnly (juce::Component& c, const juce::String& name) { check (c, name); }
+
+    /** Checks that the window (a box or a panel on the desktop) lies inside the main window. */
+    void checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name);
+
+    /** Writes the picture alone (nothing to check). */
+    bool writePng (const juce::Image& image, const juce::String& name);
+
+    /** The offenders of every pass so far, one line each. */
+    const juce::StringArray& getOffenders() const { return offenders; }
+
+private:
+    void check (juce::Component& c, const juce::String& name);
+    juce::String context (const juce::String& name) const;
+
+    juce::File folder;
+    Pass pass;
+    juce::StringArray offenders;
+};
