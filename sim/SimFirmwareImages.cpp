@@ -2,6 +2,7 @@
 
 #include "firmware/FirmwareHexImage.h"
 #include "firmware/FirmwareImageTables.h"
+#include "sim/SimFirmwareStore.h"
 
 namespace sim::SimFirmwareImages
 {
@@ -254,7 +255,7 @@ std::shared_ptr<FirmwareImageSet> makeAll (size_t gen2PayloadBytes)
 
 void install()
 {
-    static const auto images = makeAll();
+    static const auto images = std::make_shared<const SimFirmwareStore> (defaultGen2Payload);
     FirmwareImages::install (images);
 }
 } // namespace sim::SimFirmwareImages

@@ -56,7 +56,8 @@ juce::String outdatedNodeInfoText (const juce::String& nodeInfoText);
 /** Every image of both tables. */
 std::shared_ptr<FirmwareImageSet> makeAll (size_t gen2PayloadBytes = defaultGen2Payload);
 
-/** Makes every image and installs the set as the updaters' store (once; later calls reuse it). */
+/** Installs the simulator's store as the updaters' store (made once, later calls reuse it); each
+    image is made when an updater first opens it. */
 void install();
 } // namespace SimFirmwareImages
 } // namespace sim

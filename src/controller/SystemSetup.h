@@ -547,7 +547,9 @@ private:
     void addFirstGroup();
     void routeNewGroup (bool firstGroup);
     void addMissingModels (SpeakerGroup& group);
-    void bindDeviceToModel (KNetDevice& device, DeviceModel& model);
+    /** Binds the device to its model of the active group; the test signal is switched off when asked
+        (once per address for TK channels, which share one). */
+    void bindDeviceToModel (KNetDevice& device, DeviceModel& model, bool switchTestSignalOff);
 
     Settings settings;
     std::vector<std::unique_ptr<KNetDevice>> devices;

@@ -3,6 +3,7 @@
 #include "controller/SystemSetup.h"
 
 #include "devices/sections/SetupField.h"
+#include "devices/sections/SetupLines.h"
 #include "devices/sections/SetupSectionTable.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
@@ -25,9 +26,13 @@ constexpr int bannerDashes = 50;
 const juce::String spacerKey{" "}; // a line holding one blank
 
 /** The key that ends the header (without colon and blank). */
-const juce::String headerEndKey{"Header_End"};
+constexpr const char* headerEndKey = "Header_End";
 
 const juce::String stampPrefix{"Calibrated "};
+
+/** About what one model's section takes: a file is formed in a buffer of this size for every
+    model of every group (and a few more), the largest setups in one go. */
+constexpr size_t expectedModelSectionBytes = 1536;
 
 /** One header line: its key (without ": "), the field it writes and reads, and whether it is
     read back. A row without key is a spacer line. */
@@ -263,20 +268,22 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     if (adapter != nullptr && adapter->isOnline())
         settings.adapterSoftwareVersion = adapter->getSoftwareVersionText();
 
-    bool written = writeBanner (*stream);
-
     int deviceCount = getNumDevices();
     int groupCount = getGroupCount();
-    written = headerTable (*this, deviceCount, groupCount).write (*stream) && written;
 
-    // Every section is written; the result tells whether the stream took them all.
+    // The whole file is formed in one buffer, every section in place, and handed to the stream
+    // in one write.
+    SetupLines file (static_cast<size_t> ((deviceCount + 1) * (groupCount + 1)) * expectedModelSectionBytes);
+    writeBanner (file);
+    headerTable (*this, deviceCount, groupCount).write (file);
+
     for (auto& device : devices)
-        written = device->writeSetupSection (*stream) && written;
+        device->writeSetupSection (file);
 
     for (auto& group : groups)
-        written = group->writeSetupSection (*stream) && written;
+        group->writeSetupSection (file);
 
-    return written;
+    return stream->write (file.view().data(), file.size());
 }
 
 bool SystemSetup::readFromStream (juce::InputStream* stream)

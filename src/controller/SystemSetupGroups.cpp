@@ -9,6 +9,7 @@
 #include "network/kvnKNetEngine.h"
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -163,6 +164,10 @@ void SystemSetup::setActiveGroup (int number)
     for (auto& device : devices)
         devicesBySerialText.emplace (device->getDisplayModelName(), device.get());
 
+    // The TK channels share their address and its test signal: switched off for one, it is off
+    // for every output of that address.
+    std::set<int> tkAddressesSilenced;
+
     for (int i = 0; i < group->getNumMembers(); ++i)
     {
         auto* model = group->getMember (i);
@@ -170,7 +175,11 @@ void SystemSetup::setActiveGroup (int number)
         const auto found = devicesBySerialText.find (model->getSerialText());
 
         if (found != devicesBySerialText.end())
-            bindDeviceToModel (*found->second, *model);
+        {
+            auto& device = *found->second;
+            const bool silence = !device.isTkMonitor() || tkAddressesSilenced.insert (device.getAddress()).second;
+            bindDeviceToModel (device, *model, silence);
+        }
     }
 
     syncWithNetwork();
@@ -202,7 +211,7 @@ void SystemSetup::addMissingModels (SpeakerGroup& group)
     }
 }
 
-void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model)
+void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model, bool switchTestSignalOff)
 {
     // The device keeps its address; only the model takes it, so nothing needs identifying again.
     device.setModel (&model);
@@ -213,7 +222,8 @@ void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model)
     else if (passesThroughOutsideTheGroup (device))
         model.setPassThrough (true, true);
 
-    ModelCommands::testSignalOff (model);
+    if (switchTestSignalOff)
+        ModelCommands::testSignalOff (model);
 
     // The group state: out of the group the device shows "groupoff".
     const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);

@@ -106,12 +106,9 @@ bool DeviceModel::readSetupSection (juce::InputStream& stream)
 
 void DeviceModel::addCommonKeys (SetupSectionTable& table, std::initializer_list<CommonKey> keys)
 {
-    const auto inputChannelKey = [this] (CommonKey key)
-    {
-        const int input = static_cast<int> (key) - static_cast<int> (CommonKey::input1Channel);
-        return std::make_pair ("Input" + juce::String (input + 1) + "_AES_EBUChannel",
-                               SetupField::integer (inputChannel[static_cast<size_t> (input)]));
-    };
+    static constexpr const char* inputChannelKeys[] = {
+        "Input1_AES_EBUChannel", "Input2_AES_EBUChannel", "Input3_AES_EBUChannel", "Input4_AES_EBUChannel",
+        "Input5_AES_EBUChannel", "Input6_AES_EBUChannel", "Input7_AES_EBUChannel", "Input8_AES_EBUChannel"};
 
     for (auto key : keys)
     {
@@ -159,8 +156,8 @@ void DeviceModel::addCommonKeys (SetupSectionTable& table, std::initializer_list
         case CommonKey::input7Channel:
         case CommonKey::input8Channel:
         {
-            auto [text, field] = inputChannelKey (key);
-            table.add (text, std::move (field));
+            const auto input = static_cast<size_t> (key) - static_cast<size_t> (CommonKey::input1Channel);
+            table.add (inputChannelKeys[input], SetupField::integer (inputChannel[input]));
             break;
         }
         case CommonKey::rateFlatness:

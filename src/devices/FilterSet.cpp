@@ -234,9 +234,10 @@ void FilterSet::addBlock (SetupSectionTable& table, const char* key, FilterKind 
 
     SetupSectionTable::Block block;
     block.key = key;
-    static const juce::StringArray notchLineKeys{"Frequency", "Gain", "Q_Value", "SR"};
-    static const juce::StringArray shelfLineKeys{"Frequency", "Gain", "SR"};
-    block.lineKeys = isNotch ? notchLineKeys : shelfLineKeys;
+    if (isNotch)
+        block.lineKeys = {"Frequency", "Gain", "Q_Value", "SR"};
+    else
+        block.lineKeys = {"Frequency", "Gain", "SR"};
     block.lastWritten = count (kind);
     block.field = [this, kind, isNotch, resetsRate] (int index, int line)
     {

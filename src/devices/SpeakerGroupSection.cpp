@@ -12,7 +12,8 @@
 namespace
 {
 const juce::String nodesKey{"Group_Nodes"};
-const juce::String endKey{"Group_End"};
+constexpr const char* endKeyText = "Group_End";
+const juce::String endKey{endKeyText};
 const juce::String classKey{"Class"};
 const juce::String delayCompensationKey{"GroupDelayCompensation"};
 const juce::String blankLine{" "}; // the line after the node count and after the end
@@ -53,7 +54,7 @@ SetupSectionTable::Block shelfBlock (const char* key, FilterSection& shelf)
 SetupSectionTable::Frame groupFrame()
 {
     SetupSectionTable::Frame frame;
-    frame.endKey = endKey;
+    frame.endKey = endKeyText;
     return frame;
 }
 } // namespace

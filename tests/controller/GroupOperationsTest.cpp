@@ -1,6 +1,8 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingFeedback.h"
 
+#include "controller/ModelCommands.h"
+
 #include <map>
 
 namespace
@@ -262,6 +264,44 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     EXPECT_FLOAT_EQ (controller->getVolume(), -30.0f);
     EXPECT_EQ (feedback.calls, juce::StringArray ({"group"}));
     EXPECT_EQ (windowsClosed, 1);
+}
+
+TEST_F (GroupOperationsTest, TheTkAddressHasItsTestSignalSwitchedOffOncePerActivation)
+{
+    startWatched();
+    addModel ("Q201A", 0xC1);
+    addModel ("RAZ503I", 0xC2); // a TK subwoofer: its eight channel records share its address
+    discoverAndSync();
+    controller->getAdapterNode()->refresh (true);
+    controller->getGroups().addGroup();
+    runCommands();
+
+    DeviceModel* channel = nullptr;
+    int tkChannels = 0;
+
+    for (int i = 0; i < setup().getNumDevices(); ++i)
+        if (setup().getDevice (i)->isTkMonitor())
+        {
+            channel = setup().getDevice (i)->getModel();
+            ++tkChannels;
+        }
+
+    ASSERT_EQ (tkChannels, 8);
+    ASSERT_NE (channel, nullptr);
+    const int tkAddress = channel->getAddress();
+
+    // The idle test signal is one request for every output of the address.
+    const auto off = framesOf ([channel] { ModelCommands::testSignalOff (*channel); });
+    ASSERT_EQ (off.size(), 1u);
+    ASSERT_EQ (off.front().front(), tkAddress);
+
+    for (const int group : {1, 2, 1})
+    {
+        network->clearReceivedFrames();
+        controller->activateGroup (group, false);
+        runCommands();
+        EXPECT_EQ (countOf (requests(), off.front()), 1u) << "activation of group " << group;
+    }
 }
 
 TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRemote)

@@ -181,6 +181,52 @@ TEST (SetupFileFormat, VariantsOfTheHeaderReadTheSame)
     }
 }
 
+TEST (SetupFileFormat, EveryModelClassIsWrittenBackByteForByteWhateverItsLineEnds)
+{
+    // A device of every class of the catalogue and the TK subwoofer with its channels, in three
+    // groups: every section kind (fields, blocks, coefficient lines, fixed lines) goes through the
+    // writer, the reader and the writer again.
+    auto setup = std::make_unique<SystemSetup>();
+    setup->setVersion ("4.2.2");
+    SetupBuilder::fill (*setup,
+                        {"Q201A", "Q401A", "Q203A", "Q302A", "Q305A", "Q207A", "Q502A", "R601A", "Q901A", "Q901B"},
+                        {"Stereo", "Movie", "Night"});
+    SetupBuilder::addTkSubwoofer (*setup, 900001);
+    SetupBuilder::addGroups (*setup, {"With TK"});
+    const auto bytes = written (*setup);
+
+    struct Variant
+    {
+        const char* name;
+        std::string bytes;
+    };
+
+    const Variant variants[] = {
+        {"as written", bytes},
+        {"LF only", juce::String (bytes).replace ("\r\n", "\n").toStdString()},
+        {"CR only", juce::String (bytes).replace ("\r\n", "\r").toStdString()},
+        {"byte-order mark", "\xEF\xBB\xBF" + bytes},
+        {"tabs and blanks before keys", juce::String (bytes)
+                                            .replace ("\r\nNotch:", "\r\n\t Notch:")
+                                            .replace ("\r\nCOEFF:", "\r\n\tCOEFF:")
+                                            .toStdString()},
+        {"blanks after colons", juce::String (bytes)
+                                    .replace ("\r\nGain:", "\r\nGain: ")
+                                    .replace ("\r\nLevel_Sensitivity:", "\r\nLevel_Sensitivity:\t")
+                                    .toStdString()},
+    };
+
+    for (const auto& variant : variants)
+    {
+        bool complete = false;
+        auto again = readSetup (variant.bytes, &complete);
+        EXPECT_TRUE (complete) << variant.name;
+        EXPECT_EQ (again->getNumDevices(), setup->getNumDevices()) << variant.name;
+        EXPECT_EQ (again->getGroupCount(), 4) << variant.name;
+        EXPECT_EQ (written (*again), bytes) << variant.name;
+    }
+}
+
 //==============================================================================
 TEST (SetupFileFormat, StampsAreSetFromTheClocksDay)
 {

@@ -2,12 +2,12 @@
 
 #include "devices/ValueLimits.h"
 #include "devices/WooferExtensionPresets.h"
+#include "devices/sections/DecimalFormat.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -25,7 +25,7 @@ constexpr int measurementSettleMs = 200;          // after the flat level and de
 constexpr int delaySettleMs = 40;                 // after the delay of sendAllSettings
 constexpr int flatNotches = 4;                    // notches 1 to 4 take part in the flat state (and the graph)
 constexpr int coefficientDecimals = 15;           // a "COEFF:" value writes each coefficient with 15 decimals
-constexpr const char* coefficientSeparator = "; ";
+constexpr std::string_view coefficientSeparator{"; "};
 
 constexpr Row bytes (uint8_t m, uint8_t b, uint8_t c)
 {
@@ -98,31 +98,27 @@ WooferExtensionPresets::Bank bankOf (Set set)
 /** One coefficient of a "COEFF:" value: fixed notation with 15 decimals, a negative zero with its
     sign. A value that is not finite is written as the setup file writes every such number (NaN as
     0, an infinity as the largest single-precision value), so that the text reads back. */
-void appendCoefficient (std::string& line, float value)
+void appendCoefficient (SetupLines& lines, float value)
 {
-    double widened = value;
+    if (std::isnan (value))
+        value = 0.0f;
+    else if (std::isinf (value))
+        value = std::copysign (FLT_MAX, value);
 
-    if (std::isnan (widened))
-        widened = 0.0;
-    else if (std::isinf (widened))
-        widened = std::copysign (static_cast<double> (FLT_MAX), widened);
-
-    char buffer[64]; // the largest float has 39 digits before the point
-    const auto result =
-        std::to_chars (buffer, buffer + sizeof (buffer), widened, std::chars_format::fixed, coefficientDecimals);
-    line.append (buffer, static_cast<size_t> (result.ptr - buffer));
+    char buffer[DecimalFormat::maxChars];
+    lines.append (std::string_view (buffer, DecimalFormat::fixed (buffer, value, coefficientDecimals)));
 }
 
-void appendCoefficients (std::string& line, const CoeffSection& section)
+void appendCoefficients (SetupLines& lines, const CoeffSection& section)
 {
     bool first = true;
 
     for (auto value : section.getCoefficients())
     {
         if (!first)
-            line.append (coefficientSeparator);
+            lines.append (coefficientSeparator);
 
-        appendCoefficient (line, value);
+        appendCoefficient (lines, value);
         first = false;
     }
 }
@@ -633,20 +629,18 @@ void WooferExtensionGen2::addCoefficientBlock (SetupSectionTable& table, const c
     block.firstWritten = firstWritten;
     block.lastWritten = lastWritten;
     block.lastAccepted = lastAccepted;
-    block.field = [this, set] (int index, int)
-    {
-        auto& section = setOf (set).sections[static_cast<size_t> (index)];
+    block.writeText = [this, set] (int index, SetupLines& lines)
+    { appendCoefficients (lines, setOf (set).sections[static_cast<size_t> (index)]); };
 
-        // A value that is not five numbers stores nothing, line by line.
-        return SetupField::customBytes ([&section] (std::string& line) { appendCoefficients (line, section); },
-                                        [&section, index] (std::string_view value)
-                                        {
-                                            if (const auto coefficients = parseCoefficients (value))
-                                            {
-                                                section.entry = index;
-                                                section.setCoefficients (*coefficients);
-                                            }
-                                        });
+    // A value that is not five numbers stores nothing, line by line.
+    block.readText = [this, set] (int index, std::string_view value)
+    {
+        if (const auto coefficients = parseCoefficients (value))
+        {
+            auto& section = setOf (set).sections[static_cast<size_t> (index)];
+            section.entry = index;
+            section.setCoefficients (*coefficients);
+        }
     };
 
     table.addBlock (std::move (block));

@@ -57,12 +57,12 @@ SetupField SetupField::text (juce::String& field)
 SetupField SetupField::custom (std::function<juce::String()> writer, std::function<void (const juce::String&)> reader)
 {
     return customBytes (
-        [writer = std::move (writer)] (std::string& line)
+        [writer = std::move (writer)] (SetupLines& lines)
         {
             if (writer != nullptr)
             {
                 const auto text = writer();
-                line.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+                lines.append (std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8()));
             }
         },
         [reader = std::move (reader)] (std::string_view value)
@@ -72,20 +72,19 @@ SetupField SetupField::custom (std::function<juce::String()> writer, std::functi
         });
 }
 
-SetupField SetupField::customBytes (std::function<void (std::string&)> writer,
+SetupField SetupField::customBytes (std::function<void (SetupLines&)> writer,
                                     std::function<void (std::string_view)> reader)
 {
     SetupField field (Format::custom, static_cast<int*> (nullptr));
-    field.customWriter = std::move (writer);
-    field.customReader = std::move (reader);
+    field.customFunctions = std::make_shared<const Custom> (Custom{std::move (writer), std::move (reader)});
     return field;
 }
 
 juce::String SetupField::write() const
 {
-    std::string text;
+    SetupLines text;
     appendRaw (text);
-    return SetupText::textOfUtf8 (text);
+    return SetupText::textOfUtf8 (text.view());
 }
 
 void SetupField::read (const juce::String& value) const
@@ -93,47 +92,47 @@ void SetupField::read (const juce::String& value) const
     readBytes (std::string_view (value.toRawUTF8(), value.getNumBytesAsUTF8()));
 }
 
-void SetupField::appendTo (std::string& line) const
+void SetupField::appendTo (SetupLines& lines) const
 {
-    const auto start = line.size();
-    appendRaw (line);
+    const auto start = lines.size();
+    appendRaw (lines);
 
     if (format == Format::text || format == Format::custom)
-        SetupText::blankLineBreaks (line, start);
+        lines.blankLineBreaks (start);
 }
 
-void SetupField::appendRaw (std::string& line) const
+void SetupField::appendRaw (SetupLines& lines) const
 {
     if (format == Format::custom)
     {
-        if (customWriter != nullptr)
-            customWriter (line);
+        if (customFunctions->writer != nullptr)
+            customFunctions->writer (lines);
 
         return;
     }
 
     std::visit (
-        [&line] (auto* field)
+        [&lines] (auto* field)
         {
             using Field = std::remove_pointer_t<decltype (field)>;
 
             if constexpr (std::is_same_v<Field, bool>)
             {
-                line.push_back (*field ? '1' : '0');
+                lines.append (*field ? '1' : '0');
             }
             else if constexpr (std::is_same_v<Field, juce::String>)
             {
-                line.append (field->toRawUTF8(), field->getNumBytesAsUTF8());
+                lines.append (std::string_view (field->toRawUTF8(), field->getNumBytesAsUTF8()));
             }
             else if constexpr (std::is_floating_point_v<Field>)
             {
-                SetupText::appendDecimal (line, static_cast<double> (*field));
+                SetupText::appendDecimal (lines, static_cast<double> (*field));
             }
             else
             {
                 char digits[24];
                 const auto end = std::to_chars (digits, digits + sizeof (digits), *field).ptr;
-                line.append (digits, static_cast<size_t> (end - digits));
+                lines.append (std::string_view (digits, static_cast<size_t> (end - digits)));
             }
         },
         target);
@@ -183,8 +182,8 @@ void SetupField::readBytes (std::string_view value) const
         break;
 
     case Format::custom:
-        if (customReader != nullptr)
-            customReader (value);
+        if (customFunctions->reader != nullptr)
+            customFunctions->reader (value);
         break;
     }
 }

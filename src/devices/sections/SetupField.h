@@ -1,9 +1,12 @@
 #pragma once
 
+#include "devices/sections/SetupLines.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,7 +55,7 @@ public:
 
     /** The same without a juce::String for each value, for a section's long runs of lines: the
         writer appends the value text to the line being formed, the reader takes its UTF-8 bytes. */
-    static SetupField customBytes (std::function<void (std::string&)> writer,
+    static SetupField customBytes (std::function<void (SetupLines&)> writer,
                                    std::function<void (std::string_view)> reader);
 
     juce::String write() const;
@@ -60,7 +63,7 @@ public:
 
     /** The same without a juce::String for each value: write() appended to a line being formed
         (a text's CRs and LFs as blanks), and read() from UTF-8 bytes. */
-    void appendTo (std::string& line) const;
+    void appendTo (SetupLines& lines) const;
     void readBytes (std::string_view value) const;
 
 private:
@@ -82,11 +85,18 @@ private:
 
     SetupField (Format formatToUse, Target targetToUse) : format (formatToUse), target (targetToUse) {}
 
+    /** The writer and reader of a custom field, shared by its copies: a field is made for every
+        key each time a section is read or written, and most fields have none. */
+    struct Custom
+    {
+        std::function<void (SetupLines&)> writer;
+        std::function<void (std::string_view)> reader;
+    };
+
+    /** The value text as it stands, without the line-break rule. */
+    void appendRaw (SetupLines& lines) const;
+
     Format format;
     Target target;
-    /** The value text as it stands, without the line-break rule. */
-    void appendRaw (std::string& line) const;
-
-    std::function<void (std::string&)> customWriter;
-    std::function<void (std::string_view)> customReader;
+    std::shared_ptr<const Custom> customFunctions;
 };

@@ -2,12 +2,18 @@
 
 #include "devices/sections/SetupText.h"
 
+#include <charconv>
+#include <cstring>
+
 namespace
 {
 constexpr int dashCount = 46;          // the line under "Class:"
 constexpr size_t expectedEntries = 48; // more than most sections have: they are made for every read and write
-const juce::String classKey{"Class"};
-const juce::String serialKey{"Serial"};
+constexpr size_t expectedBlocks = 4;
+constexpr size_t expectedSectionBytes = 2048; // a model's section, most of a large setup file
+constexpr const char* classKey = "Class";
+constexpr const char* serialKey = "Serial";
+constexpr std::string_view lineEnd{"\r\n"};
 } // namespace
 
 const juce::String SetupSectionTable::dashLine = juce::String::repeatedString ("-", dashCount);
@@ -24,61 +30,102 @@ std::string_view viewOf (const juce::String& text)
     return std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-/** Hands the lines formed for the stream to it in one write. */
-bool writeLines (juce::OutputStream& stream, const std::string& lines)
+/** The first bytes of a key with its length: equal keys have equal signatures. */
+uint64_t signatureOf (std::string_view key)
 {
-    return lines.empty() || stream.write (lines.data(), lines.size());
+    uint64_t head = 0;
+    std::memcpy (&head, key.data(), std::min (key.size(), sizeof (head) - 1));
+    return head ^ (static_cast<uint64_t> (key.size()) << 56);
 }
 } // namespace
 
-SetupSectionTable::SetupSectionTable (Frame frameToUse)
-    : frame (std::move (frameToUse)), endKeyBytes (bytesOf (frame.endKey)), endValueBytes (bytesOf (frame.endValue)),
-      separatorBytes (bytesOf (frame.separator))
+SetupSectionTable::Entry::Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read)
+    : literal (literalKey), literalSize (literalKey != nullptr ? std::strlen (literalKey) : 0),
+      owned (std::move (ownedText)), kind (kindToUse), isWritten (written), isRead (read)
 {
-    entries.reserve (expectedEntries);
 }
 
-SetupSectionTable::SetupSectionTable (juce::String className, int64_t& serialField) : SetupSectionTable (Frame{})
+SetupSectionTable::LineKeys::LineKeys (std::initializer_list<std::string_view> keysToUse)
+{
+    jassert (keysToUse.size() <= maxKeys);
+
+    for (const auto key : keysToUse)
+        if (count < maxKeys)
+            keys[count++] = key;
+}
+
+std::vector<SetupSectionTable::Entry>& SetupSectionTable::spareEntries()
+{
+    thread_local std::vector<Entry> spare;
+    return spare;
+}
+
+SetupSectionTable::SetupSectionTable (Frame frameToUse) : frame (frameToUse)
+{
+    entries.swap (spareEntries());
+    entries.reserve (expectedEntries);
+    blocks.reserve (expectedBlocks);
+}
+
+SetupSectionTable::SetupSectionTable (const juce::String& classNameToUse, int64_t& serialField)
+    : SetupSectionTable (Frame{})
 {
     // "Class" is written here and read by whoever chose the class (the group), so it is skipped.
-    addWriteOnly (classKey, SetupField::custom ([className] { return className; }, [] (const juce::String&) {}));
-    addLine (dashLine);
+    className = classNameToUse;
+    entries.emplace_back (Entry::Kind::classLine, nullptr, std::string(), writesFollowing, false);
+
+    auto& dashes = entries.emplace_back (Entry::Kind::fixedLine, nullptr, std::string(), writesFollowing, false);
+    dashes.literal = dashLine.toRawUTF8(); // a text of the program's whole run
+    dashes.literalSize = dashLine.getNumBytesAsUTF8();
+
     add (serialKey, SetupField::serial (serialField));
+}
+
+SetupSectionTable::~SetupSectionTable()
+{
+    entries.clear();
+    auto& spare = spareEntries();
+
+    if (entries.capacity() > spare.capacity())
+        spare.swap (entries);
+}
+
+SetupSectionTable& SetupSectionTable::addField (const char* literalKey, std::string ownedKey, SetupField field,
+                                                bool written, bool read)
+{
+    auto& entry = entries.emplace_back (Entry::Kind::field, literalKey, std::move (ownedKey), written, read);
+    entry.field.emplace (std::move (field));
+    return *this;
 }
 
 SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
 {
-    entries.push_back ({bytesOf (key), std::move (field), writesFollowing, true});
-    return *this;
+    return addField (nullptr, bytesOf (key), std::move (field), writesFollowing, true);
 }
 
 SetupSectionTable& SetupSectionTable::add (const char* key, SetupField field)
 {
-    entries.push_back ({key, std::move (field), writesFollowing, true});
-    return *this;
+    return addField (key, {}, std::move (field), writesFollowing, true);
 }
 
 SetupSectionTable& SetupSectionTable::addReadOnly (const juce::String& key, SetupField field)
 {
-    entries.push_back ({bytesOf (key), std::move (field), false, true});
-    return *this;
+    return addField (nullptr, bytesOf (key), std::move (field), false, true);
 }
 
 SetupSectionTable& SetupSectionTable::addReadOnly (const char* key, SetupField field)
 {
-    entries.push_back ({key, std::move (field), false, true});
-    return *this;
+    return addField (key, {}, std::move (field), false, true);
 }
 
-SetupSectionTable& SetupSectionTable::addWriteOnly (const juce::String& key, SetupField field)
+SetupSectionTable& SetupSectionTable::addWriteOnly (const char* key, SetupField field)
 {
-    entries.push_back ({bytesOf (key), std::move (field), writesFollowing, false});
-    return *this;
+    return addField (key, {}, std::move (field), writesFollowing, false);
 }
 
 SetupSectionTable& SetupSectionTable::addLine (const juce::String& text)
 {
-    entries.push_back ({{}, text, writesFollowing, false});
+    entries.emplace_back (Entry::Kind::fixedLine, nullptr, bytesOf (text), writesFollowing, false);
     return *this;
 }
 
@@ -87,8 +134,12 @@ SetupSectionTable& SetupSectionTable::addBlock (Block block)
     if (block.lastAccepted <= 0)
         block.lastAccepted = block.lastWritten;
 
-    auto key = bytesOf (block.key);
-    entries.push_back ({std::move (key), std::move (block), writesFollowing, true});
+    // The key outlives the table: it is kept as the block keeps it.
+    auto& entry = entries.emplace_back (Entry::Kind::block, nullptr, std::string(), writesFollowing, true);
+    entry.literal = block.key.data();
+    entry.literalSize = block.key.size();
+    entry.block = blocks.size();
+    blocks.push_back (std::move (block));
     return *this;
 }
 
@@ -107,96 +158,147 @@ SetupSectionTable& SetupSectionTable::withoutClosingBlankLine()
 //==============================================================================
 // The lines of a section are formed in one buffer and handed to the stream in one write.
 
-void SetupSectionTable::appendKeyLine (std::string& lines, std::string_view key, std::string_view value) const
+void SetupSectionTable::appendKey (SetupLines& lines, std::string_view key) const
 {
-    lines.append (key).append (1, ':').append (separatorBytes);
+    lines.append (key);
+    lines.append (':');
+
+    if (!frame.separator.empty())
+        lines.append (frame.separator);
+}
+
+void SetupSectionTable::appendKeyLine (SetupLines& lines, std::string_view key, std::string_view value) const
+{
+    appendKey (lines, key);
     SetupText::appendValue (lines, value);
-    lines.append ("\r\n");
+    lines.append (lineEnd);
+}
+
+template <typename Append> bool SetupSectionTable::writeVia (juce::OutputStream& stream, Append&& append)
+{
+    if (auto* file = dynamic_cast<SetupLines*> (&stream))
+    {
+        append (*file);
+        return true;
+    }
+
+    SetupLines lines (expectedSectionBytes);
+    append (lines);
+    return lines.size() == 0 || stream.write (lines.view().data(), lines.size());
 }
 
 bool SetupSectionTable::write (juce::OutputStream& stream) const
 {
-    std::string lines;
-    appendRows (lines);
-    appendEnd (lines);
-    return writeLines (stream, lines);
+    return writeVia (stream,
+                     [this] (SetupLines& lines)
+                     {
+                         appendRows (lines);
+                         appendEnd (lines);
+                     });
 }
 
 bool SetupSectionTable::writeRows (juce::OutputStream& stream) const
 {
-    std::string lines;
-    appendRows (lines);
-    return writeLines (stream, lines);
+    return writeVia (stream, [this] (SetupLines& lines) { appendRows (lines); });
 }
 
 bool SetupSectionTable::writeEnd (juce::OutputStream& stream) const
 {
-    std::string lines;
-    appendEnd (lines);
-    return writeLines (stream, lines);
+    return writeVia (stream, [this] (SetupLines& lines) { appendEnd (lines); });
 }
 
-void SetupSectionTable::appendRows (std::string& lines) const
+void SetupSectionTable::appendRows (SetupLines& lines) const
 {
     for (const auto& entry : entries)
     {
         if (!entry.isWritten)
             continue;
 
-        if (const auto* field = std::get_if<SetupField> (&entry.content))
+        switch (entry.kind)
         {
-            lines.append (entry.key).append (1, ':').append (separatorBytes);
-            field->appendTo (lines);
-            lines.append ("\r\n");
-        }
-        else if (const auto* block = std::get_if<Block> (&entry.content))
-        {
-            appendBlock (lines, *block);
-        }
-        else
-        {
-            lines.append (viewOf (std::get<juce::String> (entry.content))).append ("\r\n");
+        case Entry::Kind::field:
+            appendKey (lines, entry.key());
+            entry.field->appendTo (lines);
+            lines.append (lineEnd);
+            break;
+
+        case Entry::Kind::block:
+            appendBlock (lines, blocks[entry.block]);
+            break;
+
+        case Entry::Kind::fixedLine:
+            lines.append (entry.key());
+            lines.append (lineEnd);
+            break;
+
+        case Entry::Kind::classLine:
+            appendKeyLine (lines, classKey, viewOf (className));
+            break;
         }
     }
 }
 
-void SetupSectionTable::appendEnd (std::string& lines) const
+void SetupSectionTable::appendEnd (SetupLines& lines) const
 {
-    appendKeyLine (lines, endKeyBytes, endValueBytes);
+    appendKeyLine (lines, frame.endKey, frame.endValue);
 
     if (frame.closingBlankLine)
         lines.append (" \r\n"); // the line holding one blank that closes a section
 }
 
-void SetupSectionTable::appendBlock (std::string& lines, const Block& block) const
+void SetupSectionTable::appendBlock (SetupLines& lines, const Block& block) const
 {
-    const auto key = viewOf (block.key);
-
     for (int number = block.firstWritten; number <= block.lastWritten; ++number)
     {
-        lines.append (key).append (1, ':').append (separatorBytes).append (std::to_string (number)).append ("\r\n");
+        char digits[16];
+        const auto end = std::to_chars (digits, digits + sizeof (digits), number).ptr;
+        appendKey (lines, block.key);
+        lines.append (std::string_view (digits, static_cast<size_t> (end - digits)));
+        lines.append (lineEnd);
 
-        for (int line = 0; line < block.lineKeys.size(); ++line)
+        for (size_t line = 0; line < block.lineKeys.size(); ++line)
         {
-            lines.append (viewOf (block.lineKeys[line])).append (1, ':').append (separatorBytes);
-            block.field (number - 1, line).appendTo (lines);
-            lines.append ("\r\n");
+            appendKey (lines, block.lineKeys[line]);
+            appendElementLine (lines, block, number - 1, static_cast<int> (line));
+            lines.append (lineEnd);
         }
     }
+}
+
+void SetupSectionTable::appendElementLine (SetupLines& lines, const Block& block, int index, int line) const
+{
+    if (block.field != nullptr)
+    {
+        block.field (index, line).appendTo (lines);
+        return;
+    }
+
+    const auto start = lines.size();
+    block.writeText (index, lines);
+    lines.blankLineBreaks (start);
+}
+
+void SetupSectionTable::readElementLine (const Block& block, int index, int line, std::string_view value) const
+{
+    if (block.field != nullptr)
+        block.field (index, line).readBytes (value);
+    else
+        block.readText (index, value);
 }
 
 //==============================================================================
 bool SetupSectionTable::read (juce::InputStream& stream) const
 {
     SetupText::LineReader reader;
+    auto lookup = startLookup();
 
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
-    while (SetupText::hasBytesLeft (stream) && reader.next (stream))
+    while (reader.nextWhileBytesLeft (stream))
     {
-        if (reader.key == endKeyBytes)
+        if (reader.key == frame.endKey)
             return true;
 
-        if (!takeLine (reader.key, reader.value, stream, reader))
+        if (!takeLine (reader.key, reader.value, stream, reader, lookup))
             return true;
     }
 
@@ -206,33 +308,70 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
 bool SetupSectionTable::take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const
 {
     SetupText::LineReader reader;
-    return takeLine (viewOf (key), viewOf (value), stream, reader);
+    Lookup lookup; // one line: the search from the first entry finds the first of its key
+    lookup.keysAreUnique = false;
+    return takeLine (viewOf (key), viewOf (value), stream, reader, lookup);
 }
 
 bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
-                                  SetupText::LineReader& reader) const
+                                  SetupText::LineReader& reader, Lookup& lookup) const
 {
-    const auto* entry = findEntry (key);
+    const auto* entry = findEntry (key, lookup);
 
     if (entry == nullptr)
         return true;
 
-    if (const auto* field = std::get_if<SetupField> (&entry->content))
+    if (entry->kind == Entry::Kind::field)
     {
-        field->readBytes (value);
+        entry->field->readBytes (value);
         return true;
     }
 
     // The number is taken before the reader moves on to the element's lines.
-    const auto& block = std::get<Block> (entry->content);
+    const auto& block = blocks[entry->block];
     return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingIntBytes (value));
 }
 
-const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view key) const
+SetupSectionTable::Lookup SetupSectionTable::startLookup() const
 {
+    // A key read by two entries goes to the first of them: the search then always starts at the
+    // first entry. Tables have no such keys; the check compares the keys' first bytes and lengths,
+    // and the whole keys only where those agree.
+    Lookup lookup;
+    std::vector<std::pair<uint64_t, const Entry*>> signatures;
+    signatures.reserve (entries.size());
+
     for (const auto& entry : entries)
-        if (entry.isRead && entry.key == key)
+        if (entry.isRead)
+            signatures.emplace_back (signatureOf (entry.key()), &entry);
+
+    for (size_t i = 0; i < signatures.size() && lookup.keysAreUnique; ++i)
+        for (size_t j = i + 1; j < signatures.size(); ++j)
+            if (signatures[i].first == signatures[j].first &&
+                signatures[i].second->key() == signatures[j].second->key())
+                lookup.keysAreUnique = false;
+
+    return lookup;
+}
+
+const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view key, Lookup& lookup) const
+{
+    // With keys that are unique, the entry after the one found last (or that block again) is
+    // tried first and the search goes round from there: the first entry of the key is the only one.
+    const size_t start = lookup.keysAreUnique && lookup.next < entries.size() ? lookup.next : 0;
+
+    for (size_t n = 0; n < entries.size(); ++n)
+    {
+        const size_t i = start + n < entries.size() ? start + n : start + n - entries.size();
+        const auto& entry = entries[i];
+
+        if (entry.isRead && entry.key() == key)
+        {
+            // A block's key comes again for its next element.
+            lookup.next = entry.kind == Entry::Kind::block ? i : i + 1;
             return &entry;
+        }
+    }
 
     return nullptr;
 }
@@ -241,18 +380,17 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineRea
                                    int number) const
 {
     const bool isInRange = number >= 1 && number <= block.lastAccepted;
-    const auto requiredKey = viewOf (block.requiredLineKey);
 
-    for (int line = 0; line < block.lineKeys.size() && SetupText::hasBytesLeft (stream); ++line)
+    for (size_t line = 0; line < block.lineKeys.size(); ++line)
     {
-        if (!reader.next (stream))
+        if (!reader.nextWhileBytesLeft (stream))
             break;
 
-        if (reader.key == endKeyBytes)
+        if (reader.key == frame.endKey)
             return false;
 
-        if (isInRange && (requiredKey.empty() || reader.key == requiredKey))
-            block.field (number - 1, line).readBytes (reader.value);
+        if (isInRange && (block.requiredLineKey.empty() || reader.key == block.requiredLineKey))
+            readElementLine (block, number - 1, static_cast<int> (line), reader.value);
     }
 
     return true;

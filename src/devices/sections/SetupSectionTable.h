@@ -5,8 +5,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -45,36 +48,70 @@ public:
     /** The dash line under the class line. */
     static const juce::String dashLine;
 
-    /** How the section is closed and how its lines are joined. */
+    /** How the section is closed and how its lines are joined. The texts must outlive the table
+        (they are literals). */
     struct Frame
     {
-        juce::String endKey = "Data_End"; ///< the key of the line that ends the section
-        juce::String endValue;            ///< what its line carries after the colon (and the separator)
-        juce::String separator;           ///< between a key's colon and its value: "" in sections, " " in the header
-        bool closingBlankLine = true;     ///< a line holding one blank after the end line
+        std::string_view endKey = SetupText::sectionEndKey; ///< the key of the line that ends the section
+        std::string_view endValue;    ///< what its line carries after the colon (and the separator)
+        std::string_view separator;   ///< between a key's colon and its value: "" in sections, " " in the header
+        bool closingBlankLine = true; ///< a line holding one blank after the end line
     };
 
+    /** The keys of a block's element lines, at most four ("Frequency", "Gain", "Q_Value", "SR"),
+        held in place: texts that outlive the table (literals). */
+    class LineKeys
+    {
+    public:
+        static constexpr size_t maxKeys = 4;
+
+        LineKeys() = default;
+        LineKeys (std::initializer_list<std::string_view> keysToUse);
+
+        size_t size() const { return count; }
+        std::string_view operator[] (size_t index) const { return keys[index]; }
+
+    private:
+        std::array<std::string_view, maxKeys> keys{};
+        size_t count = 0;
+    };
+
+    /** The keys are texts that outlive the table (literals). */
     struct Block
     {
-        juce::String key;                  // the number line's key, without colon: "Notch"
-        juce::StringArray lineKeys;        // the keys written for the element's lines: "Frequency", "Gain" ...
-        int firstWritten = 1;              // the element numbers written, first ...
-        int lastWritten = 0;               // ... and last
-        int lastAccepted = 0;              // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
-        juce::String requiredLineKey = {}; // when set, a consumed line with another key stores nothing
-        bool numberIsMarker = false;       // the number line only marks the block: its lines go to element 1
+        std::string_view key;                  // the number line's key, without colon: "Notch"
+        LineKeys lineKeys;                     // the keys written for the element's lines: "Frequency", "Gain" ...
+        int firstWritten = 1;                  // the element numbers written, first ...
+        int lastWritten = 0;                   // ... and last
+        int lastAccepted = 0;                  // numbers 1 .. lastAccepted are stored when read (0: lastWritten)
+        std::string_view requiredLineKey = {}; // when set, a consumed line with another key stores nothing
+        bool numberIsMarker = false;           // the number line only marks the block: its lines go to element 1
 
         /** The field of line `line` (0-based) of element `index` (the number minus 1). */
         std::function<SetupField (int index, int line)> field;
+
+        /** Instead of fields, for a block whose element is one line holding a text of its own
+            (the coefficient lines): the writer and the reader of that text, no field made for
+            each line. */
+        std::function<void (int index, SetupLines& lines)> writeText;
+        std::function<void (int index, std::string_view text)> readText;
     };
 
     /** A table without rows yet, with this frame. */
     explicit SetupSectionTable (Frame frame);
 
     /** A device model's table: the model frame with its class name and serial rows. */
-    SetupSectionTable (juce::String className, int64_t& serial);
+    SetupSectionTable (const juce::String& className, int64_t& serial);
 
-    /** A key written and read (without its colon: "Level_Sensitivity"). */
+    SetupSectionTable (SetupSectionTable&&) = default;
+    SetupSectionTable& operator= (SetupSectionTable&&) = default;
+
+    /** Its rows' storage is kept for the next table made on this thread (a setup file makes one
+        for every model it reads or writes). */
+    ~SetupSectionTable();
+
+    /** A key written and read (without its colon: "Level_Sensitivity"). A key given as a
+        `const char*` must outlive the table (a literal); it is not copied. */
     SetupSectionTable& add (const juce::String& key, SetupField field);
     SetupSectionTable& add (const char* key, SetupField field);
 
@@ -83,7 +120,7 @@ public:
     SetupSectionTable& addReadOnly (const char* key, SetupField field);
 
     /** A key only written: a value the reader takes from elsewhere (or never). */
-    SetupSectionTable& addWriteOnly (const juce::String& key, SetupField field);
+    SetupSectionTable& addWriteOnly (const char* key, SetupField field);
 
     /** A fixed line written as it stands (a dash line, a line holding one blank); never read. */
     SetupSectionTable& addLine (const juce::String& text);
@@ -98,7 +135,7 @@ public:
     SetupSectionTable& withoutClosingBlankLine();
 
     /** The rows, the end line and (per frame) the closing blank line. False when the stream
-        failed to take any of them. */
+        failed to take any of them. A SetupLines stream takes them in place. */
     bool write (juce::OutputStream& stream) const;
 
     /** The rows only, for a section that writes more of its own before its end (the group's
@@ -118,29 +155,70 @@ public:
     const Frame& getFrame() const { return frame; }
 
 private:
+    /** One row: a key bound to a field, a block (by its place in `blocks`), a fixed line or the
+        class line. */
     struct Entry
     {
-        std::string key;                                       // UTF-8, as lines are compared and written
-        std::variant<SetupField, Block, juce::String> content; // a juce::String is a fixed line
-        bool isWritten = true;
-        bool isRead = true;
+        enum class Kind : uint8_t
+        {
+            field,
+            block,
+            fixedLine,
+            classLine
+        };
+
+        Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read);
+
+        /** The key in UTF-8, as lines are compared and written, or a fixed line's text. */
+        std::string_view key() const { return literal != nullptr ? std::string_view (literal, literalSize) : owned; }
+
+        const char* literal = nullptr; // a key or text that outlives the table
+        size_t literalSize = 0;
+        std::string owned; // a key of the table's own, or the text of a fixed line
+        std::optional<SetupField> field;
+        size_t block = 0;
+        Kind kind;
+        bool isWritten;
+        bool isRead;
     };
 
-    const Entry* findEntry (std::string_view key) const;
+    /** Where findEntry() starts: lines mostly come in the order they were written. */
+    struct Lookup
+    {
+        size_t next = 0;
+        bool keysAreUnique = true;
+    };
+
+    Lookup startLookup() const;
+    const Entry* findEntry (std::string_view key, Lookup& lookup) const;
     bool takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
-                   SetupText::LineReader& reader) const;
+                   SetupText::LineReader& reader, Lookup& lookup) const;
+
+    SetupSectionTable& addField (const char* literalKey, std::string ownedKey, SetupField field, bool written,
+                                 bool read);
 
     /** A line "key:" + separator + value, formed in `lines`. */
-    void appendKeyLine (std::string& lines, std::string_view key, std::string_view value) const;
-    void appendRows (std::string& lines) const;
-    void appendEnd (std::string& lines) const;
-    void appendBlock (std::string& lines, const Block& block) const;
+    void appendKeyLine (SetupLines& lines, std::string_view key, std::string_view value) const;
+    void appendKey (SetupLines& lines, std::string_view key) const;
+    void appendRows (SetupLines& lines) const;
+    void appendEnd (SetupLines& lines) const;
+    void appendBlock (SetupLines& lines, const Block& block) const;
+
+    /** Forms lines in the stream itself when it is a SetupLines (a whole file being formed), else
+        in a buffer of their own handed to the stream in one write. */
+    template <typename Append> static bool writeVia (juce::OutputStream& stream, Append&& append);
+
+    void appendElementLine (SetupLines& lines, const Block& block, int index, int line) const;
+    void readElementLine (const Block& block, int index, int line, std::string_view value) const;
 
     /** Consumes the element lines of a block; false when an end line was among them. */
     bool readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block, int number) const;
 
+    static std::vector<Entry>& spareEntries();
+
     Frame frame;
-    std::string endKeyBytes, endValueBytes, separatorBytes;
+    juce::String className; // of a model's table
     std::vector<Entry> entries;
+    std::vector<Block> blocks;
     bool writesFollowing = true;
 };

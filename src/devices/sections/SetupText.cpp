@@ -1,11 +1,15 @@
 #include "devices/sections/SetupText.h"
 
+#include "devices/sections/DecimalFormat.h"
+
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +27,22 @@ constexpr int maxExactDigits = 15;
 constexpr long long maxExactPowerOfTen = 22;
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr uint64_t integerPowersOfTen[] = {1ULL,
+                                           10ULL,
+                                           100ULL,
+                                           1000ULL,
+                                           10000ULL,
+                                           100000ULL,
+                                           1000000ULL,
+                                           10000000ULL,
+                                           100000000ULL,
+                                           1000000000ULL,
+                                           10000000000ULL,
+                                           100000000000ULL,
+                                           1000000000000ULL,
+                                           10000000000000ULL,
+                                           100000000000000ULL,
+                                           1000000000000000ULL};
 
 // An exponent field is read up to this size: far beyond every range above, whatever the number
 // of digits of the text, and far from overflowing the sums made with it.
@@ -50,6 +70,65 @@ std::string_view trimStart (std::string_view text)
     while (start < text.size() && isWhiteSpace (text[start]))
         ++start;
     return text.substr (start);
+}
+
+/** What a byte means to the walk over a line: most bytes nothing. */
+enum class ByteKind : uint8_t
+{
+    ordinary,
+    lineEnd,  // LF or CR
+    colon,    // the first one splits the line
+    needsCare // NUL (dropped), tab (removed from keys), and every byte of a multi-byte or Latin-1 character
+};
+
+constexpr std::array<ByteKind, 256> makeByteKinds()
+{
+    std::array<ByteKind, 256> kinds{};
+
+    for (size_t b = 0x80; b < kinds.size(); ++b)
+        kinds[b] = ByteKind::needsCare;
+
+    kinds['\n'] = kinds['\r'] = ByteKind::lineEnd;
+    kinds[':'] = ByteKind::colon;
+    kinds[0] = kinds['\t'] = ByteKind::needsCare;
+    return kinds;
+}
+
+constexpr auto byteKinds = makeByteKinds();
+
+/** The place of the first byte from `from` on that may not be ordinary: a control character
+    (below 14: NUL, tab, LF, CR and a few others that turn out ordinary), a colon, or a byte of
+    0x80 and above. Eight bytes are looked at in one step; the flags of one word are exact up to
+    its first flagged byte, which is the one taken. `size` when there is none. */
+size_t findNotOrdinary (const char* data, size_t from, size_t size)
+{
+    constexpr uint64_t ones = 0x0101010101010101ULL;
+    constexpr uint64_t highBits = 0x8080808080808080ULL;
+    constexpr uint64_t controlLimit = 14;
+    size_t i = from;
+
+    for (; i + sizeof (uint64_t) <= size; i += sizeof (uint64_t))
+    {
+        uint64_t word = 0;
+        std::memcpy (&word, data + i, sizeof (word));
+        const uint64_t control = (word - ones * controlLimit) & ~word & highBits;
+        const uint64_t colons = word ^ (ones * static_cast<uint64_t> (':'));
+        const uint64_t colon = (colons - ones) & ~colons & highBits;
+        const uint64_t flagged = control | colon | (word & highBits);
+
+        if (flagged != 0)
+            return i + static_cast<size_t> (__builtin_ctzll (flagged)) / 8;
+    }
+
+    for (; i < size; ++i)
+    {
+        const auto byte = static_cast<unsigned char> (data[i]);
+
+        if (byte < controlLimit || byte == ':' || byte >= 0x80)
+            return i;
+    }
+
+    return size;
 }
 
 //==============================================================================
@@ -174,9 +253,12 @@ struct DecimalScan
     bool hasNonZeroDigit = false;
     long long leadingDigitExponent = 0; // decimal exponent of the first non-zero digit
 
-    // The digits as an integer while they fit one exactly, and the digits after the point.
+    // The digits from the first non-zero one to the last non-zero one as an integer, while they
+    // are few enough to be held exactly (exactDigits above maxExactDigits: they are not), the
+    // zeros after them, and the number of digits after the point.
     uint64_t digitsValue = 0;
-    int significantDigits = 0;
+    long long exactDigits = 0;
+    long long trailingZeros = 0;
     long long fractionDigits = 0;
 };
 
@@ -185,69 +267,109 @@ struct DecimalScan
     False when there are no digits. */
 bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
 {
+    const char* const data = text.data();
+    const size_t size = text.size();
     size_t i = 0;
-    while (i < text.size() && isWhiteSpace (text[i]))
+
+    while (i < size && isWhiteSpace (data[i]))
         ++i;
 
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        scan.isNegative = text[i++] == '-';
+    bool isNegative = false;
+
+    if (i < size && (data[i] == '+' || data[i] == '-'))
+        isNegative = data[i++] == '-';
 
     const size_t numberStart = i;
-    long long digitsBeforePoint = 0, digitIndex = 0, firstNonZeroIndex = -1;
-    bool hasPoint = false;
 
-    for (; i < text.size(); ++i)
+    // Counted in locals (a byte read could otherwise be taken to change them); the digits are
+    // counted from the places of the point and of the first non-zero digit.
+    size_t pointAt = std::string_view::npos, firstNonZeroAt = std::string_view::npos;
+    long long exactDigits = 0, pendingZeros = 0;
+    uint64_t digitsValue = 0;
+
+    for (; i < size; ++i)
     {
-        const char c = text[i];
+        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (data[i])) - '0';
 
-        if (isDigit (c))
+        if (digit > 9)
         {
-            if (c != '0' && firstNonZeroIndex < 0)
-                firstNonZeroIndex = digitIndex;
+            if (pointAt != std::string_view::npos || !(data[i] == '.' || (pointAlso != 0 && data[i] == pointAlso)))
+                break;
 
-            ++digitIndex;
-            if (!hasPoint)
-                ++digitsBeforePoint;
-            else
-                ++scan.fractionDigits;
-
-            if (firstNonZeroIndex >= 0 && ++scan.significantDigits <= maxExactDigits)
-                scan.digitsValue = scan.digitsValue * 10 + static_cast<uint64_t> (c - '0');
+            pointAt = i;
+            continue;
         }
-        else if (!hasPoint && (c == '.' || (pointAlso != 0 && c == pointAlso)))
+
+        if (digit == 0)
         {
-            hasPoint = true;
-            scan.pointIsComma = c != '.';
+            // Zeros before the first other digit count for nothing; those after it wait for the
+            // next non-zero digit (or end the number as trailing zeros).
+            if (firstNonZeroAt != std::string_view::npos)
+                ++pendingZeros;
+
+            continue;
+        }
+
+        if (firstNonZeroAt == std::string_view::npos)
+            firstNonZeroAt = i;
+
+        if (exactDigits + pendingZeros < maxExactDigits)
+        {
+            digitsValue = digitsValue * integerPowersOfTen[pendingZeros + 1] + digit;
+            exactDigits += pendingZeros + 1;
         }
         else
-            break;
+            exactDigits = maxExactDigits + 1;
+
+        pendingZeros = 0;
     }
 
-    if (digitIndex == 0)
+    const bool hasPoint = pointAt != std::string_view::npos;
+    const auto digitsBeforePoint = static_cast<long long> ((hasPoint ? pointAt : i) - numberStart);
+    const auto fractionDigits = hasPoint ? static_cast<long long> (i - pointAt - 1) : 0LL;
+    const bool pointIsComma = hasPoint && data[pointAt] != '.';
+
+    if (digitsBeforePoint + fractionDigits == 0)
         return false;
 
-    if (i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E'))
+    // The first non-zero digit's place among the digits (the point is not one).
+    long long firstNonZeroIndex = -1;
+
+    if (firstNonZeroAt != std::string_view::npos)
+        firstNonZeroIndex =
+            static_cast<long long> (firstNonZeroAt - numberStart) - (hasPoint && firstNonZeroAt > pointAt ? 1 : 0);
+
+    long long exponent = 0;
+
+    if (i + 1 < size && (data[i] == 'e' || data[i] == 'E'))
     {
         size_t j = i + 1;
         bool exponentNegative = false;
 
-        if (text[j] == '+' || text[j] == '-')
-            exponentNegative = text[j++] == '-';
+        if (data[j] == '+' || data[j] == '-')
+            exponentNegative = data[j++] == '-';
 
-        if (j < text.size() && isDigit (text[j]))
+        if (j < size && isDigit (data[j]))
         {
-            long long exponent = 0;
-            for (; j < text.size() && isDigit (text[j]); ++j)
-                exponent = std::min (exponentCap, exponent * 10 + (text[j] - '0'));
+            long long magnitude = 0;
+            for (; j < size && isDigit (data[j]); ++j)
+                magnitude = std::min (exponentCap, magnitude * 10 + (data[j] - '0'));
 
-            scan.exponent = exponentNegative ? -exponent : exponent;
+            exponent = exponentNegative ? -magnitude : magnitude;
             i = j;
         }
     }
 
+    scan.isNegative = isNegative;
     scan.number = text.substr (numberStart, i - numberStart);
+    scan.pointIsComma = pointIsComma;
+    scan.exponent = exponent;
     scan.hasNonZeroDigit = firstNonZeroIndex >= 0;
-    scan.leadingDigitExponent = scan.exponent + digitsBeforePoint - firstNonZeroIndex - 1;
+    scan.leadingDigitExponent = exponent + digitsBeforePoint - firstNonZeroIndex - 1;
+    scan.digitsValue = digitsValue;
+    scan.exactDigits = exactDigits;
+    scan.trailingZeros = pendingZeros;
+    scan.fractionDigits = fractionDigits;
     return true;
 }
 
@@ -264,9 +386,9 @@ float toSinglePrecision (const DecimalScan& scan)
 
     // Digits that a double holds exactly, scaled by a power of ten that it holds exactly, give
     // the correctly rounded double in one operation; everything else goes through from_chars.
-    const auto scale = scan.exponent - scan.fractionDigits;
+    const auto scale = scan.exponent - scan.fractionDigits + scan.trailingZeros;
 
-    if (scan.significantDigits <= maxExactDigits && scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
+    if (scan.exactDigits <= maxExactDigits && scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
     {
         const auto digits = static_cast<double> (scan.digitsValue);
         const auto power = exactPowersOfTen[static_cast<size_t> (scale < 0 ? -scale : scale)];
@@ -297,8 +419,36 @@ float toSinglePrecision (const DecimalScan& scan)
     return sign * static_cast<float> (magnitude);
 }
 
+/** The number of a value made of digits alone, at most nine of them ("0", "1000", "48000": most
+    values of a setup file); nothing for any other text. Its single-precision value is what the
+    full reading gives. */
+std::optional<uint32_t> plainDigits (std::string_view text)
+{
+    constexpr size_t maxPlainDigits = 9;
+
+    if (text.empty() || text.size() > maxPlainDigits)
+        return std::nullopt;
+
+    uint32_t value = 0;
+
+    for (const auto c : text)
+    {
+        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (c)) - '0';
+
+        if (digit > 9)
+            return std::nullopt;
+
+        value = value * 10 + digit;
+    }
+
+    return value;
+}
+
 float parseDecimalWith (std::string_view text, char pointAlso)
 {
+    if (const auto digits = plainDigits (text))
+        return static_cast<float> (*digits);
+
     DecimalScan scan;
     return scanDecimal (text, pointAlso, scan) ? toSinglePrecision (scan) : 0.0f;
 }
@@ -343,6 +493,8 @@ std::string_view SetupText::validUtf8 (std::string_view bytes, std::string& repa
 
 std::optional<std::string_view> SetupText::LineReader::nextRawLine (juce::InputStream& stream)
 {
+    isPlainLine = false;
+
     if (&stream != lastStream)
     {
         lastStream = &stream;
@@ -361,18 +513,24 @@ std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
     if (start >= size)
         return std::nullopt;
 
-    // The line ends at LF, CR LF or a lone CR, or with the data.
+    // The line ends at LF, CR LF or a lone CR, or with the data. One walk finds its end, its
+    // first colon and whether any byte needs the careful reading (a plain line is split as it
+    // stands: no NUL to drop, no tab to remove, nothing to check as UTF-8).
     size_t end = start;
-    bool hasNul = false;
+    size_t colon = std::string_view::npos;
+    bool needsCare = false;
 
-    for (; end < size; ++end)
+    for (; (end = findNotOrdinary (data, end, size)) < size; ++end)
     {
-        const char c = data[end];
+        const auto kind = byteKinds[static_cast<unsigned char> (data[end])];
 
-        if (c == '\n' || c == '\r')
+        if (kind == ByteKind::lineEnd)
             break;
 
-        hasNul = hasNul || c == 0;
+        if (kind == ByteKind::colon)
+            colon = std::min (colon, end - start);
+        else if (kind == ByteKind::needsCare)
+            needsCare = true;
     }
 
     size_t next = end;
@@ -383,8 +541,18 @@ std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
     memory->setPosition (static_cast<juce::int64> (next));
     std::string_view line (data + start, end - start);
 
-    if (!hasNul && line.size() <= static_cast<size_t> (maxLineBytes))
-        return line;
+    if (line.size() <= static_cast<size_t> (maxLineBytes))
+    {
+        if (!needsCare)
+        {
+            plainLineColon = colon;
+            isPlainLine = true;
+            return line;
+        }
+
+        if (line.find ('\0') == std::string_view::npos)
+            return line;
+    }
 
     raw.clear();
 
@@ -443,6 +611,22 @@ std::optional<std::string_view> SetupText::LineReader::lineFromStream (juce::Inp
     return std::string_view (raw);
 }
 
+bool SetupText::LineReader::nextWhileBytesLeft (juce::InputStream& stream)
+{
+    // Memory tells by itself: its lines end where its bytes do.
+    if (&stream != lastStream || memory == nullptr)
+    {
+        if (!hasBytesLeft (stream))
+        {
+            key = noKey;
+            value = {};
+            return false;
+        }
+    }
+
+    return next (stream);
+}
+
 bool SetupText::LineReader::next (juce::InputStream& stream)
 {
     key = noKey;
@@ -452,6 +636,27 @@ bool SetupText::LineReader::next (juce::InputStream& stream)
 
     if (!line.has_value())
         return false;
+
+    if (isPlainLine)
+    {
+        // Leading white space holds no colon: the split found by the walk stands.
+        if (plainLineColon != std::string_view::npos)
+        {
+            const auto* bytes = line->data();
+            size_t lead = 0, valueStart = plainLineColon + 1;
+
+            while (isWhiteSpace (bytes[lead])) // stops at the colon at the latest
+                ++lead;
+
+            while (valueStart < line->size() && isWhiteSpace (bytes[valueStart]))
+                ++valueStart;
+
+            key = std::string_view (bytes + lead, plainLineColon - lead);
+            value = std::string_view (bytes + valueStart, line->size() - valueStart);
+        }
+
+        return true;
+    }
 
     const auto text = trimStart (*line);
     const auto split = text.find (':');
@@ -470,26 +675,22 @@ juce::String SetupText::textOfUtf8 (std::string_view utf8)
     return utf8.empty() ? juce::String() : juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
 }
 
-void SetupText::appendValue (std::string& line, std::string_view value)
+void SetupText::appendValue (SetupLines& lines, std::string_view value)
 {
-    const auto start = line.size();
-    line.append (value);
-    blankLineBreaks (line, start);
+    const auto start = lines.size();
+    lines.append (value);
+    lines.blankLineBreaks (start);
 }
 
-void SetupText::blankLineBreaks (std::string& line, size_t start)
+namespace
 {
-    for (auto i = start; i < line.size(); ++i)
-        if (line[i] == '\r' || line[i] == '\n')
-            line[i] = ' ';
-}
-
-void SetupText::appendDecimal (std::string& line, double value)
+/** The decimal's text in `buffer`: NaN as "0", an infinity as the largest single-precision value. */
+size_t formDecimal (char (&buffer)[DecimalFormat::maxChars], double value)
 {
     if (std::isnan (value))
     {
-        line.push_back ('0');
-        return;
+        buffer[0] = '0';
+        return 1;
     }
 
     if (std::isinf (value))
@@ -497,11 +698,14 @@ void SetupText::appendDecimal (std::string& line, double value)
 
     // General notation with six significant digits, as a C++ stream writes a double by default,
     // always with a point whatever the locale.
-    constexpr int significantDigits = 6;
-    char buffer[32];
-    const auto result =
-        std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, significantDigits);
-    line.append (buffer, static_cast<size_t> (result.ptr - buffer));
+    return DecimalFormat::general6 (buffer, value);
+}
+} // namespace
+
+void SetupText::appendDecimal (SetupLines& lines, double value)
+{
+    char buffer[DecimalFormat::maxChars];
+    lines.append (std::string_view (buffer, formDecimal (buffer, value)));
 }
 
 //==============================================================================
@@ -584,9 +788,8 @@ bool SetupText::readSection (juce::InputStream& stream, const LineHandler& handl
 //==============================================================================
 juce::String SetupText::formatDecimal (double value)
 {
-    std::string text;
-    appendDecimal (text, value);
-    return juce::String (text.data(), text.size());
+    char buffer[DecimalFormat::maxChars];
+    return juce::String (buffer, formDecimal (buffer, value));
 }
 
 double SetupText::parseDecimal (const juce::String& text)
@@ -606,6 +809,9 @@ std::optional<double> SetupText::parseNumber (const juce::String& text)
 
 std::optional<double> SetupText::parseNumberBytes (std::string_view text)
 {
+    if (const auto digits = plainDigits (text))
+        return static_cast<double> (static_cast<float> (*digits));
+
     DecimalScan scan;
 
     if (!scanDecimal (text, ',', scan))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/sections/SetupLines.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -65,6 +67,10 @@ public:
         stream had nothing left to read. */
     bool next (juce::InputStream& stream);
 
+    /** As next(), and false as well when the stream cannot tell that bytes are left
+        (hasBytesLeft(): a stream of unknown length, a failed file that still claims bytes). */
+    bool nextWhileBytesLeft (juce::InputStream& stream);
+
     /** The next line's bytes without its ending, NUL bytes dropped and cut at maxLineBytes;
         nothing when the stream had nothing left to read. */
     std::optional<std::string_view> nextRawLine (juce::InputStream& stream);
@@ -78,6 +84,11 @@ private:
 
     juce::InputStream* lastStream = nullptr;
     juce::MemoryInputStream* memory = nullptr;
+
+    // Set for a line from memory of ASCII bytes without NUL or tab, with the place of its first
+    // colon (npos when it has none).
+    bool isPlainLine = false;
+    size_t plainLineColon = std::string_view::npos;
     std::string raw, keyWithoutTabs, repairedKey, repairedValue;
 };
 
@@ -88,14 +99,11 @@ std::string_view validUtf8 (std::string_view bytes, std::string& repaired);
 /** The text of bytes that are valid UTF-8 (as validUtf8() and LineReader give them). */
 juce::String textOfUtf8 (std::string_view utf8);
 
-/** Appends a value to a line being formed, each CR and each LF as a blank (the rule of oneLine()). */
-void appendValue (std::string& line, std::string_view value);
-
-/** The rule of oneLine() for the part of a line being formed from `start` on. */
-void blankLineBreaks (std::string& line, size_t start);
+/** Appends a value to the lines being formed, each CR and each LF as a blank (the rule of oneLine()). */
+void appendValue (SetupLines& lines, std::string_view value);
 
 /** Appends a decimal as formatDecimal() writes it. */
-void appendDecimal (std::string& line, double value);
+void appendDecimal (SetupLines& lines, double value);
 
 /** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
     byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on

@@ -347,6 +347,48 @@ TEST (SetupText, ParseDecimalRoundsEveryFormAsTheCorrectlyRoundedDoubleWould)
     }
 }
 
+TEST (SetupText, ParseDecimalReadsLongDigitRunsAndPlainIntegersAsStrtodWould)
+{
+    // The forms a setup file holds most: whole numbers of digits alone, and coefficients with
+    // fifteen decimals, many of them trailing zeros ("1.000000000000000") or leading ones.
+    std::mt19937 random (9);
+    const auto digits = [&random] (int count)
+    {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text.push_back (static_cast<char> ('0' + random() % 10));
+        return text;
+    };
+
+    const auto expectSameAsStrtod = [] (const std::string& text)
+    {
+        auto withPoint = text;
+        std::replace (withPoint.begin(), withPoint.end(), ',', '.');
+        const auto expected = static_cast<float> (std::strtod (withPoint.c_str(), nullptr));
+        EXPECT_EQ (static_cast<float> (SetupText::parseDecimal (juce::String (text))), expected) << text;
+        EXPECT_EQ (static_cast<float> (*SetupText::parseNumber (juce::String (text))), expected) << text;
+    };
+
+    for (const auto* text : {"0", "7", "48000", "999999999", "1000000000", "4294967296", "16777217", "000123",
+                             "1.000000000000000", "-1.000000000000000", "0.000000000000000", "100.0000000000000000000",
+                             "0.000112845802505", "-1.987654328346252", "1.99124884605407700000"})
+        expectSameAsStrtod (text);
+
+    for (int n = 0; n < 20000; ++n)
+    {
+        const auto significant = digits (1 + static_cast<int> (random() % 17));
+        const auto zeros = std::string (random() % 12, '0');
+        const auto leading = std::string (random() % 4, '0');
+        const auto split = random() % (significant.size() + 1);
+        const auto sign = random() % 2 == 0 ? "" : "-";
+
+        expectSameAsStrtod (sign + leading + significant + zeros);
+        expectSameAsStrtod (sign + significant.substr (0, split) + (random() % 3 == 0 ? "," : ".") +
+                            significant.substr (split) + zeros);
+        expectSameAsStrtod (std::string (sign) + "0." + leading + significant + zeros);
+    }
+}
+
 TEST (SetupText, ParseDecimalPointOnlyStopsAtAComma)
 {
     EXPECT_EQ (SetupText::parseDecimalPointOnly ("-3,5"), -3.0f);
