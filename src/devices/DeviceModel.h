@@ -93,6 +93,10 @@ public:
                                 bool muteAll, bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant,
                                 int sineHz) = 0;
     virtual bool setLevel (double dB, bool noStore) = 0;
+
+    /** The level the front-panel indication plays (nothing stored). A model whose level is its
+        indication sends it only when the device does not have it already. */
+    virtual bool showLevel (double dB) { return setLevel (dB, true); }
     virtual double getLevel() = 0;
     virtual void setCalibrationLevel (double dB) = 0;
     virtual double getCalibrationLevel() = 0;

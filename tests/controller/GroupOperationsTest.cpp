@@ -4,6 +4,7 @@
 #include "controller/ModelCommands.h"
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -301,6 +302,56 @@ TEST_F (GroupOperationsTest, TheTkAddressHasItsTestSignalSwitchedOffOncePerActiv
         controller->activateGroup (group, false);
         runCommands();
         EXPECT_EQ (countOf (requests(), off.front()), 1u) << "activation of group " << group;
+    }
+}
+
+TEST_F (GroupOperationsTest, ActivationSendsEachRequestOnce)
+{
+    startWatched();
+    addModel ("Q201A", 0xD1);   // second-generation two-way
+    addModel ("Q202A", 0xD2);   // another second-generation two-way
+    addModel ("RAZ503I", 0xD4); // TK subwoofer: its eight channel records share its address
+    discoverAndSync();
+    ASSERT_EQ (setup().getNumDevices(), 11);
+    controller->getAdapterNode()->refresh (true);
+
+    // Every device on a cell of its own, ring by ring, playing in the group in the normal state.
+    for (int i = 0, ring = 0, index = 0; i < setup().getNumDevices(); ++i)
+    {
+        auto* device = setup().getDevice (i);
+        device->getPlacementLabel (ring, index, KNetDevice::defaultLayer, false);
+        device->getModel()->setGroupOn (true);
+        device->setLayoutState (KNetDevice::stateNormal);
+
+        if (++index >= (ring == 0 ? 1 : 6 * ring))
+        {
+            ++ring;
+            index = 0;
+        }
+    }
+
+    controller->setVolume (-30.0f, false);
+
+    for (const int group : {1, 1})
+    {
+        network->clearReceivedFrames();
+        controller->activateGroup (group, false);
+        runCommands();
+
+        // Broadcasts (the refresh before each device) apart, no request goes out twice with the
+        // same bytes: a device that took a setting is not sent it again within one activation.
+        std::set<Bytes> seen;
+        std::vector<Bytes> repeated;
+
+        for (const auto& request : requests())
+            if (!request.empty() && request.front() != 0xFF && !seen.insert (request).second)
+                repeated.push_back (request);
+
+        EXPECT_TRUE (repeated.empty()) << "activation of group " << group << ": " << repeated.size()
+                                       << " repeated, the first "
+                                       << juce::String::toHexString (
+                                              repeated.empty() ? nullptr : repeated.front().data(),
+                                              repeated.empty() ? 0 : int (repeated.front().size()));
     }
 }
 

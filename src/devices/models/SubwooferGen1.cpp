@@ -151,8 +151,29 @@ int SubwooferGen1::getAesChannel (int input)
     return input >= 1 && input <= 4 ? getInputChannel (input) : 0;
 }
 
+template <typename Value> bool SubwooferGen1::isOnDevice (std::optional<Value>& shown, const Value& value)
+{
+    if (!description.sendsChangesOnly)
+        return false;
+
+    if (!isOnline())
+    {
+        shown.reset();
+        return false;
+    }
+
+    if (shown == value)
+        return true;
+
+    shown = value;
+    return false;
+}
+
 void SubwooferGen1::sendChannelPairs (int ch1, int ch2, int ch3, int ch4)
 {
+    if (isOnDevice (pairsShown, std::array<int, 4>{ch1, ch2, ch3, ch4}))
+        return;
+
     link.send ([ch1] (KNetTransaction& t, int a) { KNetRequests::setAesChannelPair4 (t, a, ch1); });
     link.send ([ch2] (KNetTransaction& t, int a) { KNetRequests::setAesChannelPair3 (t, a, ch2); });
     link.send ([ch3] (KNetTransaction& t, int a) { KNetRequests::setAesChannelPair2 (t, a, ch3); });
@@ -218,11 +239,14 @@ bool SubwooferGen1::sendAllSettings()
         testSignalLevelOffset = 0.0f;
     }
 
+    // The delay depends on the crossover and the phase: both are applied first, so that it goes
+    // out once, with its final value.
+    appliedPhase = phase;
+    appliedCrossover = crossover;
     setDelay (delay, false);
     setLevel (level, false);
     setAesChannels (inputChannel[0], inputChannel[1], inputChannel[2], inputChannel[3], true, false);
-    const bool crossoverTaken = setCrossover (crossover, false);
-    setPhase (phase, false);
+    const bool crossoverTaken = sendCrossover (crossover, false);
     setLfeRouting (lfeChannel, lfeCrossover, lfePlus10 != 0, lfeRedirect != 0, lfeRedirectChannel, false);
     setPassThrough (passThrough, false);
     setRollOff (rollOff, false);
@@ -342,6 +366,10 @@ bool SubwooferGen1::setLevel (double dB, bool noStore)
     // The request caps the level at 0 dB; its reply is not read.
     const double offset = testSignalLevelOffset;
     const auto sent = static_cast<float> (flat ? offset + dB : groupSensitivity + offset + dB);
+
+    if (isOnDevice (levelShown, sent))
+        return true;
+
     return link.send ([sent] (KNetTransaction& t, int a) { KNetRequests::setLevelGain (t, a, sent); });
 }
 
@@ -409,6 +437,16 @@ int SubwooferGen1::getCrossover (int& hz)
 
 bool SubwooferGen1::setCrossover (int hz, bool noStore)
 {
+    const bool taken = sendCrossover (hz, noStore);
+
+    if (isOnline())
+        setDelay (requestedDelay, noStore);
+
+    return taken;
+}
+
+bool SubwooferGen1::sendCrossover (int hz, bool noStore)
+{
     if (!noStore)
         crossover = hz;
 
@@ -418,10 +456,7 @@ bool SubwooferGen1::setCrossover (int hz, bool noStore)
         return false;
 
     const int sent = hz == fullBandCrossover ? description.fullBandCrossoverHz : hz;
-    const bool taken =
-        link.transact ([sent] (KNetTransaction& t, int a) { KNetRequests::setSubCrossoverGen1 (t, a, sent); });
-    setDelay (requestedDelay, noStore);
-    return taken;
+    return link.transact ([sent] (KNetTransaction& t, int a) { KNetRequests::setSubCrossoverGen1 (t, a, sent); });
 }
 
 bool SubwooferGen1::setPolarityInverted (bool inverted, bool)

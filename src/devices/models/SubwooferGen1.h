@@ -3,6 +3,9 @@
 #include "devices/DeviceModel.h"
 #include "devices/Gen1FilterBank.h"
 
+#include <array>
+#include <optional>
+
 /** The first-generation subwoofers (Q502A, Q504A, Q505A): input mask and the digital channels of
     four inputs, level, delay (0 to 200 ms), crossover, phase, polarity, pass-through, roll-off,
     LFE routing and four notches. Class name "SubwooferGen1".
@@ -30,6 +33,7 @@ public:
         const char* phaseCalibratedWithByDefault = "0";
         bool measurementLevelIsMaster = false; ///< a flat measurement runs at the master level, not 0 dB
         bool switchesOnTkOutputs = false; ///< sendAllSettings: the TK start-up, no level-offset clear, no signal resets
+        bool sendsChangesOnly = false; ///< the level and channel pairs go out only when they differ from the device's
         bool testSignalAlwaysTaken = false;    ///< setTestSignal is true without the device's acknowledge (no noise)
         int fullBandCrossoverHz = 100;         ///< what a crossover of 1 (full band) is sent as
         double calibrationLevelAdjustDb = 0.0; ///< added to the optimiser result's "[Level_dB]"
@@ -156,6 +160,13 @@ private:
 
     /** The four digital-channel pair requests: pair 4 carries input 1 ... pair 1 input 4. */
     void sendChannelPairs (int ch1, int ch2, int ch3, int ch4);
+
+    /** The crossover request alone (the delay that depends on it is the caller's). */
+    bool sendCrossover (int hz, bool noStore);
+
+    /** For a twin that sends changes only: true when the device already has what was last sent
+        while it stayed online (a device seen offline forgets it). Otherwise remembers `value`. */
+    template <typename Value> bool isOnDevice (std::optional<Value>& shown, const Value& value);
     void sendInputMask (int a, int b, int c, int d);
     bool sendSignalState (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                           bool routingB, bool routingC, bool routingD, int levelDb, int sineHz);
@@ -167,6 +178,8 @@ private:
     int appliedCrossover = defaultCrossoverHz;
     int appliedPhase = 0;
     double requestedDelay = 0.0;
+    std::optional<float> levelShown;              // the level last sent (sendsChangesOnly)
+    std::optional<std::array<int, 4>> pairsShown; // the channel pairs last sent (sendsChangesOnly)
     juce::String phaseCalibratedWith;
     int crossover = defaultCrossoverHz;
     bool passThrough = true;

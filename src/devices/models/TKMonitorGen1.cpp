@@ -91,6 +91,7 @@ void TKMonitorGen1::setTkOutput (int output)
     // Kept as given (a setup file is written back as it was read); an output the subwoofer
     // does not have makes every request of this model stay unsent.
     tkOutput = output;
+    gainShown.reset();
     filterBank.setTkOutput (output);
 }
 
@@ -182,7 +183,7 @@ bool TKMonitorGen1::sendAllSettings()
 {
     flat = false;
     const bool delayTaken = setDelay (delay, false);
-    setLevel (level, false);
+    sendLevel (level, false, true); // the indication may have sent it already
 
     for (int i = 0; i < numNotches; ++i)
         filterBank.resend (outputLink(), FilterKind::notch, i, false);
@@ -256,19 +257,37 @@ bool TKMonitorGen1::prepareForMeasurement (float masterLevelDb, int, bool should
 //==============================================================================
 bool TKMonitorGen1::setLevel (double dB, bool noStore)
 {
+    return sendLevel (dB, noStore, false);
+}
+
+bool TKMonitorGen1::showLevel (double dB)
+{
+    return sendLevel (dB, true, true);
+}
+
+bool TKMonitorGen1::sendLevel (double dB, bool noStore, bool onlyChange)
+{
     dB = ValueLimits{}.finite (dB);
 
     if (!noStore)
         level = dB;
 
     if (!canSend())
+    {
+        gainShown.reset(); // a subwoofer seen offline is sent its gain again
         return false;
+    }
 
     // The output's gain field holds no more than unity: the level with the group sensitivity
     // is kept to 0 dB as a whole.
     const double clamped = ValueLimits{minLevelDb, 0.0, 0.0}.apply (dB);
     const double sent = std::min (flat ? clamped : groupSensitivity + clamped, 0.0);
     const auto g = field (static_cast<uint32_t> (KNetEncoding::gainQ23 (sent)));
+
+    if (onlyChange && gainShown == g)
+        return true;
+
+    gainShown = g;
     return link.sendBytes (Op::dspParameter, {tkLevelSub, outputIndex(), g[0], g[1], g[2]});
 }
 

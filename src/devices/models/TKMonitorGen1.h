@@ -2,6 +2,9 @@
 
 #include "devices/DeviceModel.h"
 #include "devices/Gen1FilterBank.h"
+#include "network/KNetEncoding.h"
+
+#include <optional>
 
 /** A monitor fed by one output (1 to 8) of the TK subwoofer: level, delay (0 to 41 ms), two
     notches and test signals, all set in the subwoofer per output. Class name "TKMonitorGen1".
@@ -54,6 +57,7 @@ public:
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                         bool muteWoofer, bool muteMiddle, bool muteTweeter, int levelDb, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
+    bool showLevel (double dB) override;
     double getLevel() override { return level; }
     void setCalibrationLevel (double dB) override;
     double getCalibrationLevel() override { return calibrationLevelOrZero(); }
@@ -104,9 +108,13 @@ private:
     /** Online with an output the subwoofer has (a wrong output is logged). */
     bool canSend();
 
+    /** The output's gain; with onlyChange, not sent again while the device has it. */
+    bool sendLevel (double dB, bool noStore, bool onlyChange);
+
     uint8_t outputIndex() const { return static_cast<uint8_t> (tkOutput - 1); }
 
     int tkOutput = 0;
+    std::optional<KNetEncoding::Field24> gainShown; // the output's gain last sent while online
     Gen1FilterBank filterBank;
     DeviceLink noDevice;
     bool hasBackup = false;

@@ -26,6 +26,7 @@ constexpr SubwooferGen1::Twin tkTwin()
     t.measurementLevelIsMaster = true;
     t.switchesOnTkOutputs = true;
     t.testSignalAlwaysTaken = true;
+    t.sendsChangesOnly = true;                                // its eight channel records refresh the same address
     t.fullBandCrossoverHz = SubwooferGen1::fullBandCrossover; // sent as it is
     t.calibrationLevelAdjustDb = -3.0;
     return t;

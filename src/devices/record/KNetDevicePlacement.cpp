@@ -82,7 +82,7 @@ void KNetDevice::sendIndicatorState (bool soundOn, bool light1, bool light2, boo
     if (isTkMonitor() || identity.modelName == tkSubwooferModel)
     {
         // A TK output has no lights of its own: its sound is its indication.
-        model->setLevel (soundOn ? model->getLevel() : indicationMutedLevelDb, true);
+        model->showLevel (soundOn ? model->getLevel() : indicationMutedLevelDb);
         return;
     }
 

@@ -452,7 +452,8 @@ TEST_P (SubwooferTwins, TheTestLevelOffsetFollowsTheSignalAndTheLfeChannel)
         const auto requests = received();
         const auto levelAt = std::find (requests.begin(), requests.end(), levelRequest (c.offset));
         EXPECT_NE (levelAt, requests.end()) << "offset " << c.offset;
-        EXPECT_EQ (device->findRequests ("setAesChannelPair").back().bytes().back(), c.lastPair);
+        // Input 4's pair (pair 1) as the device holds it: a pair it already has is not sent again.
+        EXPECT_EQ (device->getValue ("aesPair 1", "c"), juce::var (int (c.lastPair))) << "offset " << c.offset;
     }
 
     // Noise goes out with the 85 Hz tone field and stops there.
@@ -499,6 +500,7 @@ TEST_P (SubwooferTwins, SendAllSettingsSendsEveryStoredValueInItsOrder)
     EXPECT_TRUE (taken);
     EXPECT_FALSE (model->isFlat());
 
+    // The delay goes out once, with the crossover's and the phase's share already in it.
     const auto delay = delayRequest (static_cast<float> (DeviceModel::phaseToDelayMs (45, 90) + 12.5));
     std::vector<Bytes> expected{{addr, 0x17, 0x01}};
 
@@ -510,8 +512,6 @@ TEST_P (SubwooferTwins, SendAllSettingsSendsEveryStoredValueInItsOrder)
     for (const auto& pair : channelPairs (1, 2, 3, 0))
         expected.push_back (pair);
     expected.push_back (crossoverRequest (90));
-    expected.push_back (delay);
-    expected.push_back (delay);
     expected.push_back ({addr, 0x11, 0x02, 0x07});
     expected.push_back ({addr, 0x10, 0x03, 0x04, 0x00, 0x00, 0x78});
     expected.push_back ({addr, 0x16, 0x00});
@@ -563,7 +563,10 @@ TEST_F (TkSubwooferOnly, SendAllSettingsKeepsTheTestLevelOffsetAndSwitchesOnOnly
 
     model->sendAllSettings();
     EXPECT_EQ (device->countRequests ("setTkChannelsOn"), 0) << "the start-up was refused";
-    EXPECT_EQ (device->findRequests ("setLevelGain").front().bytes(), levelRequest (-18.0f));
+    // The level keeps the test offset (the device has it already, so it need not go out again).
+    EXPECT_NEAR (static_cast<double> (device->getValue ("level", "levelDb")), -18.0, 0.01);
+    for (const auto& request : device->findRequests ("setLevelGain"))
+        EXPECT_EQ (request.bytes(), levelRequest (-18.0f));
     EXPECT_EQ (device->countRequests ("setSignalState"), 0);
 }
 
