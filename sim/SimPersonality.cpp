@@ -91,14 +91,15 @@ Bytes SimPersonality::firstGenerationStatusReply() const
 
 void SimPersonality::setUnityFilterDefault (const juce::String& bank, int filter)
 {
-    const bool main = bank == "filter";
-    parameters.setDefault (bank + " " + juce::String (filter), fields ({{"bank", main ? "main" : bank},
-                                                                        {"filter", filter},
-                                                                        {"b0", 1.0},
-                                                                        {"b1", 0.0},
-                                                                        {"b2", 0.0},
-                                                                        {"negA1", 0.0},
-                                                                        {"negA2", 0.0}}));
+    // Made once: a device has dozens of filters, and each field name is a pooled identifier.
+    static const auto unity =
+        fields ({{"bank", {}}, {"filter", 0}, {"b0", 1.0}, {"b1", 0.0}, {"b2", 0.0}, {"negA1", 0.0}, {"negA2", 0.0}});
+    static const juce::Identifier bankField ("bank"), filterField ("filter");
+
+    auto section = unity;
+    section.set (bankField, bank == "filter" ? juce::String ("main") : bank);
+    section.set (filterField, filter);
+    parameters.setDefault (bank + " " + juce::String (filter), section);
 }
 
 void SimPersonality::putSampleRate (Bytes& reply) const
