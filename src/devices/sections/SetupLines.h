@@ -22,6 +22,10 @@ public:
 
     void append (std::string_view bytes)
     {
+        // An empty piece may come without any bytes behind it (a null pointer), which memcpy may not take.
+        if (bytes.empty())
+            return;
+
         if (bytes.size() > capacity - used)
             grow (bytes.size());
 

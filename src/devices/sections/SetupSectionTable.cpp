@@ -34,7 +34,8 @@ std::string_view viewOf (const juce::String& text)
 uint64_t signatureOf (std::string_view key)
 {
     uint64_t head = 0;
-    std::memcpy (&head, key.data(), std::min (key.size(), sizeof (head) - 1));
+    if (!key.empty())
+        std::memcpy (&head, key.data(), std::min (key.size(), sizeof (head) - 1));
     return head ^ (static_cast<uint64_t> (key.size()) << 56);
 }
 } // namespace
