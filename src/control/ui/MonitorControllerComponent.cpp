@@ -121,6 +121,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     selectStoredClickMode();
     updateCalibrationText(); // 23
     updateStatusText();
+    logShownSetup();
 
     // 24: both delayed calls reach the view only while it exists; a view replaced before the
     // update check answered drops the answer with it.
@@ -442,7 +443,22 @@ void MonitorControllerComponent::followSnapshot (const ControllerSnapshot& now, 
         updateCalibrationText();
         showGrid (snapshot());
         refreshLevelControls(); // a setup read applies its stored level on the controller thread
+        logShownSetup();
     }
+}
+
+void MonitorControllerComponent::logShownSetup()
+{
+    const auto* group = snapshot().activeGroup();
+    const auto shown = "Main view shows the level " + levelLabel.getText() + ", the group " +
+                       (group != nullptr ? group->name : juce::String()).quoted() + " and " +
+                       juce::String (hexLayout != nullptr ? hexLayout->getRingCount() : 0) + " rings";
+
+    if (shown == shownSetup)
+        return;
+
+    shownSetup = shown;
+    juce::Logger::writeToLog (shown);
 }
 
 void MonitorControllerComponent::showGrid (const ControllerSnapshot& now)

@@ -202,6 +202,10 @@ private:
     /** The grid of the snapshot's size (made anew when the size changed) with its devices. */
     void showGrid (const ControllerSnapshot& snapshot);
 
+    /** The level, the active group and the grid's rings the view shows, logged when they changed
+        (the view built, a setup read): what a reader of the log sees on the screen. */
+    void logShownSetup();
+
     /** Shows the level, mute, dim and bypass the system has now; sends nothing (construction). */
     void showStateButtons();
 
@@ -247,6 +251,7 @@ private:
     juce::TextButton referenceLevelButton, playAllButton, calibratedButton;
     juce::Label levelLabel, maxLevelLabel;
     juce::String statusNotice;
+    juce::String shownSetup;
     int statusNoticeTicksLeft = 0;
     std::unique_ptr<BackgroundVersionCheck> updateCheck;
     SnapshotPublisher::Subscription subscription;
