@@ -149,11 +149,19 @@ wait_for_node() {
     node_address=$(log_since 0 | sed -n "s/^KNet node $1 addressed as \([0-9]*\)\$/\1/p" | tail -n 1)
 }
 
+# Every thread's stack of the program, when gdb is there: what a program that does not end waits
+# for.
+show_stacks() {
+    command -v gdb > /dev/null && [ -n "${app:-}" ] || return 0
+    echo "--- the program's threads"
+    timeout 60 gdb -batch -p "$app" -ex "thread apply all bt" 2>/dev/null | grep -E "^(Thread|#)" || true
+}
+
 # SIGINT ends the program through its shutdown.
 stop_program() {
     kill -INT "$app"
     # A sanitizer build on a loaded machine may take a while to save and stop.
-    poll '! kill -0 "$app" 2>/dev/null' 600 || fail "SIGINT did not end the program"
+    poll '! kill -0 "$app" 2>/dev/null' 600 || { show_stacks; fail "SIGINT did not end the program"; }
     wait "$app" || true
     app=
 }
@@ -337,6 +345,8 @@ save_in_chooser() {
     type_into "$chooser" "$name"
     keys_to "$chooser" Return
     wait_log "$before" "Box closed: $title (" 30 "the save dialog stayed"
+    # The file is written after the dialog has closed.
+    wait_log "$before" "WriteSetup END" 30 "no setup written after the save dialog"
     [ -s "$file" ] || fail "the save dialog wrote no $file"
 }
 
