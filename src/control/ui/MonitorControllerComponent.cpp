@@ -139,10 +139,21 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
         juce::Timer::callAfterDelay (options.focusDelayMs,
                                      [self]
                                      {
-                                         // Not away from a field of the view the user is typing in.
-                                         if (self != nullptr && self->isShowing() && !self->hasKeyboardFocus (true))
+                                         if (self != nullptr && self->mayTakeKeyboard())
                                              self->grabKeyboardFocus();
                                      });
+}
+
+bool MonitorControllerComponent::mayTakeKeyboard() const
+{
+    // Not away from a field of the view the user is typing in, nor from a box or window in front:
+    // JUCE would move the window system's keyboard to the main window, and the keys meant for the
+    // box would reach the box's own window no more.
+    if (!isShowing() || hasKeyboardFocus (true) || isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused == nullptr || focused->getTopLevelComponent() == getTopLevelComponent();
 }
 
 MonitorControllerComponent::~MonitorControllerComponent()
