@@ -19,6 +19,9 @@ use_laid_out_setup "Control Room"
 start_display
 start_program "$work/app.out" --sim "$scenario"
 wait_for_start_up
+# A measurement needs every member on the bus: Start with a device not addressed yet says that
+# loudspeakers are offline.
+wait_for_devices "$scenario"
 
 # The button at the bottom right of each calibration page (Skip, or Confirm once the page's run
 # has ended), clicked once.

@@ -11,7 +11,7 @@
 #
 # Gives: work, requests, applog, setup_files, fixtures, default_scenario, fail, poll,
 # start_display, start_program, stop_program, wait_for_start_up, write_settings,
-# use_laid_out_setup, scaled_scenario, scenario_phase; the program log's log_mark, log_since,
+# use_laid_out_setup, scaled_scenario, scenario_phase, wait_for_devices; the program log's log_mark, log_since,
 # log_has and wait_log; the request log's mark, since and expect_after; window_named,
 # wait_window, wait_window_gone, popup_windows, click_at, click_in, keys_to, type_into,
 # answer_box, menu, pick_from_list, save_in_chooser; the grid's cell_centre and
@@ -141,6 +141,14 @@ wait_for_start_up() {
     poll 'grep -q " FF 1F " "$requests" 2>/dev/null' 300 || fail "no master level sent at start-up"
     [ "$(log_since 0 | grep -c '^Trying to open USB connection\.$')" -eq 1 ] &&
         [ "$(log_since 0 | grep -c '^USB connection ready$')" -eq 1 ] || fail "the adapter was not opened once"
+}
+
+# Every device of the scenario $1 has been given its bus address: the devices are on the bus.
+wait_for_devices() {
+    local id
+    for id in $(python3 -c 'import json, sys; print(" ".join("0x%06X" % int(str(d["uniqueId"]), 0) for d in json.load(open(sys.argv[1]))["devices"]))' "$1"); do
+        wait_log 0 "KNet node $id addressed as " 60 "the device $id did not come on the bus"
+    done
 }
 
 # The node ($1, as "0x30A001") has been given its bus address: sets node_address (decimal).
