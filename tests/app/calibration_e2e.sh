@@ -12,14 +12,16 @@
 set -euo pipefail
 source "$(dirname "$0")/window_run.sh"
 
-# The default scenario without its timeline: its devices, which the laid-out setup holds, stay on
-# the bus (a member that drops out stops the measurement before it starts).
-scenario=$(steady_scenario 0.1)
+# The default scenario, whose devices the laid-out setup holds, with the pauses shortened.
+scenario=$(scaled_scenario 0.1)
 
 use_laid_out_setup "Control Room"
 start_display
 start_program "$work/app.out" --sim "$scenario"
 wait_for_start_up
+# A measurement needs every member on the bus: Start with a device not addressed yet says that
+# loudspeakers are offline.
+wait_for_devices "$scenario"
 
 # The button at the bottom right of each calibration page (Skip, or Confirm once the page's run
 # has ended), clicked once.
@@ -28,18 +30,16 @@ click_next() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
 }
-# Start at y $1 in the left column: the scenario's loud room may first ask whether to measure all
-# the same (Yes), then the start question $2 is answered with $3, or the box $2 opens.
+# Start at y $1 in the left column: the start question $2 is answered with $3, or the box $2 opens.
 start_run() { # y, the box that follows, its button
     local before
     before=$(log_mark)
     click_at 75 "$1"
-    poll "log_since $before | grep -E '^Box shown: (High background noise level|$2)\$' > /dev/null" 600 ||
-        fail "Start opened neither \"$2\" nor the question about the loud room"
-    if log_since "$before" | grep -x "Box shown: High background noise level" > /dev/null; then
-        answer_box "High background noise level" "$before" Return Yes
+    if [ -n "$3" ]; then
+        answer_box "$2" "$before" Return "$3"
+    else
+        WHOLE_LINE=1 wait_log "$before" "Box shown: $2" 60 "Start opened no \"$2\""
     fi
-    [ -z "$3" ] || answer_box "$2" "$before" Return "$3"
 }
 # The pair of the subwoofer at ring $1, index $2 (serial $3) with the monitor at ring $4, index $5
 # (serial $6): two clicks, and the pair logged ("Pair: <serial> partner <serial>").
@@ -121,9 +121,9 @@ pages=$(log_since "$pages_before" | sed -n 's/^Showing the page //p' | tr '\n' '
 
 # 10. The measurement's frames reached the devices (each one's measurement signal), every
 # loudspeaker was accepted, and the file written on the way to the main view and at shutdown holds
-# the calibrated group, each subwoofer's partner and the phase the simulated room hides (the
-# scenario's phaseOffset: -45 for the Q502A, 0 for the RAZ503I, 90 for the Q401A), and the woofer
-# extension's partner and the woofer-system result in it and its monitor.
+# the calibrated group, each subwoofer's partner and the phase the simulated room hides (read from
+# the scenario), and the woofer extension's partner and the woofer-system result in it and its
+# monitor.
 expect_after "$requests_before" '# signal measurement$' "the measurement signal"
 log_since 0 | grep -E "^Measurement measured: ([0-9]+)/\1 loudspeakers at position 1$" > /dev/null ||
     fail "not every loudspeaker was measured"
@@ -137,8 +137,9 @@ model_value() {
 check_file() {
     tr -d '\r' < "$setup" | grep "^Group_Calibrated:Calibrated " > /dev/null || fail "$1 lacks the calibrated group"
     local serial partner phase
-    for serial in 5304326:3190786:-45 5255175:6340611:0 4235272:1101828:90; do
-        IFS=: read -r serial partner phase <<< "$serial"
+    for serial in 5304326:3190786 5255175:6340611 4235272:1101828; do
+        IFS=: read -r serial partner <<< "$serial"
+        phase=$(scenario_phase "$scenario" "$serial")
         [ "$(model_value "$setup" "$serial" PhaseCalibratedWith)" = "$partner" ] ||
             fail "$1: the subwoofer $serial is not paired with $partner"
         [ "$(model_value "$setup" "$serial" "Phase(degrees)")" = "$phase" ] ||

@@ -24,6 +24,8 @@ setups=$setup_files
 before=$(log_mark)
 menu 0 Down Down Down Down Down Return
 save_in_chooser "$before" "Studio" "ORV4 - Save As..." "$setups/Studio.tyr"
+# The main view is built again after the save; the menus are used once it shows.
+wait_log "$before" "Showing the page MonitorController" 30 "no main view after the save"
 
 # 2. User > Login: the page's e-mail and password boxes (352 wide, centred, at 130 and 170) and its
 # Login button (150 x 32, right-aligned with the boxes, 42 pixels above the page's bottom).

@@ -8,12 +8,9 @@
 set -euo pipefail
 source "$(dirname "$0")/window_run.sh"
 
-# The default scenario's devices stay on the bus: a device that leaves it and comes back keeps the
-# controller busy while the pages change.
-scenario=$(steady_scenario)
 use_laid_out_setup "Control Room"
 start_display
-start_program "$work/app.out" --sim "$scenario"
+start_program "$work/app.out"
 wait_for_start_up
 
 # 1. Group Preset > Edit: the File menu opened, Right to "Group Preset", its third item (Add,

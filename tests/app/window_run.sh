@@ -9,12 +9,13 @@
 # failure prints the program log, the request log's tail, the visible windows and saves a
 # screenshot of the display into the build folder.
 #
-# Gives: work, requests, applog, setup_files, fixtures, fail, poll, start_display, start_program,
-# stop_program, wait_for_start_up, write_settings, use_laid_out_setup, steady_scenario; the program log's
-# log_mark, log_since, log_has and wait_log; the request log's mark, since and expect_after;
-# window_named, wait_window, wait_window_gone, popup_windows, click_at, click_in, keys_to,
-# type_into, answer_box, open_menu, menu, pick_from_list, save_in_chooser; the grid's cell_centre
-# and click_cell; the group page's name_group and confirm_group. A run may define show_requests
+# Gives: work, requests, applog, setup_files, fixtures, default_scenario, fail, poll,
+# start_display, start_program, stop_program, wait_for_start_up, write_settings,
+# use_laid_out_setup, scaled_scenario, scenario_phase, wait_for_devices; the program log's log_mark, log_since,
+# log_has and wait_log; the request log's mark, since and expect_after; window_named,
+# wait_window, wait_window_gone, popup_windows, click_at, click_in, keys_to, type_into,
+# answer_box, menu, pick_from_list, save_in_chooser; the grid's cell_centre and
+# click_cell; the group page's name_group and confirm_group. A run may define show_requests
 # to print the part of the request log that tells its failure.
 
 program=${1:?the orv4 program}
@@ -38,6 +39,8 @@ requests="$work/requests.log"
 applog="$XDG_STATE_HOME/Korvan/orv4.log"
 setup_files="$HOME/Documents/Korvan/ORV4/Setup Files"
 fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/../data/setup" && pwd)"
+# The scenario --sim runs without one of its own: the laid-out fixture holds its devices.
+default_scenario="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../sim/data/scenarios" && pwd)/all-models.json"
 # A failed run's screenshot goes beside the program, into the build folder.
 screenshots="$(cd "$(dirname "$program")" && pwd)/window-runs"
 
@@ -140,34 +143,60 @@ wait_for_start_up() {
         [ "$(log_since 0 | grep -c '^USB connection ready$')" -eq 1 ] || fail "the adapter was not opened once"
 }
 
+# Every device of the scenario $1 has been given its bus address: the devices are on the bus.
+wait_for_devices() {
+    local id
+    for id in $(python3 -c 'import json, sys; print(" ".join("0x%06X" % int(str(d["uniqueId"]), 0) for d in json.load(open(sys.argv[1]))["devices"]))' "$1"); do
+        wait_log 0 "KNet node $id addressed as " 60 "the device $id did not come on the bus"
+    done
+}
+
 # The node ($1, as "0x30A001") has been given its bus address: sets node_address (decimal).
 wait_for_node() {
     wait_log 0 "KNet node $1 addressed as " 30 "the node $1 was not addressed"
     node_address=$(log_since 0 | sed -n "s/^KNet node $1 addressed as \([0-9]*\)\$/\1/p" | tail -n 1)
 }
 
+# Every thread's stack of the program, when gdb is there: what a program that does not end waits
+# for.
+show_stacks() {
+    command -v gdb > /dev/null && [ -n "${app:-}" ] || return 0
+    echo "--- the program's threads"
+    timeout 60 gdb -batch -p "$app" -ex "thread apply all bt" 2>/dev/null | grep -E "^(Thread|#)" || true
+}
+
 # SIGINT ends the program through its shutdown.
 stop_program() {
     kill -INT "$app"
     # A sanitizer build on a loaded machine may take a while to save and stop.
-    poll '! kill -0 "$app" 2>/dev/null' 600 || fail "SIGINT did not end the program"
+    poll '! kill -0 "$app" 2>/dev/null' 600 || { show_stacks; fail "SIGINT did not end the program"; }
     wait "$app" || true
     app=
 }
 
-# The default scenario without its timeline, whose devices leave the bus and come back every few
-# minutes: a run that is not about that keeps every device on the bus. $1, when given, is the
-# scenario's "waitScale" (the calibration runs' pauses shortened). Prints the copy's path.
-steady_scenario() {
-    local copy="$work/steady.json"
-    python3 - "$(dirname "${BASH_SOURCE[0]}")/../../sim/data/scenarios/all-models.json" "$copy" "${1:-1}" << 'PY'
+# The default scenario, copied with the calibration runs' pauses scaled by $1 (its "waitScale").
+# Prints the copy's path.
+scaled_scenario() {
+    local copy="$work/scaled.json"
+    python3 - "$default_scenario" "$copy" "$1" << 'PY'
 import json, sys
 scenario = json.load(open(sys.argv[1]))
-scenario.pop("timeline", None)
 scenario["waitScale"] = float(sys.argv[3])
 json.dump(scenario, open(sys.argv[2], "w"))
 PY
     echo "$copy"
+}
+
+# The phase (degrees) the scenario $1's listening room hides for the subwoofer whose serial is $2
+# (its unique id in decimal): the device's own "phaseOffset", else the room's, else 0.
+scenario_phase() {
+    python3 - "$1" "$2" << 'PY'
+import json, sys
+scenario = json.load(open(sys.argv[1]))
+room = scenario.get("listeningRoom", {}).get("phaseOffset", 0)
+device = next(d for d in scenario["devices"] if int(str(d["uniqueId"]), 0) == int(sys.argv[2]))
+print("%g" % device.get("phaseOffset", room))
+PY
 }
 
 # The user's settings: tooltips off, and the last used setup ($1, when given). A tooltip is a window
@@ -324,6 +353,8 @@ save_in_chooser() {
     type_into "$chooser" "$name"
     keys_to "$chooser" Return
     wait_log "$before" "Box closed: $title (" 30 "the save dialog stayed"
+    # The file is written after the dialog has closed.
+    wait_log "$before" "WriteSetup END" 30 "no setup written after the save dialog"
     [ -s "$file" ] || fail "the save dialog wrote no $file"
 }
 

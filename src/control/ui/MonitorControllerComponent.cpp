@@ -121,6 +121,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     selectStoredClickMode();
     updateCalibrationText(); // 23
     updateStatusText();
+    logShownSetup();
 
     // 24: both delayed calls reach the view only while it exists; a view replaced before the
     // update check answered drops the answer with it.
@@ -138,10 +139,21 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
         juce::Timer::callAfterDelay (options.focusDelayMs,
                                      [self]
                                      {
-                                         // Not away from a field of the view the user is typing in.
-                                         if (self != nullptr && self->isShowing() && !self->hasKeyboardFocus (true))
+                                         if (self != nullptr && self->mayTakeKeyboard())
                                              self->grabKeyboardFocus();
                                      });
+}
+
+bool MonitorControllerComponent::mayTakeKeyboard() const
+{
+    // Not away from a field of the view the user is typing in, nor from a box or window in front:
+    // JUCE would move the window system's keyboard to the main window, and the keys meant for the
+    // box would reach the box's own window no more.
+    if (!isShowing() || hasKeyboardFocus (true) || isCurrentlyBlockedByAnotherModalComponent())
+        return false;
+
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused == nullptr || focused->getTopLevelComponent() == getTopLevelComponent();
 }
 
 MonitorControllerComponent::~MonitorControllerComponent()
@@ -442,7 +454,22 @@ void MonitorControllerComponent::followSnapshot (const ControllerSnapshot& now, 
         updateCalibrationText();
         showGrid (snapshot());
         refreshLevelControls(); // a setup read applies its stored level on the controller thread
+        logShownSetup();
     }
+}
+
+void MonitorControllerComponent::logShownSetup()
+{
+    const auto* group = snapshot().activeGroup();
+    const auto shown = "Main view shows the level " + levelLabel.getText() + ", the group " +
+                       (group != nullptr ? group->name : juce::String()).quoted() + " and " +
+                       juce::String (hexLayout != nullptr ? hexLayout->getRingCount() : 0) + " rings";
+
+    if (shown == shownSetup)
+        return;
+
+    shownSetup = shown;
+    juce::Logger::writeToLog (shown);
 }
 
 void MonitorControllerComponent::showGrid (const ControllerSnapshot& now)

@@ -820,6 +820,47 @@ TEST_F (MainViewTest, TheUpdateCheckAsksThroughTheControllersHttpClient)
     controller.reset();
 }
 
+// The view takes the keyboard a moment after it is built, for the program's key commands; a box
+// in front (modal, in a window of its own) keeps it: JUCE would give the main window the window
+// system's keyboard, and what the user types into the box would go nowhere.
+TEST_F (MainViewTest, TheDelayedFocusGrabLeavesTheKeyboardToABoxInFront)
+{
+    startController();
+    MonitorControllerComponent::Options options;
+    options.updateNoticeDelayMs = 0;
+    options.focusDelayMs = 50;
+
+    for (const bool boxInFront : {false, true})
+    {
+        SCOPED_TRACE (boxInFront ? "a box in front" : "no box");
+        view = std::make_unique<MonitorControllerComponent> (*controller, prompts, options);
+        view->setBounds (0, 0, 900, 650);
+        view->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        view->setVisible (true);
+        juce::Component box;
+        box.setWantsKeyboardFocus (true);
+        box.setBounds (100, 100, 300, 200);
+
+        if (boxInFront)
+        {
+            box.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            box.setVisible (true);
+            box.enterModalState (true);
+        }
+
+        for (int i = 0; i < 50 && !view->hasKeyboardFocus (true); ++i)
+            pump (10);
+
+        EXPECT_EQ (view->hasKeyboardFocus (true), !boxInFront);
+
+        if (boxInFront)
+            box.exitModalState (0);
+
+        view.reset();
+        pump();
+    }
+}
+
 TEST_F (MainViewTest, AViewDeletedBeforeTheUpdateAnswerDropsIt)
 {
     startController();
