@@ -1,34 +1,56 @@
 #include "app/TranslationText.h"
 
-#include <set>
-
 namespace
 {
-/** Reads one quoted text starting at the opening quote at p; p ends after the closing quote.
-    A backslash escapes the character after it (backslash n, t and r as in C). Returns false when the closing quote is
-   missing. */
-bool readQuoted (juce::String::CharPointerType& p, juce::String& result)
+/** The text between two quotes with its escapes resolved: a backslash escapes the character after
+    it (backslash n, t and r as in C). */
+juce::String unescaped (juce::String::CharPointerType p, const juce::String::CharPointerType end)
 {
-    if (*p != '"')
-        return false;
+    juce::String result;
 
-    ++p;
-    result.clear();
-
-    while (!p.isEmpty())
+    while (p != end)
     {
         auto c = p.getAndAdvance();
 
-        if (c == '"')
-            return true;
-
-        if (c == '\\' && !p.isEmpty())
+        if (c == '\\' && p != end)
         {
             c = p.getAndAdvance();
             c = c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
         }
 
         result += juce::String::charToString (c);
+    }
+
+    return result;
+}
+
+/** Reads one quoted text starting at the opening quote at p; p ends after the closing quote.
+    A backslash escapes the character after it. Returns false when the closing quote is missing. */
+bool readQuoted (juce::String::CharPointerType& p, juce::String& result)
+{
+    if (*p != '"')
+        return false;
+
+    ++p;
+    const auto start = p;
+    bool hasEscapes = false;
+
+    while (!p.isEmpty())
+    {
+        const auto end = p;
+        const auto c = p.getAndAdvance();
+
+        if (c == '"')
+        {
+            result = hasEscapes ? unescaped (start, end) : juce::String (start, end);
+            return true;
+        }
+
+        if (c == '\\' && !p.isEmpty())
+        {
+            hasEscapes = true;
+            ++p;
+        }
     }
 
     return false;
@@ -77,13 +99,12 @@ TranslationText::Checked TranslationText::check (const juce::String& text)
 
     bool hasLanguage = false;
     bool hasCountries = false;
-    std::set<juce::String> seen;
     juce::StringArray kept;
 
     for (int i = 0; i < lines.size(); ++i)
     {
         const auto line = lines[i].trim();
-        const auto where = "line " + juce::String (i + 1) + ": ";
+        const auto where = [i] { return "line " + juce::String (i + 1) + ": "; };
 
         if (line.isEmpty() || line.startsWith ("//"))
             continue;
@@ -92,17 +113,18 @@ TranslationText::Checked TranslationText::check (const juce::String& text)
         {
             (isHeader (line, "language:") ? hasLanguage : hasCountries) = true;
             kept.add (line);
+            result.headers.add (line);
             continue;
         }
 
         juce::String original, translation;
 
         if (!splitLine (line, original, translation))
-            result.problems.add (where + "not two quoted texts joined by '=', dropped");
+            result.problems.add (where() + "not two quoted texts joined by '=', dropped");
         else if (original.isEmpty() || translation.isEmpty())
-            result.problems.add (where + "empty text, dropped");
-        else if (!seen.insert (original).second)
-            result.problems.add (where + "\"" + original + "\" given again, the first one is kept");
+            result.problems.add (where() + "empty text, dropped");
+        else if (!result.mappings.emplace (original, translation).second)
+            result.problems.add (where() + "\"" + original + "\" given again, the first one is kept");
         else
         {
             kept.add (line);
@@ -131,5 +153,9 @@ std::unique_ptr<juce::LocalisedStrings> TranslationText::load (const juce::Strin
     for (const auto& problem : checked.problems)
         juce::Logger::writeToLog ("Translation table " + tableName + ", " + problem);
 
-    return std::make_unique<juce::LocalisedStrings> (checked.cleanText, false);
+    // The table is built from the headers alone and then given the texts the check has already
+    // read, so that the text is walked once. getMappings is const to callers only: the object is ours.
+    auto strings = std::make_unique<juce::LocalisedStrings> (checked.headers.joinIntoString ("\n"), false);
+    const_cast<juce::StringPairArray&> (strings->getMappings()).addMap (checked.mappings);
+    return strings;
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
+
 /** One translation table in the text form of juce::LocalisedStrings: a "language:" line, a
     "countries:" line, then one line per text, the English text and its translation each in double
     quotes, joined by " = ". Checking a table keeps every line that reads cleanly and lists what it
@@ -11,9 +13,11 @@ class TranslationText
 public:
     struct Checked
     {
-        juce::String cleanText;     ///< the headers and every well-formed, first-seen text line
-        juce::StringArray problems; ///< one line per fault found, with its line number
-        int entries = 0;            ///< the number of text lines kept
+        juce::String cleanText;                        ///< the headers and every well-formed, first-seen text line
+        juce::StringArray problems;                    ///< one line per fault found, with its line number
+        int entries = 0;                               ///< the number of text lines kept
+        juce::StringArray headers;                     ///< the "language:" and "countries:" lines kept
+        std::map<juce::String, juce::String> mappings; ///< the texts kept: English text to translation
     };
 
     /** Checks a table: missing headers, lines whose quotes are broken, texts given twice (the first

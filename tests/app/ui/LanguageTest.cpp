@@ -190,3 +190,39 @@ TEST (TranslationTextTest, SplitsALineWithEscapes)
     EXPECT_EQ (original, "a \"b\"");
     EXPECT_EQ (translation, "c\nd");
 }
+
+TEST (TranslationTextTest, LoadedTableReadsAsItsCleanText)
+{
+    // What a table loads as must be what its cleaned text reads as, damaged or not: the same
+    // language, countries and translations, nothing more.
+    juce::StringArray texts{
+        "language: X\ncountries: x y\n\"a\" = \"b\"\n\"a\" = \"c\"\n\"d\" = \"e\n\"f\" = \"\"\n\"g\" = \"h\"",
+        "\"a\" = \"b\"\n// note\n\n\"say \\\"hi\\\"\" = \"sag \\\"hallo\\\"\"\n\"tab\" = \"x\\ty\\nz\"",
+        "countries: a\nlanguage: One\nlanguage: Two\ncountries: b c\n\"a\" = \"b\"", ""};
+
+    for (const auto& fileName : TranslationTables::fileNames())
+        texts.add (TranslationTables::text (fileName.toRawUTF8()));
+
+    for (const auto& text : texts)
+    {
+        const auto what = text.upToFirstOccurrenceOf ("\n", false, false);
+        LogCapture log;
+        const auto loaded = TranslationText::load (text, "test.txt");
+        const auto checked = TranslationText::check (text);
+        const juce::LocalisedStrings reference (checked.cleanText, false);
+
+        EXPECT_EQ (log.count ("Translation table test.txt"), checked.problems.size()) << what;
+        EXPECT_EQ (loaded->getLanguageName(), reference.getLanguageName()) << what;
+        EXPECT_EQ (loaded->getCountryCodes(), reference.getCountryCodes()) << what;
+        EXPECT_EQ (loaded->getMappings().size(), checked.entries) << what;
+        EXPECT_EQ (loaded->getMappings().size(), reference.getMappings().size()) << what;
+
+        const auto& keys = reference.getMappings().getAllKeys();
+        const auto& values = reference.getMappings().getAllValues();
+
+        for (int i = 0; i < keys.size(); ++i)
+            EXPECT_EQ (loaded->translate (keys[i], "(none)"), values[i]) << what << ": " << keys[i];
+
+        EXPECT_EQ (loaded->translate ("not in any table"), "not in any table") << what;
+    }
+}
