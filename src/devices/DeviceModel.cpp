@@ -18,7 +18,7 @@ constexpr double defaultFilterSampleRate = 48000.0;
 constexpr float noRating = -1.0f;
 } // namespace
 
-DeviceModel::DeviceModel() : filters (defaultFilters()) {}
+DeviceModel::DeviceModel() = default;
 
 const std::vector<FilterSection>& DeviceModel::defaultFilters()
 {
@@ -47,11 +47,23 @@ const std::vector<FilterSection>& DeviceModel::defaultFilters()
     return list;
 }
 
+std::vector<FilterSection>& DeviceModel::editableFilters()
+{
+    if (sharedFilters != nullptr)
+    {
+        ownFilters = *sharedFilters;
+        sharedFilters = nullptr;
+    }
+
+    return ownFilters;
+}
+
 DeviceModel::DeviceModel (const DeviceModel& other, bool copyCalibration)
     : link (other.getEngine(), other.getSerialNumber()), groupOn (other.groupOn),
       calibrationGroupId (other.calibrationGroupId), subwooferGroupId (other.subwooferGroupId),
       inputChannel (other.inputChannel), inputSelect (other.inputSelect), rateFlatness (noRating),
-      rateCorrelated (noRating), groupDelayCompensation (other.groupDelayCompensation)
+      rateCorrelated (noRating), groupDelayCompensation (other.groupDelayCompensation),
+      sharedFilters (nullptr) // a copy starts with an empty list
 {
     if (copyCalibration)
     {
@@ -326,11 +338,11 @@ bool DeviceModel::setFilter (FilterSection section)
 {
     // The editor gives back sections it took from this list or from getActiveFilters(); a position
     // outside the list has no section to replace, so it is dropped like a section for an empty list.
-    if (section.index < 0 || section.index >= static_cast<int> (filters.size()))
+    if (section.index < 0 || section.index >= static_cast<int> (filterList().size()))
         return false;
 
     section.computeCoefficients();
-    filters[static_cast<size_t> (section.index)] = section;
+    editableFilters()[static_cast<size_t> (section.index)] = section;
     return true;
 }
 

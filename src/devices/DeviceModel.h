@@ -243,7 +243,7 @@ public:
     bool isFlat() const { return flat; }
 
     /** A copy of the filter list of the acoustic editor. */
-    std::vector<FilterSection> getFilters() const { return filters; }
+    std::vector<FilterSection> getFilters() const { return filterList(); }
 
     /** Computes the section's coefficients and stores it at the position its index names. False,
         changing nothing, when the list is empty or the index lies outside it. */
@@ -341,8 +341,25 @@ protected:
     int bassExtensionModeBackup = 0;
     int groupDelayCompensationBackup = defaultGroupDelayCompensation;
     int groupDelayCompensation = defaultGroupDelayCompensation;
-    std::vector<FilterSection> filters;
+
+    /** The filter list as it stands: a list shared by every model of a class until one of them
+        changes its own (models are built by the thousand when a setup is read). */
+    const std::vector<FilterSection>& filterList() const
+    {
+        return sharedFilters != nullptr ? *sharedFilters : ownFilters;
+    }
+
+    /** The model's own filter list to change, copied from the shared one at the first change. */
+    std::vector<FilterSection>& editableFilters();
+
+    /** Starts the model from a list shared with others (designed once, never changed, lasting as
+        long as the program). */
+    void shareFilters (const std::vector<FilterSection>& list) { sharedFilters = &list; }
 
     /** The list every model starts with: numDefaultFilters notches, designed once. */
     static const std::vector<FilterSection>& defaultFilters();
+
+private:
+    const std::vector<FilterSection>* sharedFilters = &defaultFilters();
+    std::vector<FilterSection> ownFilters;
 };

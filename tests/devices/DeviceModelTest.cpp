@@ -247,6 +247,38 @@ TEST (DeviceModelFilters, SetFilterComputesAndReplacesTheSectionAtItsIndex)
     EXPECT_FALSE (copy.setFilter (section)) << "a copy starts with an empty list";
 }
 
+TEST (DeviceModelFilters, AChangedSectionStaysWithItsOwnModel)
+{
+    // Models of a class start from one list; a change to one never shows in another, old or new.
+    ProbeModel changed, other;
+    TwowayGen2 changedTwoway, otherTwoway;
+    const auto before = other.getFilters()[5].frequency;
+    const auto twowayBefore = otherTwoway.getFilters()[25].frequency;
+
+    for (DeviceModel* model : {static_cast<DeviceModel*> (&changed), static_cast<DeviceModel*> (&changedTwoway)})
+    {
+        const int position = model == &changed ? 5 : 25;
+        auto section = model->getFilters()[static_cast<size_t> (position)];
+        section.index = position;
+        section.frequency = 4321.0;
+        ASSERT_TRUE (model->setFilter (section));
+        EXPECT_DOUBLE_EQ (model->getFilters()[static_cast<size_t> (position)].frequency, 4321.0);
+    }
+
+    ProbeModel fresh;
+    TwowayGen2 freshTwoway;
+    EXPECT_DOUBLE_EQ (other.getFilters()[5].frequency, before);
+    EXPECT_DOUBLE_EQ (fresh.getFilters()[5].frequency, before);
+    EXPECT_DOUBLE_EQ (otherTwoway.getFilters()[25].frequency, twowayBefore);
+    EXPECT_DOUBLE_EQ (freshTwoway.getFilters()[25].frequency, twowayBefore);
+    EXPECT_EQ (freshTwoway.getFilters().size(), 40u);
+
+    TwowayGen2 copy (changedTwoway, true), plainCopy (changedTwoway, false);
+    EXPECT_EQ (copy.getFilters().size(), 24u) << "a calibrated copy takes the first 24 sections";
+    EXPECT_DOUBLE_EQ (copy.getFilters()[5].frequency, changedTwoway.getFilters()[5].frequency);
+    EXPECT_EQ (plainCopy.getFilters().size(), 20u) << "a plain copy lists the class's own sections";
+}
+
 TEST (DeviceModelFilters, InputChannelsOutsideOneToEightAreZero)
 {
     ProbeModel model;

@@ -59,20 +59,33 @@ KNetEncoding::Field24 field (uint32_t value)
 TKMonitorGen1::TKMonitorGen1() : filterBank (outputNotchLayout)
 {
     className = "TKMonitorGen1";
-    filters.clear();
+    shareFilters (startFilterList());
+}
 
-    for (int id = 1; id <= numNotches; ++id)
+const std::vector<FilterSection>& TKMonitorGen1::startFilterList()
+{
+    // The class's own notches in place of the common list, designed once.
+    static const std::vector<FilterSection> list = []
     {
-        FilterSection section;
-        section.index = id;
-        section.type = FilterSection::notch;
-        section.frequency = listNotchHz;
-        section.gain = 0.0;
-        section.q = 1.0;
-        section.sampleRate = listSampleRate;
-        section.computeCoefficients();
-        filters.push_back (section);
-    }
+        std::vector<FilterSection> sections;
+
+        for (int id = 1; id <= numNotches; ++id)
+        {
+            FilterSection section;
+            section.index = id;
+            section.type = FilterSection::notch;
+            section.frequency = listNotchHz;
+            section.gain = 0.0;
+            section.q = 1.0;
+            section.sampleRate = listSampleRate;
+            section.computeCoefficients();
+            sections.push_back (section);
+        }
+
+        return sections;
+    }();
+
+    return list;
 }
 
 TKMonitorGen1::TKMonitorGen1 (const TKMonitorGen1& other, bool copyCalibration)

@@ -99,6 +99,9 @@ public:
     std::vector<FilterSection> getActiveFilters() override { return filterBank.getActiveFilters(); }
 
 private:
+    /** The list every model of this class starts with. */
+    static const std::vector<FilterSection>& startFilterList();
+
     SetupSectionTable makeSectionTable();
 
     /** The link to the subwoofer while the output is one it has; otherwise a link that reaches

@@ -67,31 +67,53 @@ const Gen2Model::Description TwowayGen2::description = twowayFacts;
 
 TwowayGen2::TwowayGen2() : Gen2Model (description)
 {
-    appendOwnFilterList();
+    shareFilters (startFilterList());
 }
 
 TwowayGen2::TwowayGen2 (const TwowayGen2& other, bool copyCalibration) : Gen2Model (other, copyCalibration)
 {
     if (!copyCalibration)
     {
-        appendOwnFilterList();
+        shareFilters (ownFilterSections()); // after the base copy's empty list
         return;
     }
 
-    const auto count = std::min (static_cast<size_t> (copiedListSections), other.filters.size());
-    filters.assign (other.filters.begin(), other.filters.begin() + static_cast<long> (count));
+    const auto& from = other.filterList();
+    const auto count = std::min (static_cast<size_t> (copiedListSections), from.size());
+    editableFilters().assign (from.begin(), from.begin() + static_cast<long> (count));
 }
 
-void TwowayGen2::appendOwnFilterList()
+const std::vector<FilterSection>& TwowayGen2::ownFilterSections()
 {
-    for (int id = 1; id <= 2; ++id)
-        filters.push_back (listSection (lowShelfListType, id, Gen2FilterBank::defaultLowShelfHz));
+    static const std::vector<FilterSection> list = []
+    {
+        std::vector<FilterSection> sections;
 
-    for (int id = 1; id <= 2; ++id)
-        filters.push_back (listSection (highShelfListType, id, Gen2FilterBank::defaultHighShelfHz));
+        for (int id = 1; id <= 2; ++id)
+            sections.push_back (listSection (lowShelfListType, id, Gen2FilterBank::defaultLowShelfHz));
 
-    for (int id = 1; id <= numNotches; ++id)
-        filters.push_back (listSection (FilterSection::notch, id, listNotchSpacingHz * id));
+        for (int id = 1; id <= 2; ++id)
+            sections.push_back (listSection (highShelfListType, id, Gen2FilterBank::defaultHighShelfHz));
+
+        for (int id = 1; id <= numNotches; ++id)
+            sections.push_back (listSection (FilterSection::notch, id, listNotchSpacingHz * id));
+
+        return sections;
+    }();
+
+    return list;
+}
+
+const std::vector<FilterSection>& TwowayGen2::startFilterList()
+{
+    static const std::vector<FilterSection> list = []
+    {
+        auto sections = defaultFilters();
+        sections.insert (sections.end(), ownFilterSections().begin(), ownFilterSections().end());
+        return sections;
+    }();
+
+    return list;
 }
 
 //==============================================================================

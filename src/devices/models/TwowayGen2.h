@@ -25,5 +25,9 @@ public:
 
 private:
     SetupSectionTable makeSectionTable();
-    void appendOwnFilterList();
+
+    /** The class's shelves and notches, designed once; a new model lists them after the
+        common sections. */
+    static const std::vector<FilterSection>& ownFilterSections();
+    static const std::vector<FilterSection>& startFilterList();
 };
