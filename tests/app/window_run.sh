@@ -280,7 +280,7 @@ click_in() { # window id, x y in it, the button (1 when not given)
 keys_to() { # window id, keys
     local target=$1
     shift
-    xdotool key --window "$target" "$@" 2> /dev/null || true
+    xdotool key --window "$target" "$@" || echo "keys $* to window $target: xdotool failed" >&2
     xdotool keyup "$@" 2> /dev/null || true
 }
 type_into() { # window id, text: typed into the field that has the keyboard in that window
