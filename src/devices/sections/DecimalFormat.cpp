@@ -32,24 +32,6 @@ constexpr uint64_t powersOfFive[] = {
     1ULL,         5ULL,          25ULL,         125ULL,         625ULL,          3125ULL,
     15625ULL,     78125ULL,      390625ULL,     1953125ULL,     9765625ULL,      48828125ULL,
     244140625ULL, 1220703125ULL, 6103515625ULL, 30517578125ULL, 152587890625ULL, 762939453125ULL};
-constexpr uint64_t powersOfTen[] = {1ULL,
-                                    10ULL,
-                                    100ULL,
-                                    1000ULL,
-                                    10000ULL,
-                                    100000ULL,
-                                    1000000ULL,
-                                    10000000ULL,
-                                    100000000ULL,
-                                    1000000000ULL,
-                                    10000000000ULL,
-                                    100000000000ULL,
-                                    1000000000000ULL,
-                                    10000000000000ULL,
-                                    100000000000000ULL,
-                                    1000000000000000ULL,
-                                    10000000000000000ULL,
-                                    100000000000000000ULL};
 
 constexpr int floatMantissaBits = 23;
 constexpr int floatExponentBias = 150; // 127 + 23: the value is mantissa * 2^(biased - 150)

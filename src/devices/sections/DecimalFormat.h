@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 /** The two decimal forms of the setup file, written into a character buffer byte for byte as
     std::to_chars writes them (correctly rounded, ties to even), without its general conversion
@@ -14,6 +15,27 @@
 */
 namespace DecimalFormat
 {
+/** 10^0 to 10^17: every power of ten a 64-bit unsigned integer holds exactly, for the readers
+    and writers of decimals that scale whole digits. */
+inline constexpr uint64_t powersOfTen[] = {1ULL,
+                                           10ULL,
+                                           100ULL,
+                                           1000ULL,
+                                           10000ULL,
+                                           100000ULL,
+                                           1000000ULL,
+                                           10000000ULL,
+                                           100000000ULL,
+                                           1000000000ULL,
+                                           10000000000ULL,
+                                           100000000000ULL,
+                                           1000000000000ULL,
+                                           10000000000000ULL,
+                                           100000000000000ULL,
+                                           1000000000000000ULL,
+                                           10000000000000000ULL,
+                                           100000000000000000ULL};
+
 /** The largest number of bytes either form writes: the longest double in general form, and a
     single-precision value with up to 17 decimals (39 digits before the point, sign and point). */
 constexpr size_t maxChars = 64;

@@ -27,22 +27,6 @@ constexpr int maxExactDigits = 15;
 constexpr long long maxExactPowerOfTen = 22;
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr uint64_t integerPowersOfTen[] = {1ULL,
-                                           10ULL,
-                                           100ULL,
-                                           1000ULL,
-                                           10000ULL,
-                                           100000ULL,
-                                           1000000ULL,
-                                           10000000ULL,
-                                           100000000ULL,
-                                           1000000000ULL,
-                                           10000000000ULL,
-                                           100000000000ULL,
-                                           1000000000000ULL,
-                                           10000000000000ULL,
-                                           100000000000000ULL,
-                                           1000000000000000ULL};
 
 // An exponent field is read up to this size: far beyond every range above, whatever the number
 // of digits of the text, and far from overflowing the sums made with it.
@@ -315,7 +299,7 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
 
         if (exactDigits + pendingZeros < maxExactDigits)
         {
-            digitsValue = digitsValue * integerPowersOfTen[pendingZeros + 1] + digit;
+            digitsValue = digitsValue * DecimalFormat::powersOfTen[pendingZeros + 1] + digit;
             exactDigits += pendingZeros + 1;
         }
         else
