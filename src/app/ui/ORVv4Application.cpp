@@ -112,6 +112,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
         return;
     }
 
+    xEvents = std::make_unique<XEventPump>();
     quitSignals = std::make_unique<QuitSignals> (
         [this]
         {
@@ -439,6 +440,7 @@ void ORVv4Application::shutdown()
     juce::Logger::setCurrentLogger (nullptr);                                               // 11
     logger.reset();
     singleInstance.reset();
+    xEvents.reset();
     started = false;
 }
 

@@ -9,6 +9,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/StartupSplash.h"
+#include "app/ui/XEventPump.h"
 #include "cloud/CloudServiceUrls.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
@@ -109,6 +110,7 @@ private:
     LinuxPlatformInfo platform;
     Connections connections;
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<XEventPump> xEvents; // every click and key handled, also when no other event follows
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;
