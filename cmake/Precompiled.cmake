@@ -24,6 +24,12 @@ if(ORV_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         target_precompile_headers(orv_tests PRIVATE ${ORV_PCH_GUI} <gtest/gtest.h> <gmock/gmock.h>)
     endif()
 
+    # The sources that include X's own headers with JUCE's (the pump of the window system's event
+    # queue) include them themselves: the precompiled GUI headers come without them.
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/ui/XEventPump.cpp
+                                ${CMAKE_SOURCE_DIR}/tests/app/ui/XEventPumpTest.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+
     # clang stamps a precompiled header with the time it was made, which ccache cannot cache.
     foreach(target orv_core orv_sim orv_optimisers orv_ui orv_tests)
         if(TARGET ${target})
