@@ -53,7 +53,7 @@ protected:
         watching.lock = &ControllerInternals::stateLock (create (s));
         watching.step = &ControllerInternals::context (*controller).controllerStep;
         controller->initialise (versionText);
-        runCommands();
+        finishStartUp();
         controller->setMidiFeedback (&feedback);
         controller->setCloseExtraWindows ([this] { ++windowsClosed; });
         return *controller;
@@ -575,7 +575,7 @@ TEST_F (GroupOperationsTest, RenameWithoutASetupFileOnlyLogsItsStart)
 
     EXPECT_EQ (controller->RenameGroup (name), 0);
     EXPECT_EQ (name, "Stereo");
-    EXPECT_EQ (logs.getLines().size(), before + 1);
+    EXPECT_EQ (logs.getLines().size(), before + 1) << logs.getLines().joinIntoString ("\n");
     EXPECT_EQ (logs.count ("RenameGroup START "), 1);
 }
 

@@ -70,14 +70,17 @@ protected:
         controller->initialise (versionText);
 
         if (!threaded)
-        {
-            runQueuedControllerCommands (*controller);
-            // The start-up's cloud check, posted by those commands to the cloud's own worker. A
-            // bound for a hang, not a measure.
-            controller->getCloud().waitForBackgroundWork (60000);
-        }
+            finishStartUp();
 
         return *controller;
+    }
+
+    /** Runs the start-up's queued commands and waits for the cloud check they post to the cloud's
+        own worker, whose lines would otherwise reach the log while the test runs. */
+    void finishStartUp()
+    {
+        runQueuedControllerCommands (*controller);
+        controller->getCloud().waitForBackgroundWork (60000); // a bound for a hang, not a measure
     }
 
     /** The commands queued for the controller thread, run now (tests without the thread). */
