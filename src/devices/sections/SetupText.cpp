@@ -21,9 +21,13 @@ namespace
 constexpr long long largestFloatExponent = 38;
 constexpr long long smallestFloatExponent = -50;
 
-// Up to 15 decimal digits are an integer that a double holds exactly, and so is every power of
-// ten up to 10^22: one multiplication or division of the two is then correctly rounded.
-constexpr int maxExactDigits = 15;
+// The digits of a number are gathered as an integer while it has at most 18 of them (what a
+// 64-bit integer and the table of its powers of ten hold). Up to 2^53 that integer is one a double
+// holds exactly, and so is every power of ten up to 10^22: one multiplication or division of the
+// two is then correctly rounded. A coefficient written with 15 decimals ("-1.988436579704285")
+// has 16 digits, below 2^53 while its value stays below 9.
+constexpr int maxGatheredDigits = 18;
+constexpr uint64_t largestExactInteger = 1ULL << 53;
 constexpr long long maxExactPowerOfTen = 22;
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -238,7 +242,7 @@ struct DecimalScan
     long long leadingDigitExponent = 0; // decimal exponent of the first non-zero digit
 
     // The digits from the first non-zero one to the last non-zero one as an integer, while they
-    // are few enough to be held exactly (exactDigits above maxExactDigits: they are not), the
+    // are few enough to be gathered (exactDigits above maxGatheredDigits: they are not), the
     // zeros after them, and the number of digits after the point.
     uint64_t digitsValue = 0;
     long long exactDigits = 0;
@@ -297,13 +301,13 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
         if (firstNonZeroAt == std::string_view::npos)
             firstNonZeroAt = i;
 
-        if (exactDigits + pendingZeros < maxExactDigits)
+        if (exactDigits + pendingZeros < maxGatheredDigits)
         {
             digitsValue = digitsValue * DecimalFormat::powersOfTen[pendingZeros + 1] + digit;
             exactDigits += pendingZeros + 1;
         }
         else
-            exactDigits = maxExactDigits + 1;
+            exactDigits = maxGatheredDigits + 1;
 
         pendingZeros = 0;
     }
@@ -372,7 +376,8 @@ float toSinglePrecision (const DecimalScan& scan)
     // the correctly rounded double in one operation; everything else goes through from_chars.
     const auto scale = scan.exponent - scan.fractionDigits + scan.trailingZeros;
 
-    if (scan.exactDigits <= maxExactDigits && scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
+    if (scan.exactDigits <= maxGatheredDigits && scan.digitsValue <= largestExactInteger &&
+        scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
     {
         const auto digits = static_cast<double> (scan.digitsValue);
         const auto power = exactPowersOfTen[static_cast<size_t> (scale < 0 ? -scale : scale)];
