@@ -397,6 +397,17 @@ TEST (SetupText, ParseDecimalReadsLongDigitRunsAndPlainIntegersAsStrtodWould)
     }
 }
 
+TEST (SetupText, ParseDecimalGivesZeroWithoutItsSign)
+{
+    // Only parseNumber keeps the sign of a zero.
+    for (const char* text : {"-0", "-0.000", "-0,0", "-.0", "-0e5", "-0.000000000000000000000000"})
+    {
+        EXPECT_FALSE (std::signbit (SetupText::parseDecimal (text))) << text;
+        EXPECT_FALSE (std::signbit (SetupText::parseDecimalPointOnly (text))) << text;
+        EXPECT_TRUE (std::signbit (*SetupText::parseNumber (text))) << text;
+    }
+}
+
 TEST (SetupText, ParseDecimalPointOnlyStopsAtAComma)
 {
     EXPECT_EQ (SetupText::parseDecimalPointOnly ("-3,5"), -3.0f);
