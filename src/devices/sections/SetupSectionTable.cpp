@@ -11,6 +11,7 @@ constexpr int dashCount = 46;          // the line under "Class:"
 constexpr size_t expectedEntries = 48; // more than most sections have: they are made for every read and write
 constexpr size_t expectedBlocks = 4;
 constexpr size_t expectedSectionBytes = 2048; // a model's section, most of a large setup file
+constexpr int minSlotBits = 6;                // the key check's table: 64 slots, twice the keys of most sections
 constexpr const char* classKey = "Class";
 constexpr const char* serialKey = "Serial";
 constexpr std::string_view lineEnd{"\r\n"};
@@ -30,13 +31,25 @@ std::string_view viewOf (const juce::String& text)
     return std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-/** The first bytes of a key with its length: equal keys have equal signatures. */
+/** The first seven bytes of a key with its length: equal keys have equal signatures. */
 uint64_t signatureOf (std::string_view key)
 {
+    constexpr uint64_t firstSevenBytes = (1ULL << 56) - 1;
     uint64_t head = 0;
-    if (!key.empty())
-        std::memcpy (&head, key.data(), std::min (key.size(), sizeof (head) - 1));
-    return head ^ (static_cast<uint64_t> (key.size()) << 56);
+
+    if (key.size() >= sizeof (head))
+        std::memcpy (&head, key.data(), sizeof (head)); // one load for most keys
+    else if (!key.empty())
+        std::memcpy (&head, key.data(), key.size());
+
+    return (head & firstSevenBytes) ^ (static_cast<uint64_t> (key.size()) << 56);
+}
+
+/** The slot of a signature among 2^bits slots (Fibonacci hashing). */
+size_t slotOf (uint64_t signature, int bits)
+{
+    constexpr uint64_t goldenRatio = 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t> ((signature * goldenRatio) >> (64 - bits));
 }
 } // namespace
 
@@ -336,21 +349,41 @@ bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, 
 SetupSectionTable::Lookup SetupSectionTable::startLookup() const
 {
     // A key read by two entries goes to the first of them: the search then always starts at the
-    // first entry. Tables have no such keys; the check compares the keys' first bytes and lengths,
-    // and the whole keys only where those agree.
+    // first entry. Tables have no such keys. The check puts the read keys into a table of at
+    // least twice as many slots by their signatures (first bytes and length), and compares whole
+    // keys only where two signatures meet.
     Lookup lookup;
-    std::vector<std::pair<uint64_t, const Entry*>> signatures;
-    signatures.reserve (entries.size());
+    int bits = minSlotBits;
 
-    for (const auto& entry : entries)
-        if (entry.isRead)
-            signatures.emplace_back (signatureOf (entry.key()), &entry);
+    while ((size_t{1} << bits) < 2 * entries.size())
+        ++bits;
 
-    for (size_t i = 0; i < signatures.size() && lookup.keysAreUnique; ++i)
-        for (size_t j = i + 1; j < signatures.size(); ++j)
-            if (signatures[i].first == signatures[j].first &&
-                signatures[i].second->key() == signatures[j].second->key())
+    thread_local std::vector<uint32_t> slots; // the entry's index + 1; 0 for a free slot
+    slots.assign (size_t{1} << bits, 0);
+    const auto lastSlot = slots.size() - 1;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (!entries[i].isRead)
+            continue;
+
+        const auto key = entries[i].key();
+        const auto signature = signatureOf (key);
+        auto slot = slotOf (signature, bits);
+
+        for (; slots[slot] != 0; slot = (slot + 1) & lastSlot)
+        {
+            const auto other = entries[slots[slot] - 1].key();
+
+            if (signatureOf (other) == signature && other == key)
+            {
                 lookup.keysAreUnique = false;
+                return lookup;
+            }
+        }
+
+        slots[slot] = static_cast<uint32_t> (i + 1);
+    }
 
     return lookup;
 }
