@@ -21,14 +21,10 @@ const juce::String SetupSectionTable::dashLine = juce::String::repeatedString ("
 
 namespace
 {
-std::string bytesOf (const juce::String& text)
-{
-    return std::string (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
+/** The UTF-8 bytes of a text: juce::String holds them with a closing NUL and no other. */
 std::string_view viewOf (const juce::String& text)
 {
-    return std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return std::string_view (text.toRawUTF8());
 }
 
 /** The first seven bytes of a key with its length: equal keys have equal signatures. */
@@ -52,12 +48,6 @@ size_t slotOf (uint64_t signature, int bits)
     return static_cast<size_t> ((signature * goldenRatio) >> (64 - bits));
 }
 } // namespace
-
-SetupSectionTable::Entry::Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read)
-    : literal (literalKey), literalSize (literalKey != nullptr ? std::strlen (literalKey) : 0),
-      owned (std::move (ownedText)), kind (kindToUse), isWritten (written), isRead (read)
-{
-}
 
 SetupSectionTable::LineKeys::LineKeys (std::initializer_list<std::string_view> keysToUse)
 {
@@ -86,12 +76,8 @@ SetupSectionTable::SetupSectionTable (const juce::String& classNameToUse, int64_
 {
     // "Class" is written here and read by whoever chose the class (the group), so it is skipped.
     className = classNameToUse;
-    entries.emplace_back (Entry::Kind::classLine, nullptr, std::string(), writesFollowing, false);
-
-    auto& dashes = entries.emplace_back (Entry::Kind::fixedLine, nullptr, std::string(), writesFollowing, false);
-    dashes.literal = dashLine.toRawUTF8(); // a text of the program's whole run
-    dashes.literalSize = dashLine.getNumBytesAsUTF8();
-
+    entries.emplace_back (Entry::Kind::classLine, std::string_view(), writesFollowing, false);
+    entries.emplace_back (Entry::Kind::fixedLine, viewOf (dashLine), writesFollowing, false); // the program's text
     add (serialKey, SetupField::serial (serialField));
 }
 
@@ -104,42 +90,31 @@ SetupSectionTable::~SetupSectionTable()
         spare.swap (entries);
 }
 
-SetupSectionTable& SetupSectionTable::addField (const char* literalKey, std::string ownedKey, SetupField field,
-                                                bool written, bool read)
+SetupSectionTable& SetupSectionTable::addField (std::string_view key, SetupField field, bool written, bool read)
 {
-    auto& entry = entries.emplace_back (Entry::Kind::field, literalKey, std::move (ownedKey), written, read);
+    auto& entry = entries.emplace_back (Entry::Kind::field, key, written, read);
     entry.field.emplace (std::move (field));
     return *this;
 }
 
-SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
+std::string_view SetupSectionTable::hold (const juce::String& text)
 {
-    return addField (nullptr, bytesOf (key), std::move (field), writesFollowing, true);
+    return heldTexts.emplace_front (viewOf (text));
 }
 
-SetupSectionTable& SetupSectionTable::add (const char* key, SetupField field)
+SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
 {
-    return addField (key, {}, std::move (field), writesFollowing, true);
+    return addField (hold (key), std::move (field), writesFollowing, true);
 }
 
 SetupSectionTable& SetupSectionTable::addReadOnly (const juce::String& key, SetupField field)
 {
-    return addField (nullptr, bytesOf (key), std::move (field), false, true);
-}
-
-SetupSectionTable& SetupSectionTable::addReadOnly (const char* key, SetupField field)
-{
-    return addField (key, {}, std::move (field), false, true);
-}
-
-SetupSectionTable& SetupSectionTable::addWriteOnly (const char* key, SetupField field)
-{
-    return addField (key, {}, std::move (field), writesFollowing, false);
+    return addField (hold (key), std::move (field), false, true);
 }
 
 SetupSectionTable& SetupSectionTable::addLine (const juce::String& text)
 {
-    entries.emplace_back (Entry::Kind::fixedLine, nullptr, bytesOf (text), writesFollowing, false);
+    entries.emplace_back (Entry::Kind::fixedLine, hold (text), writesFollowing, false);
     return *this;
 }
 
@@ -149,9 +124,7 @@ SetupSectionTable& SetupSectionTable::addBlock (Block block)
         block.lastAccepted = block.lastWritten;
 
     // The key outlives the table: it is kept as the block keeps it.
-    auto& entry = entries.emplace_back (Entry::Kind::block, nullptr, std::string(), writesFollowing, true);
-    entry.literal = block.key.data();
-    entry.literalSize = block.key.size();
+    auto& entry = entries.emplace_back (Entry::Kind::block, block.key, writesFollowing, true);
     entry.block = blocks.size();
     blocks.push_back (std::move (block));
     return *this;
@@ -231,7 +204,7 @@ void SetupSectionTable::appendRows (SetupLines& lines) const
         switch (entry.kind)
         {
         case Entry::Kind::field:
-            appendKey (lines, entry.key());
+            appendKey (lines, entry.key);
             entry.field->appendTo (lines);
             lines.append (lineEnd);
             break;
@@ -241,7 +214,7 @@ void SetupSectionTable::appendRows (SetupLines& lines) const
             break;
 
         case Entry::Kind::fixedLine:
-            lines.append (entry.key());
+            lines.append (entry.key);
             lines.append (lineEnd);
             break;
 
@@ -367,13 +340,13 @@ SetupSectionTable::Lookup SetupSectionTable::startLookup() const
         if (!entries[i].isRead)
             continue;
 
-        const auto key = entries[i].key();
+        const auto key = entries[i].key;
         const auto signature = signatureOf (key);
         auto slot = slotOf (signature, bits);
 
         for (; slots[slot] != 0; slot = (slot + 1) & lastSlot)
         {
-            const auto other = entries[slots[slot] - 1].key();
+            const auto other = entries[slots[slot] - 1].key;
 
             if (signatureOf (other) == signature && other == key)
             {
@@ -399,7 +372,7 @@ const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view k
         const size_t i = start + n < entries.size() ? start + n : start + n - entries.size();
         const auto& entry = entries[i];
 
-        if (entry.isRead && entry.key() == key)
+        if (entry.isRead && entry.key == key)
         {
             // A block's key comes again for its next element.
             lookup.next = entry.kind == Entry::Kind::block ? i : i + 1;
