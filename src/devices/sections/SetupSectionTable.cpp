@@ -27,6 +27,50 @@ std::string_view viewOf (const juce::String& text)
     return std::string_view (text.toRawUTF8());
 }
 
+template <typename Word> Word wordAt (const char* bytes)
+{
+    Word word = 0;
+    std::memcpy (&word, bytes, sizeof (word));
+    return word;
+}
+
+/** Whether two keys are equal, compared in place a word at a time (every line's key is compared
+    with a few others). */
+bool sameKey (std::string_view a, std::string_view b)
+{
+    const size_t size = a.size();
+
+    if (size != b.size())
+        return false;
+
+    const char *x = a.data(), *y = b.data();
+
+    if (size >= sizeof (uint64_t))
+    {
+        // Whole words, then the last word (which may overlap the one before it).
+        const size_t last = size - sizeof (uint64_t);
+
+        for (size_t i = 0; i < last; i += sizeof (uint64_t))
+            if (wordAt<uint64_t> (x + i) != wordAt<uint64_t> (y + i))
+                return false;
+
+        return wordAt<uint64_t> (x + last) == wordAt<uint64_t> (y + last);
+    }
+
+    if (size >= sizeof (uint32_t))
+    {
+        const size_t last = size - sizeof (uint32_t);
+        return wordAt<uint32_t> (x) == wordAt<uint32_t> (y) &&
+               wordAt<uint32_t> (x + last) == wordAt<uint32_t> (y + last);
+    }
+
+    for (size_t i = 0; i < size; ++i)
+        if (x[i] != y[i])
+            return false;
+
+    return true;
+}
+
 /** The first seven bytes of a key with its length: equal keys have equal signatures. */
 uint64_t signatureOf (std::string_view key)
 {
@@ -282,7 +326,7 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
     while (reader.nextWhileBytesLeft (stream))
     {
-        if (reader.key == frame.endKey)
+        if (sameKey (reader.key, frame.endKey))
             return true;
 
         if (!takeLine (reader.key, reader.value, stream, reader, lookup))
@@ -372,7 +416,7 @@ const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view k
         const size_t i = start + n < entries.size() ? start + n : start + n - entries.size();
         const auto& entry = entries[i];
 
-        if (entry.isRead && entry.key == key)
+        if (entry.isRead && sameKey (entry.key, key))
         {
             // A block's key comes again for its next element.
             lookup.next = entry.kind == Entry::Kind::block ? i : i + 1;
@@ -393,10 +437,10 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineRea
         if (!reader.nextWhileBytesLeft (stream))
             break;
 
-        if (reader.key == frame.endKey)
+        if (sameKey (reader.key, frame.endKey))
             return false;
 
-        if (isInRange && (block.requiredLineKey.empty() || reader.key == block.requiredLineKey))
+        if (isInRange && (block.requiredLineKey.empty() || sameKey (reader.key, block.requiredLineKey)))
             readElementLine (block, number - 1, static_cast<int> (line), reader.value);
     }
 

@@ -824,6 +824,10 @@ int SetupText::parseLeadingInt (const juce::String& text)
 
 int SetupText::parseLeadingIntBytes (std::string_view bytes)
 {
+    // Most values are digits alone ("48000", "3").
+    if (const auto digits = plainDigits (bytes))
+        return static_cast<int> (*digits);
+
     size_t i = 0;
     while (i < bytes.size() && isWhiteSpace (bytes[i]))
         ++i;
