@@ -266,7 +266,10 @@ size_t DecimalFormat::fixed (char* out, float value, int decimals)
     while (count < maxScaledDigits && scaled >= powersOfTen[count])
         ++count;
 
-    char digits[maxScaledDigits];
+    // Each part is moved in a copy of a fixed size, without a call: maxScaledDigits bytes from a
+    // buffer of twice that, into `out`, which has room for them after a sign and a point.
+    static_assert (2 + 2 * maxScaledDigits <= DecimalFormat::maxChars);
+    char digits[2 * maxScaledDigits] = {};
     writeDigits (digits, scaled, count);
 
     char* p = out;
@@ -275,13 +278,13 @@ size_t DecimalFormat::fixed (char* out, float value, int decimals)
         *p++ = '-';
 
     const int wholeDigits = count - decimals;
-    std::memcpy (p, digits, static_cast<size_t> (wholeDigits));
+    std::memcpy (p, digits, maxScaledDigits);
     p += wholeDigits;
 
     if (decimals > 0)
     {
         *p++ = '.';
-        std::memcpy (p, digits + wholeDigits, static_cast<size_t> (decimals));
+        std::memcpy (p, digits + wholeDigits, maxScaledDigits);
         p += decimals;
     }
 
