@@ -336,12 +336,12 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
     return false;
 }
 
-bool SetupSectionTable::take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const
+bool SetupSectionTable::take (std::string_view key, std::string_view value, juce::InputStream& stream) const
 {
     SetupText::LineReader reader;
     Lookup lookup; // one line: the search from the first entry finds the first of its key
     lookup.keysAreUnique = false;
-    return takeLine (viewOf (key), viewOf (value), stream, reader, lookup);
+    return takeLine (key, value, stream, reader, lookup);
 }
 
 bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,

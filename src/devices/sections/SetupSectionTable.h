@@ -160,7 +160,7 @@ public:
     /** Takes one line of a reader that runs its own loop: the field of its key (a block key also
         takes the lines of its element from the stream); other keys change nothing. False when an
         end line was met among a block's lines: the section ends there. */
-    bool take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const;
+    bool take (std::string_view key, std::string_view value, juce::InputStream& stream) const;
 
     const Frame& getFrame() const { return frame; }
 
