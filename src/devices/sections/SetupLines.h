@@ -42,6 +42,16 @@ public:
         becomes a blank, so that a value stays on its line. */
     void blankLineBreaks (size_t start);
 
+    /** Makes room for `total` bytes in all at once. */
+    void reserve (size_t total)
+    {
+        if (total > capacity)
+            grow (total - used);
+    }
+
+    /** Empties the buffer; it keeps its room. */
+    void clear() { used = 0; }
+
     size_t size() const { return used; }
     std::string_view view() const { return {data.get(), used}; }
 
