@@ -2,6 +2,7 @@
 
 #include "controller/SystemSetup.h"
 
+#include "devices/GroupSections.h"
 #include "devices/sections/SetupField.h"
 #include "devices/sections/SetupLines.h"
 #include "devices/sections/SetupSectionTable.h"
@@ -30,9 +31,9 @@ constexpr const char* headerEndKey = "Header_End";
 
 const juce::String stampPrefix{"Calibrated "};
 
-/** About what one model's section takes: a file is formed in a buffer of this size for every
-    model of every group (and a few more), the largest setups in one go. */
-constexpr size_t expectedModelSectionBytes = 1536;
+/** About what one device's section takes: the banner, header and devices are formed in a buffer
+    of this size for every device (and one more) in one go. */
+constexpr size_t expectedDeviceSectionBytes = 1024;
 
 /** One header line: its key (without ": "), the field it writes and reads, and whether it is
     read back. A row without key is a spacer line. */
@@ -271,18 +272,16 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     int deviceCount = getNumDevices();
     int groupCount = getGroupCount();
 
-    // The whole file is formed in one buffer, every section in place, and handed to the stream
-    // in one write.
-    SetupLines file (static_cast<size_t> ((deviceCount + 1) * (groupCount + 1)) * expectedModelSectionBytes);
+    // The whole file is formed in one buffer, every section in place (the groups' joined to it),
+    // and handed to the stream in one write.
+    SetupLines file (static_cast<size_t> (deviceCount + 1) * expectedDeviceSectionBytes);
     writeBanner (file);
     headerTable (*this, deviceCount, groupCount).write (file);
 
     for (auto& device : devices)
         device->writeSetupSection (file);
 
-    for (auto& group : groups)
-        group->writeSetupSection (file);
-
+    GroupSections::write (groups, file);
     return stream->write (file.view().data(), file.size());
 }
 
@@ -312,20 +311,11 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
     }
 
     juce::Logger::writeToLog ("\tCreating group objects:" + juce::String (groupCount));
-    bool groupFailed = false;
+    auto readGroups = GroupSections::read (*stream, groupCount, engine);
+    const bool groupFailed = static_cast<int> (readGroups.size()) < groupCount;
 
-    for (int round = 0; round < groupCount; ++round)
-    {
-        auto group = SetupText::hasBytesLeft (*stream) ? SpeakerGroup::readFrom (*stream, engine) : nullptr;
-
-        if (group == nullptr)
-        {
-            groupFailed = true;
-            break;
-        }
-
+    for (auto& group : readGroups)
         appendGroup (std::move (group));
-    }
 
     if (headerEnded && !groupFailed)
     {

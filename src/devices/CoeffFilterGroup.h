@@ -5,15 +5,14 @@
 #include <array>
 #include <cstdint>
 
-/** A named set of 40 biquad sections: one of the coefficient sets (ROOM, BW, FW) of a woofer
+/** A set of 40 biquad sections: one of the coefficient sets (ROOM, BW, FW) of a woofer
     extension, or the matching state a three-way monitor keeps. Owners hold their sets by value
-    and copy them whole (name, header fields and all 40 sections) for their backups.
+    and copy them whole (header fields and all 40 sections) for their backups.
 */
 struct CoeffFilterGroup
 {
     static constexpr int numSections = 40;
 
-    juce::String name;                    // empty in the classes that hold these sets
     std::array<int32_t, 2> headerWords{}; // carried along with the set; nothing reads them
     float delayA = 0.0f;                  // read from a woofer extension's setup section; nothing uses it
     float delayB = 0.0f;                  // likewise

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <cstdint>
 
@@ -10,7 +8,8 @@
     terms negated, as they go on the wire).
 
     The three-way monitor and the woofer extension hold these in their CoeffFilterGroup sets;
-    each owner sets the numbers of the entries it uses. A plain value: copying copies every field.
+    each owner sets the numbers of the entries it uses. A plain value of numbers only: a model
+    holds hundreds of them, made, copied and dropped with it.
 */
 struct CoeffSection
 {
@@ -34,7 +33,6 @@ struct CoeffSection
     float frequency = 0.0f; // Hz
     float gain = 0.0f;      // dB
     float q = 0.0f;
-    juce::String type;               // kind text; empty in the classes that hold these sets
     std::array<float, 3> b{};        // b0, b1, b2
     std::array<float, 2> negatedA{}; // -a1, -a2
 };

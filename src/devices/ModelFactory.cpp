@@ -314,6 +314,12 @@ juce::String ModelFactory::classNameForModelNumber (const juce::String& modelNum
 
 std::unique_ptr<DeviceModel> ModelFactory::makeByClassName (const juce::String& className)
 {
+    // A file the program wrote spells every class as listed: that is looked for first, byte for byte.
+    const auto& listed = findClass ([&className] (const char* name) { return className == name; });
+
+    if (&listed != &unknownRow())
+        return listed.make();
+
     return findClass ([&className] (const char* name) { return className.equalsIgnoreCase (name); }).make();
 }
 

@@ -8,14 +8,15 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <string_view>
 
 namespace
 {
-const juce::String nodesKey{"Group_Nodes"};
+constexpr const char* nodesKey = "Group_Nodes";
 constexpr const char* endKeyText = "Group_End";
-const juce::String endKey{endKeyText};
-const juce::String classKey{"Class"};
-const juce::String delayCompensationKey{"GroupDelayCompensation"};
+constexpr std::string_view endKey{endKeyText};
+constexpr std::string_view classKey{"Class"};
+constexpr const char* delayCompensationKey = "GroupDelayCompensation";
 const juce::String blankLine{" "}; // the line after the node count and after the end
 constexpr int dashCount = 46;      // the line under the name
 
@@ -106,7 +107,7 @@ bool SpeakerGroup::writeSetupSection (juce::OutputStream& stream)
 {
     const auto table = sectionTable (settings);
     bool written = table.writeRows (stream);
-    written = SetupText::writeLine (stream, nodesKey + ":", juce::String (getNumMembers())) && written;
+    written = SetupText::writeLine (stream, juce::String (nodesKey) + ":", juce::String (getNumMembers())) && written;
     written = SetupText::writeLine (stream, blankLine, {}) && written;
 
     for (auto& member : members)
@@ -154,7 +155,7 @@ std::unique_ptr<SpeakerGroup> SpeakerGroup::readFrom (juce::InputStream& stream,
 bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList)
 {
     const auto section = sectionTable (read);
-    juce::String key, value;
+    SetupText::LineReader line; // its key and value are views, valid until a model section is read
     bool delayCompensationRead = false;
     std::optional<int> declaredMembers;
     int modelSections = 0;
@@ -162,34 +163,34 @@ bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Membe
 
     // The node count is only what the writer wrote: every model section that follows is read
     // (none is allocated for the count), and the section ends at "Group_End" or the stream's end.
-    while (SetupText::hasBytesLeft (stream) && SetupText::readLine (stream, key, value))
+    while (line.nextWhileBytesLeft (stream))
     {
-        if (key == endKey)
+        if (line.key == endKey)
         {
             ended = true;
             break;
         }
 
-        if (key == nodesKey)
+        if (line.key == nodesKey)
         {
             deleteLastFirst (readMembers);
             hasNodeList = true;
-            declaredMembers = SetupText::parseLeadingInt (value);
+            declaredMembers = SetupText::parseLeadingIntBytes (line.value);
             modelSections = 0;
             continue;
         }
 
-        if (key == classKey)
+        if (line.key == classKey)
         {
             hasNodeList = true;
             ++modelSections;
-            readMember (stream, value, readMembers);
+            readMember (stream, SetupText::textOfUtf8 (line.value), readMembers);
             continue;
         }
 
-        delayCompensationRead = delayCompensationRead || key == delayCompensationKey;
+        delayCompensationRead = delayCompensationRead || line.key == delayCompensationKey;
 
-        if (!section.take (key, value, stream))
+        if (!section.take (line.key, line.value, stream))
         {
             ended = true; // an end line among a shelf's lines
             break;
@@ -220,7 +221,7 @@ void SpeakerGroup::readMember (juce::InputStream& stream, const juce::String& cl
 {
     auto model = ModelFactory::makeByClassName (className);
 
-    if (!model->getClassName().equalsIgnoreCase (className))
+    if (model->getClassName() != className && !model->getClassName().equalsIgnoreCase (className))
         juce::Logger::writeToLog ("Group: the class \"" + className + "\" is unknown; its device is kept as \"" +
                                   model->getClassName() + "\"");
 

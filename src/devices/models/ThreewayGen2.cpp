@@ -141,8 +141,7 @@ void ThreewayGen2::backupSettings()
     bassExtensionXoBackup = bassExtensionXo;
     bassExtensionModeBackup = bassExtensionMode;
     groupDelayCompensationBackup = groupDelayCompensation;
-    coeffGroupsBackup = coeffGroups;
-    hasBackup = true;
+    coeffGroupsBackup = std::make_unique<CoeffGroups> (coeffGroups);
 }
 
 void ThreewayGen2::restoreSettings()
@@ -150,13 +149,13 @@ void ThreewayGen2::restoreSettings()
     restoreCommon();
 
     // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
+    if (coeffGroupsBackup == nullptr)
         return;
 
     bassExtensionXo = bassExtensionXoBackup;
     bassExtensionMode = bassExtensionModeBackup;
     groupDelayCompensation = groupDelayCompensationBackup;
-    coeffGroups = coeffGroupsBackup;
+    coeffGroups = *coeffGroupsBackup;
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "devices/Gen2Model.h"
 
 #include <array>
+#include <memory>
 
 /** The second-generation three-way monitors (Q203A, Q205A, Q207B, Q208A). The two-way monitor's
     parameter set and requests, with every filter computed for 96 kHz (the high shelves with the
@@ -64,6 +65,5 @@ private:
 
     juce::String phaseCalibratedWith{"0"};
     CoeffGroups coeffGroups;
-    CoeffGroups coeffGroupsBackup;
-    bool hasBackup = false;
+    std::unique_ptr<CoeffGroups> coeffGroupsBackup; // made by the first backup: most models never take one
 };

@@ -433,19 +433,19 @@ void WooferExtensionGen2::backupSettings()
     backupCommon();
     bassExtensionXoBackup = bassExtensionXo;
     bassExtensionModeBackup = bassExtensionMode;
-    backupSets = sets;
+    backupSets = std::make_unique<Sets> (sets);
 }
 
 void WooferExtensionGen2::restoreSettings()
 {
     // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup())
+    if (backupSets == nullptr)
         return;
 
     restoreCommon();
     bassExtensionXo = bassExtensionXoBackup;
     bassExtensionMode = bassExtensionModeBackup;
-    sets = backupSets;
+    sets = *backupSets;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "devices/results/RoomFit2Result.h"
 
 #include <array>
+#include <memory>
 
 /** The second-generation woofer extensions (R601A, R602A): bass units that play below a main
     monitor. Class name "WooferExtensionGen2".
@@ -120,7 +121,9 @@ private:
                               int lastAccepted);
 
     juce::String phasePartner{"0"};
-    std::array<CoeffFilterGroup, numSets> sets;       // by Set: BW, FW, ROOM
-    std::array<CoeffFilterGroup, numSets> backupSets; // filled by backupSettings
-    bool noisePresetsPlaying = false;                 // the device holds the noise presets, not the stored sets
+    using Sets = std::array<CoeffFilterGroup, numSets>;
+
+    Sets sets;                        // by Set: BW, FW, ROOM
+    std::unique_ptr<Sets> backupSets; // made by backupSettings: most models never take a backup
+    bool noisePresetsPlaying = false; // the device holds the noise presets, not the stored sets
 };

@@ -27,9 +27,17 @@ bool DeviceLink::isOnlineAt (int busAddress) const
     return idAtAddress != 0 && idAtAddress == ownId;
 }
 
+KNetTransaction& DeviceLink::getTransaction()
+{
+    if (transaction == nullptr)
+        transaction = std::make_unique<KNetTransaction>();
+
+    return *transaction;
+}
+
 void DeviceLink::sendBuilt()
 {
-    engine->transact (transaction);
+    engine->transact (*transaction);
 }
 
 bool DeviceLink::transactBytes (uint8_t opcode, std::initializer_list<uint8_t> payload)
@@ -44,7 +52,10 @@ bool DeviceLink::sendBytes (uint8_t opcode, std::initializer_list<uint8_t> paylo
 
 bool DeviceLink::replyHolds (int lastIndex) const
 {
-    const auto& reply = transaction.reply;
+    if (transaction == nullptr)
+        return false;
+
+    const auto& reply = transaction->reply;
     return reply.at (1) == acknowledge && reply.length - replyTailLength > lastIndex;
 }
 

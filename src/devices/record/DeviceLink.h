@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 class kvnKNetEngine;
@@ -21,7 +22,8 @@ class kvnKNetEngine;
     models share one BusAddress, every model of the device sees the drop at once.
 
     Copying is not allowed: a copied model gets a link of its own to the same device, with a new
-    transaction and no address.
+    transaction and no address. The transaction (three message buffers) is made at the link's first
+    request: most models, those of every group a setup file brings, never send one.
 */
 class DeviceLink
 {
@@ -57,7 +59,8 @@ public:
     /** The serial as a setup section reads and writes it. */
     int64_t& serialField() { return serial; }
 
-    KNetTransaction& getTransaction() { return transaction; }
+    /** The link's transaction, made at the first call. */
+    KNetTransaction& getTransaction();
 
     /** True while the engine's node table holds the device's unique id (the low 32 bits of the
         serial) at the address; false without engine, at address 0 and for any other entry, a free
@@ -69,7 +72,7 @@ public:
         a setter reads it). Offline: sends nothing and returns false. */
     template <typename Build> bool transact (Build&& build)
     {
-        return send (std::forward<Build> (build)) && transaction.readAcknowledgeByte() == acknowledge;
+        return send (std::forward<Build> (build)) && transaction->readAcknowledgeByte() == acknowledge;
     }
 
     /** As transact() for the requests whose reply the caller does not look at: true when the
@@ -89,8 +92,9 @@ public:
             return false;
         }
 
-        transaction.clear();
-        build (transaction, at);
+        auto& request = getTransaction();
+        request.clear();
+        build (request, at);
         sendBuilt();
         return true;
     }
@@ -112,8 +116,8 @@ public:
         (counted from the address byte), before its CRC and flag. */
     bool replyHolds (int lastIndex) const;
 
-    /** Reply byte `index` of the last exchange (0 outside the reply). */
-    uint8_t replyByte (int index) const { return transaction.reply.at (index); }
+    /** Reply byte `index` of the last exchange (0 outside the reply, and before any exchange). */
+    uint8_t replyByte (int index) const { return transaction != nullptr ? transaction->reply.at (index) : 0; }
 
     /** Waits on the calling thread through the engine's sleeper (no engine: no wait). */
     void pause (int milliseconds);
@@ -125,7 +129,7 @@ private:
     kvnKNetEngine* engine = nullptr;
     BusAddress address;
     int64_t serial = 0;
-    KNetTransaction transaction;
+    std::unique_ptr<KNetTransaction> transaction;
     std::atomic<bool> held{false};
     std::atomic<bool> heldBack{false};
 };

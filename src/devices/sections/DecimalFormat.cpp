@@ -28,6 +28,7 @@ constexpr double exactScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1
 constexpr double tieMargin = 1e-7;
 
 constexpr int maxFixedDecimals = 17;
+constexpr int maxScaledDigits = 19; // a scaled value lies below 2^63
 constexpr uint64_t powersOfFive[] = {
     1ULL,         5ULL,          25ULL,         125ULL,         625ULL,          3125ULL,
     15625ULL,     78125ULL,      390625ULL,     1953125ULL,     9765625ULL,      48828125ULL,
@@ -89,15 +90,39 @@ constexpr std::array<char, 200> makeDigitPairs()
 
 constexpr auto digitPairs = makeDigitPairs();
 
-/** `count` digits of the value, with leading zeros, two at a time. */
+/** The two digits of a number below 100. */
+void writeTwoDigits (char* out, uint32_t value)
+{
+    std::memcpy (out, digitPairs.data() + 2 * value, 2);
+}
+
+/** The eight digits of a number below 10^8, with leading zeros: in 32-bit steps. */
+void writeEightDigits (char* out, uint32_t value)
+{
+    constexpr uint32_t tenThousand = 10000, hundred = 100;
+    const uint32_t high = value / tenThousand, low = value % tenThousand;
+    writeTwoDigits (out, high / hundred);
+    writeTwoDigits (out + 2, high % hundred);
+    writeTwoDigits (out + 4, low / hundred);
+    writeTwoDigits (out + 6, low % hundred);
+}
+
+/** `count` digits of the value, with leading zeros: eight at a time, then two at a time. */
 void writeDigits (char* out, uint64_t value, int count)
 {
-    constexpr uint64_t hundred = 100;
+    constexpr uint64_t hundredMillion = 100000000, hundred = 100;
+
+    while (count >= 8)
+    {
+        count -= 8;
+        writeEightDigits (out + count, static_cast<uint32_t> (value % hundredMillion));
+        value /= hundredMillion;
+    }
 
     while (count >= 2)
     {
         count -= 2;
-        std::memcpy (out + count, digitPairs.data() + 2 * (value % hundred), 2);
+        writeTwoDigits (out + count, static_cast<uint32_t> (value % hundred));
         value /= hundred;
     }
 
@@ -148,7 +173,12 @@ size_t writeSixDigitsFixed (char* out, uint32_t n, int x)
 size_t DecimalFormat::general6 (char* out, double value)
 {
     if (value == 0.0)
-        return generalViaToChars (out, value); // "0" or "-0"
+    {
+        const char* zero = std::signbit (value) ? "-0" : "0";
+        const auto length = std::strlen (zero);
+        std::memcpy (out, zero, length);
+        return length;
+    }
 
     const double magnitude = std::abs (value);
     char* p = out;
@@ -229,18 +259,32 @@ size_t DecimalFormat::fixed (char* out, float value, int decimals)
         scaled = shiftRightRoundingToEven (product, -shift);
     }
 
-    const auto unit = powersOfTen[decimals];
+    // The digits of the scaled value with at least one before the point (a leading zero), the
+    // last `decimals` of them after it: written in pairs, without a division by 10^decimals.
+    int count = decimals + 1;
+
+    while (count < maxScaledDigits && scaled >= powersOfTen[count])
+        ++count;
+
+    // Each part is moved in a copy of a fixed size, without a call: maxScaledDigits bytes from a
+    // buffer of twice that, into `out`, which has room for them after a sign and a point.
+    static_assert (2 + 2 * maxScaledDigits <= DecimalFormat::maxChars);
+    char digits[2 * maxScaledDigits] = {};
+    writeDigits (digits, scaled, count);
+
     char* p = out;
 
     if (isNegative)
         *p++ = '-';
 
-    p += writeUnsigned (p, scaled / unit);
+    const int wholeDigits = count - decimals;
+    std::memcpy (p, digits, maxScaledDigits);
+    p += wholeDigits;
 
     if (decimals > 0)
     {
         *p++ = '.';
-        writeDigits (p, scaled % unit, decimals);
+        std::memcpy (p, digits + wholeDigits, maxScaledDigits);
         p += decimals;
     }
 

@@ -15,8 +15,8 @@
 */
 namespace DecimalFormat
 {
-/** 10^0 to 10^17: every power of ten a 64-bit unsigned integer holds exactly, for the readers
-    and writers of decimals that scale whole digits. */
+/** 10^0 to 10^19: every power of ten a 64-bit unsigned integer holds, for the readers and
+    writers of decimals that scale whole digits. */
 inline constexpr uint64_t powersOfTen[] = {1ULL,
                                            10ULL,
                                            100ULL,
@@ -34,7 +34,9 @@ inline constexpr uint64_t powersOfTen[] = {1ULL,
                                            100000000000000ULL,
                                            1000000000000000ULL,
                                            10000000000000000ULL,
-                                           100000000000000000ULL};
+                                           100000000000000000ULL,
+                                           1000000000000000000ULL,
+                                           10000000000000000000ULL};
 
 /** The largest number of bytes either form writes: the longest double in general form, and a
     single-precision value with up to 17 decimals (39 digits before the point, sign and point). */

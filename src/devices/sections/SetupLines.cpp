@@ -1,6 +1,7 @@
 #include "devices/sections/SetupLines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -33,6 +34,11 @@ bool SetupLines::write (const void* bytes, size_t numBytes)
 {
     append (std::string_view (static_cast<const char*> (bytes), numBytes));
     return true;
+}
+
+void SetupLines::copyLargeBytes (char* to, const char* from, size_t count)
+{
+    std::memcpy (to, from, count);
 }
 
 void SetupLines::grow (size_t more)

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -22,14 +23,10 @@ public:
 
     void append (std::string_view bytes)
     {
-        // An empty piece may come without any bytes behind it (a null pointer), which memcpy may not take.
-        if (bytes.empty())
-            return;
-
         if (bytes.size() > capacity - used)
             grow (bytes.size());
 
-        std::memcpy (data.get() + used, bytes.data(), bytes.size());
+        copyBytes (data.get() + used, bytes.data(), bytes.size());
         used += bytes.size();
     }
 
@@ -45,6 +42,16 @@ public:
         becomes a blank, so that a value stays on its line. */
     void blankLineBreaks (size_t start);
 
+    /** Makes room for `total` bytes in all at once. */
+    void reserve (size_t total)
+    {
+        if (total > capacity)
+            grow (total - used);
+    }
+
+    /** Empties the buffer; it keeps its room. */
+    void clear() { used = 0; }
+
     size_t size() const { return used; }
     std::string_view view() const { return {data.get(), used}; }
 
@@ -56,6 +63,43 @@ public:
 
 private:
     void grow (size_t more);
+
+    static void copyLargeBytes (char* to, const char* from, size_t count);
+
+    /** Copies `count` bytes. The pieces of a line (keys, values, line ends) are mostly a few bytes
+        long: those up to 16 are copied here in two overlapping moves at most, without a call. An
+        empty piece may come without any bytes behind it (a null pointer), which memcpy may not take. */
+    static void copyBytes (char* to, const char* from, size_t count)
+    {
+        constexpr size_t word = sizeof (uint64_t), halfWord = sizeof (uint32_t), largestSmall = 2 * word;
+
+        if (count > largestSmall)
+        {
+            copyLargeBytes (to, from, count);
+        }
+        else if (count >= word)
+        {
+            uint64_t head = 0, tail = 0;
+            std::memcpy (&head, from, word);
+            std::memcpy (&tail, from + count - word, word);
+            std::memcpy (to, &head, word);
+            std::memcpy (to + count - word, &tail, word);
+        }
+        else if (count >= halfWord)
+        {
+            uint32_t head = 0, tail = 0;
+            std::memcpy (&head, from, halfWord);
+            std::memcpy (&tail, from + count - halfWord, halfWord);
+            std::memcpy (to, &head, halfWord);
+            std::memcpy (to + count - halfWord, &tail, halfWord);
+        }
+        else if (count > 0)
+        {
+            to[0] = from[0];
+            to[count / 2] = from[count / 2];
+            to[count - 1] = from[count - 1];
+        }
+    }
 
     std::unique_ptr<char[]> data;
     size_t used = 0;

@@ -11,6 +11,7 @@ constexpr int dashCount = 46;          // the line under "Class:"
 constexpr size_t expectedEntries = 48; // more than most sections have: they are made for every read and write
 constexpr size_t expectedBlocks = 4;
 constexpr size_t expectedSectionBytes = 2048; // a model's section, most of a large setup file
+constexpr int minSlotBits = 6;                // the key check's table: 64 slots, twice the keys of most sections
 constexpr const char* classKey = "Class";
 constexpr const char* serialKey = "Serial";
 constexpr std::string_view lineEnd{"\r\n"};
@@ -20,31 +21,77 @@ const juce::String SetupSectionTable::dashLine = juce::String::repeatedString ("
 
 namespace
 {
-std::string bytesOf (const juce::String& text)
-{
-    return std::string (text.toRawUTF8(), text.getNumBytesAsUTF8());
-}
-
+/** The UTF-8 bytes of a text: juce::String holds them with a closing NUL and no other. */
 std::string_view viewOf (const juce::String& text)
 {
-    return std::string_view (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return std::string_view (text.toRawUTF8());
 }
 
-/** The first bytes of a key with its length: equal keys have equal signatures. */
+template <typename Word> Word wordAt (const char* bytes)
+{
+    Word word = 0;
+    std::memcpy (&word, bytes, sizeof (word));
+    return word;
+}
+
+/** Whether two keys are equal, compared in place a word at a time (every line's key is compared
+    with a few others). */
+bool sameKey (std::string_view a, std::string_view b)
+{
+    const size_t size = a.size();
+
+    if (size != b.size())
+        return false;
+
+    const char *x = a.data(), *y = b.data();
+
+    if (size >= sizeof (uint64_t))
+    {
+        // Whole words, then the last word (which may overlap the one before it).
+        const size_t last = size - sizeof (uint64_t);
+
+        for (size_t i = 0; i < last; i += sizeof (uint64_t))
+            if (wordAt<uint64_t> (x + i) != wordAt<uint64_t> (y + i))
+                return false;
+
+        return wordAt<uint64_t> (x + last) == wordAt<uint64_t> (y + last);
+    }
+
+    if (size >= sizeof (uint32_t))
+    {
+        const size_t last = size - sizeof (uint32_t);
+        return wordAt<uint32_t> (x) == wordAt<uint32_t> (y) &&
+               wordAt<uint32_t> (x + last) == wordAt<uint32_t> (y + last);
+    }
+
+    for (size_t i = 0; i < size; ++i)
+        if (x[i] != y[i])
+            return false;
+
+    return true;
+}
+
+/** The first seven bytes of a key with its length: equal keys have equal signatures. */
 uint64_t signatureOf (std::string_view key)
 {
+    constexpr uint64_t firstSevenBytes = (1ULL << 56) - 1;
     uint64_t head = 0;
-    if (!key.empty())
-        std::memcpy (&head, key.data(), std::min (key.size(), sizeof (head) - 1));
-    return head ^ (static_cast<uint64_t> (key.size()) << 56);
+
+    if (key.size() >= sizeof (head))
+        std::memcpy (&head, key.data(), sizeof (head)); // one load for most keys
+    else if (!key.empty())
+        std::memcpy (&head, key.data(), key.size());
+
+    return (head & firstSevenBytes) ^ (static_cast<uint64_t> (key.size()) << 56);
+}
+
+/** The slot of a signature among 2^bits slots (Fibonacci hashing). */
+size_t slotOf (uint64_t signature, int bits)
+{
+    constexpr uint64_t goldenRatio = 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t> ((signature * goldenRatio) >> (64 - bits));
 }
 } // namespace
-
-SetupSectionTable::Entry::Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read)
-    : literal (literalKey), literalSize (literalKey != nullptr ? std::strlen (literalKey) : 0),
-      owned (std::move (ownedText)), kind (kindToUse), isWritten (written), isRead (read)
-{
-}
 
 SetupSectionTable::LineKeys::LineKeys (std::initializer_list<std::string_view> keysToUse)
 {
@@ -73,12 +120,8 @@ SetupSectionTable::SetupSectionTable (const juce::String& classNameToUse, int64_
 {
     // "Class" is written here and read by whoever chose the class (the group), so it is skipped.
     className = classNameToUse;
-    entries.emplace_back (Entry::Kind::classLine, nullptr, std::string(), writesFollowing, false);
-
-    auto& dashes = entries.emplace_back (Entry::Kind::fixedLine, nullptr, std::string(), writesFollowing, false);
-    dashes.literal = dashLine.toRawUTF8(); // a text of the program's whole run
-    dashes.literalSize = dashLine.getNumBytesAsUTF8();
-
+    entries.emplace_back (Entry::Kind::classLine, std::string_view(), writesFollowing, false);
+    entries.emplace_back (Entry::Kind::fixedLine, viewOf (dashLine), writesFollowing, false); // the program's text
     add (serialKey, SetupField::serial (serialField));
 }
 
@@ -91,42 +134,31 @@ SetupSectionTable::~SetupSectionTable()
         spare.swap (entries);
 }
 
-SetupSectionTable& SetupSectionTable::addField (const char* literalKey, std::string ownedKey, SetupField field,
-                                                bool written, bool read)
+SetupSectionTable& SetupSectionTable::addField (std::string_view key, SetupField field, bool written, bool read)
 {
-    auto& entry = entries.emplace_back (Entry::Kind::field, literalKey, std::move (ownedKey), written, read);
+    auto& entry = entries.emplace_back (Entry::Kind::field, key, written, read);
     entry.field.emplace (std::move (field));
     return *this;
 }
 
-SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
+std::string_view SetupSectionTable::hold (const juce::String& text)
 {
-    return addField (nullptr, bytesOf (key), std::move (field), writesFollowing, true);
+    return heldTexts.emplace_front (viewOf (text));
 }
 
-SetupSectionTable& SetupSectionTable::add (const char* key, SetupField field)
+SetupSectionTable& SetupSectionTable::add (const juce::String& key, SetupField field)
 {
-    return addField (key, {}, std::move (field), writesFollowing, true);
+    return addField (hold (key), std::move (field), writesFollowing, true);
 }
 
 SetupSectionTable& SetupSectionTable::addReadOnly (const juce::String& key, SetupField field)
 {
-    return addField (nullptr, bytesOf (key), std::move (field), false, true);
-}
-
-SetupSectionTable& SetupSectionTable::addReadOnly (const char* key, SetupField field)
-{
-    return addField (key, {}, std::move (field), false, true);
-}
-
-SetupSectionTable& SetupSectionTable::addWriteOnly (const char* key, SetupField field)
-{
-    return addField (key, {}, std::move (field), writesFollowing, false);
+    return addField (hold (key), std::move (field), false, true);
 }
 
 SetupSectionTable& SetupSectionTable::addLine (const juce::String& text)
 {
-    entries.emplace_back (Entry::Kind::fixedLine, nullptr, bytesOf (text), writesFollowing, false);
+    entries.emplace_back (Entry::Kind::fixedLine, hold (text), writesFollowing, false);
     return *this;
 }
 
@@ -136,9 +168,7 @@ SetupSectionTable& SetupSectionTable::addBlock (Block block)
         block.lastAccepted = block.lastWritten;
 
     // The key outlives the table: it is kept as the block keeps it.
-    auto& entry = entries.emplace_back (Entry::Kind::block, nullptr, std::string(), writesFollowing, true);
-    entry.literal = block.key.data();
-    entry.literalSize = block.key.size();
+    auto& entry = entries.emplace_back (Entry::Kind::block, block.key, writesFollowing, true);
     entry.block = blocks.size();
     blocks.push_back (std::move (block));
     return *this;
@@ -218,7 +248,7 @@ void SetupSectionTable::appendRows (SetupLines& lines) const
         switch (entry.kind)
         {
         case Entry::Kind::field:
-            appendKey (lines, entry.key());
+            appendKey (lines, entry.key);
             entry.field->appendTo (lines);
             lines.append (lineEnd);
             break;
@@ -228,7 +258,7 @@ void SetupSectionTable::appendRows (SetupLines& lines) const
             break;
 
         case Entry::Kind::fixedLine:
-            lines.append (entry.key());
+            lines.append (entry.key);
             lines.append (lineEnd);
             break;
 
@@ -296,7 +326,7 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
     while (reader.nextWhileBytesLeft (stream))
     {
-        if (reader.key == frame.endKey)
+        if (sameKey (reader.key, frame.endKey))
             return true;
 
         if (!takeLine (reader.key, reader.value, stream, reader, lookup))
@@ -306,12 +336,12 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
     return false;
 }
 
-bool SetupSectionTable::take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const
+bool SetupSectionTable::take (std::string_view key, std::string_view value, juce::InputStream& stream) const
 {
     SetupText::LineReader reader;
     Lookup lookup; // one line: the search from the first entry finds the first of its key
     lookup.keysAreUnique = false;
-    return takeLine (viewOf (key), viewOf (value), stream, reader, lookup);
+    return takeLine (key, value, stream, reader, lookup);
 }
 
 bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
@@ -336,21 +366,41 @@ bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, 
 SetupSectionTable::Lookup SetupSectionTable::startLookup() const
 {
     // A key read by two entries goes to the first of them: the search then always starts at the
-    // first entry. Tables have no such keys; the check compares the keys' first bytes and lengths,
-    // and the whole keys only where those agree.
+    // first entry. Tables have no such keys. The check puts the read keys into a table of at
+    // least twice as many slots by their signatures (first bytes and length), and compares whole
+    // keys only where two signatures meet.
     Lookup lookup;
-    std::vector<std::pair<uint64_t, const Entry*>> signatures;
-    signatures.reserve (entries.size());
+    int bits = minSlotBits;
 
-    for (const auto& entry : entries)
-        if (entry.isRead)
-            signatures.emplace_back (signatureOf (entry.key()), &entry);
+    while ((size_t{1} << bits) < 2 * entries.size())
+        ++bits;
 
-    for (size_t i = 0; i < signatures.size() && lookup.keysAreUnique; ++i)
-        for (size_t j = i + 1; j < signatures.size(); ++j)
-            if (signatures[i].first == signatures[j].first &&
-                signatures[i].second->key() == signatures[j].second->key())
+    thread_local std::vector<uint32_t> slots; // the entry's index + 1; 0 for a free slot
+    slots.assign (size_t{1} << bits, 0);
+    const auto lastSlot = slots.size() - 1;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (!entries[i].isRead)
+            continue;
+
+        const auto key = entries[i].key;
+        const auto signature = signatureOf (key);
+        auto slot = slotOf (signature, bits);
+
+        for (; slots[slot] != 0; slot = (slot + 1) & lastSlot)
+        {
+            const auto other = entries[slots[slot] - 1].key;
+
+            if (signatureOf (other) == signature && other == key)
+            {
                 lookup.keysAreUnique = false;
+                return lookup;
+            }
+        }
+
+        slots[slot] = static_cast<uint32_t> (i + 1);
+    }
 
     return lookup;
 }
@@ -366,7 +416,7 @@ const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view k
         const size_t i = start + n < entries.size() ? start + n : start + n - entries.size();
         const auto& entry = entries[i];
 
-        if (entry.isRead && entry.key() == key)
+        if (entry.isRead && sameKey (entry.key, key))
         {
             // A block's key comes again for its next element.
             lookup.next = entry.kind == Entry::Kind::block ? i : i + 1;
@@ -387,10 +437,10 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineRea
         if (!reader.nextWhileBytesLeft (stream))
             break;
 
-        if (reader.key == frame.endKey)
+        if (sameKey (reader.key, frame.endKey))
             return false;
 
-        if (isInRange && (block.requiredLineKey.empty() || reader.key == block.requiredLineKey))
+        if (isInRange && (block.requiredLineKey.empty() || sameKey (reader.key, block.requiredLineKey)))
             readElementLine (block, number - 1, static_cast<int> (line), reader.value);
     }
 

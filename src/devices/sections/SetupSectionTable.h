@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <forward_list>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -113,14 +114,23 @@ public:
     /** A key written and read (without its colon: "Level_Sensitivity"). A key given as a
         `const char*` must outlive the table (a literal); it is not copied. */
     SetupSectionTable& add (const juce::String& key, SetupField field);
-    SetupSectionTable& add (const char* key, SetupField field);
+    SetupSectionTable& add (const char* key, SetupField field)
+    {
+        return addField (key, std::move (field), writesFollowing, true);
+    }
 
     /** A key only read: another spelling of a key, or a value no writer writes. */
     SetupSectionTable& addReadOnly (const juce::String& key, SetupField field);
-    SetupSectionTable& addReadOnly (const char* key, SetupField field);
+    SetupSectionTable& addReadOnly (const char* key, SetupField field)
+    {
+        return addField (key, std::move (field), false, true);
+    }
 
     /** A key only written: a value the reader takes from elsewhere (or never). */
-    SetupSectionTable& addWriteOnly (const char* key, SetupField field);
+    SetupSectionTable& addWriteOnly (const char* key, SetupField field)
+    {
+        return addField (key, std::move (field), writesFollowing, false);
+    }
 
     /** A fixed line written as it stands (a dash line, a line holding one blank); never read. */
     SetupSectionTable& addLine (const juce::String& text);
@@ -150,7 +160,7 @@ public:
     /** Takes one line of a reader that runs its own loop: the field of its key (a block key also
         takes the lines of its element from the stream); other keys change nothing. False when an
         end line was met among a block's lines: the section ends there. */
-    bool take (const juce::String& key, const juce::String& value, juce::InputStream& stream) const;
+    bool take (std::string_view key, std::string_view value, juce::InputStream& stream) const;
 
     const Frame& getFrame() const { return frame; }
 
@@ -167,14 +177,12 @@ private:
             classLine
         };
 
-        Entry (Kind kindToUse, const char* literalKey, std::string ownedText, bool written, bool read);
+        Entry (Kind kindToUse, std::string_view keyToUse, bool written, bool read)
+            : key (keyToUse), kind (kindToUse), isWritten (written), isRead (read)
+        {
+        }
 
-        /** The key in UTF-8, as lines are compared and written, or a fixed line's text. */
-        std::string_view key() const { return literal != nullptr ? std::string_view (literal, literalSize) : owned; }
-
-        const char* literal = nullptr; // a key or text that outlives the table
-        size_t literalSize = 0;
-        std::string owned; // a key of the table's own, or the text of a fixed line
+        std::string_view key; // in UTF-8, as lines are compared and written, or a fixed line's text
         std::optional<SetupField> field;
         size_t block = 0;
         Kind kind;
@@ -194,8 +202,12 @@ private:
     bool takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
                    SetupText::LineReader& reader, Lookup& lookup) const;
 
-    SetupSectionTable& addField (const char* literalKey, std::string ownedKey, SetupField field, bool written,
-                                 bool read);
+    /** The key's bytes: a view of a literal (its length taken where it is written), else a copy the
+        table holds. */
+    SetupSectionTable& addField (std::string_view key, SetupField field, bool written, bool read);
+
+    /** A text of the table's own, kept as long as the table. */
+    std::string_view hold (const juce::String& text);
 
     /** A line "key:" + separator + value, formed in `lines`. */
     void appendKeyLine (SetupLines& lines, std::string_view key, std::string_view value) const;
@@ -217,7 +229,8 @@ private:
     static std::vector<Entry>& spareEntries();
 
     Frame frame;
-    juce::String className; // of a model's table
+    juce::String className;                   // of a model's table
+    std::forward_list<std::string> heldTexts; // keys and lines given as juce::String; each stays in place
     std::vector<Entry> entries;
     std::vector<Block> blocks;
     bool writesFollowing = true;

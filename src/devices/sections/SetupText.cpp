@@ -1,6 +1,7 @@
 #include "devices/sections/SetupText.h"
 
 #include "devices/sections/DecimalFormat.h"
+#include "devices/sections/LineScan.h"
 
 #include <algorithm>
 #include <array>
@@ -21,9 +22,13 @@ namespace
 constexpr long long largestFloatExponent = 38;
 constexpr long long smallestFloatExponent = -50;
 
-// Up to 15 decimal digits are an integer that a double holds exactly, and so is every power of
-// ten up to 10^22: one multiplication or division of the two is then correctly rounded.
-constexpr int maxExactDigits = 15;
+// The digits of a number are gathered as an integer while it has at most 18 of them (what a
+// 64-bit integer and the table of its powers of ten hold). Up to 2^53 that integer is one a double
+// holds exactly, and so is every power of ten up to 10^22: one multiplication or division of the
+// two is then correctly rounded. A coefficient written with 15 decimals ("-1.988436579704285")
+// has 16 digits, below 2^53 while its value stays below 9.
+constexpr int maxGatheredDigits = 18;
+constexpr uint64_t largestExactInteger = 1ULL << 53;
 constexpr long long maxExactPowerOfTen = 22;
 constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -54,65 +59,6 @@ std::string_view trimStart (std::string_view text)
     while (start < text.size() && isWhiteSpace (text[start]))
         ++start;
     return text.substr (start);
-}
-
-/** What a byte means to the walk over a line: most bytes nothing. */
-enum class ByteKind : uint8_t
-{
-    ordinary,
-    lineEnd,  // LF or CR
-    colon,    // the first one splits the line
-    needsCare // NUL (dropped), tab (removed from keys), and every byte of a multi-byte or Latin-1 character
-};
-
-constexpr std::array<ByteKind, 256> makeByteKinds()
-{
-    std::array<ByteKind, 256> kinds{};
-
-    for (size_t b = 0x80; b < kinds.size(); ++b)
-        kinds[b] = ByteKind::needsCare;
-
-    kinds['\n'] = kinds['\r'] = ByteKind::lineEnd;
-    kinds[':'] = ByteKind::colon;
-    kinds[0] = kinds['\t'] = ByteKind::needsCare;
-    return kinds;
-}
-
-constexpr auto byteKinds = makeByteKinds();
-
-/** The place of the first byte from `from` on that may not be ordinary: a control character
-    (below 14: NUL, tab, LF, CR and a few others that turn out ordinary), a colon, or a byte of
-    0x80 and above. Eight bytes are looked at in one step; the flags of one word are exact up to
-    its first flagged byte, which is the one taken. `size` when there is none. */
-size_t findNotOrdinary (const char* data, size_t from, size_t size)
-{
-    constexpr uint64_t ones = 0x0101010101010101ULL;
-    constexpr uint64_t highBits = 0x8080808080808080ULL;
-    constexpr uint64_t controlLimit = 14;
-    size_t i = from;
-
-    for (; i + sizeof (uint64_t) <= size; i += sizeof (uint64_t))
-    {
-        uint64_t word = 0;
-        std::memcpy (&word, data + i, sizeof (word));
-        const uint64_t control = (word - ones * controlLimit) & ~word & highBits;
-        const uint64_t colons = word ^ (ones * static_cast<uint64_t> (':'));
-        const uint64_t colon = (colons - ones) & ~colons & highBits;
-        const uint64_t flagged = control | colon | (word & highBits);
-
-        if (flagged != 0)
-            return i + static_cast<size_t> (__builtin_ctzll (flagged)) / 8;
-    }
-
-    for (; i < size; ++i)
-    {
-        const auto byte = static_cast<unsigned char> (data[i]);
-
-        if (byte < controlLimit || byte == ':' || byte >= 0x80)
-            return i;
-    }
-
-    return size;
 }
 
 //==============================================================================
@@ -238,7 +184,7 @@ struct DecimalScan
     long long leadingDigitExponent = 0; // decimal exponent of the first non-zero digit
 
     // The digits from the first non-zero one to the last non-zero one as an integer, while they
-    // are few enough to be held exactly (exactDigits above maxExactDigits: they are not), the
+    // are few enough to be gathered (exactDigits above maxGatheredDigits: they are not), the
     // zeros after them, and the number of digits after the point.
     uint64_t digitsValue = 0;
     long long exactDigits = 0;
@@ -297,13 +243,13 @@ bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
         if (firstNonZeroAt == std::string_view::npos)
             firstNonZeroAt = i;
 
-        if (exactDigits + pendingZeros < maxExactDigits)
+        if (exactDigits + pendingZeros < maxGatheredDigits)
         {
             digitsValue = digitsValue * DecimalFormat::powersOfTen[pendingZeros + 1] + digit;
             exactDigits += pendingZeros + 1;
         }
         else
-            exactDigits = maxExactDigits + 1;
+            exactDigits = maxGatheredDigits + 1;
 
         pendingZeros = 0;
     }
@@ -372,7 +318,8 @@ float toSinglePrecision (const DecimalScan& scan)
     // the correctly rounded double in one operation; everything else goes through from_chars.
     const auto scale = scan.exponent - scan.fractionDigits + scan.trailingZeros;
 
-    if (scan.exactDigits <= maxExactDigits && scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
+    if (scan.exactDigits <= maxGatheredDigits && scan.digitsValue <= largestExactInteger &&
+        scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
     {
         const auto digits = static_cast<double> (scan.digitsValue);
         const auto power = exactPowersOfTen[static_cast<size_t> (scale < 0 ? -scale : scale)];
@@ -428,10 +375,70 @@ std::optional<uint32_t> plainDigits (std::string_view text)
     return value;
 }
 
+/** A number read by plainDecimal(): its single-precision value (a zero without sign) and whether
+    it was written with a minus. */
+struct PlainDecimal
+{
+    float value = 0.0f;
+    bool isNegative = false;
+};
+
+/** A number written plainly, as the setup file writes its decimals: white space, a sign, then
+    digits with at most one point among them (a point or `pointAlso`) and no exponent after them
+    ("-1.988436579704285", " 0.5", "73.25"), at most 19 digits whose integer lies within 2^53.
+    Its value is that integer divided by a power of ten that a double holds exactly: correctly
+    rounded in one step, as the full scan would round it. Nothing for every other text (more
+    digits, an exponent, no digits), which the full scan reads. */
+std::optional<PlainDecimal> plainDecimal (std::string_view text, char pointAlso)
+{
+    constexpr size_t maxDigits = 19; // their integer stays below 2^64
+    const char* const data = text.data();
+    const size_t size = text.size();
+    size_t i = 0;
+
+    while (i < size && isWhiteSpace (data[i]))
+        ++i;
+
+    bool isNegative = false;
+
+    if (i < size && (data[i] == '+' || data[i] == '-'))
+        isNegative = data[i++] == '-';
+
+    const size_t digitsStart = i;
+    size_t pointAt = std::string_view::npos;
+    uint64_t digits = 0; // wraps past maxDigits digits, which are then refused
+
+    for (; i < size; ++i)
+    {
+        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (data[i])) - '0';
+
+        if (digit <= 9)
+            digits = digits * 10 + digit;
+        else if (pointAt == std::string_view::npos && (data[i] == '.' || (pointAlso != 0 && data[i] == pointAlso)))
+            pointAt = i;
+        else
+            break;
+    }
+
+    const bool hasPoint = pointAt != std::string_view::npos;
+    const size_t digitCount = i - digitsStart - (hasPoint ? 1 : 0);
+    const size_t fractionDigits = hasPoint ? i - pointAt - 1 : 0;
+
+    if (digitCount == 0 || digitCount > maxDigits || digits > largestExactInteger ||
+        fractionDigits > static_cast<size_t> (maxExactPowerOfTen) || (i < size && (data[i] == 'e' || data[i] == 'E')))
+        return std::nullopt;
+
+    const auto magnitude = static_cast<float> (static_cast<double> (digits) / exactPowersOfTen[fractionDigits]);
+    return PlainDecimal{isNegative && digits != 0 ? -magnitude : magnitude, isNegative};
+}
+
 float parseDecimalWith (std::string_view text, char pointAlso)
 {
     if (const auto digits = plainDigits (text))
         return static_cast<float> (*digits);
+
+    if (const auto plain = plainDecimal (text, pointAlso))
+        return plain->value;
 
     DecimalScan scan;
     return scanDecimal (text, pointAlso, scan) ? toSinglePrecision (scan) : 0.0f;
@@ -475,21 +482,20 @@ std::string_view SetupText::validUtf8 (std::string_view bytes, std::string& repa
     return isRepaired ? std::string_view (repaired) : bytes;
 }
 
-std::optional<std::string_view> SetupText::LineReader::nextRawLine (juce::InputStream& stream)
+void SetupText::LineReader::attach (juce::InputStream& stream)
 {
-    isPlainLine = false;
-
-    if (&stream != lastStream)
-    {
-        lastStream = &stream;
-        memory = dynamic_cast<juce::MemoryInputStream*> (&stream);
-    }
-
-    return memory != nullptr ? lineFromMemory() : lineFromStream (stream);
+    lastStream = &stream;
+    memory = dynamic_cast<juce::MemoryInputStream*> (&stream);
 }
 
-std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
+std::optional<std::string_view> SetupText::LineReader::nextRawLine (juce::InputStream& stream)
 {
+    if (&stream != lastStream)
+        attach (stream);
+
+    if (memory == nullptr)
+        return lineFromStream (stream);
+
     const auto* data = static_cast<const char*> (memory->getData());
     const auto size = memory->getDataSize();
     const auto start = static_cast<size_t> (memory->getPosition());
@@ -497,46 +503,15 @@ std::optional<std::string_view> SetupText::LineReader::lineFromMemory()
     if (start >= size)
         return std::nullopt;
 
-    // The line ends at LF, CR LF or a lone CR, or with the data. One walk finds its end, its
-    // first colon and whether any byte needs the careful reading (a plain line is split as it
-    // stands: no NUL to drop, no tab to remove, nothing to check as UTF-8).
-    size_t end = start;
-    size_t colon = std::string_view::npos;
-    bool needsCare = false;
+    const auto scan = LineScan::scan (data, start, size);
+    memory->setPosition (static_cast<juce::int64> (scan.next));
+    return withoutNulBytes (std::string_view (data + start, scan.end - start));
+}
 
-    for (; (end = findNotOrdinary (data, end, size)) < size; ++end)
-    {
-        const auto kind = byteKinds[static_cast<unsigned char> (data[end])];
-
-        if (kind == ByteKind::lineEnd)
-            break;
-
-        if (kind == ByteKind::colon)
-            colon = std::min (colon, end - start);
-        else if (kind == ByteKind::needsCare)
-            needsCare = true;
-    }
-
-    size_t next = end;
-
-    if (end < size)
-        next = data[end] == '\r' && end + 1 < size && data[end + 1] == '\n' ? end + 2 : end + 1;
-
-    memory->setPosition (static_cast<juce::int64> (next));
-    std::string_view line (data + start, end - start);
-
-    if (line.size() <= static_cast<size_t> (maxLineBytes))
-    {
-        if (!needsCare)
-        {
-            plainLineColon = colon;
-            isPlainLine = true;
-            return line;
-        }
-
-        if (line.find ('\0') == std::string_view::npos)
-            return line;
-    }
+std::string_view SetupText::LineReader::withoutNulBytes (std::string_view line)
+{
+    if (line.size() <= static_cast<size_t> (maxLineBytes) && line.find ('\0') == std::string_view::npos)
+        return line;
 
     raw.clear();
 
@@ -597,15 +572,15 @@ std::optional<std::string_view> SetupText::LineReader::lineFromStream (juce::Inp
 
 bool SetupText::LineReader::nextWhileBytesLeft (juce::InputStream& stream)
 {
+    if (&stream != lastStream)
+        attach (stream);
+
     // Memory tells by itself: its lines end where its bytes do.
-    if (&stream != lastStream || memory == nullptr)
+    if (memory == nullptr && !hasBytesLeft (stream))
     {
-        if (!hasBytesLeft (stream))
-        {
-            key = noKey;
-            value = {};
-            return false;
-        }
+        key = noKey;
+        value = {};
+        return false;
     }
 
     return next (stream);
@@ -613,36 +588,62 @@ bool SetupText::LineReader::nextWhileBytesLeft (juce::InputStream& stream)
 
 bool SetupText::LineReader::next (juce::InputStream& stream)
 {
+    if (&stream != lastStream)
+        attach (stream);
+
     key = noKey;
     value = {};
 
-    const auto line = nextRawLine (stream);
-
-    if (!line.has_value())
-        return false;
-
-    if (isPlainLine)
+    if (memory == nullptr)
     {
-        // Leading white space holds no colon: the split found by the walk stands.
-        if (plainLineColon != std::string_view::npos)
-        {
-            const auto* bytes = line->data();
-            size_t lead = 0, valueStart = plainLineColon + 1;
+        const auto line = lineFromStream (stream);
 
-            while (isWhiteSpace (bytes[lead])) // stops at the colon at the latest
-                ++lead;
+        if (line.has_value())
+            splitCarefully (*line);
 
-            while (valueStart < line->size() && isWhiteSpace (bytes[valueStart]))
-                ++valueStart;
-
-            key = std::string_view (bytes + lead, plainLineColon - lead);
-            value = std::string_view (bytes + valueStart, line->size() - valueStart);
-        }
-
-        return true;
+        return line.has_value();
     }
 
-    const auto text = trimStart (*line);
+    const auto* data = static_cast<const char*> (memory->getData());
+    const auto size = memory->getDataSize();
+    const auto start = static_cast<size_t> (memory->getPosition());
+
+    if (start >= size)
+        return false;
+
+    // The line ends at LF, CR LF or a lone CR, or with the data. One walk finds its end, its
+    // first colon and whether any byte needs the careful reading.
+    const auto scan = LineScan::scan (data, start, size);
+    memory->setPosition (static_cast<juce::int64> (scan.next));
+    const std::string_view line (data + start, scan.end - start);
+
+    // A plain line (no NUL to drop, no tab to remove, nothing to check as UTF-8) is split where
+    // the walk found its colon; leading white space holds none.
+    if (scan.needsCare || line.size() > static_cast<size_t> (maxLineBytes))
+        splitCarefully (withoutNulBytes (line));
+    else if (scan.colon != std::string_view::npos)
+        splitPlain (line, scan.colon);
+
+    return true;
+}
+
+void SetupText::LineReader::splitPlain (std::string_view line, size_t colon)
+{
+    size_t lead = 0, valueStart = colon + 1;
+
+    while (isWhiteSpace (line[lead])) // stops at the colon at the latest
+        ++lead;
+
+    while (valueStart < line.size() && isWhiteSpace (line[valueStart]))
+        ++valueStart;
+
+    key = std::string_view (line.data() + lead, colon - lead);
+    value = std::string_view (line.data() + valueStart, line.size() - valueStart);
+}
+
+void SetupText::LineReader::splitCarefully (std::string_view line)
+{
+    const auto text = trimStart (line);
     const auto split = text.find (':');
 
     if (split != std::string_view::npos)
@@ -650,8 +651,6 @@ bool SetupText::LineReader::next (juce::InputStream& stream)
         key = validUtf8 (withoutTabs (text.substr (0, split), keyWithoutTabs), repairedKey);
         value = validUtf8 (trimStart (text.substr (split + 1)), repairedValue);
     }
-
-    return true;
 }
 
 juce::String SetupText::textOfUtf8 (std::string_view utf8)
@@ -796,6 +795,9 @@ std::optional<double> SetupText::parseNumberBytes (std::string_view text)
     if (const auto digits = plainDigits (text))
         return static_cast<double> (static_cast<float> (*digits));
 
+    if (const auto plain = plainDecimal (text, ','))
+        return plain->value == 0.0f && plain->isNegative ? -0.0 : static_cast<double> (plain->value);
+
     DecimalScan scan;
 
     if (!scanDecimal (text, ',', scan))
@@ -822,6 +824,10 @@ int SetupText::parseLeadingInt (const juce::String& text)
 
 int SetupText::parseLeadingIntBytes (std::string_view bytes)
 {
+    // Most values are digits alone ("48000", "3").
+    if (const auto digits = plainDigits (bytes))
+        return static_cast<int> (*digits);
+
     size_t i = 0;
     while (i < bytes.size() && isWhiteSpace (bytes[i]))
         ++i;

@@ -79,16 +79,21 @@ public:
     std::string_view value;
 
 private:
-    std::optional<std::string_view> lineFromMemory();
+    void attach (juce::InputStream& stream);
+
     std::optional<std::string_view> lineFromStream (juce::InputStream& stream);
+
+    /** The line without its NUL bytes and cut at maxLineBytes (in `raw` when that changes it). */
+    std::string_view withoutNulBytes (std::string_view line);
+
+    /** Key and value of a line of ASCII bytes without NUL or tab, at its first colon. */
+    void splitPlain (std::string_view line, size_t colon);
+
+    /** Key and value of any line: tabs removed from the key, both repaired as UTF-8. */
+    void splitCarefully (std::string_view line);
 
     juce::InputStream* lastStream = nullptr;
     juce::MemoryInputStream* memory = nullptr;
-
-    // Set for a line from memory of ASCII bytes without NUL or tab, with the place of its first
-    // colon (npos when it has none).
-    bool isPlainLine = false;
-    size_t plainLineColon = std::string_view::npos;
     std::string raw, keyWithoutTabs, repairedKey, repairedValue;
 };
 

@@ -149,7 +149,8 @@ TEST_F (ThreewayGen2Test, TheThirdCoefficientGroupStartsWithFourIdentitySections
 
     for (size_t group = 0; group < groups.size(); ++group)
     {
-        EXPECT_TRUE (groups[group].name.isEmpty());
+        EXPECT_EQ (groups[group].delayA, 0.0f);
+        EXPECT_EQ (groups[group].delayB, 0.0f);
 
         for (size_t entry = 0; entry < CoeffFilterGroup::numSections; ++entry)
         {
@@ -917,14 +918,14 @@ TEST_F (ThreewayGen2Test, RestoreBringsBackTheBackupAndNothingBeforeOne)
     float f = 50.0f, g = -20.0f, q = 9.0f;
     model.setNotch (0, f, g, q, false);
     model.getCoeffGroups()[1].sections[5].frequency = 456.0f;
-    model.getCoeffGroups()[1].name = "changed";
+    model.getCoeffGroups()[1].delayA = 7.0f;
     clearLogs();
 
     model.restoreSettings();
     EXPECT_TRUE (received().empty()) << "nothing is sent";
     EXPECT_EQ (writtenSection(), before);
     EXPECT_FLOAT_EQ (model.getCoeffGroups()[1].sections[5].frequency, 123.0f);
-    EXPECT_TRUE (model.getCoeffGroups()[1].name.isEmpty());
+    EXPECT_EQ (model.getCoeffGroups()[1].delayA, 0.0f) << "the whole group comes back";
 }
 
 TEST_F (ThreewayGen2Test, OperationsItDoesNotHaveKeepTheBaseBodies)

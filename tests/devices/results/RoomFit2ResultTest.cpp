@@ -172,7 +172,6 @@ TEST (RoomFit2Result, SectionCarriesTheFilter)
     EXPECT_EQ (section.frequency, 63.5f);
     EXPECT_EQ (section.gain, -4.5f);
     EXPECT_EQ (section.q, 3.25f);
-    EXPECT_TRUE (section.type.isEmpty());
     EXPECT_EQ (section.getCoefficients(), (CoeffSection::Coefficients{0.99f, -1.98f, 0.98f, 1.97f, -0.96f}));
 }
 

@@ -161,6 +161,10 @@ TEST (DecimalFormat, FixedFormMatchesToCharsForEveryKindOfFloat)
         for (auto value : limits)
             EXPECT_EQ (fixed (value, decimals), expectedFixed (value, decimals)) << value << " " << decimals;
 
+        // Scaled values of 17, 18 and 19 digits.
+        for (auto value : {1e16f, 1e17f, 1e18f, -9.9999999e17f})
+            EXPECT_EQ (fixed (value, decimals), expectedFixed (value, decimals)) << value << " " << decimals;
+
         for (int i = 0; i < 40000; ++i)
         {
             const float value = floatOfBits (static_cast<uint32_t> (random()));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 namespace
 {
@@ -93,6 +94,36 @@ TEST (SetupSectionTable, ReadsBackWhatItWrote)
     EXPECT_TRUE (copy.table().read (stream));
     EXPECT_EQ (write (copy.table()), write (source.table()));
     EXPECT_EQ (copy.frequency, source.frequency);
+}
+
+TEST (SetupSectionTable, AKeyReadByTwoEntriesGoesToTheFirstOfThem)
+{
+    // Keys of equal length and first bytes ("Setting_00" ... ) meet in the check for keys read
+    // twice; the table grows past the check's first size with the longest list.
+    const auto keyOf = [] (int n) { return juce::String ("Setting_") + juce::String (n).paddedLeft ('0', 2); };
+
+    for (const int count : {2, 10, 40, 99})
+    {
+        std::vector<int> values (static_cast<size_t> (count) + 1, 0);
+        SetupSectionTable table (SetupSectionTable::Frame{});
+
+        for (int n = 0; n < count; ++n)
+            table.add (keyOf (n), SetupField::integer (values[static_cast<size_t> (n)]));
+
+        table.add (keyOf (0), SetupField::integer (values.back())); // read by the first entry
+
+        // Every key in order, so that the search would otherwise find the later entry first.
+        juce::String text;
+        for (int n = 1; n < count; ++n)
+            text << keyOf (n) << ":" << n << "\r\n";
+        text << keyOf (0) << ":77\r\nData_End:\r\n";
+
+        auto stream = TestStreams::streamOf (text.toStdString());
+        EXPECT_TRUE (table.read (stream)) << count;
+        EXPECT_EQ (values.front(), 77) << count;
+        EXPECT_EQ (values.back(), 0) << count;
+        EXPECT_EQ (values[static_cast<size_t> (count - 1)], count - 1) << count;
+    }
 }
 
 TEST (SetupSectionTable, ABlockTakesItsLinesByPositionWhateverTheirKeys)

@@ -374,6 +374,14 @@ TEST (SetupText, ParseDecimalReadsLongDigitRunsAndPlainIntegersAsStrtodWould)
                              "0.000112845802505", "-1.987654328346252", "1.99124884605407700000"})
         expectSameAsStrtod (text);
 
+    // Digits around 2^53 (9007199254740992), the largest integer a double holds exactly, and runs
+    // of 18 and 19 digits.
+    for (const auto* text :
+         {"9.007199254740991", "9.007199254740992", "9.007199254740993", "-9.007199254740993", "9007199254740993",
+          "90071992547409.93e-3", "8.999999999999999", "9.999999999999999", "123456789012345678",
+          "0.123456789012345678", "1234567890123456789e-10", "1.0000000000000001", "0.99999999999999994"})
+        expectSameAsStrtod (text);
+
     for (int n = 0; n < 20000; ++n)
     {
         const auto significant = digits (1 + static_cast<int> (random() % 17));
@@ -386,6 +394,17 @@ TEST (SetupText, ParseDecimalReadsLongDigitRunsAndPlainIntegersAsStrtodWould)
         expectSameAsStrtod (sign + significant.substr (0, split) + (random() % 3 == 0 ? "," : ".") +
                             significant.substr (split) + zeros);
         expectSameAsStrtod (std::string (sign) + "0." + leading + significant + zeros);
+    }
+}
+
+TEST (SetupText, ParseDecimalGivesZeroWithoutItsSign)
+{
+    // Only parseNumber keeps the sign of a zero.
+    for (const char* text : {"-0", "-0.000", "-0,0", "-.0", "-0e5", "-0.000000000000000000000000"})
+    {
+        EXPECT_FALSE (std::signbit (SetupText::parseDecimal (text))) << text;
+        EXPECT_FALSE (std::signbit (SetupText::parseDecimalPointOnly (text))) << text;
+        EXPECT_TRUE (std::signbit (*SetupText::parseNumber (text))) << text;
     }
 }
 
