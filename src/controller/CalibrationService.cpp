@@ -361,8 +361,7 @@ bool CalibrationService::writeRoomFitLevels (const DeviceList& devices)
     // Subwoofers sharing a subwoofer group: each gets the offset of their count.
     std::map<int, std::vector<DeviceModel*>> subwooferGroups;
     for (auto* device : devices)
-        if (device != nullptr && device->getModel() != nullptr &&
-            device->getClassName().containsIgnoreCase ("Subwoofer"))
+        if (device != nullptr && device->getModel() != nullptr && isSubwooferClass (device->getClassName()))
         {
             const int id = device->getModel()->getSubwooferGroupId();
             if (id >= 1 && id <= maxSubwooferGroupId)
