@@ -44,6 +44,10 @@ function(orv_window_run name)
     set_tests_properties(app_${name} PROPERTIES TIMEOUT ${RUN_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
 
+# The window runs' helpers themselves, on large logs and a failing step, without the program.
+add_test(NAME window_run_helpers COMMAND ${CMAKE_SOURCE_DIR}/tests/app/window_run_helpers.sh /bin/true)
+set_tests_properties(window_run_helpers PROPERTIES TIMEOUT 120)
+
 # The main view: a typed level, a tooltip, Mute All, File > Save As, reopened at the next start.
 orv_window_run(main_view_e2e)
 # The layout wizard: a template, three devices dragged, Confirm Layout, the group page named and

@@ -22,10 +22,11 @@ address=$node_address
 level_frame=$(printf ': %02X 10 01 00 ' "$address")
 
 level_of_device() { # the device's level in the setup file
-    tr -d "\r" < "$setup" | awk -v serial="$serial" '
+    awk -v serial="$serial" '
+        { sub(/\r$/, "") }
         /^Class:/ { section = 1; mine = 0 }
         section && $0 == "Serial:" serial { mine = 1 }
-        mine && /^Level_Sensitivity:/ { sub(/^Level_Sensitivity: */, ""); print; exit }'
+        mine && /^Level_Sensitivity:/ { sub(/^Level_Sensitivity: */, ""); print; exit }' "$setup"
 }
 [ "$(level_of_device)" = "0" ] || fail "the fixture's level is not 0: $(level_of_device)"
 

@@ -129,10 +129,11 @@ log_since 0 | grep -E "^Measurement measured: ([0-9]+)/\1 loudspeakers at positi
     fail "not every loudspeaker was measured"
 # The value of key $3 in the group's model section of the device with serial $2 in file $1.
 model_value() {
-    tr -d '\r' < "$1" | awk -v serial="$2" -v key="$3" '
+    awk -v serial="$2" -v key="$3" '
+        { sub(/\r$/, "") }
         /^Group_Name:/ { in_group = 1 }
         in_group && /^Serial:/ { current = substr($0, 8) }
-        in_group && current == serial && index($0, key ":") == 1 { print substr($0, length(key) + 2); exit }'
+        in_group && current == serial && index($0, key ":") == 1 { print substr($0, length(key) + 2); exit }' "$1"
 }
 check_file() {
     tr -d '\r' < "$setup" | grep "^Group_Calibrated:Calibrated " > /dev/null || fail "$1 lacks the calibrated group"

@@ -55,6 +55,6 @@ log_has "shutdown at: " || fail "no orderly shutdown"
 if log_since 0 | grep -iE 'fail'; then
     fail "the program log reports a failure"
 fi
-tr -d '\r' < "$setup" | awk '/^Class:SubwooferGen2/ { sub2 = 1 } sub2 && /^LFE_Channel:/ { print; exit }' > "$work/lfe.txt"
+awk '{ sub(/\r$/, "") } /^Class:SubwooferGen2/ { sub2 = 1 } sub2 && /^LFE_Channel:/ { print; exit }' "$setup" > "$work/lfe.txt"
 grep -qx "LFE_Channel:2" "$work/lfe.txt" || fail "the setup keeps no LFE channel B for the subwoofer: $(cat "$work/lfe.txt")"
 echo "subwoofer dialog end to end (group page cell, LFE in B, the subwoofer's frames): ok"

@@ -78,6 +78,22 @@ fail() {
     exit 1
 }
 
+# A reader that has seen enough ends early (grep's quiet match, awk's exit, head), and the writer
+# before it in the pipe then dies of SIGPIPE. With pipefail that status would stand for the whole
+# pipe: a line found would count as a failure, at random, as the writer happened to be done or not.
+# The runs judge a pipe by what its last command found.
+set +o pipefail
+
+# A step that fails outside a check (xdotool given a window that has gone, say) ends the run as a
+# failed check does, naming the step, instead of leaving the run without a word.
+on_step_error() {
+    local status=$? line=$1 step=$2
+    trap - ERR
+    fail "the step \"$step\" at line $line of $run_name ended with status $status"
+}
+set -E
+trap 'on_step_error "$LINENO" "$BASH_COMMAND"' ERR
+
 # Polls up to $2 tenths of a second for the command in $1 to succeed.
 poll() {
     for _ in $(seq 1 "$2"); do
