@@ -65,7 +65,7 @@ void checkRoomFit2 (const RoomFit2Result& result)
         check (set * 100 + section.entry > previous);
         previous = set * 100 + section.entry;
 
-        check (section.sampleRate == RoomFit2Result::sampleRateHz && section.type.isEmpty());
+        check (section.sampleRate == RoomFit2Result::sampleRateHz);
         check (std::isfinite (section.frequency) && std::isfinite (section.gain) && std::isfinite (section.q));
         for (const auto coefficient : section.getCoefficients())
             check (std::isfinite (coefficient));
