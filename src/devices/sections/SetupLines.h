@@ -66,6 +66,17 @@ private:
 
     static void copyLargeBytes (char* to, const char* from, size_t count);
 
+    /** Copies `count` bytes, from one to two Words' worth: the first and the last Word of them,
+        which overlap when there are fewer than two. */
+    template <typename Word> static void copyHeadAndTail (char* to, const char* from, size_t count)
+    {
+        Word head = 0, tail = 0;
+        std::memcpy (&head, from, sizeof (Word));
+        std::memcpy (&tail, from + count - sizeof (Word), sizeof (Word));
+        std::memcpy (to, &head, sizeof (Word));
+        std::memcpy (to + count - sizeof (Word), &tail, sizeof (Word));
+    }
+
     /** Copies `count` bytes. The pieces of a line (keys, values, line ends) are mostly a few bytes
         long: those up to 16 are copied here in two overlapping moves at most, without a call. An
         empty piece may come without any bytes behind it (a null pointer), which memcpy may not take. */
@@ -79,19 +90,11 @@ private:
         }
         else if (count >= word)
         {
-            uint64_t head = 0, tail = 0;
-            std::memcpy (&head, from, word);
-            std::memcpy (&tail, from + count - word, word);
-            std::memcpy (to, &head, word);
-            std::memcpy (to + count - word, &tail, word);
+            copyHeadAndTail<uint64_t> (to, from, count);
         }
         else if (count >= halfWord)
         {
-            uint32_t head = 0, tail = 0;
-            std::memcpy (&head, from, halfWord);
-            std::memcpy (&tail, from + count - halfWord, halfWord);
-            std::memcpy (to, &head, halfWord);
-            std::memcpy (to + count - halfWord, &tail, halfWord);
+            copyHeadAndTail<uint32_t> (to, from, count);
         }
         else if (count > 0)
         {
