@@ -39,6 +39,15 @@ struct JuceDisplay
 
     /** A request that waits for its reply, made outside JUCE's reading of events (as a timer's
         query of the mouse or a repaint's sync is): what has arrived meanwhile is read, too. */
+    /** Whether the connection hears of other clients' windows: JUCE watches the root window for
+        them, so on a display shared with other programs their windows' comings and goings join
+        the queue at any moment. */
+    void watchOtherWindows (bool watch)
+    {
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        x.xSelectInput (display, x.xDefaultRootWindow (display), watch ? SubstructureNotifyMask : NoEventMask);
+    }
+
     void roundTrip()
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -87,9 +96,17 @@ protected:
         if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
             GTEST_SKIP() << "no X display";
 
+        // The queue must hold only what the test sends, whatever else runs on the display.
+        display.watchOtherWindows (false);
         window = std::make_unique<KeyCounter>();
         juce::Component::unfocusAllComponents();
         settle();
+    }
+
+    void TearDown() override
+    {
+        if (window != nullptr)
+            display.watchOtherWindows (true);
     }
 
     /** Whatever the window's creation brought is handled, so that the queue starts empty. */
