@@ -85,8 +85,14 @@ void GroupOperations::activateNow (int number, bool fromRemote)
 
     context.sleeper.sleepMs (groupSilenceMs);
     {
+        // The devices are bound showing "normal", the state they keep while their settings go
+        // out; the group's mute follows at the end. A state left from before (a page's layout
+        // state, a solo) would be shown and taken back at once, and a TK output, whose indication
+        // is its level, would have its level sent once more.
         std::lock_guard<StateLock> state (context.stateLock);
-        context.getSetup()->setActiveGroup (number);
+        auto* setup = context.getSetup();
+        setup->storeNormalStates();
+        setup->setActiveGroup (number);
     }
     resendAllDeviceSettings();
     {

@@ -203,6 +203,10 @@ public:
         device "muted" (on) or "normal" (off). Nothing without a group. */
     void muteAll (bool on);
 
+    /** Every device takes "normal" without a frame: stored ahead of a binding, so that no device
+        first shows a state left from before. */
+    void storeNormalStates();
+
     /** Target "soloed" (on) or "normal" (off); devices outside the active group "group_off";
         the others "muted" when exclusive, else those "normal" become "muted". Frames unless all
         muted. */

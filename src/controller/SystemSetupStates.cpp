@@ -49,6 +49,12 @@ void SystemSetup::muteAll (bool on)
     refreshAllImages();
 }
 
+void SystemSetup::storeNormalStates()
+{
+    for (auto& device : devices)
+        device->storeLayoutState (KNetDevice::stateNormal);
+}
+
 void SystemSetup::setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn,
                                    const char* others)
 {

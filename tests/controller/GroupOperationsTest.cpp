@@ -305,7 +305,31 @@ TEST_F (GroupOperationsTest, TheTkAddressHasItsTestSignalSwitchedOffOncePerActiv
     }
 }
 
-TEST_F (GroupOperationsTest, ActivationSendsEachRequestOnce)
+/** The state every device shows before the activation, and whether the group is muted. */
+struct ActivationCase
+{
+    const char* stateBefore;
+    bool groupMuted;
+};
+
+std::ostream& operator<< (std::ostream& out, const ActivationCase& c)
+{
+    return out << c.stateBefore << (c.groupMuted ? ", group muted" : "");
+}
+
+class ActivationRequests : public GroupOperationsTest, public ::testing::WithParamInterface<ActivationCase>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P (StatesBefore, ActivationRequests,
+                          ::testing::Values (ActivationCase{KNetDevice::stateNormal, false},
+                                             // as the placement leaves them: a TK output's level is
+                                             // its indication, so it was sent, taken back and sent
+                                             ActivationCase{KNetDevice::stateLayoutFlashingMute, false},
+                                             ActivationCase{KNetDevice::stateNormal, true},
+                                             ActivationCase{KNetDevice::stateSoloed, true}));
+
+TEST_P (ActivationRequests, EachRequestGoesOutOnce)
 {
     startWatched();
     addModel ("Q201A", 0xD1);   // second-generation two-way
@@ -315,13 +339,13 @@ TEST_F (GroupOperationsTest, ActivationSendsEachRequestOnce)
     ASSERT_EQ (setup().getNumDevices(), 11);
     controller->getAdapterNode()->refresh (true);
 
-    // Every device on a cell of its own, ring by ring, playing in the group in the normal state.
+    // Every device on a cell of its own, ring by ring, playing in the group.
     for (int i = 0, ring = 0, index = 0; i < setup().getNumDevices(); ++i)
     {
         auto* device = setup().getDevice (i);
         device->getPlacementLabel (ring, index, KNetDevice::defaultLayer, false);
         device->getModel()->setGroupOn (true);
-        device->setLayoutState (KNetDevice::stateNormal);
+        device->setLayoutState (GetParam().stateBefore);
 
         if (++index >= (ring == 0 ? 1 : 6 * ring))
         {
@@ -330,12 +354,13 @@ TEST_F (GroupOperationsTest, ActivationSendsEachRequestOnce)
         }
     }
 
+    setup().setGroupMute (GetParam().groupMuted);
     controller->setVolume (-30.0f, false);
 
-    for (const int group : {1, 1})
+    for (const int activation : {1, 2})
     {
         network->clearReceivedFrames();
-        controller->activateGroup (group, false);
+        controller->activateGroup (1, false);
         runCommands();
 
         // Broadcasts (the refresh before each device) apart, no request goes out twice with the
@@ -347,11 +372,16 @@ TEST_F (GroupOperationsTest, ActivationSendsEachRequestOnce)
             if (!request.empty() && request.front() != 0xFF && !seen.insert (request).second)
                 repeated.push_back (request);
 
-        EXPECT_TRUE (repeated.empty()) << "activation of group " << group << ": " << repeated.size()
+        EXPECT_TRUE (repeated.empty()) << "activation " << activation << ": " << repeated.size()
                                        << " repeated, the first "
                                        << juce::String::toHexString (
                                               repeated.empty() ? nullptr : repeated.front().data(),
                                               repeated.empty() ? 0 : int (repeated.front().size()));
+
+        for (int i = 0; i < setup().getNumDevices(); ++i)
+            EXPECT_EQ (setup().getDevice (i)->getLayoutState(),
+                       GetParam().groupMuted ? KNetDevice::stateMuted : KNetDevice::stateNormal)
+                << setup().getDevice (i)->getDisplayModelName();
     }
 }
 
