@@ -1,6 +1,12 @@
 #include "platform/FileKind.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace FileKind
 {
@@ -10,6 +16,62 @@ bool isRegularFile (const juce::File& file)
     {
     };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+namespace
+{
+void collectBelow (int folder, const juce::File& path, std::vector<RegularEntry>& found)
+{
+    // The stream owns the descriptor from here on.
+    auto* stream = ::fdopendir (folder);
+
+    if (stream == nullptr)
+    {
+        ::close (folder);
+        return;
+    }
+
+    while (const auto* entry = ::readdir (stream))
+    {
+        const char* name = entry->d_name;
+
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0)
+            continue;
+
+        struct stat info
+        {
+        };
+
+        if (::fstatat (::dirfd (stream), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+
+        if (S_ISREG (info.st_mode))
+            found.push_back (
+                {path.getChildFile (juce::CharPointer_UTF8 (name)), static_cast<juce::int64> (info.st_size)});
+        else if (S_ISDIR (info.st_mode))
+        {
+            const int child = ::openat (::dirfd (stream), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+
+            if (child >= 0)
+                collectBelow (child, path.getChildFile (juce::CharPointer_UTF8 (name)), found);
+        }
+    }
+
+    ::closedir (stream);
+}
+} // namespace
+
+std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder)
+{
+    std::vector<RegularEntry> found;
+    // The folder itself may be reached through a link; nothing below it is.
+    const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (descriptor >= 0)
+        collectBelow (descriptor, folder, found);
+
+    std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.file < b.file; });
+    return found;
 }
 
 bool isRegularEntry (const juce::File& file)

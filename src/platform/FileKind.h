@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
 /** What kind of thing stands at a path, asked of the file system directly (juce::File::existsAsFile
     says yes to devices and fifos too). */
 namespace FileKind
@@ -11,4 +13,15 @@ bool isRegularFile (const juce::File& file);
 
 /** A regular file at the path itself: a link is not followed. */
 bool isRegularEntry (const juce::File& file);
+
+struct RegularEntry
+{
+    juce::File file;
+    juce::int64 size = 0;
+};
+
+/** The regular files below the folder (hidden ones too) with their sizes, sorted by path: one look
+    at each entry, no symbolic link below the folder followed, neither to a file nor to a folder.
+    A folder that cannot be read adds nothing. */
+std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder);
 } // namespace FileKind

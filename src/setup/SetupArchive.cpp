@@ -54,20 +54,27 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
 
     juce::Array<juce::File> entries{setupFile};
     juce::StringArray names{setupFile.getFileName()};
+    juce::int64 totalBytes = setupFile.getSize();
     const auto setupFolder = setupFile.getParentDirectory();
     const auto dataFolder = SetupFiles::getDataFolderOfSetupFile (setupFile);
 
     if (dataFolder.isDirectory())
     {
-        const auto dataFiles = collectDataFiles (dataFolder);
+        const auto dataFiles = FileKind::regularEntriesBelow (dataFolder);
 
-        if (dataFiles.isEmpty())
+        if (dataFiles.empty())
             log ("\tCould not find files in _currentSetupDir folder! - " + setupFolder.getFullPathName());
 
-        for (const auto& file : dataFiles)
+        // The data folder lies in the setup's folder: each name is the path after the folder's.
+        const auto prefix = setupFolder.getFullPathName() + juce::File::getSeparatorString();
+
+        for (const auto& data : dataFiles)
         {
-            entries.add (file);
-            names.add (file.getRelativePathFrom (setupFolder));
+            const auto& path = data.file.getFullPathName();
+            entries.add (data.file);
+            names.add (path.startsWith (prefix) ? path.substring (prefix.length())
+                                                : data.file.getRelativePathFrom (setupFolder));
+            totalBytes += data.size;
         }
     }
     else
@@ -81,11 +88,7 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
 
     entries.add (logFile);
     names.add (logFile.getFileName());
-
-    juce::int64 totalBytes = 0;
-
-    for (const auto& entry : entries)
-        totalBytes += entry.getSize();
+    totalBytes += logFile.getSize();
 
     if (entries.size() > StoredZipWriter::maxEntries || totalBytes > StoredZipWriter::maxBytes)
     {
@@ -117,17 +120,4 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
         log ("\tFailed to write the archive " + archivePath.getFullPathName() + " (" + error + ")");
 
     return written && archivePath.existsAsFile();
-}
-
-juce::Array<juce::File> SetupArchive::collectDataFiles (const juce::File& folder)
-{
-    juce::Array<juce::File> found;
-
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
-        if (FileKind::isRegularEntry (entry.getFile()))
-            found.add (entry.getFile());
-
-    found.sort();
-    return found;
 }

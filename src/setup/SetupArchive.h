@@ -34,9 +34,6 @@ public:
     juce::File getArchivePath (const juce::String& target) const;
 
 private:
-    /** The regular files below the folder, sorted by path, no symbolic link followed. */
-    static juce::Array<juce::File> collectDataFiles (const juce::File& folder);
-
     juce::File desktopFolder, setupFilesFolder, logFile;
     const SetupFiles& files;
 };

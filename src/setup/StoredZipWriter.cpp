@@ -82,6 +82,38 @@ bool StoredZipWriter::copyData (juce::InputStream& in, juce::int64 expected, Ent
     return true;
 }
 
+void StoredZipWriter::writeLocalHeader (const Entry& entry)
+{
+    out.writeInt (static_cast<int> (localHeaderSignature));
+    writeFixedFields (entry);
+    out << entry.path;
+}
+
+bool StoredZipWriter::addReadFile (juce::InputStream& in, int size, Entry& entry)
+{
+    int got = 0;
+
+    while (got < size)
+    {
+        const int read = in.read (buffer.get() + got, size - got);
+
+        if (read <= 0)
+            return fail ("the file ended after " + juce::String (got) + " of " + juce::String (size) + " bytes");
+
+        got += read;
+    }
+
+    entry.crc = static_cast<juce::uint32> (
+        crc32 (crc32 (0L, Z_NULL, 0), reinterpret_cast<const Bytef*> (buffer.get()), static_cast<uInt> (size)));
+    writeLocalHeader (entry);
+
+    if (!out.write (buffer.get(), static_cast<size_t> (size)))
+        return fail ("a write failed");
+
+    entries.push_back (entry);
+    return true;
+}
+
 bool StoredZipWriter::addFile (const juce::File& file, const juce::String& storedPath)
 {
     if (error.isNotEmpty())
@@ -106,9 +138,12 @@ bool StoredZipWriter::addFile (const juce::File& file, const juce::String& store
     entry.size = static_cast<juce::uint32> (size);
     entry.headerOffset = static_cast<juce::uint32> (offset);
 
-    out.writeInt (static_cast<int> (localHeaderSignature));
-    writeFixedFields (entry);
-    out << storedPath;
+    // A file that fits the buffer is read before its header, which then goes out whole; a
+    // larger one is copied in blocks and its CRC written back into its header afterwards.
+    if (size <= blockBytes)
+        return addReadFile (in, static_cast<int> (size), entry);
+
+    writeLocalHeader (entry);
 
     if (!copyData (in, size, entry))
         return false;

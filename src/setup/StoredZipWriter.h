@@ -4,9 +4,10 @@
 
 #include <vector>
 
-/** Writes a zip archive of stored (uncompressed) entries in one pass over each file: the file is
-    read once in large blocks, its CRC taken on the way, and its local header completed afterwards
-    by seeking back. Archives of recordings and setups are mostly audio, which does not compress,
+/** Writes a zip archive of stored (uncompressed) entries in one pass over each file: a file of up
+    to a megabyte is read whole, its CRC taken, and written after its complete header; a larger
+    one is read once in large blocks, its CRC taken on the way, and its local header completed
+    afterwards by seeking back. Archives of recordings and setups are mostly audio, which does not compress,
     so this is as fast as copying the files.
 
     The layout is the plain one every reader knows: version 1.0, UTF-8 names, no extra fields, the
@@ -45,6 +46,8 @@ private:
     };
 
     void writeFixedFields (const Entry& entry);
+    void writeLocalHeader (const Entry& entry);
+    bool addReadFile (juce::InputStream& in, int size, Entry& entry);
     bool copyData (juce::InputStream& in, juce::int64 expected, Entry& entry);
     bool fail (const juce::String& reason);
 

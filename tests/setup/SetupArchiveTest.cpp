@@ -56,15 +56,17 @@ protected:
 TEST_F (SetupArchiveTest, EntriesInOrderStoredWithTheirTimes)
 {
     writeStudio();
+    writeBytes (setupFile ("_Studio/Group_2/.notes"), "hidden files go too");
     ASSERT_TRUE (archive.zipSetupToDesktop ("Desktop"));
 
     juce::ZipFile zip (desktopArchive());
     EXPECT_EQ (entryNames (zip),
                juce::StringArray ({"Studio.tyr", "_Studio/Group_1/1001.tt", "_Studio/Group_1/1002.gra",
-                                   "_Studio/Group_2/sub/1001.wav", "orv4.log"}));
+                                   "_Studio/Group_2/.notes", "_Studio/Group_2/sub/1001.wav", "orv4.log"}));
     EXPECT_EQ (entryBytes (zip, 0), bytesOf (setupFile ("Studio.tyr")));
     EXPECT_EQ (entryBytes (zip, 1), std::string (4000, 'a'));
-    EXPECT_EQ (entryBytes (zip, 4).substr (0, 16), "ORV4 starting...");
+    EXPECT_EQ (entryBytes (zip, 3), "hidden files go too");
+    EXPECT_EQ (entryBytes (zip, 5).substr (0, 16), "ORV4 starting...");
 
     // Stored, not compressed: the compressible file lies in the archive as it is.
     EXPECT_NE (bytesOf (desktopArchive()).find (std::string (4000, 'a')), std::string::npos);

@@ -23,6 +23,7 @@ protected:
     juce::File write (const std::vector<Source>& sources, juce::Time time)
     {
         const auto archive = temp.child ("out.zip");
+        archive.deleteFile(); // a file stream appends to a file that is there
         juce::FileOutputStream out (archive);
         StoredZipWriter zip (out);
 
@@ -57,17 +58,23 @@ TEST_F (StoredZipWriterTest, ReadsBackWithNamesBytesAndTimes)
     for (size_t i = 0; i < binary.size(); ++i)
         binary[i] = static_cast<char> ((i * 7919) & 0xFF);
 
+    // Past a megabyte a file is copied in blocks and its header completed afterwards.
+    std::string large ((1 << 20) + 7, '\0');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char> ((i * 104729) >> 3);
+
     const std::vector<Source> sources{{"DSP_Cloud\\1001.wav", binary},
                                       {"empty.txt", ""},
+                                      {"1002.wav", large},
                                       {juce::CharPointer_UTF8 ("_R\xc3\xa4ume/Group_1/1001.tt"), "tt"}};
     // 57 seconds: the format keeps two-second steps, so a reader finds 56.
     const juce::Time time (2026, 11, 13, 9, 41, 57, 0, true);
     const auto archive = write (sources, time);
 
     juce::ZipFile zip (archive);
-    ASSERT_EQ (zip.getNumEntries(), 3);
+    ASSERT_EQ (zip.getNumEntries(), 4);
 
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
     {
         const auto* entry = zip.getEntry (i);
         EXPECT_EQ (entry->filename, sources[static_cast<size_t> (i)].path);
@@ -91,21 +98,30 @@ TEST_F (StoredZipWriterTest, ReadsBackWithNamesBytesAndTimes)
 
 TEST_F (StoredZipWriterTest, BothHeadersCarryTheContentsCrc)
 {
-    const std::string bytes = "a recording's bytes";
-    const auto archive = write ({{"1001.wav", bytes}}, juce::Time::getCurrentTime());
-    juce::MemoryBlock block;
-    ASSERT_TRUE (archive.loadFileAsData (block));
+    // Read whole before its header, the largest such, and copied in blocks with its header
+    // completed afterwards.
+    for (const size_t size : {size_t (19), size_t (1) << 20, (size_t (1) << 20) + 1})
+    {
+        std::string bytes (size, '\0');
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char> ((i * 31) ^ (i >> 9));
 
-    const auto expected = static_cast<juce::uint32> (
-        crc32 (0L, reinterpret_cast<const Bytef*> (bytes.data()), static_cast<uInt> (bytes.size())));
-    ASSERT_EQ (readUint32 (block, 0), 0x04034b50u);
-    EXPECT_EQ (readUint32 (block, 14), expected);
-    EXPECT_EQ (readUint32 (block, 18), bytes.size());
+        const auto archive = write ({{"1001.wav", bytes}}, juce::Time::getCurrentTime());
+        juce::MemoryBlock block;
+        ASSERT_TRUE (archive.loadFileAsData (block));
 
-    const size_t central = 30 + 8 + bytes.size();
-    ASSERT_EQ (readUint32 (block, central), 0x02014b50u);
-    EXPECT_EQ (readUint32 (block, central + 16), expected);
-    EXPECT_EQ (readUint32 (block, central + 42), 0u); // the local header's offset
+        const auto expected = static_cast<juce::uint32> (
+            crc32 (0L, reinterpret_cast<const Bytef*> (bytes.data()), static_cast<uInt> (bytes.size())));
+        ASSERT_EQ (readUint32 (block, 0), 0x04034b50u) << size;
+        EXPECT_EQ (readUint32 (block, 14), expected) << size;
+        EXPECT_EQ (readUint32 (block, 18), bytes.size()) << size;
+
+        const size_t central = 30 + 8 + bytes.size();
+        ASSERT_EQ (readUint32 (block, central), 0x02014b50u) << size;
+        EXPECT_EQ (readUint32 (block, central + 16), expected) << size;
+        EXPECT_EQ (readUint32 (block, central + 42), 0u) << size; // the local header's offset
+        EXPECT_EQ (block.getSize(), central + 46 + 8 + 22) << size;
+    }
 }
 
 TEST_F (StoredZipWriterTest, UnreadableFileFailsTheArchive)
