@@ -26,8 +26,9 @@ namespace GroupSections
 {
 using Groups = std::vector<std::unique_ptr<SpeakerGroup>>;
 
-/** The line that ends a group section, as the group writes it. */
+/** The line that ends a group section, as the group writes it: its key and the separator. */
 inline constexpr std::string_view endLine{"Group_End:"};
+static_assert (endLine.substr (0, endLine.size() - 1) == SpeakerGroup::sectionEndKey && endLine.back() == ':');
 
 /** Appends the sections of the groups to the file, in order. */
 void write (const Groups& groups, SetupLines& file, WorkerTeam& team = WorkerTeam::forSetupSections());

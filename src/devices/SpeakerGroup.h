@@ -38,6 +38,9 @@ public:
     static constexpr int analogInputMode = 4;
     static constexpr int digitalInputMode = 1;
     static constexpr int defaultGroupDelayCompensation = 2;
+
+    /** The key of the line that ends the group's section of a setup file. */
+    static constexpr const char* sectionEndKey = "Group_End";
     static constexpr int olderFileGroupDelayCompensation = 1; // a section without its line
     static constexpr int minBassExtensionSpacingHz = 50;
     static constexpr int manualProfilePreset = 5;

@@ -13,8 +13,7 @@
 namespace
 {
 constexpr const char* nodesKey = "Group_Nodes";
-constexpr const char* endKeyText = "Group_End";
-constexpr std::string_view endKey{endKeyText};
+constexpr std::string_view endKey{SpeakerGroup::sectionEndKey};
 constexpr std::string_view classKey{"Class"};
 constexpr const char* delayCompensationKey = "GroupDelayCompensation";
 const juce::String blankLine{" "}; // the line after the node count and after the end
@@ -55,7 +54,7 @@ SetupSectionTable::Block shelfBlock (const char* key, FilterSection& shelf)
 SetupSectionTable::Frame groupFrame()
 {
     SetupSectionTable::Frame frame;
-    frame.endKey = endKeyText;
+    frame.endKey = SpeakerGroup::sectionEndKey;
     return frame;
 }
 } // namespace
