@@ -10,8 +10,10 @@
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "controller/MainController.h"
+#include "sim/DeferredNetwork.h"
 #include "sim/RequestLogFile.h"
 #include "sim/Scenario.h"
+#include "sim/SimFirmwareImages.h"
 #include "sim/SimMidiController.h"
 #include "sim/StandInTools.h"
 #include "sim/cloud/CloudServer.h"
@@ -142,14 +144,25 @@ class Program final : public ORVv4Application
         // The scenario was read by initialise(); without a setup the layout wizard opens, and the
         // found devices wait in its UnPlaced cell.
         Connections c;
-        auto network = scenario.makeNetwork();
+        std::shared_ptr<sim::RequestLogFile> requestLog;
 
         if (options.requestLog.isNotEmpty())
-            sim::RequestLogFile::attachTo (
-                *network,
-                sim::RequestLogFile::open (juce::File::getCurrentWorkingDirectory().getChildFile (options.requestLog)));
+            requestLog =
+                sim::RequestLogFile::open (juce::File::getCurrentWorkingDirectory().getChildFile (options.requestLog));
 
-        c.adapter = network;
+        // The network is made when the link first looks for the adapter, after the window is up;
+        // the firmware images its devices take are there from the start, as installed ones are.
+        sim::SimFirmwareImages::install();
+        c.adapter = std::make_shared<sim::DeferredNetwork> (
+            [this, requestLog]
+            {
+                auto network = scenario.makeNetwork();
+
+                if (requestLog != nullptr)
+                    sim::RequestLogFile::attachTo (*network, requestLog);
+
+                return network;
+            });
         c.knob = scenario.makePowerMate();
 
         auto midi = std::make_shared<SimulatedMidi>();
