@@ -5,8 +5,6 @@
 
 namespace
 {
-const juce::String tkSubwooferModel ("RAZ503I");
-
 // The line of a first-generation filter's sample rate, which the device reports.
 const juce::String rateKey ("SR:");
 
@@ -38,7 +36,7 @@ int DeviceCoreDemo::discoverAndIdentify()
             continue; // the record logged why
 
         record->setAddress (address);
-        const bool isTkSubwoofer = record->getModelName() == tkSubwooferModel;
+        const bool isTkSubwoofer = record->isTkSubwoofer();
         records.push_back (std::move (record));
 
         if (isTkSubwoofer)

@@ -16,11 +16,6 @@ uint32_t tableId (const KNetDevice& device)
 {
     return static_cast<uint32_t> (device.getSerialNumber());
 }
-
-bool isTkSubwoofer (const KNetDevice& device)
-{
-    return device.getModelName() == SystemSetup::tkSubwooferModel;
-}
 } // namespace
 
 Supervision::Supervision (ControllerContext& contextToUse, juce::Thread& controllerThread, AudioState& audioState,
@@ -297,7 +292,7 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
         // A TK subwoofer found online at another address (discovery gave it one below its old
         // address, which the upward walk meets first): its channels are its outputs, so those
         // still at the old address move with it.
-        if (device.isOnline() && isTkSubwoofer (device))
+        if (device.isOnline() && device.isTkSubwoofer())
             moveTkChannelsLocked (device, oldAddress, address);
     }
     else
@@ -307,7 +302,7 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
 
     if (!device.isOnline())
     {
-        if (isTkSubwoofer (device))
+        if (device.isTkSubwoofer())
         {
             std::lock_guard<StateLock> state (context.stateLock);
             markTkChannelsLocked (device, address, true);
@@ -325,7 +320,7 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
     // It fell silent: a device that answers at its old address again is looked for there.
     silentAddresses[device.getSerialNumber()] = address;
 
-    if (isTkSubwoofer (device))
+    if (device.isTkSubwoofer())
     {
         std::lock_guard<StateLock> state (context.stateLock);
         markTkChannelsLocked (device, address, false);
@@ -441,7 +436,7 @@ bool Supervision::reconcileAddresses()
 
         changed = true;
 
-        if (isTkSubwoofer (device))
+        if (device.isTkSubwoofer())
         {
             std::lock_guard<StateLock> state (context.stateLock);
             markTkChannelsLocked (device, 0, false);

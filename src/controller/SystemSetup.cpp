@@ -7,8 +7,6 @@
 
 #include <cmath>
 
-const juce::String SystemSetup::tkSubwooferModel ("RAZ503I");
-
 SystemSetup::SystemSetup() = default;
 
 SystemSetup::~SystemSetup()

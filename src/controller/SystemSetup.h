@@ -525,7 +525,6 @@ public:
     static constexpr int newGroupPauseMs = 100;                   // after a copied group is appended
     static constexpr int discoveryPauseMs = 50;                   // before a new node is added
     static constexpr int tkChannels = 8;                          // the TK subwoofer's monitor outputs
-    static const juce::String tkSubwooferModel;                   // "RAZ503I"
     static constexpr const char* stateGroupOffSolo = "group_off"; // outside the group (sends nothing)
 
 private:

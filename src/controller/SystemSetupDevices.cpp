@@ -155,7 +155,7 @@ void SystemSetup::addDiscoveredDevice (int address)
     device->updateImageName();
     ModelCommands::reapplyInputSelect (*model);
 
-    if (device->getModelName() == tkSubwooferModel)
+    if (device->isTkSubwoofer())
         addTkChannels (*device, address);
 }
 
@@ -244,7 +244,7 @@ void SystemSetup::bindReturningDevice (KNetDevice& device, int address, const Mo
     const bool placed = isPlaced (device);
     bindToModel (device, address, placed, models);
 
-    if (device.getModelName() != tkSubwooferModel)
+    if (!device.isTkSubwoofer())
         return;
 
     // The TK subwoofer brings its eight channels back with it.

@@ -25,6 +25,9 @@ public:
     /** The model text of a TK output channel. */
     static constexpr const char* tkMonitorModel = "TK Monitor";
 
+    /** The model text of the TK subwoofer, whose eight outputs are TK channels. */
+    static constexpr const char* tkSubwooferModel = "RAZ503I";
+
     /** Node information by unique id (first generation and unknown classes): five texts; the type
         must not be empty. False with a log line when there is no engine, no reply, or a reply that
         is not printable text. */
@@ -52,6 +55,7 @@ public:
     uint32_t uniqueId() const { return static_cast<uint32_t> (serial); }
 
     bool isTkMonitor() const { return modelName == tkMonitorModel; }
+    bool isTkSubwoofer() const { return modelName == tkSubwooferModel; }
 
     int64_t serial = 0;
     int tkOutput = 0;

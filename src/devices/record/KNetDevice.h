@@ -320,6 +320,7 @@ public:
     bool isBassManagementFilterSent() const { return bassManagementFilterSent; }
     bool isSineToneSupported() const { return sineToneSupported; }
     bool isTkMonitor() const { return identity.isTkMonitor(); }
+    bool isTkSubwoofer() const { return identity.isTkSubwoofer(); }
 
     /** The transaction of the presence ping, whose reply parseStatusReply() reads. */
     KNetTransaction& getTransaction() { return *transaction; }

@@ -19,8 +19,6 @@ constexpr uint8_t light1Flag = 0x02;
 constexpr uint8_t light2Flag = 0x04;
 constexpr uint8_t light3Flag = 0x08;
 
-const juce::String tkSubwooferModel ("RAZ503I"); // its sound is its indication, as a TK output's is
-
 bool isOneOf (const juce::String& text, std::initializer_list<const char*> list)
 {
     return std::any_of (list.begin(), list.end(), [&text] (const char* entry) { return text == entry; });
@@ -79,7 +77,7 @@ void KNetDevice::sendIndicatorState (bool soundOn, bool light1, bool light2, boo
     if (model == nullptr || !model->isOnline())
         return;
 
-    if (isTkMonitor() || identity.modelName == tkSubwooferModel)
+    if (isTkMonitor() || isTkSubwoofer()) // the TK subwoofer's sound is its indication too
     {
         // A TK output has no lights of its own: its sound is its indication.
         model->showLevel (soundOn ? model->getLevel() : indicationMutedLevelDb);
