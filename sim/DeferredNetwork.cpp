@@ -28,7 +28,11 @@ bool DeferredNetwork::init()
 
 void DeferredNetwork::exit()
 {
-    network().exit();
+    // A network that was never made has nothing to release.
+    std::lock_guard<std::mutex> guard (lock);
+
+    if (built != nullptr)
+        built->exit();
 }
 
 std::vector<HidDeviceInfo> DeferredNetwork::enumerate (uint16_t vendorId, uint16_t productId)

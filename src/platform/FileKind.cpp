@@ -20,7 +20,8 @@ bool isRegularFile (const juce::File& file)
 
 namespace
 {
-void collectBelow (int folder, const juce::File& path, std::vector<RegularEntry>& found)
+void collectBelow (int folder, const juce::File& path, const juce::String& pathInFolder,
+                   std::vector<RegularEntry>& found)
 {
     // The stream owns the descriptor from here on.
     auto* stream = ::fdopendir (folder);
@@ -45,15 +46,17 @@ void collectBelow (int folder, const juce::File& path, std::vector<RegularEntry>
         if (::fstatat (::dirfd (stream), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
 
+        const auto nameText = juce::String (juce::CharPointer_UTF8 (name));
+
         if (S_ISREG (info.st_mode))
             found.push_back (
-                {path.getChildFile (juce::CharPointer_UTF8 (name)), static_cast<juce::int64> (info.st_size)});
+                {path.getChildFile (nameText), pathInFolder + nameText, static_cast<juce::int64> (info.st_size)});
         else if (S_ISDIR (info.st_mode))
         {
             const int child = ::openat (::dirfd (stream), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 
             if (child >= 0)
-                collectBelow (child, path.getChildFile (juce::CharPointer_UTF8 (name)), found);
+                collectBelow (child, path.getChildFile (nameText), pathInFolder + nameText + "/", found);
         }
     }
 
@@ -68,7 +71,7 @@ std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder)
     const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (descriptor >= 0)
-        collectBelow (descriptor, folder, found);
+        collectBelow (descriptor, folder, {}, found);
 
     std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.file < b.file; });
     return found;

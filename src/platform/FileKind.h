@@ -17,10 +17,12 @@ bool isRegularEntry (const juce::File& file);
 struct RegularEntry
 {
     juce::File file;
+    juce::String pathInFolder; // "sub/name", from the folder walked
     juce::int64 size = 0;
 };
 
-/** The regular files below the folder (hidden ones too) with their sizes, sorted by path: one look
+/** The regular files below the folder (hidden ones too) with their paths in it and their sizes,
+    sorted by path: one look
     at each entry, no symbolic link below the folder followed, neither to a file nor to a folder.
     A folder that cannot be read adds nothing. */
 std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder);

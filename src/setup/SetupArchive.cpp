@@ -65,15 +65,13 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
         if (dataFiles.empty())
             log ("\tCould not find files in _currentSetupDir folder! - " + setupFolder.getFullPathName());
 
-        // The data folder lies in the setup's folder: each name is the path after the folder's.
-        const auto prefix = setupFolder.getFullPathName() + juce::File::getSeparatorString();
+        // The data folder lies in the setup's folder: each name starts with the folder's.
+        const auto folderName = dataFolder.getFileName() + "/";
 
         for (const auto& data : dataFiles)
         {
-            const auto& path = data.file.getFullPathName();
             entries.add (data.file);
-            names.add (path.startsWith (prefix) ? path.substring (prefix.length())
-                                                : data.file.getRelativePathFrom (setupFolder));
+            names.add (folderName + data.pathInFolder);
             totalBytes += data.size;
         }
     }

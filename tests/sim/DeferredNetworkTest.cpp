@@ -1,5 +1,5 @@
-// The simulated network made at its first use: not before, once for callers that race, and every
-// call answered by it.
+// The simulated network made at its first use: not before (nor by a release), once for callers
+// that race, and every call answered by it.
 
 #include "sim/DeferredNetwork.h"
 
@@ -21,6 +21,8 @@ TEST (DeferredNetworkTest, IsMadeOnceAtTheFirstCallFromAnyThread)
             return std::make_shared<sim::SimNetwork>();
         });
 
+    EXPECT_EQ (made, 0);
+    deferred.exit(); // a release before any use makes nothing
     EXPECT_EQ (made, 0);
 
     std::vector<std::thread> callers;
