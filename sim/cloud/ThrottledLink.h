@@ -10,9 +10,9 @@ namespace sim
     at a set rate, as a slow uplink does, and can stop passing it after a number of bytes, as a line
     that stalls. Replies pass at once.
 
-    On loopback a client would hand megabytes to its socket at once, so that its own progress
-    showed nothing of the rate: the relay's sockets announce a small segment size and keep a small
-    receive buffer, so that the client's send buffer stays small and its progress follows the rate.
+    The relay's sockets announce a small segment size and keep a small receive buffer, so that
+    little is in flight between the client and the relay, as on a slow line; what the client's own
+    socket holds unsent is the client's to keep small.
     Thread-safe; stop() (or the destructor) ends every connection. */
 class ThrottledLink
 {

@@ -3,6 +3,9 @@
 #include "platform/TextDecoding.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
@@ -16,6 +19,11 @@ constexpr long httpOk = 200;
 constexpr long lowestSpeedBytesPerSecond = 1; // libcurl's own guard: slower than this is a stall
 constexpr int msPerSecond = 1000;
 constexpr const char* webProtocols = "http,https";
+
+// The most the kernel holds of an upload before the line takes it. Left alone, the send buffer
+// grows to megabytes, the upload's progress runs that far ahead of the line, and a slow line that
+// keeps moving would show no progress for as long as it takes to drain the buffer.
+constexpr int unsentBytesHeld = 64 * 1024;
 
 bool isCancelled (const HttpOptions& options)
 {
@@ -39,6 +47,7 @@ public:
 
         curl_easy_setopt (easy, CURLOPT_URL, url.toRawUTF8());
         curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt (easy, CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
         curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, webProtocols);
         curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
         curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
@@ -209,6 +218,15 @@ private:
         }
 
         return endedBy.has_value();
+    }
+
+    /** Each new connection keeps little unsent, so that what was sent is what the line took. */
+    static int onSocket (void*, curl_socket_t socket, curlsocktype purpose)
+    {
+        if (purpose == CURLSOCKTYPE_IPCXN)
+            ::setsockopt (socket, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentBytesHeld, sizeof (unsentBytesHeld));
+
+        return CURL_SOCKOPT_OK;
     }
 
     static size_t onWrite (char* data, size_t size, size_t count, void* self)

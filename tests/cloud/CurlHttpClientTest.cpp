@@ -260,19 +260,20 @@ TEST_F (CurlHttpClientTest, ANonPositiveTimeoutSendsNothing)
 }
 
 //==============================================================================
-/** The stand-in behind a slow uplink of 2 MB/s, and a setup archive of 3 MB to upload. Its last
-    bytes wait in the client's socket buffer after the client handed them over (about 0.6 MB here,
-    0.3 s), with nothing moving that the client can see: the stall time-out leaves room for that. */
+/** The stand-in behind a slow uplink, and a setup archive to upload through it. The client keeps
+    little of the upload unsent in its socket, so that its progress follows the line: the last bytes
+    it handed over reach the server well within the stall time-out. */
 class SlowUplink : public CurlHttpClientTest
 {
 protected:
-    static constexpr int bytesPerSecond = 2000000;
-    static constexpr size_t archiveBytes = 3000000;
-    static constexpr int stallMs = 1000; // two thirds of the upload's time at the rate
+    static constexpr int stallMs = 1000;
 
-    void SetUp() override
+    /** A line of the rate in front of the stand-in, and an archive of the size to upload. */
+    void startLine (int bytesPerSecond, size_t archiveBytes)
     {
-        CurlHttpClientTest::SetUp();
+        if (link != nullptr)
+            link->stop();
+
         link = std::make_unique<sim::ThrottledLink> (server.getPort(), bytesPerSecond);
         ASSERT_TRUE (link->start());
 
@@ -284,7 +285,9 @@ protected:
 
     void TearDown() override
     {
-        link->stop();
+        if (link != nullptr)
+            link->stop();
+
         CurlHttpClientTest::TearDown();
     }
 
@@ -305,16 +308,36 @@ protected:
 
 TEST_F (SlowUplink, AnUploadThatKeepsMovingSucceedsPastItsTimeOut)
 {
-    EXPECT_EQ (Utils::SetupUpload (access(), "Studio"), sim::CloudServer::uploadedReply);
+    // The slow line takes 3 s: a client that let its kernel hold what the kernel would (half a
+    // megabyte and more) saw nothing move for over a second before the end, and gave up.
+    const struct
+    {
+        const char* line;
+        int bytesPerSecond;
+        size_t archiveBytes;
+    } lines[] = {
+        {"2 MB/s, 3 MB", 2000000, 3000000},
+        {"400 kB/s, 1.2 MB", 400000, 1200000},
+    };
 
-    const auto stored = server.getStoredSetups ("17");
-    ASSERT_EQ (stored.size(), 3u);
-    EXPECT_EQ (stored[2].first, "Studio.tyr");
-    EXPECT_EQ (stored[2].second.size(), archiveBytes);
+    for (const auto& line : lines)
+    {
+        SCOPED_TRACE (line.line);
+        startLine (line.bytesPerSecond, line.archiveBytes);
+
+        EXPECT_EQ (Utils::SetupUpload (access(), "Studio"), sim::CloudServer::uploadedReply);
+
+        const auto stored = server.getStoredSetups ("17");
+        ASSERT_EQ (stored.size(), 3u);
+        EXPECT_EQ (stored[2].first, "Studio.tyr");
+        EXPECT_EQ (stored[2].second.size(), line.archiveBytes);
+    }
 }
 
 TEST_F (SlowUplink, AnUploadThatStallsEndsAtTheStallTimeOut)
 {
+    constexpr size_t archiveBytes = 3000000;
+    startLine (2000000, archiveBytes);
     link->stallAfter (static_cast<juce::int64> (archiveBytes / 3));
     const auto a = access();
     const auto reply = http.postMultipart (
