@@ -22,8 +22,7 @@ struct RegularEntry
 };
 
 /** The regular files below the folder (hidden ones too) with their paths in it and their sizes,
-    sorted by path: one look
-    at each entry, no symbolic link below the folder followed, neither to a file nor to a folder.
-    A folder that cannot be read adds nothing. */
+    sorted by path: one look at each entry, no symbolic link below the folder followed, neither to a
+    file nor to a folder. A folder that cannot be read adds nothing. */
 std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder);
 } // namespace FileKind
