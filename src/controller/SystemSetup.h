@@ -127,6 +127,12 @@ public:
         keeps its state lock meanwhile. */
     void setPause (std::function<void (int ms)> pause) { pauseHook = std::move (pause); }
 
+    /** How the setup sends a device's settings when it binds the device to the network (hundreds
+        of requests): by default at once; the controller runs them without its state lock, which
+        its caller holds for the binding, so that no view waits on the bus for its snapshot. */
+    using Exchange = std::function<void()>;
+    void setExchangeOutsideLock (std::function<void (const Exchange&)> runner) { exchangeHook = std::move (runner); }
+
     /** The HID transport the PowerMate reader opens the knob through (the program's). */
     void setKnobTransport (std::shared_ptr<HidTransport> transport) { knobTransport = std::move (transport); }
 
@@ -559,6 +565,7 @@ private:
     void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
+    void exchangeOutsideLock (const Exchange& exchange) const;
 
     // Reading a damaged file (SystemSetupFile.cpp)
     bool sectionsAgreeWithCounts (std::string_view sections, std::string_view devicePart, int deviceCount,
@@ -581,6 +588,7 @@ private:
     KNetAdapterNode* adapterNode = nullptr;
     std::shared_ptr<HidTransport> knobTransport;
     std::function<void (int)> pauseHook;
+    std::function<void (const Exchange&)> exchangeHook;
     std::unique_ptr<kvnPowerMateUSB> powerMate;
     bool allMuted = false;
     juce::StringArray readDamage;
