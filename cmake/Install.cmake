@@ -50,7 +50,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/70-orv4.rules DESTINATION lib/udev/rules.
 
 # The Debian package: orv4_<version>_<arch>.deb, installed below /usr. Its dependencies are the
 # packages of the libraries the programs link (found by dpkg-shlibdeps), those of the X libraries
-# JUCE loads when the window opens, the default font, and xdg-open (the manual, web pages).
+# JUCE loads when the window opens, and the default font; it recommends xdg-open (which opens the
+# manual and web pages) and the fonts of the Chinese, Korean and Japanese texts.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orv4)
 set(CPACK_PACKAGE_VENDOR Korvan)
@@ -67,8 +68,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.korvan.com")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, fonts-liberation2, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-droid-fallback, fonts-nanum, fonts-ipafont-gothic")
+    "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, fonts-droid-fallback, fonts-nanum, fonts-ipafont-gothic")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 include(CPack)
