@@ -104,6 +104,31 @@ TEST_F (StartupNoticeTest, ASetupWhoseCountsDisagreeWithItsSectionsIsRefusedSayi
     EXPECT_EQ (damaged.loadFileAsString(), before);
 }
 
+TEST_F (StartupNoticeTest, ASetupWithANulEvery97BytesIsRefusedSayingWhichSectionsDoNotAgree)
+{
+    // Nineteen devices: each NUL that takes a section's first or last line would lose a device.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/all-models-placed.tyr").loadFileAsData (bytes));
+
+    for (size_t i = 96; i < bytes.getSize(); i += 97)
+        bytes[i] = 0;
+
+    const auto damaged = root.getChildFile ("Nul.tyr");
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto shown = startOn (damaged.getFullPathName());
+
+    EXPECT_FALSE (controller->isSetupLoaded());
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Setup not opened");
+    EXPECT_TRUE (shown[0].message.contains ("device sections")) << shown[0].message;
+
+    EXPECT_TRUE (controller->WriteSetup (controller->getSetupPath(), false));
+    juce::MemoryBlock after;
+    ASSERT_TRUE (damaged.loadFileAsData (after));
+    EXPECT_EQ (after, bytes) << "the file stays as it is";
+}
+
 /** A last used setup whose level does not read opens without it, never at 0 dB, with a box; the
     shutdown's write-back leaves the file as it is. */
 TEST_F (StartupNoticeTest, ASetupReadInPartIsOpenedWithABoxAndNotWrittenBack)
@@ -126,6 +151,7 @@ TEST_F (StartupNoticeTest, ASetupReadInPartIsOpenedWithABoxAndNotWrittenBack)
         EXPECT_EQ (shown[0].title, "Setup opened in part");
         EXPECT_TRUE (shown[0].message.contains (damaged.getFullPathName())) << shown[0].message;
         EXPECT_TRUE (shown[0].message.contains ("\"Volume\"")) << shown[0].message;
+        EXPECT_TRUE (shown[0].message.contains ("it is taken as missing")) << shown[0].message;
         EXPECT_TRUE (shown[0].message.contains ("Level.tyr.damaged")) << shown[0].message;
 
         // Nothing louder than off: the level that played at start (the network held off).

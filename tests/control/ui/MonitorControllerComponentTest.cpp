@@ -319,6 +319,50 @@ TEST_F (MainViewTest, TheFirstLevelFrameAtStartCarriesTheSavedMuteAndDim)
     }
 }
 
+// A group's preset level that the file holds damaged is taken as missing: its button shows the
+// group's default and a click sends that, never 0 dB, the loudest level.
+TEST_F (MainViewTest, APresetLevelThatDoesNotReadShowsAndSendsTheDefaultNeverZeroDb)
+{
+    const Bytes zeroDb{0xFF, 0x1F, 0x7F, 0xFF, 0xFF};
+    const Bytes defaultPreset{0xFF, 0x1F, 0x01, 0x47, 0xAE}; // -40 dB
+
+    startController();
+    place ("Q201A", 0x10A001, 0, 0);
+    setup().getActiveGroup()->setVolumePreset (1, -25.0f);
+    const auto file = root.getChildFile ("Presets.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    controller.reset();
+    const auto saved = file.loadFileAsString();
+
+    for (const char* value : {"abc", "", "0x7fffffff", "1e20"})
+    {
+        SCOPED_TRACE (value);
+        ASSERT_TRUE (saved.contains ("VolumePreset1:-25\r\n"));
+        file.replaceWithText (
+            saved.replace ("VolumePreset1:-25\r\n", "VolumePreset1:" + juce::String (value) + "\r\n"));
+        settings->setValue (RecentFiles::lastUsedSetupKey, file.getFullPathName());
+
+        auto s = services();
+        s.userSettings = settings.get();
+        create (s);
+        controller->initialise (versionText);
+        auto& v = makeView();
+        runCommands();
+        pump();
+
+        EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
+        network->clearReceivedFrames();
+        click (v.getPresetLevel1Button());
+        runCommands();
+        EXPECT_FLOAT_EQ (controller->getVolume(), -40.0f);
+        const auto levels = broadcasts (0x1F);
+        EXPECT_EQ (std::find (levels.begin(), levels.end(), zeroDb), levels.end()) << "0 dB was sent";
+        EXPECT_EQ (lastLevelFrame(), defaultPreset);
+        view.reset();
+        controller.reset();
+    }
+}
+
 // After a start with a saved setup the devices on the grid show their state in the group, as
 // the information panel's Status reads it: members "normal", the others "groupoff"; a device off
 // the grid stays "notplaced".
