@@ -115,16 +115,27 @@ wait_log() { # mark, the line's words, seconds, what failed otherwise; WHOLE_LIN
     [ -n "${WHOLE_LINE:-}" ] && whole=(-x)
     for _ in $(seq 1 "$(($3 * 10))"); do
         log_since "$1" | grep "${whole[@]}" -F -- "$2" > /dev/null && return 0
+        check_program_alive "\"$2\" in the program log"
         sleep 0.1
     done
     fail "${4:-no \"$2\" in the program log within $3 s}"
+}
+# A program that has ended while the run waits for it ends the run at once, with its exit status
+# (a status above 128 is the signal's number plus 128), instead of after the wait's time.
+check_program_alive() { # what the run waited for
+    local status=0
+    [ -n "${app:-}" ] && ! kill -0 "$app" 2> /dev/null || return 0
+    wait "$app" || status=$?
+    app=
+    fail "the program ended (exit status $status) while the run waited for $1"
 }
 
 # --- the request log -----------------------------------------------------------------------------
 mark() { [ -f "$requests" ] && wc -l < "$requests" || echo 0; }
 since() { tail -n +"$(($1 + 1))" "$requests"; }
 expect_after() { # mark, pattern, what
-    poll "since $1 | grep -E '$2' > /dev/null" 100 || fail "$3: no frame matching '$2'"
+    poll "since $1 | grep -E '$2' > /dev/null || { check_program_alive 'a frame in the request log'; false; }" 100 ||
+        fail "$3: no frame matching '$2'"
 }
 
 # --- the display and the program -----------------------------------------------------------------

@@ -70,4 +70,10 @@ find_item "$mark_before_menu" "Edit"
 failure '"Delete" (Menu shown (2 items):) takes no click: cannot be chosen' find_item "$mark_before_menu" "Delete"
 failure 'FAILED: no control "Later" in the menu; it has: "Edit", "Delete"' find_item "$mark_before_menu" "Later"
 
-echo "window run helpers (large logs, a failed step named, controls and menu items by name): ok"
+# A program that has ended ends a wait for its log at once, with its exit status.
+said=$(bash -c 'source "$1" /bin/true; unset DISPLAY; (exit 7) & app=$!; wait_log 0 "a line that never comes" 30' \
+    run "$(dirname "$0")/window_run.sh" 2>&1) && fail "a wait for a program that has ended did not fail"
+grep -F 'FAILED: the program ended (exit status 7) while the run waited for "a line that never comes"' <<< "$said" \
+    > /dev/null || fail "the ended program was not named: $said"
+
+echo "window run helpers (large logs, a failed step named, controls and menu items by name, an ended program): ok"
