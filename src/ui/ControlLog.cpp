@@ -13,16 +13,12 @@ juce::String describeList (const juce::String& heading, const std::vector<NamedC
 }
 } // namespace
 
-juce::String ControlLog::describeControls (juce::Component& window, const juce::String& what)
-{
-    const auto controls = NamedControls::find (window);
-    return describeList ("Controls of " + what + " (" + juce::String (controls.size()) + "):", controls);
-}
-
 void ControlLog::logControls (juce::Component& window, const juce::String& what)
 {
     // One entry: the list is written whole, or not at all.
-    juce::Logger::writeToLog (describeControls (window, what));
+    const auto controls = NamedControls::find (window);
+    juce::Logger::writeToLog (
+        describeList ("Controls of " + what + " (" + juce::String (controls.size()) + "):", controls));
 }
 
 void ControlLog::logPage (juce::Component& page)
@@ -39,8 +35,8 @@ void ControlLog::watchMenu (juce::Component& menuWindow)
             if (window == nullptr || !window->isShowing())
                 return;
 
-            // The window system has shown the window once it has answered
-            // a question asked after it: a click may follow the line.
+            // The window system has shown the window once it has answered a question asked
+            // after it: a click may follow the line.
             juce::ModifierKeys::getCurrentModifiersRealtime();
             const auto items = NamedControls::findMenuItems (*window);
             juce::Logger::writeToLog (describeList ("Menu shown (" + juce::String (items.size()) + " items):", items));
