@@ -19,10 +19,18 @@ wait_log 0 "Showing the page Main" 1 "wait_log missed the first line of a large 
 expect_after 0 ' 1F 00 ' "expect_after missed the first frame of a large request log"
 
 # A step that fails outside any check ends the run with its command and line.
-said=$(bash -c 'set -euo pipefail; source "$1" /bin/true; cp /nonexistent-source "$work/x"; echo "went on"' \
-    run "$(dirname "$0")/window_run.sh" 2>&1) && fail "a failed step did not end the run"
+said=$(bash -c 'set -euo pipefail; source "$1" "$2"; cp /nonexistent-source "$work/x"; echo "went on"' \
+    window_run_helpers_failed_step "$(dirname "$0")/window_run.sh" "$program" 2>&1) && fail "a failed step did not end the run"
 grep -F 'FAILED: the step "cp /nonexistent-source' <<< "$said" > /dev/null || fail "the failed step was not named: $said"
 grep -F "went on" <<< "$said" > /dev/null && fail "the run went on after a failed step"
+# Its screenshot (taken when the display and the tools are there) goes into the build folder, beside
+# the program the run was given, as every run's does.
+shot=$(sed -n 's/^--- screenshot of the display: //p' <<< "$said")
+if [ -n "$shot" ]; then
+    [ "$shot" = "$screenshots/window_run_helpers_failed_step.png" ] && [ -s "$shot" ] ||
+        fail "the failed step's screenshot went to $shot, not into $screenshots"
+    rm "$shot"
+fi
 
 # Controls and menu items by name, in lists as the program logs them.
 : > "$requests"
@@ -71,8 +79,8 @@ failure '"Delete" (Menu shown (2 items):) takes no click: cannot be chosen' find
 failure 'FAILED: no control "Later" in the menu; it has: "Edit", "Delete"' find_item "$mark_before_menu" "Later"
 
 # A program that has ended ends a wait for its log at once, with its exit status.
-said=$(bash -c 'source "$1" /bin/true; unset DISPLAY; (exit 7) & app=$!; wait_log 0 "a line that never comes" 30' \
-    run "$(dirname "$0")/window_run.sh" 2>&1) && fail "a wait for a program that has ended did not fail"
+said=$(bash -c 'source "$1" "$2"; unset DISPLAY; (exit 7) & app=$!; wait_log 0 "a line that never comes" 30' \
+    run "$(dirname "$0")/window_run.sh" "$program" 2>&1) && fail "a wait for a program that has ended did not fail"
 grep -F 'FAILED: the program ended (exit status 7) while the run waited for "a line that never comes"' <<< "$said" \
     > /dev/null || fail "the ended program was not named: $said"
 
