@@ -44,8 +44,9 @@ function(orv_window_run name)
     set_tests_properties(app_${name} PROPERTIES TIMEOUT ${RUN_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()
 
-# The window runs' helpers themselves, on large logs and a failing step, without the program.
-add_test(NAME window_run_helpers COMMAND ${CMAKE_SOURCE_DIR}/tests/app/window_run_helpers.sh /bin/true)
+# The window runs' helpers themselves, on large logs and a failing step, without running the
+# program: it is named only so that their screenshots go where every run's go, into the build folder.
+add_test(NAME window_run_helpers COMMAND ${CMAKE_SOURCE_DIR}/tests/app/window_run_helpers.sh $<TARGET_FILE:orv4>)
 set_tests_properties(window_run_helpers PROPERTIES TIMEOUT 120)
 
 # The main view: a typed level, a tooltip, Mute All, File > Save As, reopened at the next start.

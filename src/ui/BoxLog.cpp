@@ -1,8 +1,16 @@
 #include "ui/BoxLog.h"
 
+#include "ui/ControlLog.h"
+
 void BoxLog::shown (const juce::String& title)
 {
     juce::Logger::writeToLog ("Box shown: " + title);
+}
+
+void BoxLog::shown (const juce::String& title, juce::Component& box)
+{
+    ControlLog::logControls (box, "the box " + title);
+    shown (title);
 }
 
 void BoxLog::closed (const juce::String& title, const juce::String& button)
@@ -23,7 +31,7 @@ void BoxLog::waitUntilOffScreen()
 void BoxLog::watch (juce::Component& box, const juce::String& title, std::function<juce::String (int)> buttonOf)
 {
     jassert (box.isCurrentlyModal (false));
-    shown (title);
+    shown (title, box);
     juce::ModalComponentManager::getInstance()->attachCallback (
         &box, juce::ModalCallbackFunction::create (
                   [title, buttonOf] (int result)

@@ -14,6 +14,9 @@ namespace BoxLog
 {
 void shown (const juce::String& title);
 
+/** Logs the box's named controls (ControlLog), then the box as shown. */
+void shown (const juce::String& title, juce::Component& box);
+
 /** Logs the box closed once its window, deleted or hidden before, is off the screen. */
 void closed (const juce::String& title, const juce::String& button);
 

@@ -23,7 +23,11 @@ void JucePromptService::inform (Icon icon, const juce::String& title, const juce
     juce::AlertWindow::showAsync (
         options, [title, button] (int)
         { juce::MessageManager::callAsync ([title, button] { BoxLog::closed (title, button); }); });
-    BoxLog::shown (title);
+
+    if (auto* box = juce::Component::getCurrentlyModalComponent())
+        BoxLog::shown (title, *box);
+    else
+        BoxLog::shown (title);
 }
 
 bool JucePromptService::ask (const juce::String& title, const juce::String& message, const juce::String& okText,
@@ -34,7 +38,7 @@ bool JucePromptService::ask (const juce::String& title, const juce::String& mess
     std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
         title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2, Utils::PlacementWindow()));
     box->enterModalState (true);
-    BoxLog::shown (title);
+    BoxLog::shown (title, *box);
     const bool ok = box->runModalLoop() != 0;
     box.reset();
     BoxLog::closed (title, ok ? okText : cancelText);
@@ -55,7 +59,7 @@ juce::File JucePromptService::chooseFile (const juce::String& title, const juce:
                                     browser.findColour (juce::AlertWindow::backgroundColourId));
     box.centreWithDefaultSize (nullptr);
     box.enterModalState (true);
-    BoxLog::shown (title);
+    BoxLog::shown (title, box);
     const bool chosen = box.runModalLoop() != 0;
     box.setVisible (false);
     BoxLog::closed (title, chosen ? browser.getActionVerb() : TRANS ("Cancel"));

@@ -1,6 +1,7 @@
 #include "ui/KorvanLookAndFeel.h"
 
 #include "resources/EmbeddedResources.h"
+#include "ui/ControlLog.h"
 #include "ui/K_DocumentWindowButton.h"
 
 #include <cmath>
@@ -376,6 +377,12 @@ void KorvanLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     textLayout.draw (g, juce::Rectangle<int> (1 + iconSpace, 30, bounds.getWidth(),
                                               bounds.getHeight() - getAlertWindowButtonHeight() - 20)
                             .toFloat());
+}
+
+void KorvanLookAndFeel::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (newWindow);
+    ControlLog::watchMenu (newWindow);
 }
 
 void KorvanLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height, bool, juce::MenuBarComponent&)

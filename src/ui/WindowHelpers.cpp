@@ -1,4 +1,5 @@
 #include "ui/BoxLog.h"
+#include "ui/ControlLog.h"
 #include "ui/UniqueWindowContent.h"
 #include "ui/Utils.h"
 #include "ui/WindowWrapper.h"
@@ -123,6 +124,7 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     window->setUsingNativeTitleBar (false);
     window->setFullScreen (false);
     window->setVisible (true);
+    ControlLog::logControls (*window, "the window " + title);
     juce::Logger::writeToLog ("Window shown: " + title);
 
     extraWindows().add (window);

@@ -18,6 +18,8 @@ start_program "$work/app.out"
 wait_for_start_up
 wait_for_node 0x30A001
 address=$node_address
+# The view shows the setup, its cells by their devices' serials.
+wait_log 0 "Main view shows the level " 30 "the main view does not show the setup"
 # Its main gain: sub-request 01, field 00, then the gain in Q23.
 level_frame=$(printf ': %02X 10 01 00 ' "$address")
 
@@ -30,23 +32,10 @@ level_of_device() { # the device's level in the setup file
 }
 [ "$(level_of_device)" = "0" ] || fail "the fixture's level is not 0: $(level_of_device)"
 
-# 1. The cell menu of the centre cell: the page is laid out by MainViewLayout, the grid the largest
-# square between the columns (208 from the left and from the right) below the top strip of 24; the
-# centre cell lies at (width / 2, half the square's side cleared to a multiple of 4) in it.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-page_w=$((WIDTH - 2)) page_h=$((HEIGHT - 1 - 26 - 24 - 40 - 1))
-side=$((page_w - 416 < page_h - 24 ? page_w - 416 : page_h - 24))
-cell_x=$((208 + (page_w - 416 - side) / 2 + side / 2))
-cell_y=$((24 + (page_h - 24 - side) / 2 + side / 8 * 4))
-click_in "$window" $((page_x + cell_x)) $((page_y + cell_y)) 3
-poll new_menu 100 || fail "no cell menu at ($cell_x, $cell_y)"
-menu=$found
-# The menu opens under the mouse: the mouse moves onto its first item ("Solo"), which it
-# highlights, then Mute, Play All, Show Info, Show Levels, Acoustic Editor from the keyboard (a key
-# stops the mouse from highlighting until it moves again).
+# 1. The cell menu of the device's cell (a right click), its item "Acoustic Editor".
 before=$(log_mark)
-xdotool mousemove --window "$menu" 30 12
-keys_to "$menu" Down Down Down Down Down Return
+click_control "$serial" page 3
+choose_items "$before" "Acoustic Editor"
 wait_log "$before" "Window shown: Acoustic editor - " 30 "no Acoustic Editor window"
 title=$(log_since "$before" | sed -n 's/^Window shown: \(Acoustic editor - .*\)$/\1/p' | head -n 1)
 case "$title" in */$serial) ;; *) fail "the editor is not the one of $serial: $title" ;; esac
@@ -54,30 +43,27 @@ wait_window "$title" 10
 editor=$found
 log_since "$before" | grep -F "Response data not found" && fail "the editor found no response for $serial"
 
-# 2. The level slider at (8, h/2 + 32, 184, 25) of the content (below the window's 1-pixel border
-# and 26-pixel title bar): an 80-pixel text box, then the decrement and the increment button side by
-# side (a slider of buttons: no track to drag). Five short drags across the decrement button, each
-# released before the button repeats, lower the level by 0.5 dB; every step is sent live, and the
-# next drag waits for it.
-eval "$(xdotool getwindowgeometry --shell "$editor")"
-content_x=1 content_y=27 h=$((HEIGHT - 28))
-dec_x=$((content_x + 8 + 80 + 26)) dec_y=$((content_y + h / 2 + 32 + 12))
+# 2. The level slider is a slider of buttons (no track to drag). Five short drags across its
+# decrement button, each released before the button repeats, lower the level by 0.5 dB; every step
+# is sent live, and the next drag waits for it.
+find_control "Level Compensation -" window
+# (from a quarter of its width left of its centre to a quarter right of it)
+dec_from=$((control_x - control_width / 4)) dec_to=$((control_x + control_width / 4)) dec_y=$control_y
 drag_start=$(mark)
 live_frames() { since "$drag_start" | grep -cF "$level_frame" || true; }
 focus_window "$editor"
 for drag in 1 2 3 4 5; do
-    xdotool mousemove --window "$editor" $((dec_x - 6)) "$dec_y" mousedown 1 \
-        mousemove --window "$editor" $((dec_x + 6)) "$dec_y" mouseup 1
+    xdotool mousemove "$dec_from" "$dec_y" mousedown 1 mousemove "$dec_to" "$dec_y" mouseup 1
     poll '[ "$(live_frames)" -ge "$drag" ]' 100 || fail "drag $drag sent no live level"
 done
 live=$(live_frames)
 last_live=$(since "$drag_start" | grep -F "$level_frame" | tail -n 1 | sed 's/^[0-9]*//')
 show_requests() { echo "--- request log since the drag"; since "$drag_start" | tail -n 40; }
 
-# 3. The window's close button (the right end of its title bar), then "Yes" in "Save settings".
+# 3. The window's close button (in its title bar), then "Yes" in "Save settings".
 before=$(mark)
 log_before=$(log_mark)
-click_in "$editor" $((WIDTH - 14)) 13
+click_control "close" window
 answer_box "Save settings" "$log_before" Return Yes
 wait_log "$log_before" "Window closed: $title" 30 "the editor stayed after Yes"
 

@@ -23,55 +23,43 @@ wait_for_start_up
 # loudspeakers are offline.
 wait_for_devices "$scenario"
 
-# The button at the bottom right of each calibration page (Skip, or Confirm once the page's run
-# has ended), clicked once.
-click_next() {
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
-}
-# Start at y $1 in the left column: the start question $2 is answered with $3, or the box $2 opens.
-start_run() { # y, the box that follows, its button
+# Start Calibration on the page: the start question $1 is answered with $2, or the box $1 opens.
+start_run() { # the box that follows, its button
     local before
     before=$(log_mark)
-    click_at 75 "$1"
-    if [ -n "$3" ]; then
-        answer_box "$2" "$before" Return "$3"
+    click_control "Start Calibration" page
+    if [ -n "$2" ]; then
+        answer_box "$1" "$before" Return "$2"
     else
-        WHOLE_LINE=1 wait_log "$before" "Box shown: $2" 60 "Start opened no \"$2\""
+        WHOLE_LINE=1 wait_log "$before" "Box shown: $1" 60 "Start opened no \"$1\""
     fi
 }
-# The pair of the subwoofer at ring $1, index $2 (serial $3) with the monitor at ring $4, index $5
-# (serial $6): two clicks, and the pair logged ("Pair: <serial> partner <serial>").
+# The pair of the subwoofer (serial $1) with the monitor (serial $2): a click on each one's cell,
+# and the pair logged ("Pair: <serial> partner <serial>").
 pair_cells() {
     local before
     before=$(log_mark)
-    click_cell "$1" "$2"
-    click_cell "$4" "$5"
-    wait_log "$before" "Pair: $3 partner $6" 30 "no pair of $3 with $6"
+    click_control "$1" page
+    click_control "$2" page
+    wait_log "$before" "Pair: $1 partner $2" 30 "no pair of $1 with $2"
 }
 
-# 1. Group Preset > Calibrate: the File menu opened, Right to "Group Preset", its fourth item (Add,
-# Duplicate, Edit, Calibrate).
+# 1. Group Preset > Calibrate.
 pages_before=$(log_mark)
 before=$pages_before
-menu 1 Down Down Down Down Return
+menu "Group Preset" "Calibrate"
 wait_log "$before" "Showing the page RoomFit" 30 "Group Preset > Calibrate showed no calibration page"
 
-# 2. The optimiser list (the left column, y 242) opens on its first item; the second is "Local
-# Roomfit".
-pick_from_list "$window" 75 254 Down Return
+# 2. "Local Roomfit" in the optimiser list.
+pick_from_list "Optimiser" "Local Roomfit"
 
-# 3. Start Calibration (the left column, y 362) opens the room dialog; Measure at its bottom right
-# starts the measurement, then the local optimisation, which ends with "Calibration Completed":
-# Save. The results go to the devices, and the page's button becomes Confirm RoomFit.
+# 3. Start Calibration opens the room dialog; its Measure starts the measurement, then the local
+# optimisation, which ends with "Calibration Completed": Save. The results go to the devices, and
+# the page's Skip RoomFit becomes Confirm RoomFit.
 before=$(log_mark)
 requests_before=$(mark)
-start_run 378 "Preparations for Measurements" ""
-wait_window "Preparations for Measurements" 10
-room=$found
-eval "$(xdotool getwindowgeometry --shell "$room")"
-click_in "$room" $((WIDTH - 75)) $((HEIGHT - 26))
+start_run "Preparations for Measurements" ""
+click_control "Measure" box
 WHOLE_LINE=1 wait_log "$before" "Box closed: Preparations for Measurements (closed)" 30 "Measure left the room dialog open"
 wait_log "$before" "Measurement measured: " 300 "the measurement did not end"
 log_since "$before" | grep -F "Optimisation started (optimiser 1," > /dev/null || fail "the local optimisation was not started"
@@ -81,39 +69,38 @@ wait_log "$before" "Calibration results applied" 120 "the room calibration's res
 wait_log "$before" "RoomFit: the results are in" 60 "the room page was not told of its results"
 
 # 4. Confirm RoomFit leads to the phase page (the group has subwoofers and bass management): each
-# subwoofer paired with a monitor by two clicks (the setup file's rings and indices: the Q502A at
-# 1/4 with the Q305A at 1/0, the RAZ503I at 1/5 with the Q607A at 1/1, the Q401A at 2/8 with the
-# Q201A at 1/2), then Start SyncTune (the left column, y 378) answered Start; the run ends with
+# subwoofer paired with a monitor by two clicks (the Q502A with the Q305A, the RAZ503I with the
+# Q607A, the Q401A with the Q201A), then Start Calibration answered Start; the run ends with
 # "SyncTune completed".
 before=$(log_mark)
-click_next
+click_control "Confirm RoomFit" page
 wait_log "$before" "Showing the page SyncTune" 60 "Confirm RoomFit showed no phase page"
-pair_cells 1 4 5304326 1 0 3190786
-pair_cells 1 5 5255175 1 1 6340611
-pair_cells 2 8 4235272 1 2 1101828
+pair_cells 5304326 3190786
+pair_cells 5255175 6340611
+pair_cells 4235272 1101828
 before=$(log_mark)
-start_run 394 "Start SyncTune" Start
+start_run "Start SyncTune" Start
 answer_box "SyncTune completed" "$before" Return OK 1200
 wait_log "$before" "SyncTune: the results are in" 60 "the phase page was not told of its results"
 
-# 5. Confirm SyncTune leads to the woofer page (the setup has a woofer extension): the R602A at
-# 2/11 paired with the Q207B at 1/3 (a woofer extension first, then its monitor), the mode list
-# left at Complementary and the optimiser list at "Local Bassweld" (the page takes the room
-# calibration's choice), and Start (y 435) answered Start. The measurement and the stand-in
-# optimiser run, and "Calibration Completed" is answered with Save.
+# 5. Confirm SyncTune leads to the woofer page (the setup has a woofer extension): the R602A
+# paired with the Q207B (a woofer extension first, then its monitor), the mode list left at
+# Complementary and the optimiser list at "Local Bassweld" (the page takes the room calibration's
+# choice), and Start Calibration answered Start. The measurement and the stand-in optimiser run,
+# and "Calibration Completed" is answered with Save.
 before=$(log_mark)
-click_next
+click_control "Confirm SyncTune" page
 wait_log "$before" "Showing the page BassWeld" 60 "Confirm SyncTune showed no woofer page"
-pair_cells 2 11 6344715 1 3 1171461
+pair_cells 6344715 1171461
 before=$(log_mark)
-start_run 451 "Start BassWeld" Start
+start_run "Start BassWeld" Start
 answer_box "Calibration Completed" "$before" Return Save 1200
 wait_log "$before" "Job ended: Optimizing (finished)" 60 "the woofer-system optimisation did not end"
 wait_log "$before" "BassWeld: the results are in" 60 "the woofer page was not told of its results"
 
 # 6. Confirm BassWeld leads to the main view.
 before=$(log_mark)
-click_next
+click_control "Confirm BassWeld" page
 wait_log "$before" "Showing the page MonitorController" 60 "Confirm BassWeld showed no main view"
 # Each page once, in this order: no click or key reached a page it was not meant for.
 pages=$(log_since "$pages_before" | sed -n 's/^Showing the page //p' | tr '\n' ' ')

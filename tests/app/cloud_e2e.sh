@@ -14,49 +14,42 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# The page is 900 wide, and its height ends 40 pixels (the logo strip) above the bottom border.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-page_height=$((HEIGHT - page_y - 40 - 1))
-
-# 1. File > Save As... "Studio" (New, Open..., Open Recent (the fixture is in the recent list), Save,
-# Save As...).
+# 1. File > Save As... "Studio".
 setups=$setup_files
 before=$(log_mark)
-menu 0 Down Down Down Down Down Return
+menu "File" "Save As..."
 save_in_chooser "$before" "Studio" "ORV4 - Save As..." "$setups/Studio.tyr"
 # The main view is built again after the save; the menus are used once it shows.
 wait_log "$before" "Showing the page MonitorController" 30 "no main view after the save"
 
-# 2. User > Login: the page's e-mail and password boxes (352 wide, centred, at 130 and 170) and its
-# Login button (150 x 32, right-aligned with the boxes, 42 pixels above the page's bottom).
+# 2. User > Login: the account's e-mail address and password typed into the page's fields, then
+# its Login button.
 before=$(log_mark)
-menu 4 Down Return # File, Group Preset, Setup, Settings, User
+menu "User" "Login"
 wait_log "$before" "Showing the page CloudLogin" 30 "User > Login showed no login page"
-click_at 450 144
-type_into "$window" "demo@example.org"
-click_at 450 184
-type_into "$window" "demo"
-click_at 551 $((page_height - 42 - 16))
+click_control "Email Address"
+type_into "$pointed" "demo@example.org"
+click_control "Password"
+type_into "$pointed" "demo"
+click_control "Login"
 answer_box "Logged in" "$before" Return OK
 
-# 3. File > Save to Cloud (New, Open..., Open Recent, Save, Save As..., Open from Cloud, Save to
-# Cloud): the transfer's box, without a title, says it is saved.
+# 3. File > Save to Cloud: the transfer's box, without a title, says it is saved.
 before=$(log_mark)
-menu 0 Down Down Down Down Down Down Down Return
+menu "File" "Save to Cloud"
 wait_log "$before" "Job ended: Save to Cloud" 60 "the setup was not saved to the cloud"
 answer_box "" "$before" Return OK
 
 # 4. File > Open from Cloud: once the rows list the account's two setups and the one just saved,
-# the third row chosen by a click on its name, which ticks it (the page is 600 wide and centred,
-# rows 40 apart from y 76), then Open (150 x 32, right of the centre, 42 pixels above the bottom).
+# the row "Studio.tyr" ticked, then Open.
 saved_bytes=$(wc -c < "$setups/Studio.tyr")
 rm "$setups/Studio.tyr" # only the cloud's copy can bring it back
 before=$(log_mark)
-menu 0 Down Down Down Down Down Down Return
+menu "File" "Open from Cloud"
 wait_log "$before" "Showing the page CloudOpen" 30 "File > Open from Cloud showed no list"
 wait_log "$before" "Cloud setups listed: 3" 60 "the cloud's list did not come"
-click_at 450 $((70 + 2 * 40 + 18))
-click_at 535 $((page_height - 42 - 16))
+click_control "Studio.tyr" page
+click_control "Open" page
 wait_log "$before" "Job ended: Open from Cloud" 60 "the setup was not opened from the cloud"
 answer_box "" "$before" Return OK
 wait_log "$before" "Opening $setups/Studio.tyr" 30 "the downloaded setup was not opened"

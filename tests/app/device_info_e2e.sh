@@ -15,40 +15,22 @@ wait_for_start_up
 # The device's bus address, from the start-up's "KNet node 0x30A001 addressed as N" line.
 wait_for_node 0x30A001
 address=$(printf '%02X' "$node_address")
+# The view shows the setup, its cells by their devices' serials.
+wait_log 0 "Main view shows the level " 30 "the main view does not show the setup"
 
-# 1. The click mode box lies in the left column under seven buttons (MainViewLayout at 900 wide:
-# {0,448,100,32}); its list holds Solo, Mute, Info, Edit and opens on the mode chosen, which the
-# fixture's settings leave at Edit: Info is three steps on, past the end.
+# 1. "Info" in the click mode list.
 before=$(log_mark)
-pick_from_list "$window" 50 464 Down Down Down Return
+pick_from_list "Click Mode" "Info"
 wait_log "$before" "Click mode: info" 30
 
-# 2. The centre cell: the grid is the largest square between the side columns, below the top strip
-# of 24, in the page under the title bar, menu bar and above the logo strip of 40. The panel opens
-# in a call-out box, a window of its own around the 250 x 475 panel.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-page_width=$((WIDTH - 2)) page_height=$((HEIGHT - 1 - 26 - 24 - 40 - 1))
+# 2. The centre cell, the device's; its panel opens in a call-out box.
 before=$(log_mark)
-click_at $((page_width / 2)) $((24 + (page_height - 24) / 2))
+click_control 3186689 page
 wait_log "$before" "Box shown: Device panel " 30 "no device information panel (click mode Info, centre cell)"
-find_panel() {
-    local w WINDOW X Y WIDTH HEIGHT SCREEN
-    for w in $(popup_windows); do
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-        if [ "$WIDTH" -ge 250 ] && [ "$HEIGHT" -ge 475 ]; then
-            panel=$w
-            return 0
-        fi
-    done
-    return 1
-}
-poll find_panel 100 || fail "no window for the device information panel"
 
-# 3. "M" in the panel (24 x 24 at {221,127}, the panel centred in its box): the device muted, and
-# no other device.
-eval "$(xdotool getwindowgeometry --shell "$panel")"
+# 3. "M" in the panel: the device muted, and no other device.
 before=$(mark)
-click_in "$panel" $((WIDTH / 2 - 125 + 233)) $((HEIGHT / 2 - 237 + 139))
+click_control "M" box
 # A second-generation device is muted by its signal state, a first-generation one by its
 # indication with the sound off.
 muted='(05 .*# signal .*mute-all|2B .*# indication sound-off)'

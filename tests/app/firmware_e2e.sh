@@ -14,32 +14,16 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# The adapter picture: the bottom 32 pixels of the page's left column, 68 wide (MainViewLayout).
-# The page lies below a 1-pixel border, JUCE's 26-pixel title bar and the 24-pixel menu bar, and
-# above the 40-pixel logo strip and the bottom border.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-page_height=$((HEIGHT - page_y - 40 - 1))
-
-# The panel opens in a call-out box: the panel (250 x 400) inside a 20-pixel border. Its "update"
-# button (56 x 24) lies in the panel's bottom-right corner, 5 pixels in.
-find_panel() {
-    local w WINDOW X Y WIDTH HEIGHT SCREEN
-    for w in $(popup_windows); do
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-        if [ "$WIDTH" -eq 290 ] && [ "$HEIGHT" -eq 440 ]; then panel=$w; return 0; fi
-    done
-    return 1
-}
+# The adapter picture opens the adapter panel in a call-out box.
 before=$(log_mark)
-click_at 34 $((page_height - 16))
+click_control "Adapter" page
 wait_log "$before" "Box shown: Adapter panel" 30 "the adapter panel did not open"
-poll find_panel 100 || fail "no window for the adapter panel"
 
-# "Firmware update" asks; Return is its first button, Yes. The update runs in its progress window,
-# and its completion box is closed with Return.
+# The panel's "update" asks "Firmware update"; Return is its first button, Yes. The update runs in
+# its progress window, and its completion box is closed with Return.
 requests_before=$(mark)
 before=$(log_mark)
-click_in "$panel" $((20 + 250 - 5 - 28)) $((20 + 400 - 5 - 12))
+click_control "update" box
 answer_box "Firmware update" "$before" Return Yes
 wait_log "$before" "Job ended: Firmware update (succeeded)" 60 "the update did not succeed"
 log_since "$before" | grep -F "Firmware update started: ORVAdapter_sw1_2_3_4444_hw0_0_0_bin" > /dev/null || fail "not the adapter's image"

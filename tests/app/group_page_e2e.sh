@@ -13,24 +13,23 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# 1. Group Preset > Edit: the File menu opened, Right to "Group Preset", its third item (Add,
-# Duplicate, Edit).
+# 1. Group Preset > Edit.
 before=$(log_mark)
-menu 1 Down Down Down Return
+menu "Group Preset" "Edit"
 wait_log "$before" "Showing the page EditGroup" 30 "Group Preset > Edit showed no group page"
 
 # 2. The group's name.
-name_group "Front Wall"
+type_in_field "Group Name" "Front Wall"
 
-# 3. 80 Hz in the crossover list (y 231): its list opens on the group's 85 Hz, one item above.
-# Every subwoofer of the group takes it at once: request 3B with 0x50.
+# 3. 80 Hz in the crossover list. Every subwoofer of the group takes it at once: request 3B with
+# 0x50.
 before=$(mark)
-pick_from_list "$window" 75 243 Up Return
+pick_from_list "Crossover" "80Hz"
 expect_after "$before" ' 3B 00 50$' "the 80 Hz crossover"
 
 # 4. Confirm Group. The setup has a file: no save dialog, the calibration page follows.
 before=$(log_mark)
-confirm_group
+click_control "Confirm Group"
 wait_log "$before" "Showing the page RoomFit" 30 "Confirm Group did not ask for the calibration page"
 log_since "$before" | grep -F "Box shown: " && fail "a box although the setup has a file"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The layout wizard driven as a user would: the program on the simulated network on its own Xvfb
-# display with a fresh home (no setup, so the wizard opens), the template "5.1" chosen from the
-# keyboard, three devices dragged from the UnPlaced cell onto the grid's 5.1 channels with
+# display with a fresh home (no setup, so the wizard opens), the template "5.1" chosen from its
+# list, three devices dragged from the UnPlaced cell onto the grid's 5.1 channels with
 # xdotool, Confirm Layout; the request log that --sim-log writes shows each dragged device's
 # identification noise and its end. The group page follows: a group name typed, Confirm Group,
 # and the setup, which has no file yet, saved through the save dialog as "Wizard Setup" in "Setup
@@ -22,36 +22,31 @@ start_program "$work/app.out"
 # UnPlaced cell.
 wait_log "$before" "Devices in the UnPlaced cell: 19" 60 "the page does not show the nineteen devices"
 
-# Where the page's children are: the window has a 1-pixel border and a 26-pixel title bar, the
-# content a 24-pixel menu bar above the page; the page is 900 x 586: the layout style box
-# {8,74,150,24}, the UnPlaced cell {82,130,97,84}, Confirm Layout {750,546,150,32}, and the grid
-# a 546-pixel square from x 177, in which the 5.1 template's Left, Center and Right cells lie
-# at y 175 (click_at: x y in the page).
-move_to() { xdotool mousemove --window "$window" $((page_x + $1)) $((page_y + $2)); }
-
-# 1. "5.1": the box's list opens on "Stereo"; two steps down ("Stereo with sub", "5.1").
+# 1. "5.1" in the layout style list: the grid is built again with the template's channel cells.
 before=$(log_mark)
-pick_from_list "$window" 80 86 Down Down Return
+pick_from_list "Layout Style" "5.1"
 wait_log "$before" "Layout template: 5.1" 30
 
-# 2. Three devices dragged from the UnPlaced cell, each onto a channel of the grid (the channels'
-# cells are where "5.1" puts them: a drop there renames the device after the channel). The mouse
-# moves in eight steps, so that the page sees the drag go; each drop leaves one device fewer in the
-# UnPlaced cell, which the next drag waits for.
-drag_to() { # x y of the target cell
-    local step
+# 2. Three devices dragged from the UnPlaced cell, each onto a channel's cell of the grid (a drop
+# there renames the device after the channel). The mouse moves in eight steps, so that the page
+# sees the drag go; each drop leaves one device fewer in the UnPlaced cell, which the next drag
+# waits for.
+drag_to() { # the name of the target cell
+    local step from_x from_y
+    find_control "UnPlaced" page
+    from_x=$control_x from_y=$control_y
+    find_control "$1" page
     focus_window "$window"
-    move_to 130 172
-    xdotool mousedown 1
+    xdotool mousemove "$from_x" "$from_y" mousedown 1
     for step in 1 2 3 4 5 6 7 8; do
-        move_to $((130 + ($1 - 130) * step / 8)) $((172 + ($2 - 172) * step / 8))
+        xdotool mousemove $((from_x + (control_x - from_x) * step / 8)) $((from_y + (control_y - from_y) * step / 8))
     done
     xdotool mouseup 1
 }
 unplaced=19
-for target in "336 175" "450 175" "564 175"; do
+for target in Left Center Right; do
     before=$(log_mark)
-    drag_to $target
+    drag_to "$target"
     unplaced=$((unplaced - 1))
     wait_log "$before" "Devices in the UnPlaced cell: $unplaced" 30 "the drag onto $target placed no device"
 done
@@ -72,14 +67,14 @@ done
 # 3. Confirm Layout: the question about the devices still unplaced answered Yes (Return), then
 # the next page.
 before=$(log_mark)
-click_at 825 562
+click_control "Confirm Layout"
 answer_box "Notification" "$before" Return Yes
 wait_log "$before" "Showing the page EditGroup" 30 "Confirm Layout did not show the group page"
 
 # 4. The group page: a name typed, then Confirm Group.
-name_group "Wizard Room"
+type_in_field "Group Name" "Wizard Room"
 before=$(log_mark)
-confirm_group
+click_control "Confirm Group"
 
 # 5. The setup has no file yet: the save dialog asks for one. The file holds the group's name and
 # the three dragged devices placed; the calibration page is asked for next.

@@ -33,21 +33,15 @@ expect_after 0 ': FF 1F 01 CE DC$' "the stored level -37"
 grep -E ': FF 1F 00 01 09$' "$requests" && fail "the level -90 was sent"
 WHOLE_LINE=1 wait_log 0 "$(shows -37.0)" 30 "the view does not show the stored level, group and grid"
 
-# Where the main view's children are: the page is laid out by MainViewLayout at 900 wide: Mute All
-# {0,56,100,32}, the level text {108,24,100,32}.
-
 # 1. A typed level: "20" is -20 dB, a gain of 0x0CCCCC. The click puts the keyboard into the field.
 before=$(mark)
-click_at 158 40
-keys_to "$window" ctrl+a BackSpace
-type_into "$window" "20"
-keys_to "$window" Return
+type_in_field "Level" "20"
 expect_after "$before" ': FF 1F 0C CC CC$' "typed level -20"
 
 # 2. Tooltips: the one on Mute All appears once the mouse rests there and goes 8 s later (the
 # mouse comes from the level field, another tip, so the tip is a new one).
 tooltip_shown() { [ -n "$(popup_windows tooltip)" ]; }
-xdotool mousemove --window "$window" $((page_x + 50)) $((page_y + 72))
+point_at_control "Mute All"
 poll tooltip_shown 50 || fail "no tooltip on Mute All"
 sleep 6 # the tip stays 8 s
 tooltip_shown || fail "the tooltip went before 8 s"
@@ -55,14 +49,13 @@ poll '! tooltip_shown' 60 || fail "the tooltip stayed longer than 8 s"
 
 # 3. Mute All: the muted master level.
 before=$(mark)
-click_at 50 72
+click_control "Mute All"
 expect_after "$before" ': FF 1F 00 00 08$' "Mute All"
 
-# 4. File > Save As...: the menu from the keyboard (New, Open..., Open Recent (the fixture is in the
-# recent list), Save, Save As...), then the save dialog.
+# 4. File > Save As..., then the save dialog.
 setup="$setup_files/Studio.tyr"
 before=$(log_mark)
-menu 0 Down Down Down Down Down Return
+menu "File" "Save As..."
 save_in_chooser "$before" "Studio" "ORV4 - Save As..." "$setup"
 
 stop_program
@@ -78,7 +71,7 @@ start_program "$work/app2.out"
 log_since "$before" | grep "^ReadSetup END" > /dev/null || fail "the second start read no setup"
 log_since "$before" | grep -xF $'\tOpening '"$setup" > /dev/null || fail "the second start did not open $setup"
 WHOLE_LINE=1 wait_log "$before" "$(shows -20.0)" 30 "the second start does not show the saved level, group and grid"
-xdotool mousemove --window "$window" $((page_x + 50)) $((page_y + 72))
+point_at_control "Mute All"
 sleep 2 # three times the rest after which a tip would show
 tooltip_shown && fail "a tooltip although tooltips are off"
 stop_program

@@ -13,21 +13,17 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# Group Preset is the menu right of File: Add, Duplicate, Edit, Calibrate, Delete, Tonecraft,
-# Standard Loudness SPL Calibration, Set Preset Levels, Store to Loudspeakers.
+# Group Preset > Store to Loudspeakers opens the store page in a window of its own.
 title="Store Group Settings to the Monitors"
 before=$(log_mark)
-menu 1 Down Down Down Down Down Down Down Down Down Return
+menu "Group Preset" "Store to Loudspeakers"
 wait_log "$before" "Window shown: $title" 30 "no store page"
 wait_window "$title" 10
-page=$found
 
-# Store sits at the content's bottom right (150 x 32, 40 from the bottom); the window has a
-# 1-pixel border and a 26-pixel title bar. The question is answered Yes (Return).
-eval "$(xdotool getwindowgeometry --shell "$page")"
+# Store; the question is answered Yes (Return).
 before=$(mark)
 log_before=$(log_mark)
-click_in "$page" $((WIDTH - 1 - 75)) $((HEIGHT - 1 - 24))
+click_control "Store" window
 answer_box "Store Acoustic Settings" "$log_before" Return Yes
 
 # 0 dB: the adapter's start-up gain 7F FF FF, then its commit; the store pass ends, its result is

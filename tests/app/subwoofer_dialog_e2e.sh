@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The second-generation subwoofer's settings dialog driven as a user would: the program on the
 # simulated network on its own Xvfb display, starting from a laid-out setup; Group Preset > Edit
-# from the main view (the group plays digital), a click on the Q401A's cell (ring 2, cell 8)
+# from the main view (the group plays digital), a click on the Q401A's cell (serial 4235272)
 # opens its dialog in a call-out box, and "LFE in B" is chosen there. The request log that
 # --sim-log writes must show the subwoofer's LFE request, the program log must report nothing
 # failed, and the setup written back at shutdown must keep LFE channel B for the subwoofer.
@@ -16,37 +16,22 @@ wait_for_start_up
 wait_for_node 0x40A008
 address=$(printf '%02X' "$node_address")
 
-# 1. Group Preset > Edit: the File menu opened, Right to "Group Preset", its third item.
+# 1. Group Preset > Edit.
 before=$(log_mark)
-menu 1 Down Down Down Return
+menu "Group Preset" "Edit"
 wait_log "$before" "Showing the page EditGroup" 30 "Group Preset > Edit showed no group page"
 
 # 2. The fixture's group plays digital ("Group_Audio:4"), so that the dialog offers the LFE channel.
 grep -qx "Group_Audio:4" <(tr -d '\r' < "$setup") || fail "the fixture's group does not play digital"
 
-# 3. The subwoofer's cell (ring 2, cell 8 on the group page) opens its dialog in a call-out box, a
-# window of its own around the 300 x 400 dialog.
+# 3. The subwoofer's cell (the Q401A, serial 4235272) opens its dialog in a call-out box.
 before=$(log_mark)
-click_cell 2 8
+click_control 4235272 page
 wait_log "$before" "Box shown: Device panel " 30 "no subwoofer dialog at its cell"
-find_dialog() {
-    local w WINDOW X Y WIDTH HEIGHT SCREEN
-    for w in $(popup_windows); do
-        eval "$(xdotool getwindowgeometry --shell "$w" 2>/dev/null)" || continue
-        if [ "$WIDTH" -ge 300 ] && [ "$HEIGHT" -ge 400 ]; then
-            dialog=$w
-            return 0
-        fi
-    done
-    return 1
-}
-poll find_dialog 100 || fail "no window for the subwoofer dialog"
 
-# 4. "LFE in B": the LFE list (140 x 24 at {155,176}, the dialog centred in its box) opens on its
-# chosen item, No LFE, above LFE in A and LFE in B. The subwoofer takes the LFE with its +10 dB request (3E).
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
+# 4. "LFE in B" in the dialog's LFE list. The subwoofer takes the LFE with its +10 dB request (3E).
 before=$(mark)
-pick_from_list "$dialog" $((WIDTH / 2 - 150 + 225)) $((HEIGHT / 2 - 200 + 188)) Down Down Return
+pick_from_list "LFE Channel" "LFE in B"
 expect_after "$before" "^[0-9]+: $address 3E 00 00" "LFE in B"
 
 # 5. The choice is the model's: the setup written back at shutdown keeps LFE channel 2 for it.

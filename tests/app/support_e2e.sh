@@ -16,40 +16,30 @@ start_display
 start_program "$work/app.out" --sim-inbox "$inbox"
 wait_for_start_up
 
-# The page is 900 wide, and its height ends 40 pixels (the logo strip) above the bottom border.
-eval "$(xdotool getwindowgeometry --shell "$window")"
-page_height=$((HEIGHT - page_y - 40 - 1))
-
-# 1. User > Login (logged out: Login, Services): the page's e-mail and password boxes (352 wide,
-# centred, at 130 and 170) and its Login button (150 x 32, right-aligned with the boxes, 42 pixels
-# above the page's bottom).
+# 1. User > Login: the account's e-mail address and password typed into the page's fields, then
+# its Login button.
 before=$(log_mark)
-menu 4 Down Return
+menu "User" "Login"
 wait_log "$before" "Showing the page CloudLogin" 30 "User > Login showed no login page"
-click_at 450 144
-type_into "$window" "demo@example.org"
-click_at 450 184
-type_into "$window" "demo"
-click_at 551 $((page_height - 42 - 16))
+click_control "Email Address"
+type_into "$pointed" "demo@example.org"
+click_control "Password"
+type_into "$pointed" "demo"
+click_control "Login"
 answer_box "Logged in" "$before" Return OK
 
-# 2. User > Services > Get Support (logged in: the user's name as a header, Logout, Services).
+# 2. User > Services > Get Support.
 before=$(log_mark)
-menu 4 Down Down Right Return
+menu "User" "Services" "Get Support"
 wait_log "$before" "Showing the page CloudSupport" 30 "User > Services > Get Support showed no support page"
 
-# The description box: 504 wide and centred, 61.83 % of the page high, 8 pixels above the buttons
-# (32 high, 40 above the page's bottom), under the picture (which ends at 90) by 28 at least.
-editor_height=$((page_height * 6183 / 10000))
-editor_y=$((page_height - 48 - editor_height))
-[ "$editor_y" -lt 118 ] && editor_y=118
-click_at 450 $((editor_y + 40))
+# The description typed into its field, then Send. The request goes in its progress window, and a
+# box says it was sent.
+click_control "Description"
 description="The subwoofer hums above -20 dB"
-type_into "$window" "$description"
-# Send: 150 x 32 at the right edge of the description box. The request goes in its progress
-# window, and a box says it was sent.
+type_into "$pointed" "$description"
 before=$(log_mark)
-click_at $((198 + 504 - 75)) $((page_height - 40 + 16))
+click_control "Send"
 wait_log "$before" "Job ended: " 60 "the support request did not end"
 answer_box "Support Request Sent" "$before" Return OK
 
@@ -68,18 +58,17 @@ sys.exit(0 if any(n.endswith("Control Room.tyr") for n in names) else 1)
 PY
 wait_log "$before" "Showing the page MonitorController" 30 "no main view after the request"
 
-# 3. Settings > Language > German (MIDI Settings, Theme, Level Panel, Keyboard shortcuts, Language;
-# Chinese, English, Finnish, French, German): the page is built again in German.
+# 3. Settings > Language > German: the page is built again in German.
 config="$XDG_CONFIG_HOME/Korvan/ORVv4.cfg"
 before=$(log_mark)
-menu 3 Down Down Down Down Down Right Down Down Down Down Return
+menu "Settings" "Language" "German"
 wait_log "$before" "Showing the page MonitorController" 30 "the page was not built again in German"
 poll 'grep -q "name=\"language\" val=\"German\"" "$config"' 100 || fail "the settings file holds no German: $(cat "$config")"
 
-# 4. File > Save (New, Open..., Open Recent, Save; the texts now German): the setup file, removed
-# first, is written again.
+# 4. File > Save, its texts now German (Datei > Speichern): the setup file, removed first, is
+# written again.
 rm "$setup"
-menu 0 Down Down Down Down Return
+menu "Datei" "Speichern"
 poll '[ -s "$setup" ]' 100 || fail "File > Save wrote no $setup"
 grep -q "Magic: ORV4_v2" "$setup" || fail "the saved file is no setup"
 

@@ -12,31 +12,24 @@ start_display
 start_program "$work/app.out"
 wait_for_start_up
 
-# Group Preset > Tonecraft (Add, Duplicate, Edit, Calibrate, Delete, Tonecraft from the keyboard);
-# sets dialog and its content's width w and height h, which lies inside the window's 1-pixel border
-# below its 26-pixel title bar.
+# Group Preset > Tonecraft opens its window.
 open_tonecraft() {
-    local before WINDOW X Y WIDTH HEIGHT SCREEN
+    local before
     before=$(log_mark)
-    menu 1 Down Down Down Down Down Down Return
+    menu "Group Preset" "Tonecraft"
     wait_log "$before" "Window shown: Tonecraft" 30 "no Tonecraft window"
     wait_window "Tonecraft" 10
-    dialog=$found
-    eval "$(xdotool getwindowgeometry --shell "$dialog")"
-    w=$((WIDTH - 2)) h=$((HEIGHT - 28))
 }
-content_x=1 content_y=27
 
-# 1. The preset list at (w - 155, h - 229, 150, 24) of the content: "Modified X-Curve" is the fifth
-# item.
+# 1. "Modified X-Curve" in the preset list.
 open_tonecraft
 before=$(mark)
-pick_from_list "$dialog" $((content_x + w - 80)) $((content_y + h - 217)) Down Down Down Down Return
+pick_from_list "Preset" "Modified X-Curve"
 expect_after "$before" ' 10 0E ' "the shelves sent to the devices"
 
-# 2. Confirm at (w - 150, h - 40, 150, 32): the window goes and the setup file holds preset 4.
+# 2. Confirm: the window goes and the setup file holds preset 4.
 before=$(log_mark)
-click_in "$dialog" $((content_x + w - 75)) $((content_y + h - 24))
+click_control "Confirm" window
 wait_log "$before" "Window closed: Tonecraft" 30 "the Tonecraft window stayed after Confirm"
 poll 'tr -d "\r" < "$setup" | grep "^Group_RoomProfile: *4$" > /dev/null' 100 || fail "the setup file does not hold preset 4"
 
@@ -44,7 +37,7 @@ poll 'tr -d "\r" < "$setup" | grep "^Group_RoomProfile: *4$" > /dev/null' 100 ||
 # open: the dialog undoes its choice before the setup is written back, so the file keeps preset 4.
 open_tonecraft
 before=$(mark)
-pick_from_list "$dialog" $((content_x + w - 80)) $((content_y + h - 217)) Up Up Return
+pick_from_list "Preset" "HF Tilt: 6kHz, -4dB"
 expect_after "$before" ' 10 0E ' "the second preset's shelves sent to the devices"
 
 stop_program

@@ -4,18 +4,19 @@
 #
 # Every step waits for state the run can see: a line of the program's log (a page shown and
 # taking input, a box shown or closed with its button, a job ended), a frame in the request log,
-# or a window seen by its id. Keys and typed text go to a window by its id, never to whatever has
-# the focus; a click goes to a page or box the log has reported ready; no input is repeated. A
-# failure prints the program log, the request log's tail, the visible windows and saves a
-# screenshot of the display into the build folder.
+# or a window seen by its id. Controls and menu items are found by their names in the lists the
+# program logs of what it shows, never by where they used to be. Keys and typed text go to a window
+# by its id, never to whatever has the focus; a click goes to a page or box the log has reported
+# ready; no input is repeated. A failure prints the program log, the request log's tail, the
+# visible windows and saves a screenshot of the display into the build folder.
 #
 # Gives: work, requests, applog, setup_files, fixtures, default_scenario, fail, poll,
 # start_display, start_program, stop_program, wait_for_start_up, write_settings,
 # use_laid_out_setup, scaled_scenario, scenario_phase, wait_for_devices; the program log's log_mark, log_since,
 # log_has and wait_log; the request log's mark, since and expect_after; window_named,
-# wait_window, wait_window_gone, popup_windows, click_at, click_in, keys_to, type_into,
-# answer_box, menu, pick_from_list, save_in_chooser; the grid's cell_centre and
-# click_cell; the group page's name_group and confirm_group. A run may define show_requests
+# wait_window, wait_window_gone, popup_windows, focus_window, point_at, click_on_screen, keys_to,
+# type_into, answer_box, save_in_chooser; by name: find_control, click_control, point_at_control,
+# type_in_field, find_item, choose_items, menu and pick_from_list. A run may define show_requests
 # to print the part of the request log that tells its failure.
 
 program=${1:?the orv4 program}
@@ -114,16 +115,27 @@ wait_log() { # mark, the line's words, seconds, what failed otherwise; WHOLE_LIN
     [ -n "${WHOLE_LINE:-}" ] && whole=(-x)
     for _ in $(seq 1 "$(($3 * 10))"); do
         log_since "$1" | grep "${whole[@]}" -F -- "$2" > /dev/null && return 0
+        check_program_alive "\"$2\" in the program log"
         sleep 0.1
     done
     fail "${4:-no \"$2\" in the program log within $3 s}"
+}
+# A program that has ended while the run waits for it ends the run at once, with its exit status
+# (a status above 128 is the signal's number plus 128), instead of after the wait's time.
+check_program_alive() { # what the run waited for
+    local status=0
+    [ -n "${app:-}" ] && ! kill -0 "$app" 2> /dev/null || return 0
+    wait "$app" || status=$?
+    app=
+    fail "the program ended (exit status $status) while the run waited for $1"
 }
 
 # --- the request log -----------------------------------------------------------------------------
 mark() { [ -f "$requests" ] && wc -l < "$requests" || echo 0; }
 since() { tail -n +"$(($1 + 1))" "$requests"; }
 expect_after() { # mark, pattern, what
-    poll "since $1 | grep -E '$2' > /dev/null" 100 || fail "$3: no frame matching '$2'"
+    poll "since $1 | grep -E '$2' > /dev/null || { check_program_alive 'a frame in the request log'; false; }" 100 ||
+        fail "$3: no frame matching '$2'"
 }
 
 # --- the display and the program -----------------------------------------------------------------
@@ -277,15 +289,20 @@ focus_window() {
     timeout 10 xdotool windowfocus --sync "$1" 2> /dev/null || fail "window $1 did not get the keyboard"
 }
 
-# The main window has a 1-pixel border and a 26-pixel title bar (JUCE's own, no native title bar),
-# the content a 24-pixel menu bar above the page.
-page_x=1 page_y=$((1 + 26 + 24))
-click_at() { # x y in the page
-    click_in "$window" $((page_x + $1)) $((page_y + $2))
+# Moves the mouse to x y on the screen and sets pointed to the program's window that lies there.
+point_at() {
+    local X Y SCREEN WINDOW
+    xdotool mousemove "$1" "$2"
+    eval "$(xdotool getmouselocation --shell)"
+    is_visible "$WINDOW" || fail "no window of the program at $1,$2 (the window there: $WINDOW)"
+    pointed=$WINDOW
 }
-click_in() { # window id, x y in it, the button (1 when not given)
-    focus_window "$1"
-    xdotool mousemove --window "$1" "$2" "$3" click "${4:-1}"
+# A click (button $3, 1 when not given) at x y on the screen, in the program's window that lies
+# there, which is given the keyboard first.
+click_on_screen() {
+    point_at "$1" "$2"
+    focus_window "$pointed"
+    xdotool mousemove "$1" "$2" click "${3:-1}"
 }
 # Keys to a window by its id. A key that closes its window (Return in a box or a menu) leaves its
 # release without a window: xdotool, which presses through the X server's test extension when the
@@ -317,108 +334,159 @@ answer_box() {
     WHOLE_LINE=1 wait_log "$2" "Box closed: $1 ($4)" 30 "the box \"$1\" was not closed with $4"
 }
 
-# A menu's window (named "menu") other than the ids given; sets found.
-new_menu() {
-    local w
-    for w in $(popup_windows menu); do
-        case " $* " in *" $w "*) continue ;; esac
-        found=$w
+# --- controls and menu items by name -----------------------------------------------------------
+# The program logs the named controls of what it shows, one a line under a heading, with the place
+# and size on the screen of the part that shows:
+#     Controls of the page EditGroup (3):
+#       menu "File" at 3,28 size 39x24
+#       field "Group Name" at 10,110 size 132x24
+#       button "Confirm Group" at 751,595 size 150x32, disabled
+# A page, a box or a window logs them before the line that says it is shown ("Showing the page
+# EditGroup", "Box shown: <title>", "Window shown: <title>"), and again where what it holds
+# changes; an open menu logs its items ("Menu shown (2 items):", then "  item "Edit" at ...") once
+# it takes clicks. The runs find controls and items by these names; a name that is not there ends
+# the run at once, naming it and what was there instead.
+
+# The newest list of controls of a place still open: a page not replaced by a newer page's list,
+# a box or a window not closed since; of the kind $1 (page, box, window) when given. Prints the
+# heading, then its lines.
+newest_controls() {
+    log_since 0 | awk -v want="$1" '
+        /^Controls of the (page|box|window) .* \([0-9]+\):$/ {
+            n++; heading[n] = $0; lines[n] = ""; open[n] = 1
+            split($0, words, " "); kind[n] = words[4]
+            place = substr($0, length("Controls of the " kind[n] " ") + 1)
+            sub(/ \([0-9]+\):$/, "", place); title[n] = place
+            if (kind[n] == "page") for (i = 1; i < n; i++) if (kind[i] == "page") open[i] = 0
+            current = n; next
+        }
+        current && /^  / { lines[current] = lines[current] $0 "\n"; next }
+        { current = 0 }
+        /^Box closed: / || /^Window closed: / {
+            for (i = 1; i <= n; i++)
+                if (open[i] && ((kind[i] == "box" && index($0, "Box closed: " title[i] " (") == 1) ||
+                                (kind[i] == "window" && $0 == "Window closed: " title[i])))
+                    open[i] = 0
+        }
+        END {
+            for (i = n; i >= 1; i--)
+                if (open[i] && (want == "" || kind[i] == want)) { printf "%s\n%s", heading[i], lines[i]; exit }
+        }'
+}
+
+# Looks the name $2 up in a list (its heading and lines in $1, as newest_controls prints them) and
+# sets control_x control_y (the centre of the part that shows), control_width, control_height and
+# control_kind; fails at once when the name is not there or the control takes no click. Returns 2
+# while the list is still being written.
+control_in() {
+    local list=$1 name=$2 heading line total lines=() pattern
+    heading=$(head -n 1 <<< "$list")
+    mapfile -t lines < <(tail -n +2 <<< "$list" | grep -v '^$')
+    total=$(sed -n 's/.*(\([0-9]*\)\( items\)\{0,1\}):$/\1/p' <<< "$heading")
+    [ "${#lines[@]}" -ge "${total:-0}" ] || return 2
+    pattern='^  ([a-z ]+) "(.*)" at (-?[0-9]+),(-?[0-9]+) size ([0-9]+)x([0-9]+)(, (.*))?$'
+    for line in "${lines[@]}"; do
+        [[ $line =~ $pattern ]] || continue
+        [ "${BASH_REMATCH[2]}" = "$name" ] || continue
+        [ -z "${BASH_REMATCH[8]}" ] || fail "\"$name\" ($heading) takes no click: ${BASH_REMATCH[8]}"
+        control_kind=${BASH_REMATCH[1]}
+        control_width=${BASH_REMATCH[5]} control_height=${BASH_REMATCH[6]}
+        control_x=$((BASH_REMATCH[3] + BASH_REMATCH[5] / 2)) control_y=$((BASH_REMATCH[4] + BASH_REMATCH[6] / 2))
         return 0
     done
-    return 1
+    fail "no control \"$name\" in $(sed 's/^Controls of //; s/^Menu shown.*/the menu/; s/ ([0-9]*):$//' <<< "$heading"); it has: $(
+        printf '%s\n' "${lines[@]}" | sed -n 's/^  [a-z ]* "\(.*\)" at .*/"\1"/p' | paste -sd, | sed 's/,/, /g')"
 }
-# The main window's File menu opened with a click on its title, then $1 steps Right to the next
-# menus of the bar (each a window of its own, waited for), then the keys ($2 ...) to the last
-# menu's window. The mouse stays on the bar, off the menu, so that only the keys choose.
-menu() {
-    local steps=$1 previous
-    shift
-    click_in "$window" 20 38
-    poll new_menu 100 || fail "the File menu did not open"
-    for _ in $(seq 1 "$steps"); do
-        previous=$found
-        keys_to "$previous" Right
-        poll "new_menu '$previous'" 100 || fail "the menu right of $previous did not open"
+
+# The control named $1 in the newest list of a place still open (of the kind $2: page, box or
+# window, when given): sets control_x control_y to its centre on the screen.
+find_control() {
+    local list status
+    for _ in $(seq 1 50); do
+        list=$(newest_controls "${2:-}")
+        [ -n "$list" ] || fail "no list of controls logged to look \"$1\" up in"
+        status=0
+        control_in "$list" "$1" || status=$?
+        [ "$status" -eq 2 ] || return 0
+        sleep 0.1
     done
-    keys_to "$found" "$@"
+    fail "the list of controls that should name \"$1\" was not written whole"
 }
-# The list of a combo box opened by a click at x y in window $1 (the page's main window unless
-# given another id), then the keys ($4 ...) to the list's window; waits for the list to close.
+# A click (button $3, 1 when not given) on the control named $1 (in the newest list of the kind $2).
+click_control() {
+    find_control "$1" "${2:-}"
+    click_on_screen "$control_x" "$control_y" "${3:-1}"
+}
+# The mouse to the control named $1 (in the newest list of the kind $2), without a click.
+point_at_control() {
+    find_control "$1" "${2:-}"
+    point_at "$control_x" "$control_y"
+}
+# Ctrl+A, BackSpace, the text $2 and Return typed into the field named $1 (in the newest list of the
+# kind $3), which a click gives the keyboard.
+type_in_field() {
+    click_control "$1" "${3:-}"
+    keys_to "$pointed" ctrl+a BackSpace
+    type_into "$pointed" "$2"
+    keys_to "$pointed" Return
+}
+
+# The item named $2 of the first menu logged after the mark $1 (within 30 s): sets control_x
+# control_y to its centre.
+find_item() {
+    local list status menu_line
+    WHOLE_LINE= wait_log "$1" "Menu shown (" 30 "no menu shown to choose \"$2\" from"
+    for _ in $(seq 1 50); do
+        menu_line=$(log_since "$1" | grep -n -m 1 '^Menu shown (' | cut -d: -f1)
+        list=$(log_since "$(($1 + menu_line - 1))" | awk 'NR == 1 || /^  / { print; next } { exit }')
+        status=0
+        control_in "$list" "$2" || status=$?
+        [ "$status" -eq 2 ] || return 0
+        sleep 0.1
+    done
+    fail "the menu that should hold \"$2\" was not logged whole"
+}
+# The items $2 ... chosen in turn with a click, the first from the menu logged after the mark $1,
+# each next one from the menu that its item before opened (a submenu opens while the mouse rests
+# on its item). The menu goes once its last item is chosen.
+choose_items() {
+    local before=$1 item
+    shift
+    for item in "$@"; do
+        find_item "$before" "$item"
+        before=$(log_mark)
+        point_at "$control_x" "$control_y"
+        xdotool click 1
+    done
+}
+# The main window's menu named $1 opened with a click on its title in the menu bar, then the items
+# $2 ... chosen (see choose_items).
+menu() {
+    local before
+    before=$(log_mark)
+    click_control "$1" page
+    choose_items "$before" "${@:2}"
+}
+# The list (a combo box) named $1 opened with a click, its item $2 chosen; waits for the list to close.
 pick_from_list() {
-    local target=$1 x=$2 y=$3 list
-    shift 3
-    [ "$target" = "$window" ] && x=$((page_x + x)) y=$((page_y + y))
-    click_in "$target" "$x" "$y"
-    poll new_menu 100 || fail "no list at $x,$y"
-    list=$found
-    keys_to "$list" "$@"
-    wait_window_gone "$list" 10 "the list stayed open"
+    local before list
+    before=$(log_mark)
+    click_control "$1"
+    find_item "$before" "$2"
+    point_at "$control_x" "$control_y"
+    list=$pointed
+    xdotool click 1
+    wait_window_gone "$list" 10 "the list \"$1\" stayed open"
 }
 
 # The save dialog named $3 ("ORV4 - Save As..." unless given), shown after the log mark $1: the
-# name ($2) typed into its name box, which lies 62 pixels above its bottom edge, and Return; $4
-# is the file that must then hold the setup.
+# name ($2) typed into its file name field and Return; $4 is the file that must then hold the setup.
 save_in_chooser() {
-    local before=$1 name=$2 title=${3:-ORV4 - Save As...} file=$4 chooser WINDOW X Y WIDTH HEIGHT SCREEN
+    local before=$1 name=$2 title=${3:-ORV4 - Save As...} file=$4
     wait_log "$before" "Box shown: $title" 60 "no save dialog"
-    wait_window "$title" 10
-    chooser=$found
-    eval "$(xdotool getwindowgeometry --shell "$chooser")"
-    click_in "$chooser" 120 $((HEIGHT - 62))
-    keys_to "$chooser" ctrl+a BackSpace
-    type_into "$chooser" "$name"
-    keys_to "$chooser" Return
+    type_in_field "file" "$name" box
     wait_log "$before" "Box closed: $title (" 30 "the save dialog stayed"
     # The file is written after the dialog has closed.
     wait_log "$before" "WriteSetup END" 30 "no setup written after the save dialog"
     [ -s "$file" ] || fail "the save dialog wrote no $file"
-}
-
-# --- the grid of a page --------------------------------------------------------------------------
-# The centre of the grid cell at ring $1, index $2 (as the setup file's XPos and YPos) on a page
-# whose grid is the largest square between side columns of 150, below a top strip of 40: the cell
-# height is (side / 14) cleared to 4 pixels, ring r starts r cells above the centre, and each step
-# along the ring's sides (r cells each) moves one column (cell width less half of it times cos 60)
-# and half a cell. Prints "x y" in the page.
-cell_centre() {
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    python3 - $((WIDTH - 2)) $((HEIGHT - 1 - 26 - 24 - 40 - 1)) "$1" "$2" << 'PY'
-import math, sys
-w, h, ring, index = (int(a) for a in sys.argv[1:5])
-aw, ah = w - 300, h - 40
-side = max(0, min(aw, ah))
-gx, gy = 150 + (aw - side) // 2, 40 + (ah - side) // 2
-c = side // 14; c -= c % 4
-cw = int(c / math.cos(0.5235988)); cw -= cw % 4
-s = int(cw - (cw // 2) * math.cos(1.0471976))
-x, y = side // 2, (side // 8) * 4 - ring * c
-steps = [(s, c // 2), (0, c), (-s, c // 2), (-s, -c // 2), (0, -c), (s, -c // 2)]
-for j in range(1, index + 1):
-    dx, dy = steps[(j - 1) // ring]
-    x += dx; y += dy
-print(gx + x, gy + y)
-PY
-}
-click_cell() { # ring index
-    local x y
-    read -r x y < <(cell_centre "$1" "$2")
-    click_at "$x" "$y"
-}
-
-# --- the group page ------------------------------------------------------------------------------
-# The name ($1) typed into the page's name editor (the left column: the editor at y 56) and
-# Return.
-name_group() {
-    click_at 75 68
-    keys_to "$window" ctrl+a BackSpace
-    type_into "$window" "$1"
-    keys_to "$window" Return
-}
-
-# Confirm Group at the bottom right of the group page (the logo strip of 40 lies under the page).
-confirm_group() {
-    local WINDOW X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    click_at $((WIDTH - 2 - 75)) $((HEIGHT - 1 - 26 - 24 - 40 - 1 - 24))
 }

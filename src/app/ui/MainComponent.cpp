@@ -3,6 +3,7 @@
 #include "app/LanguageTables.h"
 #include "app/ui/Language.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/ControlLog.h"
 #include "ui/Utils.h"
 
 namespace
@@ -48,6 +49,9 @@ MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setu
 
 MainComponent::~MainComponent()
 {
+    if (windowFollowed != nullptr)
+        windowFollowed->removeComponentListener (this);
+
     menuBar.setModel (nullptr);
     replacedPages.deleteNow();
     currentPage.reset();
@@ -151,9 +155,34 @@ void MainComponent::paintOverChildren (juce::Graphics&)
          page = juce::Component::SafePointer<juce::Component> (currentPage.get()), id = pageToReport]
         {
             if (self != nullptr && page != nullptr && page == self->currentPage.get())
-                juce::Logger::writeToLog ("Showing the page " + id);
+                self->reportPage (*page, id);
         });
     pageToReport.clear();
+}
+
+void MainComponent::reportPage (juce::Component& page, const juce::String& id)
+{
+    auto* window = getTopLevelComponent();
+
+    if (window != windowFollowed.getComponent())
+    {
+        if (windowFollowed != nullptr)
+            windowFollowed->removeComponentListener (this);
+
+        windowFollowed = window;
+        window->addComponentListener (this);
+    }
+
+    ControlLog::logPage (page);
+    juce::Logger::writeToLog ("Showing the page " + id);
+}
+
+void MainComponent::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    // Where the controls lie on the screen has changed: the page reported is logged anew (a page
+    // not reported yet is logged when it is).
+    if (currentPage != nullptr && pageToReport.isEmpty() && currentPage->isShowing())
+        ControlLog::logPage (*currentPage);
 }
 
 void MainComponent::showPage (std::unique_ptr<juce::Component> page)

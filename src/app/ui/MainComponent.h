@@ -13,7 +13,7 @@
     both themes and picks one from the user setting "theme". Pages move on with showPage and go
     back with showMainPage; the page that calls either is deleted after the switch, once the message
     loop runs again, so it may still return from its own callback safely. */
-class MainComponent final : public juce::Component, public juce::MenuBarModel
+class MainComponent final : public juce::Component, public juce::MenuBarModel, private juce::ComponentListener
 {
 public:
     /** menus gives the menu bar the controller and the program's commands and dialogs; without a
@@ -64,7 +64,8 @@ public:
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
-    /** Logs "Showing the page <id>" once a new page has been painted and takes input. */
+    /** Logs the window's named controls (ControlLog) and "Showing the page <id>" once a new page
+        has been painted and takes input; the controls again when the window moves or changes size. */
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
@@ -107,6 +108,8 @@ private:
     void installPage (std::unique_ptr<juce::Component> page);
     void attachMenuBar();
     bool isDarkTheme() const;
+    void reportPage (juce::Component& page, const juce::String& id);
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
 
     juce::PropertySet& settings;
     SetupSource& setup;
@@ -121,6 +124,7 @@ private:
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> currentPage;
     juce::String pageToReport; // the id of the page installed last until it has been painted
+    juce::Component::SafePointer<juce::Component> windowFollowed; // whose moves bring the controls anew
     ReplacedPages replacedPages;
     std::unique_ptr<MainMenuBar> menus;
 

@@ -11,6 +11,7 @@
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "platform/PromptService.h"
+#include "ui/NamedControls.h"
 
 namespace
 {
@@ -175,6 +176,10 @@ void AcousticEditorComponent::buildControls()
     setUpSlider (optionalGainSlider, minOptionalGainDb, maxOptionalGainDb, optionalGainStep);
     setUpSlider (delaySlider, minDelayMs, maxDelayMs, delayStep);
     setUpSlider (phaseSlider, minPhaseDegrees, maxPhaseDegrees, phaseStep);
+    NamedControls::setName (levelSlider, "Level Compensation");
+    NamedControls::setName (optionalGainSlider, "Optional Gain");
+    NamedControls::setName (delaySlider, "Time Of Flight Delay");
+    NamedControls::setName (phaseSlider, "Phase");
 
     for (auto* label : {&levelLabel, &optionalGainLabel, &delayLabel, &phaseLabel})
         addAndMakeVisible (*label);

@@ -20,6 +20,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/NamedControls.h"
 #include "ui/Utils.h"
 
 namespace
@@ -124,6 +125,10 @@ CalibrateComponent::CalibrateComponent (MainController& mainController, PromptSe
     eqBox.addItem (TRANS ("Symmetrical EQ"), symmetricalItem);
 
     setUpBox (optimiserBox, TRANS ("Cloud RoomFit 2"), optimiserTooltip());
+    NamedControls::setName (serialEditor, "Mic Serial");
+    NamedControls::setName (modeBox, "Calibration Mode");
+    NamedControls::setName (eqBox, "EQ");
+    NamedControls::setName (optimiserBox, "Optimiser");
     optimiserBox.addItem (TRANS ("Cloud RoomFit 2"), cloudRoomFit2Item);
     optimiserBox.addItem (TRANS ("Local Roomfit"), localRoomfitItem);
 
@@ -429,10 +434,11 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
         if (page == nullptr)
             return;
 
-        page->waitForResults (false);
-
+        // The button's new text first: the page logs its controls once the results are in.
         if (result.status == RoomOptimisationResult::Status::applied)
             page->showConfirmButton();
+
+        page->waitForResults (false);
     };
 
     juce::Logger::writeToLog ("Optimisation started (optimiser " + juce::String (choice) + ", " +
@@ -457,11 +463,8 @@ void CalibrateComponent::startOptimization (int choice, int positionCount, int m
 
 void CalibrateComponent::waitForResults (bool waiting)
 {
-    ResultsWait::set (waitingForResults, waiting, getComponentID(),
-                      {&startButton, &previousButton, &cancelButton, &skipButton});
-
-    if (!hasGroup)
-        startButton.setEnabled (false);
+    ResultsWait::set (waitingForResults, waiting, *this, {&startButton, &previousButton, &cancelButton, &skipButton},
+                      hasGroup ? nullptr : &startButton);
 }
 
 void CalibrateComponent::showConfirmButton()

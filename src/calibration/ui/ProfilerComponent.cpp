@@ -6,6 +6,7 @@
 #include "controller/MainController.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
+#include "ui/NamedControls.h"
 #include "ui/Utils.h"
 
 namespace
@@ -104,6 +105,7 @@ void ProfilerComponent::buildControls()
 
     presetCombo.addSeparator();
     presetCombo.setEditableText (false);
+    NamedControls::setName (presetCombo, "Preset");
     presetCombo.setJustificationType (juce::Justification::centredLeft);
     presetCombo.setTextWhenNothingSelected (TRANS ("Select Preset"));
     presetCombo.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));

@@ -1,14 +1,20 @@
 #include "calibration/ui/ResultsWait.h"
 
-void ResultsWait::set (bool& waitingNow, bool waiting, const juce::String& pageId,
-                       std::initializer_list<juce::Button*> buttons)
+#include "ui/ControlLog.h"
+
+void ResultsWait::set (bool& waitingNow, bool waiting, juce::Component& page,
+                       std::initializer_list<juce::Button*> buttons, juce::Button* keptDisabled)
 {
     for (auto* button : buttons)
-        button->setEnabled (!waiting);
+        button->setEnabled (!waiting && button != keptDisabled);
 
     if (waitingNow == waiting)
         return;
 
     waitingNow = waiting;
-    juce::Logger::writeToLog (pageId + (waiting ? ": waiting for the results" : ": the results are in"));
+
+    if (!waiting && page.isShowing())
+        ControlLog::logPage (page);
+
+    juce::Logger::writeToLog (page.getComponentID() + (waiting ? ": waiting for the results" : ": the results are in"));
 }

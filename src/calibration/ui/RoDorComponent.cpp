@@ -16,6 +16,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/NamedControls.h"
 
 namespace
 {
@@ -70,6 +71,10 @@ RoDorComponent::RoDorComponent (MainController& mainController, PromptService& p
     modeBox.addItemList (modeTexts(), 1);
 
     setUpBox (optimiserBox, optimiserTooltip());
+    NamedControls::setName (modeBox, "Calibration Mode");
+    NamedControls::setName (optimiserBox, "Optimiser");
+    NamedControls::setName (minimumSlider, "Lowest Crossover");
+    NamedControls::setName (maximumSlider, "Highest Crossover");
     optimiserBox.setTextWhenNothingSelected (TRANS ("Cloud Bassweld"));
     optimiserBox.addItem (TRANS ("Cloud Bassweld"), cloudItem);
     optimiserBox.addItem (TRANS ("Local Bassweld"), localItem);
@@ -295,10 +300,11 @@ void RoDorComponent::startOptimization (const WooferSystemMeasurementRun::Result
         if (page == nullptr)
             return;
 
-        page->waitForResults (false);
-
+        // The button's new text first: the page logs its controls once the results are in.
         if (outcome.isApplied())
             page->showConfirmButton();
+
+        page->waitForResults (false);
     };
 
     juce::Logger::writeToLog ("Optimisation started (" + juce::String (measured.measurementCount) +
@@ -318,8 +324,7 @@ void RoDorComponent::startOptimization (const WooferSystemMeasurementRun::Result
 
 void RoDorComponent::waitForResults (bool waiting)
 {
-    ResultsWait::set (waitingForResults, waiting, getComponentID(),
-                      {&startButton, &cancelButton, &previousButton, &skipButton});
+    ResultsWait::set (waitingForResults, waiting, *this, {&startButton, &cancelButton, &previousButton, &skipButton});
 }
 
 //==============================================================================

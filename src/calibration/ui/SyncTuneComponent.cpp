@@ -14,6 +14,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/NamedControls.h"
 
 namespace
 {
@@ -69,6 +70,8 @@ SyncTuneComponent::SyncTuneComponent (MainController& mainController, PromptServ
     individualLabel.setFont (juce::Font (smallFontHeight, juce::Font::plain).withExtraKerningFactor (0.14f));
     individualLabel.setJustificationType (juce::Justification::centredRight);
     setUpBox (crossoverBox);
+    NamedControls::setName (bassManagementBox, "Bass Management");
+    NamedControls::setName (crossoverBox, "Crossover");
 
     for (int index = 0; index < GroupSettingsChoices::crossoverItemCount; ++index)
         crossoverBox.addItem (crossoverItemText (index), index + 1);
@@ -300,11 +303,8 @@ bool SyncTuneComponent::startCalibration()
 
 void SyncTuneComponent::waitForResults (bool waiting)
 {
-    ResultsWait::set (waitingForResults, waiting, getComponentID(),
-                      {&startButton, &previousButton, &cancelButton, &skipButton});
-
-    if (!hasGroup)
-        startButton.setEnabled (false);
+    ResultsWait::set (waitingForResults, waiting, *this, {&startButton, &previousButton, &cancelButton, &skipButton},
+                      hasGroup ? nullptr : &startButton);
 }
 
 //==============================================================================

@@ -22,10 +22,11 @@ void SyncTuneProgressWindow::complete (const SyncTuneRun::Result& result, bool c
     if (page == nullptr)
         return;
 
-    page->waitForResults (false);
-
+    // The button's new text first: the page logs its controls once the results are in.
     if (outcome.success)
         page->showConfirmButton();
+
+    page->waitForResults (false);
 }
 
 void SyncTuneProgressWindow::launch (MainController& controller, PromptService& prompts, SyncTuneComponent* page)

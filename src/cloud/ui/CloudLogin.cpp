@@ -4,6 +4,7 @@
 #include "cloud/ui/FirstPaintFocus.h"
 #include "platform/BrowserLauncher.h"
 #include "platform/PromptService.h"
+#include "ui/NamedControls.h"
 
 namespace
 {
@@ -35,6 +36,8 @@ CloudLogin::CloudLogin (CloudPageServices s) : services (std::move (s))
         addAndMakeVisible (*label);
 
     password.setPasswordCharacter (bullet);
+    NamedControls::setName (email, "Email Address");
+    NamedControls::setName (password, "Password");
 
     for (auto* editor : {&email, &password})
     {

@@ -2,6 +2,7 @@
 
 #include "cloud/ui/CloudProgressThread.h"
 #include "platform/PromptService.h"
+#include "ui/ControlLog.h"
 
 namespace
 {
@@ -70,18 +71,24 @@ CloudSetupListPage::~CloudSetupListPage()
 void CloudSetupListPage::fillRows (const juce::String& reply)
 {
     const auto entries = CloudSetupList::parse (reply);
-    juce::Logger::writeToLog ("Cloud setups listed: " + juce::String (entries.size()));
 
     for (int i = 0; i < entries.size() && i < static_cast<int> (names.size()); ++i)
     {
         const auto row = static_cast<size_t> (i);
         names[row].setText (entries[i], juce::dontSendNotification);
         names[row].setVisible (true);
+        NamedControls::setName (ticks[row], entries[i]);
         ticks[row].setVisible (true);
         separators[row].setVisible (true);
     }
 
     listed = true;
+
+    // The rows' ticks, named after their setups, then the line that says they are there.
+    if (isShowing())
+        ControlLog::logPage (*this);
+
+    juce::Logger::writeToLog ("Cloud setups listed: " + juce::String (entries.size()));
 }
 
 juce::String CloudSetupListPage::getSelectedRowText() const

@@ -3,6 +3,7 @@
 #include "cloud/ui/CloudSupportThread.h"
 #include "cloud/ui/FirstPaintFocus.h"
 #include "platform/PromptService.h"
+#include "ui/NamedControls.h"
 
 namespace
 {
@@ -41,6 +42,7 @@ CloudSupport::CloudSupport (CloudPageServices s) : services (std::move (s)), pla
     description.setInputRestrictions (SupportRequest::maxDescriptionLength);
     description.onTextChange = [this] { descriptionChanged(); };
     addAndMakeVisible (description);
+    NamedControls::setName (description, "Description");
 
     // The hint lies over the editor's top-left corner and hands clicks to the page.
     addAndMakeVisible (hint);

@@ -19,6 +19,7 @@
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
 #include "ui/BoxLog.h"
+#include "ui/ControlLog.h"
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/Utils.h"
 
@@ -112,6 +113,7 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     lookAndFeelChanged();
 
     levelLabel.setEditable (true, true, false); // 20
+    NamedControls::setName (levelLabel, "Level");
     levelLabel.onTextChange = [this] { applyTypedLevel(); };
 
     if (options.keyMappings != nullptr) // 21
@@ -225,6 +227,7 @@ void MonitorControllerComponent::setUpChildren()
     maxLevelLabel.setBounds (maxLevelLabelX, maxLevelLabelY, maxLevelLabelWidth, maxLevelLabelHeight);
 
     clickModeBox.setName ("new combo box");
+    NamedControls::setName (clickModeBox, "Click Mode");
     clickModeBox.setTooltip (TRANS ("Select action when the monitor or subwoofer icon clicked in the layout."));
     clickModeBox.setEditableText (false);
     clickModeBox.setJustificationType (juce::Justification::centredLeft);
@@ -325,6 +328,11 @@ void MonitorControllerComponent::mouseDown (const juce::MouseEvent& event)
     if ((event.mods.isLeftButtonDown() || event.mods.isRightButtonDown()) &&
         adapterPictureArea.contains (event.position))
         openAdapterPanel();
+}
+
+std::vector<MonitorControllerComponent::Part> MonitorControllerComponent::getNamedParts() const
+{
+    return {{"picture", "Adapter", adapterPictureArea.getSmallestIntegerContainer()}};
 }
 
 void MonitorControllerComponent::openAdapterPanel()
@@ -469,6 +477,11 @@ void MonitorControllerComponent::logShownSetup()
         return;
 
     shownSetup = shown;
+
+    // The grid's cells, by the serials of their devices, as the setup now places them.
+    if (isShowing())
+        ControlLog::logPage (*this);
+
     juce::Logger::writeToLog (shown);
 }
 

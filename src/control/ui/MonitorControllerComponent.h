@@ -7,6 +7,7 @@
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
+#include "ui/NamedControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,7 +46,8 @@ class MonitorControllerComponent : public juce::Component,
                                    public juce::Slider::Listener,
                                    public juce::Button::Listener,
                                    public juce::ComboBox::Listener,
-                                   public GridHostPage
+                                   public GridHostPage,
+                                   public NamedControls::Parts
 {
 public:
     using Options = MonitorControllerOptions;
@@ -125,6 +127,8 @@ public:
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent& event) override;
+    /** The adapter picture, which opens the adapter panel, as the picture "Adapter". */
+    std::vector<Part> getNamedParts() const override;
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -207,7 +211,8 @@ private:
     bool mayTakeKeyboard() const;
 
     /** The level, the active group and the grid's rings the view shows, logged when they changed
-        (the view built, a setup read): what a reader of the log sees on the screen. */
+        (the view built, a setup read): what a reader of the log sees on the screen. The page's
+        named controls (ControlLog), its cells among them, come first while the view is shown. */
     void logShownSetup();
 
     /** Shows the level, mute, dim and bypass the system has now; sends nothing (construction). */

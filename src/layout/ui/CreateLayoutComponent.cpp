@@ -5,6 +5,7 @@
 #include "controller/MainController.h"
 #include "layout/LayoutTemplates.h"
 #include "platform/PromptService.h"
+#include "ui/ControlLog.h"
 
 namespace
 {
@@ -42,6 +43,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
     layoutStyleBox.addListener (this);
     layoutStyleBox.setBounds (8, 74, 150, 24);
     addAndMakeVisible (layoutStyleBox);
+    NamedControls::setName (layoutStyleBox, "Layout Style");
 
     setUpLabel (layoutStyleLabel, TRANS ("Layout Style"), labelFontHeight, juce::Justification::centredLeft);
     layoutStyleLabel.setBounds (8, 50, 150, 24);
@@ -50,6 +52,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
 
     unplacedCell.setBounds (82, 130, 97, 84);
     addAndMakeVisible (unplacedCell);
+    NamedControls::setName (unplacedCell, "UnPlaced");
     setUpLabel (unplacedLabel, TRANS ("UnPlaced"), smallFontHeight, juce::Justification::centred);
     unplacedLabel.setBounds (82, 216, 96, 15);
     setUpLabel (unplacedCount, "0", labelFontHeight, juce::Justification::centred);
@@ -57,6 +60,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
 
     notUsedCell.setBounds (8, 172, 97, 84);
     addAndMakeVisible (notUsedCell);
+    NamedControls::setName (notUsedCell, "Not Used");
     setUpLabel (notUsedLabel, TRANS ("Not Used"), smallFontHeight, juce::Justification::centred);
     notUsedLabel.setBounds (8, 260, 96, 15);
     setUpLabel (notUsedCount, "0", labelFontHeight, juce::Justification::centred);
@@ -214,10 +218,11 @@ void CreateLayoutComponent::comboBoxChanged (juce::ComboBox* box)
     if (box != &layoutStyleBox)
         return;
 
-    if (const auto item = LayoutTemplates::match (layoutStyleBox.getText()))
+    const auto item = LayoutTemplates::match (layoutStyleBox.getText());
+
+    if (item)
     {
         // The layout name first: the grid names its cells after it.
-        juce::Logger::writeToLog ("Layout template: " + juce::String (item->text));
         controller.getLayout().chooseLayout (item->text, item->rings);
         auto newGrid = std::make_unique<CustomHexLayoutComponent> (item->rings, true, item->text);
         removeChildComponent (grid.get());
@@ -231,6 +236,15 @@ void CreateLayoutComponent::comboBoxChanged (juce::ComboBox* box)
         hexGrid->setDevices (placedDevices, false);
         hexGrid->refreshCells();
         hexGrid->toBack();
+    }
+
+    if (item)
+    {
+        // The new grid's cells, then the line that says they are there.
+        if (isShowing())
+            ControlLog::logPage (*this);
+
+        juce::Logger::writeToLog ("Layout template: " + juce::String (item->text));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/NamedControls.h"
 
 namespace
 {
@@ -69,6 +70,13 @@ EditGroupComponent::EditGroupComponent (MainController& mainController, PromptSe
     nameEditor.setTooltip (TRANS ("Group preset name."));
     nameEditor.onReturnKey = [this] { renameGroup(); };
     addAndMakeVisible (nameEditor);
+    NamedControls::setName (nameEditor, "Group Name");
+    NamedControls::setName (delaySlider, "System Delay");
+    NamedControls::setName (bassManagementBox, "Bass Management");
+    NamedControls::setName (crossoverBox, "Crossover");
+    NamedControls::setName (inputBox, "Input Mode");
+    NamedControls::setName (sensitivitySlider, "Group Sensitivity");
+    NamedControls::setName (phaseLinearityBox, "Extended Phase Linearity");
 
     setUpLabel (delayLabel, TRANS ("System Delay (ms)"));
     setUpSlider (delaySlider, TRANS ("System delay to be applied to all monitors and subwoofers in the group."));

@@ -145,6 +145,23 @@ void HexTestComponent::setLayer (int newLayer)
     repaint();
 }
 
+std::vector<HexTestComponent::Part> HexTestComponent::getNamedParts() const
+{
+    std::vector<Part> parts;
+
+    if (border)
+        return parts;
+
+    juce::StringArray names{getSerial(), getName(), NamedControls::givenName (*this)};
+    names.removeEmptyStrings();
+    names.removeDuplicates (false);
+
+    for (const auto& name : names)
+        parts.push_back ({"cell", name, getLocalBounds()});
+
+    return parts;
+}
+
 //==============================================================================
 void HexTestComponent::parentHierarchyChanged()
 {

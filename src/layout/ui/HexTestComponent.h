@@ -3,6 +3,7 @@
 #include "controller/ControllerSnapshot.h"
 #include "layout/ui/DrawImageTestComponent.h"
 #include "layout/ui/GridHostPage.h"
+#include "ui/NamedControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,11 +21,13 @@
     holds no pointer into the setup and names its device by serial text. The page that hosts it
     (GridHostPage) says whether it shows level meters and captions, what the captions say, and
     what presses, drags and drops do; the cell's solo and mute toggles give the page's device
-    commands. Message thread only. */
+    commands. In the log of named controls a cell goes by the serial of its device and by its
+    own name (a template's channel, "UnPlaced"); a border cell by neither. Message thread only. */
 class HexTestComponent : public juce::Component,
                          public juce::DragAndDropTarget,
                          public juce::SettableTooltipClient,
-                         public juce::Button::Listener
+                         public juce::Button::Listener,
+                         public NamedControls::Parts
 {
 public:
     using Device = ControllerSnapshot::Device;
@@ -147,6 +150,8 @@ public:
     void itemDropped (const SourceDetails& details) override;
 
     void buttonClicked (juce::Button*) override {}
+
+    std::vector<Part> getNamedParts() const override;
 
 private:
     void paintBorder (juce::Graphics& g);

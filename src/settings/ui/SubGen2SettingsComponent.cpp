@@ -7,6 +7,7 @@
 #include "devices/record/KNetDevice.h"
 #include "settings/DeviceSettingsRules.h"
 #include "settings/PartnerChoice.h"
+#include "ui/NamedControls.h"
 
 namespace Rules = DeviceSettingsRules;
 
@@ -69,6 +70,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
     addLabel (lfeGainLabel, TRANS ("LFE Gain"), {margin, 154, 140, 20});
     addPlus10Toggle (plus10Button, {margin, 176, 80, 22});
     addLabel (lfeChannelLabel, TRANS ("LFE Channel"), {rightColumn, 154, 140, 20});
+    NamedControls::setName (lfeBox, "LFE Channel");
     addLfeBox (lfeBox, {TRANS ("No LFE"), TRANS ("LFE in A"), TRANS ("LFE in B")}, {rightColumn, 176, 140, 24},
                TRANS ("Select a digital channel carrying the LFE signal. This channel must also be selected for "
                       "reproduction above."));

@@ -3,6 +3,7 @@
 #include "app/ui/SetupSummaryView.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,21 @@ public:
 
 private:
     int& deleted;
+};
+
+/** A page with one button, "Next". */
+class NextPage final : public juce::Component
+{
+public:
+    NextPage()
+    {
+        setComponentID ("NextPage");
+        next.setButtonText ("Next");
+        next.setBounds (20, 30, 150, 32);
+        addAndMakeVisible (next);
+    }
+
+    juce::TextButton next;
 };
 
 class MainComponentTest : public ::testing::Test
@@ -357,4 +373,38 @@ TEST_F (MainComponentTest, SettingsMenuSwitchesThemeAndLanguage)
 
     main->menuItemSelected (21 + 10, 3); // past the list: nothing
     EXPECT_EQ (settings.getValue ("language"), "German");
+}
+
+// The window runs find controls by name: a page is logged with its controls where they lie on the
+// screen before the line that says it is shown, and again when the window moves.
+TEST_F (MainComponentTest, APageShownLogsItsControlsBeforeItsLineAndAgainWhenTheWindowMoves)
+{
+    setup.loaded = true;
+    MainWindow window ("ORV4  4.2.2", settings, makeMain(), [] {});
+    window.setTopLeftPosition (30, 40);
+    LogCapture log;
+    auto page = std::make_unique<NextPage>();
+    auto& next = page->next;
+    window.getMainComponent().showPage (std::move (page));
+    ASSERT_TRUE (turnMessageLoopUntil ([&log] { return log.count ("Showing the page NextPage") == 1; }));
+
+    const auto nextLine = [&next]
+    {
+        const auto b = next.getScreenBounds();
+        return "  button \"Next\" at " + juce::String (b.getX()) + "," + juce::String (b.getY()) + " size 150x32";
+    };
+    auto lines = log.getLines();
+    const auto shown = lines.indexOf ("Showing the page NextPage");
+    ASSERT_GE (shown, 1);
+    EXPECT_TRUE (lines[shown - 1].startsWith ("Controls of the page NextPage (")) << lines[shown - 1];
+    EXPECT_TRUE (lines[shown - 1].contains (nextLine())) << lines[shown - 1];
+    EXPECT_TRUE (lines[shown - 1].contains ("  menu \"File\" at ")) << "the menu bar's titles";
+    EXPECT_TRUE (lines[shown - 1].contains ("  button \"close\" at ")) << "the title bar's buttons";
+
+    window.setTopLeftPosition (70, 90);
+    lines = log.getLines();
+    ASSERT_EQ (lines.size(), shown + 2);
+    EXPECT_TRUE (lines[shown + 1].startsWith ("Controls of the page NextPage (")) << lines[shown + 1];
+    EXPECT_TRUE (lines[shown + 1].contains (nextLine())) << "the new place: " << lines[shown + 1];
+    EXPECT_EQ (log.count ("Showing the page"), 1) << "the page is shown once";
 }
