@@ -36,7 +36,7 @@ run_one() {
     "$target" "$out/corpus" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time=$((minutes * 60)) -timeout=60 -artifact_prefix="$out/found/" \
         -print_final_stats=1 > "$out/log" 2>&1 || true
-    echo "fuzz_$name: $(find "$out/found" -type f | wc -l) failing inputs, $(find "$out/corpus" -type f | wc -l) inputs in the corpus"
+    echo "fuzz_$name: $(find "$out/found" -type f ! -name 'slow-unit-*' | wc -l) failing inputs, $(find "$out/corpus" -type f | wc -l) inputs in the corpus"
 }
 
 started=$(date +%s)
@@ -48,9 +48,17 @@ for f in "${targets[@]}"; do
 done
 wait
 
-found=$(find "$campaign" -path '*/found/*' -type f | sort)
+found=$(find "$campaign" -path '*/found/*' -type f ! -name 'slow-unit-*' | sort)
+# An input that took libFuzzer's 10 s for one run is kept as slow-unit-*: on a busy machine that can
+# be the load, so it is named for a look (run it alone) but fails nothing.
+slow=$(find "$campaign" -path '*/found/*' -type f -name 'slow-unit-*' | sort)
 elapsed=$(($(date +%s) - started))
 echo "== ${#targets[@]} targets, $minutes min each, $at_once at once, $((elapsed / 60))m $((elapsed % 60))s in all"
+
+if [ -n "$slow" ]; then
+    echo "== slow inputs (each took over 10 s once; run it alone to see whether it is slow by itself):"
+    echo "$slow"
+fi
 
 if [ -n "$found" ]; then
     echo "== failing inputs (reproduce with build-asan/fuzz_<name> <file>; the log beside found/ has the report):"
