@@ -5,6 +5,10 @@ file(GLOB_RECURSE ORV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*
 add_executable(orv_tests ${ORV_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/screenshots/RenderedBounds.cpp)
 target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_tests PRIVATE orv_ui orv_sim GTest::gtest GTest::gmock orv_warnings)
+# The https stand-in of the HTTP client's tests: cpp-httplib's TLS server with a certificate the
+# test makes.
+find_package(OpenSSL REQUIRED)
+target_link_libraries(orv_tests PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
 target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORV_MANUAL_BUILT=$<BOOL:${ORV_MANUAL_BUILT}>)
 if(ORV_MANUAL_BUILT)

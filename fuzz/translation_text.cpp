@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the translation table reader as a damaged or hand-edited table.
 //
 // Input: the table's bytes, decoded as the program decodes its embedded tables. Every line kept in
-// the clean text must read back as a well-formed line, and the table built from it must answer
-// every text it holds.
+// the clean text must read back as a well-formed line, and JUCE's reader must build from it the
+// table the check has read, nothing more or less (and never read past its end).
 
 #include "app/TranslationText.h"
 
@@ -34,10 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (textLines != checked.entries)
         abort();
 
+    // JUCE's reader takes the clean text as the check has read it, text for text.
     const juce::LocalisedStrings strings (checked.cleanText, false);
 
-    if (strings.getMappings().size() > checked.entries)
+    if (strings.getMappings().size() != checked.entries)
         abort();
+
+    for (const auto& [original, translation] : checked.mappings)
+        if (strings.translate (original, {}) != translation)
+            abort();
 
     return 0;
 }

@@ -7,7 +7,8 @@
 #      benchmark and of bench/startup.sh, so they keep working,
 #   3. the unit tests and the program's start and shutdown again under AddressSanitizer and UBSan
 #      (clang build with optimisation, clang's warnings as errors),
-#   4. every fuzz target over its seed corpus for a few seconds (as many at once as there are cores),
+#   4. every fuzz target over its seed corpus and a fixed number of inputs made from it with a fixed
+#      seed (as many at once as there are cores; scripts/fuzz.sh is the longer campaign),
 #   5. the unit tests under ThreadSanitizer in a clang debug build (-O1): the debug-only code
 #      compiled with clang's warnings as errors, and the debug checks on while the tests run.
 # Each configuration builds what its checks need and no check runs twice: a separate Release build
@@ -90,16 +91,30 @@ stage "unit tests under AddressSanitizer and UBSan"
 ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '_e2e$'
 
 stage "fuzz targets"
-fuzz_failures=$(mktemp)
+# Each target over a copy of its corpus and then a fixed number of inputs made from it with a fixed
+# seed, so that a commit passes or fails this stage the same way on every machine. A failing input
+# is kept in build-asan/fuzz-artifacts/<name>/ (never in the tree). scripts/fuzz.sh runs the longer
+# campaign that finds new inputs.
+fuzz_seed=1
+fuzz_runs=2000
+# Where one input is a whole run of the controller (hundreds of cycles), fewer make the same time.
+declare -A fuzz_runs_of=([supervision]=150)
+fuzz_artifacts=build-asan/fuzz-artifacts
+rm -rf "$fuzz_artifacts"
+mkdir -p "$fuzz_artifacts"
 fuzz_one() {
     local target=$1 name=${1##*/fuzz_} work
     work=$(mktemp -d)
+    mkdir -p "$fuzz_artifacts/$name"
     if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
-    if "$target" "$work" -max_total_time=5 -print_final_stats=0 > "$work.log" 2>&1; then
-        echo "fuzz_$name: $(grep -c . "$work.log") log lines, no crash"
+    local seeds runs=${fuzz_runs_of[$name]:-$fuzz_runs}
+    seeds=$(find "$work" -type f | wc -l)
+    if "$target" "$work" -seed="$fuzz_seed" -runs=$((seeds + runs)) -timeout=60 \
+        -artifact_prefix="$fuzz_artifacts/$name/" -print_final_stats=0 > "$work.log" 2>&1; then
+        echo "fuzz_$name: $seeds seeds and $runs inputs made from them, no failure"
     else
         cat "$work.log"
-        echo "fuzz_$name" >> "$fuzz_failures"
+        echo "fuzz_$name" >> "$fuzz_artifacts/failed"
     fi
     rm -rf "$work" "$work.log"
 }
@@ -109,11 +124,11 @@ for f in build-asan/fuzz_*; do
     fuzz_one "$f" &
 done
 wait
-if [ -s "$fuzz_failures" ]; then
-    echo "crashed: $(tr '\n' ' ' < "$fuzz_failures")"
+if [ -s "$fuzz_artifacts/failed" ]; then
+    echo "failed: $(tr '\n' ' ' < "$fuzz_artifacts/failed")"
+    find "$fuzz_artifacts" -type f ! -name failed
     exit 1
 fi
-rm -f "$fuzz_failures"
 
 stage "ThreadSanitizer build (clang, debug)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \

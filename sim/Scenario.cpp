@@ -1,7 +1,11 @@
 #include "sim/Scenario.h"
 
 #include "devices/results/ResultJson.h"
+<<<<<<< HEAD
 #include "platform/ProgramData.h"
+=======
+#include "platform/BoundedFileRead.h"
+>>>>>>> bounded
 #include "sim/SimFirmwareImages.h"
 
 #include <algorithm>
@@ -397,16 +401,23 @@ juce::Result Scenario::loadFromFile (const juce::File& file)
     if (loaded.failed())
         return loaded;
 
-    // Read through the guarded parser's bounded stream reader, so an over-long file is refused unread.
-    juce::FileInputStream in (file);
+    // A regular file within the guarded parser's bound only: an over-long file is refused unread, and
+    // a device (/dev/zero) or a FIFO is not read at all (its reading would have no end, or no start).
+    juce::MemoryBlock bytes;
 
-    if (!in.openedOk())
-        return juce::Result::fail ("Cannot read the scenario file " + file.getFullPathName());
-
-    if (in.getTotalLength() > ResultJson::maxDocumentBytes)
+    switch (BoundedFileRead::readFile (file, static_cast<size_t> (ResultJson::maxDocumentBytes), bytes))
+    {
+    case BoundedFileRead::Outcome::ok:
+        break;
+    case BoundedFileRead::Outcome::missing:
+        return juce::Result::fail (file.getFullPathName() + " is not a regular file");
+    case BoundedFileRead::Outcome::tooLarge:
         return juce::Result::fail (file.getFileName() + ": the file is longer than a scenario can be");
+    case BoundedFileRead::Outcome::unreadable:
+        return juce::Result::fail ("Cannot read the scenario file " + file.getFullPathName());
+    }
 
-    const auto result = loadFromJson (in.readEntireStreamAsString(), catalogue);
+    const auto result = loadFromJson (juce::MemoryInputStream (bytes, false).readEntireStreamAsString(), catalogue);
     return result.wasOk() ? result : juce::Result::fail (file.getFileName() + ": " + result.getErrorMessage());
 }
 

@@ -5,6 +5,7 @@
 #include "devices/DeviceModelTables.h"
 #include "devices/ModelFactory.h"
 #include "devices/results/ResultJson.h"
+#include "platform/BoundedFileRead.h"
 
 namespace sim
 {
@@ -87,13 +88,22 @@ juce::Result SimCatalogue::readIdentity (const juce::String& model, const juce::
 
 juce::Result SimCatalogue::loadFromFile (const juce::File& file)
 {
-    if (!file.existsAsFile())
+    // A regular file within the parser's bound only (a device or a FIFO would be read without end).
+    juce::MemoryBlock bytes;
+
+    switch (BoundedFileRead::readFile (file, static_cast<size_t> (ResultJson::maxDocumentBytes), bytes))
+    {
+    case BoundedFileRead::Outcome::ok:
+        break;
+    case BoundedFileRead::Outcome::missing:
         return juce::Result::fail ("Device catalogue not found: " + file.getFullPathName());
-
-    if (file.getSize() > ResultJson::maxDocumentBytes)
+    case BoundedFileRead::Outcome::tooLarge:
         return juce::Result::fail (file.getFileName() + ": the file is longer than a catalogue can be");
+    case BoundedFileRead::Outcome::unreadable:
+        return juce::Result::fail ("Cannot read the device catalogue " + file.getFullPathName());
+    }
 
-    const auto result = loadFromJson (file.loadFileAsString());
+    const auto result = loadFromJson (juce::MemoryInputStream (bytes, false).readEntireStreamAsString());
 
     if (result.failed())
         return juce::Result::fail (file.getFileName() + ": " + result.getErrorMessage());

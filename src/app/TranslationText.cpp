@@ -1,5 +1,9 @@
 #include "app/TranslationText.h"
 
+#include "platform/TextDecoding.h"
+
+#include <cstring>
+
 namespace
 {
 /** The text between two quotes with its escapes resolved: a backslash escapes the character after
@@ -91,50 +95,106 @@ bool TranslationText::splitLine (const juce::String& line, juce::String& origina
     return p.isEmpty();
 }
 
+namespace
+{
+/** The escapes that JUCE's table reader resolves as splitLine() does. JUCE takes a quote after any
+    backslash for an escaped one and resolves no other escapes, so a line with another one (an
+    escaped backslash before a closing quote among them) reads otherwise there, or past its end. */
+bool hasOnlyJucesEscapes (const juce::String& line)
+{
+    for (auto p = line.getCharPointer(); !p.isEmpty();)
+        if (p.getAndAdvance() == '\\' && (p.isEmpty() || juce::String ("\"'trn").indexOfChar (p.getAndAdvance()) < 0))
+            return false;
+
+    return true;
+}
+
+bool isContinuationByte (char byte)
+{
+    return (static_cast<unsigned char> (byte) & 0xC0) == 0x80;
+}
+
+/** Checks one line of the table and keeps it when it reads cleanly. */
+void checkLine (const juce::String& line, const juce::String& where, TranslationText::Checked& result,
+                juce::StringArray& kept, bool& hasLanguage, bool& hasCountries)
+{
+    if (line.isEmpty() || line.startsWith ("//"))
+        return;
+
+    if (isHeader (line, "language:") || isHeader (line, "countries:"))
+    {
+        (isHeader (line, "language:") ? hasLanguage : hasCountries) = true;
+        kept.add (line);
+        result.headers.add (line);
+        return;
+    }
+
+    juce::String original, translation;
+
+    if (!TranslationText::splitLine (line, original, translation))
+        result.problems.add (where + "not two quoted texts joined by '=', dropped");
+    else if (original.isEmpty() || translation.isEmpty())
+        result.problems.add (where + "empty text, dropped");
+    else if (!hasOnlyJucesEscapes (line))
+        result.problems.add (where + "a backslash before another character than \" ' t r n, dropped");
+    else if (!result.mappings.emplace (original, translation).second)
+        result.problems.add (where + "\"" + original + "\" given again, the first one is kept");
+    else
+    {
+        kept.add (line);
+        ++result.entries;
+    }
+}
+} // namespace
+
 TranslationText::Checked TranslationText::check (const juce::String& text)
 {
     Checked result;
-    juce::StringArray lines;
-    lines.addLines (text.substring (0, maxTextLength));
+
+    // The lines are cut from the bytes, and each is made a text only when it is well-formed UTF-8:
+    // JUCE's text functions step over a broken sequence (or read an overlong zero as the end) and
+    // then read past the end of the string.
+    const char* bytes = text.toRawUTF8();
+    auto size = std::strlen (bytes);
+    const bool tooLong = size > maxTextBytes;
+
+    if (tooLong)
+    {
+        size = maxTextBytes;
+
+        while (size > 0 && isContinuationByte (bytes[size]))
+            --size;
+    }
 
     bool hasLanguage = false;
     bool hasCountries = false;
     juce::StringArray kept;
 
-    for (int i = 0; i < lines.size(); ++i)
+    // Lines end at CR, LF or CR LF, as juce::StringArray::addLines() ends them.
+    for (size_t start = 0, number = 1;; ++number)
     {
-        const auto line = lines[i].trim();
-        const auto where = [i] { return "line " + juce::String (i + 1) + ": "; };
+        auto end = start;
 
-        if (line.isEmpty() || line.startsWith ("//"))
-            continue;
+        while (end < size && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
 
-        if (isHeader (line, "language:") || isHeader (line, "countries:"))
-        {
-            (isHeader (line, "language:") ? hasLanguage : hasCountries) = true;
-            kept.add (line);
-            result.headers.add (line);
-            continue;
-        }
+        const auto where = "line " + juce::String (number) + ": ";
 
-        juce::String original, translation;
-
-        if (!splitLine (line, original, translation))
-            result.problems.add (where() + "not two quoted texts joined by '=', dropped");
-        else if (original.isEmpty() || translation.isEmpty())
-            result.problems.add (where() + "empty text, dropped");
-        else if (!result.mappings.emplace (original, translation).second)
-            result.problems.add (where() + "\"" + original + "\" given again, the first one is kept");
+        if (TextDecoding::isUtf8 (bytes + start, end - start))
+            checkLine (juce::String::fromUTF8 (bytes + start, static_cast<int> (end - start)).trim(), where, result,
+                       kept, hasLanguage, hasCountries);
         else
-        {
-            kept.add (line);
-            ++result.entries;
-        }
+            result.problems.add (where + "not UTF-8, dropped");
+
+        if (end == size)
+            break;
+
+        start = end + (bytes[end] == '\r' && end + 1 < size && bytes[end + 1] == '\n' ? 2 : 1);
     }
 
-    if (text.length() > maxTextLength)
-        result.problems.add ("the table is longer than " + juce::String (maxTextLength) +
-                             " characters: the rest is not read");
+    if (tooLong)
+        result.problems.add ("the table is longer than " + juce::String (maxTextBytes) +
+                             " bytes: the rest is not read");
 
     if (!hasLanguage)
         result.problems.add ("no \"language:\" line");

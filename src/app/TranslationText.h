@@ -20,8 +20,10 @@ public:
         std::map<juce::String, juce::String> mappings; ///< the texts kept: English text to translation
     };
 
-    /** Checks a table: missing headers, lines whose quotes are broken, texts given twice (the first
-        one is kept) and empty texts are reported; the clean text holds the rest. */
+    /** Checks a table: missing headers, lines that are not UTF-8, lines whose quotes are broken or
+        that hold an escape JUCE's reader does not resolve as splitLine() does, texts given twice
+        (the first one is kept) and empty texts are reported; the clean text holds the rest, and
+        juce::LocalisedStrings reads it as the check has read it. */
     static Checked check (const juce::String& text);
 
     /** Splits one text line into the English text and its translation (escapes resolved).
@@ -31,6 +33,6 @@ public:
     /** Checks a table, writes one log line per fault (naming the table) and builds what is left. */
     static std::unique_ptr<juce::LocalisedStrings> load (const juce::String& text, const juce::String& tableName);
 
-    /** The longest table text that is read, in characters (a bound on outside input). */
-    static constexpr int maxTextLength = 4 * 1024 * 1024;
+    /** The longest table text that is read, in bytes of UTF-8 (a bound on outside input). */
+    static constexpr size_t maxTextBytes = 4 * 1024 * 1024;
 };

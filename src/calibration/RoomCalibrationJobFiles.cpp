@@ -154,7 +154,8 @@ bool RoomCalibrationJobFiles::readExisting (const juce::File& file, juce::Memory
     case BoundedFileRead::Outcome::missing:
         if (!file.exists())
             return true;
-        juce::Logger::writeToLog ("\t" + file.getFullPathName() + " is a folder, the job file is not written");
+        juce::Logger::writeToLog ("\t" + file.getFullPathName() +
+                                  " is not a regular file, the job file is not written");
         return false;
     case BoundedFileRead::Outcome::tooLarge:
         juce::Logger::writeToLog ("\t" + file.getFullPathName() + " is larger than 16 MiB, not read");

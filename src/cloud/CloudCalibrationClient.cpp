@@ -448,9 +448,10 @@ juce::String CloudCalibrationClient::DownloadCalData (const juce::String& fileNa
         context.http->download (address, {{"session_id", sessionId}, {"file_to_download", fileName}}, target,
                                 archive ? largestResultArchive : largestTextFile, entry.timeoutMs, stepOptions());
 
+    HttpClient::logDownloadFailure (address, download);
+
     if (download.status == 0 && !download.complete)
     {
-        HttpClient::logFailure (address);
         DbUpdateStatus ("DownloadFailed");
         return fail (policy.downloadNoReplyMessage);
     }

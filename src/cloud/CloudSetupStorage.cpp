@@ -122,9 +122,7 @@ bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudN
         access.http->download (address, identityAnd (access, cloudName), archive, SetupArchiveReader::maxArchiveBytes,
                                access.transferTimeoutMs, HttpOptions::cancelledBy (access.cancel));
 
-    if (reply.status == 0)
-        HttpClient::logFailure (address);
-
+    HttpClient::logDownloadFailure (address, reply);
     return reply.complete && archive.existsAsFile();
 }
 

@@ -1,5 +1,6 @@
 #include "cloud/CurlHttpClient.h"
 
+#include "platform/FileReplacement.h"
 #include "platform/TextDecoding.h"
 
 #include <curl/curl.h>
@@ -19,6 +20,7 @@ constexpr long httpOk = 200;
 constexpr long lowestSpeedBytesPerSecond = 1; // libcurl's own guard: slower than this is a stall
 constexpr int msPerSecond = 1000;
 constexpr const char* webProtocols = "http,https";
+constexpr const char* secureProtocols = "https";
 
 // The most the kernel holds of an upload before the line takes it. Left alone, the send buffer
 // grows to megabytes, the upload's progress runs that far ahead of the line, and a slow line that
@@ -38,7 +40,9 @@ public:
     /** Takes the body's bytes as they come, with the reply's status; false refuses them. */
     using Sink = std::function<bool (long status, const char* data, size_t size)>;
 
-    Transfer (const juce::String& url, int timeoutMs, juce::int64 maxBytes, const HttpOptions& o, Sink s)
+    /** The exchange with the url; followRedirects as HttpClient::mayFollowRedirects() decided. */
+    Transfer (const juce::String& url, int timeoutMs, juce::int64 maxBytes, const HttpOptions& o, bool followRedirects,
+              const std::string& authorities, Sink s)
         : options (o), sink (std::move (s)), stallLimit (std::chrono::milliseconds (timeoutMs)), cap (maxBytes),
           easy (curl_easy_init())
     {
@@ -49,8 +53,19 @@ public:
         curl_easy_setopt (easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt (easy, CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
         curl_easy_setopt (easy, CURLOPT_PROTOCOLS_STR, webProtocols);
-        curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR, webProtocols);
-        curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, options.followRedirects ? 1L : 0L);
+
+        // What was sent over TLS never follows a redirect into the clear.
+        curl_easy_setopt (easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                          url.startsWithIgnoreCase ("https:") ? secureProtocols : webProtocols);
+        curl_easy_setopt (easy, CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+
+        // The end of an exchange never waits for a name lookup under way (libcurl's resolver thread
+        // would be joined until the system's lookup gives up, seconds after a cancel).
+        curl_easy_setopt (easy, CURLOPT_QUICK_EXIT, 1L);
+
+        if (!authorities.empty())
+            curl_easy_setopt (easy, CURLOPT_CAINFO, authorities.c_str());
+
         curl_easy_setopt (easy, CURLOPT_MAXREDIRS, static_cast<long> (CurlHttpClient::maxRedirects));
         curl_easy_setopt (easy, CURLOPT_CONNECTTIMEOUT_MS,
                           static_cast<long> (juce::jmin (timeoutMs, HttpClient::connectTimeoutMs)));
@@ -305,7 +320,9 @@ Transfer::Sink into (juce::MemoryBlock& bytes)
 }
 } // namespace
 
-CurlHttpClient::CurlHttpClient()
+CurlHttpClient::CurlHttpClient (const juce::File& trustedAuthorities)
+    : authorities (trustedAuthorities == juce::File() ? std::string()
+                                                      : trustedAuthorities.getFullPathName().toStdString())
 {
     // Once for the program, before the first exchange (thread-safe in the libcurl we build on).
     static const bool initialised = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -321,7 +338,8 @@ HttpReply CurlHttpClient::get (const juce::String& address, const std::vector<Ht
         return {};
 
     juce::MemoryBlock bytes;
-    Transfer transfer (withQuery (address, parameters), timeoutMs, maxReplyBytes, options, into (bytes));
+    Transfer transfer (withQuery (address, parameters), timeoutMs, maxReplyBytes, options,
+                       mayFollowRedirects (address, parameters, options), authorities, into (bytes));
     return replyOf (transfer, bytes);
 }
 
@@ -332,7 +350,8 @@ HttpReply CurlHttpClient::postForm (const juce::String& address, const std::vect
         return {};
 
     juce::MemoryBlock bytes;
-    Transfer transfer (address, timeoutMs, maxReplyBytes, options, into (bytes));
+    Transfer transfer (address, timeoutMs, maxReplyBytes, options, mayFollowRedirects (address, parameters, options),
+                       authorities, into (bytes));
     transfer.setForm (encodeParameters (parameters));
     return replyOf (transfer, bytes);
 }
@@ -349,7 +368,8 @@ HttpReply CurlHttpClient::postMultipart (const juce::String& address, const std:
             return {};
 
     juce::MemoryBlock bytes;
-    Transfer transfer (address, timeoutMs, maxReplyBytes, options, into (bytes));
+    Transfer transfer (address, timeoutMs, maxReplyBytes, options, mayFollowRedirects (address, fields, options),
+                       authorities, into (bytes));
 
     if (!transfer.setMultipart (fields, files))
         return {};
@@ -366,52 +386,48 @@ HttpDownload CurlHttpClient::download (const juce::String& address, const std::v
     if (timeoutMs <= 0)
         return result;
 
-    // The body goes beside the target and takes its place only when it is whole. Unbuffered: each
-    // piece's write is checked as it happens and nothing is left to flush. The file is new (no
-    // truncation, whose flush would sync the file to the disk: milliseconds at every progress tick).
-    const auto partial = target.getSiblingFile ("." + target.getFileName() + ".download");
-
-    if (!partial.deleteFile())
-        return result;
-    bool written = true;
+    // The body goes into the target the way every save does: into a file beside it, synced, renamed
+    // over it only when the whole body of a 200 came, and the folder synced. The body of another
+    // status (an error page) is read and dropped.
+    bool started = false, refused = false;
     juce::int64 bytes = 0;
-    HttpEnd end = HttpEnd::noAnswer;
-    int status = 0;
+    juce::String error;
 
+    const bool placed = FileReplacement::write (
+        target,
+        [&] (juce::OutputStream& out)
+        {
+            started = true;
+            Transfer transfer (withQuery (address, parameters), timeoutMs, maxBytes, options,
+                               mayFollowRedirects (address, parameters, options), authorities,
+                               [&] (long code, const char* data, size_t size)
+                               {
+                                   if (code != httpOk)
+                                       return true;
+
+                                   bytes += static_cast<juce::int64> (size);
+                                   refused = !out.write (data, size);
+                                   return !refused;
+                               });
+            result.end = transfer.perform();
+
+            if (result.end == HttpEnd::complete || refused)
+                result.status = transfer.status();
+
+            return result.end == HttpEnd::complete && result.status == httpOk && !refused;
+        },
+        &error);
+
+    // No file beside the target to write into (nothing was asked for then), the writer's own
+    // refusal, or one of the file's last write, sync or rename after a whole body.
+    if (!started || refused || (!placed && result.end == HttpEnd::complete && result.status == httpOk))
     {
-        juce::FileOutputStream out (partial, 0);
-
-        if (out.failedToOpen())
-            return result;
-
-        // The body of another status than 200 (an error page) is read and dropped.
-        Transfer transfer (withQuery (address, parameters), timeoutMs, maxBytes, options,
-                           [&] (long code, const char* data, size_t size)
-                           {
-                               if (code != httpOk)
-                                   return true;
-
-                               bytes += static_cast<juce::int64> (size);
-                               written = written && out.write (data, size);
-                               return written;
-                           });
-        end = transfer.perform();
-        status = transfer.status();
-        written = written && out.getStatus().wasOk();
-    }
-
-    result.end = end;
-
-    if (end == HttpEnd::complete)
-        result.status = status;
-
-    if (end != HttpEnd::complete || status != httpOk || !written || !partial.moveFileTo (target))
-    {
-        partial.deleteFile();
+        result.end = HttpEnd::notWritten;
+        result.writeError = target.getFullPathName() + ": " + error;
         return result;
     }
 
-    result.complete = true;
-    result.bytes = bytes;
+    result.complete = placed;
+    result.bytes = placed ? bytes : 0;
     return result;
 }

@@ -12,14 +12,18 @@
     growing beyond its cap is refused as it comes.
 
     TLS is left at libcurl's defaults: the peer's certificate and its host name are verified. Only
-    HTTP and HTTPS are spoken, in redirects too (at most maxRedirects, where a request allows them).
+    HTTP and HTTPS are spoken, in redirects too (at most maxRedirects, where a request allows them;
+    after a request over https, to https only). The end of an exchange never waits for a name lookup
+    that hangs: libcurl leaves its resolver thread to end on its own.
     The client logs nothing: a log line is the caller's, with the address without its query, so
     that no parameter (a password, a login id) reaches the log. No thread is started, no signal
     used; nothing waits before a request is sent. */
 class CurlHttpClient final : public HttpClient
 {
 public:
-    CurlHttpClient();
+    /** The peers' certificates are verified against the system's authorities, or against those of
+        the PEM file given (a test's own authority). */
+    explicit CurlHttpClient (const juce::File& trustedAuthorities = {});
 
     HttpReply get (const juce::String& address, const std::vector<HttpParameter>& parameters, int timeoutMs,
                    const HttpOptions& options = {}) override;
@@ -37,4 +41,7 @@ public:
 
     /** The longest the exchange loop waits before it looks at the cancel flag and the stall clock. */
     static constexpr int pollIntervalMs = 10;
+
+private:
+    std::string authorities; // the PEM file's path, empty for the system's
 };

@@ -68,3 +68,36 @@ void HttpClient::logFailure (const juce::String& address)
 {
     juce::Logger::writeToLog ("Using URL " + withoutQuery (address) + " failed!");
 }
+
+void HttpClient::logDownloadFailure (const juce::String& address, const HttpDownload& download)
+{
+    if (download.complete)
+        return;
+
+    if (download.end == HttpEnd::notWritten)
+        juce::Logger::writeToLog ("The download from " + withoutQuery (address) +
+                                  " could not be written: " + download.writeError);
+    else if (download.status == 0)
+        logFailure (address);
+}
+
+bool HttpClient::mayFollowRedirects (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                     const HttpOptions& options)
+{
+    constexpr const char* loginIdName = "login_id";
+
+    if (!options.followRedirects)
+        return false;
+
+    for (const auto& parameter : parameters)
+        if (parameter.name == loginIdName)
+            return false;
+
+    const auto query = address.fromFirstOccurrenceOf ("?", false, false);
+
+    for (const auto& pair : juce::StringArray::fromTokens (query, "&", {}))
+        if (pair.upToFirstOccurrenceOf ("=", false, false) == loginIdName)
+            return false;
+
+    return true;
+}

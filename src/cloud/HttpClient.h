@@ -20,7 +20,8 @@ enum class HttpEnd
     noAnswer,  // no connection, or the server broke the exchange off
     stalled,   // nothing moved for the request's time-out, or no connection within the connect time-out
     cancelled, // the cancel flag ended it
-    tooLarge   // the reply was announced or grew beyond its cap
+    tooLarge,  // the reply was announced or grew beyond its cap
+    notWritten // a download's body came, but the disk refused to take it (full, or a write failed)
 };
 
 /** What came back from one request. */
@@ -45,7 +46,7 @@ struct HttpFilePart
 /** Per-request choices beyond the address, the parameters and the time-out. */
 struct HttpOptions
 {
-    bool followRedirects = true;               // at most 5; false: a redirect is the answer
+    bool followRedirects = true;               // at most 5 (see HttpClient); false: a redirect is the answer
     const std::atomic<bool>* cancel = nullptr; // set: the exchange ends within tens of milliseconds as no reply
 
     /** Redirects followed, ended by the flag (nullptr: by nothing). */
@@ -65,6 +66,7 @@ struct HttpDownload
     int status = 0;        // 0 without an answer
     juce::int64 bytes = 0; // of the body written, when complete
     HttpEnd end = HttpEnd::noAnswer;
+    juce::String writeError; // with HttpEnd::notWritten: the file and the system's reason ("No space left on device")
 };
 
 /** The program's one way to the web: a GET with query parameters or a POST with a form body.
@@ -79,7 +81,11 @@ struct HttpDownload
 
     The real side runs on libcurl (CurlHttpClient); tests and the simulator talk to a loopback
     stand-in through that same class, or script replies with an implementation of their own. Any
-    thread may call; each call blocks its caller until the reply is read or the exchange ended. */
+    thread may call; each call blocks its caller until the reply is read or the exchange ended.
+
+    Redirects, where a request allows them, never take a request's parameters where its caller did
+    not send them: a request sent over https follows redirects to https addresses only, and a
+    request that carries the login id ("login_id") follows none (mayFollowRedirects). */
 class HttpClient
 {
 public:
@@ -106,9 +112,10 @@ public:
                                      const std::vector<HttpFilePart>& files, int timeoutMs,
                                      const HttpOptions& options = {});
 
-    /** GET whose body goes into the target file: written beside it and renamed over it only when the
-        status is 200 and the body arrived whole, no longer than maxBytes; otherwise the target is
-        left as it was. The default downloads nothing. */
+    /** GET whose body goes into the target file as every save does (FileReplacement: written beside
+        it, synced and renamed over it) only when the status is 200 and the body arrived whole, no
+        longer than maxBytes; otherwise the target is left as it was. A body the disk refused ends as
+        HttpEnd::notWritten with the reason. The default downloads nothing. */
     virtual HttpDownload download (const juce::String& address, const std::vector<HttpParameter>& parameters,
                                    const juce::File& target, juce::int64 maxBytes, int timeoutMs,
                                    const HttpOptions& options = {});
@@ -124,4 +131,14 @@ public:
 
     /** Logs "Using URL <address> failed!", the address without any parameter. */
     static void logFailure (const juce::String& address);
+
+    /** Logs why a download gave no file, when the reason is not the caller's to tell: the disk's
+        refusal to take it (the file and the system's reason), or logFailure() when no answer
+        came. An answer of another status than 200 is left to the caller. */
+    static void logDownloadFailure (const juce::String& address, const HttpDownload& download);
+
+    /** Whether a request may follow a redirect at all: not when its options say so, and not when
+        it carries the login id, among its parameters or in its address. */
+    static bool mayFollowRedirects (const juce::String& address, const std::vector<HttpParameter>& parameters,
+                                    const HttpOptions& options);
 };

@@ -11,8 +11,9 @@ namespace
 {
 constexpr int httpOk = 200;
 
-/** Downloads the file beside its place and moves it there when it reads as a correction file.
-    False when the service gave no usable file; `answered` tells whether it answered at all. */
+/** Downloads the file beside its place and puts it there, as every save is put in place, when it
+    reads as a correction file. False when the service gave no usable file or the disk did not take
+    it; `answered` tells whether the service answered at all. */
 bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::File& target,
                      const juce::String& serial, int timeoutMs, const std::atomic<bool>* cancel, bool& answered)
 {
@@ -21,6 +22,9 @@ bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::
                                       static_cast<juce::int64> (MicrophoneCorrectionFile::maxFileBytes), timeoutMs,
                                       HttpOptions::cancelledBy (cancel));
     answered = reply.status != 0;
+
+    if (reply.end == HttpEnd::notWritten)
+        HttpClient::logDownloadFailure (address, reply);
 
     if (!reply.complete || reply.status != httpOk)
         return false;
@@ -31,7 +35,13 @@ bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::
         juce::Logger::writeToLog ("The microphone correction file " + target.getFileName() +
                                   " from the cloud is refused: no correction in it");
 
-    const bool placed = usable && received.moveFileTo (target);
+    juce::String error;
+    const bool placed = usable && FileReplacement::copyFile (received, target, &error);
+
+    if (usable && !placed)
+        juce::Logger::writeToLog ("The microphone correction file " + target.getFullPathName() +
+                                  " could not be written: " + error);
+
     received.deleteFile();
     return placed;
 }

@@ -1,29 +1,88 @@
 #include "platform/BoundedFileRead.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** Closes the descriptor when the read ends, however it ends. */
+struct Descriptor
+{
+    explicit Descriptor (int fd) : value (fd) {}
+    ~Descriptor()
+    {
+        if (value >= 0)
+            ::close (value);
+    }
+
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
+
+    const int value;
+};
+} // namespace
+
 BoundedFileRead::Outcome BoundedFileRead::readFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& data)
 {
     data.reset();
 
-    if (!file.existsAsFile())
-        return Outcome::missing;
+    // Opened without waiting (a FIFO would wait for a writer), then asked what it is: what is read
+    // is what was looked at, even when the path changes in between.
+    const Descriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
-    juce::FileInputStream stream (file);
+    if (fd.value < 0)
+        return errno == ENOENT || errno == ENOTDIR ? Outcome::missing : Outcome::unreadable;
 
-    if (stream.failedToOpen())
+    struct stat info
+    {
+    };
+
+    if (::fstat (fd.value, &info) != 0)
         return Outcome::unreadable;
 
-    // The size is read through the open stream, and one byte more than the limit is asked for, so a
-    // file that grows while it is read is caught too.
-    if (stream.getTotalLength() > static_cast<juce::int64> (maxBytes))
+    if (!S_ISREG (info.st_mode))
+        return Outcome::missing;
+
+    if (static_cast<juce::uint64> (info.st_size) > maxBytes)
         return Outcome::tooLarge;
 
-    const auto got = stream.readIntoMemoryBlock (data, static_cast<ssize_t> (maxBytes) + 1);
+    // One byte more than the limit is asked for, so that a file that grows while it is read is
+    // caught too.
+    data.setSize (static_cast<size_t> (info.st_size) + 1);
+    size_t got = 0;
 
-    if (got > maxBytes)
+    for (;;)
     {
-        data.reset();
-        return Outcome::tooLarge;
+        if (got == data.getSize())
+        {
+            if (got > maxBytes)
+            {
+                data.reset();
+                return Outcome::tooLarge;
+            }
+
+            data.setSize (juce::jmin (maxBytes + 1, got * 2));
+        }
+
+        const auto count = ::read (fd.value, static_cast<char*> (data.getData()) + got, data.getSize() - got);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        if (count < 0)
+        {
+            data.reset();
+            return Outcome::unreadable;
+        }
+
+        if (count == 0)
+            break;
+
+        got += static_cast<size_t> (count);
     }
 
+    data.setSize (got);
     return Outcome::ok;
 }

@@ -312,8 +312,10 @@ bool FileReplacement::Batch::write (const juce::File& requestedTarget, const Wri
 
     if (!complete || !stream.flushBuffer())
     {
-        setError (error, complete ? "writing failed: " + stream.getErrorText()
-                                  : juce::String ("the contents could not be written completely"));
+        // A writer that gave up because a write failed: the system's reason (a full disk) is the error.
+        setError (error, complete || stream.hasFailed()
+                             ? "writing failed: " + stream.getErrorText()
+                             : juce::String ("the contents could not be written completely"));
         item->removeTemporary();
         return false;
     }

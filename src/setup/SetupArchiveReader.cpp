@@ -24,6 +24,13 @@ bool fail (juce::String& error, const juce::String& reason)
 constexpr const char* stagingMarker = ".unzip-";
 constexpr int maxStagingHexDigits = 8;
 
+/** A write of an unpacked file that the disk refused, with the file and the system's reason
+    ("No space left on device"). */
+juce::String diskRefused (const juce::File& file, const juce::FileOutputStream& out)
+{
+    return "the disk refused to write " + file.getFullPathName() + ": " + out.getStatus().getErrorMessage();
+}
+
 /** A fresh hidden folder beside the target. */
 juce::File makeStagingFolder (const juce::File& target)
 {
@@ -144,11 +151,17 @@ bool SetupArchiveReader::writeEntry (juce::ZipFile& zip, int index, const juce::
 
         written += got;
 
-        if (written > entry.uncompressedSize || !out.write (buffer.get(), static_cast<size_t> (got)))
+        if (written > entry.uncompressedSize)
             return fail (error, "the entry " + entry.filename.quoted() + " is damaged");
+
+        if (!out.write (buffer.get(), static_cast<size_t> (got)))
+            return fail (error, diskRefused (file, out));
     }
 
-    if (written != entry.uncompressedSize || out.getStatus().failed())
+    if (out.getStatus().failed())
+        return fail (error, diskRefused (file, out));
+
+    if (written != entry.uncompressedSize)
         return fail (error, "the entry " + entry.filename.quoted() + " is damaged");
 
     file.setLastModificationTime (entry.fileTime);

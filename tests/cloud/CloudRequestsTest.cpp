@@ -231,6 +231,38 @@ TEST_F (CloudRequestsTest, TheMicrophoneFileIsDownloadedCheckedAndOtherwiseCopie
     EXPECT_FALSE (download ("../x"));
 }
 
+TEST_F (CloudRequestsTest, TheDownloadedMicrophoneFileGoesIntoPlaceAsEverySaveDoes)
+{
+    // Written beside its place and renamed there, as every save: what an interrupted save left
+    // beside it is removed, and a file that is a link is replaced where it points.
+    MicrophoneFiles files (http, server.getUrls(), folder.getFile().getChildFile ("DSP"));
+    ASSERT_TRUE (files.getMicrophonesFolder().createDirectory());
+    const auto target = files.getFileFor ("204481");
+    const auto desktop = folder.getFile().getChildFile ("Desktop");
+    const auto download = [&]
+    {
+        return Utils::DownloadMicFileFromCloud (http, server.getUrls().roomCalibrationRoot, files, desktop, "204481",
+                                                shortMs);
+    };
+
+    const auto leftover = target.getSiblingFile ("." + target.getFileName() + ".tmp-1a2b3c");
+    ASSERT_TRUE (leftover.replaceWithText ("left behind"));
+    ASSERT_TRUE (download());
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (MicrophoneCorrectionFile::readCorrection (target).has_value());
+
+    const auto real = folder.getFile().getChildFile ("kept/mic.txt");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_TRUE (target.deleteFile());
+    ASSERT_TRUE (real.createSymbolicLink (target, false));
+    ASSERT_TRUE (download());
+    EXPECT_TRUE (target.isSymbolicLink());
+    EXPECT_TRUE (MicrophoneCorrectionFile::readCorrection (real).has_value());
+    EXPECT_EQ (files.getMicrophonesFolder().getNumberOfChildFiles (juce::File::findFiles, "*"), 1)
+        << "nothing but the file is left";
+}
+
 // Every service root is made from the production host root: the test root is in no request address.
 TEST (CloudServiceUrlsTest, TheTestHostRootIsInNoServiceAddress)
 {

@@ -2,10 +2,16 @@
 #include "cloud/CloudServerFixture.h"
 #include "cloud/CloudSetupStorage.h"
 #include "sim/cloud/ThrottledLink.h"
+#include "support/StalledNameLookup.h"
 #include "support/TempFolder.h"
+#include "support/TlsRedirectServer.h"
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <functional>
+#include <sys/resource.h>
 #include <thread>
 
 namespace
@@ -257,6 +263,202 @@ TEST_F (CurlHttpClientTest, ANonPositiveTimeoutSendsNothing)
 {
     EXPECT_FALSE (http.get (server.getHostRoot(), {}, 0).opened);
     EXPECT_TRUE (server.getRequestLog().empty());
+}
+
+TEST_F (CurlHttpClientTest, ANameLookupThatNeverAnswersHoldsNeitherACancelNorATimeOut)
+{
+    // The system's lookup of the name waits for a name server that never answers: the exchange
+    // ends at the cancel or the time-out all the same, while the lookup still waits.
+    StalledNameLookup lookup;
+    const auto address = juce::String ("http://") + StalledNameLookup::hostName + ":9/ping.php";
+
+    std::atomic<bool> cancel{false};
+    HttpEnd end = HttpEnd::complete;
+    std::thread caller ([&] { end = http.get (address, {}, 60000, HttpOptions::cancelledBy (&cancel)).end; });
+    lookup.waitForLookup();
+    cancel = true;
+    caller.join();
+
+    EXPECT_EQ (end, HttpEnd::cancelled);
+    EXPECT_TRUE (lookup.stillUnanswered()) << "the cancel waited until the lookup gave up";
+
+    const auto timedOut = http.get (address, {}, 300);
+    EXPECT_FALSE (timedOut.opened);
+    EXPECT_EQ (timedOut.end, HttpEnd::stalled);
+    EXPECT_TRUE (lookup.stillUnanswered()) << "the time-out waited until the lookup gave up";
+}
+
+TEST_F (CurlHttpClientTest, ARequestOverHttpsFollowsRedirectsToHttpsOnly)
+{
+    // A 307 keeps the method and the body: followed into the clear, a form sent over TLS would be
+    // sent again unencrypted.
+    TlsRedirectServer tls (folder.get());
+    ASSERT_TRUE (tls.start());
+    CurlHttpClient client (tls.getAuthorities());
+    const auto moved = tls.getRoot() + "moved";
+
+    tls.redirectTo (tls.getRoot() + "landed");
+    const auto secure = client.postForm (moved, {{"user_id", "17"}}, 5000);
+    EXPECT_EQ (secure.status, 200);
+    EXPECT_EQ (secure.body, "landed");
+
+    tls.redirectTo (server.getHostRoot());
+    const auto clear = client.postForm (moved, {{"user_id", "17"}}, 5000);
+    EXPECT_FALSE (clear.opened);
+    EXPECT_TRUE (server.getRequestLog().empty()) << "the form reached the plain address";
+
+    const auto target = folder.child ("setup.zip");
+    const auto download = client.download (moved, {}, target, 1000, 5000);
+    EXPECT_FALSE (download.complete);
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (server.getRequestLog().empty()) << "the download went to the plain address";
+}
+
+TEST_F (CurlHttpClientTest, ARequestCarryingTheLoginIdFollowsNoRedirect)
+{
+    const auto upload = folder.child ("upload.zip");
+    ASSERT_TRUE (upload.replaceWithText ("archive"));
+
+    struct Case
+    {
+        const char* name;
+        CloudEndpoint endpoint;
+        std::function<HttpReply (const juce::String&, const std::vector<HttpParameter>&)> exchange;
+    };
+
+    const std::vector<Case> cases{
+        {"get", CloudEndpoint::ping,
+         [&] (const juce::String& address, const std::vector<HttpParameter>& p)
+         { return http.get (address, p, 2000); }},
+        {"form", CloudEndpoint::setupList,
+         [&] (const juce::String& address, const std::vector<HttpParameter>& p)
+         { return http.postForm (address, p, 2000); }},
+        {"upload", CloudEndpoint::setupUpload,
+         [&] (const juce::String& address, const std::vector<HttpParameter>& p) {
+             return http.postMultipart (address, p, {{"file", "setup.zip", "application/zip", upload}}, 2000);
+         }},
+        {"in the address", CloudEndpoint::ping,
+         [&] (const juce::String& address, const std::vector<HttpParameter>& p)
+         { return http.get (address + "?" + HttpClient::encodeParameters (p), {}, 2000); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.clearRequestLog();
+        server.injectFault (c.endpoint, CloudFault::redirectToRoot);
+        const auto kept = c.exchange (addressOf (c.endpoint), {{"user_id", "17"}, {"login_id", "L-100"}});
+
+        EXPECT_TRUE (kept.opened);
+        EXPECT_EQ (kept.status, 302);
+        EXPECT_EQ (server.getRequestLog().size(), 1u) << "the redirect was followed";
+
+        // Without the login id the same redirect is followed.
+        server.clearRequestLog();
+        server.injectFault (c.endpoint, CloudFault::redirectToRoot);
+        const auto followed = c.exchange (addressOf (c.endpoint), {{"user_id", "17"}});
+        EXPECT_EQ (followed.status, 200);
+        EXPECT_EQ (server.getRequestLog().size(), 2u);
+    }
+}
+
+/** While it exists, a write that makes a file larger than the size fails as the disk refuses it
+    (EFBIG, "File too large"); the signal the system sends then is ignored. */
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous{};
+    void (*previousHandler) (int) = SIG_DFL;
+};
+
+TEST_F (CurlHttpClientTest, ADownloadTheDiskRefusesIsNamedSoAndLeavesTheFileAsItWas)
+{
+    const auto archive = folder.child ("Studio.zip");
+    server.scriptReply (CloudEndpoint::setupDownload, 200, std::string (200000, 'z'));
+
+    CloudStorageAccess access;
+    access.http = &http;
+    access.backupRoot = server.getUrls().backupRoot;
+    access.userId = "17";
+    access.loginId = "L-100";
+    access.setupsFolder = folder.get();
+    access.transferTimeoutMs = shortTimeoutMs;
+
+    {
+        FileSizeLimit limit (4096);
+        EXPECT_FALSE (Utils::SetupDownload (access, "Studio"));
+    }
+
+    EXPECT_EQ (logs.count ("The download from " + access.backupRoot + Utils::setupDownloadScript +
+                           " could not be written: " + archive.getFullPathName()),
+               1)
+        << logs.getLines().joinIntoString ("\n");
+    EXPECT_EQ (logs.count (std::strerror (EFBIG)), 1) << "the system's reason";
+    EXPECT_EQ (logs.count ("failed!"), 0) << "the service did answer";
+    EXPECT_EQ (
+        folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+        0);
+    EXPECT_EQ (folder.get().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "a temporary file remains";
+
+    // The client's own answer: the disk, not the service.
+    ASSERT_TRUE (archive.replaceWithText ("the earlier archive"));
+    server.scriptReply (CloudEndpoint::setupDownload, 200, std::string (200000, 'z'));
+    HttpDownload download;
+    {
+        FileSizeLimit limit (4096);
+        download = http.download (access.backupRoot + Utils::setupDownloadScript, {}, archive, 1000000, shortTimeoutMs);
+    }
+
+    EXPECT_FALSE (download.complete);
+    EXPECT_EQ (download.end, HttpEnd::notWritten);
+    EXPECT_EQ (download.status, 200);
+    EXPECT_TRUE (download.writeError.contains (archive.getFullPathName())) << download.writeError;
+    EXPECT_EQ (archive.loadFileAsString(), "the earlier archive");
+}
+
+TEST_F (CurlHttpClientTest, ADownloadGoesIntoPlaceAsEverySaveDoes)
+{
+    // Written beside the target and renamed over it: what an interrupted save or download left there
+    // is removed, and a target that is a link is replaced where it points.
+    const auto address = server.getUrls().backupRoot + Utils::setupDownloadScript;
+    const std::vector<HttpParameter> studio{{"user_id", "17"}, {"setup_name", "a"}};
+    const auto target = folder.child ("a.zip");
+    const auto leftover = folder.child (".a.zip.tmp-1a2b3c");
+    ASSERT_TRUE (leftover.replaceWithText ("left behind by a download that was ended"));
+
+    const auto placed = http.download (address, studio, target, 1000000, shortTimeoutMs);
+    ASSERT_TRUE (placed.complete);
+    EXPECT_EQ (target.getSize(), placed.bytes);
+    EXPECT_FALSE (leftover.exists());
+
+    const auto real = folder.child ("elsewhere/a.zip");
+    const auto link = folder.child ("link.zip");
+    ASSERT_TRUE (real.getParentDirectory().createDirectory());
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_TRUE (real.createSymbolicLink (link, false));
+
+    ASSERT_TRUE (http.download (address, studio, link, 1000000, shortTimeoutMs).complete);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (real.getSize(), placed.bytes);
 }
 
 //==============================================================================

@@ -521,6 +521,45 @@ TEST_F (GroupSection, AShelfBlockAtTheEndOfTheStreamFails)
     EXPECT_EQ (low.frequency, 100.0) << "the group is unchanged";
 }
 
+TEST_F (GroupSection, WholeNumbersReadBackAsWrittenAtAMillionAndBeyond)
+{
+    // The shelves' sample rates and a member's video delay: each is read as its leading integer,
+    // so each is written as the integer, never in an exponent form ("1e+06" would read as 1).
+    for (const std::string value : {"96000", "999999", "1000000", "1234567", "2147483647", "-1000000", "-2147483648"})
+    {
+        const auto shelf = [&value] (const std::string& key, const std::string& frequency)
+        { return key + ":1\r\nFrequency:" + frequency + "\r\nGain:0\r\nSR:" + value + "\r\n"; };
+        const auto text = groupSection (shelf ("Group_LP_Shelve", "100") + shelf ("Group_HP_Shelve", "1000"), "1",
+                                        modelSection ("TwowayGen2", "Serial:5\r\nVideo_Delay:" + value + "\r\n"));
+        const auto expected = std::stod (value);
+
+        const auto check = [&] (SpeakerGroup& g, const char* which)
+        {
+            FilterSection low, high;
+            g.getShelves (low, high);
+            EXPECT_EQ (low.sampleRate, expected) << which << " " << value;
+            EXPECT_EQ (high.sampleRate, expected) << which << " " << value;
+            ASSERT_EQ (g.getNumMembers(), 1);
+            EXPECT_EQ (g.getMember (0)->getVideoDelay(), static_cast<int> (expected)) << which << " " << value;
+        };
+
+        SpeakerGroup first;
+        auto in = TestStreams::streamOf (text);
+        ASSERT_TRUE (first.readSetupSection (in)) << value;
+        check (first, "read");
+
+        const auto written = sectionOf (first);
+        EXPECT_NE (written.find ("\r\nSR:" + value + "\r\n"), std::string::npos) << written;
+        EXPECT_NE (written.find ("\r\nVideo_Delay:" + value + "\r\n"), std::string::npos) << written;
+
+        SpeakerGroup second;
+        auto writtenIn = TestStreams::streamOf (written);
+        ASSERT_TRUE (second.readSetupSection (writtenIn)) << value;
+        check (second, "read back");
+        EXPECT_EQ (sectionOf (second), written);
+    }
+}
+
 //==============================================================================
 // Round trips and failures
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -29,6 +30,34 @@ TEST_F (BoundedFileReadTest, BoundedReadsTellWhatTheyFound)
     EXPECT_EQ (data.getSize(), 10u);
     EXPECT_EQ (BoundedFileRead::readFile (file, 9, data), BoundedFileRead::Outcome::tooLarge);
     EXPECT_EQ (data.getSize(), 0u);
+}
+
+TEST_F (BoundedFileReadTest, OnlyARegularFileIsRead)
+{
+    // A device that is read without end and a FIFO that no one writes to are no file to read: both
+    // are refused at once, also through a link; a link to a file is followed.
+    const auto file = folder.getFile().getChildFile ("data.bin");
+    const auto fileLink = folder.getFile().getChildFile ("data-link");
+    const auto zeroLink = folder.getFile().getChildFile ("zero-link");
+    const auto fifo = folder.getFile().getChildFile ("fifo");
+    const auto fifoLink = folder.getFile().getChildFile ("fifo-link");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    ASSERT_TRUE (file.createSymbolicLink (fileLink, false));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zeroLink, false));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (fifo.createSymbolicLink (fifoLink, false));
+
+    juce::MemoryBlock data;
+
+    for (const auto& other : {juce::File ("/dev/zero"), zeroLink, fifo, fifoLink})
+    {
+        EXPECT_EQ (BoundedFileRead::readFile (other, 1000, data), BoundedFileRead::Outcome::missing)
+            << other.getFullPathName();
+        EXPECT_EQ (data.getSize(), 0u);
+    }
+
+    EXPECT_EQ (BoundedFileRead::readFile (fileLink, 10, data), BoundedFileRead::Outcome::ok);
+    EXPECT_EQ (data.toString(), "0123456789");
 }
 
 TEST (TextDecoding, UTF8OrOneCharacterPerByteUpToTheFirstZero)

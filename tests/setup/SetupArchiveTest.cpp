@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -249,6 +250,21 @@ TEST_F (SetupArchiveTest, HostileArchivesLeaveNothingBehind)
     }
 
     EXPECT_EQ (logs.count ("\tThe archive is not unpacked: "), static_cast<int> (std::size (cases)));
+}
+
+TEST_F (SetupArchiveTest, AFullDiskIsNamedAsAFullDisk)
+{
+    // /dev/full refuses every write as a full disk does: the entry is sound, the disk is not.
+    const auto bytes = archiveOf ({"Studio.tyr"});
+    juce::MemoryInputStream in (bytes, false);
+    juce::ZipFile zip (in);
+    ASSERT_EQ (zip.getNumEntries(), 1);
+
+    juce::String error;
+    EXPECT_FALSE (SetupArchiveReader::writeEntry (zip, 0, juce::File ("/dev/full"), error));
+    EXPECT_TRUE (error.contains ("/dev/full")) << error;
+    EXPECT_TRUE (error.contains (std::strerror (ENOSPC))) << error;
+    EXPECT_FALSE (error.contains ("damaged")) << error;
 }
 
 TEST_F (SetupArchiveTest, EntryPathsAreCheckedComponentByComponent)

@@ -2,10 +2,12 @@
 #include "network/kvnKNetEngine.h"
 #include "sim/SimSleeper.h"
 #include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -249,5 +251,32 @@ TEST (Scenario, AMissingFileIsAnError)
     const auto result = scenario.loadFromFile (juce::File ("/nonexistent/scenario.json"));
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("not found"));
+}
+
+TEST (Scenario, OnlyARegularFileIsRead)
+{
+    // A device read without end (/dev/zero, through a link) and a FIFO no one writes to are
+    // refused at once; a link to a scenario file is read.
+    TemporaryFolder folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto zero = folder.getFile().getChildFile ("zero.json");
+    const auto fifo = folder.getFile().getChildFile ("fifo.json");
+    const auto demo = folder.getFile().getChildFile ("demo.json");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (zero, false));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (
+        sim::Scenario::findDataDirectory().getChildFile ("scenarios/demo.json").createSymbolicLink (demo, false));
+
+    for (const auto& file : {zero, fifo})
+    {
+        sim::Scenario scenario;
+        const auto result = scenario.loadFromFile (file);
+        EXPECT_TRUE (result.failed()) << file.getFileName();
+        EXPECT_TRUE (result.getErrorMessage().contains ("is not a regular file")) << result.getErrorMessage();
+    }
+
+    sim::Scenario scenario;
+    const auto linked = scenario.loadFromFile (demo);
+    EXPECT_TRUE (linked.wasOk()) << linked.getErrorMessage();
 }
 } // namespace

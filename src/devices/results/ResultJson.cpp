@@ -3,6 +3,7 @@
 #include "devices/sections/SetupText.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -98,6 +99,9 @@ bool skipNumber (CharPointer& p, juce::juce_wchar first)
     would stop with an error, what follows does not matter. */
 juce::Result checkParserCanTake (const juce::String& text)
 {
+    // The open brackets, each with the keys counted so far when it is an object's (-1 for an array's).
+    std::array<int, ResultJson::maxNestingDepth + 1> keysOfLevel{};
+    keysOfLevel[0] = -1; // outside any bracket
     auto p = text.getCharPointer();
     int depth = 0;
 
@@ -110,9 +114,15 @@ juce::Result checkParserCanTake (const juce::String& text)
             if (++depth > ResultJson::maxNestingDepth)
                 return juce::Result::fail ("nested deeper than " + juce::String (ResultJson::maxNestingDepth) +
                                            " levels");
+
+            keysOfLevel[static_cast<size_t> (depth)] = c == '{' ? 0 : -1;
         }
         else if (c == ']' || c == '}')
             depth = std::max (0, depth - 1);
+        else if (c == ':' && keysOfLevel[static_cast<size_t> (depth)] >= 0 &&
+                 ++keysOfLevel[static_cast<size_t> (depth)] > ResultJson::maxObjectKeys)
+            return juce::Result::fail ("an object with more than " + juce::String (ResultJson::maxObjectKeys) +
+                                       " keys");
         else if ((c == '-' || isDigit (c)) && !skipNumber (p, c))
             return juce::Result::fail ("a number that is malformed or has too many digits");
     }

@@ -11,8 +11,10 @@
     parse() is juce::JSON::parse behind a check that refuses, before parsing, the text that
     JUCE's parser cannot take safely: it calls itself once per level of nesting (a file of
     opening brackets would overflow the stack) and gathers integer digits and exponents in
-    fixed-size integers (a 20-digit number would overflow them). Result documents nest five
-    levels deep and hold ordinary numbers, so nothing real is refused.
+    fixed-size integers (a 20-digit number would overflow them), and it looks each key of an
+    object up among the keys before it (a reply of a hundred thousand keys would take minutes).
+    Result documents nest five levels deep, hold ordinary numbers and at most a few hundred keys
+    in an object, so nothing real is refused.
 
     The number rules of the result readers: a member is read as a number whether it holds a
     JSON number or a string with a number in it (SetupText::parseDecimal, comma accepted);
@@ -28,10 +30,16 @@ constexpr int64_t maxDocumentBytes = 16 * 1024 * 1024;
 /** Result documents nest five levels deep; deeper text is refused before parsing. */
 constexpr int maxNestingDepth = 64;
 
+/** The most keys one object may hold: JUCE's parser looks each new key up among those before it,
+    so that the time grows with the square of their count (the largest real reply holds a few
+    hundred). */
+constexpr int maxObjectKeys = 1024;
+
 /** Parses text whose top level is an object or an array, as juce::JSON::parse does (text
     after the top-level value is not looked at; a byte-order mark before it is skipped). Fails,
     with the reason, for text that is empty or not JSON, text nested deeper than maxNestingDepth,
-    and numbers with more than 18 significant integer digits or more than 9 exponent digits. */
+    an object with more than maxObjectKeys keys, and numbers with more than 18 significant
+    integer digits or more than 9 exponent digits. */
 juce::Result parse (const juce::String& text, juce::var& result);
 
 /** Reads the whole stream and parses it as above. Fails for a stream longer than

@@ -101,6 +101,16 @@ void SetupField::appendTo (SetupLines& lines) const
         lines.blankLineBreaks (start);
 }
 
+namespace
+{
+template <typename Integer> void appendInteger (SetupLines& lines, Integer value)
+{
+    char digits[24];
+    const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
+    lines.append (std::string_view (digits, static_cast<size_t> (end - digits)));
+}
+} // namespace
+
 void SetupField::appendRaw (SetupLines& lines) const
 {
     if (format == Format::custom)
@@ -108,6 +118,14 @@ void SetupField::appendRaw (SetupLines& lines) const
         if (customFunctions->writer != nullptr)
             customFunctions->writer (lines);
 
+        return;
+    }
+
+    // The value the reader's leading integer gives back: a decimal's digits would switch to the
+    // exponent form at a million ("1e+06"), which reads as 1.
+    if (format == Format::wholeNumber)
+    {
+        appendInteger (lines, SetupText::truncateToInt (*std::get<double*> (target)));
         return;
     }
 
@@ -130,9 +148,7 @@ void SetupField::appendRaw (SetupLines& lines) const
             }
             else
             {
-                char digits[24];
-                const auto end = std::to_chars (digits, digits + sizeof (digits), *field).ptr;
-                lines.append (std::string_view (digits, static_cast<size_t> (end - digits)));
+                appendInteger (lines, *field);
             }
         },
         target);

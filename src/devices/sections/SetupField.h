@@ -15,8 +15,8 @@
     written as and the rule by which a value text is read back into the field.
 
     Writing: decimals as SetupText::formatDecimal writes them (up to six significant digits),
-    integers in decimal, flags as "1" or "0", texts as they are. Reading: the rules of the setup
-    file (SetupText), any text giving a defined value.
+    integers and whole numbers in decimal digits, flags as "1" or "0", texts as they are. Reading: the rules of the
+   setup file (SetupText), any text giving a defined value.
 */
 class SetupField
 {
@@ -28,7 +28,9 @@ public:
     /** Written as a decimal, read with a point only: a comma ends the number ("Group_Sensitivity"). */
     static SetupField pointDecimal (float& field);
 
-    /** Written as a decimal, read as its leading integer ("Video_Delay": whole milliseconds). */
+    /** Written and read as a whole number ("Video_Delay": whole milliseconds): written as the
+        integer the reader gives back (truncated toward zero, within 32 bits), read as the leading
+        integer of the value ("12.9" reads 12). */
     static SetupField wholeNumber (double& field);
 
     /** Written and read as an integer (the leading integer of the value: "12.7" reads 12). */

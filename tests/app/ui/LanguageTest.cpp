@@ -160,6 +160,10 @@ TEST (TranslationTextTest, DamagedTablesKeepWhatReadsCleanly)
          ""},
         {"comments and blank lines", "language: X\ncountries: x\n\n// note\n\"a\" = \"b\"\n", 1, 0, ""},
         {"a lone quote", "language: X\ncountries: x\n\"\n", 0, 1, "line 3"},
+        {"an escaped backslash before a closing quote", "language: X\ncountries: x\n\"x\\\\\" = \"y\\\\\"\n", 0, 1,
+         "line 3: a backslash"},
+        {"an escape JUCE does not resolve", "language: X\ncountries: x\n\"a\\qb\" = \"c\"\n\"d\" = \"e\"\n", 1, 1,
+         "line 3: a backslash"},
         {"empty text", "", 0, 2, "language:"},
     };
 
@@ -181,6 +185,47 @@ TEST (TranslationTextTest, DamagedTablesKeepWhatReadsCleanly)
     EXPECT_EQ (strings->translate ("a"), "b");
     EXPECT_EQ (strings->translate ("d"), "d");
     EXPECT_EQ (log.count ("Translation table test.txt"), 2);
+}
+
+TEST (TranslationTextTest, JuceReadsTheCleanTextAsTheCheckDoes)
+{
+    // Texts as the decoding of a table can leave them: bytes that are not UTF-8 (a broken
+    // sequence, an overlong zero) and escapes JUCE's reader takes otherwise than ours.
+    const auto rawText = [] (const std::string& bytes) {
+        return juce::String (juce::CharPointer_UTF8 (bytes.data()),
+                             juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+    };
+    const std::string headers = "language: X\ncountries: x\n";
+    const std::string tail = "\n\"kept\" = \"yes\"\n";
+
+    struct Case
+    {
+        const char* what;
+        std::string line;
+        const char* problem;
+    };
+
+    const Case cases[] = {
+        {"broken UTF-8 before an escaped backslash", "\"\xff\xff\xd7\\\\\" = \"a\"", "line 3: not UTF-8"},
+        {"an overlong zero", "\"a\xc0\x80\" = \"b\"", "line 3: not UTF-8"},
+        {"a cut sequence at the end", "\"a\" = \"b\xe2\x82\"", "line 3: not UTF-8"},
+        {"escaped backslashes before both closing quotes", "\"x\\\\\" = \"y\\\\\"", "line 3: a backslash"},
+        {"an escaped backslash inside", "\"x\\\\y\" = \"z\"", "line 3: a backslash"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto checked = TranslationText::check (rawText (headers + c.line + tail));
+        EXPECT_EQ (checked.entries, 1) << c.what;
+        EXPECT_TRUE (checked.problems.joinIntoString (";").contains (c.problem))
+            << c.what << ": " << checked.problems.joinIntoString ("; ");
+
+        const juce::LocalisedStrings strings (checked.cleanText, false);
+        EXPECT_EQ (strings.getMappings().size(), static_cast<int> (checked.mappings.size())) << c.what;
+
+        for (const auto& [original, translation] : checked.mappings)
+            EXPECT_EQ (strings.translate (original, "(none)"), translation) << c.what;
+    }
 }
 
 TEST (TranslationTextTest, SplitsALineWithEscapes)

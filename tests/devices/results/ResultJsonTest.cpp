@@ -26,6 +26,15 @@ std::string nested (int depth)
     return repeated ("[", depth) + repeated ("]", depth);
 }
 
+/** An object of that many distinct keys. */
+std::string objectWithKeys (int count)
+{
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\":0";
+    return text + "}";
+}
+
 //==============================================================================
 struct ParseCase
 {
@@ -72,7 +81,19 @@ INSTANTIATE_TEST_SUITE_P (
                        ParseCase{"TenExponentDigits", "[1e1234567890]", false},
                        ParseCase{"BlankAfterMinus", "[- 5]", true}, ParseCase{"MinusWithoutDigit", "[-x]", false},
                        ParseCase{"MinusBeforeQuote", "[-\"" + repeated ("[", 1000) + "\"]", false},
-                       ParseCase{"NotUtf8InString", "{\"a\": \"\xff\xfe\xc3\"}", true}),
+                       ParseCase{"NotUtf8InString", "{\"a\": \"\xff\xfe\xc3\"}", true},
+                       ParseCase{"KeysToTheLimit", objectWithKeys (ResultJson::maxObjectKeys), true},
+                       ParseCase{"KeysBeyondTheLimit", objectWithKeys (ResultJson::maxObjectKeys + 1), false},
+                       ParseCase{"ManyKeysInAStringOnly", "[{\"a\": \"" + repeated ("\\\"k\\\":0,", 5000) + "\"}]",
+                                 true},
+                       ParseCase{"EachObjectCountsItsOwnKeys",
+                                 "{\"a\": [" + objectWithKeys (ResultJson::maxObjectKeys) + "," +
+                                     objectWithKeys (ResultJson::maxObjectKeys) +
+                                     "], \"b\": " + objectWithKeys (ResultJson::maxObjectKeys) + "}",
+                                 true},
+                       ParseCase{"KeysAfterANestedObjectCountForTheOuterOne",
+                                 "{\"a\": {\"b\": 1}, " + objectWithKeys (ResultJson::maxObjectKeys).substr (1), false},
+                       ParseCase{"ArraysHoldAnyNumberOfItems", "[" + repeated ("0,", 5000) + "0]", true}),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ResultJson, NumbersOfTheTextAreKept)
