@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the setup file reader, into a fresh setup on the simulated engine:
 // nothing may crash, read out of bounds or hang, and the time stays linear in the input (the
 // header counts never drive rounds past the end of the stream). A setup that reads completely
-// writes a file that reads completely, and writing, reading and writing again gives the same
-// bytes.
+// (also one read in part: a level taken as missing, repeats of a device dropped) writes a file
+// that reads completely and without damage, and writing, reading and writing again gives the
+// same bytes.
 #include "controller/SystemSetup.h"
 #include "fuzz/common/FuzzChecks.h"
 #include "fuzz/common/SimHarness.h"
@@ -57,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     bool onceComplete = false;
     auto once = readSetup (first.getData(), first.getSize(), onceComplete);
     FuzzChecks::check (onceComplete);
+    FuzzChecks::check (once->getReadDamage().isEmpty());
     FuzzChecks::check (once->getNumDevices() == setup->getNumDevices());
     FuzzChecks::check (once->getGroupCount() == setup->getGroupCount());
     FuzzChecks::check (writeSetup (*once) == first);

@@ -205,6 +205,7 @@ void AudioState::applyPotentiometerLevel (float pot)
 void AudioState::applyStoredLevel()
 {
     float stored = 0.0f;
+    bool muted = false, dimmed = false;
     {
         std::lock_guard<StateLock> state (context.stateLock);
         const auto* setup = context.getSetup();
@@ -213,10 +214,40 @@ void AudioState::applyStoredLevel()
             return;
 
         stored = setup->getVolume();
+
+        // A level the file did not hold (or held damaged) is the setup's default, and never louder
+        // than the level that plays.
+        if (!setup->hasStoredLevel())
+            stored = juce::jmin (stored, currentVolume.load());
+
+        if (const auto* group = setup->getActiveGroup())
+        {
+            muted = group->isMute();
+            dimmed = group->isDim();
+        }
     }
 
+    // The group's mute and dim are in place before the level goes out: the first level frame of a
+    // setup saved muted is the mute, of one saved dimmed the dimmed level.
+    systemMute = muted;
+    systemDim = dimmed;
     applyAndStoreLevel (stored);
+
+    if (muted)
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+            setup->muteAll (true);
+    }
+
     sendVolumeAndPresetFeedback();
+
+    if (muted)
+        context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
+
+    if (dimmed)
+        context.sendMidiFeedback (&MidiFeedback::sendDimFeedback);
 }
 
 float AudioState::applyAndStoreLevel (float wanted)

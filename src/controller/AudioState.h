@@ -72,7 +72,10 @@ public:
     /** The adapter's wired potentiometer reported a level: applied within the limit, stored. */
     void applyPotentiometerLevel (float potentiometerDb);
 
-    /** The level read with a setup (its "Volume" within the limit), applied and stored back. */
+    /** The level read with a setup (its "Volume" within the limit; without a "Volume" that read,
+        its default but no louder than the level playing), applied and stored back, with the
+        active group's mute and dim taken first, so that its one level frame already carries
+        them. */
     void applyStoredLevel();
 
     //==============================================================================

@@ -48,14 +48,19 @@ void ControllerContext::setVersionText (const juce::String& text)
 
 void ControllerContext::pauseOutsideStateLock (int ms)
 {
+    runOutsideStateLock ([this, ms] { sleeper.sleepMs (ms); });
+}
+
+void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
+{
     if (!stateLock.isHeldByMe())
     {
-        sleeper.sleepMs (ms);
+        work();
         return;
     }
 
     stateLock.unlock();
-    sleeper.sleepMs (ms);
+    work();
     stateLock.lock();
 }
 

@@ -160,6 +160,11 @@ struct ControllerContext
         controller thread changes the setup's structure with pauses, so the walk goes on safely). */
     void pauseOutsideStateLock (int ms);
 
+    /** The work (a bus exchange) without the state lock: a caller that holds it lets it go for the
+        work and takes it again after, as for a pause. Only the controller thread changes the
+        setup's lists meanwhile, so its walk goes on safely. */
+    void runOutsideStateLock (const std::function<void()>& work);
+
     /** Runs the work on the message thread later, unless the controller is gone by then. */
     void postToMessageThread (std::function<void()> work) const;
 

@@ -260,6 +260,14 @@ bool MainController::WriteSetup (const juce::String& path, bool duplicate)
 {
     return document->writeSetupFile (path, duplicate);
 }
+bool MainController::saveSetup (const juce::String& path, bool duplicate)
+{
+    return document->writeSetupFile (path, duplicate, true);
+}
+juce::StringArray MainController::getSetupReadDamage() const
+{
+    return document->getReadDamage();
+}
 bool MainController::importTemplateSetup()
 {
     return document->importTemplate();

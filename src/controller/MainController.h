@@ -160,6 +160,14 @@ public:
     juce::String loadLastUsedSetupPath();
     bool ReadSetup (const juce::String& path);
     bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
+
+    /** The user's own save (File > Save, Save As): also a setup read in part from a damaged file
+        is written over it, its original kept beside it (SetupFiles::saveByUser). */
+    bool saveSetup (const juce::String& path, bool duplicateDataFolder);
+
+    /** What the last setup read found damaged, a line each (SetupFiles::getReadDamage). */
+    juce::StringArray getSetupReadDamage() const;
+
     bool importTemplateSetup();
     bool hasTemplateSetup() const;
     bool importOldVersionSetup (const juce::String& path);

@@ -9,6 +9,8 @@ void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
     replacement->setEngine (context.engine.get());
     replacement->setKnobTransport (context.knobTransport);
     replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
+    replacement->setExchangeOutsideLock ([&contextToUse = context] (const SystemSetup::Exchange& exchange)
+                                         { contextToUse.runOutsideStateLock (exchange); });
 
     // A setup that enables the knob reads it from the moment it is open.
     if (replacement->isPowerMateEnabled())

@@ -15,9 +15,9 @@ public:
     explicit OpenSetup (ControllerContext& context);
 
     /** Gives the setup what every open setup has: the version, the adapter node, the engine, the
-        knob's transport (with its reader made when the setup enables the knob) and the pause that
-        never keeps the state lock; then makes it the open one under the state lock. The old one is
-        cleared and deleted after the lock. On the controller thread (or before it runs). */
+        knob's transport (with its reader made when the setup enables the knob), and the pause and
+        the settings exchange that never keep the state lock; then makes it the open one under the state lock. The old
+       one is cleared and deleted after the lock. On the controller thread (or before it runs). */
     void replace (std::unique_ptr<SystemSetup> replacement);
 
     /** Counts every setup put in place; a service that keeps a device of the open setup keeps the

@@ -104,7 +104,7 @@ bool SetupDocument::readSetupFile (const juce::String& path)
     return setupFiles->ReadSetup (juce::File (path));
 }
 
-bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateDataFolder)
+bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateDataFolder, bool byUser)
 {
     if (path.isEmpty())
         return true;
@@ -112,7 +112,15 @@ bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateData
     if (!juce::File::isAbsolutePath (path) || context.getSetup() == nullptr)
         return false;
 
-    return setupFiles->WriteSetup (*context.getSetup(), juce::File (path), duplicateDataFolder);
+    const juce::File file (path);
+    auto& setup = *context.getSetup();
+    return byUser ? setupFiles->saveByUser (setup, file, duplicateDataFolder)
+                  : setupFiles->WriteSetup (setup, file, duplicateDataFolder);
+}
+
+juce::StringArray SetupDocument::getReadDamage() const
+{
+    return setupFiles != nullptr ? setupFiles->getReadDamage() : juce::StringArray();
 }
 
 bool SetupDocument::importTemplate()

@@ -55,8 +55,12 @@ public:
     bool readSetupFile (const juce::String& path);
 
     /** Writes the open setup to the path through a temporary file; nothing while the path is ""
-        (true then). False, the previous file intact, when the save failed. */
-    bool writeSetupFile (const juce::String& path, bool duplicateDataFolder);
+        (true then). False, the previous file intact, when the save failed. byUser: the user's own
+        save, which also writes a setup read in part over its file (SetupFiles::saveByUser). */
+    bool writeSetupFile (const juce::String& path, bool duplicateDataFolder, bool byUser = false);
+
+    /** What the last setup read found damaged (SetupFiles::getReadDamage). */
+    juce::StringArray getReadDamage() const;
 
     /** The template setup copied and read (see TemplateSetup); whether there is one. */
     bool importTemplate();

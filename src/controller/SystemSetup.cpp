@@ -51,6 +51,14 @@ void SystemSetup::pause (int ms) const
         engine->getSleeper().sleepMs (ms);
 }
 
+void SystemSetup::exchangeOutsideLock (const Exchange& exchange) const
+{
+    if (exchangeHook != nullptr)
+        exchangeHook (exchange);
+    else
+        exchange();
+}
+
 //==============================================================================
 void SystemSetup::createPowerMate()
 {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class Clock;
@@ -125,6 +126,12 @@ public:
         phase): by default through the engine's sleeper; the controller gives a pause that never
         keeps its state lock meanwhile. */
     void setPause (std::function<void (int ms)> pause) { pauseHook = std::move (pause); }
+
+    /** How the setup sends a device's settings when it binds the device to the network (hundreds
+        of requests): by default at once; the controller runs them without its state lock, which
+        its caller holds for the binding, so that no view waits on the bus for its snapshot. */
+    using Exchange = std::function<void()>;
+    void setExchangeOutsideLock (std::function<void (const Exchange&)> runner) { exchangeHook = std::move (runner); }
 
     /** The HID transport the PowerMate reader opens the knob through (the program's). */
     void setKnobTransport (std::shared_ptr<HidTransport> transport) { knobTransport = std::move (transport); }
@@ -515,6 +522,19 @@ public:
         stream. */
     bool readFromStream (juce::InputStream* stream);
 
+    /** Setup files are far below this; a stream that is not read from memory is read up to it. */
+    static constexpr int maxStreamBytes = 64 << 20;
+
+    /** What the last readFromStream found damaged, a line each, for the user and the log (also
+        logged): a level that did not read and was taken as missing, repeated sections of one
+        device read as one device, and header counts that disagree with the sections the file
+        holds (the read then fails: what they cost cannot be told). Empty after a clean read. */
+    const juce::StringArray& getReadDamage() const { return readDamage; }
+
+    /** False when the last readFromStream found no "Volume" that read as a level: the setup's level
+        is then its default, and a level that plays is not raised to it. True for a setup not read. */
+    bool hasStoredLevel() const { return storedLevelRead; }
+
     /** One header line: key, value (a line break in it written as a blank), CR LF. Always true. */
     static bool writeLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
 
@@ -547,6 +567,13 @@ private:
     void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
+    void exchangeOutsideLock (const Exchange& exchange) const;
+
+    // Reading a damaged file (SystemSetupFile.cpp)
+    bool sectionsAgreeWithCounts (std::string_view sections, std::string_view devicePart, int deviceCount,
+                                  int devicesRead, int groupCount);
+    void noteUnreadLevel (const juce::String& key, const juce::String& text, const juce::String& groupName);
+    void mergeRepeatedDevices();
 
     // Group operations (SystemSetupGroups.cpp)
     void addFirstGroup();
@@ -563,8 +590,11 @@ private:
     KNetAdapterNode* adapterNode = nullptr;
     std::shared_ptr<HidTransport> knobTransport;
     std::function<void (int)> pauseHook;
+    std::function<void (const Exchange&)> exchangeHook;
     std::unique_ptr<kvnPowerMateUSB> powerMate;
     bool allMuted = false;
+    juce::StringArray readDamage;
+    bool storedLevelRead = true;
 
     // The phase-alignment pair and whether routing left both sensitivities at 0.
     KNetDevice* pairSubwoofer = nullptr;

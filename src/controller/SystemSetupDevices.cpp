@@ -147,10 +147,15 @@ void SystemSetup::addDiscoveredDevice (int address)
     device->updateImageName();
     device->identify();
     device->applyUnitFixups();
-    model->initializeNode();
 
-    if (device->getAddress() != 0)
-        model->sendAllSettings();
+    exchangeOutsideLock (
+        [device, model]
+        {
+            model->initializeNode();
+
+            if (device->getAddress() != 0)
+                model->sendAllSettings();
+        });
 
     device->updateImageName();
     ModelCommands::reapplyInputSelect (*model);
@@ -189,7 +194,7 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
         channel->updateImageName();
 
         if (channel->getAddress() != 0)
-            model->sendAllSettings();
+            exchangeOutsideLock ([model] { model->sendAllSettings(); });
 
         // Odd outputs listen to AES sub-channel 1, even ones to 2.
         const int subChannel = (k % 2 == 1) ? 1 : 2;
@@ -217,12 +222,19 @@ void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, con
         return;
 
     auto* model = found->second;
-    engine->broadcastRefresh();
     device.setModel (model);
     model->setAddress (address);
-    model->initializeNode();
+
+    // The node's start and the device's settings, hundreds of requests, go out without the state
+    // lock (as a group's activation sends them); what changes the model's state stays under it.
+    exchangeOutsideLock (
+        [this, model]
+        {
+            engine->broadcastRefresh();
+            model->initializeNode();
+        });
     ModelCommands::testSignalOff (*model);
-    model->sendAllSettings();
+    exchangeOutsideLock ([model] { model->sendAllSettings(); });
     ModelCommands::reapplyInputSelect (*model);
 
     if (!placed)

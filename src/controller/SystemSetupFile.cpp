@@ -4,12 +4,14 @@
 
 #include "devices/GroupSections.h"
 #include "devices/sections/SetupField.h"
+#include "devices/sections/SetupLevel.h"
 #include "devices/sections/SetupLines.h"
 #include "devices/sections/SetupSectionTable.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -17,6 +19,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 const juce::String SystemSetup::currentMagic{"ORV4_v2"};
@@ -28,6 +31,10 @@ const juce::String spacerKey{" "}; // a line holding one blank
 
 /** The key that ends the header (without colon and blank). */
 constexpr const char* headerEndKey = "Header_End";
+
+/** The first lines of the sections: a device's and a group's key with its colon. */
+constexpr std::string_view deviceSectionKey{"Model:"};
+constexpr std::string_view groupSectionKey{"Group_Name:"};
 
 const juce::String stampPrefix{"Calibrated "};
 
@@ -100,8 +107,33 @@ template <typename Real> SetupField realField (Real& field)
                                });
 }
 
-/** The header in written order. Reading fills the settings and the two counts. */
-std::vector<HeaderRow> headerRows (SystemSetup& setup, int& devices, int& groups)
+/** What the header gives beside the settings: the two counts, whether "Volume" read as a level,
+    and the levels that did not read (key and text). */
+struct HeaderReading
+{
+    int devices = 0;
+    int groups = 0;
+    bool volumeRead = false;
+    std::vector<std::pair<juce::String, juce::String>> unreadLevels;
+};
+
+/** A level of the header, written from `level`: read by the level rule and handed to `take`; one
+    that does not read is taken as missing (the setting keeps its default) and noted. */
+SetupField headerLevel (const float& level, const char* key, HeaderReading& reading, std::function<void (float)> take)
+{
+    return SetupField::customBytes ([&level] (SetupLines& lines)
+                                    { SetupText::appendDecimal (lines, static_cast<double> (level)); },
+                                    [key, &reading, take = std::move (take)] (std::string_view text)
+                                    {
+                                        if (const auto value = SetupLevel::read (text))
+                                            take (*value);
+                                        else
+                                            reading.unreadLevels.emplace_back (key, SetupText::textOfUtf8 (text));
+                                    });
+}
+
+/** The header in written order. Reading fills the settings and the reading record. */
+std::vector<HeaderRow> headerRows (SystemSetup& setup, HeaderReading& reading)
 {
     auto& s = setup.getSettings();
 
@@ -119,18 +151,18 @@ std::vector<HeaderRow> headerRows (SystemSetup& setup, int& devices, int& groups
         {nullptr, std::nullopt},
         {"GridSize", SetupField::integer (s.gridSize)},
         {"ORVTheme", SetupField::text (s.theme)},
-        {"Devices", SetupField::integer (devices)},
+        {"Devices", SetupField::integer (reading.devices)},
         {"MicReferenceLevel", SetupField::integer (s.micReferenceLevel)},
         {"LEDOFF", SetupField::integer (s.ledOff)},
-        {"Volume", realField (s.volume)},
-        {"Volume_Max_Limit",
-         SetupField::custom ([&s] { return SetupText::formatDecimal (static_cast<double> (s.volumeMaxLimit)); },
-                             [&setup] (const juce::String& value)
-                             {
-                                 // Kept inside -60 to 0 dB as every other way of setting it.
-                                 if (const auto real = headerReal (value))
-                                     setup.setVolumeMaxLimit (static_cast<float> (*real));
-                             })},
+        {"Volume", headerLevel (s.volume, "Volume", reading,
+                                [&s, &reading] (float dB)
+                                {
+                                    s.volume = dB;
+                                    reading.volumeRead = true;
+                                })},
+        // Kept inside -60 to 0 dB as every other way of setting it.
+        {"Volume_Max_Limit", headerLevel (s.volumeMaxLimit, "Volume_Max_Limit", reading,
+                                          [&setup] (float dB) { setup.setVolumeMaxLimit (dB); })},
         {"PowerMateKnopEnabled", SetupField::flag (s.powerMateEnabled)},
         {"LevelPanelEnabled", SetupField::flag (s.levelPanelEnabled)},
         {"AutomaticPowerUp", SetupField::flag (s.automaticPowerUp)},
@@ -142,21 +174,21 @@ std::vector<HeaderRow> headerRows (SystemSetup& setup, int& devices, int& groups
         {"ZDTSensitivity", SetupField::integer (s.zdtSensitivity)},
         {"LEDDisable", SetupField::integer (s.ledDisable)},
         {"InputMode", SetupField::integer (s.inputMode)},
-        {"Groups", SetupField::integer (groups)},
+        {"Groups", SetupField::integer (reading.groups)},
         {"Active_Group", SetupField::integer (s.activeGroup)},
     };
 }
 
 /** The header as a setup-section table: "Key: value" lines, "Header_End: " and a line holding one
-    blank. Reading fills the settings and the two counts. */
-SetupSectionTable headerTable (SystemSetup& setup, int& devices, int& groups)
+    blank. Reading fills the settings and the reading record. */
+SetupSectionTable headerTable (SystemSetup& setup, HeaderReading& reading)
 {
     SetupSectionTable::Frame frame;
     frame.endKey = headerEndKey;
     frame.separator = " ";
     SetupSectionTable table (frame);
 
-    for (auto& row : headerRows (setup, devices, groups))
+    for (auto& row : headerRows (setup, reading))
     {
         if (row.key == nullptr)
             table.addLine (spacerKey);
@@ -167,6 +199,63 @@ SetupSectionTable headerTable (SystemSetup& setup, int& devices, int& groups)
     }
 
     return table;
+}
+
+//==============================================================================
+/** The text with "%1", "%2" ... replaced by the values, in one pass: a value that holds such a
+    mark (a group's name, a damaged value) stays as it is. */
+juce::String withValues (const juce::String& text, const juce::StringArray& values)
+{
+    juce::String result;
+
+    for (auto p = text.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        const int index = c == '%' && *p >= '1' && *p <= '9' ? static_cast<int> (*p - '1') : -1;
+
+        if (index >= 0 && index < values.size())
+        {
+            result << values[index];
+            ++p;
+        }
+        else
+            result << juce::String::charToString (c);
+    }
+
+    return result;
+}
+
+/** What a line's reading drops before its key: white space other than a line end, and NUL bytes. */
+bool isBeforeKey (char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\0';
+}
+
+/** The number of lines of the bytes that begin with the key (a section's first line). */
+int countSectionStarts (std::string_view bytes, std::string_view key)
+{
+    int count = 0;
+    size_t from = 0;
+
+    while (from < bytes.size())
+    {
+        const auto* found =
+            static_cast<const char*> (::memmem (bytes.data() + from, bytes.size() - from, key.data(), key.size()));
+
+        if (found == nullptr)
+            break;
+
+        auto at = static_cast<size_t> (found - bytes.data());
+        from = at + key.size();
+
+        while (at > 0 && isBeforeKey (bytes[at - 1]))
+            --at;
+
+        if (at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r')
+            ++count;
+    }
+
+    return count;
 }
 
 //==============================================================================
@@ -269,14 +358,15 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     if (adapter != nullptr && adapter->isOnline())
         settings.adapterSoftwareVersion = adapter->getSoftwareVersionText();
 
-    int deviceCount = getNumDevices();
-    int groupCount = getGroupCount();
+    HeaderReading counts;
+    counts.devices = getNumDevices();
+    counts.groups = getGroupCount();
 
     // The whole file is formed in one buffer, every section in place (the groups' joined to it),
     // and handed to the stream in one write.
-    SetupLines file (static_cast<size_t> (deviceCount + 1) * expectedDeviceSectionBytes);
+    SetupLines file (static_cast<size_t> (counts.devices + 1) * expectedDeviceSectionBytes);
     writeBanner (file);
-    headerTable (*this, deviceCount, groupCount).write (file);
+    headerTable (*this, counts).write (file);
 
     for (auto& device : devices)
         device->writeSetupSection (file);
@@ -291,34 +381,75 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
         return false;
 
     juce::Logger::writeToLog ("\tReading ORVSetup.");
-    skipByteOrderMark (*stream);
+    readDamage.clear();
+    storedLevelRead = false;
 
-    int deviceCount = 0, groupCount = 0;
-    const bool headerEnded = headerTable (*this, deviceCount, groupCount).read (*stream);
+    // Read from memory: the groups are read side by side there, and the sections are counted in
+    // the bytes. A setup file is read into memory by its callers; any other stream is copied.
+    juce::MemoryBlock copied;
+    std::unique_ptr<juce::MemoryInputStream> ownStream;
+    auto* memory = dynamic_cast<juce::MemoryInputStream*> (stream);
+
+    if (memory == nullptr)
+    {
+        stream->readIntoMemoryBlock (copied, maxStreamBytes);
+        ownStream = std::make_unique<juce::MemoryInputStream> (copied, false);
+        memory = ownStream.get();
+    }
+
+    auto& in = *memory;
+    skipByteOrderMark (in);
+
+    HeaderReading header;
+    const bool headerEnded = headerTable (*this, header).read (in);
+    const auto sectionsStart = static_cast<size_t> (in.getPosition());
+    storedLevelRead = header.volumeRead;
+
+    for (const auto& [key, text] : header.unreadLevels)
+        noteUnreadLevel (key, text, {});
 
     // The counts say how many sections follow; they never read past the end of the stream.
-    juce::Logger::writeToLog ("\tCreating device objects:" + juce::String (deviceCount));
+    juce::Logger::writeToLog ("\tCreating device objects:" + juce::String (header.devices));
+    int devicesRead = 0;
 
-    for (int round = 0; round < deviceCount && SetupText::hasBytesLeft (*stream); ++round)
+    for (int round = 0; round < header.devices && SetupText::hasBytesLeft (in); ++round)
     {
         auto device = std::make_unique<KNetDevice>();
 
-        if (device->readSetupSection (*stream))
+        if (device->readSetupSection (in))
         {
+            ++devicesRead;
             device->setEngine (engine);
             addDevice (std::move (device));
         }
     }
 
-    juce::Logger::writeToLog ("\tCreating group objects:" + juce::String (groupCount));
-    auto readGroups = GroupSections::read (*stream, groupCount, engine);
-    const bool groupFailed = static_cast<int> (readGroups.size()) < groupCount;
+    const auto devicesEnd = static_cast<size_t> (in.getPosition());
+    juce::Logger::writeToLog ("\tCreating group objects:" + juce::String (header.groups));
+    auto readGroups = GroupSections::read (in, header.groups, engine);
+    const bool groupFailed = static_cast<int> (readGroups.size()) < header.groups;
 
     for (auto& group : readGroups)
-        appendGroup (std::move (group));
-
-    if (headerEnded && !groupFailed)
     {
+        for (const auto& [key, text] : group->getUnreadLevels())
+            noteUnreadLevel (key, text, group->getName());
+
+        appendGroup (std::move (group));
+    }
+
+    // The sections the file holds, counted by their first lines, agree with the header and with
+    // what was read: otherwise a count or a section's first or last line was damaged, and what it
+    // cost cannot be told.
+    const std::string_view bytes (static_cast<const char*> (in.getData()), in.getDataSize());
+    const auto devicePart = bytes.substr (0, devicesEnd).substr (std::min (sectionsStart, devicesEnd));
+    const bool sectionsAgree =
+        !headerEnded || sectionsAgreeWithCounts (bytes.substr (std::min (sectionsStart, bytes.size())), devicePart,
+                                                 header.devices, devicesRead, header.groups);
+
+    if (headerEnded && !groupFailed && sectionsAgree)
+    {
+        mergeRepeatedDevices();
+
         if (settings.activeGroup > getGroupCount())
             settings.activeGroup = 1;
 
@@ -326,5 +457,70 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
             bindDevicesToGroup (*this, *active);
     }
 
-    return headerEnded && !groupFailed && groupCount >= 1 && settings.activeGroup >= 1 && deviceCount >= 1;
+    for (const auto& note : readDamage)
+        juce::Logger::writeToLog ("\t" + note);
+
+    return headerEnded && !groupFailed && sectionsAgree && header.groups >= 1 && settings.activeGroup >= 1 &&
+           header.devices >= 1;
+}
+
+bool SystemSetup::sectionsAgreeWithCounts (std::string_view sections, std::string_view devicePart, int deviceCount,
+                                           int devicesRead, int groupCount)
+{
+    const int deviceSections = countSectionStarts (sections, deviceSectionKey);
+    const int groupSections = countSectionStarts (sections, groupSectionKey);
+
+    // Each device read took one device section, and none took the start of a group.
+    const int deviceSectionsRead = countSectionStarts (devicePart, deviceSectionKey);
+    const bool eachDeviceOneSection =
+        deviceSectionsRead == devicesRead && countSectionStarts (devicePart, groupSectionKey) == 0;
+
+    if (deviceSections != deviceCount)
+        readDamage.add (withValues (TRANS ("The header counts %1 devices; the file holds %2 device sections."),
+                                    {juce::String (deviceCount), juce::String (deviceSections)}));
+    else if (!eachDeviceOneSection)
+        readDamage.add (TRANS ("The device sections do not end where the next one starts: a section lost its first "
+                               "or last line."));
+
+    if (groupSections != groupCount)
+        readDamage.add (withValues (TRANS ("The header counts %1 groups; the file holds %2 group sections."),
+                                    {juce::String (groupCount), juce::String (groupSections)}));
+
+    return deviceSections == deviceCount && eachDeviceOneSection && groupSections == groupCount;
+}
+
+void SystemSetup::noteUnreadLevel (const juce::String& key, const juce::String& text, const juce::String& groupName)
+{
+    if (groupName.isEmpty())
+        readDamage.add (withValues (TRANS ("The level %1 reads %2, which is no level: it is taken as missing."),
+                                    {key.quoted(), text.quoted()}));
+    else
+        readDamage.add (
+            withValues (TRANS ("The level %1 of the group %2 reads %3, which is no level: it is taken as missing."),
+                        {key.quoted(), groupName.quoted(), text.quoted()}));
+}
+
+void SystemSetup::mergeRepeatedDevices()
+{
+    // A device is one unit of the network: the sections of one serial text after its first are
+    // repeats (a damaged or hand-edited file), dropped so that the device is bound and sent once.
+    std::map<juce::String, int> sections;
+    std::vector<juce::String> repeated;
+
+    for (auto& device : devices)
+        if (++sections[device->getDisplayModelName()] == 2)
+            repeated.push_back (device->getDisplayModelName());
+
+    if (repeated.empty())
+        return;
+
+    std::set<juce::String> seen;
+    devices.erase (std::remove_if (devices.begin(), devices.end(),
+                                   [&seen] (const std::unique_ptr<KNetDevice>& device)
+                                   { return !seen.insert (device->getDisplayModelName()).second; }),
+                   devices.end());
+
+    for (const auto& serialText : repeated)
+        readDamage.add (withValues (TRANS ("The device %1 is in the file %2 times: it is read as one device."),
+                                    {serialText, juce::String (sections[serialText])}));
 }

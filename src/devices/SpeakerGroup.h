@@ -232,6 +232,11 @@ public:
     static std::unique_ptr<SpeakerGroup> readFrom (juce::InputStream& stream, kvnKNetEngine* engine);
 
     /** The setup file's line rules (SetupText). */
+    /** The levels of the section last read that did not read as levels (key and text): each was
+        taken as missing and keeps its default. */
+    using UnreadLevels = std::vector<std::pair<juce::String, juce::String>>;
+    const UnreadLevels& getUnreadLevels() const { return unreadLevels; }
+
     static bool writeSetupLine (juce::OutputStream& stream, const juce::String& key, const juce::String& value);
     static bool readSetupLine (juce::InputStream& stream, juce::String& key, juce::String& value);
     static float parseDecimal (const juce::String& text);
@@ -280,12 +285,14 @@ private:
         int groupDelayCompensation = defaultGroupDelayCompensation;
     };
 
-    /** The group's own rows of the setup-file section, bound to a Settings. */
-    static SetupSectionTable sectionTable (Settings& s);
+    /** The group's own rows of the setup-file section, bound to a Settings; a level that does not
+        read is noted in `unread` (when given). */
+    static SetupSectionTable sectionTable (Settings& s, UnreadLevels* unread = nullptr);
 
     /** Reads a section into these settings and this list (the node list's models, when the
         section has one: hasNodeList). True when "Group_End" was reached. */
-    bool readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList);
+    bool readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList,
+                      UnreadLevels& unread);
     void readMember (juce::InputStream& stream, const juce::String& className, Members& readMembers);
 
     /** Every member in the group (group-on set). */
@@ -295,6 +302,7 @@ private:
 
     Settings settings;
     Members members;
+    UnreadLevels unreadLevels;
     kvnKNetEngine* engine = nullptr;
     std::unique_ptr<KNetTransaction> transaction;
 

@@ -3,6 +3,7 @@
 #include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/sections/SetupField.h"
+#include "devices/sections/SetupLevel.h"
 #include "devices/sections/SetupText.h"
 
 #include <array>
@@ -62,8 +63,19 @@ SetupSectionTable::Frame groupFrame()
 //==============================================================================
 /** The group's own rows in the order they are written, each bound to a field of one Settings,
     up to the node count; the node count, the members and the end follow in the group's code. */
-SetupSectionTable SpeakerGroup::sectionTable (Settings& s)
+SetupSectionTable SpeakerGroup::sectionTable (Settings& s, UnreadLevels* unread)
 {
+    // A preset level that does not read is taken as missing: it keeps its default.
+    const auto level = [unread] (float& preset, const char* key)
+    {
+        return SetupLevel::field (preset,
+                                  [unread, key] (const juce::String& text)
+                                  {
+                                      if (unread != nullptr)
+                                          unread->emplace_back (key, text);
+                                  });
+    };
+
     SetupSectionTable table (groupFrame());
     table.add ("Group_Name", SetupField::text (s.name))
         .addLine (juce::String::repeatedString ("-", dashCount))
@@ -74,8 +86,8 @@ SetupSectionTable SpeakerGroup::sectionTable (Settings& s)
         .add ("Loudness_Signal_Level", SetupField::integer (s.loudnessSignalLevel))
         .add ("Loudness_Target_Level", SetupField::integer (s.loudnessTargetLevel))
         .add ("Loudness_Calibrated_Level", SetupField::decimal (s.loudnessCalibratedLevel))
-        .add ("VolumePreset1", SetupField::decimal (s.volumePreset1))
-        .add ("VolumePreset2", SetupField::decimal (s.volumePreset2))
+        .add ("VolumePreset1", level (s.volumePreset1, "VolumePreset1"))
+        .add ("VolumePreset2", level (s.volumePreset2, "VolumePreset2"))
         .add ("VolumeMute", SetupField::flag (s.mute))
         .add ("VolumeDim", SetupField::flag (s.dim))
         .add ("SubwooferBypass", SetupField::flag (s.subwooferBypass))
@@ -120,15 +132,17 @@ bool SpeakerGroup::readSetupSection (juce::InputStream& stream)
     // Read into a copy; this group changes only when the whole section was there.
     Settings read = settings;
     Members readMembers;
+    UnreadLevels unread;
     bool hasNodeList = false;
 
-    if (!readSection (stream, read, readMembers, hasNodeList))
+    if (!readSection (stream, read, readMembers, hasNodeList, unread))
     {
         deleteLastFirst (readMembers);
         return false;
     }
 
     settings = std::move (read);
+    unreadLevels = std::move (unread);
 
     if (hasNodeList)
     {
@@ -151,9 +165,10 @@ std::unique_ptr<SpeakerGroup> SpeakerGroup::readFrom (juce::InputStream& stream,
     return group;
 }
 
-bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList)
+bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Members& readMembers, bool& hasNodeList,
+                                UnreadLevels& unread)
 {
-    const auto section = sectionTable (read);
+    const auto section = sectionTable (read, &unread);
     SetupText::LineReader line; // its key and value are views, valid until a model section is read
     bool delayCompensationRead = false;
     std::optional<int> declaredMembers;

@@ -62,6 +62,7 @@ bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
 {
     log ("ReadSetup START");
     bool result = false;
+    readDamage.clear();
 
     if (path != juce::File() && path.exists() && !path.isDirectory())
     {
@@ -76,33 +77,17 @@ bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
         else
         {
             log ("\tFile opening ok.");
+            bool complete = false;
+            auto setup = readFreshSetup (bytes, complete);
+            readDamage = setup->getReadDamage();
 
-            if (auto setup = readFreshSetup (bytes))
-            {
-                const bool converted = OldVersionSetup::importOldLayout (*setup);
+            // A file that did not read, or read in part, stays as it is: a save over it keeps its
+            // original beside it.
+            if (!complete || !readDamage.isEmpty())
+                damagedFiles.addIfNotAlreadyThere (normalisedSetupPath (path));
 
-                if (!converted)
-                    keepGridSizeInRange (*setup);
-
-                auto& opened = *setup;
-                services.swap.swapIn (std::move (setup));
-                setupLoaded = true;
-                result = true;
-
-                if (converted || alwaysCopy)
-                {
-                    saveCopy (opened, path, converted);
-                    log ("\tSetup File reading ok.");
-                    log ("ReadSetup END");
-                }
-                else
-                {
-                    log ("\tSetup File reading ok.");
-                    log ("ReadSetup END");
-                    currentSetupPath = path;
-                    services.recentFiles.storeLastUsedSetupPath (currentSetupPath.getFullPathName());
-                }
-            }
+            if (complete)
+                result = openReadSetup (std::move (setup), path, alwaysCopy);
             else
             {
                 log ("\t### File reading FAILED! ###");
@@ -113,6 +98,34 @@ bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
 
     services.swap.readEnded();
     return result;
+}
+
+bool SetupFiles::openReadSetup (std::unique_ptr<SystemSetup> setup, const juce::File& path, bool alwaysCopy)
+{
+    const bool converted = OldVersionSetup::importOldLayout (*setup);
+
+    if (!converted)
+        keepGridSizeInRange (*setup);
+
+    auto& opened = *setup;
+    services.swap.swapIn (std::move (setup));
+    setupLoaded = true;
+    readInPart = false;
+
+    if (converted || alwaysCopy)
+    {
+        saveCopy (opened, path, converted);
+        log ("\tSetup File reading ok.");
+        log ("ReadSetup END");
+        return true;
+    }
+
+    log (readDamage.isEmpty() ? "\tSetup File reading ok." : "\tSetup File read in part.");
+    log ("ReadSetup END");
+    currentSetupPath = path;
+    readInPart = !readDamage.isEmpty();
+    services.recentFiles.storeLastUsedSetupPath (currentSetupPath.getFullPathName());
+    return true;
 }
 
 void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool converted)
@@ -141,7 +154,7 @@ void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool conv
 
     // A copy that could not be saved is still the setup's path: no later save (the one at shutdown
     // included) writes over the file it was read from.
-    if (!WriteSetup (setup, copy, true))
+    if (!saveByUser (setup, copy, true))
         currentSetupPath = normalisedSetupPath (copy);
 }
 
@@ -167,16 +180,21 @@ bool SetupFiles::keepOlderOriginal (const juce::File& target)
 bool SetupFiles::readsAsSetup (const juce::File& path)
 {
     juce::MemoryBlock bytes;
-    return loadSetupBytes (path, bytes) && readSetupFrom (bytes, {}, nullptr) != nullptr;
+    bool complete = false;
+
+    if (loadSetupBytes (path, bytes))
+        readSetupFrom (bytes, {}, nullptr, complete);
+
+    return complete;
 }
 
-std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes)
+std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes, bool& complete)
 {
-    return readSetupFrom (bytes, services.versionText, services.engine);
+    return readSetupFrom (bytes, services.versionText, services.engine, complete);
 }
 
 std::unique_ptr<SystemSetup> SetupFiles::readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,
-                                                        kvnKNetEngine* engine)
+                                                        kvnKNetEngine* engine, bool& complete)
 {
     // The read touches nothing of the open setup nor the network: the swap does that, between two
     // supervision cycles.
@@ -185,9 +203,8 @@ std::unique_ptr<SystemSetup> SetupFiles::readSetupFrom (const juce::MemoryBlock&
     setup->setEngineOnly (engine);
 
     juce::MemoryInputStream stream (bytes, false);
-    const bool complete = setup->readFromStream (&stream);
-
-    return complete ? std::move (setup) : nullptr;
+    complete = setup->readFromStream (&stream);
+    return setup;
 }
 
 bool SetupFiles::loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes)
@@ -216,8 +233,61 @@ bool SetupFiles::WriteSetup (SystemSetup& setup, const juce::File& path, bool du
     if (path == juce::File())
         return false;
 
-    log ("WriteSetup START");
+    if (readInPart && normalisedSetupPath (path) == normalisedSetupPath (currentSetupPath))
+    {
+        log ("WriteSetup: the setup was read in part from " + currentSetupPath.getFullPathName() +
+             "; the file stays as it is until the setup is saved");
+        return true;
+    }
+
+    return writeSetup (setup, normalisedSetupPath (path), duplicateDataFolder);
+}
+
+bool SetupFiles::saveByUser (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder)
+{
+    if (path == juce::File())
+        return false;
+
     const auto target = normalisedSetupPath (path);
+
+    if (damagedFiles.contains (target) && !keepDamagedOriginal (target))
+        return false;
+
+    return writeSetup (setup, target, duplicateDataFolder);
+}
+
+juce::File SetupFiles::keptDamagedOriginalOf (const juce::File& setupFile)
+{
+    const auto kept = setupFile.getSiblingFile (setupFile.getFileName() + keptDamagedSuffix);
+    return kept.exists() ? kept.getNonexistentSibling (true) : kept;
+}
+
+bool SetupFiles::keepDamagedOriginal (const juce::File& target)
+{
+    if (!target.existsAsFile())
+    {
+        damagedFiles.removeFirstMatchingValue (target);
+        return true;
+    }
+
+    const auto kept = keptDamagedOriginalOf (target);
+    juce::String error;
+
+    if (!FileReplacement::copyFile (target, kept, &error))
+    {
+        log ("\tThe damaged setup " + target.getFullPathName() + " could not be kept as " + kept.getFullPathName() +
+             " (" + error + "): it is not saved over");
+        return false;
+    }
+
+    log ("\tThe damaged setup is kept as " + kept.getFullPathName());
+    damagedFiles.removeFirstMatchingValue (target);
+    return true;
+}
+
+bool SetupFiles::writeSetup (SystemSetup& setup, const juce::File& target, bool duplicateDataFolder)
+{
+    log ("WriteSetup START");
 
     // The data folder this save makes, removed again when the save fails: it would belong to a
     // file that was never written.
@@ -265,6 +335,7 @@ bool SetupFiles::WriteSetup (SystemSetup& setup, const juce::File& path, bool du
     currentSetupPath = target;
     services.recentFiles.storeLastUsedSetupPath (target.getFullPathName());
     setupLoaded = true;
+    readInPart = false; // the file now holds the open setup
     log ("\tWriting completed.");
     log ("WriteSetup END");
     return true;

@@ -34,6 +34,9 @@ public:
         older-version setup. */
     static constexpr const char* keptOlderOriginalSuffix = ".v3";
 
+    /** Added to a damaged file's whole name for its original, kept when the user saves over it. */
+    static constexpr const char* keptDamagedSuffix = ".damaged";
+
     struct Services
     {
         SetupSwap& swap;
@@ -65,6 +68,18 @@ public:
         "GridSize" lies outside the grid's 1 to 7 rings gets the nearest of them. */
     bool ReadSetup (const juce::File& path);
 
+    /** What the last read found damaged (SystemSetup::getReadDamage): why a file that opened was
+        refused, or what a setup that was opened left out. Empty after a clean read. */
+    const juce::StringArray& getReadDamage() const { return readDamage; }
+
+    /** True while the open setup was read in part from the current setup path (it opened, and its
+        read found damage): WriteSetup does not write it over that file; saveByUser does. */
+    bool isReadInPart() const { return readInPart; }
+
+    /** Where the original of a damaged setup file is kept when the user saves over it:
+        "<name>.tyr.damaged" beside it, or a free name like it when that one is taken. */
+    static juce::File keptDamagedOriginalOf (const juce::File& setupFile);
+
     /** Reads the setup file as ReadSetup does and always saves it (converted when it is of the
         older generation) under its file name in the setup-files folder, with its own data folder;
         the copy becomes the current setup path. False, everything as it was, when the file does
@@ -78,8 +93,17 @@ public:
         recent list and the setup-loaded flag change only once the file is written (and its data
         folder copied). False for an empty path, when the data folder could not be copied, and
         when the file could not be written: the previous file then stays as it was, and a data
-        folder this save made is removed again. */
+        folder this save made is removed again.
+
+        A setup read in part is not written over the file it was read from without the user's
+        word (saveByUser): nothing changes, the file stays as it is, and the result is true. */
     bool WriteSetup (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder);
+
+    /** The user's own save (File > Save, Save As): WriteSetup, also of a setup read in part over its
+        file. A target that a read this session found damaged is first kept beside it
+        (keptDamagedOriginalOf); when it cannot be kept, nothing is written (false). The open setup
+        is no longer read in part once it is written. */
+    bool saveByUser (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder);
 
     /** True when the file reads as a complete setup, by the test ReadSetup makes; nothing is opened
         and nothing sent. Any thread: a downloaded copy is read where it is staged before it may
@@ -90,7 +114,7 @@ public:
     bool openLastUsedSetup();
 
     /** Writes the open setup back to the current setup path (shutdown); false when there is none
-        or the write failed. */
+        or the write failed. A setup read in part is not written back (true). */
     bool writeBackToCurrentPath (SystemSetup& setup);
 
     /** The folder beside the file named "_" and the setup's name (SetupFileName::dataFolderOf:
@@ -134,16 +158,28 @@ private:
         it (keptOriginalPath). False when it could not be kept. */
     bool keepOlderOriginal (const juce::File& target);
 
+    bool writeSetup (SystemSetup& setup, const juce::File& target, bool duplicateDataFolder);
+
+    /** Before the user's save replaces a file found damaged: its original copied beside it. False
+        when it could not be kept. */
+    bool keepDamagedOriginal (const juce::File& target);
+
     /** The file's bytes when it is a regular file within the size limit. */
     static bool loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes);
 
-    /** A fresh setup read from the bytes with this program's version and engine; nullptr when it
-        does not read completely. */
-    std::unique_ptr<SystemSetup> readFreshSetup (const juce::MemoryBlock& bytes);
+    /** A fresh setup read from the bytes with this program's version and engine; `complete` tells
+        whether it read completely. */
+    std::unique_ptr<SystemSetup> readFreshSetup (const juce::MemoryBlock& bytes, bool& complete);
     static std::unique_ptr<SystemSetup> readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,
-                                                       kvnKNetEngine* engine);
+                                                       kvnKNetEngine* engine, bool& complete);
+
+    /** Puts a setup that read completely in place of the open one (see ReadSetup); true. */
+    bool openReadSetup (std::unique_ptr<SystemSetup> setup, const juce::File& path, bool alwaysCopy);
 
     Services services;
     juce::File currentSetupPath;
     bool setupLoaded = false;
+    bool readInPart = false;
+    juce::StringArray readDamage;
+    juce::Array<juce::File> damagedFiles; // found damaged by a read, their originals not kept yet
 };

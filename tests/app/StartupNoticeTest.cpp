@@ -32,18 +32,18 @@ protected:
         start (s);
 
         ScriptedPromptService prompts;
-        notice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded());
+        notice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
         EXPECT_TRUE (prompts.getShown().empty()) << "told only once the window is up";
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         return prompts.getShown();
     }
 
     /** A complete setup file written by the setup writer. */
-    juce::File goodSetup()
+    juce::File goodSetup (const juce::StringArray& models = {"Q201A"})
     {
         SystemSetup setup;
         setup.setVersion (versionText);
-        SetupBuilder::fill (setup, {"Q201A"}, {"Stereo"});
+        SetupBuilder::fill (setup, models, {"Stereo"});
         const auto file = root.getChildFile ("Good.tyr");
         juce::FileOutputStream out (file);
         out.setPosition (0);
@@ -81,6 +81,68 @@ TEST_F (StartupNoticeTest, ASetupThatIsGoneIsToldAsGone)
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_TRUE (shown[0].message.contains (gone.getFullPathName()));
     EXPECT_TRUE (shown[0].message.contains ("no longer there")) << shown[0].message;
+}
+
+TEST_F (StartupNoticeTest, ASetupWhoseCountsDisagreeWithItsSectionsIsRefusedSayingWhy)
+{
+    // "1e999" reads as 1: the second device's section would be taken as lines of the group.
+    const auto text = goodSetup ({"Q201A", "Q401A"}).loadFileAsString();
+    const auto damaged = root.getChildFile ("Counts.tyr");
+    damaged.replaceWithText (text.replace ("Devices: 2\r\n", "Devices: 1e999\r\n"));
+    const auto before = damaged.loadFileAsString();
+
+    const auto shown = startOn (damaged.getFullPathName());
+
+    EXPECT_FALSE (controller->isSetupLoaded());
+    ASSERT_EQ (shown.size(), 1u);
+    EXPECT_EQ (shown[0].title, "Setup not opened");
+    EXPECT_TRUE (shown[0].message.contains ("The header counts 1 devices; the file holds 2 device sections."))
+        << shown[0].message;
+
+    // The quit writes nothing: the new setup has no file.
+    EXPECT_TRUE (controller->WriteSetup (controller->getSetupPath(), false));
+    EXPECT_EQ (damaged.loadFileAsString(), before);
+}
+
+/** A last used setup whose level does not read opens without it, never at 0 dB, with a box; the
+    shutdown's write-back leaves the file as it is. */
+TEST_F (StartupNoticeTest, ASetupReadInPartIsOpenedWithABoxAndNotWrittenBack)
+{
+    const auto text = goodSetup().loadFileAsString();
+
+    for (const char* value : {"", "abc", "0x7fffffff", "1e20"})
+    {
+        SCOPED_TRACE (value);
+        const auto damaged = root.getChildFile ("Level.tyr");
+        damaged.replaceWithText (text.replace ("Volume: -90\r\n", "Volume: " + juce::String (value) + "\r\n"));
+        const auto before = damaged.loadFileAsString();
+        network->clearReceivedFrames();
+
+        const auto shown = startOn (damaged.getFullPathName());
+
+        EXPECT_TRUE (controller->isSetupLoaded());
+        EXPECT_EQ (controller->getSetupPath(), damaged.getFullPathName());
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_EQ (shown[0].title, "Setup opened in part");
+        EXPECT_TRUE (shown[0].message.contains (damaged.getFullPathName())) << shown[0].message;
+        EXPECT_TRUE (shown[0].message.contains ("\"Volume\"")) << shown[0].message;
+        EXPECT_TRUE (shown[0].message.contains ("Level.tyr.damaged")) << shown[0].message;
+
+        // Nothing louder than off: the level that played at start (the network held off).
+        EXPECT_FLOAT_EQ (controller->getVolume(), MainController::offLevelDb);
+        for (const auto& frame : broadcasts (0x1F))
+            EXPECT_LE ((frame[2] << 16) | (frame[3] << 8) | frame[4], 0x08) << "a level above the mute was sent";
+
+        // The shutdown's write-back: the file stays; the user's save keeps the original beside it.
+        EXPECT_TRUE (controller->WriteSetup (controller->getSetupPath(), false));
+        EXPECT_EQ (damaged.loadFileAsString(), before);
+        ASSERT_TRUE (controller->saveSetup (controller->getSetupPath(), false));
+        EXPECT_EQ (root.getChildFile ("Level.tyr.damaged").loadFileAsString(), before);
+        EXPECT_TRUE (damaged.loadFileAsString().contains ("Volume: -130\r\n"));
+
+        root.getChildFile ("Level.tyr.damaged").deleteFile();
+        controller.reset();
+    }
 }
 
 TEST_F (StartupNoticeTest, AnOpenedSetupOrNoneStoredTellsNothing)

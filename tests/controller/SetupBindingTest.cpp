@@ -40,16 +40,18 @@ TEST (SetupBinding, EachModelTakesTheFirstDeviceOfItsSerialThatHasNoModelYet)
 {
     LogCapture logs;
     bool complete = false;
-    // Serial 7 twice among the devices and three times among the models; 9 has no device, 8 no model.
+    // Serial 7 twice among the devices (one device: the repeat is dropped, and said) and three
+    // times among the models; 9 has no device, 8 no model.
     auto setup = readSetup (setupText ({7, 8, 7}, {9, 7, 7, 7}), complete);
     ASSERT_TRUE (complete);
     auto* group = setup->getActiveGroup();
     ASSERT_NE (group, nullptr);
     ASSERT_EQ (group->getNumMembers(), 4);
+    ASSERT_EQ (setup->getNumDevices(), 2);
+    EXPECT_EQ (setup->getReadDamage().size(), 1);
 
     EXPECT_EQ (setup->getDevice (0)->getModel(), group->getMember (1));
     EXPECT_EQ (setup->getDevice (1)->getModel(), nullptr);
-    EXPECT_EQ (setup->getDevice (2)->getModel(), group->getMember (2));
 }
 
 TEST (SetupBinding, TwentyThousandDevicesAndModelsThatMatchNoneAreReadWithoutComparingEveryPair)

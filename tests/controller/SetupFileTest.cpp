@@ -315,7 +315,7 @@ TEST (SetupFileFormat, HeaderValueRules)
          [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, 3.0); }},
         {"Volume: -30.5", "Volume: 1e999", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), -90.0f); }},
         {"Volume: -30.5", "Volume: -4e38", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), -90.0f); }},
-        {"Volume: -30.5", "Volume: loud", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), 0.0f); }},
+        {"Volume: -30.5", "Volume: loud", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), -90.0f); }},
         {"Volume_Max_Limit: -6", "Volume_Max_Limit: 12", true,
          [] (const SystemSetup& s) { EXPECT_EQ (s.getVolumeMaxLimit(), 0.0f); }},
         {"GridSize: 7", "GridSize: 9.8x", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getGridSize(), 9); }},
@@ -331,11 +331,12 @@ TEST (SetupFileFormat, HeaderValueRules)
          [] (const SystemSetup& s) { EXPECT_EQ (s.getDevice (0)->getModel(), nullptr); }},
         {"Active_Group: 2", "Active_Group: -1", false, [] (const SystemSetup&) {}},
         {"Groups: 2", "Groups: 0", false, [] (const SystemSetup& s) { EXPECT_EQ (s.getGroupCount(), 0); }},
-        {"Groups: 2", "Groups: 1", true,
+        // The second group's section would be lost without a word: the counts disagree.
+        {"Groups: 2", "Groups: 1", false,
          [] (const SystemSetup& s)
          {
              EXPECT_EQ (s.getGroupCount(), 1);
-             EXPECT_EQ (s.getActiveGroupNumber(), 1); // 2 of 1
+             EXPECT_EQ (s.getReadDamage().size(), 1);
          }},
         {"Devices: 2", "Devices: 0", false, [] (const SystemSetup& s) { EXPECT_EQ (s.getNumDevices(), 0); }},
         {"Devices: 2\r\n", "", false, [] (const SystemSetup& s) { EXPECT_EQ (s.getNumDevices(), 0); }},
@@ -368,9 +369,9 @@ TEST (SetupFileFormat, DamagedFilesReadAsIncomplete)
 
     const Case cases[] = {
         {"end before Header_End", golden.substr (0, golden.find ("Groups: ")), false, 0, 0},
-        // The counts decide, not the first line of a section: the third device takes the first
-        // group's lines up to its first model's end, and the rest of that group still reads.
-        {"Devices above the sections present", replaced (golden, "Devices: 2", "Devices: 3"), true, 3, 2},
+        // The counts decide how the sections are read, and the sections the file holds are
+        // counted by their first lines: a count that disagrees with them fails the read.
+        {"Devices above the sections present", replaced (golden, "Devices: 2", "Devices: 3"), false, 3, 2},
         {"device without Data_End at the end", golden.substr (0, secondDevice + 40), false, 1, 0},
         {"group without Group_End", golden.substr (0, lastGroupEnd), false, 2, 1},
         // The device rounds end with the stream; every model section on the way counts as a device.
@@ -392,6 +393,165 @@ TEST (SetupFileFormat, DamagedFilesReadAsIncomplete)
         EXPECT_EQ (setup->getNumDevices(), c.devices) << c.name;
         EXPECT_EQ (setup->getGroupCount(), c.groups) << c.name;
     }
+}
+
+/** The file with every 97th byte made a NUL (a damaged disk block, a broken copy). */
+std::string withNulEvery97Bytes (std::string bytes)
+{
+    for (size_t i = 96; i < bytes.size(); i += 97)
+        bytes[i] = '\0';
+
+    return bytes;
+}
+
+/** A file whose sections no longer agree with the header's counts loses devices or groups when
+    it is read by the counts: it does not read, and the read says why. */
+TEST (SetupFileFormat, CountsThatDisagreeWithTheSectionsFailTheRead)
+{
+    const auto golden = bytesOf (goldenFile);
+    const auto nineteen = bytesOf (juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/all-models-placed.tyr"));
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    };
+
+    const Case cases[] = {
+        // "1e999" reads as 1: the other 18 sections would be skipped as lines of the first group.
+        {"Devices: 1e999", replaced (nineteen, "Devices: 19", "Devices: 1e999"),
+         "The header counts 1 devices; the file holds 19 device sections."},
+        {"Devices: 1", replaced (golden, "Devices: 2", "Devices: 1"),
+         "The header counts 1 devices; the file holds 2 device sections."},
+        {"Groups: 1", replaced (golden, "Groups: 2", "Groups: 1"),
+         "The header counts 1 groups; the file holds 2 group sections."},
+        // Each lost end line merges two sections into one device, each lost first line loses one.
+        {"a NUL every 97 bytes", withNulEvery97Bytes (nineteen), "device sections"},
+        // The first device takes the second's lines, the second the first group's name.
+        {"a device section without its end line", replaced (golden, "Data_End: \r\n", ""),
+         "a section lost its first or last line"},
+        {"a device's first line damaged", replaced (golden, "Model:Q401A", "Mod#l:Q401A"),
+         "The header counts 2 devices; the file holds 1 device sections."},
+        {"a group's first line damaged", replaced (golden, "Group_Name:Movie", "Group_Nam:Movie"),
+         "The header counts 2 groups; the file holds 1 group sections."},
+        {"a device section after the groups",
+         golden +
+             golden.substr (golden.find ("Model:Q201A"), golden.find ("Model:Q401A") - golden.find ("Model:Q201A")),
+         "The header counts 2 devices; the file holds 3 device sections."},
+    };
+
+    for (const auto& c : cases)
+    {
+        bool complete = true;
+        auto setup = readSetup (c.bytes, &complete);
+        EXPECT_FALSE (complete) << c.name;
+        EXPECT_TRUE (setup->getReadDamage().joinIntoString ("\n").contains (c.said))
+            << c.name << ": " << setup->getReadDamage().joinIntoString ("\n");
+    }
+
+    // The file as written reads without a word.
+    bool complete = false;
+    EXPECT_TRUE (readSetup (nineteen, &complete)->getReadDamage().isEmpty());
+    EXPECT_TRUE (complete);
+}
+
+/** A level the file's decimal rule would read as 0 dB, the loudest level, is taken as missing:
+    the setup keeps its default, and the read says so. */
+TEST (SetupFileFormat, LevelsThatDoNotReadAreTakenAsMissing)
+{
+    const auto golden = bytesOf (goldenFile);
+
+    struct Case
+    {
+        const char* from;
+        const char* to;
+        std::function<float (const SystemSetup&)> level;
+        float expected;
+        bool noted;
+    };
+
+    const auto volume = [] (const SystemSetup& s) { return s.getVolume(); };
+    const auto limit = [] (const SystemSetup& s) { return s.getVolumeMaxLimit(); };
+    const auto preset1 = [] (const SystemSetup& s) { return s.getGroup (2)->getVolumePreset (1); };
+    const auto preset2 = [] (const SystemSetup& s) { return s.getGroup (2)->getVolumePreset (2); };
+    const auto movieOnly = [] (const std::string& text, const char* from, const char* to)
+    {
+        const auto movie = text.find ("Group_Name:Movie");
+        return text.substr (0, movie) + replaced (text.substr (movie), from, to);
+    };
+
+    const Case cases[] = {
+        {"Volume: -30.5", "Volume:", volume, -90.0f, true},
+        {"Volume: -30.5", "Volume: abc", volume, -90.0f, true},
+        {"Volume: -30.5", "Volume: 0x7fffffff", volume, -90.0f, true},
+        {"Volume: -30.5", "Volume: 1e20", volume, -90.0f, true},
+        {"Volume: -30.5", "Volume: 0.5", volume, -90.0f, true},
+        {"Volume: -30.5", "Volume: nan", volume, -90.0f, true},
+        {"Volume: -30.5", "Volume: -12 dB", volume, -90.0f, true},
+        // Numbers that are levels: "-0" is 0 dB as the writer writes it, a comma is a point.
+        {"Volume: -30.5", "Volume: -0", volume, 0.0f, false},
+        {"Volume: -30.5", "Volume: -20,5 ", volume, -20.5f, false},
+        {"Volume: -30.5", "Volume: -1e3", volume, -1000.0f, false},
+        {"Volume_Max_Limit: -6", "Volume_Max_Limit: abc", limit, 0.0f, true},
+        {"Volume_Max_Limit: -6", "Volume_Max_Limit: -80", limit, -60.0f, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        bool complete = false;
+        auto setup = readSetup (replaced (golden, c.from, c.to), &complete);
+        EXPECT_TRUE (complete) << c.to;
+        EXPECT_EQ (c.level (*setup), c.expected) << c.to;
+        EXPECT_EQ (setup->getReadDamage().size(), c.noted ? 1 : 0) << c.to;
+        EXPECT_EQ (setup->hasStoredLevel(), !(c.noted && juce::String (c.from).startsWith ("Volume:"))) << c.to;
+    }
+
+    // A group's preset levels: the group's defaults, -40 and -50 dB, with the group named.
+    for (const auto* to : {"VolumePreset1:abc", "VolumePreset1:", "VolumePreset1:1e20"})
+    {
+        bool complete = false;
+        auto setup = readSetup (movieOnly (golden, "VolumePreset1:-40", to), &complete);
+        EXPECT_TRUE (complete) << to;
+        EXPECT_EQ (preset1 (*setup), -40.0f) << to;
+        ASSERT_EQ (setup->getReadDamage().size(), 1) << to;
+        EXPECT_TRUE (setup->getReadDamage()[0].contains ("\"Movie\"")) << setup->getReadDamage()[0];
+        EXPECT_TRUE (setup->getReadDamage()[0].contains ("\"VolumePreset1\"")) << setup->getReadDamage()[0];
+    }
+
+    bool complete = false;
+    auto setup = readSetup (movieOnly (golden, "VolumePreset2:-50", "VolumePreset2:-7,5"), &complete);
+    EXPECT_EQ (preset2 (*setup), -7.5f);
+    EXPECT_TRUE (setup->getReadDamage().isEmpty());
+
+    // A file without "Volume" holds no stored level either; one written reads back as it was.
+    EXPECT_FALSE (readSetup (replaced (golden, "Volume: -30.5\r\n", ""))->hasStoredLevel());
+    EXPECT_TRUE (readSetup (golden)->hasStoredLevel());
+}
+
+/** Repeated sections of one device (a file of 1,900 copies took minutes to bind) are one device. */
+TEST (SetupFileFormat, RepeatedSectionsOfOneDeviceAreOneDevice)
+{
+    const auto golden = bytesOf (goldenFile);
+    const auto first = golden.find ("Model:Q201A");
+    const auto firstSection = golden.substr (first, golden.find ("Model:Q401A") - first);
+    std::string repeats;
+
+    for (int i = 0; i < 1899; ++i)
+        repeats += firstSection;
+
+    const auto bytes = replaced (golden, "Devices: 2", "Devices: 1901").insert (first, repeats);
+    bool complete = false;
+    auto setup = readSetup (bytes, &complete);
+
+    ASSERT_TRUE (complete);
+    ASSERT_EQ (setup->getNumDevices(), 2);
+    EXPECT_EQ (setup->getDevice (0)->getSerialNumber(), 1001);
+    EXPECT_EQ (setup->getDevice (1)->getSerialNumber(), 1002);
+    EXPECT_EQ (setup->getDevice (0)->getModel(), setup->getGroup (2)->getMember (0));
+    EXPECT_EQ (setup->getReadDamage(),
+               juce::StringArray ("The device 1001 is in the file 1900 times: it is read as one device."));
+    EXPECT_EQ (written (*setup).find ("Devices: 2\r\n") != std::string::npos, true);
 }
 
 TEST (SetupFileFormat, ReadingLogsTheCounts)

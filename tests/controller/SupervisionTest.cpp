@@ -3,6 +3,8 @@
 #include "control/knob/kvnPowerMateUSB.h"
 #include "network/KNetProtocol.h"
 
+#include <set>
+
 using Happening = sim::SimNetwork::Happening;
 
 /** A controller on the simulated network whose cycles the test runs itself (no thread). */
@@ -527,4 +529,66 @@ TEST_F (SupervisionTest, TheComingAndGoingScenariosTkSubwooferComesBackAtItsOldA
     EXPECT_TRUE (recordsAgreeWithTable());
     EXPECT_NE (device (tkFirst)->getModel(), nullptr);
     EXPECT_EQ (c.getEngine()->getNodeId (address), tkFirst);
+}
+
+/** A setup file with one device's section 300 times over: the device is bound and sent its
+    settings once, as from a clean file, and its settings go out without the state lock, so that
+    the views' snapshot never waits on them (only the device's identity and state requests, which
+    change its record, hold it). */
+TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSentWithoutTheLock)
+{
+    addModel ("Q201A", monitorA);
+    auto& c = startAndDiscover();
+    const auto clean = root.getChildFile ("Clean.tyr");
+    ASSERT_TRUE (c.WriteSetup (clean.getFullPathName(), false));
+
+    const auto text = clean.loadFileAsString();
+    const auto section =
+        text.fromFirstOccurrenceOf ("Model:", true, false).upToFirstOccurrenceOf ("Group_Name:", false, false);
+    const auto repeated = root.getChildFile ("Repeated.tyr");
+    repeated.replaceWithText (text.replace ("Devices: 1\r\n", "Devices: 300\r\n")
+                                  .replace (section, juce::String::repeatedString (section, 300)));
+
+    struct Sent
+    {
+        uint8_t opcode;
+        bool locked;
+        bool operator== (const Sent& other) const { return opcode == other.opcode && locked == other.locked; }
+    };
+
+    /** Reads the file as the user opens it and runs cycles until the device is bound again: the
+        requests to the device, each with whether it went out holding the state lock. */
+    const auto rebind = [&] (const juce::File& file)
+    {
+        EXPECT_TRUE (c.ReadSetup (file.getFullPathName()));
+        runCommands();
+        std::vector<Sent> sent;
+        network->setRequestObserver (
+            [&] (const sim::SimRequest& r)
+            {
+                if (r.address != 0x01 && r.address != 0xFF) // the one device
+                    sent.push_back ({r.opcode, stateLock().isHeldByMe()});
+            });
+        untilDiscovery();
+        network->setRequestObserver ({});
+        EXPECT_TRUE (device (monitorA)->isOnline());
+        return sent;
+    };
+
+    const auto fromClean = rebind (clean);
+    const auto fromRepeated = rebind (repeated);
+
+    EXPECT_EQ (setup().getNumDevices(), 1);
+    EXPECT_EQ (fromRepeated, fromClean) << "bound once";
+
+    namespace Opcode = KNetProtocol::Opcode;
+    const std::set<uint8_t> changeTheRecord{Opcode::versions, Opcode::nameText, Opcode::signalState,
+                                            Opcode::inputRouting};
+    const auto settings = std::count_if (fromClean.begin(), fromClean.end(),
+                                         [] (const Sent& s) { return s.opcode == Opcode::dspParameter; });
+    EXPECT_GT (settings, 10) << "the device's filters are sent";
+
+    for (const auto& s : fromClean)
+        EXPECT_TRUE (!s.locked || changeTheRecord.count (s.opcode) > 0)
+            << "request " << juce::String::toHexString (s.opcode) << " went out holding the state lock";
 }

@@ -424,6 +424,86 @@ TEST_F (SetupFilesTest, ReadFirstLine)
     EXPECT_EQ (SetupFiles::readFirstLine (temp.get()), "");
 }
 
+/** A setup read in part from a damaged file is open, and the file stays as it is until the user
+    saves; the user's save keeps the original beside it. */
+TEST_F (SetupFilesTest, ASetupReadInPartIsWrittenOverItsFileOnlyByTheUsersSave)
+{
+    openGoodSetup();
+    const auto goodBytes = bytesOf (setupFile ("A.tyr"));
+    const auto damagedBytes = swapText (goodBytes, "Volume: -90", "Volume: abc");
+    const auto file = damaged (damagedBytes);
+
+    ASSERT_TRUE (files.ReadSetup (file));
+    EXPECT_TRUE (files.isReadInPart());
+    EXPECT_EQ (files.getCurrentSetupPath(), file);
+    ASSERT_EQ (files.getReadDamage().size(), 1);
+    EXPECT_TRUE (files.getReadDamage()[0].contains ("\"Volume\"")) << files.getReadDamage()[0];
+    auto& opened = *swap.open;
+    EXPECT_EQ (opened.getVolume(), -90.0f);
+
+    // Every write-back without the user's word (shutdown, before another setup, a page) leaves it.
+    opened.getSettings().setupName = "changed";
+    EXPECT_TRUE (files.writeBackToCurrentPath (opened));
+    EXPECT_TRUE (files.WriteSetup (opened, file, false));
+    EXPECT_EQ (bytesOf (file), damagedBytes);
+    EXPECT_FALSE (file.getSiblingFile ("B.tyr.damaged").exists());
+
+    // The user's save writes it, the original kept beside it; then the setup is the file's again.
+    ASSERT_TRUE (files.saveByUser (opened, file, false));
+    const auto kept = file.getSiblingFile ("B.tyr.damaged");
+    EXPECT_EQ (bytesOf (kept), damagedBytes);
+    EXPECT_NE (bytesOf (file).find ("Setup_Name: changed\r\n"), std::string::npos);
+    EXPECT_FALSE (files.isReadInPart());
+
+    opened.getSettings().setupName = "again";
+    EXPECT_TRUE (files.writeBackToCurrentPath (opened));
+    EXPECT_NE (bytesOf (file).find ("Setup_Name: again\r\n"), std::string::npos);
+    EXPECT_EQ (bytesOf (kept), damagedBytes) << "kept once";
+    EXPECT_FALSE (kept.getSiblingFile ("B.tyr(2).damaged").exists());
+
+    // A clean read of another file is not read in part.
+    ASSERT_TRUE (files.ReadSetup (setupFile ("A.tyr")));
+    EXPECT_FALSE (files.isReadInPart());
+    EXPECT_TRUE (files.getReadDamage().isEmpty());
+}
+
+TEST_F (SetupFilesTest, AFileThatDidNotReadIsKeptWhenTheUserSavesOverIt)
+{
+    auto* good = openGoodSetup();
+    const auto goodBytes = bytesOf (setupFile ("A.tyr"));
+    const auto damagedBytes = swapText (goodBytes, "Devices: 2", "Devices: 1e999");
+    const auto file = damaged (damagedBytes);
+
+    EXPECT_FALSE (files.ReadSetup (file));
+    EXPECT_EQ (swap.open.get(), good);
+    EXPECT_TRUE (files.getReadDamage().joinIntoString (" ").contains ("The header counts 1 devices"))
+        << files.getReadDamage().joinIntoString (" ");
+
+    // Saved over by the user (Save As under its name): the original is kept first.
+    ASSERT_TRUE (files.saveByUser (*good, file, false));
+    EXPECT_EQ (bytesOf (file.getSiblingFile ("B.tyr.damaged")), damagedBytes);
+    EXPECT_EQ (files.getCurrentSetupPath(), file);
+
+    // A file already kept under that name is not replaced: the next free name is taken.
+    writeBytes (file, damagedBytes);
+    EXPECT_FALSE (files.ReadSetup (file));
+    ASSERT_TRUE (files.saveByUser (*good, file, false));
+    EXPECT_EQ (bytesOf (file.getSiblingFile ("B.tyr(2).damaged")), damagedBytes);
+
+    // Where the original cannot be kept, nothing is saved over it (a folder that is read-only for
+    // the user; root writes there all the same).
+    if (::geteuid() != 0)
+    {
+        writeBytes (file, damagedBytes);
+        EXPECT_FALSE (files.ReadSetup (file));
+        const auto folder = file.getParentDirectory();
+        ASSERT_TRUE (folder.setReadOnly (true));
+        EXPECT_FALSE (files.saveByUser (*good, file, false));
+        folder.setReadOnly (false);
+        EXPECT_EQ (bytesOf (file), damagedBytes);
+    }
+}
+
 TEST_F (SetupFilesTest, LastUsedSetupOpensAtStartAndShutdownWritesItBack)
 {
     EXPECT_FALSE (files.openLastUsedSetup());

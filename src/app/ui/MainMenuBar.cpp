@@ -278,15 +278,18 @@ void MainMenuBar::exportSetup()
 }
 
 //==============================================================================
-bool MainMenuBar::saveBack()
+bool MainMenuBar::saveBack (bool byUser)
 {
     const auto path = services.controller != nullptr ? services.controller->getSetupPath() : juce::String();
-    return path.isEmpty() || writeSetup (path, false);
+    return path.isEmpty() || writeSetup (path, false, byUser);
 }
 
-bool MainMenuBar::writeSetup (const juce::String& path, bool duplicateDataFolder)
+bool MainMenuBar::writeSetup (const juce::String& path, bool duplicateDataFolder, bool byUser)
 {
-    if (services.controller != nullptr && services.controller->WriteSetup (path, duplicateDataFolder))
+    auto* controller = services.controller;
+
+    if (controller != nullptr && (byUser ? controller->saveSetup (path, duplicateDataFolder)
+                                         : controller->WriteSetup (path, duplicateDataFolder)))
         return true;
 
     prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("The setup could not be saved: ") + path);

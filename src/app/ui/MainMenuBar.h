@@ -102,12 +102,14 @@ private:
 
     void showDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
 
-    /** Writes the open setup back to its own file (nothing for a setup never saved); a failed
-        write is reported and gives false. */
-    bool saveBack();
+    /** Writes the open setup back to its own file (nothing for a setup never saved, nor for one
+        read in part from a damaged file); a failed write is reported and gives false. byUser: the
+        user's File > Save, which writes a setup read in part too. */
+    bool saveBack (bool byUser = false);
 
-    /** Writes the open setup to path; a failed write is reported and gives false. */
-    bool writeSetup (const juce::String& path, bool duplicateDataFolder);
+    /** Writes the open setup to path; a failed write is reported and gives false. byUser: the
+        user's own save (see MainController::saveSetup). */
+    bool writeSetup (const juce::String& path, bool duplicateDataFolder, bool byUser = false);
     void closeExtraWindows();
 
     /** Runs `then` on the message thread once the commands queued for the controller thread so

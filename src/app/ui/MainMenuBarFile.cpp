@@ -1,6 +1,7 @@
 // The File menu: a new setup, opening, the recent files, saving, saving under a new name, the
 // older-version import and exit.
 
+#include "app/DamagedSetupNotice.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/MainMenuBar.h"
 #include "controller/MainController.h"
@@ -105,10 +106,14 @@ void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
     main.closeCurrentPage(); // no page outlives the device list it shows
     const auto path = file.getFullPathName();
     const bool read = oldVersion ? controller.importOldVersionSetup (path) : controller.ReadSetup (path);
+    const auto damage = controller.getSetupReadDamage();
 
     if (!read)
         prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("The setup file could not be read: ") + path);
+                        TRANS ("The setup file could not be read: ") + path +
+                            (damage.isEmpty() ? juce::String() : "\n\n" + damage.joinIntoString ("\n")));
+    else if (!damage.isEmpty())
+        DamagedSetupNotice::tell (prompts, file, damage);
 
     // The read setup is put in place on the controller thread: the view shows it after that.
     afterQueuedCommands ([this] { showMainView(); });
@@ -122,7 +127,7 @@ void MainMenuBar::saveSetup()
     if (services.controller->getSetupPath().isEmpty())
         saveSetupAs();
     else
-        saveBack();
+        saveBack (true);
 }
 
 void MainMenuBar::saveSetupAs()
@@ -134,7 +139,7 @@ void MainMenuBar::saveSetupAs()
         return; // the page stays; the user chooses the item again
 
     if (choice.outcome == SetupSaveDialog::Choice::chosen)
-        writeSetup (choice.file.getFullPathName(), true);
+        writeSetup (choice.file.getFullPathName(), true, true);
 
     showMainView();
 }

@@ -157,9 +157,9 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
 
-    // The start is over: a setup it could not open is told once the window shows, and from now
-    // on a quit signal goes through the shutdown.
-    startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded());
+    // The start is over: a setup it could not open (or opened in part) is told once the window
+    // shows, and from now on a quit signal goes through the shutdown.
+    startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
     quitSignals->startFinished();
     started = true;
 }

@@ -257,6 +257,68 @@ TEST_F (MainViewTest, EveryStartShowsAndKeepsTheSavedLevelGroupAndGrid)
     }
 }
 
+// What the bus hears at start: a setup saved muted and dimmed never plays at its level, nor at
+// its dimmed level, before its mute goes out; one saved dimmed plays dimmed from the first frame.
+TEST_F (MainViewTest, TheFirstLevelFrameAtStartCarriesTheSavedMuteAndDim)
+{
+    const Bytes muted{0xFF, 0x1F, 0x00, 0x00, 0x08};  // -120 dB
+    const Bytes dimmed{0xFF, 0x1F, 0x00, 0x2E, 0x49}; // -57 dB
+    const Bytes level{0xFF, 0x1F, 0x01, 0xCE, 0xDC};  // -37 dB
+
+    struct Case
+    {
+        const char* name;
+        bool mute, dim;
+        Bytes first;
+    };
+
+    const Case cases[] = {
+        {"muted and dimmed", true, true, muted},
+        {"muted", true, false, muted},
+        {"dimmed", false, true, dimmed},
+        {"neither", false, false, level},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        startController();
+        place ("Q201A", 0x10A001, 0, 0);
+        controller->setVolume (-37.0f, false);
+        controller->setDim (c.dim, false);
+        controller->setMute (c.mute, false);
+        const auto file = root.getChildFile ("Saved.tyr");
+        ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+        settings->setValue (RecentFiles::lastUsedSetupKey, file.getFullPathName());
+        controller.reset();
+
+        network->clearReceivedFrames();
+        auto s = services();
+        s.userSettings = settings.get();
+        create (s);
+        controller->initialise (versionText);
+        auto& v = makeView(); // as the program: the view is up before the read setup is in place
+        runCommands();
+        pump();
+
+        // Every level frame that is not the network held off (below the mute) is the saved
+        // state's, from the first on: nothing louder ever went out.
+        std::vector<Bytes> sounding;
+        for (const auto& frame : broadcasts (0x1F))
+            if (((frame[2] << 16) | (frame[3] << 8) | frame[4]) >= muted[4])
+                sounding.push_back (frame);
+
+        ASSERT_FALSE (sounding.empty()) << "the saved state is sent";
+        EXPECT_EQ (sounding.front(), c.first);
+        EXPECT_EQ (sounding, std::vector<Bytes> (sounding.size(), c.first));
+        EXPECT_EQ (controller->getMute(), c.mute);
+        EXPECT_EQ (controller->getDim(), c.dim);
+        EXPECT_EQ (v.getMuteAllButton().getToggleState(), c.mute);
+        view.reset();
+        controller.reset();
+    }
+}
+
 // After a start with a saved setup the devices on the grid show their state in the group, as
 // the information panel's Status reads it: members "normal", the others "groupoff"; a device off
 // the grid stays "notplaced".
