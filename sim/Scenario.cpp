@@ -1,11 +1,8 @@
 #include "sim/Scenario.h"
 
 #include "devices/results/ResultJson.h"
-<<<<<<< HEAD
-#include "platform/ProgramData.h"
-=======
 #include "platform/BoundedFileRead.h"
->>>>>>> bounded
+#include "platform/ProgramData.h"
 #include "sim/SimFirmwareImages.h"
 
 #include <algorithm>
