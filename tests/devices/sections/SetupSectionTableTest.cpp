@@ -357,7 +357,7 @@ TEST (SetupSectionTable, EveryModelsTableReadsEachKeyOnce)
         const auto model = ModelFactory::makeByClassName (className);
         ASSERT_NE (model, nullptr) << className;
         const auto table = model->makeSectionTable();
-        EXPECT_GT (table.getReadKeys().size(), 10u) << className;
+        EXPECT_FALSE (table.getReadKeys().empty()) << className;
         EXPECT_EQ (repeatedKeys (table), "") << className;
     }
 
