@@ -2,12 +2,12 @@
 
 #include "devices/ValueLimits.h"
 #include "devices/WooferExtensionPresets.h"
+#include "devices/sections/DecimalFormat.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetRequests.h"
 #include "network/kvnKNetEngine.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 
 namespace
@@ -25,7 +25,6 @@ constexpr int measurementSettleMs = 200;          // after the flat level and de
 constexpr int delaySettleMs = 40;                 // after the delay of sendAllSettings
 constexpr int flatNotches = 4;                    // notches 1 to 4 take part in the flat state (and the graph)
 constexpr int coefficientDecimals = 15;           // a "COEFF:" value writes each coefficient with 15 decimals
-constexpr size_t maxCoefficientChars = 64;        // the largest float so: sign, 39 digits, point, 15 decimals
 constexpr std::string_view coefficientSeparator{"; "};
 
 constexpr Row bytes (uint8_t m, uint8_t b, uint8_t c)
@@ -106,10 +105,8 @@ void appendCoefficient (SetupLines& lines, float value)
     else if (std::isinf (value))
         value = std::copysign (FLT_MAX, value);
 
-    char buffer[maxCoefficientChars];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), static_cast<double> (value),
-                                       std::chars_format::fixed, coefficientDecimals);
-    lines.append (std::string_view (buffer, static_cast<size_t> (result.ptr - buffer)));
+    char buffer[DecimalFormat::maxChars];
+    lines.append (std::string_view (buffer, DecimalFormat::fixed (buffer, value, coefficientDecimals)));
 }
 
 void appendCoefficients (SetupLines& lines, const CoeffSection& section)

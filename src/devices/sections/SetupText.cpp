@@ -1,5 +1,6 @@
 #include "devices/sections/SetupText.h"
 
+#include "devices/sections/DecimalFormat.h"
 #include "devices/sections/LineScan.h"
 #include "devices/sections/SetupNumber.h"
 
@@ -388,12 +389,8 @@ void SetupText::appendValue (SetupLines& lines, std::string_view value)
 
 namespace
 {
-/** Room for the longest decimal the general form writes: sign, six digits, point and exponent. */
-constexpr size_t maxDecimalChars = 16;
-constexpr int significantDigits = 6;
-
 /** The decimal's text: NaN as "0", an infinity as the largest single-precision value. */
-std::string_view formDecimal (char (&buffer)[maxDecimalChars], double value)
+std::string_view formDecimal (char (&buffer)[DecimalFormat::maxChars], double value)
 {
     if (std::isnan (value))
         return "0";
@@ -402,16 +399,15 @@ std::string_view formDecimal (char (&buffer)[maxDecimalChars], double value)
         value = std::copysign (static_cast<double> (FLT_MAX), value);
 
     // General notation with six significant digits, as a C++ stream writes a double by default,
-    // always with a point whatever the locale.
-    const auto result =
-        std::to_chars (buffer, buffer + maxDecimalChars, value, std::chars_format::general, significantDigits);
-    return std::string_view (buffer, static_cast<size_t> (result.ptr - buffer));
+    // always with a point whatever the locale (std::to_chars' bytes, written without its general
+    // conversion for most values: a large setup holds a hundred thousand decimals).
+    return std::string_view (buffer, DecimalFormat::general6 (buffer, value));
 }
 } // namespace
 
 void SetupText::appendDecimal (SetupLines& lines, double value)
 {
-    char buffer[maxDecimalChars];
+    char buffer[DecimalFormat::maxChars];
     lines.append (formDecimal (buffer, value));
 }
 
@@ -495,7 +491,7 @@ bool SetupText::readSection (juce::InputStream& stream, const LineHandler& handl
 //==============================================================================
 juce::String SetupText::formatDecimal (double value)
 {
-    char buffer[maxDecimalChars];
+    char buffer[DecimalFormat::maxChars];
     const auto text = formDecimal (buffer, value);
     return juce::String (text.data(), text.size());
 }
