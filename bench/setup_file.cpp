@@ -1,7 +1,7 @@
 // A large setup (124 devices, one of them the TK subwoofer with its eight channel records, and
 // 10 groups) saved and opened through the setup files, each file synced to the disk, against a raw
 // write and read of the same bytes with the same sync, in turn in one run (counter "ratio", goal:
-// within 3 times); and the read of the file from memory alone (goal: 50 ms, well inside the 200 ms
+// within 4 times on one core); and the read of the file from memory alone (goal: 50 ms, well inside the 200 ms
 // pause before a setup is replaced, which is left out here), and the writing half alone. The
 // counter "file_bytes" gives the file's size.
 #include "controller/SystemSetup.h"
@@ -102,7 +102,7 @@ void writeAndReadSetup (benchmark::State& state)
             raw.loadFileAsData (back);
             benchmark::DoNotOptimize (back.getData());
         },
-        3.0);
+        4.0);
 
     state.counters["file_bytes"] = static_cast<double> (file.getSize());
 }

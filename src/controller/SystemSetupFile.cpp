@@ -2,7 +2,7 @@
 
 #include "controller/SystemSetup.h"
 
-#include "devices/GroupSections.h"
+#include "devices/SpeakerGroup.h"
 #include "devices/sections/SetupField.h"
 #include "devices/sections/SetupLevel.h"
 #include "devices/sections/SetupLines.h"
@@ -362,8 +362,8 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     counts.devices = getNumDevices();
     counts.groups = getGroupCount();
 
-    // The whole file is formed in one buffer, every section in place (the groups' joined to it),
-    // and handed to the stream in one write.
+    // The whole file is formed in one buffer, every section in place, and handed to the stream in
+    // one write.
     SetupLines file (static_cast<size_t> (counts.devices + 1) * expectedDeviceSectionBytes);
     writeBanner (file);
     headerTable (*this, counts).write (file);
@@ -371,7 +371,9 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     for (auto& device : devices)
         device->writeSetupSection (file);
 
-    GroupSections::write (groups, file);
+    for (auto& group : groups)
+        group->writeSetupSection (file);
+
     return stream->write (file.view().data(), file.size());
 }
 
@@ -384,8 +386,8 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
     readDamage.clear();
     storedLevelRead = false;
 
-    // Read from memory: the groups are read side by side there, and the sections are counted in
-    // the bytes. A setup file is read into memory by its callers; any other stream is copied.
+    // Read from memory: the sections are counted in the bytes. A setup file is read into memory by its callers; any
+    // other stream is copied.
     juce::MemoryBlock copied;
     std::unique_ptr<juce::MemoryInputStream> ownStream;
     auto* memory = dynamic_cast<juce::MemoryInputStream*> (stream);
@@ -426,11 +428,19 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
 
     const auto devicesEnd = static_cast<size_t> (in.getPosition());
     juce::Logger::writeToLog ("\tCreating group objects:" + juce::String (header.groups));
-    auto readGroups = GroupSections::read (in, header.groups, engine);
-    const bool groupFailed = static_cast<int> (readGroups.size()) < header.groups;
+    bool groupFailed = false;
 
-    for (auto& group : readGroups)
+    // In order, until one cannot be read: the groups before it stay.
+    for (int round = 0; round < header.groups; ++round)
     {
+        auto group = SetupText::hasBytesLeft (in) ? SpeakerGroup::readFrom (in, engine) : nullptr;
+
+        if (group == nullptr)
+        {
+            groupFailed = true;
+            break;
+        }
+
         for (const auto& [key, text] : group->getUnreadLevels())
             noteUnreadLevel (key, text, group->getName());
 

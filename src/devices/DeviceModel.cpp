@@ -106,6 +106,11 @@ SetupSectionTable DeviceModel::makeBaseSetupTable()
     return table;
 }
 
+SetupSectionTable DeviceModel::makeSectionTable()
+{
+    return makeBaseSetupTable();
+}
+
 bool DeviceModel::writeSetupSection (juce::OutputStream& stream)
 {
     return makeBaseSetupTable().write (stream);

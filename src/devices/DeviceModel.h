@@ -73,6 +73,9 @@ public:
     /** Reads the common keys until "Data_End" (true) or the stream's end (false). */
     virtual bool readSetupSection (juce::InputStream& stream);
 
+    /** The table the model's section is written and read with, bound to this model's fields. */
+    virtual SetupSectionTable makeSectionTable();
+
     /** The serial as decimal text. */
     virtual juce::String getSerialText();
 

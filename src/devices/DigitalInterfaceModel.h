@@ -101,7 +101,7 @@ private:
     bool sendClearingRequests();
     /** [addr] 0x40 selector type 0x00 value (four inputs) or the 32-bit routing form (eight). */
     bool sendRoutingRequest (int selector, int type, int value);
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
 
     const int numInputs;
 

@@ -119,7 +119,7 @@ protected:
     Gen1FilterBank& getFilterBank() { return filterBank; }
 
 private:
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
     bool sendStoreRequest();
     void sendStartupLevel (double dB);
     void muteWhileNoInput();

@@ -156,7 +156,7 @@ protected:
     double phaseDelayMs() const;
 
 private:
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
 
     /** The four digital-channel pair requests: pair 4 carries input 1 ... pair 1 input 4. */
     void sendChannelPairs (int ch1, int ch2, int ch3, int ch4);

@@ -71,7 +71,7 @@ public:
     double getPhaseDelayMs() const;
 
 private:
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
     void sendSubwooferCrossover (int hz);
 
     int appliedCrossover = 85;     // the crossover the phase delay is worked out at

@@ -102,7 +102,7 @@ private:
     /** The list every model of this class starts with. */
     static const std::vector<FilterSection>& startFilterList();
 
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
 
     /** The link to the subwoofer while the output is one it has; otherwise a link that reaches
         no device, through which the filter bank stores and sends nothing. */

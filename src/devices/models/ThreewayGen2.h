@@ -59,7 +59,7 @@ public:
     const CoeffGroups& getCoeffGroups() const { return coeffGroups; }
 
 private:
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
     void setCoeffGroupDefaults();
     bool sendBassExtensionFullBand();
 

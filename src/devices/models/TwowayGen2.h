@@ -24,7 +24,7 @@ public:
     bool importRoomFitResult (const juce::var& object) override;
 
 private:
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
 
     /** The class's shelves and notches, designed once; a new model lists them after the
         common sections. */

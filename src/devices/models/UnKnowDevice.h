@@ -22,5 +22,5 @@ public:
     bool readSetupSection (juce::InputStream& stream) override;
 
 private:
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
 };

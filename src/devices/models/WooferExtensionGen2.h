@@ -115,7 +115,7 @@ private:
     void sendFlatFilters (bool noStore);
 
     void sendBassExtensionFullBand();
-    SetupSectionTable makeSectionTable();
+    SetupSectionTable makeSectionTable() override;
     void addNotchBlock (SetupSectionTable& table);
     void addCoefficientBlock (SetupSectionTable& table, const char* key, Set set, int firstWritten, int lastWritten,
                               int lastAccepted);

@@ -170,7 +170,7 @@ size_t writeSixDigitsFixed (char* out, uint32_t n, int x)
 }
 } // namespace
 
-size_t DecimalFormat::general6 (char* out, double value)
+size_t DecimalFormat::general6 (char (&out)[maxChars], double value)
 {
     if (value == 0.0)
     {
@@ -223,7 +223,7 @@ size_t DecimalFormat::general6 (char* out, double value)
     return static_cast<size_t> (p - out) + writeSixDigitsFixed (p, n, x);
 }
 
-size_t DecimalFormat::fixed (char* out, float value, int decimals)
+size_t DecimalFormat::fixed (char (&out)[maxChars], float value, int decimals)
 {
     if (!std::isfinite (value) || decimals < 0 || decimals > maxFixedDecimals)
         return fixedViaToChars (out, value, decimals);

@@ -43,11 +43,12 @@ inline constexpr uint64_t powersOfTen[] = {1ULL,
 constexpr size_t maxChars = 64;
 
 /** The general form with six significant digits (printf's "%g"): "-999", "0.5", "73.25",
-    "1e-05", "1.23457e+06". The value must be finite. Returns the number of bytes written. */
-size_t general6 (char* out, double value);
+    "1e-05", "1.23457e+06". The value must be finite. Returns the number of bytes written; the
+    bytes after them may have been written as well. */
+size_t general6 (char (&out)[maxChars], double value);
 
 /** Fixed notation with the given number of decimals (0 to 17) of a finite single-precision
     value, its sign kept (a negative value that rounds to zero writes "-0.000"). Returns the
     number of bytes written. */
-size_t fixed (char* out, float value, int decimals);
+size_t fixed (char (&out)[maxChars], float value, int decimals);
 } // namespace DecimalFormat

@@ -2,16 +2,13 @@
 
 #include "devices/sections/SetupText.h"
 
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 
 namespace
 {
-constexpr int dashCount = 46;          // the line under "Class:"
-constexpr size_t expectedEntries = 48; // more than most sections have: they are made for every read and write
-constexpr size_t expectedBlocks = 4;
+constexpr int dashCount = 46;                 // the line under "Class:"
 constexpr size_t expectedSectionBytes = 2048; // a model's section, most of a large setup file
-constexpr int minSlotBits = 6;                // the key check's table: 64 slots, twice the keys of most sections
 constexpr const char* classKey = "Class";
 constexpr const char* serialKey = "Serial";
 constexpr std::string_view lineEnd{"\r\n"};
@@ -27,70 +24,6 @@ std::string_view viewOf (const juce::String& text)
     return std::string_view (text.toRawUTF8());
 }
 
-template <typename Word> Word wordAt (const char* bytes)
-{
-    Word word = 0;
-    std::memcpy (&word, bytes, sizeof (word));
-    return word;
-}
-
-/** Whether two keys are equal, compared in place a word at a time (every line's key is compared
-    with a few others). */
-bool sameKey (std::string_view a, std::string_view b)
-{
-    const size_t size = a.size();
-
-    if (size != b.size())
-        return false;
-
-    const char *x = a.data(), *y = b.data();
-
-    if (size >= sizeof (uint64_t))
-    {
-        // Whole words, then the last word (which may overlap the one before it).
-        const size_t last = size - sizeof (uint64_t);
-
-        for (size_t i = 0; i < last; i += sizeof (uint64_t))
-            if (wordAt<uint64_t> (x + i) != wordAt<uint64_t> (y + i))
-                return false;
-
-        return wordAt<uint64_t> (x + last) == wordAt<uint64_t> (y + last);
-    }
-
-    if (size >= sizeof (uint32_t))
-    {
-        const size_t last = size - sizeof (uint32_t);
-        return wordAt<uint32_t> (x) == wordAt<uint32_t> (y) &&
-               wordAt<uint32_t> (x + last) == wordAt<uint32_t> (y + last);
-    }
-
-    for (size_t i = 0; i < size; ++i)
-        if (x[i] != y[i])
-            return false;
-
-    return true;
-}
-
-/** The first seven bytes of a key with its length: equal keys have equal signatures. */
-uint64_t signatureOf (std::string_view key)
-{
-    constexpr uint64_t firstSevenBytes = (1ULL << 56) - 1;
-    uint64_t head = 0;
-
-    if (key.size() >= sizeof (head))
-        std::memcpy (&head, key.data(), sizeof (head)); // one load for most keys
-    else if (!key.empty())
-        std::memcpy (&head, key.data(), key.size());
-
-    return (head & firstSevenBytes) ^ (static_cast<uint64_t> (key.size()) << 56);
-}
-
-/** The slot of a signature among 2^bits slots (Fibonacci hashing). */
-size_t slotOf (uint64_t signature, int bits)
-{
-    constexpr uint64_t goldenRatio = 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t> ((signature * goldenRatio) >> (64 - bits));
-}
 } // namespace
 
 SetupSectionTable::LineKeys::LineKeys (std::initializer_list<std::string_view> keysToUse)
@@ -102,18 +35,7 @@ SetupSectionTable::LineKeys::LineKeys (std::initializer_list<std::string_view> k
             keys[count++] = key;
 }
 
-std::vector<SetupSectionTable::Entry>& SetupSectionTable::spareEntries()
-{
-    thread_local std::vector<Entry> spare;
-    return spare;
-}
-
-SetupSectionTable::SetupSectionTable (Frame frameToUse) : frame (frameToUse)
-{
-    entries.swap (spareEntries());
-    entries.reserve (expectedEntries);
-    blocks.reserve (expectedBlocks);
-}
+SetupSectionTable::SetupSectionTable (Frame frameToUse) : frame (frameToUse) {}
 
 SetupSectionTable::SetupSectionTable (const juce::String& classNameToUse, int64_t& serialField)
     : SetupSectionTable (Frame{})
@@ -123,15 +45,6 @@ SetupSectionTable::SetupSectionTable (const juce::String& classNameToUse, int64_
     entries.emplace_back (Entry::Kind::classLine, std::string_view(), writesFollowing, false);
     entries.emplace_back (Entry::Kind::fixedLine, viewOf (dashLine), writesFollowing, false); // the program's text
     add (serialKey, SetupField::serial (serialField));
-}
-
-SetupSectionTable::~SetupSectionTable()
-{
-    entries.clear();
-    auto& spare = spareEntries();
-
-    if (entries.capacity() > spare.capacity())
-        spare.swap (entries);
 }
 
 SetupSectionTable& SetupSectionTable::addField (std::string_view key, SetupField field, bool written, bool read)
@@ -321,15 +234,14 @@ void SetupSectionTable::readElementLine (const Block& block, int index, int line
 bool SetupSectionTable::read (juce::InputStream& stream) const
 {
     SetupText::LineReader reader;
-    auto lookup = startLookup();
 
     // A stream that still claims bytes but delivers none (a failed file) ends the section as well.
     while (reader.nextWhileBytesLeft (stream))
     {
-        if (sameKey (reader.key, frame.endKey))
+        if (reader.key == frame.endKey)
             return true;
 
-        if (!takeLine (reader.key, reader.value, stream, reader, lookup))
+        if (!takeLine (reader.key, reader.value, stream, reader))
             return true;
     }
 
@@ -339,15 +251,13 @@ bool SetupSectionTable::read (juce::InputStream& stream) const
 bool SetupSectionTable::take (std::string_view key, std::string_view value, juce::InputStream& stream) const
 {
     SetupText::LineReader reader;
-    Lookup lookup; // one line: the search from the first entry finds the first of its key
-    lookup.keysAreUnique = false;
-    return takeLine (key, value, stream, reader, lookup);
+    return takeLine (key, value, stream, reader);
 }
 
 bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
-                                  SetupText::LineReader& reader, Lookup& lookup) const
+                                  SetupText::LineReader& reader) const
 {
-    const auto* entry = findEntry (key, lookup);
+    const auto* entry = findEntry (key);
 
     if (entry == nullptr)
         return true;
@@ -363,68 +273,22 @@ bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, 
     return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingIntBytes (value));
 }
 
-SetupSectionTable::Lookup SetupSectionTable::startLookup() const
+std::vector<std::string_view> SetupSectionTable::getReadKeys() const
 {
-    // A key read by two entries goes to the first of them: the search then always starts at the
-    // first entry. Tables have no such keys. The check puts the read keys into a table of at
-    // least twice as many slots by their signatures (first bytes and length), and compares whole
-    // keys only where two signatures meet.
-    Lookup lookup;
-    int bits = minSlotBits;
+    std::vector<std::string_view> keys;
 
-    while ((size_t{1} << bits) < 2 * entries.size())
-        ++bits;
+    for (const auto& entry : entries)
+        if (entry.isRead)
+            keys.push_back (entry.key);
 
-    thread_local std::vector<uint32_t> slots; // the entry's index + 1; 0 for a free slot
-    slots.assign (size_t{1} << bits, 0);
-    const auto lastSlot = slots.size() - 1;
-
-    for (size_t i = 0; i < entries.size(); ++i)
-    {
-        if (!entries[i].isRead)
-            continue;
-
-        const auto key = entries[i].key;
-        const auto signature = signatureOf (key);
-        auto slot = slotOf (signature, bits);
-
-        for (; slots[slot] != 0; slot = (slot + 1) & lastSlot)
-        {
-            const auto other = entries[slots[slot] - 1].key;
-
-            if (signatureOf (other) == signature && other == key)
-            {
-                lookup.keysAreUnique = false;
-                return lookup;
-            }
-        }
-
-        slots[slot] = static_cast<uint32_t> (i + 1);
-    }
-
-    return lookup;
+    return keys;
 }
 
-const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view key, Lookup& lookup) const
+const SetupSectionTable::Entry* SetupSectionTable::findEntry (std::string_view key) const
 {
-    // With keys that are unique, the entry after the one found last (or that block again) is
-    // tried first and the search goes round from there: the first entry of the key is the only one.
-    const size_t start = lookup.keysAreUnique && lookup.next < entries.size() ? lookup.next : 0;
-
-    for (size_t n = 0; n < entries.size(); ++n)
-    {
-        const size_t i = start + n < entries.size() ? start + n : start + n - entries.size();
-        const auto& entry = entries[i];
-
-        if (entry.isRead && sameKey (entry.key, key))
-        {
-            // A block's key comes again for its next element.
-            lookup.next = entry.kind == Entry::Kind::block ? i : i + 1;
-            return &entry;
-        }
-    }
-
-    return nullptr;
+    const auto found = std::find_if (entries.begin(), entries.end(),
+                                     [key] (const Entry& entry) { return entry.isRead && entry.key == key; });
+    return found == entries.end() ? nullptr : &*found;
 }
 
 bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block,
@@ -437,10 +301,10 @@ bool SetupSectionTable::readBlock (juce::InputStream& stream, SetupText::LineRea
         if (!reader.nextWhileBytesLeft (stream))
             break;
 
-        if (sameKey (reader.key, frame.endKey))
+        if (reader.key == frame.endKey)
             return false;
 
-        if (isInRange && (block.requiredLineKey.empty() || sameKey (reader.key, block.requiredLineKey)))
+        if (isInRange && (block.requiredLineKey.empty() || reader.key == block.requiredLineKey))
             readElementLine (block, number - 1, static_cast<int> (line), reader.value);
     }
 

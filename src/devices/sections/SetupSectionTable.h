@@ -107,10 +107,6 @@ public:
     SetupSectionTable (SetupSectionTable&&) = default;
     SetupSectionTable& operator= (SetupSectionTable&&) = default;
 
-    /** Its rows' storage is kept for the next table made on this thread (a setup file makes one
-        for every model it reads or writes). */
-    ~SetupSectionTable();
-
     /** A key written and read (without its colon: "Level_Sensitivity"). A key given as a
         `const char*` must outlive the table (a literal); it is not copied. */
     SetupSectionTable& add (const juce::String& key, SetupField field);
@@ -164,6 +160,9 @@ public:
 
     const Frame& getFrame() const { return frame; }
 
+    /** The keys the table reads, in the order they were added (block keys included). */
+    std::vector<std::string_view> getReadKeys() const;
+
 private:
     /** One row: a key bound to a field, a block (by its place in `blocks`), a fixed line or the
         class line. */
@@ -190,17 +189,10 @@ private:
         bool isRead;
     };
 
-    /** Where findEntry() starts: lines mostly come in the order they were written. */
-    struct Lookup
-    {
-        size_t next = 0;
-        bool keysAreUnique = true;
-    };
-
-    Lookup startLookup() const;
-    const Entry* findEntry (std::string_view key, Lookup& lookup) const;
+    /** The entry that reads the key: the first of them (the keys of a table are unique). */
+    const Entry* findEntry (std::string_view key) const;
     bool takeLine (std::string_view key, std::string_view value, juce::InputStream& stream,
-                   SetupText::LineReader& reader, Lookup& lookup) const;
+                   SetupText::LineReader& reader) const;
 
     /** The key's bytes: a view of a literal (its length taken where it is written), else a copy the
         table holds. */
@@ -225,8 +217,6 @@ private:
 
     /** Consumes the element lines of a block; false when an end line was among them. */
     bool readBlock (juce::InputStream& stream, SetupText::LineReader& reader, const Block& block, int number) const;
-
-    static std::vector<Entry>& spareEntries();
 
     Frame frame;
     juce::String className;                   // of a model's table

@@ -2,6 +2,7 @@
 
 #include "devices/sections/DecimalFormat.h"
 #include "devices/sections/LineScan.h"
+#include "devices/sections/SetupNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -16,27 +17,6 @@
 
 namespace
 {
-// Decimal exponents (of the leading digit) beyond which a number cannot be held in single
-// precision: above 38 it is too large (FLT_MAX is 3.4e38), below -50 too small even for the
-// smallest subnormal (1.4e-45). Between them the digits are converted exactly in double precision.
-constexpr long long largestFloatExponent = 38;
-constexpr long long smallestFloatExponent = -50;
-
-// The digits of a number are gathered as an integer while it has at most 18 of them (what a
-// 64-bit integer and the table of its powers of ten hold). Up to 2^53 that integer is one a double
-// holds exactly, and so is every power of ten up to 10^22: one multiplication or division of the
-// two is then correctly rounded. A coefficient written with 15 decimals ("-1.988436579704285")
-// has 16 digits, below 2^53 while its value stays below 9.
-constexpr int maxGatheredDigits = 18;
-constexpr uint64_t largestExactInteger = 1ULL << 53;
-constexpr long long maxExactPowerOfTen = 22;
-constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// An exponent field is read up to this size: far beyond every range above, whatever the number
-// of digits of the text, and far from overflowing the sums made with it.
-constexpr long long exponentCap = 1000000000000000LL;
-
 // The phase of a filter below this frequency is not turned into a delay.
 constexpr float minPhaseFrequencyHz = 50.0f;
 
@@ -46,11 +26,6 @@ constexpr float msPerSecond = 1000.0f;
 bool isWhiteSpace (char c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
-}
-
-bool isDigit (char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 std::string_view trimStart (std::string_view text)
@@ -172,276 +147,23 @@ bool readSplitLine (juce::InputStream& stream, juce::String& key, juce::String& 
     return true;
 }
 
-//==============================================================================
-/** The longest leading decimal number of a text, as its parts. */
-struct DecimalScan
+/** A decimal of the setup file in single precision, kept inside its finite range: nothing when
+    the text holds none. */
+std::optional<float> singlePrecision (std::string_view text, SetupNumber::Point point)
 {
-    bool isNegative = false;
-    std::string_view number; // the digits with at most one point, and the exponent when it has digits
-    bool pointIsComma = false;
-    long long exponent = 0; // the exponent field, capped at ±exponentCap
-    bool hasNonZeroDigit = false;
-    long long leadingDigitExponent = 0; // decimal exponent of the first non-zero digit
+    const auto value = SetupNumber::readDecimal (text, point);
 
-    // The digits from the first non-zero one to the last non-zero one as an integer, while they
-    // are few enough to be gathered (exactDigits above maxGatheredDigits: they are not), the
-    // zeros after them, and the number of digits after the point.
-    uint64_t digitsValue = 0;
-    long long exactDigits = 0;
-    long long trailingZeros = 0;
-    long long fractionDigits = 0;
-};
-
-/** Scans white space, sign, digits, point, digits and an exponent (taken only when it has
-    digits). `pointAlso` is a second character that works as the decimal point (',' or none).
-    False when there are no digits. */
-bool scanDecimal (std::string_view text, char pointAlso, DecimalScan& scan)
-{
-    const char* const data = text.data();
-    const size_t size = text.size();
-    size_t i = 0;
-
-    while (i < size && isWhiteSpace (data[i]))
-        ++i;
-
-    bool isNegative = false;
-
-    if (i < size && (data[i] == '+' || data[i] == '-'))
-        isNegative = data[i++] == '-';
-
-    const size_t numberStart = i;
-
-    // Counted in locals (a byte read could otherwise be taken to change them); the digits are
-    // counted from the places of the point and of the first non-zero digit.
-    size_t pointAt = std::string_view::npos, firstNonZeroAt = std::string_view::npos;
-    long long exactDigits = 0, pendingZeros = 0;
-    uint64_t digitsValue = 0;
-
-    for (; i < size; ++i)
-    {
-        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (data[i])) - '0';
-
-        if (digit > 9)
-        {
-            if (pointAt != std::string_view::npos || !(data[i] == '.' || (pointAlso != 0 && data[i] == pointAlso)))
-                break;
-
-            pointAt = i;
-            continue;
-        }
-
-        if (digit == 0)
-        {
-            // Zeros before the first other digit count for nothing; those after it wait for the
-            // next non-zero digit (or end the number as trailing zeros).
-            if (firstNonZeroAt != std::string_view::npos)
-                ++pendingZeros;
-
-            continue;
-        }
-
-        if (firstNonZeroAt == std::string_view::npos)
-            firstNonZeroAt = i;
-
-        if (exactDigits + pendingZeros < maxGatheredDigits)
-        {
-            digitsValue = digitsValue * DecimalFormat::powersOfTen[pendingZeros + 1] + digit;
-            exactDigits += pendingZeros + 1;
-        }
-        else
-            exactDigits = maxGatheredDigits + 1;
-
-        pendingZeros = 0;
-    }
-
-    const bool hasPoint = pointAt != std::string_view::npos;
-    const auto digitsBeforePoint = static_cast<long long> ((hasPoint ? pointAt : i) - numberStart);
-    const auto fractionDigits = hasPoint ? static_cast<long long> (i - pointAt - 1) : 0LL;
-    const bool pointIsComma = hasPoint && data[pointAt] != '.';
-
-    if (digitsBeforePoint + fractionDigits == 0)
-        return false;
-
-    // The first non-zero digit's place among the digits (the point is not one).
-    long long firstNonZeroIndex = -1;
-
-    if (firstNonZeroAt != std::string_view::npos)
-        firstNonZeroIndex =
-            static_cast<long long> (firstNonZeroAt - numberStart) - (hasPoint && firstNonZeroAt > pointAt ? 1 : 0);
-
-    long long exponent = 0;
-
-    if (i + 1 < size && (data[i] == 'e' || data[i] == 'E'))
-    {
-        size_t j = i + 1;
-        bool exponentNegative = false;
-
-        if (data[j] == '+' || data[j] == '-')
-            exponentNegative = data[j++] == '-';
-
-        if (j < size && isDigit (data[j]))
-        {
-            long long magnitude = 0;
-            for (; j < size && isDigit (data[j]); ++j)
-                magnitude = std::min (exponentCap, magnitude * 10 + (data[j] - '0'));
-
-            exponent = exponentNegative ? -magnitude : magnitude;
-            i = j;
-        }
-    }
-
-    scan.isNegative = isNegative;
-    scan.number = text.substr (numberStart, i - numberStart);
-    scan.pointIsComma = pointIsComma;
-    scan.exponent = exponent;
-    scan.hasNonZeroDigit = firstNonZeroIndex >= 0;
-    scan.leadingDigitExponent = exponent + digitsBeforePoint - firstNonZeroIndex - 1;
-    scan.digitsValue = digitsValue;
-    scan.exactDigits = exactDigits;
-    scan.trailingZeros = pendingZeros;
-    scan.fractionDigits = fractionDigits;
-    return true;
-}
-
-/** The scanned number rounded to single precision, kept inside its finite range. */
-float toSinglePrecision (const DecimalScan& scan)
-{
-    if (!scan.hasNonZeroDigit || scan.leadingDigitExponent < smallestFloatExponent)
-        return 0.0f;
-
-    const float sign = scan.isNegative ? -1.0f : 1.0f;
-
-    if (scan.leadingDigitExponent > largestFloatExponent)
-        return sign * FLT_MAX;
-
-    // Digits that a double holds exactly, scaled by a power of ten that it holds exactly, give
-    // the correctly rounded double in one operation; everything else goes through from_chars.
-    const auto scale = scan.exponent - scan.fractionDigits + scan.trailingZeros;
-
-    if (scan.exactDigits <= maxGatheredDigits && scan.digitsValue <= largestExactInteger &&
-        scale >= -maxExactPowerOfTen && scale <= maxExactPowerOfTen)
-    {
-        const auto digits = static_cast<double> (scan.digitsValue);
-        const auto power = exactPowersOfTen[static_cast<size_t> (scale < 0 ? -scale : scale)];
-        const auto magnitude = scale < 0 ? digits / power : digits * power;
-        return sign * static_cast<float> (std::min (magnitude, static_cast<double> (FLT_MAX)));
-    }
-
-    // The digits are converted exactly as they stand (a comma point as a point).
-    std::string withPoint;
-    auto text = scan.number;
-
-    if (scan.pointIsComma)
-    {
-        withPoint.assign (text);
-        std::replace (withPoint.begin(), withPoint.end(), ',', '.');
-        text = withPoint;
-    }
-
-    double magnitude = 0.0;
-    const auto result = std::from_chars (text.data(), text.data() + text.size(), magnitude);
-
-    if (result.ec != std::errc())
-        return 0.0f;
-
-    if (magnitude > FLT_MAX)
-        return sign * FLT_MAX;
-
-    return sign * static_cast<float> (magnitude);
-}
-
-/** The number of a value made of digits alone, at most nine of them ("0", "1000", "48000": most
-    values of a setup file); nothing for any other text. Its single-precision value is what the
-    full reading gives. */
-std::optional<uint32_t> plainDigits (std::string_view text)
-{
-    constexpr size_t maxPlainDigits = 9;
-
-    if (text.empty() || text.size() > maxPlainDigits)
+    if (!value.has_value())
         return std::nullopt;
 
-    uint32_t value = 0;
-
-    for (const auto c : text)
-    {
-        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (c)) - '0';
-
-        if (digit > 9)
-            return std::nullopt;
-
-        value = value * 10 + digit;
-    }
-
-    return value;
+    return static_cast<float> (std::clamp (*value, -static_cast<double> (FLT_MAX), static_cast<double> (FLT_MAX)));
 }
 
-/** A number read by plainDecimal(): its single-precision value (a zero without sign) and whether
-    it was written with a minus. */
-struct PlainDecimal
+/** As singlePrecision(), 0 without a number, and a zero without its sign. */
+float decimalOrZero (std::string_view text, SetupNumber::Point point)
 {
-    float value = 0.0f;
-    bool isNegative = false;
-};
-
-/** A number written plainly, as the setup file writes its decimals: white space, a sign, then
-    digits with at most one point among them (a point or `pointAlso`) and no exponent after them
-    ("-1.988436579704285", " 0.5", "73.25"), at most 19 digits whose integer lies within 2^53.
-    Its value is that integer divided by a power of ten that a double holds exactly: correctly
-    rounded in one step, as the full scan would round it. Nothing for every other text (more
-    digits, an exponent, no digits), which the full scan reads. */
-std::optional<PlainDecimal> plainDecimal (std::string_view text, char pointAlso)
-{
-    constexpr size_t maxDigits = 19; // their integer stays below 2^64
-    const char* const data = text.data();
-    const size_t size = text.size();
-    size_t i = 0;
-
-    while (i < size && isWhiteSpace (data[i]))
-        ++i;
-
-    bool isNegative = false;
-
-    if (i < size && (data[i] == '+' || data[i] == '-'))
-        isNegative = data[i++] == '-';
-
-    const size_t digitsStart = i;
-    size_t pointAt = std::string_view::npos;
-    uint64_t digits = 0; // wraps past maxDigits digits, which are then refused
-
-    for (; i < size; ++i)
-    {
-        const auto digit = static_cast<unsigned> (static_cast<unsigned char> (data[i])) - '0';
-
-        if (digit <= 9)
-            digits = digits * 10 + digit;
-        else if (pointAt == std::string_view::npos && (data[i] == '.' || (pointAlso != 0 && data[i] == pointAlso)))
-            pointAt = i;
-        else
-            break;
-    }
-
-    const bool hasPoint = pointAt != std::string_view::npos;
-    const size_t digitCount = i - digitsStart - (hasPoint ? 1 : 0);
-    const size_t fractionDigits = hasPoint ? i - pointAt - 1 : 0;
-
-    if (digitCount == 0 || digitCount > maxDigits || digits > largestExactInteger ||
-        fractionDigits > static_cast<size_t> (maxExactPowerOfTen) || (i < size && (data[i] == 'e' || data[i] == 'E')))
-        return std::nullopt;
-
-    const auto magnitude = static_cast<float> (static_cast<double> (digits) / exactPowersOfTen[fractionDigits]);
-    return PlainDecimal{isNegative && digits != 0 ? -magnitude : magnitude, isNegative};
-}
-
-float parseDecimalWith (std::string_view text, char pointAlso)
-{
-    if (const auto digits = plainDigits (text))
-        return static_cast<float> (*digits);
-
-    if (const auto plain = plainDecimal (text, pointAlso))
-        return plain->value;
-
-    DecimalScan scan;
-    return scanDecimal (text, pointAlso, scan) ? toSinglePrecision (scan) : 0.0f;
+    const auto value = singlePrecision (text, point).value_or (0.0f);
+    return value == 0.0f ? 0.0f : value;
 }
 } // namespace
 
@@ -667,28 +389,26 @@ void SetupText::appendValue (SetupLines& lines, std::string_view value)
 
 namespace
 {
-/** The decimal's text in `buffer`: NaN as "0", an infinity as the largest single-precision value. */
-size_t formDecimal (char (&buffer)[DecimalFormat::maxChars], double value)
+/** The decimal's text: NaN as "0", an infinity as the largest single-precision value. */
+std::string_view formDecimal (char (&buffer)[DecimalFormat::maxChars], double value)
 {
     if (std::isnan (value))
-    {
-        buffer[0] = '0';
-        return 1;
-    }
+        return "0";
 
     if (std::isinf (value))
         value = std::copysign (static_cast<double> (FLT_MAX), value);
 
     // General notation with six significant digits, as a C++ stream writes a double by default,
-    // always with a point whatever the locale.
-    return DecimalFormat::general6 (buffer, value);
+    // always with a point whatever the locale (std::to_chars' bytes, written without its general
+    // conversion for most values: a large setup holds a hundred thousand decimals).
+    return std::string_view (buffer, DecimalFormat::general6 (buffer, value));
 }
 } // namespace
 
 void SetupText::appendDecimal (SetupLines& lines, double value)
 {
     char buffer[DecimalFormat::maxChars];
-    lines.append (std::string_view (buffer, formDecimal (buffer, value)));
+    lines.append (formDecimal (buffer, value));
 }
 
 //==============================================================================
@@ -772,17 +492,18 @@ bool SetupText::readSection (juce::InputStream& stream, const LineHandler& handl
 juce::String SetupText::formatDecimal (double value)
 {
     char buffer[DecimalFormat::maxChars];
-    return juce::String (buffer, formDecimal (buffer, value));
+    const auto text = formDecimal (buffer, value);
+    return juce::String (text.data(), text.size());
 }
 
 double SetupText::parseDecimal (const juce::String& text)
 {
-    return parseDecimalWith (textBytes (text), ',');
+    return parseDecimalBytes (textBytes (text));
 }
 
 double SetupText::parseDecimalBytes (std::string_view text)
 {
-    return parseDecimalWith (text, ',');
+    return decimalOrZero (text, SetupNumber::Point::pointOrComma);
 }
 
 std::optional<double> SetupText::parseNumber (const juce::String& text)
@@ -792,29 +513,18 @@ std::optional<double> SetupText::parseNumber (const juce::String& text)
 
 std::optional<double> SetupText::parseNumberBytes (std::string_view text)
 {
-    if (const auto digits = plainDigits (text))
-        return static_cast<double> (static_cast<float> (*digits));
-
-    if (const auto plain = plainDecimal (text, ','))
-        return plain->value == 0.0f && plain->isNegative ? -0.0 : static_cast<double> (plain->value);
-
-    DecimalScan scan;
-
-    if (!scanDecimal (text, ',', scan))
-        return std::nullopt;
-
-    const auto value = toSinglePrecision (scan);
-    return value == 0.0f && scan.isNegative ? -0.0 : static_cast<double> (value);
+    const auto value = singlePrecision (text, SetupNumber::Point::pointOrComma);
+    return value.has_value() ? std::optional<double> (*value) : std::nullopt;
 }
 
 float SetupText::parseDecimalPointOnly (const juce::String& text)
 {
-    return parseDecimalWith (textBytes (text), 0);
+    return parseDecimalPointOnlyBytes (textBytes (text));
 }
 
 float SetupText::parseDecimalPointOnlyBytes (std::string_view text)
 {
-    return parseDecimalWith (text, 0);
+    return decimalOrZero (text, SetupNumber::Point::pointOnly);
 }
 
 int SetupText::parseLeadingInt (const juce::String& text)
@@ -822,31 +532,9 @@ int SetupText::parseLeadingInt (const juce::String& text)
     return parseLeadingIntBytes (textBytes (text));
 }
 
-int SetupText::parseLeadingIntBytes (std::string_view bytes)
+int SetupText::parseLeadingIntBytes (std::string_view text)
 {
-    // Most values are digits alone ("48000", "3").
-    if (const auto digits = plainDigits (bytes))
-        return static_cast<int> (*digits);
-
-    size_t i = 0;
-    while (i < bytes.size() && isWhiteSpace (bytes[i]))
-        ++i;
-
-    bool isNegative = false;
-    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
-        isNegative = bytes[i++] == '-';
-
-    // Gathered one past INT_MAX at most, so that INT_MIN is still reached.
-    constexpr long long limit = static_cast<long long> (INT_MAX) + 1;
-    long long magnitude = 0;
-
-    for (; i < bytes.size() && isDigit (bytes[i]); ++i)
-        magnitude = std::min (limit, magnitude * 10 + (bytes[i] - '0'));
-
-    if (isNegative)
-        return static_cast<int> (-magnitude);
-
-    return static_cast<int> (std::min (magnitude, static_cast<long long> (INT_MAX)));
+    return SetupNumber::readLeadingInt (text);
 }
 
 int SetupText::truncateToInt (double value)

@@ -1,9 +1,13 @@
 #include "devices/sections/SetupSectionTable.h"
 #include "common/TestStreams.h"
+#include "devices/DeviceModel.h"
+#include "devices/ModelFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -331,3 +335,35 @@ TEST (SetupField, WritesDecimalsIntegersFlagsAndTexts)
     EXPECT_EQ (text, "  kept as it is ");
 }
 } // namespace
+
+TEST (SetupSectionTable, EveryModelsTableReadsEachKeyOnce)
+{
+    // A line goes to the first entry of its key: a key added twice would leave the second field
+    // unread whatever the file says.
+    const auto repeatedKeys = [] (const SetupSectionTable& table)
+    {
+        std::set<std::string_view> seen;
+        std::string repeated;
+
+        for (const auto key : table.getReadKeys())
+            if (!seen.insert (key).second)
+                repeated += std::string (key) + " ";
+
+        return repeated;
+    };
+
+    for (const auto& className : ModelFactory::getClassNames())
+    {
+        const auto model = ModelFactory::makeByClassName (className);
+        ASSERT_NE (model, nullptr) << className;
+        const auto table = model->makeSectionTable();
+        EXPECT_FALSE (table.getReadKeys().empty()) << className;
+        EXPECT_EQ (repeatedKeys (table), "") << className;
+    }
+
+    int64_t serial = 0;
+    int value = 0;
+    SetupSectionTable twice ("Probe", serial);
+    twice.add ("Level", SetupField::integer (value)).addReadOnly ("Level", SetupField::integer (value));
+    EXPECT_EQ (repeatedKeys (twice), "Level ") << "the check sees a repeated key";
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+/** The numbers of the setup file and of the result texts, read with std::from_chars.
+
+    A decimal is the longest leading number of a text: white space (blank and the control
+    characters 9 to 13), an optional sign, digits with at most one decimal point among them, and an
+    exponent when it has digits ("  -12.5e3x" reads -12500). "nan" and "inf" are no numbers. Where
+    the comma rule applies, a comma is a decimal point as well ("-3,5"); elsewhere it ends the
+    number.
+*/
+namespace SetupNumber
+{
+enum class Point
+{
+    pointOrComma, ///< the file's rule: "," is a decimal point too
+    pointOnly     ///< a comma ends the number
+};
+
+/** The leading decimal in double precision, correctly rounded: ±infinity beyond the range of a
+    double, a zero of the number's sign below it; nothing when the text does not begin with a
+    number. */
+std::optional<double> readDecimal (std::string_view text, Point point);
+
+/** The leading integer: white space, an optional sign, digits up to the first other character
+    ("12.7" gives 12); 0 without digits; beyond the 32-bit range the nearest limit. */
+int readLeadingInt (std::string_view text);
+} // namespace SetupNumber
