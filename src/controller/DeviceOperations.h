@@ -65,6 +65,9 @@ private:
     /** The sequence runner's stop, for the jobs it runs. */
     SystemSetup::SequenceStop runnerStop() const;
 
+    /** The open setup's devices for a sequence, copied under the state lock. */
+    SystemSetup::SequenceList copySequenceList();
+
     ControllerContext& context;
     AudioState& audio;
     SetupDocument& document;

@@ -311,8 +311,19 @@ juce::String KNetDevice::firmwareBarcodeText() const
 
 bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder)
 {
+    return runFirmwareUpdate (prepareFirmwareUpdate (storedSettingsFolder), window);
+}
+
+DeviceFirmware::Device KNetDevice::prepareFirmwareUpdate (const juce::File& storedSettingsFolder)
+{
     auto device = firmwareDevice();
     device.storedSettingsFolder = storedSettingsFolder;
+    firmware.makeUpdater (device.kind);
+    return device;
+}
+
+bool KNetDevice::runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window)
+{
     return firmware.startUpdate (device, window);
 }
 
@@ -353,15 +364,9 @@ juce::String KNetDevice::getClassName() const
     return model != nullptr ? model->getClassName() : juce::String();
 }
 
-juce::String KNetDevice::getDisplayModelName()
-{
-    return identity.rebuildUniqueIdText();
-}
-
 void KNetDevice::setSerialNumber (int64_t newSerial)
 {
     identity.serial = newSerial;
-    identity.rebuildUniqueIdText();
 }
 
 //==============================================================================
