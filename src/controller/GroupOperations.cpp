@@ -328,20 +328,29 @@ void GroupOperations::relabelDevices()
     context.broadcasters.networkChanged.send();
 }
 
+template <typename Read> auto GroupOperations::readSetup (Read read) const
+{
+    // The message thread asks (the MIDI feedback, the commands) while the controller thread
+    // activates a group under the lock; a command of the controller thread asks holding it.
+    if (context.stateLock.isHeldByMe())
+        return read (context.getSetup());
+
+    std::lock_guard<StateLock> state (context.stateLock);
+    return read (context.getSetup());
+}
+
 int GroupOperations::getActiveGroupNumber() const
 {
-    const auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getActiveGroupNumber() : 0;
+    return readSetup ([] (const SystemSetup* setup) { return setup != nullptr ? setup->getActiveGroupNumber() : 0; });
 }
 
 int GroupOperations::getGroupCount() const
 {
-    const auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getGroupCount() : 0;
+    return readSetup ([] (const SystemSetup* setup) { return setup != nullptr ? setup->getGroupCount() : 0; });
 }
 
 float GroupOperations::getPresetLevel (int which) const
 {
-    const auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb;
+    return readSetup ([which] (const SystemSetup* setup)
+                      { return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb; });
 }

@@ -152,3 +152,31 @@ TEST_F (ControllerRacesTest, TheThreadStartsOnlyOnceTheCloudMembersExist)
     c.stop();
     EXPECT_FALSE (c.isThreadRunning());
 }
+
+TEST_F (ControllerRacesTest, TheGroupQuestionsOfTheMessageThreadReadUnderTheLock)
+{
+    auto& c = start();
+    c.getGroups().addGroup();
+    runCommands();
+    setup().getGroup (1)->setVolumePreset (1, -41.0f);
+    setup().getGroup (2)->setVolumePreset (1, -42.0f);
+
+    // The controller thread's activations (a group button, the knob, a MIDI message) against the
+    // MIDI feedback and the commands of the message thread, which ask for the active group, the
+    // group count and the preset level.
+    together (
+        100,
+        [&] (int i)
+        {
+            c.activateGroup (i % 2 + 1, true);
+            runCommands();
+        },
+        [&] (int)
+        {
+            const int active = c.getActiveGroupNumber();
+            EXPECT_TRUE (active == 1 || active == 2) << active;
+            EXPECT_EQ (c.getGroupCount(), 2);
+            const float preset = c.getPresetLevel (1);
+            EXPECT_TRUE (preset == -41.0f || preset == -42.0f) << preset;
+        });
+}
