@@ -17,6 +17,7 @@
 namespace
 {
 constexpr uint32_t extensionId = 0x602001, monitorId = 0x207001, leavingId = 0x201001, mirrorId = 0x201002;
+constexpr int rounds = 30; // of the job's step
 
 juce::String serialOf (uint32_t id)
 {
@@ -33,7 +34,7 @@ struct JobCase
 {
     const char* name;
     std::function<void (MainController&)> work;
-    std::function<void (MainController&)> check;
+    std::function<void (MainController&, const sim::SimNetwork&)> check;
 };
 
 void PrintTo (const JobCase& job, std::ostream* os)
@@ -44,8 +45,6 @@ void PrintTo (const JobCase& job, std::ostream* os)
 class JobRacesTest : public ControllerFixture, public ::testing::WithParamInterface<JobCase>
 {
 protected:
-    static constexpr int rounds = 30;
-
     JobRacesTest()
     {
         start();
@@ -122,7 +121,7 @@ TEST_P (JobRacesTest, TheJobMeetsTheOtherThreadsOnlyThroughTheLock)
         otherThreads (i);
 
     worker.join();
-    job.check (c);
+    job.check (c, *network);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -131,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P (
         // The woofer-system measurement writes the optimiser's job after every accepted recording.
         JobCase{"WooferSystemJobFile",
                 [] (MainController& c) { ControllerMeasurementTarget (c).writeBassWeldConfig(); },
-                [] (MainController& c)
+                [] (MainController& c, const sim::SimNetwork&)
                 {
                     const auto text = fileText (juce::File (c.getCalibrationFolder()), "lowopt_config.txt");
                     EXPECT_TRUE (text.contains ("\"WE_UID\": " + serialOf (extensionId))) << text;
@@ -141,10 +140,23 @@ INSTANTIATE_TEST_SUITE_P (
         JobCase{"RoomJobFile",
                 [] (MainController& c)
                 { ControllerMeasurementTarget (c).addMeasurementToJob (serialOf (mirrorId), 0, 0.0, false); },
-                [] (MainController& c)
+                [] (MainController& c, const sim::SimNetwork&)
                 {
                     const auto text = fileText (juce::File (c.getCalibrationFolder()), "roomopt.txt");
                     EXPECT_TRUE (text.contains (serialOf (mirrorId) + ".wav")) << text;
+                }},
+        // The phase run gives every device its stored settings again before each pair, while a
+        // device that came back is given its settings by the controller thread.
+        JobCase{"PhaseRunResend", [] (MainController& c) { c.resendAllDeviceSettings(); },
+                [] (MainController&, const sim::SimNetwork& network)
+                {
+                    int refreshes = 0;
+
+                    for (const auto& frame : network.getReceivedFrames())
+                        if (frame.request.size() >= 2 && frame.request[0] == 0xFF && frame.request[1] == 0x04)
+                            ++refreshes;
+
+                    EXPECT_GE (refreshes, 4 * rounds) << "a refresh before each of the four devices, every round";
                 }},
         // The woofer-system measurement's recording of the woofer extension.
         JobCase{"WooferExtensionRecording",
@@ -152,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P (
                     ControllerMeasurementTarget (c).measureWooferExtension (serialOf (extensionId), -3.0f,
                                                                             {true, false, true});
                 },
-                [] (MainController& c)
+                [] (MainController& c, const sim::SimNetwork&)
                 { EXPECT_EQ (c.getCalibration().getWooferSystemLevel (serialOf (extensionId)), -3); }},
         // The optimisation window's progress line: the device the optimiser works on, by its name.
         JobCase{"OptimisationProgress",
@@ -161,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P (
                     juce::String progressText;
                     c.readRoomFitText (nullptr, progressText, true);
                 },
-                [] (MainController& c)
+                [] (MainController& c, const sim::SimNetwork&)
                 {
                     juce::String progressText;
                     c.readRoomFitText (nullptr, progressText, true);
@@ -182,11 +194,11 @@ INSTANTIATE_TEST_SUITE_P (
                     } sink;
                     EXPECT_FALSE (c.getFirmware().updateOfDevice ("4711") (sink));
                 },
-                [] (MainController&) {}},
+                [] (MainController&, const sim::SimNetwork&) {}},
         // Storing into the devices names each device that did not store by the name the user
         // gave it, and its barcode.
         JobCase{"StoreSettings", [] (MainController& c) { c.getDevices().storeSettingsToDevices(); },
-                [] (MainController& c)
+                [] (MainController& c, const sim::SimNetwork&)
                 {
                     const auto snapshot = c.makeSnapshot();
                     juce::StringArray userNames;
