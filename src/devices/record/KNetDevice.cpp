@@ -387,5 +387,9 @@ bool KNetDevice::supportsOptionalGain() const
 
 void KNetDevice::updateImageBaseName()
 {
-    pictureKey = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey);
+    // Written only when it changes (with the type or the model number, under the state lock): the
+    // supervision refreshes the picture of a device that goes offline without the lock, while the
+    // snapshot reads the key.
+    if (auto key = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey); key != pictureKey)
+        pictureKey = std::move (key);
 }
