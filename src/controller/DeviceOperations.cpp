@@ -92,9 +92,18 @@ SystemSetup::SequenceList DeviceOperations::copySequenceList()
     return SystemSetup::sequenceListOf (context.deviceListLocked());
 }
 
-SystemSetup::SequenceStop DeviceOperations::runnerStop() const
+SystemSetup::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::atomic<bool>> heeded) const
 {
-    return [runner = sequenceRunner.get()] { return runner->isStopRequested(); };
+    // A sequence ends wherever its stop answers true: the answer is what it heeded.
+    return [runner = sequenceRunner.get(), heeded]
+    {
+        const bool stop = runner->isStopRequested();
+
+        if (stop && heeded != nullptr)
+            *heeded = true;
+
+        return stop;
+    };
 }
 
 bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
@@ -118,17 +127,20 @@ bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
         });
 }
 
-bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done)
+bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::function<void (ResetResult)> done)
 {
+    // Set by the job before it returns, read by the completion after it ended.
+    auto stopped = std::make_shared<std::atomic<bool>> (false);
+
     return sequenceRunner->start (
         resetTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress)
-        { return factoryResetGroupDevices (progress, runnerStop()) ? 1 : 0; },
+        [this, stopped] (const DeviceSequenceRunner::Progress& progress)
+        { return factoryResetGroupDevices (progress, runnerStop (stopped)) ? 1 : 0; },
         sink,
-        [done] (int result)
+        [done, stopped] (int result)
         {
             if (done)
-                done (result != 0);
+                done ({result != 0, stopped->load()});
         });
 }
 

@@ -77,6 +77,13 @@ private:
     int done = 0;
 };
 
+SystemSetup::StoreResult stoppedStore()
+{
+    SystemSetup::StoreResult result;
+    result.stopped = true;
+    return result;
+}
+
 /** The device as the user knows it: its name and, in brackets, its barcode. */
 juce::String userNameOf (const KNetDevice& device)
 {
@@ -190,7 +197,7 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceList
     for (const auto& entry : list)
     {
         if (steps.stopped ("Storing settings"))
-            return {};
+            return stoppedStore();
 
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
@@ -204,7 +211,7 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceList
     for (const auto& entry : list)
     {
         if (steps.stopped ("Storing settings"))
-            return {};
+            return stoppedStore();
 
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
