@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -681,6 +682,30 @@ TEST_F (DeviceRecord, TwoOrFourDataBytesMeanTheDeviceIsWell)
         EXPECT_TRUE (record.parseStatusReply (reply));
         EXPECT_EQ (record.getStatusWord(), word) << data.size() << " bytes";
     }
+}
+
+// The snapshot on the message thread and the jobs on their workers read a record's texts at
+// once: asking, of a const record, writes nothing into it.
+TEST_F (DeviceRecord, AskingForTheTextsWritesNothingIntoTheRecord)
+{
+    auto& record = discover ("Q201A");
+    attach (record, "TwowayGen2");
+    record.setName ("Left");
+    const KNetDevice& shared = record;
+    const auto bytesOf = [&shared]
+    {
+        const auto* first = reinterpret_cast<const unsigned char*> (&shared);
+        return std::vector<unsigned char> (first, first + sizeof (KNetDevice));
+    };
+    const auto before = bytesOf();
+
+    const juce::StringArray texts{shared.getDisplayModelName(), shared.getUniqueIdText(), shared.getName(),
+                                  shared.getModelName(),        shared.getBarcode(),      shared.getClassName()};
+
+    EXPECT_TRUE (bytesOf() == before) << "a getter wrote into the record";
+    EXPECT_EQ (texts[0], juce::String (shared.getSerialNumber()));
+    EXPECT_EQ (texts[1], texts[0]);
+    EXPECT_EQ (texts[2], "Left");
 }
 
 // The supervision reads a device's presence and status without the state lock (a new status word
