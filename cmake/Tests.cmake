@@ -44,6 +44,11 @@ function(orv_window_run name)
     if(NOT RUN_TIMEOUT)
         set(RUN_TIMEOUT 120)
     endif()
+    # The program built with ThreadSanitizer runs several times slower; the run's own waits are
+    # on the program's logged states, this is only the bound of the whole run.
+    if(ORV_TSAN)
+        math(EXPR RUN_TIMEOUT "${RUN_TIMEOUT} * 3")
+    endif()
     add_test(NAME app_${name} COMMAND ${CMAKE_SOURCE_DIR}/tests/app/${name}.sh $<TARGET_FILE:orv4>)
     set_tests_properties(app_${name} PROPERTIES TIMEOUT ${RUN_TIMEOUT} RUN_SERIAL TRUE)
 endfunction()

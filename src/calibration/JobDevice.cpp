@@ -3,7 +3,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 
-JobDevice JobDevice::fromDevice (KNetDevice& device)
+JobDevice JobDevice::fromDevice (const KNetDevice& device)
 {
     JobDevice job;
     job.serialText = device.getDisplayModelName();

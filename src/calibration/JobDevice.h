@@ -18,5 +18,5 @@ struct JobDevice
     int groupDelayCompensation = 0; // 0 for models without the setting
 
     /** The record's values; the pair and compensation from its model (0 without one). */
-    static JobDevice fromDevice (KNetDevice& device);
+    static JobDevice fromDevice (const KNetDevice& device);
 };

@@ -24,7 +24,8 @@ public:
     struct Microphone
     {
         bool present = false;
-        int levelDb = 0; ///< whole dB below full scale
+        int levelDb = 0;             ///< whole dB below full scale
+        bool heardSinceTrial = true; ///< the adapter gave the level after the last playPair
     };
 
     virtual ~PhaseAlignmentTarget() = default;

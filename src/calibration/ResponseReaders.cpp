@@ -181,6 +181,23 @@ bool ResponseReaders::isCountedForProgress (const KNetDevice& device)
     return model != nullptr && model->isGroupOn() && model->getTraits().countsAsCalibrated;
 }
 
+ResponseReaders::TextDevice ResponseReaders::TextDevice::of (const KNetDevice& device)
+{
+    return {device.getDisplayModelName(), device.getName(), device.getClassName(), isCountedForProgress (device)};
+}
+
+std::vector<ResponseReaders::TextDevice> ResponseReaders::copyDevices (const DeviceList& devices)
+{
+    std::vector<TextDevice> copies;
+    copies.reserve (devices.size());
+
+    for (const auto* device : devices)
+        if (device != nullptr)
+            copies.push_back (TextDevice::of (*device));
+
+    return copies;
+}
+
 //==============================================================================
 ResponseRows ResponseReaders::readRoomFitReply (juce::InputStream& stream, const juce::String& serialText)
 {
@@ -269,7 +286,8 @@ ResponseRows ResponseReaders::readTextResult (juce::InputStream& stream, const R
     return rows.rows;
 }
 
-juce::File ResponseReaders::roomFitTextFile (KNetDevice* device, bool fromCalibrationFolder, const Folders& folders)
+juce::File ResponseReaders::roomFitTextFile (const TextDevice* device, bool fromCalibrationFolder,
+                                             const Folders& folders)
 {
     const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
 
@@ -279,13 +297,22 @@ juce::File ResponseReaders::roomFitTextFile (KNetDevice* device, bool fromCalibr
     if (device == nullptr)
         return fromCalibrationFolder ? folder.getChildFile (progressFileName) : juce::File();
 
-    const auto suffix = isWooferExtensionClass (device->getClassName()) ? wooferExtensionResultSuffix : resultSuffix;
-    return folder.getChildFile (device->getDisplayModelName() + suffix);
+    const auto suffix = isWooferExtensionClass (device->className) ? wooferExtensionResultSuffix : resultSuffix;
+    return folder.getChildFile (device->serialText + suffix);
 }
 
 ResponseReaders::Readout ResponseReaders::readRoomFitText (KNetDevice* device, juce::String& progressText,
                                                            bool fromCalibrationFolder, const Folders& folders,
                                                            const DeviceList& devices)
+{
+    const auto copy = device != nullptr ? std::optional<TextDevice> (TextDevice::of (*device)) : std::nullopt;
+    return readRoomFitText (copy.has_value() ? &*copy : nullptr, progressText, fromCalibrationFolder, folders,
+                            copyDevices (devices));
+}
+
+ResponseReaders::Readout ResponseReaders::readRoomFitText (const TextDevice* device, juce::String& progressText,
+                                                           bool fromCalibrationFolder, const Folders& folders,
+                                                           const std::vector<TextDevice>& devices)
 {
     const auto file = roomFitTextFile (device, fromCalibrationFolder, folders);
 
@@ -298,7 +325,7 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (KNetDevice* device, j
 
     const auto chooseRules = [&] (const juce::String& deviceName) -> std::optional<TextRowRules>
     {
-        auto* rowDevice = device;
+        const auto* rowDevice = device;
         bool foundSubwoofer = false;
 
         if (fromCalibrationFolder)
@@ -306,18 +333,18 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (KNetDevice* device, j
             int counted = 0, numberOfNamed = 0;
             juce::String nameOfNamed;
 
-            for (auto* each : devices)
+            for (const auto& each : devices)
             {
-                if (each == nullptr || !isCountedForProgress (*each))
+                if (!each.countedForProgress)
                     continue;
 
                 ++counted;
-                if (each->getDisplayModelName() == deviceName)
+                if (each.serialText == deviceName)
                 {
-                    rowDevice = each;
+                    rowDevice = &each;
                     numberOfNamed = counted;
-                    nameOfNamed = each->getName();
-                    foundSubwoofer = isSubwooferClass (each->getClassName());
+                    nameOfNamed = each.name;
+                    foundSubwoofer = isSubwooferClass (each.className);
                 }
             }
 
@@ -327,7 +354,7 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (KNetDevice* device, j
         if (rowDevice == nullptr)
             return std::nullopt;
 
-        return TextRowRules{isWooferExtensionClass (rowDevice->getClassName()), foundSubwoofer};
+        return TextRowRules{isWooferExtensionClass (rowDevice->className), foundSubwoofer};
     };
 
     return {readTextResult (stream, chooseRules), true};

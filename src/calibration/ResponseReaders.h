@@ -63,6 +63,19 @@ struct Folders
     call). */
 using DeviceList = std::vector<KNetDevice*>;
 
+/** What the text readers take of a device: a copy, so that a reader never reads a record that
+    another thread changes (the controller copies its devices under the state lock). */
+struct TextDevice
+{
+    juce::String serialText, name, className;
+    bool countedForProgress = false; ///< isCountedForProgress
+
+    static TextDevice of (const KNetDevice& device);
+};
+
+/** The list's devices in its order (null entries left out). */
+std::vector<TextDevice> copyDevices (const DeviceList& devices);
+
 /** "toorv.json" of the calibration folder (fromCalibrationFolder) or of the group data folder,
     read for the device. */
 Readout readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder, const Folders& folders);
@@ -76,12 +89,16 @@ ResponseRows readRoomFitReply (juce::InputStream& stream, const juce::String& se
     line 1 names, " (", its number k among the calibrated devices of the list, "/", their count
     n, ")" (an empty name and k = 0 when no calibrated device has that serial text). A missing
     file leaves the progress text as it was. */
+Readout readRoomFitText (const TextDevice* device, juce::String& progressText, bool fromCalibrationFolder,
+                         const Folders& folders, const std::vector<TextDevice>& devices);
+
+/** The same for records that no other thread changes meanwhile: read from copies of them. */
 Readout readRoomFitText (KNetDevice* device, juce::String& progressText, bool fromCalibrationFolder,
                          const Folders& folders, const DeviceList& devices);
 
 /** The file readRoomFitText reads for these arguments; a file that does not exist when there is
     none (no device, group data folder). */
-juce::File roomFitTextFile (KNetDevice* device, bool fromCalibrationFolder, const Folders& folders);
+juce::File roomFitTextFile (const TextDevice* device, bool fromCalibrationFolder, const Folders& folders);
 
 /** How the rows of a text are read: in a woofer extension's field order, and up to the
     subwoofer limit (exclusive). */

@@ -123,8 +123,20 @@ SyncTuneRun::Sweep SyncTuneRun::sweep (int n, int count, CalibrationJobProgress&
         if (progress.shouldStop() || !progress.wait (settleMs))
             return Sweep::stopped;
 
-        const auto microphone = target.readMicrophone();
-        microphoneLost = microphoneLost || !microphone.present;
+        auto microphone = target.readMicrophone();
+
+        // The controller thread's supervision brings the adapter's levels; when it has not since
+        // the trial phase went out (a busy machine), the level is still the last phase's.
+        for (int waited = 0; microphone.present && !microphone.heardSinceTrial && waited < maxReportWaitMs;
+             waited += reportWaitStepMs)
+        {
+            if (!progress.wait (reportWaitStepMs))
+                return Sweep::stopped;
+
+            microphone = target.readMicrophone();
+        }
+
+        microphoneLost = microphoneLost || !microphone.present || !microphone.heardSinceTrial;
         readings.push_back (microphone.levelDb);
 
         if (phase < lastPhase)

@@ -6,14 +6,15 @@
 /** The phase alignment of the active group's subwoofers: for each online subwoofer of the group in
     turn, the subwoofer and the monitor it is paired with play the phase signal while the
     subwoofer's trial phase is swept from -180 to 180 degrees in 15-degree steps; the microphone
-    level is read after each step and the phase of the lowest level, turned by half a cycle, is
-    stored in the subwoofer.
+    level is read after each step (a level the adapter gave before the step is waited past) and
+    the phase of the lowest level, turned by half a cycle, is stored in the subwoofer.
 
     The pairs are the group's online subwoofers as the run starts, each named by its serial text
     with the monitor it is paired with. A sweep in which the microphone went missing, or whose
     readings never changed, stores nothing, and nor does a pair whose subwoofer or monitor was
     offline at its start or went offline during its sweep (even when it came back): the pair is
-    reported as failed and the others keep what they found. The cancel is looked at in every
+    reported as failed and the others keep what they found. So does a sweep in which the adapter
+    gave no level after a trial phase within maxReportWaitMs. The cancel is looked at in every
     pause; whatever ends the run, the master level is left off, every display state is "normal"
     again and the pair is forgotten. */
 class SyncTuneRun final : public CalibrationJob
@@ -22,6 +23,11 @@ public:
     static constexpr int countdownSeconds = 5;
     static constexpr int countdownStepMs = 1000;
     static constexpr int settleMs = 2500; // before each reading
+    // A level the adapter gave before the trial phase went out is not this phase's: the reading
+    // waits in these steps for the adapter's next word, at most this long, and a microphone that
+    // says nothing in that time has not heard the pair.
+    static constexpr int reportWaitStepMs = 100;
+    static constexpr int maxReportWaitMs = 4 * settleMs;
     static constexpr int firstPhase = -180, lastPhase = 180, phaseStep = 15;
     static constexpr float measurementLevelDb = 0.0f;
     static constexpr float offLevelDb = -130.0f;

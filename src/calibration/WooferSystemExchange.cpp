@@ -19,7 +19,7 @@ bool isWooferExtension (const KNetDevice* device)
     return device != nullptr && device->getModelTraits().kind == ModelTraits::Kind::wooferExtension;
 }
 
-bool inGroup (const KNetDevice* device)
+bool playsInGroup (const KNetDevice* device)
 {
     return device != nullptr && device->getModel() != nullptr && device->getModel()->isGroupOn();
 }
@@ -29,9 +29,11 @@ juce::String partnerOf (const KNetDevice& device)
     return device.getModel() != nullptr ? device.getModel()->getPhaseCalibratedWith() : juce::String();
 }
 
-int levelOf (const WooferSystemExchange::Job& job, KNetDevice& device)
+using Device = WooferSystemExchange::Device;
+
+int levelOf (const WooferSystemExchange::Job& job, const Device& device)
 {
-    const auto found = job.measurementLevels.find (device.getDisplayModelName());
+    const auto found = job.measurementLevels.find (device.serialText);
     return found != job.measurementLevels.end() ? found->second : 0;
 }
 
@@ -49,34 +51,25 @@ juce::var pairEntry (const juce::String& wooferName, juce::int64 wooferUid, cons
     return juce::var (entry);
 }
 
-/** The pair of the woofer extension at this position with every device whose serial text is its
-    partner (serial texts are unique, so normally one). */
-void appendPairs (WooferSystemExchange::Job& job, size_t position, juce::Array<juce::var>& pairs)
+/** The pair of the woofer extension with every device whose serial text is its partner (serial
+    texts are unique, so normally one). */
+void appendPairs (const WooferSystemExchange::Job& job, const Device& woofer, juce::Array<juce::var>& pairs)
 {
-    auto& woofer = *job.devices[position];
-    const auto partner = partnerOf (woofer);
-
-    for (auto* main : job.devices)
-        if (main != nullptr && partner.isNotEmpty() && main->getDisplayModelName() == partner)
-            pairs.add (pairEntry (woofer.getName(), woofer.getSerialNumber(), woofer.getModelName(), main->getName(),
-                                  main->getSerialNumber(), main->getModelName(), levelOf (job, woofer)));
+    for (const auto& main : job.devices)
+        if (woofer.partner.isNotEmpty() && main.serialText == woofer.partner)
+            pairs.add (pairEntry (woofer.name, woofer.serialNumber, woofer.modelName, main.name, main.serialNumber,
+                                  main.modelName, levelOf (job, woofer)));
 }
 
-bool isMirror (const KNetDevice& device, const KNetDevice& other)
+bool isMirror (const Device& device, const Device& other)
 {
-    return &other != &device && inGroup (&other) && other.getRing() == device.getRing() &&
-           other.getIndex() == cellsPerRing * device.getRing() - device.getIndex() &&
-           other.getModelName() == device.getModelName();
+    return &other != &device && other.inGroup && other.ring == device.ring &&
+           other.index == cellsPerRing * device.ring - device.index && other.modelName == device.modelName;
 }
 
-void setPairMeasured (WooferSystemExchange::Job& job, KNetDevice& device)
+bool isPairMeasured (const WooferSystemExchange::Job& job, const Device& device)
 {
-    job.pairMeasured[device.getDisplayModelName()] = true;
-}
-
-bool isPairMeasured (const WooferSystemExchange::Job& job, KNetDevice& device)
-{
-    const auto found = job.pairMeasured.find (device.getDisplayModelName());
+    const auto found = job.pairMeasured.find (device.serialText);
     return found != job.pairMeasured.end() && found->second;
 }
 
@@ -98,36 +91,70 @@ void importResult (DeviceModel& model, const juce::File& file)
 }
 } // namespace
 
+WooferSystemExchange::Device WooferSystemExchange::Device::of (const KNetDevice& device)
+{
+    Device d;
+    d.serialText = device.getDisplayModelName();
+    d.name = device.getName();
+    d.modelName = device.getModelName();
+    d.type = device.getType();
+    d.serialNumber = device.getSerialNumber();
+    d.ring = device.getRing();
+    d.index = device.getIndex();
+    d.online = device.isOnline();
+    d.wooferExtension = isWooferExtension (&device);
+    d.inGroup = playsInGroup (&device);
+    d.partner = partnerOf (device);
+    return d;
+}
+
+std::vector<WooferSystemExchange::Device> WooferSystemExchange::copyDevices (const DeviceList& devices)
+{
+    std::vector<Device> copies;
+    copies.reserve (devices.size());
+
+    for (const auto* device : devices)
+        if (device != nullptr)
+            copies.push_back (Device::of (*device));
+
+    return copies;
+}
+
+WooferSystemExchange::BassExtension WooferSystemExchange::BassExtension::of (const SpeakerGroup& group)
+{
+    BassExtension range;
+    group.getBassExtensionRange (range.mode, range.minHz, range.maxHz);
+    return range;
+}
+
 juce::String WooferSystemExchange::makeBassWeldConfig (Job& job)
 {
-    int mode = 0, minHz = 0, maxHz = 0;
-    job.activeGroup.getBassExtensionRange (mode, minHz, maxHz);
+    const auto& range = job.bassExtension;
     const auto microphone = job.microphoneSerial.initialSectionContainingOnly ("0123456789").getLargeIntValue();
 
     juce::Array<juce::var> pairs;
 
-    for (size_t i = 0; i < job.devices.size(); ++i)
+    for (const auto& woofer : job.devices)
     {
-        auto* woofer = job.devices[i];
-        if (!isWooferExtension (woofer) || !woofer->isOnline() || !inGroup (woofer) || isPairMeasured (job, *woofer))
+        if (!woofer.wooferExtension || !woofer.online || !woofer.inGroup || isPairMeasured (job, woofer))
             continue;
 
-        appendPairs (job, i, pairs);
+        appendPairs (job, woofer, pairs);
 
         bool mirrored = false;
-        if (woofer->getRing() > 0 && woofer->getIndex() >= 0 && woofer->getType() != subwooferType)
+        if (woofer.ring > 0 && woofer.index >= 0 && woofer.type != subwooferType)
         {
-            for (size_t k = 0; k < job.devices.size(); ++k)
-                if (job.devices[k] != nullptr && isMirror (*woofer, *job.devices[k]))
+            for (const auto& other : job.devices)
+                if (isMirror (woofer, other))
                 {
                     mirrored = true;
-                    setPairMeasured (job, *job.devices[k]);
-                    appendPairs (job, k, pairs);
+                    job.pairMeasured[other.serialText] = true;
+                    appendPairs (job, other, pairs);
                 }
         }
 
         if (!mirrored)
-            appendPairs (job, i, pairs);
+            appendPairs (job, woofer, pairs);
     }
 
     pairs.add (pairEntry ("-", 0, "-", "-", 0, "-", 0));
@@ -135,16 +162,16 @@ juce::String WooferSystemExchange::makeBassWeldConfig (Job& job)
     auto* first = new juce::DynamicObject();
     first->setProperty ("Positions", positionsPerJob);
     first->setProperty ("Microphone", microphone);
-    first->setProperty ("Cal_mode", mode);
-    first->setProperty ("BassExtensionXOMIN", minHz);
-    first->setProperty ("BassExtensionXOMAX", maxHz);
-    first->setProperty ("BassExtensionXO", maxHz);
+    first->setProperty ("Cal_mode", range.mode);
+    first->setProperty ("BassExtensionXOMIN", range.minHz);
+    first->setProperty ("BassExtensionXOMAX", range.maxHz);
+    first->setProperty ("BassExtensionXO", range.maxHz);
     first->setProperty ("Pairs", pairs);
 
     auto* second = new juce::DynamicObject();
     second->setProperty ("Positions", positionsPerJob);
     second->setProperty ("Microphone", microphone);
-    second->setProperty ("Cal_mode", mode);
+    second->setProperty ("Cal_mode", range.mode);
     second->setProperty ("Pairs", "null");
 
     auto* root = new juce::DynamicObject();
@@ -188,7 +215,7 @@ int WooferSystemExchange::readBassWeldResults (const DeviceList& devices, const 
 
     for (auto* woofer : devices)
     {
-        if (!inGroup (woofer) || !isWooferExtension (woofer))
+        if (!playsInGroup (woofer) || !isWooferExtension (woofer))
             continue;
 
         auto& model = *woofer->getModel();

@@ -15,12 +15,41 @@ class kvnKNetEngine;
     the results "<serial>_WS.txt" (a woofer extension's) and "<serial>_Main.txt" (its main
     monitor's), which are read into the devices when the optimisation has succeeded.
 
-    The controller's writeBassWeldConfig and readBassWeldResults forward here with its device
-    list snapshot, the active group and its per-device tables; neither takes a lock. */
+    The job is written on the measurement's worker thread from copies of the devices and of the
+    group's bass-extension settings, which the controller's writeBassWeldConfig takes under its
+    state lock: the writer never reads a record the other threads change. The results are read by
+    the controller's readBassWeldResults into the devices themselves, on the controller thread. */
 namespace WooferSystemExchange
 {
 constexpr const char* jobFileName = "lowopt_config.txt";
 using DeviceList = std::vector<KNetDevice*>;
+
+/** What the job says of one device of the setup. */
+struct Device
+{
+    juce::String serialText; ///< names the device: its level and its mark are kept by it
+    juce::String name, modelName, type;
+    juce::int64 serialNumber = 0;
+    int ring = -1, index = -1;
+    bool online = false;
+    bool wooferExtension = false;
+    bool inGroup = false; ///< it has a model that plays in the active group
+    juce::String partner; ///< the serial text its model is paired with
+
+    /** The record's values as they are now; the caller holds the state lock. */
+    static Device of (const KNetDevice& device);
+};
+
+/** The list's devices in its order (null entries left out); the caller holds the state lock. */
+std::vector<Device> copyDevices (const DeviceList& devices);
+
+/** The active group's bass-extension settings. */
+struct BassExtension
+{
+    int mode = 0, minHz = 0, maxHz = 0;
+
+    static BassExtension of (const SpeakerGroup& group);
+};
 
 /** Per-device values keyed by the device's serial text (any number of devices, none shadowing
     another). */
@@ -30,8 +59,8 @@ using FlagsBySerial = std::map<juce::String, bool>;
 /** What the job is made of. */
 struct Job
 {
-    const DeviceList& devices;
-    const SpeakerGroup& activeGroup;
+    const std::vector<Device>& devices;
+    BassExtension bassExtension;
     juce::String microphoneSerial;           // its leading digits are the number
     const LevelsBySerial& measurementLevels; // dB, by serial text; 0 for a device not measured
     FlagsBySerial& pairMeasured;             // the mirrors already written, by serial text

@@ -415,21 +415,49 @@ ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& devic
 ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
                                                               bool fromCalibrationFolder)
 {
-    const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
-    return ResponseReaders::readRoomFitText (device, progressText, fromCalibrationFolder, readerFolders,
-                                             context.copyDeviceList());
+    // Read from copies taken under the lock: the optimisation window asks on the message thread
+    // while the controller thread goes on with the records.
+    ResponseReaders::Folders readerFolders;
+    std::optional<ResponseReaders::TextDevice> copy;
+    std::vector<ResponseReaders::TextDevice> devices;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        readerFolders = {calibrationFolderFile(), document.activeGroupDataFolder()};
+
+        if (device != nullptr)
+            copy = ResponseReaders::TextDevice::of (*device);
+
+        devices = ResponseReaders::copyDevices (context.deviceListLocked());
+    }
+
+    return ResponseReaders::readRoomFitText (copy.has_value() ? &*copy : nullptr, progressText, fromCalibrationFolder,
+                                             readerFolders, devices);
 }
 
 bool CalibrationService::writeBassWeldConfig()
 {
-    const auto* group = context.getActiveGroup();
-    if (group == nullptr || calibrationFiles == nullptr)
+    if (calibrationFiles == nullptr)
         return false;
 
-    const auto devices = context.copyDeviceList();
+    // The measurement's worker writes the job from copies taken under the lock: the records and
+    // the group go on changing on the other threads meanwhile.
+    std::vector<WooferSystemExchange::Device> devices;
+    WooferSystemExchange::BassExtension bassExtension;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        const auto* group = context.getActiveGroup();
+
+        if (group == nullptr)
+            return false;
+
+        bassExtension = WooferSystemExchange::BassExtension::of (*group);
+        devices = WooferSystemExchange::copyDevices (context.deviceListLocked());
+    }
+
     const auto levels = getWooferSystemLevels();
     auto flags = calibrationFiles->getPairFlags();
-    WooferSystemExchange::Job job{devices, *group, cloud.getMicrophoneSerial(), levels, flags, calibrationFolderFile()};
+    WooferSystemExchange::Job job{devices, bassExtension, cloud.getMicrophoneSerial(),
+                                  levels,  flags,         calibrationFolderFile()};
     const bool written = WooferSystemExchange::writeBassWeldConfig (job);
     calibrationFiles->markPairsWritten (flags);
     return written;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/ResponseReaders.h"
+#include "calibration/RoomCalibrationJobFiles.h"
 #include "controller/AudioState.h"
 #include "controller/ControllerContext.h"
 #include "setup/CalibrationFolder.h"
@@ -13,7 +14,6 @@
 class CloudService;
 class GroupOperations;
 class SetupDocument;
-struct JobHeader;
 
 /** Room and woofer-system calibration on the open setup: the measurement recordings (with the
     supervision paused), the optimisers' job files, the import of their results with the delay and
@@ -182,6 +182,20 @@ private:
     void alignSymmetricPairDelays (const DeviceList& devices, float toleranceMs);
     void alignCalibrationDelays (const DeviceList& devices);
     bool writeRoomFitLevels (const DeviceList& devices);
+
+    /** What one accepted measurement adds to the optimiser's input: the header, the device and
+        its partner, copied from the setup. */
+    struct JobEntry
+    {
+        JobHeader header;
+        JobDevice device, partner;
+    };
+
+    /** The entry of the device and its partner: under the state lock (copyJobEntry takes it, the
+        caller of makeJobEntry holds it), so that the file is written from copies. */
+    JobEntry copyJobEntry (const KNetDevice& device, const KNetDevice& partner);
+    JobEntry makeJobEntry (const KNetDevice& device, const KNetDevice& partner) const;
+    bool writeJobEntry (const JobEntry& entry, int position, double sweepLevelDb, bool useJson);
 
     JobHeader makeJobHeader() const;
     void sendChangedSettings (const std::vector<KNetDevice*>& devices);

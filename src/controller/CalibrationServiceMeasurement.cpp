@@ -91,38 +91,54 @@ bool CalibrationService::startWooferSystemMeasurement (float levelDb, KNetDevice
 
     ControllerStep::Scope step (context.controllerStep);
     auto& model = *wooferExtension->getModel();
+
+    // What the measurement takes from the setup is read under the lock: the group's bass-extension
+    // settings and its main monitor's level and delay. The main monitor's high shelf is asked of
+    // its model after (the model may ask the device for the shelf's sample rate), with the step
+    // held, so that no cycle or command changes the setup's records in between.
+    int mode = 0, lowerHz = 0, upperHz = 0;
+    double delayMs = 0.0, level = 0.0;
+    DeviceModel* main = nullptr;
+    juce::String serialText;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        serialText = wooferExtension->getDisplayModelName();
+
+        if (const auto* group = context.getActiveGroup())
+            group->getBassExtensionRange (mode, lowerHz, upperHz);
+
+        // The extension takes over its main monitor's level, delay and upper high shelf (all 0
+        // without one).
+        const auto partner = model.getPhaseCalibratedWith();
+
+        if (partner.isNotEmpty())
+            for (auto* candidate : context.deviceListLocked())
+                if (candidate != nullptr && candidate->getModel() != nullptr &&
+                    candidate->getModel()->getSerialText() == partner)
+                {
+                    main = candidate->getModel();
+                    delayMs = main->getDelay();
+                    level = main->getLevel();
+                    break;
+                }
+    }
+
     {
         const std::lock_guard<std::mutex> lock (wooferLevelsLock);
-        wooferSystemLevels[wooferExtension->getDisplayModelName()] = cutToInteger (levelDb);
+        wooferSystemLevels[serialText] = cutToInteger (levelDb);
     }
 
     measurementFlat = true;
     measurementFullBand = true;
     context.engine->setMasterVolume (AudioState::offLevelDb);
 
-    int mode = 0, lowerHz = 0, upperHz = 0;
-    if (const auto* group = context.getActiveGroup())
-        group->getBassExtensionRange (mode, lowerHz, upperHz);
-
     model.setBassExtensionMode (mode, false);
     model.setBassExtensionCrossover (upperHz, false);
 
-    // The extension takes over its main monitor's level, delay and upper high shelf (all 0 without one).
-    double delayMs = 0.0, level = 0.0;
     float shelfHz = 0.0f, shelfGain = 0.0f;
-    const auto partner = model.getPhaseCalibratedWith();
 
-    if (partner.isNotEmpty())
-        for (auto* candidate : context.copyDeviceList())
-            if (candidate != nullptr && candidate->getModel() != nullptr &&
-                candidate->getModel()->getSerialText() == partner)
-            {
-                auto& main = *candidate->getModel();
-                delayMs = main.getDelay();
-                level = main.getLevel();
-                main.getHighShelf (1, shelfHz, shelfGain);
-                break;
-            }
+    if (main != nullptr)
+        main->getHighShelf (1, shelfHz, shelfGain);
 
     model.setLevel (level, false);
     model.setDelay (delayMs, false);
@@ -168,30 +184,36 @@ bool CalibrationService::isMirrorOf (const KNetDevice& device, const KNetDevice&
 
 void CalibrationService::addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson)
 {
-    if (!inGroup (device))
-        return;
-
-    const auto* group = context.getActiveGroup();
-    KNetDevice* partner = device;
-
-    if (device->getRing() > 0 && device->getType() != subwooferType && group != nullptr &&
-        group->getSymmetricalEQ() != 0)
+    // The room run's worker writes the entry from copies taken under the lock: the records go on
+    // changing on the other threads meanwhile.
+    JobEntry entry;
     {
-        for (auto* other : context.copyDeviceList())
-            if (other != nullptr && other != device && inGroup (other) && isMirrorOf (*device, *other))
-            {
-                if (calibrationFiles != nullptr)
-                    calibrationFiles->setPairWritten (other->getDisplayModelName(), true);
+        std::lock_guard<StateLock> state (context.stateLock);
 
-                partner = other;
-                break;
-            }
+        if (!inGroup (device))
+            return;
+
+        const auto* group = context.getActiveGroup();
+        KNetDevice* partner = device;
+
+        if (device->getRing() > 0 && device->getType() != subwooferType && group != nullptr &&
+            group->getSymmetricalEQ() != 0)
+        {
+            for (auto* other : context.deviceListLocked())
+                if (other != nullptr && other != device && inGroup (other) && isMirrorOf (*device, *other))
+                {
+                    if (calibrationFiles != nullptr)
+                        calibrationFiles->setPairWritten (other->getDisplayModelName(), true);
+
+                    partner = other;
+                    break;
+                }
+        }
+
+        entry = makeJobEntry (*device, *partner);
     }
 
-    if (useJson)
-        writeRoomFitRequest (device, partner, position, sweepLevelDb);
-    else
-        writeRoomOptInput (device, partner, position, sweepLevelDb);
+    writeJobEntry (entry, position, sweepLevelDb, useJson);
 }
 
 void CalibrationService::alignSymmetricPairDelays (float toleranceMs)
@@ -231,11 +253,8 @@ bool CalibrationService::writeRoomOptInput (KNetDevice* device, KNetDevice* part
     if (device == nullptr)
         return false;
 
-    const auto header = makeJobHeader();
-    RoomCalibrationJobFiles files (calibrationFolderFile(), [this] { return context.clock.now(); });
-    return files.writeRoomOptInput (header, JobDevice::fromDevice (*device),
-                                    JobDevice::fromDevice (partner != nullptr ? *partner : *device), position,
-                                    sweepLevelDb);
+    return writeJobEntry (copyJobEntry (*device, partner != nullptr ? *partner : *device), position, sweepLevelDb,
+                          false);
 }
 
 bool CalibrationService::writeRoomFitRequest (KNetDevice* device, KNetDevice*, int position, double sweepLevelDb)
@@ -243,9 +262,30 @@ bool CalibrationService::writeRoomFitRequest (KNetDevice* device, KNetDevice*, i
     if (device == nullptr)
         return false;
 
-    const auto header = makeJobHeader();
+    return writeJobEntry (copyJobEntry (*device, *device), position, sweepLevelDb, true);
+}
+
+CalibrationService::JobEntry CalibrationService::copyJobEntry (const KNetDevice& device, const KNetDevice& partner)
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+    return makeJobEntry (device, partner);
+}
+
+CalibrationService::JobEntry CalibrationService::makeJobEntry (const KNetDevice& device,
+                                                               const KNetDevice& partner) const
+{
+    context.stateLock.assertHeldByMe ("makeJobEntry");
+    return {makeJobHeader(), JobDevice::fromDevice (device), JobDevice::fromDevice (partner)};
+}
+
+bool CalibrationService::writeJobEntry (const JobEntry& entry, int position, double sweepLevelDb, bool useJson)
+{
     RoomCalibrationJobFiles files (calibrationFolderFile(), [this] { return context.clock.now(); });
-    return files.writeRoomFitRequest (header, JobDevice::fromDevice (*device), position, sweepLevelDb);
+
+    if (useJson)
+        return files.writeRoomFitRequest (entry.header, entry.device, position, sweepLevelDb);
+
+    return files.writeRoomOptInput (entry.header, entry.device, entry.partner, position, sweepLevelDb);
 }
 
 JobHeader CalibrationService::makeJobHeader() const

@@ -21,6 +21,12 @@ SpeakerGroup* ControllerContext::getActiveGroup() const
 std::vector<KNetDevice*> ControllerContext::copyDeviceList()
 {
     std::lock_guard<StateLock> state (stateLock);
+    return deviceListLocked();
+}
+
+std::vector<KNetDevice*> ControllerContext::deviceListLocked() const
+{
+    stateLock.assertHeldByMe ("deviceListLocked");
     std::vector<KNetDevice*> list;
 
     if (setup != nullptr)

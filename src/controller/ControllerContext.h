@@ -151,6 +151,10 @@ struct ControllerContext
     /** A copy of the open setup's device list, taken under the state lock. */
     std::vector<KNetDevice*> copyDeviceList();
 
+    /** The same for a caller that holds the state lock (asserted), which reads the records as well
+        before it lets the lock go. */
+    std::vector<KNetDevice*> deviceListLocked() const;
+
     /** The program's version text, given to every setup made (any thread). */
     juce::String getVersionText() const;
     void setVersionText (const juce::String& text);

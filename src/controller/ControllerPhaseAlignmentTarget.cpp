@@ -58,7 +58,15 @@ bool ControllerPhaseAlignmentTarget::routePair()
 
 bool ControllerPhaseAlignmentTarget::playPair (int phase)
 {
-    return onBus (controller, [phase] (CalibrationService& c) { return c.playSyncTunePair (phase); });
+    // The adapter's replies counted with the step still held: any later one was read after the
+    // phase went out.
+    return onBus (controller,
+                  [this, phase] (CalibrationService& c)
+                  {
+                      const bool played = c.playSyncTunePair (phase);
+                      repliesAtTrial = adapterReplies();
+                      return played;
+                  });
 }
 
 bool ControllerPhaseAlignmentTarget::storePhase (int phase)
@@ -83,5 +91,13 @@ PhaseAlignmentTarget::Microphone ControllerPhaseAlignmentTarget::readMicrophone(
     if (adapter == nullptr)
         return {};
 
-    return {adapter->isMicrophonePresent(), adapter->getMicrophoneLevelDb()};
+    // The level is the one the supervision's last adapter ping brought: a level the adapter gave
+    // before the trial phase went out is that of the phase before.
+    return {adapter->isMicrophonePresent(), adapter->getMicrophoneLevelDb(), adapterReplies() != repliesAtTrial};
+}
+
+uint32_t ControllerPhaseAlignmentTarget::adapterReplies() const
+{
+    const auto* adapter = controller.getAdapterNode();
+    return adapter != nullptr ? adapter->getEventRepliesRead() : 0;
 }

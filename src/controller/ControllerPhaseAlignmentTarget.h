@@ -25,5 +25,8 @@ public:
     Microphone readMicrophone() override;
 
 private:
+    uint32_t adapterReplies() const;
+
     MainController& controller;
+    uint32_t repliesAtTrial = 0; // the adapter's replies read when the last trial phase went out
 };

@@ -40,7 +40,7 @@ const ControllerSnapshot::Device* ControllerSnapshot::findDevice (const juce::St
 ControllerSnapshot::Device describeDevice (KNetDevice& device)
 {
     ControllerSnapshot::Device d;
-    d.serial = device.getDisplayModelName(); // rebuilt: a TK output may have changed since
+    d.serial = device.getDisplayModelName();
     d.serialNumber = device.getSerialNumber();
     d.uniqueIdText = device.getUniqueIdText();
     d.ring = device.getRing();

@@ -47,7 +47,7 @@ SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemS
     // The bus to itself: no supervision cycle re-binds a device on the transactions it uses, and
     // no command replaces the setup it walks.
     ControllerStep::Scope step (context.controllerStep);
-    const auto list = context.copyDeviceList();
+    const auto list = copySequenceList();
     auto* current = context.getSetup();
     return current != nullptr ? current->storeSettingsToDevices (list, progress, stop) : SystemSetup::StoreResult{};
 }
@@ -61,7 +61,7 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
     // The bus to itself for the whole reset; the state lock only for the copy of the list, so that
     // the pages read the setup meanwhile.
     ControllerStep::Scope step (context.controllerStep);
-    const auto list = context.copyDeviceList();
+    const auto list = copySequenceList();
     auto* setup = context.getSetup();
 
     if (setup == nullptr || context.engine == nullptr)
@@ -81,9 +81,15 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
         return 0;
 
     ControllerStep::Scope step (context.controllerStep);
-    const auto list = context.copyDeviceList();
+    const auto list = copySequenceList();
     auto* current = context.getSetup();
     return current != nullptr ? current->countStoredSwitchOff (list, progress, stop) : 0;
+}
+
+SystemSetup::SequenceList DeviceOperations::copySequenceList()
+{
+    std::lock_guard<StateLock> state (context.stateLock);
+    return SystemSetup::sequenceListOf (context.deviceListLocked());
 }
 
 SystemSetup::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::atomic<bool>> heeded) const

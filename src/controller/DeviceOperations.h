@@ -75,6 +75,9 @@ private:
     /** The runner's stop request; `heeded` (when given) is set once it ended the sequence. */
     SystemSetup::SequenceStop runnerStop (std::shared_ptr<std::atomic<bool>> heeded = {}) const;
 
+    /** The open setup's devices for a sequence, copied under the state lock. */
+    SystemSetup::SequenceList copySequenceList();
+
     ControllerContext& context;
     AudioState& audio;
     SetupDocument& document;

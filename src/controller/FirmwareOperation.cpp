@@ -35,12 +35,30 @@ FirmwareOperation::Job FirmwareOperation::updateOfDevice (const juce::String& se
         return run (
             [this, serialText, &sink]
             {
-                for (auto* device : context.copyDeviceList())
-                    if (device->getDisplayModelName() == serialText)
-                        return device->startFirmwareUpdate (&sink, storedSettingsFolder);
+                // The device is looked for, and what its update needs of it copied, under the lock;
+                // the update then runs without it, while the firmware-busy flag keeps the
+                // controller thread's cycles away from the bus.
+                KNetDevice* found = nullptr;
+                DeviceFirmware::Device update;
+                {
+                    std::lock_guard<StateLock> state (context.stateLock);
 
-                juce::Logger::writeToLog ("Firmware update: no device " + serialText + " in the open setup");
-                return false;
+                    for (auto* device : context.deviceListLocked())
+                        if (device != nullptr && device->getDisplayModelName() == serialText)
+                        {
+                            found = device;
+                            update = device->prepareFirmwareUpdate (storedSettingsFolder);
+                            break;
+                        }
+                }
+
+                if (found == nullptr)
+                {
+                    juce::Logger::writeToLog ("Firmware update: no device " + serialText + " in the open setup");
+                    return false;
+                }
+
+                return found->runFirmwareUpdate (update, &sink);
             });
     };
 }

@@ -139,19 +139,22 @@ void GroupOperations::stepGroup (int step)
 
 void GroupOperations::resendAllDeviceSettings()
 {
-    // The list copied under the lock, the requests sent without it (devices are never removed
-    // while a setup lives, and only the controller thread replaces the setup).
-    const auto devices = context.copyDeviceList();
-
     if (context.engine == nullptr)
         return;
 
-    for (auto* device : devices)
-    {
-        context.engine->broadcastRefresh();
-        auto* model = device->getModel();
+    // The bus to itself (the phase run's worker calls this too: no supervision cycle re-binds a
+    // returning device on the models' transactions meanwhile), and each device's settings under
+    // the lock, one device at a time: a model writes what it sends, and the message thread's
+    // display changes write and send the same models under the lock (devices are never removed
+    // while a setup lives, and only the controller thread replaces the setup).
+    ControllerStep::Scope step (context.controllerStep);
 
-        if (model != nullptr && model->isGroupOn())
+    for (auto* device : context.copyDeviceList())
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.engine->broadcastRefresh();
+
+        if (auto* model = device != nullptr ? device->getModel() : nullptr; model != nullptr && model->isGroupOn())
             model->sendAllSettings();
     }
 }
@@ -328,20 +331,29 @@ void GroupOperations::relabelDevices()
     context.broadcasters.networkChanged.send();
 }
 
+template <typename Read> auto GroupOperations::readSetup (Read read) const
+{
+    // The message thread asks (the MIDI feedback, the commands) while the controller thread
+    // activates a group under the lock; a command of the controller thread asks holding it.
+    if (context.stateLock.isHeldByMe())
+        return read (context.getSetup());
+
+    std::lock_guard<StateLock> state (context.stateLock);
+    return read (context.getSetup());
+}
+
 int GroupOperations::getActiveGroupNumber() const
 {
-    const auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getActiveGroupNumber() : 0;
+    return readSetup ([] (const SystemSetup* setup) { return setup != nullptr ? setup->getActiveGroupNumber() : 0; });
 }
 
 int GroupOperations::getGroupCount() const
 {
-    const auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getGroupCount() : 0;
+    return readSetup ([] (const SystemSetup* setup) { return setup != nullptr ? setup->getGroupCount() : 0; });
 }
 
 float GroupOperations::getPresetLevel (int which) const
 {
-    const auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb;
+    return readSetup ([which] (const SystemSetup* setup)
+                      { return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb; });
 }

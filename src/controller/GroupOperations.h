@@ -63,6 +63,7 @@ public:
         kept; then networkChanged. */
     void relabelDevices();
 
+    /** Read under the state lock (or by a caller that holds it). */
     int getActiveGroupNumber() const;
     int getGroupCount() const;
     float getPresetLevel (int which) const;
@@ -96,6 +97,9 @@ public:
     bool isBassManagementActive();
 
 private:
+    /** read (the open setup or nullptr), under the state lock unless the caller holds it. */
+    template <typename Read> auto readSetup (Read read) const;
+
     void changeSetup (const std::function<void (SystemSetup&)>& change);
     void changeDisplayStates (const std::function<void (SystemSetup&)>& change);
     void closeExtraWindowsOnMessageThread();

@@ -283,7 +283,9 @@ void Supervision::moveTkChannelsLocked (const KNetDevice& subwoofer, int from, i
 bool Supervision::reconcileDevice (KNetDevice& device, int address)
 {
     // The old entry goes, the model follows; a moved device is identified again, which changes
-    // its texts: under the lock. The presence check and the status reply write atomics only.
+    // its texts: under the lock. The presence check writes atomics (and, going offline, changes
+    // no picture); a status reply whose status word changed refreshes the picture and the
+    // indication, under the lock.
     if (const int oldAddress = device.getAddress(); oldAddress != address)
     {
         std::lock_guard<StateLock> state (context.stateLock);
@@ -313,6 +315,8 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
 
     if (device.checkOnline())
     {
+        // A status word that changed refreshes the picture and the indication: under the lock.
+        std::lock_guard<StateLock> state (context.stateLock);
         device.parseStatusReply();
         return false;
     }

@@ -325,6 +325,22 @@ public:
     // no group). Every pause goes through the engine's sleeper. A device that fails does not stop
     // a sequence; only the combined result tells.
 
+    /** A device of a sequence: the record it acts on, and the texts the sequence tells of it,
+        copied with the list under the state lock (a page may rename a device meanwhile). */
+    struct SequenceDevice
+    {
+        KNetDevice* record = nullptr;
+        juce::String serialText;
+        juce::String userName; ///< its name and, in brackets, its barcode
+        juce::String modelName;
+
+        static SequenceDevice of (KNetDevice& record);
+    };
+    using SequenceList = std::vector<SequenceDevice>;
+
+    /** The copies of the list's devices (null entries left out); the caller holds the state lock. */
+    static SequenceList sequenceListOf (const std::vector<KNetDevice*>& list);
+
     /** Reports a sequence's progress: done of total steps (one step per device and pass). */
     using SequenceProgress = std::function<void (int done, int total)>;
 
@@ -351,19 +367,19 @@ public:
         caller restores it). Not stored, with only the -130 dB frame sent and no device named,
         while the adapter is offline. A stopped store is not stored. */
     StoreResult storeSettingsToDevices (const SequenceProgress& progress = {});
-    StoreResult storeSettingsToDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {},
+    StoreResult storeSettingsToDevices (const SequenceList& list, const SequenceProgress& progress = {},
                                         const SequenceStop& stop = {});
 
     /** Factory settings into the in-group devices; true when every one accepted the reset (a
         stopped reset is false). */
     bool factoryResetDevices (const SequenceProgress& progress = {});
-    bool factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {},
+    bool factoryResetDevices (const SequenceList& list, const SequenceProgress& progress = {},
                               const SequenceStop& stop = {});
 
     /** The in-group devices with a Stored switch whose switch is off (100 ms pause each); a stopped
         count gives those counted so far. */
     int countStoredSwitchOff (const SequenceProgress& progress = {});
-    int countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress = {},
+    int countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress = {},
                               const SequenceStop& stop = {});
 
     /** The input selection that storing sends for the stand-alone "InputMode" (4 kept apart). */

@@ -91,17 +91,46 @@ juce::String userNameOf (const KNetDevice& device)
     return barcode.isNotEmpty() ? device.getName() + " (" + barcode + ")" : device.getName();
 }
 
-int countInGroup (const std::vector<KNetDevice*>& list)
+int countInGroup (const SystemSetup::SequenceList& list)
 {
     int n = 0;
 
-    for (auto* device : list)
-        if (device != nullptr && inGroup (*device))
+    for (const auto& device : list)
+        if (inGroup (*device.record))
             ++n;
 
     return n;
 }
+
+/** The setup's own list, for a caller that holds the state lock. */
+SystemSetup::SequenceList listOf (const std::vector<std::unique_ptr<KNetDevice>>& devices)
+{
+    std::vector<KNetDevice*> list;
+
+    for (const auto& device : devices)
+        list.push_back (device.get());
+
+    return SystemSetup::sequenceListOf (list);
+}
 } // namespace
+
+//==============================================================================
+SystemSetup::SequenceDevice SystemSetup::SequenceDevice::of (KNetDevice& record)
+{
+    return {&record, record.getDisplayModelName(), userNameOf (record), record.getModelName()};
+}
+
+SystemSetup::SequenceList SystemSetup::sequenceListOf (const std::vector<KNetDevice*>& list)
+{
+    SequenceList copies;
+    copies.reserve (list.size());
+
+    for (auto* device : list)
+        if (device != nullptr)
+            copies.push_back (SequenceDevice::of (*device));
+
+    return copies;
+}
 
 //==============================================================================
 SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, const juce::String& modelText,
@@ -131,15 +160,10 @@ SystemSetup::StandAloneInput SystemSetup::standAloneInputFor (int inputMode, con
 //==============================================================================
 SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceProgress& progress)
 {
-    std::vector<KNetDevice*> list;
-
-    for (auto& device : devices)
-        list.push_back (device.get());
-
-    return storeSettingsToDevices (list, progress);
+    return storeSettingsToDevices (listOf (devices), progress);
 }
 
-SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<KNetDevice*>& list,
+SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const SequenceList& list,
                                                               const SequenceProgress& progress,
                                                               const SequenceStop& stop)
 {
@@ -170,7 +194,7 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<
     const auto sensitivity = static_cast<double> (settings.systemSensitivity);
     Steps steps (progress, 2 * static_cast<int> (list.size()), stop);
 
-    for (auto* device : list)
+    for (const auto& entry : list)
     {
         if (steps.stopped ("Storing settings"))
             return stoppedStore();
@@ -178,13 +202,13 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
-        if (inGroup (*device) && isTkChannel (*device))
-            device->getModel()->setLevel (device->getModel()->getLevel() + sensitivity, true);
+        if (auto& device = *entry.record; inGroup (device) && isTkChannel (device))
+            device.getModel()->setLevel (device.getModel()->getLevel() + sensitivity, true);
 
         steps.next();
     }
 
-    for (auto* device : list)
+    for (const auto& entry : list)
     {
         if (steps.stopped ("Storing settings"))
             return stoppedStore();
@@ -192,31 +216,30 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
-        if (inGroup (*device))
+        if (auto& device = *entry.record; inGroup (device))
         {
-            auto& model = *device->getModel();
+            auto& model = *device.getModel();
             model.setLevel (model.getLevel() + sensitivity, true);
 
-            if (!isTkChannel (*device))
+            if (!isTkChannel (device))
             {
                 model.setStartupLevel (settings.startupLevel);
                 model.setPowerSaving (settings.zdtDelay, settings.zdtSensitivity);
                 model.setLedDisabled (settings.ledDisable == ledsOffValue);
 
-                const auto input =
-                    standAloneInputFor (settings.inputMode, device->getModelName(), model.getAesChannel (1));
+                const auto input = standAloneInputFor (settings.inputMode, entry.modelName, model.getAesChannel (1));
                 model.setInputSelect (input.mask, input.modeA, input.modeB, true, true);
 
-                if (!device->isOnline() || device->getStatusWord() == unavailableStatus)
+                if (!device.isOnline() || device.getStatusWord() == unavailableStatus)
                 {
-                    log ("Storing settings: " + device->getDisplayModelName() + " is " +
-                         (device->isOnline() ? "unavailable (status 2)" : "offline") + "; not stored");
-                    result.notStored.add (userNameOf (*device));
+                    log ("Storing settings: " + entry.serialText + " is " +
+                         (device.isOnline() ? "unavailable (status 2)" : "offline") + "; not stored");
+                    result.notStored.add (entry.userName);
                 }
                 else if (!model.storeSettings())
                 {
-                    log ("Storing settings: " + device->getDisplayModelName() + " did not store its settings");
-                    result.notStored.add (userNameOf (*device));
+                    log ("Storing settings: " + entry.serialText + " did not store its settings");
+                    result.notStored.add (entry.userName);
                 }
             }
         }
@@ -231,15 +254,10 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<
 //==============================================================================
 bool SystemSetup::factoryResetDevices (const SequenceProgress& progress)
 {
-    std::vector<KNetDevice*> list;
-
-    for (auto& device : devices)
-        list.push_back (device.get());
-
-    return factoryResetDevices (list, progress);
+    return factoryResetDevices (listOf (devices), progress);
 }
 
-bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+bool SystemSetup::factoryResetDevices (const SequenceList& list, const SequenceProgress& progress,
                                        const SequenceStop& stop)
 {
     if (engine == nullptr)
@@ -250,7 +268,7 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
 
     Steps steps (progress, static_cast<int> (list.size()) + countInGroup (list), stop);
 
-    for (auto* device : list)
+    for (const auto& entry : list)
     {
         if (steps.stopped ("Factory reset"))
             return false;
@@ -258,10 +276,10 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
 
-        if (inGroup (*device) && isTkChannel (*device))
+        if (auto& device = *entry.record; inGroup (device) && isTkChannel (device))
         {
-            device->getModel()->setFlat (false);
-            device->getModel()->factoryReset();
+            device.getModel()->setFlat (false);
+            device.getModel()->factoryReset();
         }
 
         steps.next();
@@ -272,9 +290,11 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
 
     bool result = true;
 
-    for (auto* device : list)
+    for (const auto& entry : list)
     {
-        if (!inGroup (*device))
+        auto& device = *entry.record;
+
+        if (!inGroup (device))
             continue;
 
         if (steps.stopped ("Factory reset"))
@@ -282,33 +302,33 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
 
         engine->broadcastRefresh();
 
-        if (!isTkChannel (*device))
+        if (!isTkChannel (device))
         {
-            auto& model = *device->getModel();
+            auto& model = *device.getModel();
 
-            if (device->getModelName() != dualInputModel)
+            if (entry.modelName != dualInputModel)
             {
                 model.setInputSelect (model.getAesChannel (1), true, false, true, true);
 
                 if (!model.factoryReset())
                 {
-                    log ("Factory reset: " + device->getDisplayModelName() + " did not take the reset");
+                    log ("Factory reset: " + entry.serialText + " did not take the reset");
                     result = false;
                 }
             }
-            else if (device->isOnline())
+            else if (device.isOnline())
             {
                 model.setInputSelect (dualInputResetMask, false, false, true, true);
 
                 if (!model.factoryReset())
                 {
-                    log ("Factory reset: " + device->getDisplayModelName() + " did not take the reset");
+                    log ("Factory reset: " + entry.serialText + " did not take the reset");
                     result = false;
                 }
             }
             else
             {
-                log ("Factory reset: " + device->getDisplayModelName() + " is offline; not reset");
+                log ("Factory reset: " + entry.serialText + " is offline; not reset");
                 result = false;
             }
 
@@ -324,22 +344,17 @@ bool SystemSetup::factoryResetDevices (const std::vector<KNetDevice*>& list, con
 //==============================================================================
 int SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
 {
-    std::vector<KNetDevice*> list;
-
-    for (auto& device : devices)
-        list.push_back (device.get());
-
-    return countStoredSwitchOff (list, progress);
+    return countStoredSwitchOff (listOf (devices), progress);
 }
 
-int SystemSetup::countStoredSwitchOff (const std::vector<KNetDevice*>& list, const SequenceProgress& progress,
+int SystemSetup::countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress,
                                        const SequenceStop& stop)
 {
     std::vector<KNetDevice*> withSwitch;
 
-    for (auto* device : list)
-        if (device != nullptr && inGroup (*device) && device->hasStoredSwitch())
-            withSwitch.push_back (device);
+    for (const auto& entry : list)
+        if (inGroup (*entry.record) && entry.record->hasStoredSwitch())
+            withSwitch.push_back (entry.record);
 
     Steps steps (progress, static_cast<int> (withSwitch.size()), stop);
     int count = 0;

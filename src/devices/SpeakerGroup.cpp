@@ -456,11 +456,14 @@ void SpeakerGroup::setShelvesAndRestoreMembers (const FilterSection& low, const 
         });
 }
 
-std::vector<FilterSection> SpeakerGroup::getShelfFilters()
+std::vector<FilterSection> SpeakerGroup::getShelfFilters() const
 {
-    settings.lowShelf.computeCoefficients();
-    settings.highShelf.computeCoefficients();
-    return {settings.lowShelf, settings.highShelf};
+    // The coefficients are worked out in the copies: asking writes nothing into the group.
+    auto low = settings.lowShelf;
+    auto high = settings.highShelf;
+    low.computeCoefficients();
+    high.computeCoefficients();
+    return {low, high};
 }
 
 int SpeakerGroup::getEffectiveInputMode()

@@ -182,8 +182,8 @@ public:
     /** Copies both shelves into the group, then restores and resends every member in the group. */
     void setShelvesAndRestoreMembers (const FilterSection& low, const FilterSection& high);
 
-    /** Recomputes both shelves' coefficients and returns copies: the low shelf, then the high. */
-    std::vector<FilterSection> getShelfFilters();
+    /** Copies of both shelves with their coefficients worked out: the low shelf, then the high. */
+    std::vector<FilterSection> getShelfFilters() const;
 
     /** The input mode, or 1 (digital) for an analog group in which a member listens to a digital
         channel (input-select bit 1 or 2). */

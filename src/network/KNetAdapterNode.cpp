@@ -227,6 +227,8 @@ bool KNetAdapterNode::pollEvents (const KNetBuffer& reply)
     if (!endedEarly)
         computeVolumeSteps (rotationSeen);
 
+    ++eventRepliesRead;
+
     if (events.unknownCount > 0)
     {
         log ("ping reply with " + juce::String (events.unknownCount) + " unknown event byte(s), first " +

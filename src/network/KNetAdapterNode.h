@@ -206,6 +206,11 @@ public:
 
     int getMicrophoneLevelValue() const { return microphoneLevel.load(); }
 
+    /** How many ping replies the events were read from so far: a reader tells by it whether the
+        microphone level is the adapter's word after something the reader changed (a reply that
+        brings no level leaves the last one current). */
+    uint32_t getEventRepliesRead() const { return eventRepliesRead.load(); }
+
     /** The two level corrections of the measurement microphone, in dB (0 at start): the first
         comes from the microphone's correction file, nothing writes the second. `which` is 1 or 2;
         any other number reads 0 and writes nothing; a non-finite value is stored as 0. */
@@ -301,6 +306,7 @@ private:
     std::atomic<int> remoteStatus{0};
     std::atomic<int32_t> microphonePeak{0};
     std::atomic<int32_t> microphoneLevel{0};
+    std::atomic<uint32_t> eventRepliesRead{0};
     std::atomic<int32_t> levelKnobValue{levelKnobOff};
     std::atomic<double> microphoneOffset1{0.0};
     std::atomic<double> microphoneOffset2{0.0};

@@ -250,8 +250,15 @@ TEST_F (SyncTuneRunTest, AMicrophoneThatHearsNothingStoresNoPhaseForThatPair)
                                [] (int, int) {
                                    return PhaseAlignmentTarget::Microphone{true, -52};
                                }},
-                          Case{"the floor only", [] (int, int) {
+                          Case{"the floor only",
+                               [] (int, int) {
                                    return PhaseAlignmentTarget::Microphone{true, -186};
+                               }},
+                          Case{"no word from the adapter after a trial phase", [] (int, int phase)
+                               {
+                                   auto stale = dipAt (0, phase);
+                                   stale.heardSinceTrial = false;
+                                   return stale;
                                }}})
     {
         SCOPED_TRACE (k.what);

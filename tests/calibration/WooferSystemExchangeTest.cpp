@@ -29,8 +29,9 @@ protected:
 
     juce::var config()
     {
-        const auto list = devices.list();
-        WooferSystemExchange::Job job{list, group, microphone, levels, measured, folder.get()};
+        const auto copies = WooferSystemExchange::copyDevices (devices.list());
+        WooferSystemExchange::Job job{
+            copies, WooferSystemExchange::BassExtension::of (group), microphone, levels, measured, folder.get()};
         const auto text = WooferSystemExchange::makeBassWeldConfig (job);
         juce::var root;
         EXPECT_TRUE (ResultJson::parse (text, root).wasOk()) << text;
@@ -126,12 +127,13 @@ TEST_F (WooferSystemJob, TheMicrophoneNumberIsTheSerialsLeadingDigits)
 
 TEST_F (WooferSystemJob, TheJobIsWrittenWholeAndOneThatCannotBeWrittenIsReported)
 {
-    const auto list = devices.list();
-    WooferSystemExchange::Job job{list, group, microphone, levels, measured, folder.get()};
+    const auto copies = WooferSystemExchange::copyDevices (devices.list());
+    const auto range = WooferSystemExchange::BassExtension::of (group);
+    WooferSystemExchange::Job job{copies, range, microphone, levels, measured, folder.get()};
     ASSERT_TRUE (WooferSystemExchange::writeBassWeldConfig (job));
     EXPECT_EQ (folder["lowopt_config.txt"].loadFileAsString(), WooferSystemExchange::makeBassWeldConfig (job));
 
-    WooferSystemExchange::Job nowhere{list,   group,    microphone,
+    WooferSystemExchange::Job nowhere{copies, range,    microphone,
                                       levels, measured, folder["missing"].getChildFile ("folder")};
     EXPECT_FALSE (WooferSystemExchange::writeBassWeldConfig (nowhere));
 }

@@ -126,8 +126,9 @@ public: // the failure rows set the fixture up
     {
         WooferSystemExchange::LevelsBySerial levels;
         WooferSystemExchange::FlagsBySerial measured;
-        const auto list = devices.list();
-        WooferSystemExchange::Job job{list, group, "123456", levels, measured, folder.get()};
+        const auto copies = WooferSystemExchange::copyDevices (devices.list());
+        WooferSystemExchange::Job job{
+            copies, WooferSystemExchange::BassExtension::of (group), "123456", levels, measured, folder.get()};
         ASSERT_TRUE (WooferSystemExchange::writeBassWeldConfig (job));
 
         const Recordings::Signal wooferSignal{0, 20000.0, 2000.0, 45.0, 8000.0};

@@ -2,6 +2,7 @@
 // cycles and commands against the message thread and the workers. The ThreadSanitizer stage runs
 // these; without it they check that nothing is lost or torn.
 
+#include "controller/ControllerSnapshot.h"
 #include "support/ControllerFixture.h"
 
 #include <atomic>
@@ -151,4 +152,65 @@ TEST_F (ControllerRacesTest, TheThreadStartsOnlyOnceTheCloudMembersExist)
     EXPECT_NE (c.getCloud().getMicrophoneFiles(), nullptr);
     c.stop();
     EXPECT_FALSE (c.isThreadRunning());
+}
+
+TEST_F (ControllerRacesTest, TheGroupQuestionsOfTheMessageThreadReadUnderTheLock)
+{
+    auto& c = start();
+    c.getGroups().addGroup();
+    runCommands();
+    setup().getGroup (1)->setVolumePreset (1, -41.0f);
+    setup().getGroup (2)->setVolumePreset (1, -42.0f);
+
+    // The controller thread's activations (a group button, the knob, a MIDI message) against the
+    // MIDI feedback and the commands of the message thread, which ask for the active group, the
+    // group count and the preset level.
+    together (
+        100,
+        [&] (int i)
+        {
+            c.activateGroup (i % 2 + 1, true);
+            runCommands();
+        },
+        [&] (int)
+        {
+            const int active = c.getActiveGroupNumber();
+            EXPECT_TRUE (active == 1 || active == 2) << active;
+            EXPECT_EQ (c.getGroupCount(), 2);
+            const float preset = c.getPresetLevel (1);
+            EXPECT_TRUE (preset == -41.0f || preset == -42.0f) << preset;
+        });
+}
+
+TEST_F (ControllerRacesTest, AResendOfEverySettingMeetsTheMainViewsStatesOnlyUnderTheLock)
+{
+    auto& c = start();
+    addModel ("RAZ503I", 0x50F006); // the TK subwoofer and its eight channels: their sound is their indication
+    discoverAndSync();
+    c.getAdapterNode()->refresh (true);
+    juce::StringArray serials;
+
+    for (int i = 0; i < setup().getNumDevices(); ++i)
+    {
+        auto* device = setup().getDevice (i);
+        device->getPlacementLabel (2, i, KNetDevice::defaultLayer, false);
+        device->getModel()->setGroupOn (true);
+        device->setLayoutState (KNetDevice::stateNormal);
+        serials.add (device->getDisplayModelName());
+    }
+
+    // A group activation's resend on the controller thread (or the phase run's, on its worker)
+    // against the main view's solo and clear on the message thread, on the same models.
+    together (
+        40, [&] (int) { c.resendAllDeviceSettings(); },
+        [&] (int i)
+        {
+            if (i % 2 == 0)
+                c.clearSoloMute();
+            else
+                c.soloDevice (serials[i % serials.size()], true);
+        });
+
+    const auto snapshot = c.makeSnapshot();
+    ASSERT_EQ (snapshot.devices.size(), 9u);
 }

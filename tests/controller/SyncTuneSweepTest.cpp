@@ -104,6 +104,30 @@ TEST_F (SyncTuneSweepTest, FirstGenerationSubwooferFindsTheHiddenPhase)
     }
 }
 
+TEST_F (SyncTuneSweepTest, ALevelTheAdapterGaveBeforeTheTrialPhaseIsNotTakenForIt)
+{
+    // The dip at the trial phase -75, the eighth reading: the controller thread's cycle (which
+    // pings the adapter) comes only in every second pause of the run, as on a busy machine, so
+    // that the eighth pause brings no new level.
+    room->setPhaseOffset (subId, 105);
+
+    for (int i = 0; i < Supervision::discoveryCycle; ++i)
+        controller->supervise(); // the start-up's cycles are behind it
+
+    ControllerPhaseAlignmentTarget target (*controller);
+    ImmediateJobProgress progress;
+    progress.eachWait = [this, &progress]
+    {
+        if (progress.waits % 2 == 0)
+            controller->supervise();
+    };
+    SyncTuneRun runner (target);
+    runner.run (progress);
+
+    EXPECT_EQ (runner.getResult().pairsStored, 1);
+    EXPECT_EQ (storedPhase(), 105) << "the level of the phase before is no reading of this one";
+}
+
 TEST_F (SyncTuneSweepTest, NoiseOfAFewDecibelsStillFindsTheDip)
 {
     auto settings = room->getSettings();

@@ -4,6 +4,7 @@
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
 #include "calibration/RoomMeasurementRun.h"
+#include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/MeasurementChecks.h"
 #include "calibration/ui/MeasurementProgressWindow.h"
 #include "calibration/ui/OptimizationProgressWindow.h"
@@ -19,7 +20,6 @@
 #include "layout/ui/HexTestComponent.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
-#include "setup/SetupSaveDialog.h"
 #include "ui/NamedControls.h"
 #include "ui/Utils.h"
 
@@ -492,27 +492,9 @@ void CalibrateComponent::skipOrConfirm()
 
     const bool copyResults = calibrationFinished;
 
-    if (saveSetup())
+    // A setup that was not saved keeps the page, and its results stay where they are.
+    if (CalibrationSave::toOpenOrChosenFile (controller, prompts))
         goToMainView (copyResults);
-}
-
-bool CalibrateComponent::saveSetup()
-{
-    const auto path = controller.getSetupPath();
-
-    if (path.isNotEmpty())
-    {
-        controller.WriteSetup (path, false); // a failure is logged by the controller
-        return true;
-    }
-
-    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
-
-    if (choice.outcome != SetupSaveDialog::Choice::chosen)
-        return false;
-
-    controller.WriteSetup (choice.file.getFullPathName(), false); // a failure is logged by the controller
-    return true;
 }
 
 void CalibrateComponent::goToMainView (bool copyResults)

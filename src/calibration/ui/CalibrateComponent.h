@@ -157,7 +157,6 @@ private:
     void continueStart (const CloudFindings& found, const juce::String& serial);
     void showRoomDefinition();
     void selectOptimiser (bool roomFitCloud);
-    bool saveSetup();
     void goToMainView (bool copyResults);
     static void recallOnMainView (const std::function<void()>& recall);
     void refreshCells();

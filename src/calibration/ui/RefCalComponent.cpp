@@ -5,6 +5,7 @@
 #include "app/ui/PageNavigation.h"
 #include "calibration/LoudnessStandards.h"
 #include "calibration/MeasurementPreChecks.h"
+#include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ReferenceLevelProgressWindow.h"
 #include "controller/ControllerReferenceLevelTarget.h"
 #include "controller/MainController.h"
@@ -250,9 +251,10 @@ void RefCalComponent::removeCalibration()
 
 void RefCalComponent::writeSetupAndShowMainView()
 {
-    // Without an open setup file nothing is written; the main view follows all the same.
-    controller.WriteSetup (controller.getSetupPath(), false);
-    navigate (PageIds::monitorController);
+    // Without an open setup file nothing is written; the main view follows all the same. A setup
+    // that could not be written keeps the page.
+    if (CalibrationSave::toOpenFile (controller, prompts))
+        navigate (PageIds::monitorController);
 }
 
 void RefCalComponent::navigate (const juce::String& pageId)

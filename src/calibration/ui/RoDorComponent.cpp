@@ -4,6 +4,7 @@
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
 #include "calibration/WooferSystemMeasurementRun.h"
+#include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "controller/CalibrationService.h"
@@ -15,7 +16,6 @@
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
-#include "setup/SetupSaveDialog.h"
 #include "ui/NamedControls.h"
 
 namespace
@@ -480,36 +480,8 @@ void RoDorComponent::finishStart (const WooferSystemStart::CloudAnswers& answers
 //==============================================================================
 void RoDorComponent::skipOrConfirm()
 {
-    const auto path = controller.getSetupPath();
-
-    if (path.isNotEmpty())
-    {
-        controller.WriteSetup (path, false);
+    if (CalibrationSave::toOpenOrChosenFile (controller, prompts))
         goToMainView();
-        return;
-    }
-
-    if (saveSetup())
-        goToMainView();
-}
-
-bool RoDorComponent::saveSetup()
-{
-    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
-
-    if (choice.outcome != SetupSaveDialog::Choice::chosen)
-        return false;
-
-    const auto& file = choice.file;
-
-    if (!controller.WriteSetup (file.getFullPathName(), false))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("The setup could not be saved: ") + file.getFullPathName());
-        return false;
-    }
-
-    return true;
 }
 
 void RoDorComponent::goToMainView()

@@ -146,7 +146,6 @@ private:
     void narrowRanges (int lowerHz, int upperHz);
     void showCrossoverControls (bool show);
     void refreshCells();
-    bool saveSetup();
     void goToMainView();
     void navigate (const juce::String& pageId);
     void navigateToMainPage();

@@ -3,6 +3,7 @@
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/PageNavigation.h"
+#include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
 #include "controller/CalibrationService.h"
@@ -13,7 +14,6 @@
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
-#include "setup/SetupSaveDialog.h"
 #include "ui/NamedControls.h"
 
 namespace
@@ -318,35 +318,11 @@ void SyncTuneComponent::skipOrConfirm()
         return;
     }
 
-    if (!saveSetup())
+    if (!CalibrationSave::toOpenOrChosenFile (controller, prompts))
         return;
 
     controller.CopyRoomFitFiles();
     showMainView (false);
-}
-
-bool SyncTuneComponent::saveSetup()
-{
-    const auto path = controller.getSetupPath();
-
-    if (path.isNotEmpty())
-        return controller.WriteSetup (path, false);
-
-    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
-
-    if (choice.outcome != SetupSaveDialog::Choice::chosen)
-        return false;
-
-    const auto& file = choice.file;
-
-    if (!controller.WriteSetup (file.getFullPathName(), false))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("The setup could not be saved: ") + file.getFullPathName());
-        return false;
-    }
-
-    return true;
 }
 
 void SyncTuneComponent::navigate (const juce::String& pageId)

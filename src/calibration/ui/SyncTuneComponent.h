@@ -94,7 +94,6 @@ private:
     void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
     void refreshCells();
     bool checkMicrophone();
-    bool saveSetup();
     void navigate (const juce::String& pageId);
     void showMainView (bool readSavedSetup);
 

@@ -22,6 +22,12 @@ FirmwareUpdaterGen2* DeviceFirmware::gen2For (ModelTraits::Firmware kind)
     return gen2.get();
 }
 
+void DeviceFirmware::makeUpdater (ModelTraits::Firmware kind)
+{
+    gen1For (kind);
+    gen2For (kind);
+}
+
 int DeviceFirmware::getStatus (const Device& device, juce::String& statusText)
 {
     if (auto* updater = gen1For (device.kind))

@@ -43,6 +43,10 @@ public:
         an update that cannot be prepared and one that failed. */
     bool startUpdate (const Device& device, FirmwareProgressSink* window);
 
+    /** Makes the updater of the kind now (nothing when it exists or the kind has none), for a caller
+        that holds the state lock before it runs the update without it. */
+    void makeUpdater (ModelTraits::Firmware kind);
+
     void setUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);
     FirmwareUpdaterGen1* getGen1() const { return gen1.get(); }
     FirmwareUpdaterGen2* getGen2() const { return gen2.get(); }

@@ -141,15 +141,15 @@ void DeviceIdentity::rebuildVersionText()
     versionText = juce::StringArray (modelName, type, hardwareVersion, microVersion, dspVersion).joinIntoString (" ");
 }
 
-juce::String DeviceIdentity::rebuildUniqueIdText()
+juce::String DeviceIdentity::uniqueIdText() const
 {
-    uniqueIdText = juce::String (serial);
+    juce::String text (serial);
 
     if (isTkMonitor())
     {
         const int pair = static_cast<int> (tkOutput * 0.5 + 0.5);
-        uniqueIdText << "_TK_" << pair << (tkOutput % 2 != 0 ? "A" : "B");
+        text << "_TK_" << pair << (tkOutput % 2 != 0 ? "A" : "B");
     }
 
-    return uniqueIdText;
+    return text;
 }

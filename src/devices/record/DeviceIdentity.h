@@ -47,9 +47,10 @@ public:
     /** The version text: model, type, hardware, micro and DSP versions joined by single blanks. */
     void rebuildVersionText();
 
-    /** Rebuilds and returns the unique-id text: the serial; for a TK channel "_TK_", the output
-        pair and "A" (odd output) or "B" (even output). */
-    juce::String rebuildUniqueIdText();
+    /** The unique-id text, made from the serial, the model and the output each time it is asked
+        for: the serial; for a TK channel "_TK_", the output pair and "A" (odd output) or "B" (even
+        output). A reader writes nothing, so readers on several threads never meet. */
+    juce::String uniqueIdText() const;
 
     /** The node table holds the low 32 bits of the serial. */
     uint32_t uniqueId() const { return static_cast<uint32_t> (serial); }
@@ -59,7 +60,6 @@ public:
 
     int64_t serial = 0;
     int tkOutput = 0;
-    juce::String uniqueIdText;
     juce::String storedUniqueId; // the setup file's "Uniq_ID", written back unchanged
     juce::String type;
     juce::String modelName;

@@ -311,8 +311,19 @@ juce::String KNetDevice::firmwareBarcodeText() const
 
 bool KNetDevice::startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder)
 {
+    return runFirmwareUpdate (prepareFirmwareUpdate (storedSettingsFolder), window);
+}
+
+DeviceFirmware::Device KNetDevice::prepareFirmwareUpdate (const juce::File& storedSettingsFolder)
+{
     auto device = firmwareDevice();
     device.storedSettingsFolder = storedSettingsFolder;
+    firmware.makeUpdater (device.kind);
+    return device;
+}
+
+bool KNetDevice::runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window)
+{
     return firmware.startUpdate (device, window);
 }
 
@@ -353,15 +364,9 @@ juce::String KNetDevice::getClassName() const
     return model != nullptr ? model->getClassName() : juce::String();
 }
 
-juce::String KNetDevice::getDisplayModelName()
-{
-    return identity.rebuildUniqueIdText();
-}
-
 void KNetDevice::setSerialNumber (int64_t newSerial)
 {
     identity.serial = newSerial;
-    identity.rebuildUniqueIdText();
 }
 
 //==============================================================================
@@ -382,5 +387,9 @@ bool KNetDevice::supportsOptionalGain() const
 
 void KNetDevice::updateImageBaseName()
 {
-    pictureKey = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey);
+    // Written only when it changes (with the type or the model number, under the state lock): the
+    // supervision refreshes the picture of a device that goes offline without the lock, while the
+    // snapshot reads the key.
+    if (auto key = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey); key != pictureKey)
+        pictureKey = std::move (key);
 }

@@ -221,6 +221,12 @@ public:
         be prepared. */
     bool startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder = {});
 
+    /** startFirmwareUpdate in two steps, for a worker that must not touch the record while others
+        change it: under the state lock, the class's updater made and what the update needs of the
+        record copied; then the update itself, run without the lock. */
+    DeviceFirmware::Device prepareFirmwareUpdate (const juce::File& storedSettingsFolder = {});
+    bool runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window);
+
     /** Replaces the updaters the record would make (tests give scripted ones); null keeps none. */
     void setFirmwareUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);
     FirmwareUpdaterGen1* getFirmwareUpdaterGen1() const { return firmware.getGen1(); }
@@ -252,9 +258,10 @@ public:
     /** The traits of the model's class (ModelTraits); a model-less record has those of no class. */
     const ModelTraits& getModelTraits() const { return traits(); }
 
-    /** Rebuilds the unique-id text and returns it: the serial; for a TK channel record also
-        "_TK_", the output pair (outputs 1 and 2 give 1, ...) and "A" (odd) or "B" (even). */
-    juce::String getDisplayModelName();
+    /** The unique-id text: the serial; for a TK channel record also "_TK_", the output pair
+        (outputs 1 and 2 give 1, ...) and "A" (odd) or "B" (even). Made from the identity as it is
+        now; the record keeps no copy, so asking writes nothing. */
+    juce::String getDisplayModelName() const { return identity.uniqueIdText(); }
 
     void setSerialNumber (int64_t serial);
     int64_t getSerialNumber() const { return identity.serial; }
@@ -297,7 +304,7 @@ public:
     juce::String getHardwareVersion() const { return identity.hardwareVersion; }
     juce::String getDspVersion() const { return identity.dspVersion; }
     juce::String getMicroVersion() const { return identity.microVersion; }
-    juce::String getUniqueIdText() const { return identity.uniqueIdText; }
+    juce::String getUniqueIdText() const { return identity.uniqueIdText(); }
     juce::String getStoredUniqueId() const { return identity.storedUniqueId; }
     int getAddress() const { return address.get(); }
 

@@ -47,7 +47,7 @@ void KNetDevice::updateImageName()
         return;
     }
 
-    if (placement.ring < 0)
+    if (placement.ring < 0 && model->isGroupOn())
         model->setGroupOn (false);
 
     const bool showsIndication = status.getStatusWord() == statusWell || !traits().indicationNeedsWellStatus;

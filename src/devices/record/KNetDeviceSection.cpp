@@ -48,7 +48,5 @@ bool KNetDevice::writeSetupSection (juce::OutputStream& stream)
 
 bool KNetDevice::readSetupSection (juce::InputStream& stream)
 {
-    const bool ended = sectionTable().read (stream);
-    getDisplayModelName();
-    return ended;
+    return sectionTable().read (stream);
 }

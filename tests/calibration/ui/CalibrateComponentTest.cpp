@@ -14,6 +14,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
 #include "support/TurnMessageLoop.h"
+#include "support/UnwritableSetupFile.h"
 
 namespace
 {
@@ -635,6 +636,43 @@ TEST_F (CalibratePageTest, ConfirmAfterAResultCopiesTheResultFilesIntoTheGroupFo
     confirmed.skipOrConfirm();
     EXPECT_EQ (shown, (std::vector<juce::String>{PageIds::monitorController, "recall"}));
     EXPECT_EQ (controller->getActiveGroupDataFolder().getChildFile ("1.txt").loadFileAsString(), "result");
+}
+
+// A save that fails is said, and the page stays: the user may free the folder and confirm again.
+TEST_F (CalibratePageTest, AFailedSaveIsSaidAndKeepsThePage)
+{
+    start();
+    placeInGroup ("Q201A", 0x20C0A1, 1, 0);
+    const auto folder = root.getChildFile ("saved");
+    folder.createDirectory();
+
+    // Without a setup file, to the file chosen in the dialog.
+    const UnwritableSetupFile chosen (folder.getChildFile ("Studio.tyr"));
+    prompts.chooseFileAnswer (folder.getChildFile ("Studio.tyr"));
+    auto& p = makePage();
+    p.skipOrConfirm();
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->title, "Error");
+    EXPECT_EQ (lastReport()->message, "The setup could not be saved: " + chosen.path());
+    EXPECT_EQ (prompts.icons.back(), PromptService::Icon::warning);
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (chosen.isAsItWas());
+
+    // To the open setup's file, after a result: nothing is copied beside a setup not saved.
+    const auto open = folder.getChildFile ("Open.tyr");
+    ASSERT_TRUE (controller->WriteSetup (open.getFullPathName(), false));
+    const UnwritableSetupFile blocked (open);
+    auto& confirmed = makePage();
+    juce::File (controller->getCalibrationFolder()).getChildFile ("1.txt").replaceWithText ("result");
+    confirmed.showConfirmButton();
+    prompts.reports.clear();
+    confirmed.skipOrConfirm();
+    ASSERT_NE (lastReport(), nullptr);
+    EXPECT_EQ (lastReport()->message, "The setup could not be saved: " + blocked.path());
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (blocked.isAsItWas());
+    EXPECT_EQ (controller->getSetupPath(), open.getFullPathName());
+    EXPECT_FALSE (controller->getActiveGroupDataFolder().getChildFile ("1.txt").exists());
 }
 
 TEST_F (CalibratePageTest, PreviousAndCancelSaveNothing)

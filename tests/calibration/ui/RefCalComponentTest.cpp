@@ -12,6 +12,7 @@
 #include "support/ImmediateJobProgress.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TypedText.h"
+#include "support/UnwritableSetupFile.h"
 
 #include <cmath>
 
@@ -339,6 +340,38 @@ TEST_F (RefCalPageTest, WithoutASetupFileConfirmWritesNothingButShowsTheMainView
 
     EXPECT_EQ (shown, std::vector<juce::String>{PageIds::monitorController});
     EXPECT_FLOAT_EQ (storedLoudness().calibratedDb, -120.0f);
+}
+
+// A save that fails, at Confirm after a run or at the removal, is said and the page stays.
+TEST_F (RefCalPageTest, AFailedSaveIsSaidAndKeepsThePage)
+{
+    start();
+    placeInGroup ("Q201A", 0x2A0061, 1, 0);
+    const auto file = root.getChildFile ("loud.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    const UnwritableSetupFile blocked (file);
+    auto& p = makePage();
+    const juce::String failed = "The setup could not be saved: " + blocked.path();
+
+    p.setConfirmEnabled (true); // as a successful run leaves it
+    paint (p);
+    click (p.getConfirmButton());
+    ASSERT_FALSE (prompts.reports.empty());
+    EXPECT_EQ (prompts.reports.back().title, "Error");
+    EXPECT_EQ (prompts.reports.back().message, failed);
+    EXPECT_EQ (prompts.icons.back(), PromptService::Icon::warning);
+    EXPECT_TRUE (shown.empty());
+
+    prompts.reports.clear();
+    p.getStandardBox().setSelectedItemIndex (LoudnessStandards::removeIndex, juce::sendNotificationSync);
+    prompts.answer (true);
+    paint (p);
+    click (p.getConfirmButton());
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].message, failed);
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (blocked.isAsItWas());
+    EXPECT_EQ (controller->getSetupPath(), file.getFullPathName());
 }
 
 TEST_F (RefCalPageTest, ACellClickSolosAMonitorAndRefusesSubwoofersAndWooferExtensions)

@@ -15,6 +15,7 @@
 #include "support/TempFolder.h"
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
+#include "support/UnwritableSetupFile.h"
 
 namespace
 {
@@ -446,6 +447,32 @@ TEST_F (RoDorPageTest, SkipSavesThroughTheDialogOnceAndThenToTheSamePath)
     makePage().skipOrConfirm();
     EXPECT_EQ (prompts.choosers.size(), dialogs) << "no dialog with a saved setup";
     EXPECT_TRUE (saved.existsAsFile()) << "written again to the same path";
+}
+
+// A save that fails is said, and the page stays: the user may free the folder and confirm again.
+TEST_F (RoDorPageTest, AFailedSaveIsSaidAndKeepsThePage)
+{
+    TempFolder folder;
+    const UnwritableSetupFile chosen (folder.get().getChildFile ("Woofers.tyr"));
+    prompts.chooseFileAnswer (folder.get().getChildFile ("Woofers.tyr"));
+    makePage().skipOrConfirm();
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Error");
+    EXPECT_EQ (prompts.reports[0].message, "The setup could not be saved: " + chosen.path());
+    EXPECT_TRUE (shown.empty());
+
+    const auto open = folder.get().getChildFile ("Open.tyr");
+    ASSERT_TRUE (controller->WriteSetup (open.getFullPathName(), false));
+    const UnwritableSetupFile blocked (open);
+    prompts.reports.clear();
+    makePage().skipOrConfirm();
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Error");
+    EXPECT_EQ (prompts.reports[0].message, "The setup could not be saved: " + blocked.path());
+    EXPECT_EQ (prompts.icons.back(), PromptService::Icon::warning);
+    EXPECT_TRUE (shown.empty());
+    EXPECT_TRUE (blocked.isAsItWas());
+    EXPECT_TRUE (chosen.isAsItWas());
 }
 
 TEST_F (RoDorPageTest, TheEndOfTheMeasurementReportsOrHandsOverToAPageStillThere)

@@ -6,6 +6,7 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
+#include "support/UnwritableSetupFile.h"
 
 namespace
 {
@@ -254,6 +255,30 @@ TEST_F (SyncTunePageTest, SkipGoesToTheWooferPageOrSavesAndShowsTheMainView)
     auto& again = makePage();
     again.skipOrConfirm();
     EXPECT_EQ (shown, juce::StringArray (PageIds::roDor)) << "a woofer extension plays: its page, nothing saved";
+}
+
+// A save that fails is said, and the page stays: the user may free the folder and confirm again.
+TEST_F (SyncTunePageTest, AFailedSaveIsSaidAndKeepsThePage)
+{
+    const auto folder = juce::File (controller->getSetupFilesFolder());
+    const UnwritableSetupFile chosen (folder.getChildFile ("Studio.tyr"));
+    prompts.chooseFileAnswer (folder.getChildFile ("Studio.tyr"));
+    makePage().skipOrConfirm();
+    ASSERT_FALSE (prompts.reports.empty());
+    EXPECT_EQ (prompts.reports.back().message, "The setup could not be saved: " + chosen.path());
+    EXPECT_TRUE (shown.isEmpty());
+
+    const auto open = folder.getChildFile ("Open.tyr");
+    ASSERT_TRUE (controller->WriteSetup (open.getFullPathName(), false));
+    const UnwritableSetupFile blocked (open);
+    prompts.reports.clear();
+    makePage().skipOrConfirm();
+    ASSERT_EQ (prompts.reports.size(), 1u);
+    EXPECT_EQ (prompts.reports[0].title, "Error");
+    EXPECT_EQ (prompts.reports[0].message, "The setup could not be saved: " + blocked.path());
+    EXPECT_EQ (prompts.icons.back(), PromptService::Icon::warning);
+    EXPECT_TRUE (shown.isEmpty());
+    EXPECT_TRUE (blocked.isAsItWas());
 }
 
 TEST_F (SyncTunePageTest, CompletionConfirmsOnlyASuccessfulRun)

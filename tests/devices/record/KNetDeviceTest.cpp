@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -680,6 +682,63 @@ TEST_F (DeviceRecord, TwoOrFourDataBytesMeanTheDeviceIsWell)
         EXPECT_TRUE (record.parseStatusReply (reply));
         EXPECT_EQ (record.getStatusWord(), word) << data.size() << " bytes";
     }
+}
+
+// The snapshot on the message thread and the jobs on their workers read a record's texts at
+// once: asking, of a const record, writes nothing into it.
+TEST_F (DeviceRecord, AskingForTheTextsWritesNothingIntoTheRecord)
+{
+    auto& record = discover ("Q201A");
+    attach (record, "TwowayGen2");
+    record.setName ("Left");
+    const KNetDevice& shared = record;
+    const auto bytesOf = [&shared]
+    {
+        const auto* first = reinterpret_cast<const unsigned char*> (&shared);
+        return std::vector<unsigned char> (first, first + sizeof (KNetDevice));
+    };
+    const auto before = bytesOf();
+
+    const juce::StringArray texts{shared.getDisplayModelName(), shared.getUniqueIdText(), shared.getName(),
+                                  shared.getModelName(),        shared.getBarcode(),      shared.getClassName()};
+
+    EXPECT_TRUE (bytesOf() == before) << "a getter wrote into the record";
+    EXPECT_EQ (texts[0], juce::String (shared.getSerialNumber()));
+    EXPECT_EQ (texts[1], texts[0]);
+    EXPECT_EQ (texts[2], "Left");
+}
+
+// The supervision reads a device's presence and status without the state lock (a new status word
+// it takes under the lock); the snapshot reads the record's picture and state meanwhile. A
+// refresh that changes nothing writes nothing: the ThreadSanitizer stage sees no race here.
+TEST_F (DeviceRecord, ARefreshThatChangesNoPictureWritesNone)
+{
+    auto& record = discover ("Q201A");
+    attach (record, "TwowayGen2");
+    record.getPlacementLabel (1, 1, 1, false);
+    record.setLayoutState (KNetDevice::stateNormal);
+    const auto picture = record.getPictureKey();
+    ASSERT_TRUE (picture.isNotEmpty());
+
+    std::thread supervision (
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                KNetBuffer reply;
+                fillReply (reply, {0x47, static_cast<uint8_t> (i % 2 == 0 ? 1 : 2)}); // the status word 1, then 2
+                record.parseStatusReply (reply);
+            }
+        });
+
+    for (int i = 0; i < 200; ++i)
+    {
+        EXPECT_EQ (record.getPictureKey(), picture);
+        EXPECT_EQ (record.getLayoutState(), KNetDevice::stateNormal);
+    }
+
+    supervision.join();
+    EXPECT_EQ (record.getPictureKey(), picture);
 }
 
 TEST_F (DeviceRecord, ANewStatusWordRefreshesTheIndication)
