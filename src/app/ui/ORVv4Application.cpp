@@ -397,6 +397,10 @@ void ORVv4Application::shutdown()
         return;
     }
 
+    // In this order: every worker is joined first, then the windows close, the setup is written
+    // (a setup read but not yet in place writes nothing), and only then do the controller and its
+    // engine go.
+
     // No worker outlives this step (a quit through the coordinator has waited for them already).
     LongJobs::stopAndJoinAll (controller->getDevices().getSequenceRunner());
     quitCoordinator.reset();
