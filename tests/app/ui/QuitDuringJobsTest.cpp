@@ -5,10 +5,17 @@
 // went, as the firmware update at shutdown once did.
 
 #include "app/QuitCoordinator.h"
+#include "app/ui/ControllerSetupSource.h"
 #include "app/ui/LongJobs.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SetupSummaryView.h"
+#include "calibration/OptimiserProcess.h"
 #include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/RoDorOptimizationProgressWindow.h"
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
+#include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudTask.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
@@ -16,9 +23,14 @@
 #include "settings/ui/StoreSettingsComponent.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/ControllerFixture.h"
+#include "support/Recordings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
+#include "support/TempFolder.h"
+#include "support/WooferSystemOptimisationTesting.h"
 #include "ui/JobProgressWindow.h"
+
+#include <optional>
 
 namespace
 {
@@ -395,4 +407,141 @@ TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
 
     for (const auto id : ids)
         EXPECT_EQ (network->findDevice (id)->countRequests ("storeSettings"), 0);
+}
+
+//==============================================================================
+namespace
+{
+/** Prompts at which a quit signal comes: while a question is open the signal arrives (atQuestion),
+    and the question then ends without an answer, as a modal box does once the program quits: with
+    its cancel. */
+class SignalAtQuestion final : public PromptService
+{
+public:
+    void inform (Icon, const juce::String& title, const juce::String& message) override
+    {
+        reports.add (title + ": " + message);
+    }
+
+    bool ask (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&) override
+    {
+        questions.add (title + ": " + message);
+
+        if (atQuestion != nullptr)
+            atQuestion();
+
+        return false;
+    }
+
+    juce::File chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool) override
+    {
+        questions.add (title);
+        return {};
+    }
+
+    std::function<void()> atQuestion;
+    juce::StringArray questions, reports;
+};
+} // namespace
+
+// A quit signal while an optimisation's completion asks "Save acoustic settings to the Group
+// preset?": the job has ended, so the quit waits for nothing; the question ends as its Cancel does
+// (nothing applied) and the program quits. Before, the window still counted as a running job
+// until someone answered.
+TEST_F (QuitDuringJobs, ASignalAtACompletionQuestionAnswersItAsCancelAndQuits)
+{
+    // The room: the local optimiser stand-in on two monitors of a saved setup, their recordings made.
+    placeInGroup ("Q203A", 1001, 1, 0);
+    placeInGroup ("Q203A", 1002, 1, 1);
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Open.tyr").getFullPathName(), false));
+    ASSERT_TRUE (
+        juce::File (ORV_SIM_TOOLS_DIR).getChildFile ("roomopt.exe").copyFileTo (calibrationFile ("roomopt.exe")));
+    calibrationFile ("sim-optimiser.cfg").replaceWithText ("");
+
+    for (const auto* uid : {"1001", "1002"})
+    {
+        const auto line = juce::String (uid) + ".wav\tQ203A\t0001\t0001\t123456\t" + uid + ".gtd\t0\tQ203A_Name\t\r\n";
+        calibrationFile ("roomopt.txt").appendText (line + line, false, false, nullptr);
+        ASSERT_TRUE (Recordings::write (calibrationFile (juce::String (uid) + ".wav"), Recordings::Signal{}));
+    }
+
+    // The woofer system: an optimiser that writes the pair's results, on a target with a setup file.
+    TempFolder wooferFolder;
+    ASSERT_TRUE (wooferFolder[OptimiserProcess::wooferOptimiserFileName].replaceWithText (
+        "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+        "printf '{\"CurrentStep\": 1, \"TotalSteps\": 1, \"StepString\": \"Done\", \"StepPercent\": 100}' > "
+        "lowopt_progress.txt\n"
+        "printf '{\"XO_to_main\": 175}' > 5001_WS.txt\nprintf '{\"XO_to_main\": 175}' > 2001_Main.txt\n",
+        false, false, "\n"));
+    auto wooferTarget = std::make_shared<RecordingWooferSystemTarget>();
+    wooferTarget->setupPath = wooferFolder["studio.tyr"].getFullPathName();
+
+    SignalAtQuestion questions;
+    int quitsAtQuestion = -1;
+    questions.atQuestion = [&]
+    {
+        coordinator->requestQuit (false); // what the signal's handler asks for
+        quitsAtQuestion = quits;
+    };
+
+    std::optional<RoomOptimisationResult> roomResult;
+    std::optional<WooferSystemOptimisationEnd::Outcome> wooferOutcome;
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> launch;
+        std::function<bool()> ended;
+        std::function<bool()> applied;
+    };
+
+    const Case cases[] = {
+        {"the room",
+         [&]
+         {
+             RoomOptimisationLaunch launch;
+             launch.controller = controller.get();
+             launch.prompts = &questions;
+             launch.optimiser = RoomOptimiser::local;
+             launch.loudspeakerCount = 2;
+             launch.positions = 1;
+             launch.done = [&roomResult] (const RoomOptimisationResult& r) { roomResult = r; };
+             return OptimizationProgressWindow::launch (launch);
+         },
+         [&] { return roomResult.has_value(); },
+         [&] { return roomResult->status == RoomOptimisationResult::Status::applied; }},
+        {"the woofer system",
+         [&]
+         {
+             RoDorOptimizationProgressWindow::Request request;
+             request.prompts = &questions;
+             request.measurementCount = 2;
+             request.modeIndex = 1;
+             request.calibrationFolder = wooferFolder.get();
+             request.pairs = {{"5001", "2001"}};
+             return RoDorOptimizationProgressWindow::launch (
+                 request, wooferTarget,
+                 [&wooferOutcome] (const WooferSystemOptimisationEnd::Outcome& o) { wooferOutcome = o; });
+         },
+         [&] { return wooferOutcome.has_value(); },
+         [&] { return wooferOutcome->isApplied() || !wooferTarget->getCalls().isEmpty(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        quits = 0;
+        quitsAtQuestion = -1;
+        questions.questions.clear();
+
+        ASSERT_TRUE (c.launch());
+        ASSERT_TRUE (turnUntil ([&] { return c.ended() && JobProgressWindow::getLiveCount() == 0; }));
+
+        EXPECT_EQ (questions.questions,
+                   juce::StringArray ("Calibration Completed: Save acoustic settings to the Group preset?"));
+        EXPECT_EQ (quitsAtQuestion, 1) << "the quit came while the question was open";
+        EXPECT_FALSE (c.applied()) << "answered as Cancel: nothing applied";
+        EXPECT_EQ (quits, 1);
+        EXPECT_FALSE (coordinator->isQuitPending());
+    }
 }
