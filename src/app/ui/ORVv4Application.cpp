@@ -269,6 +269,7 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
     auto& userSettings = settings->getUserSettings();
     auto content =
         std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
+    content->setLongJobWatch ([this] { return quitCoordinator != nullptr && quitCoordinator->isJobRunning(); });
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
 }

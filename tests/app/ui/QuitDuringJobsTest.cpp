@@ -410,6 +410,144 @@ TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
 }
 
 //==============================================================================
+// The window's close (the close button, or the close message a window manager sends for Alt+F4 or
+// a taskbar) while a long job runs, on a page other than the main view: it goes the way of a
+// quit, which cancels the job and waits for it to end, never back to the main view, which would
+// read the last used setup again under the job and free the devices it works with. The suite runs
+// under AddressSanitizer too.
+TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup)
+{
+    auto& sub = placeInGroup ("Q402A", 0x402A31, 1, 0);
+    auto& monitor = placeInGroup ("Q201A", 0x201A31, 1, 1);
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Studio.tyr").getFullPathName(), false));
+    ASSERT_EQ (controller->loadLastUsedSetupPath(), root.getChildFile ("Studio.tyr").getFullPathName());
+
+    // A cloud transfer: Open from Cloud on a host that holds its download without an answer.
+    CloudPageServices cloud;
+    cloud.prompts = &prompts;
+    cloud.storageAccess = [this]
+    {
+        CloudStorageAccess access;
+        access.http = &silentCloud;
+        access.backupRoot = "http://127.0.0.1:9/KorvanCloud/CloudServices/1.2/BackupService/";
+        access.userId = "17";
+        access.loginId = "L-100";
+        access.setupsFolder = root;
+        return access;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        const char* reported; // what the job's end tells
+    };
+
+    const Case cases[] = {
+        {"a measurement",
+         [this]
+         {
+             CalibrateComponent::Options options;
+             options.showPage = [] (const juce::String&) {};
+             options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+             options.launchOptimisation = [] (RoomOptimisationLaunch) { return true; };
+             calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+             calibratePage->startMeasurement();
+         },
+         "Measurement canceled!"},
+        {"a phase sweep",
+         [&]
+         {
+             SyncTuneComponent::Options options;
+             options.showPage = [] (const juce::String&) {};
+             syncTunePage = std::make_unique<SyncTuneComponent> (*controller, prompts, options);
+             syncTunePage->pairDevice (sub.getDisplayModelName());
+             syncTunePage->pairDevice (monitor.getDisplayModelName());
+             syncTunePage->waitForResults (true);
+             SyncTuneProgressWindow::launch (*controller, prompts, syncTunePage.get());
+         },
+         "SyncTune aborted!"},
+        {"a cloud transfer",
+         [&]
+         {
+             silentCloud.arrived.reset();
+             silentCloud.fallSilent();
+             (new CloudOpenThread ("Studio", cloud))->launchThread();
+             ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+         },
+         "Could not download the setup file from Cloud!"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        quits = 0;
+        prompts = ScriptedPrompts();
+        ControllerSetupSource source (*controller);
+        PageFactory pages;
+        pages.add (PageIds::monitorController, [&source] { return std::make_unique<SetupSummaryView> (source); });
+        pages.add (PageIds::calibrate, [] { return std::make_unique<juce::Component>(); });
+        juce::PropertySet settings;
+        auto content = std::make_unique<MainComponent> (settings, source, prompts, std::move (pages));
+        content->setLongJobWatch ([this] { return coordinator->isJobRunning(); });
+        MainWindow window ("ORV4  4.2.2", settings, std::move (content), [this] { coordinator->requestQuit (true); });
+        window.getMainComponent().showPage (PageIds::calibrate);
+        const int generation = controller->getDocument().getSetupGeneration();
+        const int reads = logs.count ("ReadSetup START");
+
+        c.start();
+        ASSERT_TRUE (coordinator->isJobRunning());
+        window.closeButtonPressed();
+        ASSERT_TRUE (waitForTheQuit());
+
+        EXPECT_EQ (quits, 1);
+        EXPECT_TRUE (reported (c.reported));
+        EXPECT_FALSE (coordinator->isJobRunning());
+        EXPECT_EQ (logs.count ("ReadSetup START"), reads) << "the setup is not read again";
+        runCommands();
+        EXPECT_EQ (controller->getDocument().getSetupGeneration(), generation) << "the open setup stays";
+        EXPECT_EQ (window.getMainComponent().getCurrentPage()->getComponentID(), PageIds::calibrate);
+        silentCloud.release();
+    }
+
+    EXPECT_FALSE (syncTunePage->isWaitingForResults());
+}
+
+// A page that asks to go back to the main view while a job runs stays: the main view would read the
+// setup again under the job. Once the job has ended the same request goes back.
+TEST_F (QuitDuringJobs, NoPageChangeReadsTheSetupAgainWhileAJobRuns)
+{
+    placeInGroup ("Q201A", 0x201A32, 1, 0);
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Studio.tyr").getFullPathName(), false));
+    ControllerSetupSource source (*controller);
+    PageFactory pages;
+    pages.add (PageIds::monitorController, [&source] { return std::make_unique<SetupSummaryView> (source); });
+    pages.add (PageIds::calibrate, [] { return std::make_unique<juce::Component>(); });
+    juce::PropertySet settings;
+    MainComponent main (settings, source, prompts, std::move (pages));
+    main.setLongJobWatch ([this] { return coordinator->isJobRunning(); });
+    main.showPage (PageIds::calibrate);
+    const int reads = logs.count ("ReadSetup START");
+
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    calibratePage->startMeasurement();
+    ASSERT_TRUE (coordinator->isJobRunning());
+
+    main.showMainPage();
+    EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::calibrate);
+    EXPECT_EQ (logs.count ("ReadSetup START"), reads);
+
+    JobProgressWindow::stopAll();
+    ASSERT_TRUE (turnUntil ([] { return JobProgressWindow::getLiveCount() == 0; }));
+    main.showMainPage();
+    EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::monitorController);
+    EXPECT_EQ (logs.count ("ReadSetup START"), reads + 1);
+}
+
+//==============================================================================
 namespace
 {
 /** Prompts at which a quit signal comes: while a question is open the signal arrives (atQuestion),
