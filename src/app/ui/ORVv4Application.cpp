@@ -113,6 +113,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     }
 
     xEvents = std::make_unique<XEventPump>();
+    loopWake = std::make_unique<MessageLoopWake>();
     quitSignals = std::make_unique<QuitSignals> (
         [this]
         {
@@ -149,7 +150,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     controller->initialise (version);                                     // 11
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (controller->getDevices().getSequenceRunner()),
-                                                         prompts, [] { juce::JUCEApplicationBase::quit(); });
+                                                         prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
     splash.reset();                                          // 14: the main window shows
@@ -394,6 +395,7 @@ void ORVv4Application::shutdown()
 {
     if (!started)
     {
+        loopWake.reset();
         juce::Logger::setCurrentLogger (nullptr);
         return;
     }
@@ -446,6 +448,7 @@ void ORVv4Application::shutdown()
     logger.reset();
     singleInstance.reset();
     xEvents.reset();
+    loopWake.reset();
     started = false;
 }
 
@@ -453,6 +456,8 @@ void ORVv4Application::requestQuit (bool askFirst)
 {
     if (quitCoordinator != nullptr)
         quitCoordinator->requestQuit (askFirst);
+    else if (loopWake != nullptr)
+        loopWake->quit();
     else
         quit();
 }
