@@ -55,7 +55,9 @@ public:
     bool readSetupFile (const juce::String& path);
 
     /** Writes the open setup to the path through a temporary file; nothing while the path is ""
-        (true then). False, the previous file intact, when the save failed. */
+        (true then). False, the previous file intact, when the save failed, and nothing written
+        while a setup just read is not in place yet (the open setup is not the one the user has
+        open: OpenSetup::isSwapPending). */
     bool writeSetupFile (const juce::String& path, bool duplicateDataFolder);
 
     /** The template setup copied and read (see TemplateSetup); whether there is one. */
