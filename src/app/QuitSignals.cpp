@@ -3,16 +3,16 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
-std::atomic<int> quitPipe{-1}; // the writing end
+std::atomic<MessageLoopWake*> loopToWake{nullptr};
+std::atomic<bool> signalled{false};
 std::atomic<bool> starting{false};
 std::atomic<QuitSignals::EndDuringStart> endDuringStart{nullptr};
 
-static_assert (std::atomic<int>::is_always_lock_free, "the handler may only touch lock-free atomics");
+static_assert (std::atomic<MessageLoopWake*>::is_always_lock_free, "the handler may only touch lock-free atomics");
 static_assert (std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free atomics");
 static_assert (std::atomic<QuitSignals::EndDuringStart>::is_always_lock_free,
                "the handler may only touch lock-free atomics");
@@ -27,9 +27,12 @@ extern "C" void onQuitSignal (int signal)
         return;
     }
 
-    const int savedErrno = errno; // write may set it under the code the signal interrupted
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write (quitPipe.load(), &byte, 1);
+    const int savedErrno = errno; // the wake's write may set it under the code the signal interrupted
+    signalled = true;
+
+    if (auto* loop = loopToWake.load())
+        loop->wake();
+
     errno = savedErrno;
 }
 } // namespace
@@ -42,13 +45,11 @@ void QuitSignals::endProcess (int signal)
     ::_exit (killedBySignal + signal);
 }
 
-QuitSignals::QuitSignals (std::function<void()> quitFunction, EndDuringStart end) : quit (std::move (quitFunction))
+QuitSignals::QuitSignals (std::function<void()> quitFunction, EndDuringStart end)
+    : quit (std::move (quitFunction)), loopWake ([this] { afterWake(); })
 {
-    // Non-blocking both ways: signals that come faster than the loop reads are one quit anyway.
-    if (::pipe2 (pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0)
-        juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [this] (int) { readPipe(); });
-
-    quitPipe = pipeEnds[1];
+    signalled = false;
+    loopToWake = &loopWake;
     endDuringStart = end;
     starting = true;
     std::signal (SIGINT, onQuitSignal);
@@ -60,14 +61,7 @@ QuitSignals::~QuitSignals()
     std::signal (SIGINT, SIG_DFL);
     std::signal (SIGTERM, SIG_DFL);
     starting = false;
-    quitPipe = -1;
-
-    if (pipeEnds[0] >= 0)
-    {
-        juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
-        ::close (pipeEnds[0]);
-        ::close (pipeEnds[1]);
-    }
+    loopToWake = nullptr;
 }
 
 void QuitSignals::startFinished()
@@ -75,14 +69,9 @@ void QuitSignals::startFinished()
     starting = false;
 }
 
-void QuitSignals::readPipe()
+void QuitSignals::afterWake()
 {
-    char bytes[16];
-    bool signalled = false;
-
-    while (::read (pipeEnds[0], bytes, sizeof (bytes)) > 0)
-        signalled = true;
-
-    if (signalled && quit != nullptr)
+    // Signals that came faster than the loop turned are one quit.
+    if (signalled.exchange (false) && quit != nullptr)
         quit();
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "app/ui/MessageLoopWake.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
 
 /** SIGINT and SIGTERM end the program. Once it runs, through its normal shutdown: the handler only
-    writes a byte into a pipe, whose reading end the message loop watches, and the loop answers it
-    with the quit function. During the start, before the message loop runs (which may take long: a
+    raises a flag and wakes the message loop (MessageLoopWake), whose turn answers the flag with the
+    quit function. During the start, before the message loop runs (which may take long: a
     large setup, a slow device), nothing would read the pipe: a signal then ends the process at
     once, as it would without a handler; nothing has been changed yet that a shutdown would save. */
 class QuitSignals final
@@ -27,10 +29,10 @@ public:
     void startFinished();
 
 private:
-    void readPipe();
+    void afterWake();
 
     std::function<void()> quit;
-    int pipeEnds[2] = {-1, -1}; // read, write
+    MessageLoopWake loopWake;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSignals)
 };

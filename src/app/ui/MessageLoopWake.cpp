@@ -5,7 +5,7 @@
 #include <unistd.h>
 #endif
 
-MessageLoopWake::MessageLoopWake()
+MessageLoopWake::MessageLoopWake (std::function<void()> runAfterWake) : afterWake (std::move (runAfterWake))
 {
 #if JUCE_LINUX || JUCE_BSD
     int ends[2] = {-1, -1};
@@ -16,16 +16,7 @@ MessageLoopWake::MessageLoopWake()
     readEnd = ends[0];
     writeEnd = ends[1];
 
-    // The turn reads what was written: a wake counts once, however often it was asked for.
-    juce::LinuxEventLoop::registerFdCallback (readEnd,
-                                              [] (int fd)
-                                              {
-                                                  char drained[64];
-
-                                                  while (::read (fd, drained, sizeof (drained)) > 0)
-                                                  {
-                                                  }
-                                              });
+    juce::LinuxEventLoop::registerFdCallback (readEnd, [this] (int) { readWakes(); });
 #endif
 }
 
@@ -51,6 +42,21 @@ void MessageLoopWake::wake()
     const char one = 1;
     [[maybe_unused]] const auto written = ::write (writeEnd, &one, 1);
 #endif
+}
+
+void MessageLoopWake::readWakes()
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The turn reads what was written: a wake counts once, however often it was asked for.
+    char drained[64];
+
+    while (::read (readEnd, drained, sizeof (drained)) > 0)
+    {
+    }
+#endif
+
+    if (afterWake != nullptr)
+        afterWake();
 }
 
 void MessageLoopWake::quit()

@@ -4,7 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The pump reaches past JUCE's public face: its X display and lock (XWindowSystem, X11Symbols),
-// its event loop's callback for a descriptor (LinuxEventLoopInternal) and the X library it loads.
+// its event loop's reader of a descriptor (LinuxEventLoopInternal) and the X library it loads.
 // Each was checked against this version; check them again before moving the guard.
 static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDNUMBER == 5,
                "XEventPump was written for JUCE 7.0.5's X11 internals");
@@ -14,9 +14,6 @@ static_assert (JUCE_MAJOR_VERSION == 7 && JUCE_MINOR_VERSION == 0 && JUCE_BUILDN
 
 #include <array>
 #include <atomic>
-#include <cstdint>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 struct _xEvent; // an event as it comes over the wire (X's xEvent); only its first byte is read here
 
@@ -31,7 +28,7 @@ constexpr int firstEventCode = 2; // KeyPress, the first: codes 0 and 1 are erro
 constexpr int eventCodes = 128;   // the wire's event code is 7 bits; the top bit marks a sent event
 
 std::array<std::atomic<Converter>, eventCodes> chained{};
-std::atomic<int> wakeDescriptorInUse{-1};
+std::atomic<MessageLoopWake*> loopWakeInUse{nullptr};
 
 ::Display* xDisplay()
 {
@@ -55,10 +52,8 @@ Bool convertAndWake (::Display* display, XEvent* event, _xEvent* wire)
     const Bool queued = convert != nullptr ? convert (display, event, wire) : False;
 
     if (queued)
-    {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write (wakeDescriptorInUse.load(), &one, sizeof (one));
-    }
+        if (auto* loop = loopWakeInUse.load())
+            loop->wake();
 
     return queued;
 }
@@ -83,16 +78,13 @@ void XEventPump::watch()
 {
 #if JUCE_LINUX
     auto* setConverter = setConverterFunction();
-    wakeDescriptor = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
 
-    if (setConverter == nullptr || wakeDescriptor < 0)
-    {
-        stopWatching();
+    if (setConverter == nullptr)
         return;
-    }
 
-    [[maybe_unused]] const auto previous = wakeDescriptorInUse.exchange (wakeDescriptor);
-    jassert (previous < 0); // one pump at a time: the converters are the library's, for all
+    loopWake = std::make_unique<MessageLoopWake> ([] { pumpNow(); });
+    [[maybe_unused]] const auto* previous = loopWakeInUse.exchange (loopWake.get());
+    jassert (previous == nullptr); // one pump at a time: the converters are the library's, for all
 
     {
         // No other thread reads the connection while the converters change.
@@ -103,31 +95,19 @@ void XEventPump::watch()
             chained[static_cast<size_t> (code)] = setConverter (display, code, convertAndWake);
     }
 
-    juce::LinuxEventLoop::registerFdCallback (wakeDescriptor,
-                                              [] (int descriptor)
-                                              {
-                                                  std::uint64_t wakes = 0;
-                                                  [[maybe_unused]] const auto got =
-                                                      ::read (descriptor, &wakes, sizeof (wakes));
-                                                  pumpNow();
-                                              });
-
     // What waits already (read before the converters were in place) is handed on in the first turn.
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write (wakeDescriptor, &one, sizeof (one));
+    loopWake->wake();
 #endif
 }
 
 void XEventPump::stopWatching()
 {
 #if JUCE_LINUX
-    if (wakeDescriptor < 0)
+    if (loopWake == nullptr)
         return;
 
-    if (wakeDescriptorInUse.load() == wakeDescriptor)
+    if (loopWakeInUse.load() == loopWake.get())
     {
-        juce::LinuxEventLoop::unregisterFdCallback (wakeDescriptor);
-
         if (auto* display = xDisplay())
         {
             juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -145,11 +125,10 @@ void XEventPump::stopWatching()
             }
         }
 
-        wakeDescriptorInUse = -1;
+        loopWakeInUse = nullptr;
     }
 
-    ::close (wakeDescriptor);
-    wakeDescriptor = -1;
+    loopWake.reset();
 #endif
 }
 

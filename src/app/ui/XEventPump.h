@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/ui/MessageLoopWake.h"
+
 #include <juce_events/juce_events.h>
+
+#include <memory>
 
 /** Hands the window system's events that wait in the X library's queue to JUCE's reader.
 
@@ -13,7 +17,7 @@
 
     The library puts every event it reads into its queue through the converter it keeps for the
     event's type; the pump puts one of its own in front of each, which, when an event went into
-    the queue, wakes the message loop through a descriptor of its own. The loop then runs JUCE's
+    the queue, wakes the message loop (MessageLoopWake). The loop then runs JUCE's
     reader for what waits (nothing, when it was JUCE's reader that read). So the pump costs
     nothing while no event comes, and an event waits no longer than the message loop's turn.
     Nothing on a system without X. Message thread. */
@@ -31,7 +35,7 @@ private:
     void watch();
     void stopWatching();
 
-    int wakeDescriptor = -1;
+    std::unique_ptr<MessageLoopWake> loopWake;
 
     JUCE_DECLARE_NON_COPYABLE (XEventPump)
 };

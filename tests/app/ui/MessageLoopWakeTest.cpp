@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -60,4 +61,34 @@ TEST (MessageLoopWake, AQuitAfterAModalLoopInTheSameTurnEndsTheLoop)
             },
             ::testing::ExitedWithCode (0), "");
     }
+}
+
+// What must reach the loop from where no message may be posted (a signal handler, another thread in
+// the window system's library) comes as a wake: the turn it brings runs the wake's function, once
+// for the wakes that came before it, and no turn runs it without one.
+TEST (MessageLoopWake, TheTurnAWakeBringsRunsItsFunctionOnceForTheWakesBeforeIt)
+{
+    int runs = 0;
+    MessageLoopWake wake ([&runs] { ++runs; });
+    const auto oneTurn = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); };
+
+    oneTurn();
+    EXPECT_EQ (runs, 0) << "no wake, nothing run";
+
+    std::thread other (
+        [&wake]
+        {
+            wake.wake();
+            wake.wake();
+        });
+    other.join();
+    oneTurn();
+    EXPECT_EQ (runs, 1);
+
+    oneTurn();
+    EXPECT_EQ (runs, 1) << "each wake is read once";
+
+    wake.wake();
+    oneTurn();
+    EXPECT_EQ (runs, 2);
 }
