@@ -145,5 +145,7 @@ print(",\n".join('    {"tid": %d, "name": "%s", %s}' % (r["tid"], r["name"], fig
 print("  ],")
 print("  %s," % figures(*(sum(r[key] for r in rows) for key in ("cpu", "wakeups", "involuntary"))).replace(", ", ",\n  "))
 print('  "goal_cpu_percent": 1,\n  "goal_wakeups_per_second": 50,')
-print('  "polling": "the controller thread\'s 100 ms cycle with its exchanges, the main view\'s 500 ms refresh"\n}')
+print('  "polling": "the controller thread\'s 100 ms cycle with its exchanges (the adapter\'s ping and events, every fifth'
+      ' cycle discovery and each device\'s status), the main view\'s 500 ms refresh, the tooltip window\'s 123 ms look at'
+      ' the mouse; each JUCE timer wakes the timer thread and the message thread"\n}')
 PY
