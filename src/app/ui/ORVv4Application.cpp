@@ -11,6 +11,7 @@
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
+#include "app/ui/SystemTrayHost.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/CalibrationProgressWindow.h"
@@ -210,6 +211,7 @@ void ORVv4Application::createWindowAndTray()
     SystemTrayComponent::Application tray;
     tray.isUiHidden = [this] { return uiHidden; };
     tray.resumeUi = [this] { invoke (resumeUi, false); };
+    tray.hasTray = SystemTrayHost::isPresent;
     trayIcon = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings->getUserSettings(),
                                                       foregroundWindow, std::move (tray));
     trayIcon->setIconTooltip (TRANS ("ORV4 running!"));
