@@ -84,6 +84,11 @@ orv_window_run(device_info_e2e)
 orv_window_run(support_e2e)
 # The room calibration: Calibrate, Local Roomfit, Measure, Save, SyncTune, BassWeld, on to the main view.
 orv_window_run(calibration_e2e TIMEOUT 400)
+# A quit right after the start with a last used setup (SIGINT, SIGTERM, File > Exit): the file keeps
+# every device and group.
+orv_window_run(quit_at_start_e2e)
+# The window manager's close (WM_DELETE_WINDOW) during a room measurement: cancelled, a clean end.
+orv_window_run(close_during_measurement_e2e TIMEOUT 200)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

@@ -4,7 +4,7 @@
 #   1. the unit tests and the window runs (GCC build with optimisation and without debug code, as
 #      the program ships, warnings as errors, under Xvfb),
 #   2. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
-#      benchmark and of bench/startup.sh, so they keep working,
+#      benchmark and of bench/startup.sh and bench/idle.sh, so they keep working,
 #   3. the unit tests and the program's start and shutdown again under AddressSanitizer and UBSan
 #      (clang build with optimisation, clang's warnings as errors),
 #   4. every fuzz target over its seed corpus and a fixed number of inputs made from it with a fixed
@@ -78,6 +78,9 @@ done
 # The start of the program against a bare window, one run each (on a display of its own).
 bench/startup.sh build/orv4 build/orv4_bare_window 1 > build/startup.json
 grep -E '"(ratio|resident_ratio)"' build/startup.json
+# The program idle on its main view, briefly (on a display of its own).
+bench/idle.sh build/orv4 2 1 > build/idle.json
+grep -E '^  "(cpu_percent|wakeups_per_second)"' build/idle.json
 
 stage "installed into a fresh prefix and packaged, started with the build folder moved away"
 scripts/check-install.sh build

@@ -42,6 +42,9 @@ public:
     /** True while the quit waits for jobs to end. */
     bool isQuitPending() const { return pending; }
 
+    /** True while a long job runs (the jobs' own answer). */
+    bool isJobRunning() const { return jobs.anyRunning != nullptr && jobs.anyRunning(); }
+
     /** One turn of the wait (the timer's, every pollMs; tests call it themselves): every job is
         asked again to end, and the program quits once none runs. */
     void poll();

@@ -1,15 +1,18 @@
 #include "app/QuitSignals.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
 namespace
 {
-std::atomic<bool> quitRequested{false};
+std::atomic<MessageLoopWake*> loopToWake{nullptr};
+std::atomic<bool> signalled{false};
 std::atomic<bool> starting{false};
 std::atomic<QuitSignals::EndDuringStart> endDuringStart{nullptr};
 
+static_assert (std::atomic<MessageLoopWake*>::is_always_lock_free, "the handler may only touch lock-free atomics");
 static_assert (std::atomic<bool>::is_always_lock_free, "the handler may only touch lock-free atomics");
 static_assert (std::atomic<QuitSignals::EndDuringStart>::is_always_lock_free,
                "the handler may only touch lock-free atomics");
@@ -24,7 +27,13 @@ extern "C" void onQuitSignal (int signal)
         return;
     }
 
-    quitRequested.store (true);
+    const int savedErrno = errno; // the wake's write may set it under the code the signal interrupted
+    signalled = true;
+
+    if (auto* loop = loopToWake.load())
+        loop->wake();
+
+    errno = savedErrno;
 }
 } // namespace
 
@@ -36,22 +45,23 @@ void QuitSignals::endProcess (int signal)
     ::_exit (killedBySignal + signal);
 }
 
-QuitSignals::QuitSignals (std::function<void()> quitFunction, EndDuringStart end) : quit (std::move (quitFunction))
+QuitSignals::QuitSignals (std::function<void()> quitFunction, EndDuringStart end)
+    : quit (std::move (quitFunction)), loopWake ([this] { afterWake(); })
 {
-    quitRequested = false;
+    signalled = false;
+    loopToWake = &loopWake;
     endDuringStart = end;
     starting = true;
     std::signal (SIGINT, onQuitSignal);
     std::signal (SIGTERM, onQuitSignal);
-    startTimer (pollMs);
 }
 
 QuitSignals::~QuitSignals()
 {
-    stopTimer();
     std::signal (SIGINT, SIG_DFL);
     std::signal (SIGTERM, SIG_DFL);
     starting = false;
+    loopToWake = nullptr;
 }
 
 void QuitSignals::startFinished()
@@ -59,8 +69,9 @@ void QuitSignals::startFinished()
     starting = false;
 }
 
-void QuitSignals::timerCallback()
+void QuitSignals::afterWake()
 {
-    if (quitRequested.exchange (false) && quit != nullptr)
+    // Signals that came faster than the loop turned are one quit.
+    if (signalled.exchange (false) && quit != nullptr)
         quit();
 }

@@ -1,35 +1,38 @@
 #pragma once
 
+#include "app/ui/MessageLoopWake.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
 
 /** SIGINT and SIGTERM end the program. Once it runs, through its normal shutdown: the handler only
-    raises a flag, which this timer sees on the message thread and answers with the quit function.
-    During the start, before the message loop runs (which may take long: a large setup, a slow
-    device), no timer could see the flag: a signal then ends the process at once, as it would
-    without a handler; nothing has been changed yet that a shutdown would save. */
-class QuitSignals final : private juce::Timer
+    raises a flag and wakes the message loop (MessageLoopWake), whose turn answers the flag with the
+    quit function. During the start, before the message loop runs (which may take long: a
+    large setup, a slow device), nothing would read the pipe: a signal then ends the process at
+    once, as it would without a handler; nothing has been changed yet that a shutdown would save. */
+class QuitSignals final
 {
 public:
-    static constexpr int pollMs = 100;
-
     /** What a signal during the start does with the signal's number; called inside the handler,
         so it may only do what a signal handler may. The program's: a line on stderr and the
         process ends with 128 + the signal's number, as a killed process does. */
     using EndDuringStart = void (*) (int signal);
     static void endProcess (int signal);
 
-    /** Installs the handlers; the start is under way until startFinished(). */
+    /** Installs the handlers; the start is under way until startFinished(). Message thread. */
     explicit QuitSignals (std::function<void()> quit, EndDuringStart endDuringStart = endProcess);
-    ~QuitSignals() override;
+    ~QuitSignals();
 
     /** The start is over (the message loop is about to run): from now on a signal quits through
         the normal shutdown. */
     void startFinished();
 
 private:
-    void timerCallback() override;
+    void afterWake();
 
     std::function<void()> quit;
+    MessageLoopWake loopWake;
+
+    JUCE_DECLARE_NON_COPYABLE (QuitSignals)
 };

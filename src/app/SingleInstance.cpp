@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 
 namespace
 {
-constexpr int acceptPollMs = 100; // the listener looks for a stop this often
+constexpr int stopLookMs = 100; // how often a listener without its stop pipe looks for a stop
 const char* lockName = "orv4.lock";
 const char* socketName = "orv4.sock";
 
@@ -44,26 +45,36 @@ public:
     Listener (int socketToUse, Handler handlerToUse)
         : juce::Thread ("ORV4 instance"), socketFd (socketToUse), handler (std::move (handlerToUse))
     {
+        if (::pipe2 (stopPipe, O_CLOEXEC) != 0)
+            stopPipe[0] = stopPipe[1] = -1;
+
         startThread();
     }
 
     ~Listener() override
     {
         signalThreadShouldExit();
+        const char stop = 1;
+        [[maybe_unused]] const auto written = ::write (stopPipe[1], &stop, 1);
         waitForThreadToExit (-1);
         ::close (socketFd);
+
+        for (const int end : stopPipe)
+            if (end >= 0)
+                ::close (end);
     }
 
     void run() override
     {
+        // Sleeps until a later start connects or the stop comes through the pipe; without the
+        // pipe it looks for the stop now and then.
+        const int waitMs = stopPipe[0] >= 0 ? -1 : stopLookMs;
+
         while (!threadShouldExit())
         {
-            fd_set set;
-            FD_ZERO (&set);
-            FD_SET (socketFd, &set);
-            timeval timeout{0, acceptPollMs * 1000};
+            pollfd descriptors[] = {{socketFd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
 
-            if (::select (socketFd + 1, &set, nullptr, nullptr, &timeout) <= 0)
+            if (::poll (descriptors, stopPipe[0] >= 0 ? 2 : 1, waitMs) <= 0 || descriptors[0].revents == 0)
                 continue;
 
             const int client = ::accept (socketFd, nullptr, nullptr);
@@ -99,6 +110,7 @@ private:
     }
 
     int socketFd;
+    int stopPipe[2] = {-1, -1}; // read, write
     Handler handler;
 };
 

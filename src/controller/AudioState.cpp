@@ -397,10 +397,16 @@ void AudioState::setSystemStandby (bool standby)
 
 void AudioState::standbyIfAutomaticShutDown()
 {
-    const auto* setup = context.getSetup();
+    // Decided on the controller thread after what was queued before (the shutdown asks): a setup
+    // read just before, still waiting there to be put in place, is the one whose setting counts.
+    context.runOnControllerThread ("automatic shutdown",
+                                   [this]
+                                   {
+                                       const auto* setup = context.getSetup();
 
-    if (setup != nullptr && setup->getAutomaticShutDown())
-        setSystemStandby (true);
+                                       if (setup != nullptr && setup->getAutomaticShutDown())
+                                           sendStandbyFrames (true);
+                                   });
 }
 
 void AudioState::wakeIfAutomaticPowerUp()

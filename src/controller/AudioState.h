@@ -91,7 +91,8 @@ public:
         [FF 3A 03 00]x2; wake [FF 3A 03 7F]x2, [FF 3A 03 01]x2. */
     void setSystemStandby (bool standby);
 
-    /** Standby when the setup's "AutomaticShutDown" is set; wake when its "AutomaticPowerUp" is. */
+    /** Standby when the setup's "AutomaticShutDown" is set (looked at on the controller thread,
+        after the commands queued before); wake when its "AutomaticPowerUp" is. */
     void standbyIfAutomaticShutDown();
     void wakeIfAutomaticPowerUp();
 

@@ -40,16 +40,32 @@ bool CommandQueue::takeNext (Entry& entry)
 int CommandQueue::runPending()
 {
     int ran = 0;
-    Entry entry;
 
-    while (takeNext (entry))
-    {
-        entry.command();
+    while (runNext())
         ++ran;
 
-        if (entry.done == nullptr)
-            continue;
+    return ran;
+}
 
+bool CommandQueue::runNext (juce::String* name)
+{
+    Entry entry;
+
+    if (!takeNext (entry))
+        return false;
+
+    if (name != nullptr)
+        *name = entry.name;
+
+    entry.command();
+
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        running.clear();
+    }
+
+    if (entry.done != nullptr)
+    {
         const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 
         if (messageManager != nullptr && messageManager->isThisTheMessageThread())
@@ -58,7 +74,7 @@ int CommandQueue::runPending()
             toMessageThread (std::move (entry.done));
     }
 
-    return ran;
+    return true;
 }
 
 bool CommandQueue::isEmpty() const

@@ -35,6 +35,10 @@ public:
         is empty. Returns how many ran. */
     int runPending();
 
+    /** Runs the first queued command (and its completion as runPending does) on the calling
+        thread; false when none was queued. `name`, when given, gets the command's name. */
+    bool runNext (juce::String* name = nullptr);
+
     bool isEmpty() const;
 
     /** The name of the command that runs now ("" between commands). */

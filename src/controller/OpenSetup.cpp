@@ -35,7 +35,13 @@ void OpenSetup::swapIn (std::unique_ptr<SystemSetup> replacement)
 {
     // A std::function is copied: the setup travels in a shared holder.
     auto holder = std::make_shared<std::unique_ptr<SystemSetup>> (std::move (replacement));
-    context.runOnControllerThread ("setup swap", [this, holder] { swapInNow (std::move (*holder)); });
+    ++swapsPending;
+    context.runOnControllerThread ("setup swap",
+                                   [this, holder]
+                                   {
+                                       swapInNow (std::move (*holder));
+                                       --swapsPending;
+                                   });
 }
 
 void OpenSetup::swapInNow (std::unique_ptr<SystemSetup> replacement)

@@ -24,6 +24,10 @@ public:
         count with it and drops the device when the count moved on. */
     int getGeneration() const { return generation.load(); }
 
+    /** True from a read setup handed over (swapIn) until it is in place: meanwhile the open setup
+        is still the one before it, although the current setup path names the new file. Any thread. */
+    bool isSwapPending() const { return swapsPending.load() > 0; }
+
     // SetupSwap: a read setup is swapped in on the controller thread, the adapter counted offline
     // so that the next cycle probes it anew; the end of a read tells the views (groupChanged).
     void swapIn (std::unique_ptr<SystemSetup> replacement) override;
@@ -34,4 +38,5 @@ private:
 
     ControllerContext& context;
     std::atomic<int> generation{0};
+    std::atomic<int> swapsPending{0};
 };

@@ -109,6 +109,17 @@ bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateData
     if (path.isEmpty())
         return true;
 
+    // A setup just read waits for the controller thread to put it in place (at start-up, behind
+    // the start-up pause); until then the open setup is the one before it (an empty one at start),
+    // while the path already names the file read: written now, that file would lose what it holds.
+    if (openSetup.isSwapPending())
+    {
+        log ("WriteSetup START");
+        log ("\tThe setup read from " + path + " is not in place yet: nothing is written");
+        log ("WriteSetup END");
+        return false;
+    }
+
     if (!juce::File::isAbsolutePath (path) || context.getSetup() == nullptr)
         return false;
 

@@ -55,8 +55,10 @@ public:
     bool readSetupFile (const juce::String& path);
 
     /** Writes the open setup to the path through a temporary file; nothing while the path is ""
-        (true then). False, the previous file intact, when the save failed. byUser: the user's own
-        save, which also writes a setup read in part over its file (SetupFiles::saveByUser). */
+        (true then). False, the previous file intact, when the save failed, and nothing written
+        while a setup just read is not in place yet (the open setup is not the one the user has
+        open: OpenSetup::isSwapPending). byUser: the user's own save, which also writes a setup
+        read in part over its file (SetupFiles::saveByUser). */
     bool writeSetupFile (const juce::String& path, bool duplicateDataFolder, bool byUser = false);
 
     /** What the last setup read found damaged (SetupFiles::getReadDamage). */

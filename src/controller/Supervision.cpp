@@ -8,6 +8,7 @@
 #include "controller/CloudService.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -36,8 +37,10 @@ void Supervision::run()
         // A queued command (notify) ends the wait early; the cycle keeps its period.
         const auto now = juce::Time::getMillisecondCounterHiRes();
 
+        // Rounded up: a wait cut to whole milliseconds would end before the cycle is due, and the
+        // loop would spin through its last fraction of a millisecond.
         if (now < nextCycle)
-            thread.wait (nextCycle - now);
+            thread.wait (static_cast<int> (std::ceil (nextCycle - now)));
 
         if (thread.threadShouldExit())
             break;

@@ -84,6 +84,13 @@ void kvnUSB::run()
 {
     while (!threadShouldExit())
     {
+        // While the adapter is open there is nothing to do until it is lost, which wakes the thread.
+        if (connected.load())
+        {
+            wait (-1);
+            continue;
+        }
+
         wait (retryIntervalMs);
 
         if (threadShouldExit())
@@ -193,6 +200,7 @@ void kvnUSB::disconnectLocked()
     device->cancelPendingInput();
     device.reset();
     connected = false;
+    notify(); // the thread starts reopening
 }
 
 void kvnUSB::transact (KNetTransaction& transaction)

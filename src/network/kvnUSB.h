@@ -55,7 +55,8 @@ public:
     explicit kvnUSB (std::shared_ptr<HidTransport> transport, bool startOpeningThread = true);
     ~kvnUSB() override;
 
-    /** Until asked to exit: wait 500 ms, then open the adapter when it is not connected. */
+    /** Until asked to exit: while the adapter is not connected, wait 500 ms and open it; while it
+        is, sleep until it is lost. */
     void run() override;
 
     /** Searches for the adapter and opens the first one listed; returns the connected flag. An

@@ -2,6 +2,7 @@
 
 #include "ui/Utils.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -141,6 +142,7 @@ void JobProgressWindow::timerCallback()
     showLatest();
     alertWindow->exitModalState (1);
     alertWindow->setVisible (false);
+    completing = true;
     threadComplete (stopRequested.load()); // may delete this
 }
 
@@ -149,6 +151,14 @@ int JobProgressWindow::getLiveCount()
 {
     const juce::ScopedLock sl (liveLock());
     return static_cast<int> (liveWindows().size());
+}
+
+int JobProgressWindow::getRunningCount()
+{
+    const juce::ScopedLock sl (liveLock());
+    return static_cast<int> (std::count_if (liveWindows().begin(), liveWindows().end(),
+                                            [] (const JobProgressWindow* window)
+                                            { return !window->completing.load(); }));
 }
 
 bool JobProgressWindow::anyProtectsDevice()
@@ -168,7 +178,8 @@ void JobProgressWindow::stopAll()
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto* window : copyLive())
-        window->requestStop();
+        if (!window->completing.load())
+            window->requestStop();
 }
 
 void JobProgressWindow::shutdownAll()

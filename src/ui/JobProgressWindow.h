@@ -59,6 +59,11 @@ public:
     /** Windows alive. */
     static int getLiveCount();
 
+    /** Windows whose job runs: alive and not yet in their completion. A completion may keep its
+        window for as long as a question it asks stays open, but the job has ended by then: a quit
+        does not wait for the answer. */
+    static int getRunningCount();
+
     /** True when a window alive protects a device. */
     static bool anyProtectsDevice();
 
@@ -86,6 +91,7 @@ private:
     juce::CriticalSection messageLock;
     juce::String message;
     std::atomic<bool> stopRequested{false};
+    std::atomic<bool> completing{false}; // threadComplete has begun
     juce::uint32 stopAskedAt = 0;
     bool overdueLogged = false;
 

@@ -209,4 +209,24 @@ TEST (QuitSignals, ASignalDuringTheStartEndsAtOnceAfterItGoesThroughTheShutdown)
     ::sigaction (SIGTERM, nullptr, &current);
     EXPECT_EQ (current.sa_handler, SIG_DFL);
 }
+
+TEST (QuitSignals, OnceStartedEachSignalQuitsInTheMessageLoopsNextTurn)
+{
+    int quits = 0;
+    QuitSignals signals ([&quits] { ++quits; }, recordEnd);
+    signals.startFinished();
+    const auto oneTurn = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); };
+
+    oneTurn();
+    EXPECT_EQ (quits, 0);
+
+    std::raise (SIGINT);
+    std::raise (SIGINT); // two before the loop reads: one quit
+    oneTurn();
+    EXPECT_EQ (quits, 1);
+
+    std::raise (SIGTERM);
+    oneTurn();
+    EXPECT_EQ (quits, 2);
+}
 } // namespace

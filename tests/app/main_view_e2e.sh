@@ -32,6 +32,11 @@ wait_for_start_up
 expect_after 0 ': FF 1F 01 CE DC$' "the stored level -37"
 grep -E ': FF 1F 00 01 09$' "$requests" && fail "the level -90 was sent"
 WHOLE_LINE=1 wait_log 0 "$(shows -37.0)" 30 "the view does not show the stored level, group and grid"
+# The main window is the program's one window once the splash has gone: no hidden window stays,
+# and the tray icon has none where the display has no tray (each costs a repaint timer at the
+# display's refresh rate).
+poll '[ "$(program_windows)" = "$window" ]' 100 ||
+    fail "windows besides the main one ($window): $(program_windows | tr '\n' ' ')"
 
 # 1. A typed level: "20" is -20 dB, a gain of 0x0CCCCC. The click puts the keyboard into the field.
 before=$(mark)

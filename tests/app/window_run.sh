@@ -14,9 +14,10 @@
 # start_display, start_program, stop_program, wait_for_start_up, write_settings,
 # use_laid_out_setup, scaled_scenario, scenario_phase, wait_for_devices; the program log's log_mark, log_since,
 # log_has and wait_log; the request log's mark, since and expect_after; window_named,
-# wait_window, wait_window_gone, popup_windows, focus_window, point_at, click_on_screen, keys_to,
-# type_into, answer_box, save_in_chooser; by name: find_control, click_control, point_at_control,
-# type_in_field, find_item, choose_items, menu and pick_from_list. A run may define show_requests
+# wait_window, wait_window_gone, popup_windows, program_windows, focus_window, point_at,
+# click_on_screen, keys_to, type_into, answer_box, save_in_chooser; by name: find_control,
+# click_control, point_at_control, type_in_field, find_item, choose_items, menu and pick_from_list.
+# A run may define show_requests
 # to print the part of the request log that tells its failure.
 
 program=${1:?the orv4 program}
@@ -266,8 +267,10 @@ is_visible() { xdotool search --onlyvisible --pid "$app" 2>/dev/null | grep -x "
 wait_window_gone() { # id, seconds, what
     poll "! is_visible '$1'" "$((${2:-30} * 10))" || fail "$3"
 }
-# The program's visible windows other than the main window that are wider than 10 pixels (JUCE
-# keeps a 1 x 1 window) and named $1 when given; one id a line.
+# Every window of the program, shown or hidden (JUCE marks each with the process id); one id a line.
+program_windows() { xdotool search --pid "$app" 2>/dev/null || true; }
+# The program's visible windows other than the main window that are wider than 10 pixels and
+# named $1 when given; one id a line.
 popup_windows() {
     local w name geometry WINDOW X Y WIDTH HEIGHT SCREEN
     for w in $(xdotool search --onlyvisible --pid "$app" 2>/dev/null); do
@@ -322,7 +325,7 @@ type_into() { # window id, text: typed into the field that has the keyboard in t
 
 # The box titled $1 shown after the log mark $2 (within $5 seconds, 60 unless given), answered
 # with the key $3, and closed with the button $4: the key goes to the box's window, once.
-# A box without a title is the program's one window without a name (besides JUCE's 1 x 1 window).
+# A box without a title is the program's one window without a name.
 answer_box() {
     WHOLE_LINE=1 wait_log "$2" "Box shown: $1" "${5:-60}" "no box \"$1\""
     if [ -n "$1" ]; then

@@ -198,6 +198,37 @@ TEST (kvnUSBThread, StopsPromptlyWhenTheLinkIsDestroyed)
     SUCCEED();
 }
 
+TEST (kvnUSBThread, ReopensTheAdapterEachTimeItIsLost)
+{
+    auto network = std::make_shared<sim::SimNetwork>();
+    kvnUSB link (network, true);
+    // The thread's own pace, 500 ms an attempt: waited for, never timed.
+    const auto waitUntilConnected = [&link]
+    {
+        for (int look = 0; look < 1000 && !link.isConnected(); ++look)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+
+        return link.isConnected();
+    };
+
+    ASSERT_TRUE (waitUntilConnected()) << "the thread opens the adapter it finds";
+
+    for (int loss = 1; loss <= 2; ++loss)
+    {
+        network->unplug();
+        KNetTransaction t;
+        t.frame.append (pingOf16.data(), static_cast<int> (pingOf16.size()));
+        t.frame.length = static_cast<int> (pingOf16.size());
+        testing::internal::CaptureStdout();
+        link.transact (t);
+        testing::internal::GetCapturedStdout();
+        ASSERT_FALSE (link.isConnected());
+
+        network->plugBack();
+        EXPECT_TRUE (waitUntilConnected()) << "loss " << loss;
+    }
+}
+
 TEST_F (ScriptedLink, AnEndlessReplyStopsAfterABoundedNumberOfReports)
 {
     for (int r = 0; r < 100; ++r)

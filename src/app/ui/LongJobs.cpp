@@ -10,7 +10,7 @@ QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
     QuitCoordinator::Jobs jobs;
     jobs.anyRunning = [&sequences]
     {
-        return JobProgressWindow::getLiveCount() > 0 || CloudProgressThread::getLiveCount() > 0 ||
+        return JobProgressWindow::getRunningCount() > 0 || CloudProgressThread::getLiveCount() > 0 ||
                CloudTask::getRunningCount() > 0 || sequences.isBusy();
     };
     jobs.deviceAtRisk = [] { return JobProgressWindow::anyProtectsDevice(); };

@@ -207,8 +207,26 @@ void MainComponent::closeCurrentPage()
     replacedPages.deleteNow();
 }
 
+void MainComponent::setLongJobWatch (std::function<bool()> running)
+{
+    longJobRunning = std::move (running);
+}
+
+bool MainComponent::isLongJobRunning() const
+{
+    return longJobRunning != nullptr && longJobRunning();
+}
+
 void MainComponent::showMainPage()
 {
+    // Reading the setup again replaces every device and group, also those a running job works
+    // with: the page stays until the job has ended.
+    if (isLongJobRunning())
+    {
+        juce::Logger::writeToLog ("A long job runs: the page stays and the setup is not read again");
+        return;
+    }
+
     setup.loadLastUsedSetup();
     attachMenuBar();
 

@@ -32,8 +32,14 @@ public:
     void showPage (const juce::String& pageId);
 
     /** Reads the last used setup again and shows a new main control view (the layout wizard when no
-        setup and no template can be read). */
+        setup and no template can be read). While a long job runs nothing happens: the setup it
+        works on is never read again under it (the page stays; the job's window is modal). */
     void showMainPage();
+
+    /** What tells whether a long job runs (a measurement, a phase sweep, a cloud transfer, ...);
+        without it none does. */
+    void setLongJobWatch (std::function<bool()> running);
+    bool isLongJobRunning() const;
 
     /** Switches the theme: this component's and JUCE's default look and feel, the stored "theme"
         and the language's font on the new default. */
@@ -127,6 +133,7 @@ private:
     juce::Component::SafePointer<juce::Component> windowFollowed; // whose moves bring the controls anew
     ReplacedPages replacedPages;
     std::unique_ptr<MainMenuBar> menus;
+    std::function<bool()> longJobRunning;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

@@ -80,8 +80,12 @@ void MainWindow::closeButtonPressed()
 {
     auto& content = getMainComponent();
     const auto* page = content.getCurrentPage();
+    const bool onMainView = page != nullptr && page->getName() == PageIds::monitorController;
 
-    if (page == nullptr || page->getName() != PageIds::monitorController)
+    // Elsewhere the close goes back to the main view, reading the last used setup again; while a
+    // long job runs that would pull the devices from under it, and the close quits as on the main
+    // view: the quit waits for the job's cancel (or asks first, where leaving would harm a device).
+    if (!onMainView && !content.isLongJobRunning())
     {
         content.showMainPage();
         return;

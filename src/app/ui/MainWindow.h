@@ -5,8 +5,9 @@
 #include <functional>
 
 /** The program's one main window: its own title bar with the icon, the MainComponent as content
-    (900 x 650), resizable, placed from the stored window keys. Its close button quits from the
-    main control view and goes back to the main control view from any other page. */
+    (900 x 650), resizable, placed from the stored window keys. Its close (the button, or the window
+    manager's close) quits from the main control view and goes back to the main control view from
+    any other page, except while a long job runs: then it quits from any page. */
 class MainWindow final : public juce::DocumentWindow
 {
 public:

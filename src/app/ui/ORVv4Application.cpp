@@ -11,6 +11,7 @@
 #include "app/ui/ORVAbout.h"
 #include "app/ui/SetupSummaryView.h"
 #include "app/ui/SystemTrayComponent.h"
+#include "app/ui/SystemTrayHost.h"
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "calibration/ui/CalibrationProgressWindow.h"
@@ -113,6 +114,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     }
 
     xEvents = std::make_unique<XEventPump>();
+    loopWake = std::make_unique<MessageLoopWake>();
     quitSignals = std::make_unique<QuitSignals> (
         [this]
         {
@@ -149,7 +151,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     controller->initialise (version);                                     // 11
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (controller->getDevices().getSequenceRunner()),
-                                                         prompts, [] { juce::JUCEApplicationBase::quit(); });
+                                                         prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
     splash.reset();                                          // 14: the main window shows
@@ -209,6 +211,7 @@ void ORVv4Application::createWindowAndTray()
     SystemTrayComponent::Application tray;
     tray.isUiHidden = [this] { return uiHidden; };
     tray.resumeUi = [this] { invoke (resumeUi, false); };
+    tray.hasTray = SystemTrayHost::isPresent;
     trayIcon = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings->getUserSettings(),
                                                       foregroundWindow, std::move (tray));
     trayIcon->setIconTooltip (TRANS ("ORV4 running!"));
@@ -269,6 +272,7 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
     auto& userSettings = settings->getUserSettings();
     auto content =
         std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
+    content->setLongJobWatch ([this] { return quitCoordinator != nullptr && quitCoordinator->isJobRunning(); });
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });
 }
@@ -393,9 +397,14 @@ void ORVv4Application::shutdown()
 {
     if (!started)
     {
+        loopWake.reset();
         juce::Logger::setCurrentLogger (nullptr);
         return;
     }
+
+    // In this order: every worker is joined first, then the windows close, the setup is written
+    // (a setup read but not yet in place writes nothing), and only then do the controller and its
+    // engine go.
 
     // No worker outlives this step (a quit through the coordinator has waited for them already).
     LongJobs::stopAndJoinAll (controller->getDevices().getSequenceRunner());
@@ -441,6 +450,7 @@ void ORVv4Application::shutdown()
     logger.reset();
     singleInstance.reset();
     xEvents.reset();
+    loopWake.reset();
     started = false;
 }
 
@@ -448,6 +458,8 @@ void ORVv4Application::requestQuit (bool askFirst)
 {
     if (quitCoordinator != nullptr)
         quitCoordinator->requestQuit (askFirst);
+    else if (loopWake != nullptr)
+        loopWake->quit();
     else
         quit();
 }

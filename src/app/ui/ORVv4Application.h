@@ -7,6 +7,7 @@
 #include "app/ui/AppCommands.h"
 #include "app/ui/ControllerSetupSource.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/MessageLoopWake.h"
 #include "app/ui/PageFactory.h"
 #include "app/ui/StartupSplash.h"
 #include "app/ui/XEventPump.h"
@@ -110,7 +111,8 @@ private:
     LinuxPlatformInfo platform;
     Connections connections;
     std::unique_ptr<SingleInstance> singleInstance;
-    std::unique_ptr<XEventPump> xEvents; // every click and key handled, also when no other event follows
+    std::unique_ptr<XEventPump> xEvents;       // every click and key handled, also when no other event follows
+    std::unique_ptr<MessageLoopWake> loopWake; // the quit ends the message loop at once
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;

@@ -15,8 +15,18 @@ SystemTrayComponent::SystemTrayComponent (MainController& c, SnapshotPublisher& 
     : controller (c), snapshots (publisher), settings (userSettings), foreground (foregroundWindow),
       application (std::move (app))
 {
-    const auto icon = makeIconImage();
-    setIconImage (icon, icon);
+    // JUCE's icon puts itself on the desktop; without a tray that is a window nobody sees, whose
+    // repaint timer JUCE runs at the display's refresh rate all the same.
+    if (application.hasTray != nullptr && application.hasTray())
+    {
+        const auto icon = makeIconImage();
+        setIconImage (icon, icon);
+    }
+    else
+    {
+        removeFromDesktop();
+    }
+
     subscription =
         snapshots.subscribe ([this] (const auto& snapshot, auto changes) { followSnapshot (snapshot, changes); });
 }

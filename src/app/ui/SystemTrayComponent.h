@@ -14,7 +14,8 @@ class MainController;
     mute) comes while another program is in front (or while the window is hidden), shows the toast
     panel at the stored desktop place for the stored time. One panel at a time: a further change
     refreshes the open panel, moves it to the stored place and restarts its time. A click on the
-    icon (any button) brings the window back ("Resume UI"). */
+    icon (any button) brings the window back ("Resume UI"). The icon goes on the desktop only
+    where the screen has a tray to hold it; the toast panels open either way. */
 class SystemTrayComponent final : public juce::SystemTrayIconComponent, private juce::Timer
 {
 public:
@@ -23,9 +24,11 @@ public:
     {
         std::function<bool()> isUiHidden; // the window hidden by "Hide UI"
         std::function<void()> resumeUi;   // command 21, "Resume UI"
+        std::function<bool()> hasTray;    // the screen has a system tray (nullptr: none)
     };
 
-    /** The tray follows the program's one snapshot publisher, which must outlive it. */
+    /** The tray follows the program's one snapshot publisher, which must outlive it. The icon
+        shows when the application's hasTray says the screen has a tray. */
     SystemTrayComponent (MainController& controller, SnapshotPublisher& snapshots, juce::PropertySet& settings,
                          ForegroundWindow& foreground, Application application);
     ~SystemTrayComponent() override;

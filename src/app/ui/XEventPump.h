@@ -1,6 +1,10 @@
 #pragma once
 
+#include "app/ui/MessageLoopWake.h"
+
 #include <juce_events/juce_events.h>
+
+#include <memory>
 
 /** Hands the window system's events that wait in the X library's queue to JUCE's reader.
 
@@ -11,21 +15,27 @@
     next event reaches the socket. On a desktop a mouse move soon comes; with a user who waits, or
     a test display where nothing else happens, it never does, and the click is lost.
 
-    The pump looks at the queue on the message thread every few milliseconds (a look that reads
-    nothing from the socket) and, when events wait there, runs JUCE's reader for them. Nothing on
-    a system without X. Message thread. */
-class XEventPump final : private juce::Timer
+    The library puts every event it reads into its queue through the converter it keeps for the
+    event's type; the pump puts one of its own in front of each, which, when an event went into
+    the queue, wakes the message loop (MessageLoopWake). The loop then runs JUCE's
+    reader for what waits (nothing, when it was JUCE's reader that read). So the pump costs
+    nothing while no event comes, and an event waits no longer than the message loop's turn.
+    Nothing on a system without X. Message thread. */
+class XEventPump final
 {
 public:
-    static constexpr int intervalMs = 10;
-
-    /** Starts looking (when JUCE has an X display). */
+    /** Starts watching (when JUCE has an X display). One pump at a time. */
     XEventPump();
-    ~XEventPump() override;
+    ~XEventPump();
 
     /** Events that wait in the queue, handed to JUCE's reader now; how many waited. */
     static int pumpNow();
 
 private:
-    void timerCallback() override;
+    void watch();
+    void stopWatching();
+
+    std::unique_ptr<MessageLoopWake> loopWake;
+
+    JUCE_DECLARE_NON_COPYABLE (XEventPump)
 };

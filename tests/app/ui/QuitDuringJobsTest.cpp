@@ -5,10 +5,17 @@
 // went, as the firmware update at shutdown once did.
 
 #include "app/QuitCoordinator.h"
+#include "app/ui/ControllerSetupSource.h"
 #include "app/ui/LongJobs.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/SetupSummaryView.h"
+#include "calibration/OptimiserProcess.h"
 #include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/OptimizationProgressWindow.h"
+#include "calibration/ui/RoDorOptimizationProgressWindow.h"
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
+#include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudTask.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
@@ -16,9 +23,14 @@
 #include "settings/ui/StoreSettingsComponent.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/ControllerFixture.h"
+#include "support/Recordings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
+#include "support/TempFolder.h"
+#include "support/WooferSystemOptimisationTesting.h"
 #include "ui/JobProgressWindow.h"
+
+#include <optional>
 
 namespace
 {
@@ -476,4 +488,279 @@ TEST_F (QuitDuringJobs, AFactoryResetEndsAtTheNextDeviceAndSaysItWasStopped)
     EXPECT_EQ (logs.count ("Factory reset Failed"), 0);
     EXPECT_TRUE (reported ("The factory reset was stopped because the program is closing. Not every TYR monitor "
                            "and subwoofer was reset: run it again after the next start."));
+}
+
+//==============================================================================
+// The window's close (the close button, or the close message a window manager sends for Alt+F4 or
+// a taskbar) while a long job runs, on a page other than the main view: it goes the way of a
+// quit, which cancels the job and waits for it to end, never back to the main view, which would
+// read the last used setup again under the job and free the devices it works with. The suite runs
+// under AddressSanitizer too.
+TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup)
+{
+    auto& sub = placeInGroup ("Q402A", 0x402A31, 1, 0);
+    auto& monitor = placeInGroup ("Q201A", 0x201A31, 1, 1);
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Studio.tyr").getFullPathName(), false));
+    ASSERT_EQ (controller->loadLastUsedSetupPath(), root.getChildFile ("Studio.tyr").getFullPathName());
+
+    // A cloud transfer: Open from Cloud on a host that holds its download without an answer.
+    CloudPageServices cloud;
+    cloud.prompts = &prompts;
+    cloud.storageAccess = [this]
+    {
+        CloudStorageAccess access;
+        access.http = &silentCloud;
+        access.backupRoot = "http://127.0.0.1:9/KorvanCloud/CloudServices/1.2/BackupService/";
+        access.userId = "17";
+        access.loginId = "L-100";
+        access.setupsFolder = root;
+        return access;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> start;
+        const char* reported; // what the job's end tells
+    };
+
+    const Case cases[] = {
+        {"a measurement",
+         [this]
+         {
+             CalibrateComponent::Options options;
+             options.showPage = [] (const juce::String&) {};
+             options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+             options.launchOptimisation = [] (RoomOptimisationLaunch) { return true; };
+             calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+             calibratePage->startMeasurement();
+         },
+         "Measurement canceled!"},
+        {"a phase sweep",
+         [&]
+         {
+             SyncTuneComponent::Options options;
+             options.showPage = [] (const juce::String&) {};
+             syncTunePage = std::make_unique<SyncTuneComponent> (*controller, prompts, options);
+             syncTunePage->pairDevice (sub.getDisplayModelName());
+             syncTunePage->pairDevice (monitor.getDisplayModelName());
+             syncTunePage->waitForResults (true);
+             SyncTuneProgressWindow::launch (*controller, prompts, syncTunePage.get());
+         },
+         "SyncTune aborted!"},
+        {"a cloud transfer",
+         [&]
+         {
+             silentCloud.arrived.reset();
+             silentCloud.fallSilent();
+             (new CloudOpenThread ("Studio", cloud))->launchThread();
+             ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
+         },
+         "Could not download the setup file from Cloud!"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        quits = 0;
+        prompts = ScriptedPrompts();
+        ControllerSetupSource source (*controller);
+        PageFactory pages;
+        pages.add (PageIds::monitorController, [&source] { return std::make_unique<SetupSummaryView> (source); });
+        pages.add (PageIds::calibrate, [] { return std::make_unique<juce::Component>(); });
+        juce::PropertySet settings;
+        auto content = std::make_unique<MainComponent> (settings, source, prompts, std::move (pages));
+        content->setLongJobWatch ([this] { return coordinator->isJobRunning(); });
+        MainWindow window ("ORV4  4.2.2", settings, std::move (content), [this] { coordinator->requestQuit (true); });
+        window.getMainComponent().showPage (PageIds::calibrate);
+        const int generation = controller->getDocument().getSetupGeneration();
+        const int reads = logs.count ("ReadSetup START");
+
+        c.start();
+        ASSERT_TRUE (coordinator->isJobRunning());
+        window.closeButtonPressed();
+        ASSERT_TRUE (waitForTheQuit());
+
+        EXPECT_EQ (quits, 1);
+        EXPECT_TRUE (reported (c.reported));
+        EXPECT_FALSE (coordinator->isJobRunning());
+        EXPECT_EQ (logs.count ("ReadSetup START"), reads) << "the setup is not read again";
+        runCommands();
+        EXPECT_EQ (controller->getDocument().getSetupGeneration(), generation) << "the open setup stays";
+        EXPECT_EQ (window.getMainComponent().getCurrentPage()->getComponentID(), PageIds::calibrate);
+        silentCloud.release();
+    }
+
+    EXPECT_FALSE (syncTunePage->isWaitingForResults());
+}
+
+// A page that asks to go back to the main view while a job runs stays: the main view would read the
+// setup again under the job. Once the job has ended the same request goes back.
+TEST_F (QuitDuringJobs, NoPageChangeReadsTheSetupAgainWhileAJobRuns)
+{
+    placeInGroup ("Q201A", 0x201A32, 1, 0);
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Studio.tyr").getFullPathName(), false));
+    ControllerSetupSource source (*controller);
+    PageFactory pages;
+    pages.add (PageIds::monitorController, [&source] { return std::make_unique<SetupSummaryView> (source); });
+    pages.add (PageIds::calibrate, [] { return std::make_unique<juce::Component>(); });
+    juce::PropertySet settings;
+    MainComponent main (settings, source, prompts, std::move (pages));
+    main.setLongJobWatch ([this] { return coordinator->isJobRunning(); });
+    main.showPage (PageIds::calibrate);
+    const int reads = logs.count ("ReadSetup START");
+
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    calibratePage->startMeasurement();
+    ASSERT_TRUE (coordinator->isJobRunning());
+
+    main.showMainPage();
+    EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::calibrate);
+    EXPECT_EQ (logs.count ("ReadSetup START"), reads);
+
+    JobProgressWindow::stopAll();
+    ASSERT_TRUE (turnUntil ([] { return JobProgressWindow::getLiveCount() == 0; }));
+    main.showMainPage();
+    EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::monitorController);
+    EXPECT_EQ (logs.count ("ReadSetup START"), reads + 1);
+}
+
+//==============================================================================
+namespace
+{
+/** Prompts at which a quit signal comes: while a question is open the signal arrives (atQuestion),
+    and the question then ends without an answer, as a modal box does once the program quits: with
+    its cancel. */
+class SignalAtQuestion final : public PromptService
+{
+public:
+    void inform (Icon, const juce::String& title, const juce::String& message) override
+    {
+        reports.add (title + ": " + message);
+    }
+
+    bool ask (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&) override
+    {
+        questions.add (title + ": " + message);
+
+        if (atQuestion != nullptr)
+            atQuestion();
+
+        return false;
+    }
+
+    juce::File chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool) override
+    {
+        questions.add (title);
+        return {};
+    }
+
+    std::function<void()> atQuestion;
+    juce::StringArray questions, reports;
+};
+} // namespace
+
+// A quit signal while an optimisation's completion asks "Save acoustic settings to the Group
+// preset?": the job has ended, so the quit waits for nothing; the question ends as its Cancel does
+// (nothing applied) and the program quits. Before, the window still counted as a running job
+// until someone answered.
+TEST_F (QuitDuringJobs, ASignalAtACompletionQuestionAnswersItAsCancelAndQuits)
+{
+    // The room: the local optimiser stand-in on two monitors of a saved setup, their recordings made.
+    placeInGroup ("Q203A", 1001, 1, 0);
+    placeInGroup ("Q203A", 1002, 1, 1);
+    ASSERT_TRUE (controller->WriteSetup (root.getChildFile ("Open.tyr").getFullPathName(), false));
+    ASSERT_TRUE (
+        juce::File (ORV_SIM_TOOLS_DIR).getChildFile ("roomopt.exe").copyFileTo (calibrationFile ("roomopt.exe")));
+    calibrationFile ("sim-optimiser.cfg").replaceWithText ("");
+
+    for (const auto* uid : {"1001", "1002"})
+    {
+        const auto line = juce::String (uid) + ".wav\tQ203A\t0001\t0001\t123456\t" + uid + ".gtd\t0\tQ203A_Name\t\r\n";
+        calibrationFile ("roomopt.txt").appendText (line + line, false, false, nullptr);
+        ASSERT_TRUE (Recordings::write (calibrationFile (juce::String (uid) + ".wav"), Recordings::Signal{}));
+    }
+
+    // The woofer system: an optimiser that writes the pair's results, on a target with a setup file.
+    TempFolder wooferFolder;
+    ASSERT_TRUE (wooferFolder[OptimiserProcess::wooferOptimiserFileName].replaceWithText (
+        "#!/bin/sh\ncd \"$(dirname \"$0\")\"\n"
+        "printf '{\"CurrentStep\": 1, \"TotalSteps\": 1, \"StepString\": \"Done\", \"StepPercent\": 100}' > "
+        "lowopt_progress.txt\n"
+        "printf '{\"XO_to_main\": 175}' > 5001_WS.txt\nprintf '{\"XO_to_main\": 175}' > 2001_Main.txt\n",
+        false, false, "\n"));
+    auto wooferTarget = std::make_shared<RecordingWooferSystemTarget>();
+    wooferTarget->setupPath = wooferFolder["studio.tyr"].getFullPathName();
+
+    SignalAtQuestion questions;
+    int quitsAtQuestion = -1;
+    questions.atQuestion = [&]
+    {
+        coordinator->requestQuit (false); // what the signal's handler asks for
+        quitsAtQuestion = quits;
+    };
+
+    std::optional<RoomOptimisationResult> roomResult;
+    std::optional<WooferSystemOptimisationEnd::Outcome> wooferOutcome;
+
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> launch;
+        std::function<bool()> ended;
+        std::function<bool()> applied;
+    };
+
+    const Case cases[] = {
+        {"the room",
+         [&]
+         {
+             RoomOptimisationLaunch launch;
+             launch.controller = controller.get();
+             launch.prompts = &questions;
+             launch.optimiser = RoomOptimiser::local;
+             launch.loudspeakerCount = 2;
+             launch.positions = 1;
+             launch.done = [&roomResult] (const RoomOptimisationResult& r) { roomResult = r; };
+             return OptimizationProgressWindow::launch (launch);
+         },
+         [&] { return roomResult.has_value(); },
+         [&] { return roomResult->status == RoomOptimisationResult::Status::applied; }},
+        {"the woofer system",
+         [&]
+         {
+             RoDorOptimizationProgressWindow::Request request;
+             request.prompts = &questions;
+             request.measurementCount = 2;
+             request.modeIndex = 1;
+             request.calibrationFolder = wooferFolder.get();
+             request.pairs = {{"5001", "2001"}};
+             return RoDorOptimizationProgressWindow::launch (
+                 request, wooferTarget,
+                 [&wooferOutcome] (const WooferSystemOptimisationEnd::Outcome& o) { wooferOutcome = o; });
+         },
+         [&] { return wooferOutcome.has_value(); },
+         [&] { return wooferOutcome->isApplied() || !wooferTarget->getCalls().isEmpty(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        quits = 0;
+        quitsAtQuestion = -1;
+        questions.questions.clear();
+
+        ASSERT_TRUE (c.launch());
+        ASSERT_TRUE (turnUntil ([&] { return c.ended() && JobProgressWindow::getLiveCount() == 0; }));
+
+        EXPECT_EQ (questions.questions,
+                   juce::StringArray ("Calibration Completed: Save acoustic settings to the Group preset?"));
+        EXPECT_EQ (quitsAtQuestion, 1) << "the quit came while the question was open";
+        EXPECT_FALSE (c.applied()) << "answered as Cancel: nothing applied";
+        EXPECT_EQ (quits, 1);
+        EXPECT_FALSE (coordinator->isQuitPending());
+    }
 }

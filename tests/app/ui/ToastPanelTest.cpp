@@ -30,11 +30,12 @@ protected:
         snapshots.reset();
     }
 
-    SystemTrayComponent& makeTray()
+    SystemTrayComponent& makeTray (std::function<bool()> hasTray = nullptr)
     {
         SystemTrayComponent::Application app;
         app.isUiHidden = [this] { return uiHidden; };
         app.resumeUi = [this] { ++resumes; };
+        app.hasTray = std::move (hasTray);
         tray = std::make_unique<SystemTrayComponent> (*controller, *snapshots, settings, foreground, std::move (app));
         return *tray;
     }
@@ -126,6 +127,44 @@ TEST_F (ToastPanelTest, NeverAndBadSettingsOpenNothingOrHoldTheirRange)
     ASSERT_NE (icon.getPanel(), nullptr);
     EXPECT_EQ (icon.getPanel()->getClosePeriodMs(), 5000);
     EXPECT_EQ (icon.getPanel()->getBounds().getTopLeft(), Utils::MainDisplayArea().getTopLeft());
+}
+
+TEST_F (ToastPanelTest, TheIconIsADesktopWindowOnlyWhereATrayHoldsIt)
+{
+    const struct
+    {
+        const char* screen;
+        std::function<bool()> hasTray;
+        bool onDesktop;
+    } cases[] = {
+        {"a tray", [] { return true; }, true},
+        {"no tray", [] { return false; }, false},
+        {"nothing known", nullptr, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.screen);
+        auto& icon = makeTray (c.hasTray);
+        EXPECT_EQ (icon.isOnDesktop(), c.onDesktop);
+        auto& desktop = juce::Desktop::getInstance();
+        int windows = 0;
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            windows += desktop.getComponent (i) == &icon ? 1 : 0;
+
+        EXPECT_EQ (windows, c.onDesktop ? 1 : 0);
+
+        // The toast panel opens as well without an icon.
+        uiHidden = true;
+        controller->setMute (true, true);
+        deliver();
+        EXPECT_NE (icon.getPanel(), nullptr);
+        controller->setMute (false, true);
+        deliver();
+        delete icon.getPanel();
+        tray.reset();
+    }
 }
 
 TEST_F (ToastPanelTest, ATrayClickResumesTheWindow)

@@ -37,8 +37,6 @@ struct JuceDisplay
     juce::X11Symbols& x = *juce::X11Symbols::getInstance();
     ::Display* display = juce::XWindowSystem::getInstance()->getDisplay();
 
-    /** A request that waits for its reply, made outside JUCE's reading of events (as a timer's
-        query of the mouse or a repaint's sync is): what has arrived meanwhile is read, too. */
     /** Whether the connection hears of other clients' windows: JUCE watches the root window for
         them, so on a display shared with other programs their windows' comings and goings join
         the queue at any moment. */
@@ -48,6 +46,8 @@ struct JuceDisplay
         x.xSelectInput (display, x.xDefaultRootWindow (display), watch ? SubstructureNotifyMask : NoEventMask);
     }
 
+    /** A request that waits for its reply, made outside JUCE's reading of events (as a timer's
+        query of the mouse or a repaint's sync is): what has arrived meanwhile is read, too. */
     void roundTrip()
     {
         juce::XWindowSystemUtilities::ScopedXLock lock;
@@ -119,6 +119,9 @@ protected:
 
     ::Window nativeWindow() const { return reinterpret_cast<::Window> (window->getPeer()->getNativeHandle()); }
 
+    /** One turn of the message loop: what is ready now is dispatched, nothing is waited for. */
+    static void oneTurn() { juce::MessageManager::getInstance()->runDispatchLoopUntil (0); }
+
     JuceDisplay display;
     std::unique_ptr<KeyCounter> window;
 };
@@ -144,4 +147,37 @@ TEST_F (XEventPumpTest, WithNothingWaitingThePumpHandsOnNothing)
 {
     EXPECT_EQ (XEventPump::pumpNow(), 0);
     EXPECT_EQ (window->returns, 0);
+}
+
+// The pump as the program runs it: no one calls it, the message loop does when an event waits.
+TEST_F (XEventPumpTest, AKeyReadIntoTheQueueReachesItsWindowInTheLoopsNextTurn)
+{
+    XEventPump pump;
+    oneTurn(); // whatever the pump's start found
+
+    for (int key = 1; key <= 2; ++key)
+    {
+        sendReturnFromAnotherClient (nativeWindow());
+        display.roundTrip();
+        ASSERT_EQ (display.queued(), 1);
+        ASSERT_FALSE (display.socketHasData());
+
+        oneTurn();
+        EXPECT_EQ (window->returns, key);
+        EXPECT_EQ (display.queued(), 0);
+    }
+}
+
+TEST_F (XEventPumpTest, AfterThePumpJuceReadsItsEventsAsBefore)
+{
+    std::make_unique<XEventPump>().reset();
+
+    // An event that reaches the socket wakes JUCE's own reader, whose conversion the pump has
+    // handed back.
+    sendReturnFromAnotherClient (nativeWindow());
+    ASSERT_TRUE (display.socketHasData());
+
+    oneTurn();
+    EXPECT_EQ (window->returns, 1);
+    EXPECT_EQ (display.queued(), 0);
 }
