@@ -401,6 +401,8 @@ TEST_F (QuitDuringJobs, APhaseAlignmentIsCancelled)
     EXPECT_EQ (jobsAtQuit, 0);
     EXPECT_TRUE (reported ("SyncTune aborted!"));
     EXPECT_FALSE (syncTunePage->isWaitingForResults());
+    EXPECT_EQ (logs.count ("SyncTune: no full pair"), 0) << "the sweep never played against a setup read again";
+    EXPECT_EQ (logs.count ("is missing"), 0);
 }
 
 // A quit during a store ends it at the next device: the devices after it are left as they were
@@ -579,7 +581,17 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
         c.start();
         ASSERT_TRUE (coordinator->isJobRunning());
         window.closeButtonPressed();
-        ASSERT_TRUE (waitForTheQuit());
+        // The controller thread's turn while the job still runs: a setup read again by the close
+        // would be swapped in now, freeing the devices the job works with.
+        runCommands();
+        const bool closeQuits = waitForTheQuit();
+        EXPECT_TRUE (closeQuits) << "the close goes the way of a quit";
+
+        if (!closeQuits) // the job ended all the same, so that the next case starts without it
+        {
+            coordinator->requestQuit (false);
+            ASSERT_TRUE (waitForTheQuit());
+        }
 
         EXPECT_EQ (quits, 1);
         EXPECT_TRUE (reported (c.reported));
@@ -592,6 +604,8 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
     }
 
     EXPECT_FALSE (syncTunePage->isWaitingForResults());
+    EXPECT_EQ (logs.count ("SyncTune: no full pair"), 0) << "the sweep never played against a setup read again";
+    EXPECT_EQ (logs.count ("is missing"), 0);
 }
 
 // A page that asks to go back to the main view while a job runs stays: the main view would read the
