@@ -52,15 +52,19 @@ struct WooferSystem
         return record;
     }
 
+    /** The job as the measurement makes it: from copies of the devices and of the group's
+        settings (taken under the state lock in the program). */
     WooferSystemExchange::Job job()
     {
         measured.clear();
-        return {list, group, "204481", levels, measured, folder};
+        copies = WooferSystemExchange::copyDevices (list);
+        return {copies, WooferSystemExchange::BassExtension::of (group), "204481", levels, measured, folder};
     }
 
     std::vector<std::unique_ptr<KNetDevice>> records;
     std::vector<std::unique_ptr<DeviceModel>> models;
     std::vector<KNetDevice*> list;
+    std::vector<WooferSystemExchange::Device> copies;
     SpeakerGroup group;
     WooferSystemExchange::LevelsBySerial levels;
     WooferSystemExchange::FlagsBySerial measured;

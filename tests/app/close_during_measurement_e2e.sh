@@ -21,20 +21,16 @@ wait_for_start_up
 # A measurement needs every member on the bus.
 wait_for_devices "$scenario"
 
-# 1. Group Preset > Calibrate (the Group Preset menu's fourth item), "Local Roomfit" (the second
-# item of the optimiser list, the left column at y 242), Start Calibration (y 362) opens the room
-# dialog, and Measure at its bottom right starts the measurement.
+# 1. Group Preset > Calibrate, "Local Roomfit" in the optimiser list, Start Calibration opens the
+# room dialog, and its Measure starts the measurement.
 before=$(log_mark)
-menu 1 Down Down Down Down Return
+menu "Group Preset" "Calibrate"
 wait_log "$before" "Showing the page RoomFit" 30 "Group Preset > Calibrate showed no calibration page"
-pick_from_list "$window" 75 254 Down Return
+pick_from_list "Optimiser" "Local Roomfit"
 before=$(log_mark)
-click_at 75 378
+click_control "Start Calibration" page
 WHOLE_LINE=1 wait_log "$before" "Box shown: Preparations for Measurements" 60 "Start opened no room dialog"
-wait_window "Preparations for Measurements" 10
-room=$found
-eval "$(xdotool getwindowgeometry --shell "$room")"
-click_in "$room" $((WIDTH - 75)) $((HEIGHT - 26))
+click_control "Measure" box
 wait_log "$before" "Job started: Measuring" 60 "the measurement did not start"
 
 # 2. The window manager's close of the main window, once.

@@ -60,9 +60,9 @@ for quit in INT TERM; do
     check_setup "SIG$quit right after the start"
 done
 
-# File > Exit: the File menu opened on the main window, Up to its last item, Exit.
+# File > Exit, from the main window's menu.
 start_to_main_view exit window
-menu 0 Up Return
+menu "File" "Exit"
 wait_for_end "File > Exit right after the start"
 check_setup "File > Exit right after the start"
 
