@@ -123,6 +123,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const juce::String version (orv::versionString);        // 1
     showSplash();                                           // 2
     openLogAndSettings();                                   // 3 - 7
+    splash->logShown();                                     // the splash has been up since 2
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
@@ -152,7 +153,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
                                                          prompts, [] { juce::JUCEApplicationBase::quit(); });
 
     createWindowAndTray();                                   // 12, 13
-    splash.reset();                                          // 14: the main window shows
+    splash->closeLater();                                    // 14: the main window shows
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
@@ -184,7 +185,10 @@ void ORVv4Application::attachShortcuts()
         mainWindow->addKeyListener (getCommandManager().getKeyMappings());
 }
 
-void ORVv4Application::showSplash() {}
+void ORVv4Application::showSplash()
+{
+    splash = std::make_unique<StartupSplash>();
+}
 
 void ORVv4Application::openLogAndSettings()
 {
@@ -420,6 +424,7 @@ void ORVv4Application::shutdown()
     Utils::DiscardAllWindows(); // 5: what opened since
     trayIcon.reset();
     mainWindow.reset(); // 6
+    splash.reset();     // a quit within its first seconds
     snapshots.reset();
 
     // The version checks still under way use the controller's HTTP client: their requests end
