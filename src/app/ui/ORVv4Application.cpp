@@ -198,7 +198,12 @@ void ORVv4Application::openLogAndSettings()
     settings = std::make_unique<AppFiles::Settings> (AppFiles::userSettingsFile (platform),
                                                      AppFiles::commonSettingsFile (platform));
     log ("Using ORV version: " + getApplicationVersion());
-    log ("Using config file: " + settings->getCommonFile().getFullPathName());
+    // The file the settings are read from and written to; the all-users file only fills in what it lacks.
+    log ("Using config file: " + settings->getUserFile().getFullPathName());
+    const auto common = settings->getCommonFile();
+    log ("Config file for all users" +
+         juce::String (common.existsAsFile() ? " (read for what the user's file lacks): " : " (none): ") +
+         common.getFullPathName());
 
     if (!settings->userFileExisted())
         settings->getUserSettings().setValue ("created", AppFiles::createdStamp (juce::Time::getCurrentTime()));
