@@ -449,16 +449,14 @@ void StoreSettingsComponent::storedSwitchAnswered (const juce::String& serial, S
 
 juce::String StoreSettingsComponent::getCellCaption (const ControllerSnapshot::Device& device) const
 {
+    auto state = device.storedSwitchOn ? StoredSwitchReader::State::on : StoredSwitchReader::State::off;
+
     if (!device.hasStoredSwitch)
-        return StoredSwitchReader::text (StoredSwitchReader::State::notAvailable);
+        state = StoredSwitchReader::State::notAvailable;
+    else if (const auto found = switchStates.find (device.serial); found != switchStates.end())
+        state = found->second;
 
-    const auto found = switchStates.find (device.serial);
-
-    if (found != switchStates.end())
-        return StoredSwitchReader::text (found->second);
-
-    return StoredSwitchReader::text (device.storedSwitchOn ? StoredSwitchReader::State::on
-                                                           : StoredSwitchReader::State::off);
+    return TRANS (StoredSwitchReader::text (state));
 }
 
 void StoreSettingsComponent::buttonClicked (juce::Button* button)
