@@ -2,6 +2,7 @@
 
 #include "resources/EmbeddedResources.h"
 #include "ui/K_DocumentWindowButton.h"
+#include "ui/TextLines.h"
 
 #include <cmath>
 
@@ -160,11 +161,10 @@ void KorvanLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 void KorvanLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto font = getTextButtonFont (button, button.getHeight());
-    g.setFont (font);
     g.setColour (buttonTextColour (button));
 
     if (const auto area = buttonTextArea (button, font.getHeight()); area.getWidth() > 0)
-        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+        TextLines::draw (g, button.getButtonText(), font, area.toFloat(), juce::Justification::centred);
 }
 
 juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight)
@@ -199,13 +199,29 @@ juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int b
 
 juce::Font KorvanLookAndFeel::getLabelFont (juce::Label& label)
 {
-    const auto font = label.getFont();
-    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    return label.getFont();
+}
 
-    if ((float)area.getHeight() >= 2.0f * font.getHeight())
-        return font; // room for more lines: the text wraps
+void KorvanLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    // LookAndFeel_V4's label, its text laid out by TextLines instead of squeezed to fit.
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
 
-    return fitWidth (font, {label.getText()}, (float)area.getWidth());
+    if (!label.isBeingEdited())
+    {
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const auto font = getLabelFont (label);
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        TextLines::draw (g, label.getText(), font, area.toFloat(), label.getJustificationType());
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+
+    g.drawRect (label.getLocalBounds());
 }
 
 std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const juce::ToggleButton& button)
@@ -217,7 +233,7 @@ std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const
     const juce::Font font (fontSize);
 
     if ((float)area.getHeight() >= 2.0f * fontSize)
-        return {font, area};
+        return {font, area}; // room for more lines: the text wraps
 
     return {fitWidth (font, {button.getButtonText()}, (float)area.getWidth()), area};
 }
@@ -231,12 +247,11 @@ void KorvanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
 
     const auto [font, area] = toggleText (button);
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
-    g.setFont (font);
 
     if (!button.isEnabled())
         g.setOpacity (0.5f);
 
-    g.drawFittedText (button.getButtonText(), area, juce::Justification::centredLeft, 10);
+    TextLines::draw (g, button.getButtonText(), font, area.toFloat(), juce::Justification::centredLeft);
 }
 
 juce::Font KorvanLookAndFeel::getComboBoxFont (juce::ComboBox& box)
@@ -401,8 +416,8 @@ void KorvanLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int heigh
         g.setColour (menuBar.findColour (juce::TextButton::textColourOffId));
     }
 
-    g.setFont (getMenuBarFont (menuBar, 0, itemText));
-    g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
+    TextLines::draw (g, itemText, getMenuBarFont (menuBar, 0, itemText), {0.0f, 0.0f, (float)width, (float)height},
+                     juce::Justification::centred);
 }
 
 void KorvanLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

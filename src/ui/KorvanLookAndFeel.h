@@ -69,29 +69,32 @@ public:
                          bool shouldDrawButtonAsDown) override;
 
     /** LookAndFeel_V4's fonts (a text button's 0.6 of its height, a combo box's 0.85, each at most
-        16), made smaller where the text would not fit on one line (a combo box: its widest item), but
-        not below minimumTextHeight: a long text, or a long translation, stays whole and readable. */
+        16): a button or a combo box, one line whose size the layouts fix, takes a smaller font for
+        a text that would not fit (its widest item), down to minimumTextHeight. A label's font is
+        its own, never made smaller: its text wraps. No text is ever squeezed or cut short to fit
+        (what does not fit is for the rendered-bounds check to find). */
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
-
-    /** A label's own font, made smaller the same way when the label holds one line of it. */
     juce::Font getLabelFont (juce::Label&) override;
 
-    /** LookAndFeel_V4's toggle button, its text's font made smaller the same way when the button
-        holds one line of it. */
+    static constexpr float minimumTextHeight = 11.0f;
+
+    /** The font, or a smaller one of the same style down to minimumTextHeight, in which every text
+        fits the width on one line. */
+    static juce::Font fitWidth (juce::Font font, const juce::StringArray& texts, float width);
+
+    /** LookAndFeel_V4's label and toggle button, their texts in lines that end where the text's
+        language lets a line end (TextLines). A toggle one line high takes a smaller font for a long
+        text, as a button does. */
+    void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
     /** A toggle button's text: its font and the area beside the tick it is drawn in. */
     static std::pair<juce::Font, juce::Rectangle<int>> toggleText (const juce::ToggleButton& button);
-    static constexpr float minimumTextHeight = 11.0f;
 
     /** Where a text button's text goes at a font of that height (LookAndFeel_V4's indents). */
     static juce::Rectangle<int> buttonTextArea (const juce::TextButton& button, float fontHeight);
-
-    /** The font, or a smaller one of the same style down to minimumTextHeight, in which every text fits
-        the width on one line. */
-    static juce::Font fitWidth (juce::Font font, const juce::StringArray& texts, float width);
 
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;

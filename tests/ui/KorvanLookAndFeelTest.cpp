@@ -363,3 +363,32 @@ TEST_F (KorvanLookAndFeelTest, MenuBarInTheWindowColour)
     bar.setModel (nullptr);
     bar.setLookAndFeel (nullptr);
 }
+
+// A label's text is drawn at its own font whatever room it has: a label narrower than its text
+// draws the same pixels as a wide one where both have them, never a smaller or squeezed face (what
+// does not fit is for the layouts and the rendered-bounds check to find). A toggle with room for
+// more lines keeps its font too.
+TEST_F (KorvanLookAndFeelTest, LabelsAreNeverMadeSmallerOrSqueezedToFit)
+{
+    juce::Label label ({}, "Kalibrierungsergebnisse");
+    label.setFont (juce::Font (15.0f));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setLookAndFeel (&dark);
+    label.setSize (300, 24);
+    const auto whole = render (label);
+    label.setSize (80, 24);
+    const auto cut = render (label);
+    label.setLookAndFeel (nullptr);
+    int differing = 0;
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 70; ++x)
+            differing += whole.getPixelAt (x, y) != cut.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (dark.getLabelFont (label).getHeight(), 15.0f);
+
+    juce::ToggleButton toggle ("Kalibrierungsergebnisse behalten");
+    toggle.setSize (120, 40);
+    EXPECT_EQ (KorvanLookAndFeel::toggleText (toggle).first.getHeight(), 15.0f);
+}

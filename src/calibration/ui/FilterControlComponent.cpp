@@ -3,6 +3,7 @@
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/EditorControls.h"
 #include "calibration/ui/ProfilerComponent.h"
+#include "ui/TextLines.h"
 
 namespace
 {
@@ -97,7 +98,7 @@ void FilterControlComponent::paint (juce::Graphics& g)
         if (area.getWidth() > lockTextWidth)
             area = area.removeFromRight (lockTextWidth);
 
-        g.drawFittedText (TRANS (lockText), area, juce::Justification::centred, 1);
+        TextLines::draw (g, TRANS (lockText), g.getCurrentFont(), area.toFloat(), juce::Justification::centred);
     }
 }
 
