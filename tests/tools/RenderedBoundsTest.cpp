@@ -1,4 +1,8 @@
 #include "tools/screenshots/RenderedBounds.h"
+
+#include "app/ui/HelpComponent.h"
+#include "app/ui/Language.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/KorvanLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -87,4 +91,59 @@ TEST (RenderedBoundsTest, WrappingNeedsTheLinesAndEachWordToFit)
     EXPECT_FALSE (RenderedBounds::textFits (text, font, {0, 0, 300, 20}, 1)) << "one line";
     EXPECT_FALSE (RenderedBounds::textFits ("Übergangsfrequenz", font, {0, 0, 60, 130}, 8)) << "a word wider";
     EXPECT_TRUE (RenderedBounds::textFits ("", font, {0, 0, 0, 0}, 1));
+}
+
+// A text is of another language when another table has it and the language's own table neither
+// translates to it nor keeps it as it is.
+TEST (RenderedBoundsTest, TellsTheTextsOfAnotherLanguage)
+{
+    const RenderedBounds::LanguageWords::Tables tables{
+        {"English", {{"Mute All", "Mute All"}, {"OK", "OK"}, {"Mode", "Mode"}}},
+        {"German", {{"Mute All", "Alle stumm"}, {"OK", "OK"}, {"Mode", "Modus"}}},
+        {"French", {{"Mute All", "Tout couper"}, {"OK", "OK"}, {"Mode", "Mode"}}}};
+    const RenderedBounds::LanguageWords german (tables, "German"), french (tables, "French"),
+        english (tables, "English");
+
+    EXPECT_TRUE (german.isForeign ("Mute All"));
+    EXPECT_TRUE (german.isForeign ("Tout couper"));
+    EXPECT_TRUE (german.isForeign ("Mode")) << "English, and French keeps it";
+    EXPECT_FALSE (german.isForeign ("Alle stumm"));
+    EXPECT_FALSE (german.isForeign (" Modus "));
+    EXPECT_FALSE (german.isForeign ("OK")) << "kept as it is";
+    EXPECT_FALSE (german.isForeign ("Control Room")) << "no table's: a name";
+    EXPECT_FALSE (french.isForeign ("Mode")) << "kept as it is in French";
+    EXPECT_TRUE (english.isForeign ("Alle stumm"));
+    EXPECT_FALSE (english.isForeign ("Mute All"));
+}
+
+// A page built while another table is in use shows that table's words, and the check finds them;
+// built in the language it is measured in, it shows none. A value marked as the device names it
+// is left as it is.
+TEST (RenderedBoundsTest, FindsAPageBuiltInAnotherLanguage)
+{
+    const auto german = RenderedBounds::LanguageWords::ofProgram ("German");
+    ScriptedPrompts prompts;
+    const auto offendersIn = [&german, &prompts] (const juce::String& builtIn)
+    {
+        EXPECT_TRUE (Utils::ApplyLanguage (builtIn));
+        HelpComponent page (prompts);
+        page.setSize (HelpComponent::defaultWidth, HelpComponent::defaultHeight);
+        juce::StringArray lines;
+
+        for (const auto& o : RenderedBounds::checkLanguage (page, german))
+            lines.add (o.where + ": " + o.what);
+
+        return lines;
+    };
+
+    EXPECT_TRUE (offendersIn ("German").isEmpty()) << offendersIn ("German").joinIntoString ("\n");
+    const auto inEnglish = offendersIn ("");
+    EXPECT_TRUE (inEnglish.joinIntoString ("\n").contains ("\"Close\" is not German"))
+        << inEnglish.joinIntoString ("\n");
+
+    juce::Label value ({}, "N/A");
+    EXPECT_EQ (RenderedBounds::checkLanguage (value, german).size(), 1u);
+    value.getProperties().set (RenderedBounds::keptAsItIs, true);
+    EXPECT_TRUE (RenderedBounds::checkLanguage (value, german).empty());
+    Utils::ApplyLanguage ("");
 }

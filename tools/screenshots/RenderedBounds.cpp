@@ -1,6 +1,10 @@
 #include "RenderedBounds.h"
 
+#include "app/LanguageTables.h"
+#include "app/TranslationText.h"
+#include "resources/EmbeddedResources.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextLines.h"
 
 #include <cxxabi.h>
 #include <memory>
@@ -61,43 +65,6 @@ juce::String sizeText (juce::Rectangle<float> area, const juce::Font& font)
 {
     return juce::String (area.getWidth(), 1) + " x " + juce::String (area.getHeight(), 1) + " at " +
            juce::String (font.getHeight(), 1) + " px";
-}
-
-/** The width of one line of text at the font. */
-float lineWidth (const juce::Font& font, const juce::String& line)
-{
-    return font.getStringWidthFloat (line);
-}
-
-/** The lines the words of one paragraph take at the font in the width; 0 when one word alone is wider. */
-int wrappedLines (const juce::String& paragraph, const juce::Font& font, float width)
-{
-    juce::StringArray words;
-    words.addTokens (paragraph, " \t", {});
-    words.removeEmptyStrings();
-
-    int lines = 1;
-    juce::String line;
-
-    for (const auto& word : words)
-    {
-        if (lineWidth (font, word) > width + tolerance)
-            return 0;
-
-        const auto longer = line.isEmpty() ? word : line + " " + word;
-
-        if (lineWidth (font, longer) > width + tolerance)
-        {
-            ++lines;
-            line = word;
-        }
-        else
-        {
-            line = longer;
-        }
-    }
-
-    return lines;
 }
 
 struct Walk
@@ -246,30 +213,12 @@ bool RenderedBounds::textFits (const juce::String& text, const juce::Font& font,
     if (trimmed.isEmpty())
         return true;
 
-    juce::StringArray paragraphs;
-    paragraphs.addLines (trimmed);
-    int lines = 0;
-
-    for (const auto& paragraph : paragraphs)
-    {
-        if (maxLines == 1)
-        {
-            if (lineWidth (font, paragraph.trim()) > area.getWidth() + tolerance)
-                return false;
-
-            ++lines;
-            continue;
-        }
-
-        const auto taken = wrappedLines (paragraph, font, area.getWidth());
-
-        if (taken == 0)
-            return false;
-
-        lines += taken;
-    }
-
-    return lines <= maxLines && (float)lines * font.getHeight() <= area.getHeight() + tolerance;
+    // Laid out as the look and feel draws it: whole units (words, or phrases of unspaced scripts)
+    // on lines as wide as the area, at the font.
+    const auto layout = TextLines::layOut (trimmed, font, area.getWidth());
+    const int lines = layout.lines.size();
+    return !layout.splitInsideAUnit && layout.widest <= area.getWidth() + tolerance && lines <= maxLines &&
+           (float)lines * font.getHeight() <= area.getHeight() + tolerance;
 }
 
 std::vector<RenderedBounds::Offender> RenderedBounds::check (juce::Component& root)
@@ -277,5 +226,101 @@ std::vector<RenderedBounds::Offender> RenderedBounds::check (juce::Component& ro
     std::vector<Offender> found;
     Walk walk{root, found};
     walk.visit (root);
+    return found;
+}
+
+//==============================================================================
+RenderedBounds::LanguageWords::LanguageWords (const Tables& tables, const juce::String& languageName)
+    : language (languageName)
+{
+    const auto found = tables.find (language);
+
+    if (found != tables.end())
+        for (const auto& [english, translation] : found->second)
+            own.insert (translation.trim());
+
+    for (const auto& [name, table] : tables)
+        for (const auto& [english, translation] : table)
+        {
+            others.insert (english.trim());
+
+            if (name != language)
+                others.insert (translation.trim());
+        }
+
+    // A text this language keeps as English (a name, a unit) is its own.
+    if (found != tables.end())
+        for (const auto& [english, translation] : found->second)
+            if (english.trim() == translation.trim())
+                own.insert (english.trim());
+}
+
+RenderedBounds::LanguageWords RenderedBounds::LanguageWords::ofProgram (const juce::String& setting)
+{
+    Tables tables;
+
+    for (const auto& table : LanguageTables::all())
+    {
+        const juce::String name = juce::String (table.fileName) == "english.txt" ? "English" : table.setting;
+
+        if (tables.count (name) != 0)
+            continue;
+
+        size_t size = 0;
+        const auto* data = EmbeddedResources::findFile (table.fileName, size);
+
+        if (data == nullptr)
+            continue;
+
+        const auto checked =
+            TranslationText::check (juce::String::createStringFromData (data, static_cast<int> (size)));
+        tables[name] = checked.mappings;
+    }
+
+    return LanguageWords (tables, setting.isEmpty() ? juce::String ("English") : setting);
+}
+
+bool RenderedBounds::LanguageWords::isForeign (const juce::String& text) const
+{
+    // A letter or two is a mark or an abbreviation ("S", "M", "C"), whatever table also has it.
+    const auto trimmed = text.trim();
+    return trimmed.length() > 2 && others.count (trimmed) != 0 && own.count (trimmed) == 0;
+}
+
+std::vector<RenderedBounds::Offender> RenderedBounds::checkLanguage (juce::Component& root, const LanguageWords& words)
+{
+    std::vector<Offender> found;
+
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (&c != &root && !c.isVisible())
+            return;
+
+        juce::StringArray texts;
+
+        if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
+        {
+            for (int i = 0; i < combo->getNumItems(); ++i)
+                texts.add (combo->getItemText (i));
+
+            texts.add (combo->getTextWhenNothingSelected());
+        }
+        else if (dynamic_cast<juce::Label*> (&c) != nullptr || dynamic_cast<juce::Button*> (&c) != nullptr ||
+                 dynamic_cast<juce::DocumentWindow*> (&c) != nullptr)
+        {
+            texts.add (shownText (c));
+        }
+
+        const bool asTheDeviceNamesIt = c.getProperties().getWithDefault (keptAsItIs, false);
+
+        for (const auto& text : texts)
+            if (!asTheDeviceNamesIt && words.isForeign (text))
+                found.push_back ({pathOf (c, root), "\"" + text + "\" is not " + words.getLanguage()});
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+
+    visit (root);
     return found;
 }

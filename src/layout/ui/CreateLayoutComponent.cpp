@@ -39,6 +39,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
     layoutStyleBox.setTooltip (TRANS ("Change and select a placement template."));
     layoutStyleBox.setTextWhenNothingSelected ({});
     layoutStyleBox.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    layoutStyleBox.getProperties().set ("keptAsItIs", true); // the layouts' names, as the setup stores them
     layoutStyleBox.addListener (this);
     layoutStyleBox.setBounds (8, 74, 150, 24);
     addAndMakeVisible (layoutStyleBox);
