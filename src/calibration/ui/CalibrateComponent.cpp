@@ -20,6 +20,7 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/TextLines.h"
 #include "ui/Utils.h"
 
 namespace
@@ -571,7 +572,9 @@ void CalibrateComponent::resized()
     const int w = getWidth(), h = getHeight();
     const int left = juce::jmin (w, sideWidth);
 
-    // The left column from the top: each item keeps only the height that is left.
+    // The left column from the top: each item keeps only the height that is left. The instructions
+    // take the lines their language needs, three at least.
+    const int instructionsHeight = juce::jmax (48, TextLines::heightOf (instructionsLabel, left));
     const std::pair<juce::Component*, int> column[] = {{&groupNameLabel, 24},
                                                        {nullptr, 7},
                                                        {&serialLabel, 24},
@@ -584,7 +587,7 @@ void CalibrateComponent::resized()
                                                        {nullptr, 7},
                                                        {&optimiserBox, 24},
                                                        {nullptr, 24},
-                                                       {&instructionsLabel, 48},
+                                                       {&instructionsLabel, instructionsHeight},
                                                        {nullptr, 24},
                                                        {&startButton, 32}};
     int y = 53;

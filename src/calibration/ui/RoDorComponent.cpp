@@ -16,6 +16,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/TextLines.h"
 
 namespace
 {
@@ -633,20 +634,26 @@ void RoDorComponent::resized()
     // A small label follows the page's height, but is never lower than its text.
     const int smallHeight = juce::jmax (juce::roundToInt (smallLabelHeightRatio * h), smallLabelMinimumHeight);
 
-    stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
+    // The step list's title is long in some languages: it takes the width between the side columns.
+    const int stepWidth = juce::jmax (stepListWidth, w - 2 * sideWidth);
+    stepList.setBounds (w / 2 - stepWidth / 2, 0, stepWidth, stepListHeight);
     groupNameLabel.setBounds (0, 53, 200, 24);
     separatorLabel.setBounds (0, 76, 150, 2);
     modeLabel.setBounds (0, 90, 150, 24);
     modeBox.setBounds (0, 114, 150, 24);
     optimiserBox.setBounds (0, 142, 150, 24);
-    limitsLabel.setBounds (0, 176, 164, 40);
+    limitsLabel.setBounds (0, 176, 164, 54); // three lines: the longer translations take them
     minimumSlider.setBounds (0, 231, 64, 55);
     dashLabel.setBounds (60, 233, 24, smallHeight);
     maximumSlider.setBounds (72, 231, 64, 55);
     hertzLabel.setBounds (130, 237, 24, smallHeight);
-    pairingHelpLabel.setBounds (0, 296, 164, 70);
-    startHelpLabel.setBounds (0, 376, 163, 52);
-    startButton.setBounds (0, 435, buttonWidth, buttonHeight);
+
+    // The hints take the lines their language needs: the pairing hint, the longest, in the right
+    // column above the results' hint, the start hint under the limits, the Start button after it.
+    const auto heightOf = [] (const juce::Label& label, int width) { return TextLines::heightOf (label, width); };
+    pairingHelpLabel.setBounds (w - sideWidth, 53, sideWidth, heightOf (pairingHelpLabel, sideWidth));
+    startHelpLabel.setBounds (0, 296, 164, heightOf (startHelpLabel, 164));
+    startButton.setBounds (0, juce::jmax (435, startHelpLabel.getBottom() + 8), buttonWidth, buttonHeight);
     cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
     previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
     skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);

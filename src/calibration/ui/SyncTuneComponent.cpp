@@ -14,6 +14,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/TextLines.h"
 
 namespace
 {
@@ -416,10 +417,14 @@ void SyncTuneComponent::resized()
     titleLabel.setBounds (w / 2 - 100, 8, 200, 40);
     groupNameLabel.setBounds (0, 53, 200, rowHeight);
     separator.setBounds (0, pairHelpTop, sideWidth, 2);
-    const int helpHeight = juce::jlimit (0, pairHelpHeight, h - pairHelpTop);
+    // The hints take the lines their language needs (at least their English heights).
+    const int helpHeight = juce::jlimit (0, juce::jmax (0, h - pairHelpTop),
+                                         juce::jmax (pairHelpHeight, TextLines::heightOf (pairHelpLabel, sideWidth)));
     pairHelpLabel.setBounds (0, pairHelpTop, sideWidth, helpHeight);
     const int instructionTop = pairHelpTop + helpHeight + instructionGap;
-    instructionLabel.setBounds (0, instructionTop, sideWidth, juce::jlimit (0, instructionHeight, h - instructionTop));
+    const int wanted = juce::jmax (instructionHeight, TextLines::heightOf (instructionLabel, sideWidth));
+    instructionLabel.setBounds (0, instructionTop, sideWidth,
+                                juce::jlimit (0, juce::jmax (0, h - instructionTop), wanted));
     bassManagementLabel.setBounds (0, 90, sideWidth, rowHeight);
     bassManagementBox.setBounds (0, 114, sideWidth, rowHeight);
     individualLabel.setBounds (0, 136, sideWidth - 1, rowHeight);
