@@ -13,7 +13,7 @@ closed_line() { log_since "$before" | grep -n -x -F "Window closed: ORV4 - Start
 
 # The splash is seen on the display before its closing line comes.
 splash=
-poll 'splash=$(xdotool search --onlyvisible --pid "$app" --name "^ORV4 - Starting\$" 2> /dev/null | head -n 1);
+poll 'splash=$(xdotool search --all --onlyvisible --pid "$app" --name "^ORV4 - Starting\$" 2> /dev/null | head -n 1);
       [ -n "$splash" ] || [ -n "$(closed_line)" ]' 600 || fail "no splash within 60 s"
 [ -n "$splash" ] || fail "the splash was logged as closed without being seen on the display"
 
@@ -30,7 +30,7 @@ closed=$(closed_line)
 [ "$(grep -c -x -F "Window shown: ORV4 - Starting" <<< "$lines")" -eq 1 ] || fail "the splash was shown twice"
 
 # Off the display when the line says so; the main window stays.
-[ -z "$(xdotool search --onlyvisible --pid "$app" --name "^ORV4 - Starting\$" 2> /dev/null)" ] ||
+[ -z "$(xdotool search --all --onlyvisible --pid "$app" --name "^ORV4 - Starting\$" 2> /dev/null)" ] ||
     fail "the splash is still on the display after its closing line"
 poll 'window=$(xdotool search --all --onlyvisible --pid "$app" --name "^ORV4  " 2>/dev/null | head -n 1) && [ -n "$window" ]' 100 ||
     fail "no main window"
