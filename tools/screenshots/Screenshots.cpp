@@ -1199,14 +1199,18 @@ bool renderFixedWindows (Shots& shots, juce::PropertySet& settings, MainControll
 bool renderPages (Shots& shots)
 {
     bool ok = renderMainWindow (shots);
+    shots.usePassLookAndFeel();
 
     for (const auto* scenario : {"all-models", "full-network"})
         ok &= renderMainView (shots, scenario);
 
     ok &= renderAdapterPanel (shots);
+    shots.usePassLookAndFeel();
 
     if (shots.writesFiles())
         ok &= renderMenus (shots); // menus take the width of their texts: pictures only
+
+    shots.usePassLookAndFeel();
 
     ok &= renderCloudPages (shots);
     ok &= renderLayoutPages (shots);
@@ -1311,7 +1315,8 @@ int main (int argc, char** argv)
                 continue;
 
             auto lookAndFeel = lookAndFeelFor (theme);
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            shots.setLookAndFeel (&lookAndFeel);
+            shots.usePassLookAndFeel();
             Utils::ApplyLanguage (table.setting);
             settings.setValue ("theme", theme);
             settings.setValue ("language", table.setting);

@@ -2,6 +2,7 @@
 
 #include "app/ui/Language.h"
 #include "app/ui/MainComponent.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <iostream>
 
@@ -41,6 +42,10 @@ void Shots::check (juce::Component& c, const juce::String& name)
     // A page built on settings of another language would put that language's table in.
     if (Utils::LanguageInUse() != languageName())
         offenders.add (context (name) + ": built in " + Utils::LanguageInUse() + ", not in " + languageName());
+
+    // A page drawn in JUCE's own look and feel would be measured with other fonts and drawing.
+    if (dynamic_cast<KorvanLookAndFeel*> (&c.getLookAndFeel()) == nullptr)
+        offenders.add (context (name) + ": drawn in JUCE's look and feel, not the program's");
 
     for (const auto& offender : RenderedBounds::check (c))
         offenders.add (context (name) + ": " + offender.where + ": " + offender.what);

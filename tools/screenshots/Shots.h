@@ -28,6 +28,11 @@ public:
     explicit Shots (juce::File folder);
 
     void setPass (Pass newPass);
+
+    /** The pass's look and feel: JUCE's default while the pass runs. A main window, which puts in
+        its own theme and takes it out again when it goes, is followed by usePassLookAndFeel. */
+    void setLookAndFeel (juce::LookAndFeel* passLookAndFeel) { lookAndFeel = passLookAndFeel; }
+    void usePassLookAndFeel() const { juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel); }
     const Pass& getPass() const { return pass; }
     const juce::String& theme() const { return pass.theme; }
 
@@ -66,6 +71,7 @@ private:
 
     juce::File folder;
     Pass pass;
+    juce::LookAndFeel* lookAndFeel = nullptr;
     std::unique_ptr<RenderedBounds::LanguageWords> words; ///< of the pass's language
     juce::StringArray offenders;
     std::map<juce::String, int> checkedByLanguage;
