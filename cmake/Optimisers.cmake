@@ -2,9 +2,9 @@
 # library, one small main per program. "roomopt.exe" and "lowopt.exe" carry the names the
 # deployment copies and the calibration pages start; "roomfit" is the cloud stand-in's worker.
 # All three land in the stand-in tools folder, build/sim-tools/Korvan/Roomfit/, laid out as the
-# installation below a program-tools root is, so that `orv4 --sim` takes build/sim-tools as its
-# program-tools root (ORV_SIM_TOOLS_ROOT) and deploys them as it deploys the real ones. The tests
-# know the folder itself as ORV_SIM_TOOLS_DIR.
+# installation below a program-tools root is, so that `orv4 --sim` takes "sim-tools" of its data
+# folder (beside it in the build tree, share/orv4 installed) as its program-tools root and deploys
+# them as it deploys the real ones. The tests know the folder itself as ORV_SIM_TOOLS_DIR.
 set(ORV_SIM_TOOLS_ROOT ${CMAKE_BINARY_DIR}/sim-tools)
 set(ORV_SIM_TOOLS_DIR ${ORV_SIM_TOOLS_ROOT}/Korvan/Roomfit)
 
@@ -23,10 +23,8 @@ set_target_properties(optimiser_lowopt PROPERTIES OUTPUT_NAME lowopt.exe)
 set_target_properties(optimiser_roomfit PROPERTIES OUTPUT_NAME roomfit)
 add_custom_target(optimisers DEPENDS optimiser_roomopt optimiser_lowopt optimiser_roomfit)
 
-target_compile_definitions(orv_sim PUBLIC ORV_SIM_TOOLS_DIR="${ORV_SIM_TOOLS_DIR}"
-                                          ORV_SIM_TOOLS_ROOT="${ORV_SIM_TOOLS_ROOT}")
-
 if(TARGET orv_tests)
+    target_compile_definitions(orv_tests PRIVATE ORV_SIM_TOOLS_DIR="${ORV_SIM_TOOLS_DIR}")
     target_link_libraries(orv_tests PRIVATE orv_optimisers)
     add_dependencies(orv_tests optimisers)
 endif()

@@ -27,7 +27,23 @@ list(FILTER ORV_SIM_SOURCES EXCLUDE REGEX "/sim/tools/|/sim/optimisers/")
 add_library(orv_sim STATIC ${ORV_SIM_SOURCES})
 target_include_directories(orv_sim PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_sim PUBLIC orv_core PRIVATE orv_warnings PkgConfig::HTTPLIB)
-target_compile_definitions(orv_sim PUBLIC ORV_SIM_DATA_DIR="${CMAKE_SOURCE_DIR}/sim/data")
+
+# The simulator's data (the device catalogue and the scenarios) is copied beside the programs of the
+# build, into "sim": a program finds it in its data folder, which is its own folder in the build
+# tree and share/orv4 where it is installed (src/platform/ProgramData.h). No path of the source or
+# build tree is built into a program, so a moved build folder or an installed copy finds its own.
+file(GLOB_RECURSE ORV_SIM_DATA_FILES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/sim/data
+     ${CMAKE_SOURCE_DIR}/sim/data/*)
+set(ORV_SIM_DATA_COPIES)
+foreach(file ${ORV_SIM_DATA_FILES})
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sim/${file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/sim/data/${file} ${CMAKE_BINARY_DIR}/sim/${file}
+        DEPENDS ${CMAKE_SOURCE_DIR}/sim/data/${file}
+        VERBATIM)
+    list(APPEND ORV_SIM_DATA_COPIES ${CMAKE_BINARY_DIR}/sim/${file})
+endforeach()
+add_custom_target(orv_sim_data DEPENDS ${ORV_SIM_DATA_COPIES})
+add_dependencies(orv_sim orv_sim_data)
 
 # The UI library: every component file, on top of the core, with the embedded resources.
 # Lines of text end where their language lets them: ICU's line and word boundaries (TextLines).

@@ -76,6 +76,9 @@ done
 bench/startup.sh build/orv4 build/orv4_bare_window 1 > build/startup.json
 grep -E '"(ratio|resident_ratio)"' build/startup.json
 
+stage "installed into a fresh prefix and packaged, started with the build folder moved away"
+scripts/check-install.sh build
+
 stage "sanitizer build"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null

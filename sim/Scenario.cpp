@@ -1,6 +1,7 @@
 #include "sim/Scenario.h"
 
 #include "devices/results/ResultJson.h"
+#include "platform/ProgramData.h"
 #include "sim/SimFirmwareImages.h"
 
 #include <algorithm>
@@ -374,18 +375,7 @@ juce::Result readListeningRoom (const juce::var& block, SimListeningRoom::Settin
 
 juce::File Scenario::findDataDirectory()
 {
-    const juce::File built (ORV_SIM_DATA_DIR);
-
-    if (built.getChildFile ("catalogue.json").existsAsFile())
-        return built;
-
-    auto folder = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
-
-    for (int up = 0; up < 4; ++up, folder = folder.getParentDirectory())
-        if (folder.getChildFile ("sim/data/catalogue.json").existsAsFile())
-            return folder.getChildFile ("sim/data");
-
-    return built;
+    return ProgramData::folder().getChildFile (dataFolderName);
 }
 
 juce::Result Scenario::loadFromFile (const juce::File& file)

@@ -82,6 +82,9 @@ public:
         longer list is refused before any of it is read. */
     static constexpr int maxDevices = 123;
 
+    /** The simulator's data folder in the program's data folder (see findDataDirectory). */
+    static constexpr const char* dataFolderName = "sim";
+
     struct Device
     {
         SimDeviceEntry entry;
@@ -131,8 +134,8 @@ public:
     /** The factor of the calibration runs' pauses ("waitScale"), 1 when the scenario has none. */
     double getWaitScale() const { return waitScale; }
 
-    /** The simulator's data folder (catalogue, scenarios): the one of the source tree this was
-        built from, else one found beside or above the running program. */
+    /** The simulator's data folder (catalogue, scenarios): "sim" in the running program's data
+        folder (ProgramData), where the build copies and an installation puts sim/data. */
     static juce::File findDataDirectory();
 
 private:

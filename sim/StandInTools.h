@@ -10,11 +10,11 @@ namespace sim
     and local optimisation is offered. */
 namespace StandInTools
 {
-/** The local optimiser's stand-in, by which a root is recognised. */
-constexpr const char* roomOptProgram = "roomopt.exe";
+/** The root's folder in the program's data folder (ProgramData), where the build puts the
+    stand-ins and an installation keeps them. */
+constexpr const char* rootFolderName = "sim-tools";
 
-/** The root of the build this was built in, else a "sim-tools" folder beside the running program
-    or in one of the folders above it; the built one when none holds the stand-ins. */
+/** The root of the running program: "sim-tools" in its data folder. */
 juce::File findRoot();
 
 /** The folder below a root that holds the programs ("Korvan"/"Roomfit"). */

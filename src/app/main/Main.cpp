@@ -1,11 +1,14 @@
 // The program: a JUCE window on the real adapter, or on the simulated network with
-// --sim [scenario.json] (default: every model, sim/data/scenarios/all-models.json). Under --sim the
-// MIDI devices list the simulated control surface before the machine's, and the cloud requests go
-// to the stand-in server, started here on the loopback with the scenario's "cloud" block, and the
-// optimiser stand-ins (build/sim-tools) take the place of the installed optimiser programs.
+// --sim [scenario.json] (default: every model, all-models.json of the simulator's data folder).
+// Under --sim the MIDI devices list the simulated control surface before the machine's, and the
+// cloud requests go to the stand-in server, started here on the loopback with the scenario's
+// "cloud" block, and the optimiser stand-ins ("sim-tools" of the program's data folder) take the
+// place of the installed optimiser programs. The simulator's data and the stand-ins are found from
+// the program's own file (ProgramData), in its build tree and where it is installed alike.
 // --sim-log <file> writes every frame the simulated network receives to the file, one line each
-// (see sim::RequestLogFile). Anything else on the command line prints the usage and ends with 2, as
-// does a scenario the simulator refuses (with the reason on stderr).
+// (see sim::RequestLogFile). --help (-h) prints the usage and ends with 0; anything else on the
+// command line prints it and ends with 2, as does a scenario the simulator refuses (with the reason
+// on stderr).
 
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
@@ -29,6 +32,7 @@ constexpr int badCommandLineStatus = 2;
 struct Options
 {
     bool valid = true;
+    bool help = false;
     bool simulated = false;
     juce::String scenario;   // empty: the default scenario
     juce::String requestLog; // empty: none
@@ -44,7 +48,11 @@ Options parseOptions (const juce::StringArray& arguments)
         const auto& argument = arguments[i];
         const bool hasValue = i + 1 < arguments.size() && !arguments[i + 1].startsWith ("-");
 
-        if (argument == "--sim")
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+        }
+        else if (argument == "--sim")
         {
             options.simulated = true;
 
@@ -73,15 +81,16 @@ Options parseOptions (const juce::StringArray& arguments)
     return options;
 }
 
-void printUsage()
+void printUsage (std::ostream& out)
 {
-    std::cerr << "usage: orv4                                the program on the adapter on USB\n"
-                 "       orv4 --sim [scenario] [--sim-log file] [--sim-inbox folder]\n"
-                 "                                           on a simulated network (default: every model,\n"
-                 "                                           all-models.json); --sim-log writes every frame\n"
-                 "                                           the network receives to the file, one line each;\n"
-                 "                                           --sim-inbox keeps the support requests the cloud\n"
-                 "                                           stand-in receives in the folder\n";
+    out << "usage: orv4                                the program on the adapter on USB\n"
+           "       orv4 --sim [scenario] [--sim-log file] [--sim-inbox folder]\n"
+           "                                           on a simulated network (default: every model,\n"
+           "                                           all-models.json); --sim-log writes every frame\n"
+           "                                           the network receives to the file, one line each;\n"
+           "                                           --sim-inbox keeps the support requests the cloud\n"
+           "                                           stand-in receives in the folder\n"
+           "       orv4 --help                         this text\n";
 }
 
 /** The machine's MIDI devices behind the simulated surface, kept together. */
@@ -97,9 +106,16 @@ class Program final : public ORVv4Application
     {
         const auto options = parseOptions (juce::StringArray::fromTokens (commandLine, true));
 
+        if (options.help)
+        {
+            printUsage (std::cout);
+            quit();
+            return;
+        }
+
         if (!options.valid)
         {
-            printUsage();
+            printUsage (std::cerr);
             setApplicationReturnValue (badCommandLineStatus);
             quit();
             return;

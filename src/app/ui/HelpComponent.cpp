@@ -1,5 +1,7 @@
 #include "app/ui/HelpComponent.h"
 
+#include "platform/ProgramData.h"
+
 namespace
 {
 constexpr int buttonWidth = 150;
@@ -83,7 +85,7 @@ HelpComponent::~HelpComponent() = default;
 
 juce::File HelpComponent::defaultVideoFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("help");
+    return ProgramData::folder().getChildFile ("help");
 }
 
 juce::Button& HelpComponent::getTopicButton (const juce::String& topic)

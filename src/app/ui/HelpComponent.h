@@ -19,7 +19,7 @@ public:
     static constexpr int defaultWidth = 800;
     static constexpr int defaultHeight = 600;
 
-    /** The topic videos, in the help folder beside the program. */
+    /** The topic videos, in the help folder of the program's data folder. */
     static constexpr const char* layoutVideoName = "layout.mp4";
     static constexpr const char* groupVideoName = "group.mp4";
 
@@ -29,7 +29,7 @@ public:
                    PlayerFactory makePlayer = {});
     ~HelpComponent() override;
 
-    /** "help" beside the program. */
+    /** "help" in the program's data folder (ProgramData). */
     static juce::File defaultVideoFolder();
 
     void paint (juce::Graphics&) override;

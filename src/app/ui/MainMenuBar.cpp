@@ -11,6 +11,7 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
+#include "platform/ProgramData.h"
 #include "ui/Utils.h"
 
 namespace
@@ -251,9 +252,7 @@ void MainMenuBar::performHelp (int number)
 void MainMenuBar::openManual()
 {
     const auto manual =
-        services.manual != juce::File()
-            ? services.manual
-            : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile (manualFileName);
+        services.manual != juce::File() ? services.manual : ProgramData::folder().getChildFile (manualFileName);
 
     if (!manual.existsAsFile())
     {

@@ -25,7 +25,7 @@ struct MenuServices
     std::function<std::unique_ptr<juce::Component>()> makeMidiSettings; ///< the MIDI settings dialog's content
     std::function<std::unique_ptr<juce::Component>()> makeAbout;        ///< the About page
     std::function<bool (const juce::String&)> openDocument;             ///< nullptr: xdg-open (DesktopOpener)
-    juce::File manual;                       ///< default: "ORV4Manual.pdf" beside the program file
+    juce::File manual;                       ///< default: "ORV4Manual.pdf" in the program's data folder
     std::function<void()> closeExtraWindows; ///< nullptr: Utils::DeleteAllWindows
     CloudPageServices cloud;                 ///< what "Open from Cloud" and "Save to Cloud" use
 };
