@@ -1,5 +1,10 @@
 #include "app/AppFiles.h"
 
+#include "platform/BoundedFileRead.h"
+#include "platform/FileKind.h"
+#include "platform/TextDecoding.h"
+#include "platform/XmlBounds.h"
+
 namespace AppFiles
 {
 namespace
@@ -7,16 +12,62 @@ namespace
 const juce::String vendorFolder ("Korvan");
 const juce::String settingsName ("ORVv4.cfg");
 
-/** A settings file too large to be ours is set aside (renamed), so that the defaults apply and
-    nothing reads it unbounded; nothing is deleted. */
-void setAsideIfOversized (const juce::File& file)
+/** Why the settings file cannot be read as one, or "" when it can (or there is none): checked
+    before JUCE reads it, whose reader takes any size, any depth (recursively) and the binary and
+    compressed forms of the settings too. */
+juce::String problemWith (const juce::File& file)
 {
-    if (file.existsAsFile() && file.getSize() > maxSettingsBytes)
+    if (!file.exists() && !file.isSymbolicLink())
+        return {};
+
+    // A FIFO or a device would block the start or never end.
+    if (!FileKind::isRegularFile (file))
+        return "it is no regular file";
+
+    juce::MemoryBlock bytes;
+
+    switch (BoundedFileRead::readFile (file, static_cast<size_t> (maxSettingsBytes), bytes))
     {
-        juce::Logger::writeToLog ("Settings file " + file.getFullPathName() +
-                                  " is too large; set aside, defaults used");
-        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".oversized"));
+    case BoundedFileRead::Outcome::ok:
+        break;
+    case BoundedFileRead::Outcome::tooLarge:
+        return "it is larger than " + juce::String (maxSettingsBytes) + " bytes";
+    case BoundedFileRead::Outcome::missing:
+    case BoundedFileRead::Outcome::unreadable:
+        return "it cannot be read";
     }
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+
+    // JUCE reads a broken UTF-8 sequence past its end.
+    if (!TextDecoding::isUtf8 (text, bytes.getSize()))
+        return "it is no UTF-8 text";
+
+    if (const auto shape = XmlBounds::check (text, bytes.getSize(), maxSettingsDepth); shape.failed())
+        return shape.getErrorMessage();
+
+    const auto xml = juce::parseXML (juce::String::createStringFromData (text, static_cast<int> (bytes.getSize())));
+
+    if (xml == nullptr || !xml->hasTagName ("PROPERTIES"))
+        return "it holds no settings";
+
+    return {};
+}
+
+/** A user settings file that does not read is set aside (renamed, nothing deleted), so that the
+    defaults apply and the next save does not write over what the user may want back. */
+void setAsideIfUnreadable (const juce::File& file)
+{
+    const auto problem = problemWith (file);
+
+    if (problem.isEmpty())
+        return;
+
+    const auto aside = file.getSiblingFile (file.getFileName() + ".unreadable").getNonexistentSibling (true);
+    const bool moved = file.moveFileTo (aside);
+    juce::Logger::writeToLog ("Settings file " + file.getFullPathName() + " does not read (" + problem +
+                              "): " + (moved ? "set aside as " + aside.getFullPathName() : juce::String ("not used")) +
+                              ", defaults used");
 }
 } // namespace
 
@@ -63,14 +114,18 @@ juce::String createdStamp (juce::Time time)
 
 Settings::Settings (const juce::File& userFile, const juce::File& commonFile) : commonPath (commonFile)
 {
-    setAsideIfOversized (userFile);
+    setAsideIfUnreadable (userFile);
     existed = userFile.existsAsFile();
     userFile.getParentDirectory().createDirectory();
 
     auto readOnly = settingsOptions();
     readOnly.doNotSave = true;
 
-    if (commonFile.existsAsFile() && commonFile.getSize() <= maxSettingsBytes)
+    // The all-users file is not ours to move: one that does not read is left out.
+    if (const auto problem = problemWith (commonFile); problem.isNotEmpty())
+        juce::Logger::writeToLog ("Settings file " + commonFile.getFullPathName() + " does not read (" + problem +
+                                  "): not used");
+    else if (commonFile.existsAsFile())
         common = std::make_unique<juce::PropertiesFile> (commonFile, readOnly);
 
     user = std::make_unique<juce::PropertiesFile> (userFile, settingsOptions());

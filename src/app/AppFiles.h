@@ -15,6 +15,7 @@ namespace AppFiles
 constexpr juce::int64 maxInitialLogBytes = 1000000; // a longer log is cut to its last bytes at start
 constexpr int settingsSaveDelayMs = 3000;           // settings are written this long after a change
 constexpr int maxSettingsBytes = 4 * 1024 * 1024;   // a larger settings file is not read
+constexpr int maxSettingsDepth = 16;                // ours nest two elements deep
 
 juce::File logFile (const LinuxPlatformInfo& platform);
 juce::File userSettingsFile (const LinuxPlatformInfo& platform);
@@ -31,7 +32,10 @@ juce::PropertiesFile::Options settingsOptions();
 /** The first-start stamp "created": day.month.two-digit-year hours:minutes:seconds. */
 juce::String createdStamp (juce::Time time);
 
-/** The user settings with the all-users file as the fallback of reads. */
+/** The user settings with the all-users file as the fallback of reads. A settings file is read
+    only when it is a regular file within maxSettingsBytes and maxSettingsDepth that holds the
+    settings' XML; a user file that does not is set aside as "ORVv4.cfg.unreadable" (logged) and
+    the defaults apply, an all-users file that does not is left out (logged). */
 class Settings
 {
 public:

@@ -49,6 +49,37 @@ struct Swap
     }
 };
 
+// Where a cloud setup is unpacked before it takes its place: ".cloud-<name>.unpacked" in the setups
+// folder, and while the archive is unpacked, the hidden folder SetupArchiveReader makes beside it.
+const juce::String stagingPrefix (".cloud-");
+const juce::String stagingSuffix (".unpacked");
+
+bool isStagingName (const juce::String& name)
+{
+    return name.length() > stagingPrefix.length() + stagingSuffix.length() && name.startsWith (stagingPrefix) &&
+           name.endsWith (stagingSuffix);
+}
+
+/** Removes the staging folders that extractions killed before their end left in the setups folder
+    (each logged): no extraction runs beside this one, so every folder of that naming is a leftover.
+    A symbolic link of that name is no folder of ours and stays. */
+void removeLeftoverStaging (const juce::File& setupsFolder)
+{
+    for (const auto& entry :
+         setupsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto name = entry.getFileName();
+
+        if (entry.isSymbolicLink() ||
+            !(isStagingName (name) || isStagingName (SetupArchiveReader::targetOfStagingName (name))))
+            continue;
+
+        if (entry.deleteRecursively (false))
+            juce::Logger::writeToLog ("\tRemoved " + entry.getFullPathName() +
+                                      ", left behind by an interrupted extraction");
+    }
+}
+
 juce::File freshSibling (const juce::File& folder, const juce::String& name)
 {
     auto file = folder.getChildFile (name);
@@ -139,7 +170,8 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
         return unzipFailed;
     }
 
-    const auto staging = freshSibling (setupsFolder, ".cloud-" + name + ".unpacked");
+    removeLeftoverStaging (setupsFolder);
+    const auto staging = freshSibling (setupsFolder, stagingPrefix + name + stagingSuffix);
     const auto staged = staging.getChildFile (name + SetupFileName::extension);
     const auto result = [&]
     {

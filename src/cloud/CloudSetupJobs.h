@@ -66,7 +66,9 @@ juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cl
     setups folder as the setup "<asName>", in place of any setup file and data folder of that name
     there; other entries (the log) are skipped. "Success"; "UnzipFailed" when the archive is not
     readable or safe or holds no such setup file; "ReadFailed" when the setup file does not read;
-    a failure with its reason in error, the setups folder as it was. */
+    a failure with its reason in error, the setups folder as it was. The staging folders that
+    extractions killed before their end left in the setups folder (".cloud-<name>.unpacked" and
+    the hidden unpacking folders beside them) are removed first, each logged. */
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
                            const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error);
 } // namespace CloudSetupJobs

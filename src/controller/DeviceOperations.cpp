@@ -86,9 +86,18 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
     return current != nullptr ? current->countStoredSwitchOff (list, progress, stop) : 0;
 }
 
-SystemSetup::SequenceStop DeviceOperations::runnerStop() const
+SystemSetup::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::atomic<bool>> heeded) const
 {
-    return [runner = sequenceRunner.get()] { return runner->isStopRequested(); };
+    // A sequence ends wherever its stop answers true: the answer is what it heeded.
+    return [runner = sequenceRunner.get(), heeded]
+    {
+        const bool stop = runner->isStopRequested();
+
+        if (stop && heeded != nullptr)
+            *heeded = true;
+
+        return stop;
+    };
 }
 
 bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
@@ -112,17 +121,20 @@ bool DeviceOperations::startStoreSettings (DeviceSequenceSink* sink,
         });
 }
 
-bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done)
+bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::function<void (ResetResult)> done)
 {
+    // Set by the job before it returns, read by the completion after it ended.
+    auto stopped = std::make_shared<std::atomic<bool>> (false);
+
     return sequenceRunner->start (
         resetTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress)
-        { return factoryResetGroupDevices (progress, runnerStop()) ? 1 : 0; },
+        [this, stopped] (const DeviceSequenceRunner::Progress& progress)
+        { return factoryResetGroupDevices (progress, runnerStop (stopped)) ? 1 : 0; },
         sink,
-        [done] (int result)
+        [done, stopped] (int result)
         {
             if (done)
-                done (result != 0);
+                done ({result != 0, stopped->load()});
         });
 }
 

@@ -4,6 +4,7 @@
 #include "controller/ControllerContext.h"
 #include "controller/DeviceSequenceRunner.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -38,11 +39,19 @@ public:
     int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
                               const SystemSetup::SequenceStop& stop = {});
 
+    /** How a factory reset on the runner ended: reset when every in-group device took it; stopped
+        when the runner's requestStop() ended it before its end. */
+    struct ResetResult
+    {
+        bool reset = false;
+        bool stopped = false;
+    };
+
     /** The same on the runner; false (nothing started) while another run is under way. The result
         or count comes to `done` on the message thread. The runner's requestStop() ends them at the
-        next device. */
+        next device, which the store's and the reset's results tell. */
     bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (SystemSetup::StoreResult)> done);
-    bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (bool)> done);
+    bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (ResetResult)> done);
     bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
 
     /** The exchange of the two devices now (under the state lock), the file work of every group
@@ -63,7 +72,8 @@ public:
 
 private:
     /** The sequence runner's stop, for the jobs it runs. */
-    SystemSetup::SequenceStop runnerStop() const;
+    /** The runner's stop request; `heeded` (when given) is set once it ended the sequence. */
+    SystemSetup::SequenceStop runnerStop (std::shared_ptr<std::atomic<bool>> heeded = {}) const;
 
     ControllerContext& context;
     AudioState& audio;

@@ -327,11 +327,13 @@ public:
 
     /** What a store did: true (the conversion) when every in-group device stored; the in-group
         devices that it left out (offline, unavailable, or not acknowledging their store), each
-        named as the user knows it: its name and, in brackets, its barcode. */
+        named as the user knows it: its name and, in brackets, its barcode; whether its stop ended
+        it before its end (then nothing counts as stored and no device is named). */
     struct StoreResult
     {
         bool stored = false;
         juce::StringArray notStored;
+        bool stopped = false;
 
         explicit operator bool() const { return stored; }
     };

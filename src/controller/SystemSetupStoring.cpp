@@ -77,6 +77,13 @@ private:
     int done = 0;
 };
 
+SystemSetup::StoreResult stoppedStore()
+{
+    SystemSetup::StoreResult result;
+    result.stopped = true;
+    return result;
+}
+
 /** The device as the user knows it: its name and, in brackets, its barcode. */
 juce::String userNameOf (const KNetDevice& device)
 {
@@ -166,7 +173,7 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<
     for (auto* device : list)
     {
         if (steps.stopped ("Storing settings"))
-            return {};
+            return stoppedStore();
 
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);
@@ -180,7 +187,7 @@ SystemSetup::StoreResult SystemSetup::storeSettingsToDevices (const std::vector<
     for (auto* device : list)
     {
         if (steps.stopped ("Storing settings"))
-            return {};
+            return stoppedStore();
 
         engine->broadcastRefresh();
         pause (storeRefreshPauseMs);

@@ -226,9 +226,17 @@ void FirmwareUpdaterGen2::runUpdate()
 
 bool FirmwareUpdaterGen2::sendImageHeader()
 {
+    // A stop asked for is heeded only here, before the first request: once the node has the header
+    // it waits for the image.
+    if (stopRequested())
+    {
+        fail ("Update stopped.");
+        return false;
+    }
+
     const int address = targetAddress();
 
-    if (address > 0 && engine != nullptr && !stopRequested())
+    if (address > 0 && engine != nullptr)
     {
         buildHeader (transaction, static_cast<uint8_t> (address), static_cast<uint32_t> (imageSize), imageByteSum());
         engine->transact (transaction);

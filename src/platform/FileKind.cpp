@@ -21,7 +21,7 @@ bool isRegularFile (const juce::File& file)
 namespace
 {
 void collectBelow (int folder, const juce::File& path, const juce::String& pathInFolder,
-                   std::vector<RegularEntry>& found)
+                   std::vector<RegularEntry>& found, std::vector<juce::File>* skipped)
 {
     // The stream owns the descriptor from here on.
     auto* stream = ::fdopendir (folder);
@@ -56,25 +56,44 @@ void collectBelow (int folder, const juce::File& path, const juce::String& pathI
             const int child = ::openat (::dirfd (stream), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 
             if (child >= 0)
-                collectBelow (child, path.getChildFile (nameText), pathInFolder + nameText + "/", found);
+                collectBelow (child, path.getChildFile (nameText), pathInFolder + nameText + "/", found, skipped);
+        }
+        else if (skipped != nullptr)
+        {
+            skipped->push_back (path.getChildFile (nameText));
         }
     }
 
     ::closedir (stream);
 }
-} // namespace
 
-std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder)
+std::vector<RegularEntry> collectFrom (const juce::File& folder, std::vector<juce::File>* skipped)
 {
     std::vector<RegularEntry> found;
     // The folder itself may be reached through a link; nothing below it is.
     const int descriptor = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (descriptor >= 0)
-        collectBelow (descriptor, folder, {}, found);
+        collectBelow (descriptor, folder, {}, found, skipped);
 
     std::sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.file < b.file; });
+
+    if (skipped != nullptr)
+        std::sort (skipped->begin(), skipped->end());
+
     return found;
+}
+} // namespace
+
+std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder)
+{
+    return collectFrom (folder, nullptr);
+}
+
+std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder, std::vector<juce::File>& skipped)
+{
+    skipped.clear();
+    return collectFrom (folder, &skipped);
 }
 
 bool isRegularEntry (const juce::File& file)

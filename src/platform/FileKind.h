@@ -25,4 +25,9 @@ struct RegularEntry
     sorted by path: one look at each entry, no symbolic link below the folder followed, neither to a
     file nor to a folder. A folder that cannot be read adds nothing. */
 std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder);
+
+/** The same, and every other entry below the folder that is not a folder (a symbolic link of any
+    kind, a device, a FIFO, a socket) added to `skipped`, sorted by path: what a copy of the folder
+    by this rule leaves out. */
+std::vector<RegularEntry> regularEntriesBelow (const juce::File& folder, std::vector<juce::File>& skipped);
 } // namespace FileKind

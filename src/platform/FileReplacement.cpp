@@ -330,14 +330,57 @@ bool FileReplacement::Batch::write (const juce::File& requestedTarget, const Wri
 
 bool FileReplacement::Batch::copyFile (const juce::File& source, const juce::File& target, juce::String* error)
 {
-    return write (
+    // Opened without waiting and looked at before a byte is read: a FIFO would block the open
+    // until someone writes into it, and a device such as /dev/zero never ends.
+    const int fd = ::open (pathOf (source), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+    {
+        setError (error, "cannot read " + source.getFullPathName() + ": " + errnoText());
+        return false;
+    }
+
+    struct stat info
+    {
+    };
+
+    if (::fstat (fd, &info) != 0 || !S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        setError (error, source.getFullPathName() + " is no regular file");
+        return false;
+    }
+
+    const bool copied = write (
         target,
-        [&source] (juce::OutputStream& out)
+        [fd, &info] (juce::OutputStream& out)
         {
-            juce::FileInputStream in (source);
-            return in.openedOk() && out.writeFromInputStream (in, -1) == in.getTotalLength();
+            std::vector<char> buffer (streamBufferBytes);
+            juce::int64 total = 0;
+
+            for (;;)
+            {
+                const auto got = ::read (fd, buffer.data(), buffer.size());
+
+                if (got < 0 && errno == EINTR)
+                    continue;
+
+                if (got < 0)
+                    return false;
+
+                if (got == 0)
+                    return total == static_cast<juce::int64> (info.st_size);
+
+                if (!out.write (buffer.data(), static_cast<size_t> (got)))
+                    return false;
+
+                total += got;
+            }
         },
         error);
+
+    ::close (fd);
+    return copied;
 }
 
 void FileReplacement::Batch::replaceStaged (std::vector<Failure>& failures)

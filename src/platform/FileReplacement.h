@@ -41,7 +41,7 @@ bool write (const juce::File& target, const Writer& writer, juce::String* error 
             FolderSync folderSync = FolderSync::now);
 
 /** Copies the source file over the target the same way; false (target unchanged) also when the
-    source cannot be read completely. */
+    source cannot be read completely or is no regular file (a FIFO or a device is not read). */
 bool copyFile (const juce::File& source, const juce::File& target, juce::String* error = nullptr,
                FolderSync folderSync = FolderSync::now);
 
@@ -72,7 +72,8 @@ public:
         `error` set) in the cases write() names. */
     bool write (const juce::File& target, const Writer& writer, juce::String* error = nullptr);
 
-    /** The source's bytes as the target's new contents. */
+    /** The source's bytes as the target's new contents; false (target untouched) also when the
+        source is no regular file (a link to one is followed): a FIFO or a device is not read. */
     bool copyFile (const juce::File& source, const juce::File& target, juce::String* error = nullptr);
 
     struct Failure

@@ -118,6 +118,8 @@ juce::String resultLogLine (Outcome outcome)
         return "    Result: OK, Settings Stored (all stored DIPs ON)";
     case Outcome::storedSwitchesOff:
         return "    Result: Warning, Settings Stored (some stored DIPs OFF)";
+    case Outcome::stopped:
+        return "    Result: STOPPED by the program's quit before every TYR monitor and subwoofer was stored.";
     case Outcome::failed:
         break;
     }

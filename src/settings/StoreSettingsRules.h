@@ -58,7 +58,8 @@ enum class Outcome
 {
     stored,            ///< stored, every Stored switch on
     storedSwitchesOff, ///< stored, some Stored switch off (or not answering)
-    failed             ///< not every device stored
+    failed,            ///< not every device stored
+    stopped            ///< ended before its end by the program's quit
 };
 
 /** switchesOff: the Stored switches counted off; none when they could not be counted, which
@@ -74,6 +75,8 @@ juce::String notStoredLogLine (const juce::StringArray& names);
 
 constexpr const char* endLogLine = "End Store Settings";
 constexpr const char* factoryDoneLogLine = "    Result: FACTORY DONE.";
+constexpr const char* factoryStoppedLogLine =
+    "    Result: Factory reset STOPPED by the program's quit before every TYR monitor and subwoofer was reset.";
 constexpr const char* factoryFailedLogLine =
     "    Result: Factory reset Failed!! Not all TYR monitors and subwoofers found on the ORV network, please "
     "check the power and network connections.";

@@ -21,6 +21,9 @@ bool fail (juce::String& error, const juce::String& reason)
     return false;
 }
 
+constexpr const char* stagingMarker = ".unzip-";
+constexpr int maxStagingHexDigits = 8;
+
 /** A fresh hidden folder beside the target. */
 juce::File makeStagingFolder (const juce::File& target)
 {
@@ -28,7 +31,7 @@ juce::File makeStagingFolder (const juce::File& target)
 
     for (int attempt = 0; attempt < maxStagingNameAttempts; ++attempt)
     {
-        const auto candidate = target.getSiblingFile ("." + target.getFileName() + ".unzip-" +
+        const auto candidate = target.getSiblingFile ("." + target.getFileName() + stagingMarker +
                                                       juce::String::toHexString (random.nextInt()));
 
         if (!candidate.exists() && !candidate.isSymbolicLink() && candidate.createDirectory().wasOk())
@@ -72,6 +75,21 @@ bool checkEntries (const juce::ZipFile& zip, const juce::File& target, juce::Str
 }
 
 } // namespace
+
+juce::String SetupArchiveReader::targetOfStagingName (const juce::String& stagingName)
+{
+    const int marker = stagingName.lastIndexOf (stagingMarker);
+
+    if (!stagingName.startsWith (".") || marker <= 1)
+        return {};
+
+    const auto digits = stagingName.substring (marker + juce::String (stagingMarker).length());
+
+    if (digits.isEmpty() || digits.length() > maxStagingHexDigits || !digits.containsOnly ("0123456789abcdef"))
+        return {};
+
+    return stagingName.substring (1, marker);
+}
 
 bool SetupArchiveReader::withinLimits (const juce::ZipFile& zip, juce::String& error)
 {

@@ -35,6 +35,11 @@ bool writeEntry (juce::ZipFile& archive, int index, const juce::File& file, juce
     refused, or writing failed. */
 bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error);
 
+/** The name of the folder the hidden unpacking folder of `stagingName` was made for: "<target>"
+    of ".<target>.unzip-<hex>"; "" when the name is no unpacking folder's. An extraction killed
+    before its rename leaves such a folder; its owner removes it the next time. */
+juce::String targetOfStagingName (const juce::String& stagingName);
+
 /** The same for an archive file. */
 bool extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error);
 

@@ -139,7 +139,10 @@ void SetupFiles::saveCopy (SystemSetup& setup, const juce::File& path, bool conv
         return;
     }
 
-    WriteSetup (setup, copy, true);
+    // A copy that could not be saved is still the setup's path: no later save (the one at shutdown
+    // included) writes over the file it was read from.
+    if (!WriteSetup (setup, copy, true))
+        currentSetupPath = normalisedSetupPath (copy);
 }
 
 bool SetupFiles::keepOlderOriginal (const juce::File& target)
@@ -216,17 +219,36 @@ bool SetupFiles::WriteSetup (SystemSetup& setup, const juce::File& path, bool du
     log ("WriteSetup START");
     const auto target = normalisedSetupPath (path);
 
+    // The data folder this save makes, removed again when the save fails: it would belong to a
+    // file that was never written.
+    juce::File madeDataFolder;
+    const auto failed = [&madeDataFolder] (const juce::String& why)
+    {
+        if (madeDataFolder != juce::File())
+            madeDataFolder.deleteRecursively (false);
+
+        log (why);
+        log ("WriteSetup END");
+        return false;
+    };
+
     if (duplicateDataFolder)
     {
         const auto oldFolder = getDataFolderOfSetupFile (currentSetupPath);
         const auto newFolder = getDataFolderOfSetupFile (target);
         log ("\tDuplicating data folder: " + oldFolder.getFullPathName() + " to " + newFolder.getFullPathName());
 
-        if (oldFolder != newFolder)
-            copyDirectory (oldFolder, newFolder);
+        if (oldFolder != newFolder && oldFolder.isDirectory())
+        {
+            if (!newFolder.exists() && !newFolder.isSymbolicLink())
+                madeDataFolder = newFolder;
+
+            if (!copyDirectory (oldFolder, newFolder))
+                return failed ("\tThe data folder could not be copied: " + target.getFullPathName() +
+                               " is not written");
+        }
     }
 
-    currentSetupPath = target;
     log ("\tOpening file for writing: " + target.getFullPathName());
 
     juce::String error;
@@ -237,12 +259,10 @@ bool SetupFiles::WriteSetup (SystemSetup& setup, const juce::File& path, bool du
         &error);
 
     if (!written)
-    {
-        log ("\tFailed to open file for writing: " + target.getFullPathName() + " (" + error + ")");
-        log ("WriteSetup END");
-        return false;
-    }
+        return failed ("\tFailed to open file for writing: " + target.getFullPathName() + " (" + error + ")");
 
+    // Only now that the file and its data folder are there does the setup go by the new name.
+    currentSetupPath = target;
     services.recentFiles.storeLastUsedSetupPath (target.getFullPathName());
     setupLoaded = true;
     log ("\tWriting completed.");
@@ -300,43 +320,32 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
     if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
         return false;
 
+    // Regular files only, as the setup's archive takes them: a link may lead to a device that never
+    // ends (/dev/zero) or anywhere outside the folder, and opening a FIFO blocks until someone
+    // writes into it.
+    std::vector<juce::File> skipped;
+    const auto entries = FileKind::regularEntriesBelow (from, skipped);
+
+    for (const auto& entry : skipped)
+        log ("\tNot copied, no regular file: " + entry.getFullPathName());
+
     // Every file of the tree in one batch: their data synced in one pass, each folder once.
     FileReplacement::Batch batch;
-    bool copiedAll = addTreeCopies (from, to, batch);
+    bool copiedAll = to.createDirectory().wasOk();
+
+    for (const auto& entry : entries)
+    {
+        const auto target = to.getChildFile (entry.pathInFolder);
+        copiedAll =
+            target.getParentDirectory().createDirectory().wasOk() && batch.copyFile (entry.file, target) && copiedAll;
+    }
+
     copiedAll = batch.commit().empty() && copiedAll;
 
     if (!copiedAll)
         log ("Cannot doublicate " + to.getFullPathName() + " directory!");
 
     return copiedAll;
-}
-
-bool SetupFiles::addTreeCopies (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch)
-{
-    if (from == juce::File() || !from.isDirectory() || to == juce::File() || to == from || to.isAChildOf (from))
-        return false;
-
-    if (!to.createDirectory())
-        return false;
-
-    bool addedAll = true;
-
-    for (const auto& child :
-         from.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
-    {
-        const auto target = to.getChildFile (child.getFileName());
-
-        if (child.isDirectory())
-        {
-            // A link to a folder may lead anywhere, even back up the tree: not followed.
-            if (!child.isSymbolicLink())
-                addedAll = addTreeCopies (child, target, batch) && addedAll;
-        }
-        else
-            addedAll = batch.copyFile (child, target) && addedAll;
-    }
-
-    return addedAll;
 }
 
 juce::String SetupFiles::readFirstLine (const juce::File& path)

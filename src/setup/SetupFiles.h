@@ -73,10 +73,12 @@ public:
 
     /** Writes the setup to the path (the base name without white space before and after it, the
         folder without illegal characters). With duplicateDataFolder the data folder of the current
-        setup path is copied to the new one first, unless they are the same. The current setup path
-        becomes the new path in any case; "lastUsedSetup", the recent list and the setup-loaded flag
-        change only once the file is written. False for an empty path and when the file could not
-        be written (the previous file then stays as it was). */
+        setup path is copied to the new one first (copyDirectory), unless they are the same; when
+        that copy fails, the file is not written. The current setup path, "lastUsedSetup", the
+        recent list and the setup-loaded flag change only once the file is written (and its data
+        folder copied). False for an empty path, when the data folder could not be copied, and
+        when the file could not be written: the previous file then stays as it was, and a data
+        folder this save made is removed again. */
     bool WriteSetup (SystemSetup& setup, const juce::File& path, bool duplicateDataFolder);
 
     /** True when the file reads as a complete setup, by the test ReadSetup makes; nothing is opened
@@ -103,9 +105,10 @@ public:
         inside the data folder. */
     juce::File getActiveGroupDataFolder (const SystemSetup& setup) const;
 
-    /** Copies the folder tree (files of the same name replaced, others in the target kept;
-        symbolic links to folders are not followed). False when from is empty or no folder, or
-        when something could not be copied. */
+    /** Copies the regular files of the folder tree (FileKind::regularEntriesBelow: files of the
+        same name replaced, others in the target kept). Symbolic links, devices, FIFOs and sockets
+        are neither followed nor opened; each is logged as not copied. False when from is empty or
+        no folder, or when something could not be copied. */
     static bool copyDirectory (const juce::File& from, const juce::File& to);
 
     /** The first line of a text file, without its line end; "" for nothing, a folder, a file that
@@ -123,10 +126,6 @@ public:
 
 private:
     bool readSetup (const juce::File& path, bool alwaysCopy);
-
-    /** Adds the copies of the tree's files to the batch, creating its folders; false when a
-        folder could not be made or a file not read. */
-    static bool addTreeCopies (const juce::File& from, const juce::File& to, FileReplacement::Batch& batch);
 
     /** Saves the open setup, just read from path, under its file name in the setup-files folder. */
     void saveCopy (SystemSetup& setup, const juce::File& path, bool converted);

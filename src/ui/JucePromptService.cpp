@@ -1,6 +1,7 @@
 #include "ui/JucePromptService.h"
 
 #include "ui/BoxLog.h"
+#include "ui/ChooserBrowser.h"
 #include "ui/Utils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,8 +49,8 @@ juce::File JucePromptService::chooseFile (const juce::String& title, const juce:
     const int flags = juce::FileBrowserComponent::canSelectFiles |
                       (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
                             : juce::FileBrowserComponent::openMode);
-    juce::WildcardFileFilter filter (patterns, {}, {});
-    juce::FileBrowserComponent browser (flags, initial, &filter, nullptr);
+    ChooserBrowser chooser (flags, initial, patterns);
+    auto& browser = chooser.getBrowser();
     juce::FileChooserDialogBox box (title, {}, browser, save,
                                     browser.findColour (juce::AlertWindow::backgroundColourId));
     box.centreWithDefaultSize (nullptr);

@@ -1,6 +1,8 @@
 #include "app/AppFiles.h"
 #include "app/SingleInstance.h"
 #include "app/ui/MainWindow.h"
+#include "support/FifoWriter.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,137 @@ TEST_F (AppFilesTest, CorruptSettingsGiveDefaults)
     AppFiles::Settings settings (file, AppFiles::commonSettingsFile (platform));
     EXPECT_FALSE (settings.getUserSettings().getBoolValue ("keyboardshortcutsenabled", false));
     EXPECT_EQ (settings.getUserSettings().getValue ("theme", "dark"), "dark");
+}
+
+namespace
+{
+/** Settings text nested that many elements deep inside the settings' own element. */
+std::string nestedSettings (int depth)
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "<VALUE>";
+
+    for (int i = 0; i < depth; ++i)
+        text += "</VALUE>";
+
+    return text + "</PROPERTIES>\n";
+}
+
+void writeBytes (const juce::File& file, const std::string& bytes)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    file.create();
+
+    if (!bytes.empty()) // replaceWithData deletes the file for no bytes
+        file.replaceWithData (bytes.data(), bytes.size());
+}
+} // namespace
+
+// JUCE's XML reader calls itself once per element: a settings file nested 50,000 deep overflowed
+// the stack at every start. It is set aside unread, with a line in the log; the start goes on with
+// the defaults, and the next save writes a fresh file. An all-users file of that kind is left out.
+TEST_F (AppFilesTest, ASettingsFileNestedTooDeepIsSetAsideAndTheDefaultsApply)
+{
+    LogCapture logs;
+    const auto user = AppFiles::userSettingsFile (platform);
+    const auto common = AppFiles::commonSettingsFile (platform);
+    const auto deep = nestedSettings (50000);
+    writeBytes (user, deep);
+    writeBytes (common, deep);
+
+    {
+        AppFiles::Settings settings (user, common);
+        EXPECT_FALSE (settings.userFileExisted());
+        EXPECT_EQ (settings.getUserSettings().getValue ("theme", "dark"), "dark");
+        settings.getUserSettings().setValue ("theme", "light");
+    }
+
+    const auto aside = user.getSiblingFile ("ORVv4.cfg.unreadable");
+    EXPECT_EQ (aside.getSize(), static_cast<juce::int64> (deep.size())) << "kept as it was";
+    EXPECT_EQ (logs.count ("Settings file " + user.getFullPathName() +
+                           " does not read (its elements are nested deeper than 16): set aside as " +
+                           aside.getFullPathName() + ", defaults used"),
+               1);
+    EXPECT_EQ (logs.count ("Settings file " + common.getFullPathName() +
+                           " does not read (its elements are nested deeper than 16): not used"),
+               1);
+    EXPECT_EQ (common.getSize(), static_cast<juce::int64> (deep.size())) << "not ours to move";
+
+    AppFiles::Settings next (user, common);
+    EXPECT_TRUE (next.userFileExisted());
+    EXPECT_EQ (next.getUserSettings().getValue ("theme"), "light");
+}
+
+// What is no settings file of ours is read by no reader of JUCE's: each is set aside with its
+// reason, and what the user had set aside before is kept beside it.
+TEST_F (AppFilesTest, SettingsThatDoNotReadAreSetAsideWithTheirReason)
+{
+    LogCapture logs;
+    const auto user = AppFiles::userSettingsFile (platform);
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    };
+
+    const std::string entities = "<?xml version=\"1.0\"?>\n<!DOCTYPE PROPERTIES [<!ENTITY a \"&a;&a;\">]>\n"
+                                 "<PROPERTIES><VALUE name=\"theme\" val=\"&a;\"/></PROPERTIES>\n";
+    const Case cases[] = {
+        {"cut short", "<PROPERTIES><VALUE name=", "it holds no settings"},
+        {"another document", "<?xml version=\"1.0\"?><OTHER/>", "it holds no settings"},
+        {"empty", "", "it holds no settings"},
+        {"entities defined through each other", entities, "it holds a document type declaration"},
+        {"binary and compressed", std::string ("CPRP\x1f\x8b\x08\x00", 8), "it is no UTF-8 text"},
+        {"not UTF-8", "<PROPERTIES><VALUE name=\"theme\" val=\"\xff\"/></PROPERTIES>", "it is no UTF-8 text"},
+        {"17 deep", nestedSettings (16), "its elements are nested deeper than 16"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeBytes (user, c.bytes);
+        const auto line = juce::String ("does not read (") + c.reason + "): set aside as ";
+        const int before = logs.count (line);
+
+        {
+            AppFiles::Settings settings (user, {});
+            EXPECT_EQ (settings.getUserSettings().getValue ("theme", "dark"), "dark");
+        }
+
+        EXPECT_EQ (logs.count (line), before + 1);
+        EXPECT_FALSE (user.exists());
+    }
+
+    auto kept = user.getParentDirectory().findChildFiles (juce::File::findFiles, false, "ORVv4*.unreadable");
+    EXPECT_EQ (kept.size(), static_cast<int> (std::size (cases))) << "none set aside replaces another";
+
+    // A FIFO is set aside without being opened (the start would wait for a writer), and so is a
+    // file larger than any settings of ours.
+    user.deleteFile();
+    {
+        FifoWriter fifo (user);
+        ASSERT_TRUE (fifo.wasMade());
+        AppFiles::Settings settings (user, {});
+        EXPECT_FALSE (fifo.release()) << "the FIFO was opened";
+    }
+    EXPECT_EQ (logs.count ("does not read (it is no regular file): set aside as "), 1);
+
+    user.deleteFile();
+    writeBytes (user, "<PROPERTIES>" + std::string (AppFiles::maxSettingsBytes, ' ') + "</PROPERTIES>");
+    AppFiles::Settings large (user, {});
+    EXPECT_EQ (logs.count ("does not read (it is larger than 4194304 bytes): set aside as "), 1);
+
+    // Settings as the program writes them read as they are.
+    large.getUserSettings().setValue ("theme", "light");
+    ASSERT_TRUE (large.save());
+    AppFiles::Settings good (user, {});
+    EXPECT_EQ (good.getUserSettings().getValue ("theme"), "light");
+    EXPECT_EQ (logs.count ("does not read"), static_cast<int> (std::size (cases)) + 2);
 }
 
 TEST_F (AppFilesTest, HiddenWindowKeepsTheStoredGeometry)

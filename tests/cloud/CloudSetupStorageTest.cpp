@@ -397,6 +397,47 @@ TEST_F (CloudSetupStorageTest, AnUnreadableDownloadedSetupLeavesTheLocalSetupAsI
     EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "cloud calibration");
 }
 
+// Open from Cloud killed while it unpacks leaves its staging folders behind, hidden and as large
+// as the setup's data: the next extraction removes every one of the program's naming, whatever
+// setup it was for, and nothing else (a link of that name leads elsewhere and stays).
+TEST_F (CloudSetupStorageTest, TheNextExtractionRemovesWhatAnInterruptedOneLeft)
+{
+    server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("from the cloud"), "cloud calibration"));
+    const juce::StringArray leftovers ("..cloud-Studio.unpacked.unzip-1a2b3c4d", "..cloud-Other.unpacked.unzip-ff",
+                                       ".cloud-Other.unpacked");
+    const juce::StringArray others (".cloud-notes", "..cloud-Studio.unpacked.unzip-xyz", "..other.unzip-12", "_Other",
+                                    ".config");
+
+    for (const auto& name : leftovers)
+        ASSERT_TRUE (setups.getChildFile (name + "/_Studio/Group_1/cal.txt").create().wasOk()) << name;
+
+    for (const auto& name : others)
+        ASSERT_TRUE (setups.getChildFile (name + "/kept.txt").create().wasOk()) << name;
+
+    const auto elsewhere = folder.getFile().getChildFile ("elsewhere/kept.txt");
+    ASSERT_TRUE (elsewhere.create().wasOk());
+    const auto link = setups.getChildFile ("..cloud-Link.unpacked.unzip-12");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createSymbolicLink (link, true));
+
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "from the cloud");
+
+    for (const auto& name : leftovers)
+    {
+        EXPECT_FALSE (setups.getChildFile (name).exists()) << name;
+        EXPECT_EQ (logs.count ("\tRemoved " + setups.getChildFile (name).getFullPathName() +
+                               ", left behind by an interrupted extraction"),
+                   1)
+            << name;
+    }
+
+    for (const auto& name : others)
+        EXPECT_TRUE (setups.getChildFile (name + "/kept.txt").existsAsFile()) << name;
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (elsewhere.existsAsFile());
+}
+
 TEST_F (CloudSetupStorageTest, RepliesOfTheSpaceCheckAndValuesArriveWhole)
 {
     for (const auto* reply : {"", "Full", "NotFull", "other"})

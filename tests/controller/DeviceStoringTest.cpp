@@ -359,7 +359,7 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
     sink.release = &release;
 
     std::optional<bool> reset;
-    ASSERT_TRUE (c.getDevices().startFactoryReset (&sink, [&] (bool r) { reset = r; }));
+    ASSERT_TRUE (c.getDevices().startFactoryReset (&sink, [&] (DeviceOperations::ResetResult r) { reset = r.reset; }));
     ASSERT_TRUE (entered.wait (10000));
 
     EXPECT_TRUE (c.getDevices().getSequenceRunner().isBusy());

@@ -1,4 +1,5 @@
 #include "platform/FileReplacement.h"
+#include "support/FifoWriter.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,33 @@ TEST_F (FileReplacementTest, CopiesFiles)
     EXPECT_EQ (temp.child ("copy.bin").loadFileAsString(), "program bytes");
     EXPECT_FALSE (FileReplacement::copyFile (temp.child ("none.bin"), temp.child ("copy.bin")));
     EXPECT_EQ (temp.child ("copy.bin").loadFileAsString(), "program bytes");
+
+    // A link to a file is followed.
+    ASSERT_TRUE (source.createSymbolicLink (temp.child ("link.bin"), true));
+    EXPECT_TRUE (FileReplacement::copyFile (temp.child ("link.bin"), temp.child ("linked.bin")));
+    EXPECT_EQ (temp.child ("linked.bin").loadFileAsString(), "program bytes");
 }
+
+// What is no regular file is neither opened to wait for a writer (a FIFO) nor read (a device): the
+// copy fails at once and the target stays as it was.
+TEST_F (FileReplacementTest, CopiesNoFifoAndNoDevice)
+{
+    const auto copy = temp.child ("copy.bin");
+    copy.replaceWithText ("kept");
+    FifoWriter fifo (temp.child ("fifo.bin"));
+    ASSERT_TRUE (fifo.wasMade());
+
+    for (const auto& source : {temp.child ("fifo.bin"), juce::File ("/dev/null")})
+    {
+        juce::String error;
+        EXPECT_FALSE (FileReplacement::copyFile (source, copy, &error)) << source.getFullPathName();
+        EXPECT_EQ (error, source.getFullPathName() + " is no regular file");
+        EXPECT_EQ (copy.loadFileAsString(), "kept");
+    }
+
+    EXPECT_FALSE (fifo.release()) << "the FIFO was opened";
+}
+
 TEST_F (FileReplacementTest, TheNextSaveRemovesTheTemporaryFilesAnInterruptedSaveLeft)
 {
     ASSERT_TRUE (FileReplacement::writeBytes (target(), "old", 3));

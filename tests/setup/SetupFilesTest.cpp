@@ -1,10 +1,12 @@
 // Reading and writing whole setup files with their data folders.
 
+#include "support/FifoWriter.h"
 #include "support/SetupFilesFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,11 +204,11 @@ TEST_F (SetupFilesTest, AFailedSaveKeepsTheOldFile)
         EXPECT_EQ (logs.count ("\tFailed to open file for writing: " + goodFile.getFullPathName()), 1);
     }
 
-    // A folder that does not exist: the path is already the new one, nothing else changed.
+    // A folder that does not exist: nothing changed, the setup keeps its file.
     const auto nowhere = temp.child ("nowhere/B.tyr");
     files.setSetupLoaded (false);
     EXPECT_FALSE (files.WriteSetup (*swap.open, nowhere, false));
-    EXPECT_EQ (files.getCurrentSetupPath(), nowhere);
+    EXPECT_EQ (files.getCurrentSetupPath(), goodFile);
     EXPECT_FALSE (files.isSetupLoaded());
     EXPECT_EQ (settings.getValue ("lastUsedSetup"), goodFile.getFullPathName());
     EXPECT_FALSE (nowhere.getParentDirectory().exists());
@@ -238,6 +240,61 @@ TEST_F (SetupFilesTest, SaveAsTakesTheDataFolderAlong)
     juce::String newest;
     EXPECT_TRUE (recent.hasRecentFile (0, newest));
     EXPECT_EQ (newest, written.getFullPathName());
+}
+
+// A Save As that fails, at the data folder or at the file, leaves the setup under the name it had:
+// a later save (the one at shutdown) writes the file it was read from, and no data folder of the
+// file that was never written is left behind.
+TEST_F (SetupFilesTest, AFailedSaveAsKeepsTheSetupsNameAndLeavesNoDataFolder)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> arrange;
+        bool newDataFolderIsOurs; // the "_B" there afterwards is what the case put there
+    };
+
+    const Case cases[] = {
+        {"the target is a folder", [this] { setupFile ("B.tyr").createDirectory(); }, false},
+        {"the data folder's name is a file's", [this] { setupFile ("_B").replaceWithText ("a file of the user"); },
+         true},
+        {"the setup files' folder is read-only",
+         [this] { ASSERT_TRUE (folders.getSetupFilesFolder().setReadOnly (true)); }, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        if (juce::String (c.name).contains ("read-only") && ::geteuid() == 0)
+            continue; // root writes into a read-only folder
+
+        SCOPED_TRACE (c.name);
+        openGoodSetup();
+        const auto goodFile = setupFile ("A.tyr");
+        setupFile ("_A/Stereo/roomfit.txt").create();
+        c.arrange();
+        const int writtenBefore = logs.count ("\tWriting completed.");
+
+        EXPECT_FALSE (files.WriteSetup (*swap.open, setupFile ("B.tyr"), true));
+        folders.getSetupFilesFolder().setReadOnly (false);
+
+        EXPECT_EQ (files.getCurrentSetupPath(), goodFile);
+        EXPECT_EQ (settings.getValue ("lastUsedSetup"), goodFile.getFullPathName());
+        juce::String newest;
+        EXPECT_TRUE (recent.hasRecentFile (0, newest));
+        EXPECT_EQ (newest, goodFile.getFullPathName());
+        EXPECT_FALSE (setupFile ("B.tyr").existsAsFile());
+        EXPECT_EQ (setupFile ("_B").exists(), c.newDataFolderIsOurs) << "no data folder without its file";
+        EXPECT_EQ (logs.count ("\tWriting completed."), writtenBefore);
+
+        // The quit's save goes to the setup's own file.
+        swap.open->getSettings().setupName = "after the failed save";
+        ASSERT_TRUE (files.writeBackToCurrentPath (*swap.open));
+        EXPECT_NE (bytesOf (goodFile).find ("Setup_Name: after the failed save\r\n"), std::string::npos);
+        EXPECT_FALSE (setupFile ("B.tyr").existsAsFile());
+
+        setupFile ("B.tyr").deleteRecursively();
+        setupFile ("_B").deleteRecursively();
+    }
 }
 
 TEST_F (SetupFilesTest, DataFolderPaths)
@@ -295,6 +352,45 @@ TEST_F (SetupFilesTest, CopyDirectoryCopiesTheTreeWithoutFollowingFolderLinks)
     EXPECT_FALSE (SetupFiles::copyDirectory ({}, to));
     EXPECT_FALSE (SetupFiles::copyDirectory (temp.child ("none"), to));
     EXPECT_FALSE (SetupFiles::copyDirectory (from, from.getChildFile ("inside")));
+}
+
+// A data folder may hold what is no file of ours: a link to a device that never ends, a FIFO whose
+// opening blocks until someone writes into it, a link to a file elsewhere. Save As copies the
+// regular files only, as the setup's archive takes them, opens nothing else and logs what it left.
+TEST_F (SetupFilesTest, SaveAsCopiesTheRegularFilesOfTheDataFolderOnly)
+{
+    openGoodSetup();
+    const auto data = setupFile ("_A");
+    data.getChildFile ("Stereo/roomfit.txt").create();
+    data.getChildFile ("Stereo/roomfit.txt").replaceWithText ("result");
+    const auto outside = temp.child ("elsewhere/private.txt");
+    outside.create();
+    outside.replaceWithText ("not of this setup");
+
+    const auto fifo = data.getChildFile ("fifo.wav");
+    FifoWriter fifoWriter (fifo);
+    ASSERT_TRUE (fifoWriter.wasMade());
+    ASSERT_TRUE (juce::File ("/dev/null").createSymbolicLink (data.getChildFile ("null.wav"), true));
+    ASSERT_TRUE (outside.createSymbolicLink (data.getChildFile ("Stereo/private.txt"), true));
+    const juce::File skipped[] = {data.getChildFile ("Stereo/private.txt"), fifo, data.getChildFile ("null.wav")};
+
+    const bool saved = files.WriteSetup (*swap.open, setupFile ("B.tyr"), true);
+    const bool openedBySave = fifoWriter.release();
+
+    EXPECT_TRUE (saved);
+    EXPECT_FALSE (openedBySave) << "the FIFO was opened";
+    EXPECT_EQ (files.getCurrentSetupPath(), setupFile ("B.tyr"));
+    EXPECT_EQ (setupFile ("_B/Stereo/roomfit.txt").loadFileAsString(), "result");
+
+    for (const auto& entry : skipped)
+    {
+        const auto copy = setupFile ("_B").getChildFile (entry.getRelativePathFrom (data));
+        EXPECT_FALSE (copy.exists() || copy.isSymbolicLink()) << copy.getFullPathName();
+        EXPECT_EQ (logs.count ("\tNot copied, no regular file: " + entry.getFullPathName()), 1)
+            << entry.getFullPathName();
+    }
+
+    EXPECT_EQ (outside.loadFileAsString(), "not of this setup");
 }
 
 TEST_F (SetupFilesTest, ReadFirstLine)

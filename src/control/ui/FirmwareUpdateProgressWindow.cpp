@@ -82,13 +82,25 @@ void FirmwareUpdateProgressWindow::pause (int milliseconds)
         juce::Thread::wait (milliseconds);
 }
 
-FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutcome (bool cancelled) const
+bool FirmwareUpdateProgressWindow::shouldStop() const
 {
-    if (cancelled)
-        return {true, TRANS ("Progress Window"), TRANS ("Firmware update aborted!")};
+    // An update that is told to stop ends there: the answer is what it heeded.
+    if (!threadShouldExit())
+        return false;
 
+    stopHeeded = true;
+    return true;
+}
+
+FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutcome (bool stopAsked) const
+{
     if (success)
         return {false, TRANS ("Firmware Update"), TRANS ("Firmware update completed.")};
+
+    if (stopAsked && stoppedBeforeItBegan())
+        return {true, TRANS ("Progress Window"),
+                TRANS ("Firmware update aborted!") + "\n" +
+                    TRANS ("The program is closing: the update was stopped before it began.")};
 
     // The updater's step and reason are kept in English and shown translated.
     juce::StringArray lines{TRANS ("Firmware update failed.")};
@@ -119,9 +131,9 @@ FirmwareUpdateProgressWindow::Outcome FirmwareUpdateProgressWindow::describeOutc
 
 void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
 {
-    const bool cancelled = userPressedCancel && !succeeded();
-    const auto outcome = describeOutcome (cancelled);
-    JobLog::ended (getAlertWindow()->getName(), cancelled ? "cancelled" : success ? "succeeded" : "failed");
+    const auto outcome = describeOutcome (userPressedCancel);
+    const bool stopped = userPressedCancel && !succeeded() && stoppedBeforeItBegan();
+    JobLog::ended (getAlertWindow()->getName(), success ? "succeeded" : stopped ? "cancelled" : "failed");
     prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
                     outcome.message);
     delete this;

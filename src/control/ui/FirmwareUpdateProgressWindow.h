@@ -50,7 +50,7 @@ public:
     void showProgress (double progress) override;
     void showStatus (const juce::String& message) override;
     void showFailure (const juce::String& reason, const juce::File& storedSettingsCopy) override;
-    bool shouldStop() const override { return threadShouldExit(); }
+    bool shouldStop() const override;
 
     /** What the window shows now (translated); the step the update showed last before the window
         took over and why it failed (empty while it did not say), both in English as the update
@@ -65,11 +65,17 @@ public:
     bool isAdapterForm() const { return deviceSerial.isEmpty(); }
     bool succeeded() const { return success.load(); }
 
-    /** The report of threadComplete: its title and message and whether it warns. An update that
-        succeeded although a stop was asked for (it had begun to flash) is reported completed. A
-        failure says the step the update was at, the reason, and what the user can do: run the
-        update again, after a first-generation update with the file that keeps the device's stored
-        settings. */
+    /** True once the update ended where it was told to stop (shouldStop answered true, which an
+        update asks only before its first request): it changed nothing. */
+    bool stoppedBeforeItBegan() const { return stopHeeded.load(); }
+
+    /** The report of threadComplete: its title and message and whether it warns. `stopAsked`: a
+        stop was asked for while the update ran (the program is closing). An update that succeeded
+        although a stop was asked for (it had begun to flash) is reported completed; one that the
+        stop ended before it began is reported aborted, by the closing program. Any other end is a
+        failure, whatever was asked meanwhile: it says the step the update was at, the reason, and
+        what the user can do: run the update again, after a first-generation update with the file
+        that keeps the device's stored settings. */
     struct Outcome
     {
         bool warning = false;
@@ -88,6 +94,7 @@ private:
     PromptService& prompts;
     Sleeper* sleeper;
     std::atomic<bool> success{false};
+    mutable std::atomic<bool> stopHeeded{false};
 
     mutable std::mutex textLock;
     juce::String statusText, stepText, lastStepText, failureReason;

@@ -290,7 +290,11 @@ void StoreSettingsComponent::storeSettings()
         progress.get(),
         [page, s, progress] (SystemSetup::StoreResult stored)
         {
-            // The count runs whatever the store gave.
+            // A store the quit stopped is only reported: the program is closing.
+            if (stored.stopped)
+                return finishStore (page, s, stored, std::nullopt);
+
+            // The count runs whatever else the store gave.
             const bool counting = s.controller->getDevices().startCountStoredSwitchOff (
                 progress.get(), [page, s, progress, stored] (int off) { finishStore (page, s, stored, off); });
 
@@ -311,7 +315,7 @@ void StoreSettingsComponent::storeSettings()
 void StoreSettingsComponent::finishStore (SafePage page, Services s, const SystemSetup::StoreResult& stored,
                                           std::optional<int> switchesOff)
 {
-    const auto outcome = Rules::outcomeOf (stored.stored, switchesOff);
+    const auto outcome = stored.stopped ? Rules::Outcome::stopped : Rules::outcomeOf (stored.stored, switchesOff);
     log (Rules::resultLogLine (outcome));
 
     if (!stored.notStored.isEmpty())
@@ -319,6 +323,22 @@ void StoreSettingsComponent::finishStore (SafePage page, Services s, const Syste
 
     log (Rules::endLogLine);
     auto& prompts = *s.prompts;
+
+    if (outcome == Rules::Outcome::stopped)
+    {
+        // The store left the network at -130 dB: the requested level comes back until the program
+        // has closed.
+        s.controller->applyVolume (s.controller->getVolume());
+        prompts.inform (PromptService::Icon::warning, TRANS ("Store Acoustic Settings"),
+                        TRANS ("Storing was stopped because the program is closing. Not every TYR monitor and "
+                               "subwoofer holds the settings of the current group: store them again after the next "
+                               "start."));
+
+        if (page != nullptr)
+            page->setRunning (nullptr);
+
+        return;
+    }
 
     if (outcome == Rules::Outcome::failed)
     {
@@ -378,7 +398,8 @@ void StoreSettingsComponent::factoryReset()
     const auto s = services;
     setRunning (progress);
 
-    if (!services.controller->getDevices().startFactoryReset (progress.get(), [page, s, progress] (bool reset)
+    if (!services.controller->getDevices().startFactoryReset (progress.get(),
+                                                              [page, s, progress] (DeviceOperations::ResetResult reset)
                                                               { finishReset (page, s, reset); }))
     {
         log ("Factory reset: another device sequence is under way; nothing was reset");
@@ -389,9 +410,16 @@ void StoreSettingsComponent::factoryReset()
     }
 }
 
-void StoreSettingsComponent::finishReset (SafePage page, Services s, bool reset)
+void StoreSettingsComponent::finishReset (SafePage page, Services s, DeviceOperations::ResetResult reset)
 {
-    if (reset)
+    if (reset.stopped)
+    {
+        log (Rules::factoryStoppedLogLine);
+        s.prompts->inform (PromptService::Icon::warning, TRANS ("Factory Reset"),
+                           TRANS ("The factory reset was stopped because the program is closing. Not every TYR "
+                                  "monitor and subwoofer was reset: run it again after the next start."));
+    }
+    else if (reset.reset)
     {
         log (Rules::factoryDoneLogLine);
         s.prompts->inform (PromptService::Icon::info, TRANS ("Factory Reset Successful"),

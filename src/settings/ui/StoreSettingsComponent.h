@@ -2,6 +2,7 @@
 
 #include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
+#include "controller/DeviceOperations.h"
 #include "controller/SystemSetup.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -128,7 +129,7 @@ private:
     /** The end of a store, on the message thread (the page may be gone). */
     static void finishStore (SafePage page, Services services, const SystemSetup::StoreResult& stored,
                              std::optional<int> switchesOff);
-    static void finishReset (SafePage page, Services services, bool reset);
+    static void finishReset (SafePage page, Services services, DeviceOperations::ResetResult reset);
 
     Services services;
     ControllerSnapshot snapshot;

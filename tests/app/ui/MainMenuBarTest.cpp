@@ -410,6 +410,39 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.lastReportTitle(), "Error");
          EXPECT_TRUE (f.lastReport().startsWith ("The setup could not be saved: "));
      }},
+    {"AFailedSaveAsKeepsTheSetupsNameAndFile", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Studio.tyr");
+         f.setupFile ("_Studio/Group/1001.tt").create();
+         f.setupFile ("Studio2.tyr").createDirectory(); // no file can be written there
+         f.prompts.chooseFileAnswer (f.setupFile ("Studio2.tyr"));
+     },
+     [] (MenuFixture& f)
+     {
+         EXPECT_EQ (f.lastReportTitle(), "Error");
+         EXPECT_EQ (f.lastReport(), "The setup could not be saved: " + f.setupFile ("Studio2.tyr").getFullPathName());
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile ("Studio.tyr").getFullPathName());
+         EXPECT_EQ (f.controller->getSetupFileName(), "Studio.tyr") << "the window keeps naming the open setup";
+         EXPECT_EQ (f.controller->getRecentFiles()[0], f.setupFile ("Studio.tyr").getFullPathName());
+         EXPECT_FALSE (f.setupFile ("_Studio2").exists()) << "no data folder without its file";
+         EXPECT_TRUE (f.setupFile ("_Studio/Group/1001.tt").existsAsFile());
+     }},
+    {"SaveAsWithADotFirstWritesTheSetupUnderThatName", MenuItems::fileMenu, F::saveAs,
+     [] (MenuFixture& f)
+     {
+         f.saveAs ("Studio.tyr");
+         f.setupFile ("_Studio/Group/1001.tt").create();
+         f.prompts.chooseFileAnswer (f.setupFile (".hidden"));
+     },
+     [] (MenuFixture& f)
+     {
+         // The name rule refuses no dot; the dialogs list the file it makes (ChooserBrowserTest).
+         EXPECT_TRUE (f.prompts.reports.empty());
+         EXPECT_TRUE (f.setupFile (".hidden.tyr").existsAsFile());
+         EXPECT_EQ (f.controller->getSetupPath(), f.setupFile (".hidden.tyr").getFullPathName());
+         EXPECT_TRUE (f.setupFile ("_.hidden/Group/1001.tt").existsAsFile());
+     }},
     {"ImportConvertsAnOlderSetupIntoTheSetupFiles", MenuItems::fileMenu, F::importOldSetup,
      [] (MenuFixture& f)
      {

@@ -237,6 +237,35 @@ TEST_F (QuitDuringJobs, AFirmwareUpdateIsNeverLeftHalfway)
     EXPECT_EQ (logs.count ("FAILED"), 0);
 }
 
+// A quit waits for an update that writes the node's flash. When the update then fails (the node
+// comes back with its old build), it is reported and logged as the failure it is, with its step and
+// reason: a quit that waited for it aborted nothing.
+TEST_F (QuitDuringJobs, AFirmwareUpdateThatFailsWhileAQuitWaitsIsReportedAsAFailure)
+{
+    constexpr uint32_t gen2Id = 0xB00004;
+    auto& device = addModel ("Q201A", gen2Id);
+    device.setVersionsText (sim::SimFirmwareImages::outdatedVersionsText (device.getVersionsText()));
+    const auto serial = serialOf (gen2Id);
+    network->findDevice (gen2Id)->getFirmwareReceiver()->failFlashing (true);
+
+    sleeper.holdAtPause (3); // in the seconds after the image's header
+    (new FirmwareUpdateProgressWindow (controller->getFirmware(), serial, prompts, &sleeper))->launchThread();
+    ASSERT_TRUE (sleeper.reached.wait (10000));
+    coordinator->requestQuit (false);
+    sleeper.holdAtPause (0);
+    sleeper.release.signal();
+    ASSERT_TRUE (waitForTheQuit());
+
+    ASSERT_FALSE (prompts.reports.empty());
+    const auto& report = prompts.reports.back();
+    EXPECT_EQ (report.title, "Firmware Update");
+    EXPECT_TRUE (report.message.startsWith ("Firmware update failed.\nStep: ")) << report.message;
+    EXPECT_TRUE (report.message.contains ("\nReason: The node came back without the new firmware!")) << report.message;
+    EXPECT_EQ (logs.count ("Job ended: Firmware update (failed)"), 1);
+    EXPECT_EQ (logs.count ("(cancelled)"), 0);
+    EXPECT_FALSE (reported ("Firmware update aborted!"));
+}
+
 // The shutdown itself never leaves an update halfway either: a window still alive at the shutdown
 // (a quit that did not go through the coordinator) is waited for before the controller goes.
 TEST_F (QuitDuringJobs, TheShutdownWaitsForAFirmwareUpdateBeforeTheControllerGoes)
@@ -363,7 +392,8 @@ TEST_F (QuitDuringJobs, APhaseAlignmentIsCancelled)
 }
 
 // A quit during a store ends it at the next device: the devices after it are left as they were
-// (none stored here), the program quits once the sequence (and the count its end starts) ended.
+// (none stored here), the program quits once the sequence ended. The store says it was stopped by
+// the quit, not that devices were missing from the network, and starts no count of the switches.
 TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
 {
     const uint32_t ids[] = {0x204A21, 0x204A22, 0x204A23};
@@ -389,10 +419,61 @@ TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
     sleeper.holdAtPause (0);
     sleeper.release.signal();
     ASSERT_TRUE (waitForTheQuit());
+    ASSERT_TRUE (turnUntil ([this] { return logs.count ("End Store Settings") > 0; }));
     shutDown();
 
     EXPECT_EQ (logs.count ("Storing settings: stopped after step"), 1);
 
     for (const auto id : ids)
         EXPECT_EQ (network->findDevice (id)->countRequests ("storeSettings"), 0);
+
+    EXPECT_EQ (logs.count ("    Result: STOPPED by the program's quit before every TYR monitor and subwoofer was "
+                           "stored."),
+               1);
+    EXPECT_EQ (logs.count ("FAILED"), 0);
+    EXPECT_EQ (logs.count ("not found from the ORV network"), 0);
+    EXPECT_EQ (logs.count ("Job started: Stored Switch"), 0) << "no count after a stopped store";
+    EXPECT_TRUE (reported ("Storing was stopped because the program is closing. Not every TYR monitor and subwoofer "
+                           "holds the settings of the current group: store them again after the next start."));
+}
+
+// A quit during a factory reset ends it at the next device, and the reset says so: it was stopped
+// by the quit, not short of devices on the network.
+TEST_F (QuitDuringJobs, AFactoryResetEndsAtTheNextDeviceAndSaysItWasStopped)
+{
+    const uint32_t ids[] = {0x204A31, 0x204A32, 0x204A33};
+
+    for (int i = 0; i < 3; ++i)
+        placeInGroup ("Q204A", ids[i], 1, i);
+
+    StoreSettingsComponent::Services services;
+    services.controller = controller.get();
+    services.prompts = &prompts;
+    services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
+    storePage = std::make_unique<StoreSettingsComponent> (services);
+    storePage->getStoredSwitchReader().waitUntilIdle (5000);
+
+    sleeper.holdAtPause (2); // the second device of the reset's first pass
+    prompts.answer (true);
+    storePage->factoryReset();
+    ASSERT_TRUE (sleeper.reached.wait (10000));
+
+    coordinator->requestQuit (false);
+    sleeper.holdAtPause (0);
+    sleeper.release.signal();
+    ASSERT_TRUE (waitForTheQuit());
+    ASSERT_TRUE (turnUntil ([this] { return logs.count ("End Store Settings") > 0; }));
+    shutDown();
+
+    EXPECT_EQ (logs.count ("Factory reset: stopped after step"), 1);
+
+    for (const auto id : ids)
+        EXPECT_EQ (network->findDevice (id)->countRequests ("factoryReset"), 0);
+
+    EXPECT_EQ (logs.count ("    Result: Factory reset STOPPED by the program's quit before every TYR monitor and "
+                           "subwoofer was reset."),
+               1);
+    EXPECT_EQ (logs.count ("Factory reset Failed"), 0);
+    EXPECT_TRUE (reported ("The factory reset was stopped because the program is closing. Not every TYR monitor "
+                           "and subwoofer was reset: run it again after the next start."));
 }

@@ -263,7 +263,37 @@ TEST_F (FirmwareWindowTest, ADismissedWindowStopsTheUpdateAndReportsIt)
     const auto aborted = window.describeOutcome (true);
     EXPECT_TRUE (aborted.warning);
     EXPECT_EQ (aborted.title, "Progress Window");
-    EXPECT_EQ (aborted.message, "Firmware update aborted!");
+    EXPECT_EQ (aborted.message,
+               "Firmware update aborted!\nThe program is closing: the update was stopped before it began.");
+    EXPECT_TRUE (window.stoppedBeforeItBegan());
+    EXPECT_EQ (window.getFailureReason(), "Update stopped.");
+}
+
+// A quit asked for once the node's flash is being written waits for the update. When the update
+// then fails (the node comes back with its old build), that failure is what the box tells, with
+// its step and reason: the update was not aborted, it failed.
+TEST_F (FirmwareWindowTest, AFailureWhileAQuitWaitsIsReportedAsTheFailure)
+{
+    const auto serial = placeOutdatedMonitor();
+    network->findDevice (monitorId)->getFirmwareReceiver()->failFlashing (true);
+    FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
+    timeline.look = [&window] (int ms)
+    {
+        window.signalThreadShouldExit(); // the quit, from the first pause after the header on
+        return Moment{ms, {}, 0.0, false};
+    };
+
+    window.run();
+
+    EXPECT_FALSE (window.succeeded());
+    EXPECT_FALSE (window.stoppedBeforeItBegan());
+    EXPECT_GT (network->findDevice (monitorId)->getFirmwareReceiver()->getDataRequests(), 0)
+        << "the update went on after the stop was asked for";
+    const auto outcome = window.describeOutcome (true);
+    EXPECT_TRUE (outcome.warning);
+    EXPECT_EQ (outcome.title, "Firmware Update");
+    EXPECT_EQ (outcome.message, "Firmware update failed.\nStep: " + juce::String (FirmwareRestartWatch::waitingText) +
+                                    "\nReason: The node came back without the new firmware!\n\n" + checkAndRetry);
 }
 
 // The adapter form runs the adapter's update: the simulated adapter, older than its image, takes
