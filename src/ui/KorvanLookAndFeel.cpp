@@ -81,6 +81,13 @@ constexpr float titleFontShare = 0.65f;
 constexpr int titleIconGap = 10;
 /** Line thickness of the title-bar symbols in a unit square. */
 constexpr float symbolLine = 0.15f;
+/** A toggle button's (LookAndFeel_V4's): font at most 15 and three quarters of its height, the
+    tick a tenth wider than the font is high, 10 between tick and text, 2 after the text. */
+constexpr float toggleFontMaximum = 15.0f;
+constexpr float toggleFontShare = 0.75f;
+constexpr float toggleTickShare = 1.1f;
+constexpr int toggleTickGap = 10;
+constexpr int toggleRightMargin = 2;
 } // namespace
 
 KorvanLookAndFeel::KorvanLookAndFeel (juce::LookAndFeel_V4::ColourScheme scheme)
@@ -169,32 +176,20 @@ void KorvanLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 
 juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight)
 {
+    return buttonTextArea (button, fontHeight, {button.getWidth(), button.getHeight()});
+}
+
+juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight,
+                                                        juce::Point<int> size)
+{
     // LookAndFeel_V4's placement of the text.
-    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int width = size.x, height = size.y;
+    const int yIndent = juce::jmin (4, juce::roundToInt ((float)height * 0.3f));
+    const int cornerSize = juce::jmin (height, width) / 2;
     const int indent = juce::roundToInt (fontHeight * 0.6f);
     const int leftIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    return {leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2};
-}
-
-juce::Font KorvanLookAndFeel::fitWidth (juce::Font font, const juce::StringArray& texts, float width)
-{
-    float widest = 0.0f;
-
-    for (const auto& text : texts)
-        widest = juce::jmax (widest, font.getStringWidthFloat (text.trim()));
-
-    if (widest > width && width > 0.0f)
-        font.setHeight (juce::jmax (minimumTextHeight, font.getHeight() * width / widest));
-
-    return font;
-}
-
-juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
-{
-    const auto font = LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
-    return fitWidth (font, {button.getButtonText()}, (float)buttonTextArea (button, font.getHeight()).getWidth());
+    return {leftIndent, yIndent, width - leftIndent - rightIndent, height - yIndent * 2};
 }
 
 juce::Font KorvanLookAndFeel::getLabelFont (juce::Label& label)
@@ -227,21 +222,24 @@ void KorvanLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const juce::ToggleButton& button)
 {
     // LookAndFeel_V4's sizes: the tick as high as the font, the text beside it.
-    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
-    const auto tickWidth = fontSize * 1.1f;
-    const auto area = button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
-    const juce::Font font (fontSize);
+    const auto fontSize = juce::jmin (toggleFontMaximum, (float)button.getHeight() * toggleFontShare);
+    const auto tickWidth = fontSize * toggleTickShare;
+    const auto area = button.getLocalBounds()
+                          .withTrimmedLeft (juce::roundToInt (tickWidth) + toggleTickGap)
+                          .withTrimmedRight (toggleRightMargin);
+    return {juce::Font (fontSize), area};
+}
 
-    if ((float)area.getHeight() >= 2.0f * fontSize)
-        return {font, area}; // room for more lines: the text wraps
-
-    return {fitWidth (font, {button.getButtonText()}, (float)area.getWidth()), area};
+int KorvanLookAndFeel::toggleTextIndents (const juce::ToggleButton& button)
+{
+    const auto fontSize = juce::jmin (toggleFontMaximum, (float)button.getHeight() * toggleFontShare);
+    return juce::roundToInt (fontSize * toggleTickShare) + toggleTickGap + toggleRightMargin;
 }
 
 void KorvanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
-    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
-    const auto tickWidth = fontSize * 1.1f;
+    const auto fontSize = juce::jmin (toggleFontMaximum, (float)button.getHeight() * toggleFontShare);
+    const auto tickWidth = fontSize * toggleTickShare;
     drawTickBox (g, button, 4.0f, ((float)button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
                  button.getToggleState(), button.isEnabled(), highlighted, down);
 
@@ -252,28 +250,6 @@ void KorvanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
         g.setOpacity (0.5f);
 
     TextLines::draw (g, button.getButtonText(), font, area.toFloat(), juce::Justification::centredLeft);
-}
-
-juce::Font KorvanLookAndFeel::getComboBoxFont (juce::ComboBox& box)
-{
-    const auto font = LookAndFeel_V4::getComboBoxFont (box);
-    juce::Label* label = nullptr;
-
-    for (auto* child : box.getChildren())
-        if (auto* l = dynamic_cast<juce::Label*> (child))
-            label = l;
-
-    if (label == nullptr)
-        return font;
-
-    juce::StringArray texts (box.getTextWhenNothingSelected());
-
-    for (int i = 0; i < box.getNumItems(); ++i)
-        texts.add (box.getItemText (i));
-
-    // The label's width as positionComboBoxText sets it, inside the label's border.
-    const auto width = box.getWidth() - 30 - getLabelBorderSize (*label).getLeftAndRight();
-    return fitWidth (font, texts, (float)width);
 }
 
 //==============================================================================

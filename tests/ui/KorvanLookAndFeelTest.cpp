@@ -392,3 +392,30 @@ TEST_F (KorvanLookAndFeelTest, LabelsAreNeverMadeSmallerOrSqueezedToFit)
     toggle.setSize (120, 40);
     EXPECT_EQ (KorvanLookAndFeel::toggleText (toggle).first.getHeight(), 15.0f);
 }
+
+// A button, a combo box and a one-line toggle keep their look and feel's font (LookAndFeel_V4's
+// sizes for their height) whatever their text: a text too long for the control is for the layouts
+// to give room to, never drawn in a smaller face.
+TEST_F (KorvanLookAndFeelTest, ButtonsCombosAndTogglesKeepTheirFontForALongText)
+{
+    juce::LookAndFeel_V4 plain;
+    const juce::String longText = "Kontinuierliche Richtwirkung";
+
+    juce::TextButton button (longText);
+    button.setSize (80, 24);
+    EXPECT_EQ (dark.getTextButtonFont (button, 24).getHeight(), plain.getTextButtonFont (button, 24).getHeight());
+
+    juce::ComboBox combo;
+    combo.addItem (longText, 1);
+    combo.setSelectedId (1);
+    combo.setLookAndFeel (&dark);
+    combo.setSize (110, 24);
+    EXPECT_EQ (dark.getComboBoxFont (combo).getHeight(), plain.getComboBoxFont (combo).getHeight());
+    combo.setLookAndFeel (nullptr);
+
+    juce::ToggleButton toggle (longText);
+    toggle.setSize (90, 22);
+    const auto [font, area] = KorvanLookAndFeel::toggleText (toggle);
+    EXPECT_EQ (font.getHeight(), juce::jmin (15.0f, 22.0f * 0.75f));
+    EXPECT_EQ (font.getHorizontalScale(), 1.0f);
+}

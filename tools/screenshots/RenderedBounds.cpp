@@ -72,7 +72,30 @@ struct Walk
     juce::Component& root;
     std::vector<RenderedBounds::Offender>& found;
 
+    /** The fonts a control's size gives it, whatever its text (LookAndFeel_V4's). */
+    juce::LookAndFeel_V4 reference;
+
     void add (const juce::Component& c, const juce::String& what) { found.push_back ({pathOf (c, root), what}); }
+
+    /** A text drawn condensed horizontally was squeezed to fit. */
+    void checkNotSqueezed (const juce::Component& c, const juce::String& text, const juce::Font& font,
+                           const juce::String& kind)
+    {
+        if (font.getHorizontalScale() < 1.0f)
+            add (c, kind + " \"" + text.replace ("\n", "\\n") + "\" is squeezed to " +
+                        juce::String (juce::roundToInt (font.getHorizontalScale() * 100.0f)) + " %");
+    }
+
+    /** A control (a button, a combo box, a toggle) in a smaller font than its size gives it, or a
+        squeezed one, was made to fit. */
+    void checkFontKept (const juce::Component& c, const juce::Font& font, float ownHeight)
+    {
+        if (font.getHeight() < ownHeight - 0.01f)
+            add (c, "font made smaller to fit: " + juce::String (font.getHeight(), 1) + " px for " +
+                        juce::String (ownHeight, 1) + " px");
+
+        checkNotSqueezed (c, shownText (c), font, "text");
+    }
 
     /** The text in the area's width and, at most maxLines lines of its font high, in the component's height. */
     void checkText (const juce::Component& c, const juce::String& text, const juce::Font& font,
@@ -90,6 +113,7 @@ struct Walk
         const auto area = lf.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
         const int maxLines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
         checkText (label, text, font, area, maxLines, kind);
+        checkNotSqueezed (label, text, font, kind);
     }
 
     void checkTextButton (juce::TextButton& button)
@@ -97,6 +121,7 @@ struct Walk
         const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
         const auto area = KorvanLookAndFeel::buttonTextArea (button, font.getHeight()).toFloat();
         checkText (button, button.getButtonText(), font, area, 1, "button text");
+        checkFontKept (button, font, reference.getTextButtonFont (button, button.getHeight()).getHeight());
     }
 
     void checkToggleButton (juce::ToggleButton& button)
@@ -104,6 +129,8 @@ struct Walk
         const auto [font, area] = KorvanLookAndFeel::toggleText (button);
         const int maxLines = juce::jlimit (1, toggleMaxLines, (int)((float)area.getHeight() / font.getHeight()));
         checkText (button, button.getButtonText(), font, area.toFloat(), maxLines, "toggle text");
+        // LookAndFeel_V4::drawToggleButton's font: three quarters of the height, at most 15.
+        checkFontKept (button, font, juce::jmin (15.0f, (float)button.getHeight() * 0.75f));
     }
 
     /** Every item a combo box can show, and its text for no selection, in the box's own label. */
@@ -132,6 +159,8 @@ struct Walk
 
         for (const auto& text : texts)
             checkText (combo, text, font, area, 1, "item");
+
+        checkFontKept (combo, font, reference.getComboBoxFont (combo).getHeight());
     }
 
     /** A control the user works: two of them must not lie over each other. */
@@ -224,7 +253,7 @@ bool RenderedBounds::textFits (const juce::String& text, const juce::Font& font,
 std::vector<RenderedBounds::Offender> RenderedBounds::check (juce::Component& root)
 {
     std::vector<Offender> found;
-    Walk walk{root, found};
+    Walk walk{root, found, {}};
     walk.visit (root);
     return found;
 }

@@ -15,7 +15,9 @@
     indents, a toggle button beside its tick (wrapping as far as its height goes), a combo box's
     every item and its empty text in the box's label. Text fits only at its own font, in lines that
     end where its language lets a line end: a text that would need a smaller font, more lines than
-    there is room for, or a line ended inside a word, does not. */
+    there is room for, or a line ended inside a word, does not. A button, a combo box or a toggle
+    drawn in a smaller font than LookAndFeel_V4 gives a control of its size, or any text drawn
+    condensed, was made to fit, and is found too. */
 namespace RenderedBounds
 {
 /** The property of a component that is drawn in part on purpose (see check). */

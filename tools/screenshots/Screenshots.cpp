@@ -1142,7 +1142,7 @@ bool renderMidiSettings (Shots& shots, MainController& controller)
     MidiHandler handler (
         ports, controller, settings, [] { return false; }, [] (const juce::String&, const juce::String&) {});
     MidiSettingsComponent dialog (handler, ports, settings);
-    dialog.setSize (MainMenuBar::midiDialogWidth, MainMenuBar::midiDialogHeight);
+    dialog.setSize (juce::jmax (MainMenuBar::midiDialogWidth, dialog.getWidth()), MainMenuBar::midiDialogHeight);
     return shots.take (dialog, "midi-settings");
 }
 

@@ -166,7 +166,12 @@ void MainMenuBar::performSettings (int number)
     if (number == S::midi)
     {
         if (services.makeMidiSettings)
-            showDialog (services.makeMidiSettings(), TRANS ("ORV MIDI Settings"), midiDialogWidth, midiDialogHeight);
+        {
+            // At least its own width: the dialog grows for the longer texts of some languages.
+            auto dialog = services.makeMidiSettings();
+            const int width = juce::jmax (midiDialogWidth, dialog->getWidth());
+            showDialog (std::move (dialog), TRANS ("ORV MIDI Settings"), width, midiDialogHeight);
+        }
     }
     else if (number == S::darkTheme || number == S::lightTheme)
     {

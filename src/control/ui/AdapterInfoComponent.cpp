@@ -1,6 +1,7 @@
 #include "control/ui/AdapterInfoComponent.h"
 
 #include "platform/PromptService.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -129,17 +130,20 @@ void AdapterInfoComponent::buildRows()
 
         auto line = area.removeFromTop (rowHeight);
 
-        if (r.row == Row::firmware) // the version is long: it has a line of its own, all of the width
+        if (r.row == Row::firmware) // the version is long: it has two lines of its own, all of the width
         {
             caption.setBounds (line);
             label.setBorderSize (juce::BorderSize<int> (1, 0, 1, 0));
-            label.setBounds (area.removeFromTop (rowHeight));
+            label.setBounds (area.removeFromTop (2 * rowHeight));
         }
         else
         {
-            // The captions are the longer texts in most languages; the values are short words.
-            caption.setBounds (line.removeFromLeft (line.getWidth() * captionShare / 100));
-            label.setBounds (line);
+            // The captions are the longer texts in most languages; the values are short words, each
+            // given at least the room it needs.
+            const int valueWidth =
+                juce::jmax (line.getWidth() * (100 - captionShare) / 100, TextRoom::labelWidth (label));
+            label.setBounds (line.removeFromRight (valueWidth));
+            caption.setBounds (line);
         }
 
         if (r.separatorAfter >= 0)
