@@ -46,8 +46,10 @@ add_custom_target(orv_sim_data DEPENDS ${ORV_SIM_DATA_COPIES})
 add_dependencies(orv_sim orv_sim_data)
 
 # The UI library: every component file, on top of the core, with the embedded resources.
+# Lines of text end where their language lets them: ICU's line and word boundaries (TextLines).
+pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)
 add_library(orv_ui STATIC ${ORV_UI_SOURCES})
-target_link_libraries(orv_ui PUBLIC orv_core orv_juce_gui PRIVATE orv_warnings)
+target_link_libraries(orv_ui PUBLIC orv_core orv_juce_gui PRIVATE orv_warnings PkgConfig::ICU_UC)
 
 # The command-line demonstration of the device core (no window).
 add_executable(orv4_demo ${CMAKE_SOURCE_DIR}/src/app/main/DemoMain.cpp)

@@ -58,6 +58,8 @@ endfunction()
 add_test(NAME window_run_helpers COMMAND ${CMAKE_SOURCE_DIR}/tests/app/window_run_helpers.sh $<TARGET_FILE:orv4>)
 set_tests_properties(window_run_helpers PROPERTIES TIMEOUT 120)
 
+# The splash: shown before the main window, closed a few seconds after it.
+orv_window_run(splash_e2e)
 # The main view: a typed level, a tooltip, Mute All, File > Save As, reopened at the next start.
 orv_window_run(main_view_e2e)
 # The layout wizard: a template, three devices dragged, Confirm Layout, the group page named and

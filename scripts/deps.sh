@@ -12,7 +12,7 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig-dev libasound2-dev libpng-dev libjpeg-dev
     fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-nanum fonts-ipafont-gothic
-    libcpp-httplib-dev
+    libcpp-httplib-dev libicu-dev
     python3-markdown weasyprint
     desktop-file-utils appstream dpkg-dev file
 )

@@ -44,7 +44,10 @@ public:
 
     juce::PropertiesFile& getUserSettings() { return *user; }
 
-    /** The all-users file, which "Using config file: " names. */
+    /** The per-user file, which every setting is read from and written to. */
+    juce::File getUserFile() const { return user->getFile(); }
+
+    /** The all-users file, read for the keys the per-user file lacks. */
     juce::File getCommonFile() const { return commonPath; }
 
     /** Whether the per-user file existed when the settings were opened. */

@@ -36,10 +36,11 @@ Box Box::removeFromRight (int amount)
     return {x + width, y, amount, height};
 }
 
-Bounds compute (int w, int h)
+Bounds compute (int w, int h, int leftColumnWidth)
 {
     w = std::max (0, w);
     h = std::max (0, h);
+    leftColumnWidth = std::max (columnWidth, leftColumnWidth);
     Bounds b;
 
     // The first stage: fixed places, of which the bracket, grid, slider and level text move below.
@@ -50,7 +51,7 @@ Bounds compute (int w, int h)
 
     Box area{0, 0, w, h};
     area.removeFromTop (topStrip);
-    auto left = area.removeFromLeft (columnWidth);
+    auto left = area.removeFromLeft (leftColumnWidth);
     area.removeFromLeft (columnGap);
     auto middle = area.removeFromLeft (columnWidth);
     auto right = area.removeFromRight (rightColumnWidth);
@@ -86,7 +87,7 @@ Bounds compute (int w, int h)
     b.adapterPictureArea = pictures.removeFromLeft (adapterPictureWidth);
     b.microphonePictureArea = pictures.removeFromLeft (microphonePictureSide);
 
-    b.masterSlider = {columnWidth + columnGap + sliderInset, sliderTop, columnWidth - 2 * sliderInset,
+    b.masterSlider = {leftColumnWidth + columnGap + sliderInset, sliderTop, columnWidth - 2 * sliderInset,
                       std::max (0, h - sliderBottomSpace)};
 
     b.gridAndPlayAllVisible = w >= gridMinimumWidth;

@@ -55,6 +55,7 @@ struct Bounds
     bool labelsVisible = true;
 };
 
-/** The bounds of every child for a view of width w and height h. */
-Bounds compute (int w, int h);
+/** The bounds of every child for a view of width w and height h, the left column as wide as its
+    controls' texts need (at least columnWidth); the middle column and the grid move over for it. */
+Bounds compute (int w, int h, int leftColumnWidth = columnWidth);
 } // namespace MainViewLayout

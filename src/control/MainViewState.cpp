@@ -45,6 +45,13 @@ CalibrationButton calibrationButton (const juce::String& calibrationStatus, bool
     return button;
 }
 
+juce::StringArray calibrationButtonTexts()
+{
+    const juce::String notCalibrated (SpeakerGroup::notCalibratedText);
+    return {calibrationButton (notCalibrated, false, false).text, calibrationButton ("Calibrated", true, false).text,
+            calibrationButton ("Calibrated", false, true).text};
+}
+
 const juce::StringArray& clickModeWords()
 {
     static const juce::StringArray words{"solo", "mute", "info", "edit"};

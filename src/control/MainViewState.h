@@ -23,6 +23,9 @@ struct CalibrationButton
     model's calibration was modified by hand, and the calibration bypass. */
 CalibrationButton calibrationButton (const juce::String& calibrationStatus, bool modified, bool bypass);
 
+/** Every text the calibration button can show, in the language in use. */
+juce::StringArray calibrationButtonTexts();
+
 /** The click-mode words by box index. */
 const juce::StringArray& clickModeWords();
 

@@ -179,12 +179,27 @@ BorderEdge computeBorderEdge (const juce::String& name, int w, int h)
     return edge;
 }
 
+namespace
+{
+constexpr float badgePadding = 3.0f; // the band's height beyond its font
+constexpr float badgeSideGap = 1.0f;
+
+/** The band's width and x: as wide as the hexagon at the band's edge farther from the middle. Away
+    from the middle the hexagon narrows from the full width to half of it at the top and the bottom. */
+void fitBandToHexagon (BadgeBand& band, float width, float height)
+{
+    const float offMiddle =
+        std::max (std::abs (band.y - height / 2.0f), std::abs (band.y + band.height - height / 2.0f));
+    const float hexagonWidth = width * (1.0f - offMiddle / height);
+    band.width = std::max (0.0f, hexagonWidth - 2.0f * badgeSideGap);
+    band.x = (width - band.width) / 2.0f;
+}
+} // namespace
+
 BadgeBand computeBadgeBand (int w, int h)
 {
     constexpr float fontShare = 0.32f;  // of the cell's height
-    constexpr float padding = 3.0f;     // the band's height beyond its font
     constexpr float centreShare = 0.5f; // the band's middle, from the top: where the hexagon is widest
-    constexpr float sideGap = 1.0f;
 
     const auto width = static_cast<float> (w), height = static_cast<float> (h);
     BadgeBand band;
@@ -193,16 +208,26 @@ BadgeBand computeBadgeBand (int w, int h)
         return band;
 
     band.fontHeight = std::min (maxBadgeFontHeight, height * fontShare);
-    band.height = std::min (height, band.fontHeight + padding);
+    band.height = std::min (height, band.fontHeight + badgePadding);
     band.y = height * centreShare - band.height / 2.0f;
+    fitBandToHexagon (band, width, height);
+    return band;
+}
 
-    // Away from the middle the hexagon narrows from the full width to half of it at the top and
-    // the bottom: the band is as wide as the hexagon at its edge farther from the middle.
-    const float offMiddle =
-        std::max (std::abs (band.y - height / 2.0f), std::abs (band.y + band.height - height / 2.0f));
-    const float hexagonWidth = width * (1.0f - offMiddle / height);
-    band.width = std::max (0.0f, hexagonWidth - 2.0f * sideGap);
-    band.x = (width - band.width) / 2.0f;
+BadgeBand computeBadgeBandAbove (int w, int h, float bottom)
+{
+    constexpr float fontShare = 0.25f; // of the cell's height
+
+    const auto width = static_cast<float> (w), height = static_cast<float> (h);
+    BadgeBand band;
+
+    if (w <= 0 || h <= 0)
+        return band;
+
+    band.fontHeight = std::min (maxBadgeFontHeight, height * fontShare);
+    band.height = std::min (std::max (0.0f, bottom), band.fontHeight + badgePadding);
+    band.y = std::max (0.0f, bottom - band.height);
+    fitBandToHexagon (band, width, height);
     return band;
 }
 

@@ -120,6 +120,10 @@ struct BadgeBand
 
 BadgeBand computeBadgeBand (int width, int height);
 
+/** The band of a cell whose caption is written under its picture: the band ends where the caption's
+    text begins (bottom), so that both read; its font is at most a quarter of the cell's height. */
+BadgeBand computeBadgeBandAbove (int width, int height, float bottom);
+
 constexpr float maxBadgeFontHeight = 11.0f;
 
 /** Whether the cells of this ring are laid out (rings above maxSteppedRing are not, and are not

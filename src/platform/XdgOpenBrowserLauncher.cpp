@@ -10,22 +10,14 @@ bool XdgOpenBrowserLauncher::open (const juce::URL& address)
         return false;
     }
 
-    return startOpener (text);
-}
+    const auto tell = [text] (const DesktopOpener::Failure& failure)
+    { juce::Logger::writeToLog ("Could not open " + text + ": " + failure.reason + " (" + failure.detail + ")"); };
 
-bool XdgOpenBrowserLauncher::openFile (const juce::File& file)
-{
-    return startOpener (file.getFullPathName());
-}
+    const auto failure = opener.open (text, tell);
 
-bool XdgOpenBrowserLauncher::startOpener (const juce::String& argument)
-{
-    // The opener detaches the program it starts itself; the child is left to end on its own.
-    juce::ChildProcess opener;
-
-    if (!opener.start (juce::StringArray{"xdg-open", argument}, 0))
+    if (failure.reason.isNotEmpty())
     {
-        juce::Logger::writeToLog ("Could not start xdg-open for " + argument);
+        tell (failure);
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "resources/EmbeddedResources.h"
 #include "ui/ControlLog.h"
 #include "ui/K_DocumentWindowButton.h"
+#include "ui/TextLines.h"
 
 #include <cmath>
 
@@ -81,6 +82,13 @@ constexpr float titleFontShare = 0.65f;
 constexpr int titleIconGap = 10;
 /** Line thickness of the title-bar symbols in a unit square. */
 constexpr float symbolLine = 0.15f;
+/** A toggle button's (LookAndFeel_V4's): font at most 15 and three quarters of its height, the
+    tick a tenth wider than the font is high, 10 between tick and text, 2 after the text. */
+constexpr float toggleFontMaximum = 15.0f;
+constexpr float toggleFontShare = 0.75f;
+constexpr float toggleTickShare = 1.1f;
+constexpr int toggleTickGap = 10;
+constexpr int toggleRightMargin = 2;
 } // namespace
 
 KorvanLookAndFeel::KorvanLookAndFeel (juce::LookAndFeel_V4::ColourScheme scheme)
@@ -161,105 +169,88 @@ void KorvanLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 void KorvanLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const auto font = getTextButtonFont (button, button.getHeight());
-    g.setFont (font);
     g.setColour (buttonTextColour (button));
 
     if (const auto area = buttonTextArea (button, font.getHeight()); area.getWidth() > 0)
-        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+        TextLines::draw (g, button.getButtonText(), font, area.toFloat(), juce::Justification::centred);
 }
 
 juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight)
 {
+    return buttonTextArea (button, fontHeight, {button.getWidth(), button.getHeight()});
+}
+
+juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& button, float fontHeight,
+                                                        juce::Point<int> size)
+{
     // LookAndFeel_V4's placement of the text.
-    const int yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-    const int cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const int width = size.x, height = size.y;
+    const int yIndent = juce::jmin (4, juce::roundToInt ((float)height * 0.3f));
+    const int cornerSize = juce::jmin (height, width) / 2;
     const int indent = juce::roundToInt (fontHeight * 0.6f);
     const int leftIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
     const int rightIndent = juce::jmin (indent, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    return {leftIndent, yIndent, button.getWidth() - leftIndent - rightIndent, button.getHeight() - yIndent * 2};
-}
-
-juce::Font KorvanLookAndFeel::fitWidth (juce::Font font, const juce::StringArray& texts, float width)
-{
-    float widest = 0.0f;
-
-    for (const auto& text : texts)
-        widest = juce::jmax (widest, font.getStringWidthFloat (text.trim()));
-
-    if (widest > width && width > 0.0f)
-        font.setHeight (juce::jmax (minimumTextHeight, font.getHeight() * width / widest));
-
-    return font;
-}
-
-juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
-{
-    const auto font = LookAndFeel_V4::getTextButtonFont (button, buttonHeight);
-    return fitWidth (font, {button.getButtonText()}, (float)buttonTextArea (button, font.getHeight()).getWidth());
+    return {leftIndent, yIndent, width - leftIndent - rightIndent, height - yIndent * 2};
 }
 
 juce::Font KorvanLookAndFeel::getLabelFont (juce::Label& label)
 {
-    const auto font = label.getFont();
-    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    return label.getFont();
+}
 
-    if ((float)area.getHeight() >= 2.0f * font.getHeight())
-        return font; // room for more lines: the text wraps
+void KorvanLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    // LookAndFeel_V4's label, its text laid out by TextLines instead of squeezed to fit.
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
 
-    return fitWidth (font, {label.getText()}, (float)area.getWidth());
+    if (!label.isBeingEdited())
+    {
+        const auto alpha = label.isEnabled() ? 1.0f : 0.5f;
+        const auto font = getLabelFont (label);
+        g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+        TextLines::draw (g, label.getText(), font, area.toFloat(), label.getJustificationType());
+        g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    }
+    else if (label.isEnabled())
+    {
+        g.setColour (label.findColour (juce::Label::outlineColourId));
+    }
+
+    g.drawRect (label.getLocalBounds());
 }
 
 std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const juce::ToggleButton& button)
 {
     // LookAndFeel_V4's sizes: the tick as high as the font, the text beside it.
-    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
-    const auto tickWidth = fontSize * 1.1f;
-    const auto area = button.getLocalBounds().withTrimmedLeft (juce::roundToInt (tickWidth) + 10).withTrimmedRight (2);
-    const juce::Font font (fontSize);
+    const auto fontSize = juce::jmin (toggleFontMaximum, (float)button.getHeight() * toggleFontShare);
+    const auto tickWidth = fontSize * toggleTickShare;
+    const auto area = button.getLocalBounds()
+                          .withTrimmedLeft (juce::roundToInt (tickWidth) + toggleTickGap)
+                          .withTrimmedRight (toggleRightMargin);
+    return {juce::Font (fontSize), area};
+}
 
-    if ((float)area.getHeight() >= 2.0f * fontSize)
-        return {font, area};
-
-    return {fitWidth (font, {button.getButtonText()}, (float)area.getWidth()), area};
+int KorvanLookAndFeel::toggleTextIndents (const juce::ToggleButton& button)
+{
+    const auto fontSize = juce::jmin (toggleFontMaximum, (float)button.getHeight() * toggleFontShare);
+    return juce::roundToInt (fontSize * toggleTickShare) + toggleTickGap + toggleRightMargin;
 }
 
 void KorvanLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool down)
 {
-    const auto fontSize = juce::jmin (15.0f, (float)button.getHeight() * 0.75f);
-    const auto tickWidth = fontSize * 1.1f;
+    const auto fontSize = juce::jmin (toggleFontMaximum, (float)button.getHeight() * toggleFontShare);
+    const auto tickWidth = fontSize * toggleTickShare;
     drawTickBox (g, button, 4.0f, ((float)button.getHeight() - tickWidth) * 0.5f, tickWidth, tickWidth,
                  button.getToggleState(), button.isEnabled(), highlighted, down);
 
     const auto [font, area] = toggleText (button);
     g.setColour (button.findColour (juce::ToggleButton::textColourId));
-    g.setFont (font);
 
     if (!button.isEnabled())
         g.setOpacity (0.5f);
 
-    g.drawFittedText (button.getButtonText(), area, juce::Justification::centredLeft, 10);
-}
-
-juce::Font KorvanLookAndFeel::getComboBoxFont (juce::ComboBox& box)
-{
-    const auto font = LookAndFeel_V4::getComboBoxFont (box);
-    juce::Label* label = nullptr;
-
-    for (auto* child : box.getChildren())
-        if (auto* l = dynamic_cast<juce::Label*> (child))
-            label = l;
-
-    if (label == nullptr)
-        return font;
-
-    juce::StringArray texts (box.getTextWhenNothingSelected());
-
-    for (int i = 0; i < box.getNumItems(); ++i)
-        texts.add (box.getItemText (i));
-
-    // The label's width as positionComboBoxText sets it, inside the label's border.
-    const auto width = box.getWidth() - 30 - getLabelBorderSize (*label).getLeftAndRight();
-    return fitWidth (font, texts, (float)width);
+    TextLines::draw (g, button.getButtonText(), font, area.toFloat(), juce::Justification::centredLeft);
 }
 
 //==============================================================================
@@ -408,8 +399,8 @@ void KorvanLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int heigh
         g.setColour (menuBar.findColour (juce::TextButton::textColourOffId));
     }
 
-    g.setFont (getMenuBarFont (menuBar, 0, itemText));
-    g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
+    TextLines::draw (g, itemText, getMenuBarFont (menuBar, 0, itemText), {0.0f, 0.0f, (float)width, (float)height},
+                     juce::Justification::centred);
 }
 
 void KorvanLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,

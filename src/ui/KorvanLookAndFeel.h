@@ -68,30 +68,33 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
 
-    /** LookAndFeel_V4's fonts (a text button's 0.6 of its height, a combo box's 0.85, each at most
-        16), made smaller where the text would not fit on one line (a combo box: its widest item), but
-        not below minimumTextHeight: a long text, or a long translation, stays whole and readable. */
-    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    juce::Font getComboBoxFont (juce::ComboBox&) override;
-
-    /** A label's own font, made smaller the same way when the label holds one line of it. */
+    /** A label's font is its own, never made smaller: its text wraps. Buttons, combo boxes and
+        toggles keep LookAndFeel_V4's fonts for their height (a text button's 0.6 of its height, a
+        combo box's 0.85, a toggle's 0.75, each at most 16, 16 and 15) whatever their text: no text
+        is ever made smaller, squeezed or cut short to fit; the layouts give each the room its text
+        needs (what does not fit is for the rendered-bounds check to find). */
     juce::Font getLabelFont (juce::Label&) override;
 
-    /** LookAndFeel_V4's toggle button, its text's font made smaller the same way when the button
-        holds one line of it. */
+    /** LookAndFeel_V4's label and toggle button, their texts in lines that end where the text's
+        language lets a line end (TextLines). */
+    void drawLabel (juce::Graphics&, juce::Label&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted,
                            bool shouldDrawButtonAsDown) override;
 
     /** A toggle button's text: its font and the area beside the tick it is drawn in. */
     static std::pair<juce::Font, juce::Rectangle<int>> toggleText (const juce::ToggleButton& button);
-    static constexpr float minimumTextHeight = 11.0f;
 
-    /** Where a text button's text goes at a font of that height (LookAndFeel_V4's indents). */
+    /** How much of a toggle button's width its text does not get (the tick and the margins). */
+    static int toggleTextIndents (const juce::ToggleButton& button);
+
+    /** Where a text button's text goes at a font of that height (LookAndFeel_V4's indents), in the
+        button as it is or in one of that size. */
     static juce::Rectangle<int> buttonTextArea (const juce::TextButton& button, float fontHeight);
+    static juce::Rectangle<int> buttonTextArea (const juce::TextButton& button, float fontHeight,
+                                                juce::Point<int> size);
 
-    /** The font, or a smaller one of the same style down to minimumTextHeight, in which every text fits
-        the width on one line. */
-    static juce::Font fitWidth (juce::Font font, const juce::StringArray& texts, float width);
+    /** The width of a combo box's arrow, beside its text (LookAndFeel_V4's). */
+    static constexpr int comboBoxArrowWidth = 30;
 
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;

@@ -22,6 +22,12 @@ const std::vector<Described>& described()
     static const std::vector<Described> lookups{
         // the language names of the settings
         {"app/ui/MainComponent.cpp", "name", {{Kind::literals, "app/LanguageTables.cpp", "englishNames"}}},
+        // why Help > ORV Manual could not show the manual
+        {"app/ui/MainMenuBar.cpp",
+         "failure.reason",
+         {{Kind::literals, "platform/DesktopOpener.h", "notStartedText"},
+          {Kind::literals, "platform/DesktopOpener.h", "noProgramText"},
+          {Kind::literals, "platform/DesktopOpener.h", "programFailedText"}}},
         // the menus' names and entries
         {"app/ui/MainMenuBar.cpp", "name", {{Kind::literals, "app/MenuItems.cpp", "names"}}},
         {"app/ui/MainMenuBar.cpp",

@@ -36,12 +36,14 @@ wait "$first" || true
 first=
 wait_for "shutdown at: " 1
 
-# Start-up lines in their order, the all-users file named, "created" stored on the first start.
+# Start-up lines in their order, the file the settings are read from and written to named, "created"
+# stored on the first start.
 lines=$(grep -nE 'ORV4 starting\.\.\.|Using ORV version: 4\.2\.2|Using config file: /' "$log" | cut -d: -f1)
 [ "$(echo "$lines" | wc -l)" -eq 3 ] && echo "$lines" | sort -n -c ||
     { echo "start-up lines missing or out of order"; cat "$log"; exit 1; }
-grep -q "Using config file: .*/Korvan/ORVv4.cfg" "$log" || { echo "config path not logged"; exit 1; }
 cfg="$XDG_CONFIG_HOME/Korvan/ORVv4.cfg"
+tr -d '\r' < "$log" | grep -q -x -F "Using config file: $cfg" ||
+    { echo "the config file named is not $cfg"; grep "config file" "$log"; exit 1; }
 grep -q 'name="created"' "$cfg" || { echo "no \"created\" in $cfg"; cat "$cfg"; exit 1; }
 grep -q 'name="Window_Width"' "$cfg" || { echo "window geometry not stored"; exit 1; }
 

@@ -161,8 +161,9 @@ start_program() {
     # (A search fails while a window it lists goes, as the splash does.)
     poll 'window=$(xdotool search --all --onlyvisible --pid "$app" --name "^ORV4  " 2>/dev/null | head -n 1) && [ -n "$window" ]' 100 ||
         fail "no main window"
-    # The splash ("ORV4 - Starting") closes once the main window shows.
-    poll '! xdotool search --onlyvisible --name "^ORV4 - Starting$" > /dev/null 2>&1' 100 || fail "the splash stayed"
+    # The splash ("ORV4 - Starting") lies over the main window until it closes, a few seconds after
+    # the main window shows: no input goes to the program before that.
+    wait_log "$before" "Window closed: ORV4 - Starting" 60 "the splash stayed"
 }
 
 # The start-up has reached the devices: the master level is sent, and the adapter was opened once.

@@ -44,6 +44,26 @@ TEST (MainViewLayoutTest, FullSizeView)
     EXPECT_TRUE (b.labelsVisible);
 }
 
+// A language whose texts need a wider left column: the column takes it, the middle column, the
+// slider and the bracket move over, the grid takes what is left, the right column stays.
+TEST (MainViewLayoutTest, AWiderLeftColumnMovesTheMiddleColumnOver)
+{
+    const auto b = MainViewLayout::compute (900, 650, 120);
+
+    EXPECT_EQ (b.muteAllButton, (Box{0, 56, 120, 32}));
+    EXPECT_EQ (b.calibratedButton, (Box{0, 392, 120, 32}));
+    EXPECT_EQ (b.clickModeBox, (Box{0, 448, 120, 32}));
+    EXPECT_EQ (b.linkBracket, (Box{120, 184, 16, 56}));
+    EXPECT_EQ (b.levelLabel, (Box{128, 24, 100, 32}));
+    EXPECT_EQ (b.splLabel, (Box{128, 618, 100, 32}));
+    EXPECT_EQ (b.masterSlider, (Box{148, 56, 60, 562}));
+    EXPECT_EQ (b.hexLayout, (Box{228, 105, 464, 464}));
+    EXPECT_EQ (b.groupButtons[0], (Box{692, 56, 208, 32}));
+    EXPECT_EQ (b.adapterPictureArea, (Box{0, 618, 68, 32}));
+
+    EXPECT_EQ (MainViewLayout::compute (900, 650, 60).muteAllButton.width, 100) << "never narrower";
+}
+
 TEST (MainViewLayoutTest, SmallViewHidesTheGridAndCutsTheColumns)
 {
     const auto b = MainViewLayout::compute (450, 300);

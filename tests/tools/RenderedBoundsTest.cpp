@@ -1,5 +1,10 @@
 #include "tools/screenshots/RenderedBounds.h"
+
+#include "app/ui/HelpComponent.h"
+#include "app/ui/Language.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +57,7 @@ TEST (RenderedBoundsTest, FindsTextCutOffAndControlsOutsideOrOverEachOther)
     label.setBounds (0, 0, 40, 20);
     button.setBounds (0, 30, 56, 24);
     toggle.setBounds (0, 60, 50, 24);
-    combo.setBounds (0, 90, 100, 24);
+    combo.setBounds (0, 90, 120, 24);
     outside.setBounds (-2, 120, 150, 32);
     under.setBounds (100, 130, 150, 32);
 
@@ -70,10 +75,50 @@ TEST (RenderedBoundsTest, FindsTextCutOffAndControlsOutsideOrOverEachOther)
     button.setBounds (0, 30, 110, 24);
     toggle.setBounds (0, 60, 220, 24);
     combo.setBounds (0, 90, 290, 24);
-    combo.resized(); // the font is fitted to the items when the box is laid out
     outside.setBounds (0, 120, 90, 32);
     under.setBounds (100, 160, 150, 32);
     EXPECT_EQ (offendersOf (panel), "");
+}
+
+// A control drawn in a font smaller than its look and feel's for its size, or squeezed, was made
+// to fit: the check finds it, however well its text then fits.
+TEST (RenderedBoundsTest, FindsAFontMadeSmallerOrSqueezedToFit)
+{
+    struct Shrinking : KorvanLookAndFeel
+    {
+        Shrinking() : KorvanLookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme()) {}
+        juce::Font getTextButtonFont (juce::TextButton&, int) override { return juce::Font (11.0f); }
+        juce::Font getComboBoxFont (juce::ComboBox&) override { return juce::Font (11.0f); }
+    } shrinking;
+
+    Panel panel;
+    juce::TextButton button ("Store");
+    juce::ComboBox combo;
+    combo.addItem ("EBU R128", 1);
+    combo.setSelectedId (1);
+    juce::Label label ({}, "Stored settings");
+    label.setFont (juce::Font (14.0f).withHorizontalScale (0.7f));
+
+    for (auto* c : std::initializer_list<juce::Component*>{&button, &combo, &label})
+        panel.addAndMakeVisible (c);
+
+    button.setBounds (0, 0, 150, 32);
+    combo.setBounds (0, 40, 150, 24);
+    label.setBounds (0, 70, 200, 20);
+    const auto whole = RenderedBounds::check (panel);
+    ASSERT_EQ (whole.size(), 1u) << offendersOf (panel) << "\nthe look and feel's own fonts are whole";
+    EXPECT_EQ (whole[0].what, "text \"Stored settings\" is squeezed to 70 %");
+
+    panel.setLookAndFeel (&shrinking);
+    combo.resized(); // the box's label takes its font when the box is laid out
+    const auto text = offendersOf (panel);
+
+    for (const char* part : {"juce::TextButton \"Store\": font made smaller to fit: 11.0 px for 16.0 px",
+                             "juce::ComboBox \"EBU R128\": font made smaller to fit: 11.0 px for 16.0 px",
+                             "\"Stored settings\" is squeezed to 70 %"})
+        EXPECT_TRUE (text.contains (part)) << part << "\n" << text;
+
+    panel.setLookAndFeel (&panel.lookAndFeel);
 }
 
 // A text wraps in a label high enough for several lines; a word wider than the label never fits.
@@ -87,4 +132,92 @@ TEST (RenderedBoundsTest, WrappingNeedsTheLinesAndEachWordToFit)
     EXPECT_FALSE (RenderedBounds::textFits (text, font, {0, 0, 300, 20}, 1)) << "one line";
     EXPECT_FALSE (RenderedBounds::textFits ("Übergangsfrequenz", font, {0, 0, 60, 130}, 8)) << "a word wider";
     EXPECT_TRUE (RenderedBounds::textFits ("", font, {0, 0, 0, 0}, 1));
+}
+
+// A text is of another language when another table has it and the language's own table neither
+// translates to it nor keeps it as it is.
+TEST (RenderedBoundsTest, TellsTheTextsOfAnotherLanguage)
+{
+    const RenderedBounds::LanguageWords::Tables tables{
+        {"English", {{"Mute All", "Mute All"}, {"OK", "OK"}, {"Mode", "Mode"}}},
+        {"German", {{"Mute All", "Alle stumm"}, {"OK", "OK"}, {"Mode", "Modus"}}},
+        {"French", {{"Mute All", "Tout couper"}, {"OK", "OK"}, {"Mode", "Mode"}}}};
+    const RenderedBounds::LanguageWords german (tables, "German"), french (tables, "French"),
+        english (tables, "English");
+
+    EXPECT_TRUE (german.isForeign ("Mute All"));
+    EXPECT_TRUE (german.isForeign ("Tout couper"));
+    EXPECT_TRUE (german.isForeign ("Mode")) << "English, and French keeps it";
+    EXPECT_FALSE (german.isForeign ("Alle stumm"));
+    EXPECT_FALSE (german.isForeign (" Modus "));
+    EXPECT_FALSE (german.isForeign ("OK")) << "kept as it is";
+    EXPECT_FALSE (german.isForeign ("Control Room")) << "no table's: a name";
+    EXPECT_FALSE (french.isForeign ("Mode")) << "kept as it is in French";
+    EXPECT_TRUE (english.isForeign ("Alle stumm"));
+    EXPECT_FALSE (english.isForeign ("Mute All"));
+}
+
+// A page built while another table is in use shows that table's words, and the check finds them;
+// built in the language it is measured in, it shows none. A value marked as the device names it
+// is left as it is.
+TEST (RenderedBoundsTest, FindsAPageBuiltInAnotherLanguage)
+{
+    const auto german = RenderedBounds::LanguageWords::ofProgram ("German");
+    ScriptedPrompts prompts;
+    const auto offendersIn = [&german, &prompts] (const juce::String& builtIn)
+    {
+        EXPECT_TRUE (Utils::ApplyLanguage (builtIn));
+        HelpComponent page (prompts);
+        page.setSize (HelpComponent::defaultWidth, HelpComponent::defaultHeight);
+        juce::StringArray lines;
+
+        for (const auto& o : RenderedBounds::checkLanguage (page, german))
+            lines.add (o.where + ": " + o.what);
+
+        return lines;
+    };
+
+    EXPECT_TRUE (offendersIn ("German").isEmpty()) << offendersIn ("German").joinIntoString ("\n");
+    const auto inEnglish = offendersIn ("");
+    EXPECT_TRUE (inEnglish.joinIntoString ("\n").contains ("\"Close\" is not German"))
+        << inEnglish.joinIntoString ("\n");
+
+    juce::Label value ({}, "N/A");
+    EXPECT_EQ (RenderedBounds::checkLanguage (value, german).size(), 1u);
+    value.getProperties().set (RenderedBounds::keptAsItIs, true);
+    EXPECT_TRUE (RenderedBounds::checkLanguage (value, german).empty());
+    Utils::ApplyLanguage ("");
+}
+
+// A control given the width TextRoom says its texts need shows them whole at its own font; a pixel
+// less, and the check finds it cut off. A label one line high needs its whole text on the line.
+TEST (RenderedBoundsTest, TheRoomTextRoomGivesIsWhatTheTextsNeed)
+{
+    Panel panel;
+    juce::TextButton button ("Anordnung zurücksetzen");
+    juce::ComboBox combo;
+    combo.addItem ("Kontinuierliche Richtwirkung", 1);
+    combo.addItem ("Komplementär", 2);
+    combo.setSelectedId (2);
+    juce::ToggleButton toggle ("Pink (500-2000 Hz)");
+    juce::Label label ({}, "Subwoofer-Gruppen-ID");
+    label.setFont (juce::Font (15.0f));
+
+    const std::pair<juce::Component*, int> controls[] = {{&button, 32}, {&combo, 24}, {&toggle, 24}, {&label, 22}};
+
+    for (const auto& [control, height] : controls)
+    {
+        panel.addAndMakeVisible (control);
+        const int width = TextRoom::widest ({control}, 0, height);
+        ASSERT_EQ (control->getHeight(), height) << "a control not laid out takes the height given";
+        panel.setSize (width + 10, height + 10);
+
+        control->setBounds (0, 0, width, height);
+        EXPECT_EQ (offendersOf (panel), "") << control->getName();
+
+        control->setBounds (0, 0, width - 1, height);
+        EXPECT_NE (offendersOf (panel), "") << "a pixel less is too little";
+
+        panel.removeChildComponent (control);
+    }
 }

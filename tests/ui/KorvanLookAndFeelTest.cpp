@@ -363,3 +363,59 @@ TEST_F (KorvanLookAndFeelTest, MenuBarInTheWindowColour)
     bar.setModel (nullptr);
     bar.setLookAndFeel (nullptr);
 }
+
+// A label's text is drawn at its own font whatever room it has: a label narrower than its text
+// draws the same pixels as a wide one where both have them, never a smaller or squeezed face (what
+// does not fit is for the layouts and the rendered-bounds check to find). A toggle with room for
+// more lines keeps its font too.
+TEST_F (KorvanLookAndFeelTest, LabelsAreNeverMadeSmallerOrSqueezedToFit)
+{
+    juce::Label label ({}, "Kalibrierungsergebnisse");
+    label.setFont (juce::Font (15.0f));
+    label.setJustificationType (juce::Justification::centredLeft);
+    label.setLookAndFeel (&dark);
+    label.setSize (300, 24);
+    const auto whole = render (label);
+    label.setSize (80, 24);
+    const auto cut = render (label);
+    label.setLookAndFeel (nullptr);
+    int differing = 0;
+
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 70; ++x)
+            differing += whole.getPixelAt (x, y) != cut.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_EQ (differing, 0);
+    EXPECT_EQ (dark.getLabelFont (label).getHeight(), 15.0f);
+
+    juce::ToggleButton toggle ("Kalibrierungsergebnisse behalten");
+    toggle.setSize (120, 40);
+    EXPECT_EQ (KorvanLookAndFeel::toggleText (toggle).first.getHeight(), 15.0f);
+}
+
+// A button, a combo box and a one-line toggle keep their look and feel's font (LookAndFeel_V4's
+// sizes for their height) whatever their text: a text too long for the control is for the layouts
+// to give room to, never drawn in a smaller face.
+TEST_F (KorvanLookAndFeelTest, ButtonsCombosAndTogglesKeepTheirFontForALongText)
+{
+    juce::LookAndFeel_V4 plain;
+    const juce::String longText = "Kontinuierliche Richtwirkung";
+
+    juce::TextButton button (longText);
+    button.setSize (80, 24);
+    EXPECT_EQ (dark.getTextButtonFont (button, 24).getHeight(), plain.getTextButtonFont (button, 24).getHeight());
+
+    juce::ComboBox combo;
+    combo.addItem (longText, 1);
+    combo.setSelectedId (1);
+    combo.setLookAndFeel (&dark);
+    combo.setSize (110, 24);
+    EXPECT_EQ (dark.getComboBoxFont (combo).getHeight(), plain.getComboBoxFont (combo).getHeight());
+    combo.setLookAndFeel (nullptr);
+
+    juce::ToggleButton toggle (longText);
+    toggle.setSize (90, 22);
+    const auto [font, area] = KorvanLookAndFeel::toggleText (toggle);
+    EXPECT_EQ (font.getHeight(), juce::jmin (15.0f, 22.0f * 0.75f));
+    EXPECT_EQ (font.getHorizontalScale(), 1.0f);
+}

@@ -1,6 +1,10 @@
 #include "RenderedBounds.h"
 
+#include "app/LanguageTables.h"
+#include "app/TranslationText.h"
+#include "resources/EmbeddedResources.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextLines.h"
 
 #include <cxxabi.h>
 #include <memory>
@@ -63,49 +67,35 @@ juce::String sizeText (juce::Rectangle<float> area, const juce::Font& font)
            juce::String (font.getHeight(), 1) + " px";
 }
 
-/** The width of one line of text at the font. */
-float lineWidth (const juce::Font& font, const juce::String& line)
-{
-    return font.getStringWidthFloat (line);
-}
-
-/** The lines the words of one paragraph take at the font in the width; 0 when one word alone is wider. */
-int wrappedLines (const juce::String& paragraph, const juce::Font& font, float width)
-{
-    juce::StringArray words;
-    words.addTokens (paragraph, " \t", {});
-    words.removeEmptyStrings();
-
-    int lines = 1;
-    juce::String line;
-
-    for (const auto& word : words)
-    {
-        if (lineWidth (font, word) > width + tolerance)
-            return 0;
-
-        const auto longer = line.isEmpty() ? word : line + " " + word;
-
-        if (lineWidth (font, longer) > width + tolerance)
-        {
-            ++lines;
-            line = word;
-        }
-        else
-        {
-            line = longer;
-        }
-    }
-
-    return lines;
-}
-
 struct Walk
 {
     juce::Component& root;
     std::vector<RenderedBounds::Offender>& found;
 
+    /** The fonts a control's size gives it, whatever its text (LookAndFeel_V4's). */
+    juce::LookAndFeel_V4 reference;
+
     void add (const juce::Component& c, const juce::String& what) { found.push_back ({pathOf (c, root), what}); }
+
+    /** A text drawn condensed horizontally was squeezed to fit. */
+    void checkNotSqueezed (const juce::Component& c, const juce::String& text, const juce::Font& font,
+                           const juce::String& kind)
+    {
+        if (font.getHorizontalScale() < 1.0f)
+            add (c, kind + " \"" + text.replace ("\n", "\\n") + "\" is squeezed to " +
+                        juce::String (juce::roundToInt (font.getHorizontalScale() * 100.0f)) + " %");
+    }
+
+    /** A control (a button, a combo box, a toggle) in a smaller font than its size gives it, or a
+        squeezed one, was made to fit. */
+    void checkFontKept (const juce::Component& c, const juce::Font& font, float ownHeight)
+    {
+        if (font.getHeight() < ownHeight - 0.01f)
+            add (c, "font made smaller to fit: " + juce::String (font.getHeight(), 1) + " px for " +
+                        juce::String (ownHeight, 1) + " px");
+
+        checkNotSqueezed (c, shownText (c), font, "text");
+    }
 
     /** The text in the area's width and, at most maxLines lines of its font high, in the component's height. */
     void checkText (const juce::Component& c, const juce::String& text, const juce::Font& font,
@@ -123,6 +113,7 @@ struct Walk
         const auto area = lf.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
         const int maxLines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
         checkText (label, text, font, area, maxLines, kind);
+        checkNotSqueezed (label, text, font, kind);
     }
 
     void checkTextButton (juce::TextButton& button)
@@ -130,6 +121,7 @@ struct Walk
         const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
         const auto area = KorvanLookAndFeel::buttonTextArea (button, font.getHeight()).toFloat();
         checkText (button, button.getButtonText(), font, area, 1, "button text");
+        checkFontKept (button, font, reference.getTextButtonFont (button, button.getHeight()).getHeight());
     }
 
     void checkToggleButton (juce::ToggleButton& button)
@@ -137,6 +129,8 @@ struct Walk
         const auto [font, area] = KorvanLookAndFeel::toggleText (button);
         const int maxLines = juce::jlimit (1, toggleMaxLines, (int)((float)area.getHeight() / font.getHeight()));
         checkText (button, button.getButtonText(), font, area.toFloat(), maxLines, "toggle text");
+        // LookAndFeel_V4::drawToggleButton's font: three quarters of the height, at most 15.
+        checkFontKept (button, font, juce::jmin (15.0f, (float)button.getHeight() * 0.75f));
     }
 
     /** Every item a combo box can show, and its text for no selection, in the box's own label. */
@@ -165,6 +159,8 @@ struct Walk
 
         for (const auto& text : texts)
             checkText (combo, text, font, area, 1, "item");
+
+        checkFontKept (combo, font, reference.getComboBoxFont (combo).getHeight());
     }
 
     /** A control the user works: two of them must not lie over each other. */
@@ -246,36 +242,114 @@ bool RenderedBounds::textFits (const juce::String& text, const juce::Font& font,
     if (trimmed.isEmpty())
         return true;
 
-    juce::StringArray paragraphs;
-    paragraphs.addLines (trimmed);
-    int lines = 0;
-
-    for (const auto& paragraph : paragraphs)
-    {
-        if (maxLines == 1)
-        {
-            if (lineWidth (font, paragraph.trim()) > area.getWidth() + tolerance)
-                return false;
-
-            ++lines;
-            continue;
-        }
-
-        const auto taken = wrappedLines (paragraph, font, area.getWidth());
-
-        if (taken == 0)
-            return false;
-
-        lines += taken;
-    }
-
-    return lines <= maxLines && (float)lines * font.getHeight() <= area.getHeight() + tolerance;
+    // Laid out as the look and feel draws it: whole units (words, or phrases of unspaced scripts)
+    // on lines as wide as the area, at the font.
+    const auto layout = TextLines::layOut (trimmed, font, area.getWidth());
+    const int lines = layout.lines.size();
+    return !layout.splitInsideAUnit && layout.widest <= area.getWidth() + tolerance && lines <= maxLines &&
+           (float)lines * font.getHeight() <= area.getHeight() + tolerance;
 }
 
 std::vector<RenderedBounds::Offender> RenderedBounds::check (juce::Component& root)
 {
     std::vector<Offender> found;
-    Walk walk{root, found};
+    Walk walk{root, found, {}};
     walk.visit (root);
+    return found;
+}
+
+//==============================================================================
+RenderedBounds::LanguageWords::LanguageWords (const Tables& tables, const juce::String& languageName)
+    : language (languageName)
+{
+    const auto found = tables.find (language);
+
+    if (found != tables.end())
+        for (const auto& [english, translation] : found->second)
+            own.insert (translation.trim());
+
+    for (const auto& [name, table] : tables)
+        for (const auto& [english, translation] : table)
+        {
+            others.insert (english.trim());
+
+            if (name != language)
+                others.insert (translation.trim());
+        }
+
+    // A text this language keeps as English (a name, a unit) is its own.
+    if (found != tables.end())
+        for (const auto& [english, translation] : found->second)
+            if (english.trim() == translation.trim())
+                own.insert (english.trim());
+}
+
+RenderedBounds::LanguageWords RenderedBounds::LanguageWords::ofProgram (const juce::String& setting)
+{
+    Tables tables;
+
+    for (const auto& table : LanguageTables::all())
+    {
+        const juce::String name = juce::String (table.fileName) == "english.txt" ? "English" : table.setting;
+
+        if (tables.count (name) != 0)
+            continue;
+
+        size_t size = 0;
+        const auto* data = EmbeddedResources::findFile (table.fileName, size);
+
+        if (data == nullptr)
+            continue;
+
+        const auto checked =
+            TranslationText::check (juce::String::createStringFromData (data, static_cast<int> (size)));
+        tables[name] = checked.mappings;
+    }
+
+    return LanguageWords (tables, setting.isEmpty() ? juce::String ("English") : setting);
+}
+
+bool RenderedBounds::LanguageWords::isForeign (const juce::String& text) const
+{
+    // A letter or two is a mark or an abbreviation ("S", "M", "C"), whatever table also has it.
+    const auto trimmed = text.trim();
+    return trimmed.length() > 2 && others.count (trimmed) != 0 && own.count (trimmed) == 0;
+}
+
+std::vector<RenderedBounds::Offender> RenderedBounds::checkLanguage (juce::Component& root, const LanguageWords& words)
+{
+    std::vector<Offender> found;
+
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (&c != &root && !c.isVisible())
+            return;
+
+        juce::StringArray texts;
+
+        if (auto* combo = dynamic_cast<juce::ComboBox*> (&c))
+        {
+            for (int i = 0; i < combo->getNumItems(); ++i)
+                texts.add (combo->getItemText (i));
+
+            texts.add (combo->getTextWhenNothingSelected());
+        }
+        else if (dynamic_cast<juce::Label*> (&c) != nullptr || dynamic_cast<juce::Button*> (&c) != nullptr ||
+                 dynamic_cast<juce::DocumentWindow*> (&c) != nullptr)
+        {
+            texts.add (shownText (c));
+        }
+
+        const bool asTheDeviceNamesIt = c.getProperties().getWithDefault (keptAsItIs, false);
+
+        for (const auto& text : texts)
+            if (!asTheDeviceNamesIt && words.isForeign (text))
+                found.push_back ({pathOf (c, root), "\"" + text + "\" is not " + words.getLanguage()});
+
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+
+    visit (root);
     return found;
 }

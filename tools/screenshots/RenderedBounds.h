@@ -2,22 +2,30 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <set>
 #include <vector>
 
 /** The rendered-bounds check of the screenshot run: walks a window, box or panel as it is laid out
     and finds text that does not fit where it is drawn, at the font it is drawn with, and controls
     that lie outside their parent.
 
-    Text is measured the way the look and feel draws it: a label in its area inside its border (it
-    may wrap when its height holds more than one line of its font), a text button on one line inside
-    its indents, a toggle button beside its tick (wrapping as far as its height goes), a combo box's
-    every item and its empty text in the box's label. Text fits only at its own font: a text that
-    JUCE would squeeze, shrink, wrap where there is no room for a second line, or cut off with an
-    ellipsis, does not. */
+    Text is measured the way the look and feel draws it (TextLines): a label in its area inside its
+    border, in as many lines as its height holds at its font, a text button on one line inside its
+    indents, a toggle button beside its tick (wrapping as far as its height goes), a combo box's
+    every item and its empty text in the box's label. Text fits only at its own font, in lines that
+    end where its language lets a line end: a text that would need a smaller font, more lines than
+    there is room for, or a line ended inside a word, does not. A button, a combo box or a toggle
+    drawn in a smaller font than LookAndFeel_V4 gives a control of its size, or any text drawn
+    condensed, was made to fit, and is found too. */
 namespace RenderedBounds
 {
 /** The property of a component that is drawn in part on purpose (see check). */
 inline const juce::Identifier mayReachOutsideParent{"mayReachOutsideParent"};
+
+/** The property of a control whose text is the same in every language: a name or a value as the
+    device, the adapter or the setup gives it (see checkLanguage). */
+inline const juce::Identifier keptAsItIs{"keptAsItIs"};
 
 struct Offender
 {
@@ -30,7 +38,36 @@ struct Offender
     outside its parent. */
 std::vector<Offender> check (juce::Component& root);
 
-/** Whether the text, at the font, fits the area on at most maxLines lines without being squeezed
-    or shrunk (words wrap at blanks; a line end in the text starts a new line). */
+/** The words of one language among the tables the program carries: a text shown in that language
+    is its table's translation of some text, or a text its table keeps as it is. A text that is
+    another table's (the English one's included) and not this one's is of another language. */
+class LanguageWords
+{
+public:
+    /** table: English text to translation, for each language by its name ("English" included). */
+    using Tables = std::map<juce::String, std::map<juce::String, juce::String>>;
+
+    LanguageWords (const Tables& tables, const juce::String& language);
+
+    /** The words of the language from the tables the program carries ("" or "English": English). */
+    static LanguageWords ofProgram (const juce::String& language);
+
+    const juce::String& getLanguage() const { return language; }
+
+    /** True when the text (trimmed, longer than two characters) is another language's and not this
+        one's. */
+    bool isForeign (const juce::String& text) const;
+
+private:
+    juce::String language;
+    std::set<juce::String> own, others;
+};
+
+/** Every visible text of root (labels, buttons, combo box items, window titles) that is of another
+    language than the words', but for controls whose properties hold keptAsItIs (true). */
+std::vector<Offender> checkLanguage (juce::Component& root, const LanguageWords& words);
+
+/** Whether the text, at the font, fits the area on at most maxLines lines laid out by TextLines
+    (lines end where the language allows; a line end in the text starts a new line), no unit split. */
 bool textFits (const juce::String& text, const juce::Font& font, juce::Rectangle<float> area, int maxLines);
 } // namespace RenderedBounds

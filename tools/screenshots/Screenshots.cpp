@@ -99,6 +99,8 @@ std::unique_ptr<sim::SimulatedController> placedController (const juce::String& 
     auto simulated = std::make_unique<sim::SimulatedController> (scenario.makeNetwork(), scenario.makePowerMate(),
                                                                  "orv-screenshots");
     sim::placeDiscoveredDevices (**simulated);
+    // A name a user gives (the default "Group" reads as a word of the English table).
+    (*simulated)->getGroupSettings().setGroupName ("Control Room");
     return simulated;
 }
 
@@ -141,7 +143,7 @@ public:
         other.setValue (0.4);
         addAndMakeVisible (other);
 
-        combo.addItemList ({"Solo", "Mute", "Info", "Edit"}, 1);
+        combo.addItemList ({TRANS ("Solo"), TRANS ("Mute"), TRANS ("Info"), TRANS ("Edit")}, 1);
         combo.setSelectedId (1);
         addAndMakeVisible (combo);
         label.setText ("Control Room", juce::dontSendNotification);
@@ -164,7 +166,8 @@ public:
     }
 
 private:
-    juce::TextButton off{"Mute"}, on{"Mute"}, disabled{"Dim"}, left{"Group 1"}, right{"Group 2"};
+    juce::TextButton off{TRANS ("Mute")}, on{TRANS ("Mute")}, disabled{TRANS ("Dim")}, left{"Group 1"},
+        right{"Group 2"};
     juce::Slider master, other;
     juce::ComboBox combo;
     juce::Label label;
@@ -501,6 +504,7 @@ struct SimulatedSystem
 {
     SimulatedSystem()
     {
+        controller->getGroupSettings().setGroupName ("Control Room"); // a name a user gives
         controller->setVolume (-32.5f, true);
         controller->setDim (true, true);
     }
@@ -553,6 +557,7 @@ struct MainViewWindow
     explicit MainViewWindow (Shots& shots)
     {
         settings.setValue ("theme", shots.theme());
+        settings.setValue ("language", shots.getPass().language); // the main component puts its table in
         pages.add (PageIds::monitorController,
                    [this]
                    {
@@ -1137,7 +1142,7 @@ bool renderMidiSettings (Shots& shots, MainController& controller)
     MidiHandler handler (
         ports, controller, settings, [] { return false; }, [] (const juce::String&, const juce::String&) {});
     MidiSettingsComponent dialog (handler, ports, settings);
-    dialog.setSize (MainMenuBar::midiDialogWidth, MainMenuBar::midiDialogHeight);
+    dialog.setSize (juce::jmax (MainMenuBar::midiDialogWidth, dialog.getWidth()), MainMenuBar::midiDialogHeight);
     return shots.take (dialog, "midi-settings");
 }
 
@@ -1147,6 +1152,7 @@ bool renderMainWindow (Shots& shots)
 {
     juce::PropertySet settings;
     settings.setValue ("theme", shots.theme());
+    settings.setValue ("language", shots.getPass().language); // the main component puts its table in
     SampleSetup setup;
     JucePromptService prompts;
 
@@ -1193,14 +1199,18 @@ bool renderFixedWindows (Shots& shots, juce::PropertySet& settings, MainControll
 bool renderPages (Shots& shots)
 {
     bool ok = renderMainWindow (shots);
+    shots.usePassLookAndFeel();
 
     for (const auto* scenario : {"all-models", "full-network"})
         ok &= renderMainView (shots, scenario);
 
     ok &= renderAdapterPanel (shots);
+    shots.usePassLookAndFeel();
 
     if (shots.writesFiles())
         ok &= renderMenus (shots); // menus take the width of their texts: pictures only
+
+    shots.usePassLookAndFeel();
 
     ok &= renderCloudPages (shots);
     ok &= renderLayoutPages (shots);
@@ -1289,16 +1299,24 @@ int main (int argc, char** argv)
     juce::PropertySet settings;
 
     // Every table the program carries, in both themes, at the main window's start and minimum sizes.
+    juce::StringArray tablesDone;
+
     for (const auto& table : LanguageTables::all())
         for (const auto* theme : {"dark", "light"})
         {
+            if (tablesDone.contains (juce::String (table.fileName) + theme))
+                continue; // English has two settings ("" and "English") for one table
+
+            tablesDone.add (juce::String (table.fileName) + theme);
+
             if (!languages.isEmpty() &&
                 !languages.contains (juce::String (table.fileName) == "english.txt" ? juce::String ("English")
                                                                                     : juce::String (table.setting)))
                 continue;
 
             auto lookAndFeel = lookAndFeelFor (theme);
-            juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+            shots.setLookAndFeel (&lookAndFeel);
+            shots.usePassLookAndFeel();
             Utils::ApplyLanguage (table.setting);
             settings.setValue ("theme", theme);
             settings.setValue ("language", table.setting);
@@ -1321,7 +1339,10 @@ int main (int argc, char** argv)
     Utils::ApplyLanguage ("");
 
     for (const auto& offender : shots.getOffenders())
-        std::cerr << "cut off or outside: " << offender << '\n';
+        std::cerr << "cut off, outside or in another language: " << offender << '\n';
+
+    for (const auto& [language, count] : shots.getCheckedByLanguage())
+        std::cout << "checked in " << language << ": " << count << " windows, boxes and panels\n";
 
     if (!shots.getOffenders().isEmpty())
         std::cerr << shots.getOffenders().size() << " offenders of the rendered-bounds check\n";

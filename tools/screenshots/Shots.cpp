@@ -1,6 +1,8 @@
 #include "Shots.h"
 
+#include "app/ui/Language.h"
 #include "app/ui/MainComponent.h"
+#include "ui/KorvanLookAndFeel.h"
 
 #include <iostream>
 
@@ -11,22 +13,46 @@ juce::Rectangle<int> Shots::pageBounds() const
     return MainComponent::pageArea (pass.mainContent.getWidth(), pass.mainContent.getHeight());
 }
 
+void Shots::setPass (Pass newPass)
+{
+    pass = std::move (newPass);
+    words = std::make_unique<RenderedBounds::LanguageWords> (RenderedBounds::LanguageWords::ofProgram (pass.language));
+}
+
 bool Shots::writesFiles() const
 {
-    return pass.language.isEmpty() && pass.sizeName == "start";
+    return pass.sizeName == "start";
+}
+
+juce::String Shots::languageName() const
+{
+    return pass.language.isEmpty() ? juce::String ("English") : pass.language;
 }
 
 juce::String Shots::context (const juce::String& name) const
 {
-    return name + " [" + (pass.language.isEmpty() ? juce::String ("English") : pass.language) + ", " + pass.theme +
-           ", " + pass.sizeName + " " + juce::String (pass.mainContent.getWidth()) + "x" +
-           juce::String (pass.mainContent.getHeight()) + "]";
+    return name + " [" + languageName() + ", " + pass.theme + ", " + pass.sizeName + " " +
+           juce::String (pass.mainContent.getWidth()) + "x" + juce::String (pass.mainContent.getHeight()) + "]";
 }
 
 void Shots::check (juce::Component& c, const juce::String& name)
 {
+    ++checkedByLanguage[languageName()];
+
+    // A page built on settings of another language would put that language's table in.
+    if (Utils::LanguageInUse() != languageName())
+        offenders.add (context (name) + ": built in " + Utils::LanguageInUse() + ", not in " + languageName());
+
+    // A page drawn in JUCE's own look and feel would be measured with other fonts and drawing.
+    if (dynamic_cast<KorvanLookAndFeel*> (&c.getLookAndFeel()) == nullptr)
+        offenders.add (context (name) + ": drawn in JUCE's look and feel, not the program's");
+
     for (const auto& offender : RenderedBounds::check (c))
         offenders.add (context (name) + ": " + offender.where + ": " + offender.what);
+
+    if (words != nullptr)
+        for (const auto& offender : RenderedBounds::checkLanguage (c, *words))
+            offenders.add (context (name) + ": " + offender.where + ": " + offender.what);
 }
 
 void Shots::checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name)
@@ -52,11 +78,24 @@ bool Shots::takeImage (const juce::Image& image, const juce::Array<juce::Compone
 
 bool Shots::writePng (const juce::Image& image, const juce::String& name)
 {
-    const auto file = folder.getChildFile (name + "-" + pass.theme + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    const bool ok = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+    // Each language's pictures in a folder of its own; the English ones, which the documents
+    // show, also in the folder itself.
+    juce::Array<juce::File> files{folder.getChildFile (languageName()).getChildFile (name + "-" + pass.theme + ".png")};
 
-    std::cout << (ok ? "wrote " : "could not write ") << file.getFullPathName() << '\n';
+    if (pass.language.isEmpty())
+        files.add (folder.getChildFile (name + "-" + pass.theme + ".png"));
+
+    bool ok = true;
+
+    for (const auto& file : files)
+    {
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        const bool written = out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
+        std::cout << (written ? "wrote " : "could not write ") << file.getFullPathName() << '\n';
+        ok = ok && written;
+    }
+
     return ok;
 }

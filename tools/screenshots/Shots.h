@@ -4,11 +4,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 /** Where the screenshot run's shots go. Every shot passes the rendered-bounds check in the current
-    pass (a language, a theme and a size of the main window); the English passes at the main
-    window's start size also write it as "<name>-<theme>.png" into the folder. */
+    pass (a language, a theme and a size of the main window), and shows the pass's language: the
+    translation table in use is the pass's, and no text shown is another language's. The passes at
+    the main window's start size also write it as "<language>/<name>-<theme>.png" into the folder,
+    the English ones "<name>-<theme>.png" as well. */
 class Shots
 {
 public:
@@ -23,14 +27,19 @@ public:
 
     explicit Shots (juce::File folder);
 
-    void setPass (Pass newPass) { pass = std::move (newPass); }
+    void setPass (Pass newPass);
+
+    /** The pass's look and feel: JUCE's default while the pass runs. A main window, which puts in
+        its own theme and takes it out again when it goes, is followed by usePassLookAndFeel. */
+    void setLookAndFeel (juce::LookAndFeel* passLookAndFeel) { lookAndFeel = passLookAndFeel; }
+    void usePassLookAndFeel() const { juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel); }
     const Pass& getPass() const { return pass; }
     const juce::String& theme() const { return pass.theme; }
 
     /** The page area of the main window in this pass (below the menu bar, above the logo strip). */
     juce::Rectangle<int> pageBounds() const;
 
-    /** Whether this pass writes PNG files (English at the start size). */
+    /** Whether this pass writes PNG files (at the start size). */
     bool writesFiles() const;
 
     /** Checks the component as it is laid out and, when the pass writes files, writes its picture. */
@@ -51,11 +60,19 @@ public:
     /** The offenders of every pass so far, one line each. */
     const juce::StringArray& getOffenders() const { return offenders; }
 
+    /** The windows, boxes and panels checked so far, by language. */
+    const std::map<juce::String, int>& getCheckedByLanguage() const { return checkedByLanguage; }
+
 private:
     void check (juce::Component& c, const juce::String& name);
     juce::String context (const juce::String& name) const;
 
+    juce::String languageName() const;
+
     juce::File folder;
     Pass pass;
+    juce::LookAndFeel* lookAndFeel = nullptr;
+    std::unique_ptr<RenderedBounds::LanguageWords> words; ///< of the pass's language
     juce::StringArray offenders;
+    std::map<juce::String, int> checkedByLanguage;
 };

@@ -4,6 +4,7 @@
 #include "network/KNetAdapterNode.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ constexpr float valueFontHeight = 20.0f;
 constexpr float logoCorner = 5.0f;
 constexpr int logoBottomGap = 24; // the logo's strip starts this far above the bottom
 constexpr int logoHeight = 12;
+constexpr int statusHeight = 22;               // one line of the status; two reach the logo's strip
 constexpr int longestDisplaySeconds = 60 * 60; // keeps the timer's milliseconds far from overflow
 constexpr int millisecondsPerSecond = 1000;
 constexpr juce::uint32 logoWhite = 0xffffffff;
@@ -45,7 +47,7 @@ InfoPanel::InfoPanel (MainController& c, SnapshotPublisher& publisher, juce::Pro
     setUpLabel (*this, microphoneCaption, TRANS ("Mic (dB SPL)"), captionFontHeight, centredLeft, {239, 52, 157, 17});
     setUpLabel (*this, microphoneLabel, "\n30.5", valueFontHeight, centredLeft, {239, 68, 150, 22});
     setUpLabel (*this, statusCaption, TRANS ("System Status:"), captionFontHeight, centredLeft, {239, 96, 152, 17});
-    setUpLabel (*this, statusLabel, TRANS ("OK"), valueFontHeight, centredLeft, {239, 112, 157, 22});
+    setUpLabel (*this, statusLabel, TRANS ("OK"), valueFontHeight, centredLeft, {239, 112, 157, statusHeight});
 
     struct ButtonSpec
     {
@@ -154,6 +156,9 @@ void InfoPanel::statusRefresh()
     readSnapshot();
     const auto n = juce::dontSendNotification;
     statusLabel.setText (view.statusText, n);
+    // A long status takes a second line, down to the logo's strip.
+    statusLabel.setSize (statusLabel.getWidth(),
+                         TextRoom::labelHeight (statusLabel, statusLabel.getWidth(), statusHeight));
     applyStateColours();
     muteButton.setToggleState (view.mute, n);
     dimButton.setToggleState (view.dim, n);

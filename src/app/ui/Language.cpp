@@ -5,6 +5,15 @@
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/Utils.h"
 
+namespace
+{
+juce::String& languageInUse()
+{
+    static juce::String name ("English"); // no table: the texts are the program's own
+    return name;
+}
+} // namespace
+
 bool Utils::ApplyLanguage (const juce::String& language)
 {
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
@@ -29,6 +38,8 @@ bool Utils::ApplyLanguage (const juce::String& language)
 
     const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
     juce::LocalisedStrings::setCurrentMappings (TranslationText::load (text, table->fileName).release());
+    languageInUse() =
+        juce::String (table->setting).isEmpty() ? juce::String ("English") : juce::String (table->setting);
 
     if (table->fontName != nullptr)
         defaultLookAndFeel.setDefaultSansSerifTypefaceName (table->fontName);
@@ -39,4 +50,9 @@ bool Utils::ApplyLanguage (const juce::String& language)
 bool Utils::ApplyLanguageFrom (const juce::PropertySet& settings)
 {
     return ApplyLanguage (settings.getValue ("language", ""));
+}
+
+juce::String Utils::LanguageInUse()
+{
+    return languageInUse();
 }

@@ -12,4 +12,8 @@ bool ApplyLanguage (const juce::String& language);
 
 /** ApplyLanguage with the user setting "language" (default "", English). */
 bool ApplyLanguageFrom (const juce::PropertySet& settings);
+
+/** The English name of the language whose table is in use ("English" before any is put in, and
+    for the setting "" as well): what the texts are shown in. */
+juce::String LanguageInUse();
 } // namespace Utils

@@ -4,6 +4,7 @@
 
 #include "app/LanguageTables.h"
 #include "app/ui/AppCommands.h"
+#include "app/ui/Language.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
 #include "control/LevelReference.h"
@@ -11,7 +12,6 @@
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "platform/ProgramData.h"
-#include "platform/XdgOpenBrowserLauncher.h"
 #include "ui/Utils.h"
 
 namespace
@@ -59,7 +59,7 @@ MenuItems::State MainMenuBar::readState() const
     state.panelDelay = settings.getIntValue (panelDelayKey, -1);
     state.panelPosition = settings.getIntValue (panelPositionKey, 0);
     state.shortcuts = AppCommands::areShortcutsEnabled (&settings);
-    state.language = settings.getValue ("language", "");
+    state.language = Utils::LanguageInUse(); // ticked, whether chosen once or English by default
     state.tooltips = settings.getBoolValue (tooltipsKey, true);
 
     auto* controller = services.controller;
@@ -166,7 +166,12 @@ void MainMenuBar::performSettings (int number)
     if (number == S::midi)
     {
         if (services.makeMidiSettings)
-            showDialog (services.makeMidiSettings(), TRANS ("ORV MIDI Settings"), midiDialogWidth, midiDialogHeight);
+        {
+            // At least its own width: the dialog grows for the longer texts of some languages.
+            auto dialog = services.makeMidiSettings();
+            const int width = juce::jmax (midiDialogWidth, dialog->getWidth());
+            showDialog (std::move (dialog), TRANS ("ORV MIDI Settings"), width, midiDialogHeight);
+        }
     }
     else if (number == S::darkTheme || number == S::lightTheme)
     {
@@ -262,9 +267,28 @@ void MainMenuBar::openManual()
     }
 
     if (services.openDocument)
+    {
         services.openDocument ("file:" + manual.getFullPathName());
-    else
-        XdgOpenBrowserLauncher::openFile (manual); // no shell: the program's folder may hold any character
+        return;
+    }
+
+    // The opener may fail at once (no opener on the machine) or when it ends (no program for PDF
+    // files); either way the user learns where the manual is.
+    const auto failure =
+        documentOpener.open (manual.getFullPathName(), [this, manual] (const DesktopOpener::Failure& ended)
+                             { tellManualNotOpened (manual, ended); });
+
+    if (failure.reason.isNotEmpty())
+        tellManualNotOpened (manual, failure);
+}
+
+void MainMenuBar::tellManualNotOpened (const juce::File& manual, const DesktopOpener::Failure& failure)
+{
+    juce::Logger::writeToLog (juce::String (manualFileName) + " could not be opened: " + failure.reason + " (" +
+                              failure.detail + "); it is at " + manual.getFullPathName());
+    prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                    juce::String (manualFileName) + TRANS (" could not be opened: ") + TRANS (failure.reason) +
+                        TRANS ("; it is at ") + manual.getFullPathName());
 }
 
 void MainMenuBar::exportSetup()

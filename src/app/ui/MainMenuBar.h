@@ -3,6 +3,7 @@
 #include "app/MenuItems.h"
 #include "cloud/ui/CloudMenuActions.h"
 #include "control/ui/MidiSettingsComponent.h"
+#include "platform/DesktopOpener.h"
 #include "platform/PromptService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +24,7 @@ struct MenuServices
     std::function<void()> quit;                         ///< File > Exit
     std::function<std::unique_ptr<juce::Component>()> makeMidiSettings; ///< the MIDI settings dialog's content
     std::function<std::unique_ptr<juce::Component>()> makeAbout;        ///< the About page
-    std::function<bool (const juce::String&)> openDocument;             ///< nullptr: xdg-open, without a shell
+    std::function<bool (const juce::String&)> openDocument;             ///< nullptr: xdg-open (DesktopOpener)
     juce::File manual;                       ///< default: "ORV4Manual.pdf" in the program's data folder
     std::function<void()> closeExtraWindows; ///< nullptr: Utils::DeleteAllWindows
     CloudPageServices cloud;                 ///< what "Open from Cloud" and "Save to Cloud" use
@@ -98,6 +99,7 @@ private:
 
     // Help
     void openManual();
+    void tellManualNotOpened (const juce::File& manual, const DesktopOpener::Failure& failure);
     void exportSetup();
 
     void showDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width, int height);
@@ -127,4 +129,5 @@ private:
     juce::Array<juce::Component::SafePointer<juce::DialogWindow>> dialogs;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::unique_ptr<CloudMenuActions> cloudActions;
+    DesktopOpener documentOpener; // Help > ORV Manual: watched until it ends
 };

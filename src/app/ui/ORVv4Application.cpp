@@ -125,6 +125,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const juce::String version (orv::versionString);        // 1
     showSplash();                                           // 2
     openLogAndSettings();                                   // 3 - 7
+    splash->logShown();                                     // the splash has been up since 2
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
@@ -154,7 +155,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
                                                          prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
-    splash.reset();                                          // 14: the main window shows
+    splash->closeLater();                                    // 14: the main window shows
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
@@ -186,7 +187,10 @@ void ORVv4Application::attachShortcuts()
         mainWindow->addKeyListener (getCommandManager().getKeyMappings());
 }
 
-void ORVv4Application::showSplash() {}
+void ORVv4Application::showSplash()
+{
+    splash = std::make_unique<StartupSplash>();
+}
 
 void ORVv4Application::openLogAndSettings()
 {
@@ -196,7 +200,12 @@ void ORVv4Application::openLogAndSettings()
     settings = std::make_unique<AppFiles::Settings> (AppFiles::userSettingsFile (platform),
                                                      AppFiles::commonSettingsFile (platform));
     log ("Using ORV version: " + getApplicationVersion());
-    log ("Using config file: " + settings->getCommonFile().getFullPathName());
+    // The file the settings are read from and written to; the all-users file only fills in what it lacks.
+    log ("Using config file: " + settings->getUserFile().getFullPathName());
+    const auto common = settings->getCommonFile();
+    log ("Config file for all users" +
+         juce::String (common.existsAsFile() ? " (read for what the user's file lacks): " : " (none): ") +
+         common.getFullPathName());
 
     if (!settings->userFileExisted())
         settings->getUserSettings().setValue ("created", AppFiles::createdStamp (juce::Time::getCurrentTime()));
@@ -429,6 +438,7 @@ void ORVv4Application::shutdown()
     Utils::DiscardAllWindows(); // 5: what opened since
     trayIcon.reset();
     mainWindow.reset(); // 6
+    splash.reset();     // a quit within its first seconds
     snapshots.reset();
 
     // The version checks still under way use the controller's HTTP client: their requests end

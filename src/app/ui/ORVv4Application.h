@@ -127,7 +127,7 @@ private:
     RegisteredWindowOpener deviceWindows; // what a device cell opens, filled by registerDeviceWindows
     std::unique_ptr<ControllerSetupSource> setupSource;
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<StartupSplash> splash; ///< from the first step of the start until the main window shows
+    std::unique_ptr<StartupSplash> splash; ///< from the first step of the start; closes itself after it
     bool uiHidden = false;
     bool secondInstance = false;
     bool started = false;

@@ -21,6 +21,8 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
+#include "ui/TextLines.h"
+#include "ui/TextRoom.h"
 #include "ui/Utils.h"
 
 namespace
@@ -554,27 +556,33 @@ DeviceWindowOpener& CalibrateComponent::getWindowOpener()
 void CalibrateComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int left = juce::jmin (w, sideWidth);
+    // The side columns are as wide as their controls' texts need in the language in use.
+    const int column = TextRoom::widest (
+        {&modeLabel, &modeBox, &eqBox, &optimiserBox, &startButton, &cancelButton, &previousButton, &skipButton},
+        sideWidth, buttonHeight);
+    const int left = juce::jmin (w, column);
 
-    // The left column from the top: each item keeps only the height that is left.
-    const std::pair<juce::Component*, int> column[] = {{&groupNameLabel, 24},
-                                                       {nullptr, 7},
-                                                       {&serialLabel, 24},
-                                                       {&serialEditor, 24},
-                                                       {nullptr, 24},
-                                                       {&modeLabel, 24},
-                                                       {&modeBox, 24},
-                                                       {nullptr, 7},
-                                                       {&eqBox, 24},
-                                                       {nullptr, 7},
-                                                       {&optimiserBox, 24},
-                                                       {nullptr, 24},
-                                                       {&instructionsLabel, 48},
-                                                       {nullptr, 24},
-                                                       {&startButton, 32}};
+    // The left column from the top: each item keeps only the height that is left. The instructions
+    // take the lines their language needs, three at least.
+    const int instructionsHeight = juce::jmax (48, TextLines::heightOf (instructionsLabel, left));
+    const std::pair<juce::Component*, int> items[] = {{&groupNameLabel, 24},
+                                                      {nullptr, 7},
+                                                      {&serialLabel, 24},
+                                                      {&serialEditor, 24},
+                                                      {nullptr, 24},
+                                                      {&modeLabel, 24},
+                                                      {&modeBox, 24},
+                                                      {nullptr, 7},
+                                                      {&eqBox, 24},
+                                                      {nullptr, 7},
+                                                      {&optimiserBox, 24},
+                                                      {nullptr, 24},
+                                                      {&instructionsLabel, instructionsHeight},
+                                                      {nullptr, 24},
+                                                      {&startButton, 32}};
     int y = 53;
 
-    for (const auto& [component, height] : column)
+    for (const auto& [component, height] : items)
     {
         const int room = juce::jlimit (0, height, h - y);
 
@@ -584,20 +592,20 @@ void CalibrateComponent::resized()
         y += height;
     }
 
-    separator.setBounds (0, 76, juce::jmin (w, sideWidth), 2);
+    separator.setBounds (0, 76, juce::jmin (w, column), 2);
 
-    const int side = juce::jmax (0, juce::jmin (w - 2 * sideWidth, h - topHeight));
-    const int gridX = sideWidth + juce::jmax (0, (w - 2 * sideWidth - side) / 2);
+    const int side = juce::jmax (0, juce::jmin (w - 2 * column, h - topHeight));
+    const int gridX = column + juce::jmax (0, (w - 2 * column - side) / 2);
     const int gridY = topHeight + juce::jmax (0, (h - topHeight - side) / 2);
 
     if (grid != nullptr)
         grid->setBounds (gridX, gridY, side, side);
 
     stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
-    hintLabel.setBounds (w - sideWidth, 264, sideWidth, 130);
-    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
-    skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    hintLabel.setBounds (w - column, 264, column, 130);
+    previousButton.setBounds (0, h - 40, column, buttonHeight);
+    cancelButton.setBounds (0, h - 87, column, buttonHeight);
+    skipButton.setBounds (w - column, h - 40, column, buttonHeight);
 }
 
 void CalibrateComponent::paint (juce::Graphics& g)

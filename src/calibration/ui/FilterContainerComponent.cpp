@@ -51,14 +51,24 @@ void FilterContainerComponent::addRow (std::unique_ptr<FilterControlComponent> r
 
 void FilterContainerComponent::resized()
 {
-    const int w = getWidth();
+    // The names' column is as wide as the longest name in the language in use; the sliders and
+    // their headings move right with it.
+    int nameWidth = FilterControlComponent::leastNameWidth;
+
+    for (auto& row : rows)
+        nameWidth = juce::jmax (nameWidth, row->nameWidthNeeded());
+
+    const int w = getWidth(), shift = nameWidth - FilterControlComponent::leastNameWidth;
     const auto cut = [w] (int x) { return juce::jlimit (0, headingWidth, w - x); };
-    frequencyHeading.setBounds (frequencyHeadingX, 0, cut (frequencyHeadingX), headingHeight);
-    gainHeading.setBounds (gainHeadingX, 0, cut (gainHeadingX), headingHeight);
-    qHeading.setBounds (qHeadingX, 0, cut (qHeadingX), headingHeight);
+    frequencyHeading.setBounds (shift + frequencyHeadingX, 0, cut (shift + frequencyHeadingX), headingHeight);
+    gainHeading.setBounds (shift + gainHeadingX, 0, cut (shift + gainHeadingX), headingHeight);
+    qHeading.setBounds (shift + qHeadingX, 0, cut (shift + qHeadingX), headingHeight);
 
     for (size_t i = 0; i < rows.size(); ++i)
+    {
+        rows[i]->setNameWidth (nameWidth);
         rows[i]->setBounds (0, headingHeight + rowPitch * (int)i, w, FilterControlComponent::rowHeight);
+    }
 
     const int height = headingHeight + rowPitch * (int)rows.size();
 

@@ -3,11 +3,13 @@
 #include "calibration/ui/AcousticEditorComponent.h"
 #include "calibration/ui/EditorControls.h"
 #include "calibration/ui/ProfilerComponent.h"
+#include "ui/TextLines.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
 constexpr int textBoxWidth = 80, textBoxHeight = 40;
-constexpr int labelWidth = 100, sliderWidth = 120;
+constexpr int labelWidth = FilterControlComponent::leastNameWidth, sliderWidth = 120;
 constexpr int frequencyX = 100, gainX = 230, qX = 360;
 constexpr int lockTextWidth = 300;
 
@@ -97,7 +99,7 @@ void FilterControlComponent::paint (juce::Graphics& g)
         if (area.getWidth() > lockTextWidth)
             area = area.removeFromRight (lockTextWidth);
 
-        g.drawFittedText (TRANS (lockText), area, juce::Justification::centred, 1);
+        TextLines::draw (g, TRANS (lockText), g.getCurrentFont(), area.toFloat(), juce::Justification::centred);
     }
 }
 
@@ -134,11 +136,22 @@ void FilterControlComponent::followDialog()
     gain.setValue (shelf.gain, juce::dontSendNotification);
 }
 
+int FilterControlComponent::nameWidthNeeded() const
+{
+    return juce::jmax (labelWidth, TextRoom::labelWidth (label));
+}
+
+void FilterControlComponent::setNameWidth (int width)
+{
+    nameWidth = juce::jmax (labelWidth, width);
+    resized();
+}
+
 void FilterControlComponent::resized()
 {
-    const int h = getHeight();
-    label.setBounds (0, 0, labelWidth, h);
-    frequency.setBounds (frequencyX, 0, sliderWidth, h);
-    gain.setBounds (gainX, 0, sliderWidth, h);
-    q.setBounds (qX, 0, sliderWidth, h);
+    const int h = getHeight(), shift = nameWidth - labelWidth;
+    label.setBounds (0, 0, nameWidth, h);
+    frequency.setBounds (shift + frequencyX, 0, sliderWidth, h);
+    gain.setBounds (shift + gainX, 0, sliderWidth, h);
+    q.setBounds (shift + qX, 0, sliderWidth, h);
 }

@@ -19,6 +19,8 @@ class FilterControlComponent : public juce::Component, public juce::Slider::List
 {
 public:
     static constexpr int deviceRowWidth = 350, groupRowWidth = 650, rowHeight = 25;
+    /** The least width of the name column left of the sliders. */
+    static constexpr int leastNameWidth = 100;
 
     /** Device variant. */
     FilterControlComponent (const juce::String& className, const FilterSection& filter);
@@ -38,6 +40,13 @@ public:
     juce::Slider& getGainSlider() { return gain; }
     juce::Slider& getQSlider() { return q; }
 
+    /** The width of the name column: at least its least, as wide as the name needs on one line. */
+    int nameWidthNeeded() const;
+
+    /** The name column's width (never below its least): the sliders move right with it. */
+    void setNameWidth (int width);
+    int getNameWidth() const { return nameWidth; }
+
     /** Whether the row shows the preset lock now (its sliders disabled). */
     bool isLocked() const { return locked; }
 
@@ -52,6 +61,7 @@ private:
     juce::String className;
     FilterSection filter;
     bool locked = false;
+    int nameWidth = leastNameWidth;
     juce::Label label;
     TypedNumberSlider frequency, gain, q;
 

@@ -7,6 +7,7 @@
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
+#include "ui/TextRoom.h"
 #include "ui/Utils.h"
 
 namespace
@@ -269,8 +270,11 @@ void ProfilerComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     layOutGraphOverFilters (graph, 0);
-    presetLabel.setBounds (w - comboInset, h - presetLabelBottom, comboWidth, comboHeight);
-    presetCombo.setBounds (w - comboInset, h - comboBottom, comboWidth, comboHeight);
+    // The presets' list is as wide as its names need in the language in use, growing to the left.
+    const int presetWidth = TextRoom::widest ({&presetCombo}, comboWidth, comboHeight);
+    const int presetX = w - comboInset + comboWidth - presetWidth;
+    presetLabel.setBounds (presetX, h - presetLabelBottom, presetWidth, comboHeight);
+    presetCombo.setBounds (presetX, h - comboBottom, presetWidth, comboHeight);
     presetCombo.toFront (false);
     // The texts take the window's width: translations run longer than the English.
     description.setBounds (textInset, h - descriptionBottom, w - 2 * textInset, descriptionHeight);

@@ -12,6 +12,7 @@
 #include "devices/ModelFactory.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -308,21 +309,24 @@ DeviceWindowOpener& RefCalComponent::getWindowOpener()
 void RefCalComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    // The side columns are as wide as their controls' texts need in the language in use.
+    const int column = TextRoom::widest (
+        {&standardBox, &lufsLabel, &splLabel, &startButton, &helpButton, &cancelButton, &confirmButton}, sideWidth,
+        buttonHeight);
 
-    descriptionLabel.setBounds (w - sideWidth, 88, sideWidth, 408);
+    descriptionLabel.setBounds (w - column, 88, column, 408);
     standardLabel.setBounds (0, 83, 216, 24);
-    standardBox.setBounds (0, 111, standardBoxWidth, 24); // the standards' names are long
-    lufsLabel.setBounds (0, 151, sideWidth, 40);
+    standardBox.setBounds (0, 111, juce::jmax (standardBoxWidth, column), 24); // the standards' names are long
+    lufsLabel.setBounds (0, 151, column, 40);
     lufsSlider.setBounds (0, 188, 152, 32);
-    splLabel.setBounds (0, 228, sideWidth, 40);
+    splLabel.setBounds (0, 228, column, 40);
     splSlider.setBounds (0, 266, 152, 32);
-    startButton.setBounds (0, 376, buttonWidth, buttonHeight);
-    helpButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
-    cancelButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    confirmButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    startButton.setBounds (0, 376, column, buttonHeight);
+    helpButton.setBounds (0, h - 87, column, buttonHeight);
+    cancelButton.setBounds (0, h - 40, column, buttonHeight);
+    confirmButton.setBounds (w - column, h - 40, column, buttonHeight);
 
-    const auto area =
-        getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);
+    const auto area = getLocalBounds().withTrimmedLeft (column).withTrimmedRight (column).withTrimmedTop (topHeight);
     const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
 
     if (grid != nullptr)

@@ -17,12 +17,14 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
+#include "ui/TextLines.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
 constexpr int initialWidth = 600, initialHeight = 400;
 constexpr int buttonWidth = 150, buttonHeight = 32;
-constexpr int stepListWidth = 450, stepListHeight = 50;
+constexpr int stepListHeight = 50;
 constexpr int wizardStep = 5;
 constexpr int windowSpacingHz = SpeakerGroup::minBassExtensionSpacingHz;
 constexpr double smallLabelHeightRatio = 0.0234;
@@ -607,30 +609,39 @@ void RoDorComponent::refreshCells()
 void RoDorComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    // The side columns are as wide as their controls' texts need in the language in use.
+    const int column = TextRoom::widest (
+        {&modeLabel, &modeBox, &optimiserBox, &startButton, &cancelButton, &previousButton, &skipButton}, sideWidth,
+        buttonHeight);
     // A small label follows the page's height, but is never lower than its text.
     const int smallHeight = juce::jmax (juce::roundToInt (smallLabelHeightRatio * h), smallLabelMinimumHeight);
 
-    stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
+    // The step list's title is long in some languages: it takes the page's width, above the columns.
+    stepList.setBounds (0, 0, w, stepListHeight);
     groupNameLabel.setBounds (0, 53, 200, 24);
-    separatorLabel.setBounds (0, 76, 150, 2);
-    modeLabel.setBounds (0, 90, 150, 24);
-    modeBox.setBounds (0, 114, 150, 24);
-    optimiserBox.setBounds (0, 142, 150, 24);
-    limitsLabel.setBounds (0, 176, 164, 40);
+    separatorLabel.setBounds (0, 76, column, 2);
+    modeLabel.setBounds (0, 90, column, 24);
+    modeBox.setBounds (0, 114, column, 24);
+    optimiserBox.setBounds (0, 142, column, 24);
+    limitsLabel.setBounds (0, 176, 164, 54); // three lines: the longer translations take them
     minimumSlider.setBounds (0, 231, 64, 55);
     dashLabel.setBounds (60, 233, 24, smallHeight);
     maximumSlider.setBounds (72, 231, 64, 55);
     hertzLabel.setBounds (130, 237, 24, smallHeight);
-    pairingHelpLabel.setBounds (0, 296, 164, 70);
-    startHelpLabel.setBounds (0, 376, 163, 52);
-    startButton.setBounds (0, 435, buttonWidth, buttonHeight);
-    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
-    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
-    resultsHelpLabel.setBounds (w - sideWidth, 270, sideWidth, 130);
+
+    // The hints take the lines their language needs: the pairing hint, the longest, in the right
+    // column above the results' hint, the start hint under the limits, the Start button after it.
+    const auto heightOf = [] (const juce::Label& label, int width) { return TextLines::heightOf (label, width); };
+    pairingHelpLabel.setBounds (w - column, 53, column, heightOf (pairingHelpLabel, column));
+    startHelpLabel.setBounds (0, 296, juce::jmax (164, column), heightOf (startHelpLabel, juce::jmax (164, column)));
+    startButton.setBounds (0, juce::jmax (435, startHelpLabel.getBottom() + 8), column, buttonHeight);
+    cancelButton.setBounds (0, h - 87, column, buttonHeight);
+    previousButton.setBounds (0, h - 40, column, buttonHeight);
+    skipButton.setBounds (w - column, h - 40, column, buttonHeight);
+    resultsHelpLabel.setBounds (w - column, 270, column, 130);
 
     const auto area =
-        juce::Rectangle<int> (sideWidth, topHeight, juce::jmax (0, w - 2 * sideWidth), juce::jmax (0, h - topHeight));
+        juce::Rectangle<int> (column, topHeight, juce::jmax (0, w - 2 * column), juce::jmax (0, h - topHeight));
     const int side = juce::jmin (area.getWidth(), area.getHeight());
 
     if (grid != nullptr)

@@ -335,11 +335,12 @@ void RoomFitDefinition::resized()
         letter->setBorderSize ({1, 0, 1, 0}); // a single letter: the label's width is its own
         letter->setBounds (4, y, 24, 24);
         slider->setBounds (30, y, 104, 24);
+        feet->setBorderSize ({1, 0, 1, 0}); // it ends where the description's column begins
         feet->setBounds (136, y + 1, feetWidth, 24);
     }
 
     volumeHeading.setBounds (0, h - 169, 172, 20);
-    volume.setBounds (4, h - 144, 156, 20);
+    volume.setBounds (4, h - 144, 184, 20);        // up to the description's column
     reportLabel.setBounds (0, h - 98, w - 39, 40); // right-aligned, ending left of its toggle
     reportToggle.setBounds (w - 35, h - 90, 24, 24);
     cancelButton.setBounds (0, h - 42, buttonWidth, buttonHeight);

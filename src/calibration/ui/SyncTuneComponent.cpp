@@ -15,6 +15,8 @@
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
+#include "ui/TextLines.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -386,33 +388,40 @@ void SyncTuneComponent::comboBoxChanged (juce::ComboBox* box)
 void SyncTuneComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    // The side columns are as wide as their controls' texts need in the language in use.
+    const int column = TextRoom::widest ({&bassManagementLabel, &bassManagementBox, &individualLabel, &crossoverBox,
+                                          &startButton, &cancelButton, &previousButton, &skipButton},
+                                         sideWidth, buttonHeight);
 
     stepList.setBounds (w / 2 - TextProgressComponent::width / 2, 0, TextProgressComponent::width,
                         TextProgressComponent::height);
     titleLabel.setBounds (w / 2 - 100, 8, 200, 40);
     groupNameLabel.setBounds (0, 53, 200, rowHeight);
-    separator.setBounds (0, pairHelpTop, sideWidth, 2);
-    const int helpHeight = juce::jlimit (0, pairHelpHeight, h - pairHelpTop);
-    pairHelpLabel.setBounds (0, pairHelpTop, sideWidth, helpHeight);
+    separator.setBounds (0, pairHelpTop, column, 2);
+    // The hints take the lines their language needs (at least their English heights).
+    const int helpHeight = juce::jlimit (0, juce::jmax (0, h - pairHelpTop),
+                                         juce::jmax (pairHelpHeight, TextLines::heightOf (pairHelpLabel, column)));
+    pairHelpLabel.setBounds (0, pairHelpTop, column, helpHeight);
     const int instructionTop = pairHelpTop + helpHeight + instructionGap;
-    instructionLabel.setBounds (0, instructionTop, sideWidth, juce::jlimit (0, instructionHeight, h - instructionTop));
-    bassManagementLabel.setBounds (0, 90, sideWidth, rowHeight);
-    bassManagementBox.setBounds (0, 114, sideWidth, rowHeight);
-    individualLabel.setBounds (0, 136, sideWidth - 1, rowHeight);
-    crossoverBox.setBounds (0, 160, sideWidth, rowHeight);
+    const int wanted = juce::jmax (instructionHeight, TextLines::heightOf (instructionLabel, column));
+    instructionLabel.setBounds (0, instructionTop, column,
+                                juce::jlimit (0, juce::jmax (0, h - instructionTop), wanted));
+    bassManagementLabel.setBounds (0, 90, column, rowHeight);
+    bassManagementBox.setBounds (0, 114, column, rowHeight);
+    individualLabel.setBounds (0, 136, column - 1, rowHeight);
+    crossoverBox.setBounds (0, 160, column, rowHeight);
 
-    const auto area =
-        getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);
+    const auto area = getLocalBounds().withTrimmedLeft (column).withTrimmedRight (column).withTrimmedTop (topHeight);
     const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
 
     if (grid != nullptr)
         grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
                          side);
 
-    startButton.setBounds (0, startTop, buttonWidth, buttonHeight);
-    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
-    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    skipButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    startButton.setBounds (0, startTop, column, buttonHeight);
+    cancelButton.setBounds (0, h - 87, column, buttonHeight);
+    previousButton.setBounds (0, h - 40, column, buttonHeight);
+    skipButton.setBounds (w - column, h - 40, column, buttonHeight);
 }
 
 void SyncTuneComponent::paint (juce::Graphics& g)

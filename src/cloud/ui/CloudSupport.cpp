@@ -4,6 +4,7 @@
 #include "cloud/ui/FirstPaintFocus.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -115,7 +116,10 @@ void CloudSupport::resized()
 {
     const int left = (getWidth() - editorWidth) / 2;
     const int right = left + editorWidth;
-    attachLabel.setBounds (left, 10, editorWidth - imageWidth - 12, toggleSize);
+    // The attach text takes the lines its language needs, centred on its toggle.
+    const int attachWidth = editorWidth - imageWidth - 12;
+    const int attachHeight = TextRoom::labelHeight (attachLabel, attachWidth, toggleSize);
+    attachLabel.setBounds (left, juce::jmax (0, 10 + (toggleSize - attachHeight) / 2), attachWidth, attachHeight);
     attachSetup.setBounds (right - imageWidth / 2 - toggleSize / 2, 10, toggleSize, toggleSize);
     imageLabel.setBounds (left, 44, editorWidth - imageWidth - 12, toggleSize);
     imageArea.setBounds (right - imageWidth, 40, imageWidth, imageHeight);

@@ -1,6 +1,7 @@
 #include "control/ui/AdapterInfoComponent.h"
 
 #include "platform/PromptService.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -14,6 +15,7 @@ constexpr int buttonWidth = 110; // wide enough for "Up-to-date" and its transla
 constexpr int buttonHeight = 24;
 constexpr float titleFontHeight = 15.0f;
 constexpr float textFontHeight = 14.0f;
+constexpr int captionShare = 60; // per cent of a row's width
 
 using Row = AdapterInfoComponent::Row;
 
@@ -60,6 +62,7 @@ AdapterInfoComponent::AdapterInfoComponent (LatestSnapshot latestSnapshot, Promp
     if (hasAdapter)
     {
         title.setText (snapshot->adapter.name, juce::dontSendNotification);
+        title.getProperties().set ("keptAsItIs", true); // the adapter's own name
         setValue (Row::firmware, snapshot->adapter.versionText);
         firmwareStatus = snapshot->adapter.firmwareStatus;
     }
@@ -127,15 +130,20 @@ void AdapterInfoComponent::buildRows()
 
         auto line = area.removeFromTop (rowHeight);
 
-        if (r.row == Row::firmware) // the version is long: it has a line of its own
+        if (r.row == Row::firmware) // the version is long: it has two lines of its own, all of the width
         {
             caption.setBounds (line);
-            label.setBounds (area.removeFromTop (rowHeight));
+            label.setBorderSize (juce::BorderSize<int> (1, 0, 1, 0));
+            label.setBounds (area.removeFromTop (2 * rowHeight));
         }
         else
         {
-            caption.setBounds (line.removeFromLeft (line.getWidth() / 2));
-            label.setBounds (line);
+            // The captions are the longer texts in most languages; the values are short words, each
+            // given at least the room it needs.
+            const int valueWidth =
+                juce::jmax (line.getWidth() * (100 - captionShare) / 100, TextRoom::labelWidth (label));
+            label.setBounds (line.removeFromRight (valueWidth));
+            caption.setBounds (line);
         }
 
         if (r.separatorAfter >= 0)

@@ -1,6 +1,7 @@
 #include "control/ui/MidiSettingsComponent.h"
 
 #include "control/ui/JuceMidiPorts.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -13,6 +14,8 @@ constexpr int numberBoxWidth = 100, numberBoxHeight = 20;
 constexpr int typeListWidth = 120, typeListHeight = 20; // its items' translations are long
 constexpr int valueLabelWidth = 124, valueLabelHeight = 16;
 constexpr int numberTextWidth = 40, numberTextHeight = 20;
+constexpr int stepBoxX = 163;   // under the controller numbers
+constexpr int rightHalfX = 400; // the rows of the group functions start right of it
 constexpr int buttonWidth = 150, buttonHeight = 32, buttonBottomGap = 41;
 constexpr int toggleTypeId = 1, momentaryTypeId = 2; // list ids: position + 1
 constexpr int noOutputId = 1;                        // "No output" heads the output list
@@ -63,7 +66,7 @@ MidiSettingsComponent::MidiSettingsComponent (MidiHandler& handlerToUse, MidiPor
 {
     closeDialog = [this] { closeWindow(); };
     buildControls();
-    setSize (dialogWidth, dialogHeight);
+    setSize (dialogWidth + placeFunctionToggles(), dialogHeight);
     handler.messageLogChanged.addChangeListener (this);
     loadSettings();
 }
@@ -143,7 +146,7 @@ void MidiSettingsComponent::buildControls()
     channelBox.setBounds (16, 201, 100, 24);
     setUpNumberBox (stepBox, MidiSettings::smallestStep, MidiSettings::largestStep, MidiSettings::smallestStep,
                     "Step size used with Volume+ and Volume- functions.");
-    stepBox.setBounds (163, 600, 100, 24);
+    stepBox.setBounds (stepBoxX, 600, 100, 24);
 
     logView.setName ("new text editor");
     logView.setMultiLine (true);
@@ -206,11 +209,39 @@ void MidiSettingsComponent::buildControls()
     placeFunctionToggles();
 }
 
-void MidiSettingsComponent::placeFunctionToggles()
+int MidiSettingsComponent::placeFunctionToggles()
 {
+    // The toggles and the type lists are as wide as their texts need in the language in use: the
+    // columns right of them move over; the dialog needs the width returned beyond its own.
+    int toggleNeed = toggleWidth, typeNeed = typeListWidth;
+
+    for (auto& row : rows)
+    {
+        toggleNeed = TextRoom::widest ({&row.toggle}, toggleNeed, toggleHeight);
+
+        if (row.type != nullptr)
+            typeNeed = TextRoom::widest ({row.type.get()}, typeNeed, typeListHeight);
+    }
+
+    const int toggleExtra = toggleNeed - toggleWidth, typeExtra = typeNeed - typeListWidth;
+    const int rightHalfShift = toggleExtra + typeExtra;
+
     for (const auto& place : rowPlaces)
-        rows[MidiFunctions::indexOf (place.function)].toggle.setBounds (place.toggleX, place.toggleY, toggleWidth,
-                                                                        toggleHeight);
+    {
+        auto& row = rows[MidiFunctions::indexOf (place.function)];
+        const int shift = place.toggleX > rightHalfX ? rightHalfShift : 0;
+        row.toggle.setBounds (place.toggleX + shift, place.toggleY, toggleNeed, toggleHeight);
+        row.controller.setTopLeftPosition (place.boxX + shift + toggleExtra, place.boxY);
+
+        if (row.type != nullptr)
+            row.type->setBounds (place.typeX + shift + toggleExtra, place.typeY, typeNeed, typeListHeight);
+
+        if (row.valueLabel != nullptr)
+            row.valueLabel->setTopLeftPosition (place.typeX + shift + toggleExtra, place.typeY);
+    }
+
+    stepBox.setTopLeftPosition (stepBoxX + toggleExtra, stepBox.getY());
+    return 2 * rightHalfShift;
 }
 
 void MidiSettingsComponent::loadSettings()

@@ -81,7 +81,9 @@ private:
                    juce::Rectangle<int> bounds);
     void setUpNumberBox (juce::Slider& slider, double minimum, double maximum, double step,
                          const juce::String& tooltip);
-    void placeFunctionToggles();
+    /** Places the function rows, each column as wide as its texts need; returns the width the
+        dialog needs beyond dialogWidth for them. */
+    int placeFunctionToggles();
     void closeWindow();
 
     MidiHandler& handler;

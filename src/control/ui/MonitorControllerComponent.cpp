@@ -21,6 +21,7 @@
 #include "ui/BoxLog.h"
 #include "ui/ControlLog.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 #include "ui/Utils.h"
 
 namespace
@@ -272,10 +273,30 @@ bool MonitorControllerComponent::showsLevelMeters() const
 }
 
 //==============================================================================
+int MonitorControllerComponent::leftColumnWidth()
+{
+    // Every text the column's controls can show in the language in use, each on one line at the
+    // controls' fonts: the column never changes width with a state.
+    int width = MainViewLayout::columnWidth;
+
+    for (auto* button : {&muteAllButton, &dimAllButton, &presetLevel1Button, &presetLevel2Button, &bassManButton})
+        width = juce::jmax (width, TextRoom::buttonWidth (*button));
+
+    width = juce::jmax (width, TextRoom::buttonWidth (referenceLevelButton,
+                                                      {referenceLevelButton.getButtonText(), TRANS ("No Ref Level")}));
+    width = juce::jmax (width, TextRoom::buttonWidth (calibratedButton, MainViewState::calibrationButtonTexts()));
+    return juce::jmax (width, TextRoom::comboBoxWidth (clickModeBox));
+}
+
 void MonitorControllerComponent::resized()
 {
-    const auto b = MainViewLayout::compute (getWidth(), getHeight());
+    // The column's controls take their heights first; their texts then tell the column's width.
+    layOut (MainViewLayout::compute (getWidth(), getHeight()));
+    layOut (MainViewLayout::compute (getWidth(), getHeight(), leftColumnWidth()));
+}
 
+void MonitorControllerComponent::layOut (const MainViewLayout::Bounds& b)
+{
     // Fixed places first; the bracket, grid, slider and level text get theirs below.
     setupNameLabel.setBounds (toRectangle (b.setupNameLabel));
     statusLabel.setBounds (toRectangle (b.statusLabel));

@@ -2,6 +2,7 @@
 
 #include "app/BackgroundVersionCheck.h"
 #include "control/LevelReference.h"
+#include "control/MainViewLayout.h"
 #include "control/ui/LinkComponent.h"
 #include "control/ui/MasterSlider.h"
 #include "controller/SnapshotPublisher.h"
@@ -191,6 +192,10 @@ private:
     };
 
     const ControllerSnapshot& snapshot() const { return snapshots.snapshot(); }
+
+    /** The width the left column's texts need in the language in use (at least the layout's). */
+    int leftColumnWidth();
+    void layOut (const MainViewLayout::Bounds& bounds);
 
     /** What the view does after each change the publisher tells it of. */
     void followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes);

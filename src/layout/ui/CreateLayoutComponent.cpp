@@ -6,6 +6,7 @@
 #include "layout/LayoutTemplates.h"
 #include "platform/PromptService.h"
 #include "ui/ControlLog.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -40,6 +41,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
     layoutStyleBox.setTooltip (TRANS ("Change and select a placement template."));
     layoutStyleBox.setTextWhenNothingSelected ({});
     layoutStyleBox.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
+    layoutStyleBox.getProperties().set ("keptAsItIs", true); // the layouts' names, as the setup stores them
     layoutStyleBox.addListener (this);
     layoutStyleBox.setBounds (8, 74, 150, 24);
     addAndMakeVisible (layoutStyleBox);
@@ -404,18 +406,23 @@ void CreateLayoutComponent::clearCellStates()
 void CreateLayoutComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    // The side columns are as wide as their controls' texts need in the language in use.
+    const int column = TextRoom::widest (
+        {&helpButton, &cancelButton, &confirmButton, &resetButton},
+        juce::jmax (sideWidth, layoutStyleBox.getX() + TextRoom::comboBoxWidth (layoutStyleBox)), buttonHeight);
+    layoutStyleBox.setSize (column - layoutStyleBox.getX(), layoutStyleBox.getHeight());
     stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
-    helpButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
-    cancelButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    confirmButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    resetButton.setSize (column, buttonHeight);
+    helpButton.setBounds (0, h - 87, column, buttonHeight);
+    cancelButton.setBounds (0, h - 40, column, buttonHeight);
+    confirmButton.setBounds (w - column, h - 40, column, buttonHeight);
     editLayoutLabel.setBounds (w / 2 - 100, 16, 200, 40);
     layersLabel.setBounds (w - 158, 64, 150, 24);
 
     for (size_t i = 0; i < layerSources.size(); ++i)
         layerSources[i]->setBounds (w - 158, 88 + static_cast<int> (i) * 48, 150, 40);
 
-    const auto area =
-        getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);
+    const auto area = getLocalBounds().withTrimmedLeft (column).withTrimmedRight (column).withTrimmedTop (topHeight);
     const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
     grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
                      side);

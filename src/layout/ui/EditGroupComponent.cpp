@@ -9,6 +9,7 @@
 #include "setup/SetupNames.h"
 #include "setup/SetupSaveDialog.h"
 #include "ui/NamedControls.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -526,8 +527,15 @@ void EditGroupComponent::navigateToMainPage()
 void EditGroupComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
-    const int left = juce::jmin (w, sideWidth);
     const int row = juce::jmin (rowHeight, juce::jmax (0, h / 20));
+    // The side columns are as wide as their controls' texts need in the language in use.
+    const int columnWidth = TextRoom::widest (
+        {&cancelButton, &previousButton, &confirmButton},
+        TextRoom::widest ({&nameLabel, &delayLabel, &bassManagementLabel, &bassManagementBox, &individualLabel,
+                           &crossoverBox, &inputLabel, &inputBox, &sensitivityLabel, &phaseLinearityBox},
+                          sideWidth, rowHeight),
+        buttonHeight);
+    const int left = juce::jmin (w, columnWidth);
 
     stepList.setBounds (w / 2 - stepListWidth / 2, 0, stepListWidth, stepListHeight);
 
@@ -545,17 +553,17 @@ void EditGroupComponent::resized()
     phaseLinearityLabel.setBounds (0, 400, left, 40);
 
     const auto area =
-        getLocalBounds().withTrimmedLeft (sideWidth).withTrimmedRight (sideWidth).withTrimmedTop (topHeight);
+        getLocalBounds().withTrimmedLeft (columnWidth).withTrimmedRight (columnWidth).withTrimmedTop (topHeight);
     const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
 
     if (grid != nullptr)
         grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
                          side);
 
-    hintLabel.setBounds (w - sideWidth, 264, sideWidth, 130);
-    cancelButton.setBounds (0, h - 87, buttonWidth, buttonHeight);
-    previousButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    confirmButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    hintLabel.setBounds (w - columnWidth, 264, columnWidth, 130);
+    cancelButton.setBounds (0, h - 87, columnWidth, buttonHeight);
+    previousButton.setBounds (0, h - 40, columnWidth, buttonHeight);
+    confirmButton.setBounds (w - columnWidth, h - 40, columnWidth, buttonHeight);
 }
 
 void EditGroupComponent::paint (juce::Graphics& g)

@@ -135,6 +135,11 @@ void HexTestComponent::refreshCaption()
 
     label.setText (" ", juce::dontSendNotification);
     label.setText (page->getCellCaption (*device), juce::dontSendNotification);
+
+    // A badge takes the cell's middle: the caption then goes to the cell's bottom, under it.
+    const auto state = DeviceCellStatus::decide (DeviceCellStatus::readFrom (*device));
+    const bool badged = DeviceCellStatus::badgeFor (DeviceCellStatus::badgeIndex (state)).word.isNotEmpty();
+    label.setJustificationType (badged ? juce::Justification::centredBottom : juce::Justification::centred);
     label.setVisible (true);
 }
 
@@ -278,7 +283,7 @@ void HexTestComponent::paintOverChildren (juce::Graphics& g)
     g.setColour (badgeFill);
     g.fillRoundedRectangle (badgeArea, badgeCorner);
     g.setColour (badgeWordColour);
-    g.setFont (badgeFont (HexGridGeometry::computeBadgeBand (getWidth(), getHeight()).fontHeight));
+    g.setFont (badgeFont (badgeFontHeight));
     g.drawFittedText (badgeWord, badgeArea.toNearestInt(), juce::Justification::centred, 1,
                       badgeMinimumHorizontalScale);
 }
@@ -372,7 +377,12 @@ void HexTestComponent::placeBadge (int badgeIndex)
     if (badgeWord.isEmpty())
         return;
 
-    const auto band = HexGridGeometry::computeBadgeBand (getWidth(), getHeight());
+    // Over a caption the band ends where the caption's text (at the cell's bottom) begins.
+    const auto band = label.isVisible() && labelUnderPicture && label.getText().trim().isNotEmpty()
+                          ? HexGridGeometry::computeBadgeBandAbove (getWidth(), getHeight(),
+                                                                    (float)label.getBottom() - labelFontHeight)
+                          : HexGridGeometry::computeBadgeBand (getWidth(), getHeight());
+    badgeFontHeight = band.fontHeight;
     const float wordWidth = badgeFont (band.fontHeight).getStringWidthFloat (badgeWord) + 2.0f * badgeWordPadding;
     const float width = juce::jmin (band.width, wordWidth);
     badgeArea = {band.x + (band.width - width) / 2.0f, band.y, width, band.height};

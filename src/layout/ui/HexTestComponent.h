@@ -182,6 +182,7 @@ private:
     juce::Colour textColour{initialTextColour};
     juce::String badgeWord;
     juce::Rectangle<float> badgeArea;
+    float badgeFontHeight = 0.0f;
     juce::Colour badgeFill, badgeWordColour;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HexTestComponent)

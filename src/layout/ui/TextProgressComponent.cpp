@@ -44,6 +44,18 @@ TextProgressComponent::TextProgressComponent (int step, Source snapshotSource) :
     setStep (step);
 }
 
+void TextProgressComponent::resized()
+{
+    // The title takes the whole width it is given (a long translation needs more than the steps);
+    // the steps stay together in the middle.
+    titleLabel.setBounds (0, 6, getWidth(), 24);
+    const int stepsX = juce::jmax (0, (getWidth() - numSteps * stepLabelWidth) / 2);
+
+    for (int i = 0; i < numSteps; ++i)
+        stepLabels[static_cast<size_t> (i)].setBounds (stepsX + i * stepLabelWidth, stepLabelY, stepLabelWidth,
+                                                       stepLabelHeight);
+}
+
 juce::String TextProgressComponent::titleOf (int step)
 {
     return step >= 1 && step <= numSteps ? juce::String (steps[step - 1].title) : juce::String();

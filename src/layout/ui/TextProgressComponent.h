@@ -40,7 +40,7 @@ public:
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
-    void resized() override {}
+    void resized() override;
 
 private:
     int currentStep = 0;

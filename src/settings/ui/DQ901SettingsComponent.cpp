@@ -5,6 +5,8 @@
 #include "devices/record/KNetDevice.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
+#include "settings/ui/PanelWidth.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -113,6 +115,8 @@ void DQ901SettingsComponent::build()
     }
 
     setSize (width, height);
+    // The channels' heading takes one line: the panel grows to the width it needs.
+    PanelWidth::grow (*this, TextRoom::labelWidth (channelsLabel) + 2 * margin, margin);
 }
 
 void DQ901SettingsComponent::fill()

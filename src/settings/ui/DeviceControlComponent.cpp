@@ -17,6 +17,12 @@ constexpr int soloMuteWidth = 32, soloMuteHeight = 24, soloMuteGap = 4;
 constexpr int updateButtonWidth = 110, updateButtonHeight = 24;
 constexpr float titleFont = 15.0f, textFont = 12.0f;
 constexpr int firmwareUpToDate = 0, firmwareUpdateAvailable = 1;
+
+/** A value as it is shown: "nothing known" in the language in use, a number as it is. */
+juce::String shown (const juce::String& value)
+{
+    return value == DeviceInfo::notAvailable ? TRANS (DeviceInfo::notAvailable) : value;
+}
 } // namespace
 
 DeviceControlComponent::DeviceControlComponent (Services servicesToUse, const ControllerSnapshot::Device& device,
@@ -172,6 +178,11 @@ void DeviceControlComponent::build()
 
 void DeviceControlComponent::fillConstructionRows()
 {
+    // The inputs in use, the crossover, the layout state and the Stored switch are shown in the
+    // words the device and its record give them, the same in every language.
+    for (auto* asTheDeviceNamesIt : {inputsValue, crossoverValue, statusValue, storedValue})
+        asTheDeviceNamesIt->getProperties().set ("keptAsItIs", true);
+
     titleLabel->setText (info.name, juce::dontSendNotification);
     modelValue->setText (info.modelText, juce::dontSendNotification);
     serialValue->setText (info.barcode, juce::dontSendNotification);
@@ -180,8 +191,8 @@ void DeviceControlComponent::fillConstructionRows()
     crossoverCaption->setText (TRANS (info.crossoverCaption), juce::dontSendNotification);
     crossoverValue->setText (info.crossoverText, juce::dontSendNotification);
     modeValue->setText (TRANS (info.modeText), juce::dontSendNotification);
-    flatnessValue->setText (info.flatnessText, juce::dontSendNotification);
-    correlationValue->setText (info.correlationText, juce::dontSendNotification);
+    flatnessValue->setText (shown (info.flatnessText), juce::dontSendNotification);
+    correlationValue->setText (shown (info.correlationText), juce::dontSendNotification);
     soloButton.setToggleState (info.soloed, juce::dontSendNotification);
     muteButton.setToggleState (info.muted, juce::dontSendNotification);
     firmwareValue->setText (info.versionText, juce::dontSendNotification);
@@ -211,9 +222,9 @@ void DeviceControlComponent::showLiveValues()
         return;
 
     const auto live = DeviceLiveValues::read (*device);
-    inputLevel->setText (DeviceLiveValues::valueText (live.inputLevelDb), juce::dontSendNotification);
-    outputLevel->setText (DeviceLiveValues::valueText (live.outputLevelDb), juce::dontSendNotification);
-    temperatureValue->setText (DeviceLiveValues::valueText (live.temperature), juce::dontSendNotification);
+    inputLevel->setText (shown (DeviceLiveValues::valueText (live.inputLevelDb)), juce::dontSendNotification);
+    outputLevel->setText (shown (DeviceLiveValues::valueText (live.outputLevelDb)), juce::dontSendNotification);
+    temperatureValue->setText (shown (DeviceLiveValues::valueText (live.temperature)), juce::dontSendNotification);
 
     switch (live.status())
     {

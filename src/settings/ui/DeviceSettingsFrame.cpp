@@ -105,8 +105,9 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
     toggle (digitalBButton, "B", {rightColumn + 65, 124, 60, rowHeight});
     line (bottomLine, {margin, 152, width - 2 * margin, lineThickness});
 
-    label (bassManagementLabel, "Bass Management", {margin, 155, columnWidth, 16});
-    label (crossoverLabel, "Crossover", {margin, 170, columnWidth, 16});
+    // Nothing stands beside the bass management headings: they take the whole row.
+    label (bassManagementLabel, "Bass Management", {margin, 155, width - 2 * margin, 16});
+    label (crossoverLabel, "Crossover", {margin, 170, width - 2 * margin, 16});
 
     for (int i = 0; i < Rules::crossoverItems; ++i)
         crossoverBox.addItem (TRANS (Rules::crossoverItemTexts()[i]), i + 1);

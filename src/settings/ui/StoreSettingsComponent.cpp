@@ -6,6 +6,7 @@
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 
 namespace Rules = StoreSettingsRules;
 
@@ -69,7 +70,8 @@ StoreSettingsComponent::StoreSettingsComponent (Services servicesToUse) : servic
     buildControls();
     buildLayout();
     loadFromSetup();
-    setSize (width, height);
+    // The window is as much wider as its columns need for their texts in the language in use.
+    setSize (juce::jmax (width, gridSide + 2 * columnWidth()), height);
 
     const auto warning = GridColours::find (*this, KorvanLookAndFeel::alertColourId);
     factoryResetButton.setColour (juce::TextButton::buttonColourId, warning);
@@ -477,16 +479,14 @@ void StoreSettingsComponent::storedSwitchAnswered (const juce::String& serial, S
 
 juce::String StoreSettingsComponent::getCellCaption (const ControllerSnapshot::Device& device) const
 {
+    auto state = device.storedSwitchOn ? StoredSwitchReader::State::on : StoredSwitchReader::State::off;
+
     if (!device.hasStoredSwitch)
-        return StoredSwitchReader::text (StoredSwitchReader::State::notAvailable);
+        state = StoredSwitchReader::State::notAvailable;
+    else if (const auto found = switchStates.find (device.serial); found != switchStates.end())
+        state = found->second;
 
-    const auto found = switchStates.find (device.serial);
-
-    if (found != switchStates.end())
-        return StoredSwitchReader::text (found->second);
-
-    return StoredSwitchReader::text (device.storedSwitchOn ? StoredSwitchReader::State::on
-                                                           : StoredSwitchReader::State::off);
+    return TRANS (StoredSwitchReader::text (state));
 }
 
 void StoreSettingsComponent::buttonClicked (juce::Button* button)
@@ -504,20 +504,31 @@ void StoreSettingsComponent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+int StoreSettingsComponent::columnWidth()
+{
+    return TextRoom::widest (
+        {&delayBox, &sensitivityBox, &ledBox, &inputBox, &factoryResetButton, &cancelButton, &storeButton}, buttonWidth,
+        buttonHeight);
+}
+
 void StoreSettingsComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    const int column = columnWidth();
     layout->setBounds (w / 2 - gridSide / 2, h / 2 - 244, gridSide, gridSide);
-    factoryResetButton.setBounds (w - buttonWidth, 56, buttonWidth, buttonHeight);
-    cancelButton.setBounds (0, h - 40, buttonWidth, buttonHeight);
-    storeButton.setBounds (w - buttonWidth, h - 40, buttonWidth, buttonHeight);
+    factoryResetButton.setBounds (w - column, 56, column, buttonHeight);
+    cancelButton.setBounds (0, h - 40, column, buttonHeight);
+    storeButton.setBounds (w - column, h - 40, column, buttonHeight);
 
     // The two texts share the column down to the Store button: 13 lines for the first, which runs
     // longest in some translations, the rest for the note.
-    descriptionLabel.setBounds (w - buttonWidth, 101, buttonWidth, descriptionHeight);
+    descriptionLabel.setBounds (w - column, 101, column, descriptionHeight);
     const int noteTop = descriptionLabel.getBottom() + textGap;
-    noteLabel.setBounds (w - buttonWidth, noteTop, buttonWidth, storeButton.getY() - textGap - noteTop);
+    noteLabel.setBounds (w - column, noteTop, column, storeButton.getY() - textGap - noteTop);
 
     if (progressView != nullptr)
         progressView->setBounds (juce::Rectangle<int> (320, 90).withCentre (getLocalBounds().getCentre()));
+
+    for (auto* box : {&delayBox, &sensitivityBox, &ledBox, &inputBox})
+        box->setSize (column, box->getHeight());
 }

@@ -117,6 +117,8 @@ public:
     StoredSwitchReader& getStoredSwitchReader() { return *storedSwitches; }
 
 private:
+    /** The width of the side columns: what their controls' texts need, at least a button's. */
+    int columnWidth();
     using SafePage = juce::Component::SafePointer<StoreSettingsComponent>;
 
     void buildControls();

@@ -38,6 +38,7 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
                       "crossover frequency. "));
 
     refreshFromDevice();
+    fitTexts(); // also when the device was not found
     attachNameCallback();
 }
 
@@ -85,6 +86,7 @@ void SubGen1SettingsComponent::refreshFromDevice()
         box.addItem (monitors[i].itemText, static_cast<int> (i) + 1);
 
     box.resized(); // its font fits the new items
+    fitTexts();
 }
 
 void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* box)

@@ -91,6 +91,7 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
                       "monitors without own bass management HP filter."));
 
     refreshFromDevice();
+    fitTexts(); // also when the device was not found
     attachNameCallback();
 }
 
@@ -185,6 +186,7 @@ void SubGen2SettingsComponent::refreshFromDevice()
     }
 
     box.resized(); // its font fits the new items
+    fitTexts();
 
     if (naming >= 0)
         box.setSelectedItemIndex (naming, juce::sendNotificationAsync);

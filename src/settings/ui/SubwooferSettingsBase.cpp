@@ -8,6 +8,8 @@
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
 #include "settings/PartnerChoice.h"
+#include "settings/ui/PanelWidth.h"
+#include "ui/TextRoom.h"
 
 namespace Rules = DeviceSettingsRules;
 
@@ -131,13 +133,24 @@ void SubwooferSettingsBase::prepareBox (juce::ComboBox& box)
 
 void SubwooferSettingsBase::placeBassManagement (int y)
 {
-    bassManagementLabel.setBounds (margin, y, columnWidth, 18);
-    crossoverLabel.setBounds (margin, y + 20, columnWidth, 18);
+    // Nothing stands beside the bass management headings: they take the whole row.
+    bassManagementLabel.setBounds (margin, y, width - 2 * margin, 18);
+    crossoverLabel.setBounds (margin, y + 20, width - 2 * margin, 18);
     crossoverBox.setBounds (margin, y + 40, columnWidth, 24);
     globalNote.setBounds (margin, y + 66, columnWidth, 18);
     // The partner's name and serial are long: its box takes a row of its own, the dialog's width.
     phaseAlignLabel.setBounds (rightColumn, y + 66, columnWidth, 18);
     phaseAlignBox.setBounds (margin, y + 88, width - 2 * margin, 24);
+}
+
+void SubwooferSettingsBase::fitTexts()
+{
+    // The right column as wide as its heading needs, the partner's row as wide as its longest
+    // item: the panel grows with them.
+    PanelWidth::grow (*this,
+                      juce::jmax (rightColumn + TextRoom::labelWidth (subwooferGroupLabel) + margin,
+                                  TextRoom::comboBoxWidth (phaseAlignBox) + 2 * margin),
+                      margin);
 }
 
 SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceModel& model, KNetDevice& device,

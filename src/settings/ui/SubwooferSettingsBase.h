@@ -85,6 +85,10 @@ protected:
         crossover disables the box and shows the note. */
     void showCrossover (int crossover, bool globalCrossover);
 
+    /** Widens the panel to what its texts need in the language in use (after the partner's box
+        was filled): it never narrows. */
+    void fitTexts();
+
     /** Attaches the name editor's callback (after the first refresh). */
     void attachNameCallback();
 

@@ -1,6 +1,7 @@
 #include "settings/ui/TestControlsComponent.h"
 
 #include "devices/DeviceModel.h"
+#include "ui/TextRoom.h"
 
 #include <cmath>
 
@@ -10,6 +11,8 @@ void fillBackground (juce::Component& component, juce::Graphics& g)
 {
     g.fillAll (component.getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
+
+constexpr int pinkWidth = 215; // up to the mutes' column
 } // namespace
 
 TestControlContainer::TestControlContainer (DeviceTarget targetToUse, const juce::String& className)
@@ -32,6 +35,13 @@ TestControlContainer::TestControlContainer (DeviceTarget targetToUse, const juce
     signalToggle (pinkButton, "Pink (500-2000 Hz)", "Turn the band limited pink noise ON.", 61);
     signalToggle (sineButton, "Sine Tone", "Turn tone generator ON at the selected frequency.", 101);
     offButton.setToggleState (true, juce::dontSendNotification);
+
+    // The pink noise's name is long in some languages: it takes the room up to the mutes' column,
+    // and a second line down to the sine tone where it needs one.
+    pinkButton.setSize (pinkWidth, pinkButton.getHeight());
+
+    if (TextRoom::toggleWidth (pinkButton) > pinkWidth)
+        pinkButton.setSize (pinkWidth, sineButton.getY() - pinkButton.getY());
 
     frequencySlider.setSliderStyle (juce::Slider::LinearHorizontal);
     frequencySlider.setTextBoxStyle (juce::Slider::TextBoxAbove, false, 80, 20);
@@ -128,7 +138,7 @@ void TestControlContainer::paint (juce::Graphics& g)
 
 void TestControlContainer::resized()
 {
-    mutesLabel.setBounds (227, 10, 150, 24);
+    mutesLabel.setBounds (227, 10, getWidth() - 227, 24); // its text is long in some languages
     muteButtons[0].setBounds (228, 41, 150, 24);
     muteButtons[1].setBounds (228, 66, 150, 24);
     muteButtons[2].setBounds (228, 90, 150, 24);

@@ -4,6 +4,8 @@
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 #include "settings/PartnerChoice.h"
+#include "settings/ui/PanelWidth.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -38,6 +40,13 @@ WooferSettingsComponent::WooferSettingsComponent (MainController& controller, co
         addAndMakeVisible (c);
 
     fillPartners();
+    // The right column as wide as its headings need in the language in use, the partner's row as
+    // wide as its longest item: the panel grows with them.
+    PanelWidth::grow (*this,
+                      juce::jmax (rightColumn + TextRoom::labelWidth (systemLabel) + margin,
+                                  rightColumn + TextRoom::labelWidth (alignLabel) + margin,
+                                  TextRoom::comboBoxWidth (partnerBox) + 2 * margin),
+                      margin);
     partnerBox.addListener (this);
 }
 

@@ -15,9 +15,13 @@
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
+#include "support/LogCapture.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TurnMessageLoop.h"
 #include "support/WatchedHttpClient.h"
 #include "ui/Utils.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -97,11 +101,12 @@ public:
         menus.quit = [this] { ++quits; };
         menus.makeMidiSettings = [] { return std::make_unique<juce::Label> ("midi page"); };
         menus.makeAbout = [] { return std::make_unique<juce::Label> ("about page"); };
-        menus.openDocument = [this] (const juce::String& document)
-        {
-            documents.add (document);
-            return true;
-        };
+        if (!realOpener)
+            menus.openDocument = [this] (const juce::String& document)
+            {
+                documents.add (document);
+                return true;
+            };
         if (!manualBesideTheProgram)
             menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
         if (!closeRealWindows)
@@ -193,6 +198,7 @@ public:
     int windowClosings = 0;
     bool closeRealWindows = false;       ///< the menus close the extra windows themselves, not the counter
     bool manualBesideTheProgram = false; ///< the menus look for the manual where the program does
+    bool realOpener = false;             ///< the menus hand the manual to xdg-open, as the program does
     KNetDevice* firstMonitor = nullptr;
     juce::StringPairArray settingsBeforeChoice; ///< the user settings just before the item is chosen
 };
@@ -816,6 +822,54 @@ TEST_F (MenuFixture, TheBuiltManualIsFoundAndOpened)
     EXPECT_TRUE (prompts.reports.empty()) << "not \"cannot be found!\"";
 }
 
+// When the desktop cannot show the manual (no opener on the machine, or no program for PDF files),
+// the user is told why and where the manual is, the log says it too, and no opener stays behind.
+TEST_F (MenuFixture, AManualThatCannotBeOpenedIsToldWithWhereItIs)
+{
+    const auto manual = root.getChildFile ("bin/ORV4Manual.pdf");
+    ASSERT_TRUE (manual.create());
+    const auto bin = root.getChildFile ("opener");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", "");
+
+    const struct
+    {
+        const char* what;
+        const char* opener; // the script of xdg-open, nullptr: none
+        const char* reason;
+    } cases[] = {{"no opener", nullptr, "the desktop's opener (xdg-open) could not be started"},
+                 {"no program for the file", "#!/bin/sh\nexit 3\n", "no program to open it was found"}};
+
+    for (const auto& c : cases)
+    {
+        bin.getChildFile ("xdg-open").deleteFile();
+
+        if (c.opener != nullptr)
+        {
+            bin.getChildFile ("xdg-open").replaceWithText (c.opener, false, false, "\n");
+            bin.getChildFile ("xdg-open").setExecutePermission (true);
+        }
+
+        ::setenv ("PATH", (bin.getFullPathName() + (c.opener != nullptr ? ":" + oldPath : juce::String())).toRawUTF8(),
+                  1);
+        LogCapture log;
+        realOpener = true;
+        makeMain();
+        prompts.reports.clear();
+        choose (MenuItems::helpMenu, MenuItems::Help::manual);
+        EXPECT_TRUE (turnMessageLoopUntil ([this] { return !prompts.reports.empty(); })) << c.what;
+        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+        const auto said =
+            juce::String ("ORV4Manual.pdf could not be opened: ") + c.reason + "; it is at " + manual.getFullPathName();
+        EXPECT_EQ (lastReportTitle(), "Error") << c.what;
+        EXPECT_EQ (lastReport(), said) << c.what;
+        EXPECT_EQ (log.count ("ORV4Manual.pdf could not be opened: " + juce::String (c.reason)), 1) << c.what;
+        EXPECT_EQ (log.count (manual.getFullPathName()), 1) << c.what;
+        EXPECT_TRUE (documents.isEmpty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (EveryItem, MenuActionTest, ::testing::ValuesIn (actionCases),
                           [] (const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
 
@@ -974,6 +1028,34 @@ TEST_F (MainMenuBarTest, DialogsStillOpenCloseWithTheWindow)
 
     EXPECT_EQ (midi, nullptr);
     EXPECT_EQ (findDialog ("ORV MIDI Settings"), nullptr);
+}
+
+// Settings > Language ticks the language the texts are shown in: English before any was chosen
+// (or when the setting names none of the tables), the chosen one after.
+TEST_F (MainMenuBarTest, TheLanguageInUseIsTicked)
+{
+    const auto tickedLanguages = [this]
+    {
+        juce::StringArray ticked;
+        const auto popup = main->getMenuForIndex (MenuItems::settingsMenu, {});
+
+        for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+            if (it.getItem().itemID >= T::firstLanguage && it.getItem().itemID <= T::lastLanguage &&
+                it.getItem().isTicked)
+                ticked.add (it.getItem().text);
+
+        return ticked.joinIntoString (",");
+    };
+
+    makeMain();
+    EXPECT_EQ (tickedLanguages(), "English") << "no language chosen yet";
+
+    settings->setValue ("language", "german");
+    makeMain();
+    EXPECT_EQ (tickedLanguages(), "English") << "a setting that names no table leaves the texts English";
+
+    choose (MenuItems::settingsMenu, T::firstLanguage + 4); // German
+    EXPECT_EQ (tickedLanguages(), "German");
 }
 
 TEST_F (MainMenuBarTest, ChoosingALanguageRenamesTheBar)

@@ -197,7 +197,8 @@ TEST_F (ProfilerTest, Layout)
     open();
     dialog->setSize (800, 600);
     EXPECT_EQ (dialog->getGraph().getBounds(), juce::Rectangle<int> (0, 0, 800, 300));
-    EXPECT_EQ (dialog->getPresetCombo().getBounds(), juce::Rectangle<int> (575, 371, 220, 24));
+    // As wide as the presets' longest name needs, growing to the left.
+    EXPECT_EQ (dialog->getPresetCombo().getBounds(), juce::Rectangle<int> (574, 371, 221, 24));
     EXPECT_EQ (dialog->getFilterColumn().getWidth(), 700);
     EXPECT_EQ (dialog->getFilterColumn().getHeight(), 24 + 2 * 35);
 }

@@ -138,8 +138,10 @@ TEST_F (RoDorPageTest, OpensAtStepFiveOnTheGroupsModeAndWindow)
     EXPECT_FALSE (p.getResultsHelpLabel().isVisible());
     EXPECT_FALSE (p.isCalibrationStarted());
     EXPECT_FALSE (p.getCancelButton().isVisible()) << "no setup file is open";
-    EXPECT_EQ (p.getStartButton().getBounds(), juce::Rectangle<int> (0, 435, 150, 32));
-    EXPECT_EQ (p.getSkipButton().getBounds(), juce::Rectangle<int> (750, 610, 150, 32));
+    // The side columns are as wide as their longest text needs ("Continuous Directivity" in the
+    // mode list, 179).
+    EXPECT_EQ (p.getStartButton().getBounds(), juce::Rectangle<int> (0, 435, 179, 32));
+    EXPECT_EQ (p.getSkipButton().getBounds(), juce::Rectangle<int> (721, 610, 179, 32));
     EXPECT_EQ (p.getIndexOfChildComponent (p.getGrid()), 0) << "the grid lies behind the other children";
 
     p.showConfirmButton();

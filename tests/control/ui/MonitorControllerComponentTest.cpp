@@ -422,10 +422,12 @@ TEST_F (MainViewTest, LayoutAtThreeSizes)
     startController();
     auto& v = makeView (900, 650);
 
-    EXPECT_EQ (v.getMuteAllButton().getBounds(), juce::Rectangle<int> (0, 56, 100, 32));
-    EXPECT_EQ (v.getClickModeBox().getBounds(), juce::Rectangle<int> (0, 448, 100, 32));
-    EXPECT_EQ (v.getMasterSlider().getBounds(), juce::Rectangle<int> (128, 56, 60, 562));
-    EXPECT_EQ (v.getHexLayout().getBounds(), juce::Rectangle<int> (208, 95, 484, 484));
+    // The left column is as wide as its longest text needs ("Not Calibrated" at the button's font,
+    // 112), the middle column and the grid moved over for it.
+    EXPECT_EQ (v.getMuteAllButton().getBounds(), juce::Rectangle<int> (0, 56, 112, 32));
+    EXPECT_EQ (v.getClickModeBox().getBounds(), juce::Rectangle<int> (0, 448, 112, 32));
+    EXPECT_EQ (v.getMasterSlider().getBounds(), juce::Rectangle<int> (140, 56, 60, 562));
+    EXPECT_EQ (v.getHexLayout().getBounds(), juce::Rectangle<int> (220, 101, 472, 472));
     EXPECT_EQ (v.getGroupButtons()[0]->getBounds(), juce::Rectangle<int> (692, 56, 208, 32));
     EXPECT_EQ (v.getAdapterPictureArea(), juce::Rectangle<float> (0, 618, 68, 32));
     EXPECT_EQ (v.getMaxLevelLabel().getBounds(), juce::Rectangle<int> (81, 2, 150, 24));
@@ -438,12 +440,12 @@ TEST_F (MainViewTest, LayoutAtThreeSizes)
     EXPECT_FALSE (v.getPlayAllButton().isVisible());
     EXPECT_TRUE (v.getStatusLabel().isVisible());
     EXPECT_TRUE (v.getSetupNameLabel().isVisible());
-    EXPECT_EQ (v.getSplLabel().getBounds(), juce::Rectangle<int> (108, 268, 100, 32));
+    EXPECT_EQ (v.getSplLabel().getBounds(), juce::Rectangle<int> (111, 268, 100, 32));
 
     v.setSize (250, 300);
     EXPECT_FALSE (v.getStatusLabel().isVisible());
     EXPECT_FALSE (v.getSetupNameLabel().isVisible());
-    EXPECT_EQ (v.getGroupButtons()[0]->getBounds(), juce::Rectangle<int> (208, 56, 42, 32));
+    EXPECT_EQ (v.getGroupButtons()[0]->getBounds(), juce::Rectangle<int> (211, 56, 39, 32));
 
     v.getClickModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_TRUE (v.getPlayAllButton().isVisible()) << "a click-mode change shows Play All until the next resize";

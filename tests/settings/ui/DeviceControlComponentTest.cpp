@@ -1,5 +1,6 @@
 #include "settings/ui/DeviceControlComponent.h"
 
+#include "app/ui/Language.h"
 #include "controller/SnapshotPublisher.h"
 #include "devices/DeviceModel.h"
 #include "settings/ui/SettingsFixture.h"
@@ -145,6 +146,28 @@ TEST_F (DeviceInfoPanelTest, ConstructionRows)
     EXPECT_EQ (panel.getValueText ("Mode:"), "N/A");
     EXPECT_EQ (panel.getCrossoverCaption().getText(), "Bass Management (Hz):");
     EXPECT_EQ (panel.getInfo().name, "Left");
+}
+
+// In another language the values that say nothing is known ("N/A") are translated like the
+// captions; the inputs in use, the crossover, the layout state and the Stored switch stay as the
+// device and its record name them.
+TEST_F (DeviceInfoPanelTest, ValuesAreTranslatedButTheDevicesOwnWords)
+{
+    startOnline();
+    auto& gen1 = placeInGroup ("Q302A", 0x302A01, 1, 0);
+    gen1.getModel()->setInputSelect (4, false, false, false, false);
+    ASSERT_TRUE (Utils::ApplyLanguage ("German"));
+    auto& panel = open (gen1);
+    tick (panel, &gen1);
+
+    EXPECT_EQ (levels (panel), "k. A./k. A. k. A.");
+    EXPECT_EQ (panel.getValueText ("Flatness (%):"), "k. A.");
+    EXPECT_EQ (panel.getValueText ("Correlated (%):"), "k. A.");
+    EXPECT_EQ (panel.getValueText ("Mode:"), "k. A.");
+    EXPECT_EQ (panel.getValueText ("Input(s) in Use:"), "Analog");
+    EXPECT_EQ (panel.getStatusLabel().getText(), "normal");
+    EXPECT_EQ (panel.getStoredSwitchLabel().getText(), "Off");
+    Utils::ApplyLanguage ("");
 }
 
 // A woofer extension of model "R602A" shows its mode and crossover under "WS Crossover (Hz):"; one

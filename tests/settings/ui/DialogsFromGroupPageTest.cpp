@@ -7,6 +7,7 @@
 #include "settings/ui/WooferSettingsComponent.h"
 
 #include "settings/ui/DialogFixture.h"
+#include "ui/TextRoom.h"
 
 #include <typeinfo>
 
@@ -121,4 +122,66 @@ TEST_F (DialogsFromGroupPageTest, SubwooferGroupStatusUpdatesThePage)
     opened->getGroupStatusBox().setSelectedId (SubwooferSettingsBase::groupOnId, juce::sendNotificationSync);
     EXPECT_TRUE (sub.getModel()->isGroupOn());
     EXPECT_EQ (p.getCrossoverBox().getText(), "85Hz");
+}
+
+// In a language whose headings run longer than the English ones, and with a monitor of a long
+// name, each dialog grows until every heading of one line and every list shows its texts whole.
+TEST_F (DialogsFromGroupPageTest, DialogsGrowToTheirTextsInALongerLanguage)
+{
+    struct Language
+    {
+        Language()
+        {
+            juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+                "language: Test\ncountries: xx\n"
+                "\"Bass Management\" = \"Bassmanagement-Einstellungen\"\n"
+                "\"Subwoofer Group ID\" = \"Subwoofer-Gruppen-Kennung\"\n"
+                "\"Woofer System\" = \"Tieftoner-Erweiterungssystem\"\n"
+                "\"AES/EBU Digital Channels on Subwoofer Link\" = \"Digitale AES/EBU-Kanaele auf der "
+                "Subwoofer-Verbindung\"\n",
+                false));
+        }
+        ~Language() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+    } language;
+
+    startOnline();
+    setInputMode (1);
+    placeInGroup ("Q401A", 0x401A01, 0, 0);
+    placeInGroup ("Q502A", 0x502A01, 1, 0);
+    placeInGroup ("Q901A", 0x901A01, 1, 1);
+    placeInGroup ("R602A", 0x602A01, 1, 3);
+    auto& monitor = placeInGroup ("Q203A", 0x203A01, 1, 4);
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        monitor.setName ("Surround Right Height Rear 3A");
+    }
+    auto& p = makePage();
+    p.updateFromGroup();
+
+    for (const auto& [ring, index] : {std::pair{0, 0}, {1, 0}, {1, 1}, {1, 3}, {1, 4}})
+    {
+        auto* opened = clickCell (ring, index);
+        SCOPED_TRACE (juce::String (ring) + "/" + juce::String (index));
+        ASSERT_NE (opened, nullptr);
+        EXPECT_GE (opened->getWidth(), 300);
+
+        for (auto* child : opened->getChildren())
+        {
+            if (!child->isVisible())
+                continue;
+
+            EXPECT_TRUE (opened->getLocalBounds().contains (child->getBounds())) << child->getBounds().toString();
+
+            if (auto* label = dynamic_cast<juce::Label*> (child); label != nullptr && label->getText().isNotEmpty() &&
+                                                                  label->getHeight() < 2 * label->getFont().getHeight())
+            {
+                EXPECT_GE (label->getWidth(), TextRoom::labelWidth (*label)) << label->getText();
+            }
+
+            if (auto* box = dynamic_cast<juce::ComboBox*> (child))
+            {
+                EXPECT_GE (box->getWidth(), TextRoom::comboBoxWidth (*box)) << box->getItemText (0);
+            }
+        }
+    }
 }

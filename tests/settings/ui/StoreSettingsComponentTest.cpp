@@ -1,6 +1,8 @@
 #include "settings/ui/StoreSettingsComponent.h"
 
+#include "app/ui/Language.h"
 #include "controller/DeviceOperations.h"
+#include "layout/ui/HexTestComponent.h"
 #include "network/kvnKNetEngine.h"
 #include "settings/ui/SettingsFixture.h"
 #include "support/CellPress.h"
@@ -332,6 +334,60 @@ TEST_F (StoreSettingsTest, CellsCaptionTheStoredSwitch)
     EXPECT_EQ (p.getCellCaption (describe (off)), "Off");
     EXPECT_EQ (p.getCellCaption (describe (none)), "N/A");
     EXPECT_EQ (p.getLayout().getCell (1, 0)->getLabel().getText(), "On");
+}
+
+// The captions are in the language in use, as the page's other texts are.
+TEST_F (StoreSettingsTest, CellCaptionsAreTranslated)
+{
+    startOnline();
+    auto& on = placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& off = placeInGroup ("Q206A", 0x206A01, 1, 1);
+    auto& none = placeInGroup ("Q201A", 0x201A01, 1, 2);
+    sim (0x204A01).getStatus().setStoredSwitchOn (true);
+    ASSERT_TRUE (Utils::ApplyLanguage ("German"));
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    dispatch();
+
+    EXPECT_EQ (p.getCellCaption (describe (on)), "Ein");
+    EXPECT_EQ (p.getCellCaption (describe (off)), "Aus");
+    EXPECT_EQ (p.getCellCaption (describe (none)), "k. A.");
+    EXPECT_EQ (p.getLayout().getCell (1, 0)->getLabel().getText(), "Ein");
+    Utils::ApplyLanguage ("");
+}
+
+// A cell with a badge (here a muted device) keeps its caption readable: the badge ends where the
+// caption's text begins.
+TEST_F (StoreSettingsTest, ABadgeLeavesTheCaptionReadable)
+{
+    startOnline();
+    auto& muted = placeInGroup ("Q204A", 0x204A01, 1, 0);
+    placeInGroup ("Q206A", 0x206A01, 1, 1);
+    muted.setLayoutState ("muted");
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    dispatch();
+
+    for (const int index : {0, 1})
+    {
+        auto& cell = *p.getLayout().getCell (1, index);
+        cell.createComponentSnapshot (cell.getLocalBounds()); // painted: the badge is placed
+        const auto& caption = cell.getLabel();
+        ASSERT_TRUE (caption.isVisible());
+        const auto captionTextTop = (float)caption.getBottom() - HexTestComponent::labelFontHeight;
+        const auto badge = cell.getBadgeArea();
+
+        if (index == 1)
+        {
+            EXPECT_TRUE (badge.isEmpty()) << "no badge on the other cell";
+            continue;
+        }
+
+        ASSERT_FALSE (badge.isEmpty());
+        EXPECT_LE (badge.getBottom(), captionTextTop + 0.01f) << badge.toString();
+        EXPECT_EQ (caption.getJustificationType(), juce::Justification::centredBottom);
+        EXPECT_GE (badge.getHeight(), 8.0f) << "a word can be read in it";
+    }
 }
 
 // A Store or a Factory Reset asked for while another device sequence runs (here a replacement's
