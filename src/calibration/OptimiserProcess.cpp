@@ -1,6 +1,7 @@
 #include "calibration/OptimiserProcess.h"
 
-#include <cerrno>
+#include "platform/SpawnedProcess.h"
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -8,7 +9,6 @@
 namespace
 {
 constexpr int readChunkBytes = 4096;
-constexpr int reapAttempts = 1000;
 
 // After the program has ended, its output is normally drained at once; a program that left a
 // child of its own holding the pipe open would keep the drain waiting, so it is given up then.
@@ -24,7 +24,7 @@ void log (const juce::String& text)
     up on can finish safely on its own. */
 struct OptimiserProcess::Drain
 {
-    juce::ChildProcess process;
+    SpawnedProcess process;
     std::thread thread;
 
     std::mutex lock;
@@ -34,26 +34,18 @@ struct OptimiserProcess::Drain
 
     void run()
     {
-        // JUCE reads the pipe with fread, which waits until the whole request is filled: asking
-        // for one byte at a time (served from the stream's own buffer) lets every line reach the
-        // tail as soon as the program has written it.
+        // A read returns what the program has written so far, so every line reaches the tail as
+        // soon as it is written.
         char buffer[readChunkBytes];
-        size_t used = 0;
 
         for (;;)
         {
-            const auto count = process.readProcessOutput (buffer + used, 1);
+            const auto count = process.readOutput (buffer, sizeof (buffer));
             if (count <= 0)
                 break;
 
-            if (buffer[used++] == '\n' || used == sizeof (buffer))
-            {
-                keep (buffer, used);
-                used = 0;
-            }
+            keep (buffer, static_cast<size_t> (count));
         }
-
-        keep (buffer, used);
 
         std::lock_guard<std::mutex> guard (lock);
         finished = true;
@@ -129,7 +121,7 @@ bool OptimiserProcess::start (const juce::File& program, const juce::StringArray
     }
 
     auto newDrain = std::make_shared<Drain>();
-    if (!newDrain->process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!newDrain->process.start (command))
     {
         log ("cannot start " + commandLine);
         return false;
@@ -181,21 +173,16 @@ OptimiserProcess::Outcome OptimiserProcess::waitForExit (int timeoutMs, const st
     return outcome;
 }
 
-/** The program was found ended by the one isRunning() that saw it end. JUCE keeps the exit code
-    of a program that exited and drops the status of one ended by a signal, whose getExitCode()
-    then asks the system again and gets "no such child" (ECHILD): that is a crash, never exit 0. */
+/** The program was found ended by the isRunning() that collected it. */
 OptimiserProcess::Outcome OptimiserProcess::reap()
 {
-    errno = 0;
-    const auto code = static_cast<int> (drain->process.getExitCode());
-
-    if (errno == ECHILD)
+    if (drain->process.endedBySignal())
     {
         log (commandLine + " ended by a signal");
         return Outcome::crashed;
     }
 
-    exitCode = code;
+    exitCode = drain->process.getExitCode();
     log (commandLine + " ended with exit code " + juce::String (exitCode));
     return Outcome::exited;
 }
@@ -205,13 +192,8 @@ void OptimiserProcess::kill()
     if (outcome != Outcome::running || drain == nullptr)
         return;
 
+    // Collected at once, so that it leaves no defunct child behind.
     drain->process.kill();
-
-    // Collect the killed program so that it leaves no zombie behind: the system ends it within
-    // a few milliseconds (a kernel wait, not a pause of the run's logic).
-    for (int i = 0; i < reapAttempts && drain->process.isRunning(); ++i)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
     outcome = Outcome::timedOut;
 }
 

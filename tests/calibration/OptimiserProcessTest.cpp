@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace
 {
 constexpr int timeoutMs = 30000;
@@ -83,5 +88,44 @@ TEST_F (OptimiserProcessRun, ASecondStartWhileRunningIsRefused)
     EXPECT_FALSE (process.start (program, {}));
     process.kill();
     EXPECT_EQ (process.getOutcome(), OptimiserProcess::Outcome::timedOut);
+}
+
+TEST_F (OptimiserProcessRun, EveryStartRunsWhileOtherThreadsAllocate)
+{
+    // A child that used the allocator between its fork and its exec could hang there when another
+    // thread held the allocator's lock at the fork: such a start never runs its program.
+    constexpr int starts = 200;
+    constexpr int allocatingThreads = 6;
+    constexpr int boundMs = 20000; // only a hung start comes near it
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> allocators;
+    for (int t = 0; t < allocatingThreads; ++t)
+        allocators.emplace_back (
+            [&stop]
+            {
+                while (!stop.load())
+                {
+                    std::vector<std::unique_ptr<char[]>> blocks;
+                    for (int i = 0; i < 1000; ++i)
+                        blocks.push_back (std::make_unique<char[]> (static_cast<size_t> (8 + (i % 32) * 8)));
+                }
+            });
+
+    const auto program = script ("echo x");
+    int ranToTheEnd = 0;
+    for (int i = 0; i < starts; ++i)
+    {
+        OptimiserProcess run;
+        ASSERT_TRUE (run.start (program, {}));
+        if (run.waitForExit (boundMs) == OptimiserProcess::Outcome::exited && run.getOutputTail() == "x\n")
+            ++ranToTheEnd;
+    }
+
+    stop = true;
+    for (auto& allocator : allocators)
+        allocator.join();
+
+    EXPECT_EQ (ranToTheEnd, starts);
 }
 } // namespace
