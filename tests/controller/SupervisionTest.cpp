@@ -582,8 +582,11 @@ TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSent
     EXPECT_EQ (fromRepeated, fromClean) << "bound once";
 
     namespace Opcode = KNetProtocol::Opcode;
+    // The short requests whose answers change the record the snapshot reads (its identity, name,
+    // signal state, input routing, and the indication a changed status word refreshes together
+    // with the device's layout state) go out under the lock; the settings never do.
     const std::set<uint8_t> changeTheRecord{Opcode::versions, Opcode::nameText, Opcode::signalState,
-                                            Opcode::inputRouting};
+                                            Opcode::inputRouting, Opcode::indication};
     const auto settings = std::count_if (fromClean.begin(), fromClean.end(),
                                          [] (const Sent& s) { return s.opcode == Opcode::dspParameter; });
     EXPECT_GT (settings, 10) << "the device's filters are sent";
