@@ -24,12 +24,18 @@ if(ORV_HOST_CORES GREATER ORV_TEST_SHARDS)
     set(ORV_TEST_SHARDS ${ORV_HOST_CORES})
 endif()
 math(EXPR lastShard "${ORV_TEST_SHARDS} - 1")
+# The tests that need the display's keyboard focus run alone: the shards share one X display, and
+# a window another shard shows takes the focus, which closes a menu at once (JUCE closes the
+# menus of a program that has lost it).
+set(ORV_FOCUS_TESTS "ControlLog.AMenuIsLoggedWithItsItemsOnceItTakesClicksAndNotWhenItHasGone")
 foreach(shard RANGE ${lastShard})
-    add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_print_time=1)
+    add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_print_time=1 --gtest_filter=-${ORV_FOCUS_TESTS})
     set_tests_properties(unit_tests_${shard} PROPERTIES
         TIMEOUT 600
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ORV_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
 endforeach()
+add_test(NAME unit_tests_focus COMMAND orv_tests --gtest_print_time=1 --gtest_filter=${ORV_FOCUS_TESTS})
+set_tests_properties(unit_tests_focus PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 
 # The window program as a process: single instance, hand-over to the first, SIGINT shutdown.
 add_test(NAME app_single_instance COMMAND ${CMAKE_SOURCE_DIR}/tests/app/single_instance.sh $<TARGET_FILE:orv4>)
