@@ -29,7 +29,7 @@ namespace
 {
 constexpr int initialWidth = 600, initialHeight = 400;
 constexpr float labelFontHeight = 14.0f;
-constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int buttonHeight = 32;
 constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int calibrationStep = 3;
 const juce::Colour separatorColour (0xFFF0FFFF); // azure

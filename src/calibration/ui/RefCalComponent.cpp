@@ -17,7 +17,7 @@
 namespace
 {
 constexpr float labelFontHeight = 15.0f;
-constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int buttonHeight = 32;
 constexpr int sliderTextWidth = 60, sliderTextHeight = 32;
 
 // clang-format off

@@ -23,7 +23,7 @@
 namespace
 {
 constexpr int initialWidth = 600, initialHeight = 400;
-constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int buttonHeight = 32;
 constexpr int stepListHeight = 50;
 constexpr int wizardStep = 5;
 constexpr int windowSpacingHz = SpeakerGroup::minBassExtensionSpacingHz;

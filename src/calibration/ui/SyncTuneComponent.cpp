@@ -21,7 +21,7 @@
 namespace
 {
 constexpr int initialWidth = 600, initialHeight = 400;
-constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int buttonHeight = 32;
 constexpr int rowHeight = 24;
 constexpr int pairHelpTop = 76, pairHelpHeight = 96, instructionGap = 24, instructionHeight = 75;
 constexpr int startTop = 378;

@@ -17,7 +17,7 @@ namespace Choices = GroupSettingsChoices;
 
 constexpr int initialWidth = 600, initialHeight = 400;
 constexpr float labelFontHeight = 14.0f, smallFontHeight = 10.0f;
-constexpr int buttonWidth = 150, buttonHeight = 32;
+constexpr int buttonHeight = 32;
 constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int rowHeight = 24;
 constexpr int sliderTextWidth = 75, sliderTextHeight = 32;
