@@ -28,8 +28,16 @@ BoundedFileRead::Outcome BoundedFileRead::readFile (const juce::File& file, size
 {
     data.reset();
 
-    // Opened without waiting (a FIFO would wait for a writer), then asked what it is: what is read
-    // is what was looked at, even when the path changes in between.
+    // Looked at before it is opened: opening a FIFO would wake a writer waiting at it (or, without
+    // O_NONBLOCK, wait for one). Then opened without waiting and asked again what it is: what is
+    // read is what was looked at, even when the path changes in between.
+    struct stat named
+    {
+    };
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &named) == 0 && !S_ISREG (named.st_mode))
+        return Outcome::missing;
+
     const Descriptor fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
 
     if (fd.value < 0)

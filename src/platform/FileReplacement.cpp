@@ -332,8 +332,19 @@ bool FileReplacement::Batch::write (const juce::File& requestedTarget, const Wri
 
 bool FileReplacement::Batch::copyFile (const juce::File& source, const juce::File& target, juce::String* error)
 {
-    // Opened without waiting and looked at before a byte is read: a FIFO would block the open
-    // until someone writes into it, and a device such as /dev/zero never ends.
+    // Looked at before it is opened: opening a FIFO wakes a writer that waits at it (and without
+    // O_NONBLOCK, would wait for one), and a device such as /dev/zero never ends. Looked at again
+    // once open, without waiting, in case the name was given to something else meanwhile.
+    struct stat named
+    {
+    };
+
+    if (::stat (pathOf (source), &named) == 0 && !S_ISREG (named.st_mode))
+    {
+        setError (error, source.getFullPathName() + " is no regular file");
+        return false;
+    }
+
     const int fd = ::open (pathOf (source), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)

@@ -1,5 +1,6 @@
 #include "platform/BoundedFileRead.h"
 #include "platform/TextDecoding.h"
+#include "support/FifoWriter.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,13 @@ TEST_F (BoundedFileReadTest, OnlyARegularFileIsRead)
 
     EXPECT_EQ (BoundedFileRead::readFile (fileLink, 10, data), BoundedFileRead::Outcome::ok);
     EXPECT_EQ (data.toString(), "0123456789");
+
+    // A FIFO a writer waits at is not even opened: that would let the writer go.
+    FifoWriter waited (folder.getFile().getChildFile ("waited"));
+    ASSERT_TRUE (waited.wasMade());
+    EXPECT_EQ (BoundedFileRead::readFile (folder.getFile().getChildFile ("waited"), 1000, data),
+               BoundedFileRead::Outcome::missing);
+    EXPECT_FALSE (waited.release()) << "the FIFO was opened";
 }
 
 TEST (TextDecoding, UTF8OrOneCharacterPerByteUpToTheFirstZero)
