@@ -22,19 +22,8 @@ for tool in xdotool Xvfb; do
     command -v "$tool" > /dev/null || { echo "startup.sh: $tool is not installed" >&2; exit 1; }
 done
 
-work=$(mktemp -d)
-cleanup() {
-    [ -n "${pid:-}" ] && kill -9 "$pid" 2> /dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.out" &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "startup.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n 1 "$work/display")"
+# shellcheck source=bench/display.sh
+source "$(dirname "$0")/display.sh" startup.sh
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
