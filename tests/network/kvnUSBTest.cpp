@@ -106,6 +106,17 @@ INSTANTIATE_TEST_SUITE_P (kvnUSB, ReportSplitting,
 
 const Bytes pingOf16{0x10, 0x08, 0x7D, 0x5D, 0x84, 0x7E};
 
+/** Sends a ping that is expected to find no adapter, without the lost adapter's report on stdout. */
+void pingQuietly (kvnUSB& link)
+{
+    KNetTransaction t;
+    t.frame.append (pingOf16.data(), static_cast<int> (pingOf16.size()));
+    t.frame.length = static_cast<int> (pingOf16.size());
+    testing::internal::CaptureStdout();
+    link.transact (t);
+    testing::internal::GetCapturedStdout();
+}
+
 struct ReplyCase
 {
     const char* name;
@@ -216,12 +227,7 @@ TEST (kvnUSBThread, ReopensTheAdapterEachTimeItIsLost)
     for (int loss = 1; loss <= 2; ++loss)
     {
         network->unplug();
-        KNetTransaction t;
-        t.frame.append (pingOf16.data(), static_cast<int> (pingOf16.size()));
-        t.frame.length = static_cast<int> (pingOf16.size());
-        testing::internal::CaptureStdout();
-        link.transact (t);
-        testing::internal::GetCapturedStdout();
+        pingQuietly (link);
         ASSERT_FALSE (link.isConnected());
 
         network->plugBack();
@@ -414,13 +420,7 @@ TEST (kvnUSBConnect, ReconnectsAfterUnplugWithOneLogLinePerLoss)
     for (int loss = 1; loss <= 2; ++loss)
     {
         network->unplug();
-
-        KNetTransaction t;
-        t.frame.append (pingOf16.data(), static_cast<int> (pingOf16.size()));
-        t.frame.length = static_cast<int> (pingOf16.size());
-        testing::internal::CaptureStdout();
-        link.transact (t);
-        testing::internal::GetCapturedStdout();
+        pingQuietly (link);
         EXPECT_FALSE (link.isConnected());
 
         for (int attempt = 0; attempt < 4; ++attempt)
