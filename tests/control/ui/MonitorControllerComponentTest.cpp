@@ -47,6 +47,20 @@ protected:
         return start (s);
     }
 
+    /** Starts as the program does, from the user's settings: the view is built at once, while the
+        setup read still waits for the controller thread to put it in place. */
+    MonitorControllerComponent& startWithTheViewUpFirst()
+    {
+        auto s = services();
+        s.userSettings = settings.get();
+        create (s);
+        controller->initialise (versionText);
+        auto& v = makeView();
+        runCommands();
+        pump();
+        return v;
+    }
+
     /** A catalogue device, discovered, placed at (ring, index) and in the active group. */
     KNetDevice& place (const juce::String& model, uint32_t uniqueId, int ring, int index)
     {
@@ -222,16 +236,7 @@ TEST_F (MainViewTest, EveryStartShowsAndKeepsTheSavedLevelGroupAndGrid)
     {
         SCOPED_TRACE (run);
         network->clearReceivedFrames();
-        auto s = services();
-        s.userSettings = settings.get();
-        create (s);
-        controller->initialise (versionText);
-
-        // As the program does it: the window is built at once, while the setup read still waits
-        // for the controller thread to put it in place.
-        auto& v = makeView();
-        runCommands();
-        pump();
+        auto& v = startWithTheViewUpFirst();
 
         const auto levels = broadcasts (0x1F);
         const auto saved = std::find (levels.begin(), levels.end(), savedLevel);
@@ -293,13 +298,7 @@ TEST_F (MainViewTest, TheFirstLevelFrameAtStartCarriesTheSavedMuteAndDim)
         controller.reset();
 
         network->clearReceivedFrames();
-        auto s = services();
-        s.userSettings = settings.get();
-        create (s);
-        controller->initialise (versionText);
-        auto& v = makeView(); // as the program: the view is up before the read setup is in place
-        runCommands();
-        pump();
+        auto& v = startWithTheViewUpFirst();
 
         // Every level frame that is not the network held off (below the mute) is the saved
         // state's, from the first on: nothing louder ever went out.
@@ -342,13 +341,7 @@ TEST_F (MainViewTest, APresetLevelThatDoesNotReadShowsAndSendsTheDefaultNeverZer
             saved.replace ("VolumePreset1:-25\r\n", "VolumePreset1:" + juce::String (value) + "\r\n"));
         settings->setValue (RecentFiles::lastUsedSetupKey, file.getFullPathName());
 
-        auto s = services();
-        s.userSettings = settings.get();
-        create (s);
-        controller->initialise (versionText);
-        auto& v = makeView();
-        runCommands();
-        pump();
+        auto& v = startWithTheViewUpFirst();
 
         EXPECT_EQ (v.getPresetLevel1Button().getButtonText(), "-40.0 dB");
         network->clearReceivedFrames();
@@ -378,13 +371,7 @@ TEST_F (MainViewTest, AfterAStartThePlacedDevicesShowTheirStateInTheGroup)
     settings->setValue (RecentFiles::lastUsedSetupKey, file.getFullPathName());
     controller.reset();
 
-    auto s = services();
-    s.userSettings = settings.get();
-    create (s);
-    controller->initialise (versionText);
-    auto& v = makeView(); // built while the read still waits for the controller thread
-    runCommands();
-    pump();
+    auto& v = startWithTheViewUpFirst();
 
     std::map<uint32_t, juce::String> states;
     for (const auto& d : controller->makeSnapshot().devices)
