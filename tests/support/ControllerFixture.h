@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 /** A controller on a simulated network, its folders in a temporary folder, the link opened at
     once, waits simulated. Tests start it with start(). */
@@ -105,8 +106,8 @@ protected:
                 return *device;
             }
 
-        ADD_FAILURE() << "device " << uniqueId << " not found";
-        return *setup().getDevice (0);
+        // Ends the test with the reason, where a reference to no device would crash the run.
+        throw std::runtime_error ("device " + std::to_string (uniqueId) + " not found on the network");
     }
 
     /** The controller's open setup and its state lock (what pages never reach). */
