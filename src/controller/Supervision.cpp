@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -286,19 +287,37 @@ void Supervision::moveTkChannelsLocked (const KNetDevice& subwoofer, int from, i
 bool Supervision::reconcileDevice (KNetDevice& device, int address)
 {
     // The old entry goes, the model follows; a moved device is identified again, which changes
-    // its texts: under the lock. The presence check writes atomics (and, going offline, changes
-    // no picture); a status reply whose status word changed refreshes the picture and the
-    // indication, under the lock.
+    // its texts: the query goes out without the lock and its answer is taken under it. The
+    // presence check writes atomics (and, going offline, changes no picture); a status reply
+    // whose status word changed refreshes the picture under the lock, and its indication goes
+    // out without it.
     if (const int oldAddress = device.getAddress(); oldAddress != address)
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-        device.setAddress (address);
+        std::optional<KNetDevice::IdentityQuery> query;
+        {
+            std::lock_guard<StateLock> state (context.stateLock);
+            device.setAddress (address, false);
 
-        // A TK subwoofer found online at another address (discovery gave it one below its old
-        // address, which the upward walk meets first): its channels are its outputs, so those
-        // still at the old address move with it.
-        if (device.isOnline() && device.isTkSubwoofer())
-            moveTkChannelsLocked (device, oldAddress, address);
+            // A TK subwoofer found online at another address (discovery gave it one below its old
+            // address, which the upward walk meets first): its channels are its outputs, so those
+            // still at the old address move with it.
+            if (device.isOnline() && device.isTkSubwoofer())
+                moveTkChannelsLocked (device, oldAddress, address);
+
+            if (address != 0)
+                query = device.makeIdentityQuery (true, false);
+        }
+
+        if (query.has_value())
+        {
+            query->run();
+            std::lock_guard<StateLock> state (context.stateLock);
+
+            // Records live as long as their setup, which only this thread replaces; a record given
+            // to another device meanwhile (a replacement) keeps what it has.
+            if (device.getSerialNumber() == query->serial)
+                device.takeIdentityAnswers (*query);
+        }
     }
     else
     {
@@ -318,9 +337,12 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
 
     if (device.checkOnline())
     {
-        // A status word that changed refreshes the picture and the indication: under the lock.
-        std::lock_guard<StateLock> state (context.stateLock);
-        device.parseStatusReply();
+        KNetDevice::Indication indication;
+        {
+            std::lock_guard<StateLock> state (context.stateLock);
+            device.parseStatusReply (indication);
+        }
+        KNetDevice::sendIndication (indication);
         return false;
     }
 

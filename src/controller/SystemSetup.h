@@ -581,6 +581,8 @@ private:
     static ModelsBySerialText modelsBySerialText (const SpeakerGroup& group);
     void bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models);
     void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
+    /** True while the record bound without the lock is still the device it was (serial and text). */
+    bool holdsBinding (const KNetDevice& device, int64_t serial, const juce::String& serialText) const;
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
     void exchangeOutsideLock (const Exchange& exchange) const;

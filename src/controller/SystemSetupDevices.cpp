@@ -117,10 +117,14 @@ void SystemSetup::addDiscoveredDevice (int address)
     if (uniqueId == 0)
         return;
 
+    // The new record is nobody else's yet: it is identified without the lock.
     auto record = std::make_unique<KNetDevice>();
     record->setEngine (engine);
+    bool identified = false;
+    exchangeOutsideLock ([&record, &identified, uniqueId]
+                         { identified = record->initFromNetwork (uniqueId) || record->initFromNetwork (uniqueId); });
 
-    if (!record->initFromNetwork (uniqueId) && !record->initFromNetwork (uniqueId))
+    if (!identified)
     {
         log ("Node " + juce::String (uniqueId) + " at address " + juce::String (address) +
              " could not be identified; it is tried again at the next discovery");
@@ -141,24 +145,48 @@ void SystemSetup::addDiscoveredDevice (int address)
 
     device->setModel (model);
     model->setGroupOn (false); // a new device plays in no group until it is placed
-    device->setAddress (address);
+    device->setAddress (address, false);
     model->setEngine (engine);
-    ModelCommands::testSignalOff (*model);
-    device->updateImageName();
-    device->identify();
-    device->applyUnitFixups();
 
+    // Its requests go out without the lock; what their answers change is taken under it.
+    const auto serial = device->getSerialNumber();
+    const auto serialText = device->getDisplayModelName();
+    auto indication = device->updateImageNameLater();
+    auto query = device->makeIdentityQuery (true, true);
     exchangeOutsideLock (
-        [device, model]
+        [model, &indication, &query]
         {
+            ModelCommands::testSignalOff (*model);
+            KNetDevice::sendIndication (indication);
+            query.run();
+        });
+
+    if (!holdsBinding (*device, serial, serialText))
+        return;
+
+    const bool listed = device->takeIdentityAnswers (query);
+    exchangeOutsideLock (
+        [device, model, listed]
+        {
+            if (listed)
+                device->sendCorrectiveRequests();
+
             model->initializeNode();
 
             if (device->getAddress() != 0)
                 model->sendAllSettings();
         });
 
-    device->updateImageName();
-    ModelCommands::reapplyInputSelect (*model);
+    if (!holdsBinding (*device, serial, serialText))
+        return;
+
+    indication = device->updateImageNameLater();
+    exchangeOutsideLock (
+        [model, &indication]
+        {
+            KNetDevice::sendIndication (indication);
+            ModelCommands::reapplyInputSelect (*model);
+        });
 
     if (device->isTkSubwoofer())
         addTkChannels (*device, address);
@@ -211,44 +239,66 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
 //==============================================================================
 void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models)
 {
-    // setAddress clears a stale table entry of the old address, gives the model the new one and
-    // identifies the device again when the address changed.
-    device.setAddress (address);
+    // Every request of the binding goes out without the state lock, the settings' hundreds as
+    // the short ones; what they change in the record and the model is changed under it. The
+    // record is identified at its new address once it has its model, whose class says how.
+    const auto serial = device.getSerialNumber();
+    const auto serialText = device.getDisplayModelName();
+    const bool moved = device.getAddress() != address;
+    device.setAddress (address, false);
     device.setOnline (true);
 
-    const auto found = models.find (device.getDisplayModelName());
+    const auto found = models.find (serialText);
+    auto* model = found != models.end() ? found->second : nullptr;
 
-    if (found == models.end())
+    if (model != nullptr)
+    {
+        device.setModel (model);
+        model->setAddress (address);
+
+        exchangeOutsideLock (
+            [this, model]
+            {
+                engine->broadcastRefresh();
+                model->initializeNode();
+                ModelCommands::testSignalOff (*model);
+                model->sendAllSettings();
+                ModelCommands::reapplyInputSelect (*model);
+            });
+
+        // Meanwhile the record may have been given to another device (a replacement): the rest
+        // is left to the next discovery.
+        if (!holdsBinding (device, serial, serialText))
+            return;
+    }
+
+    if (model == nullptr && !moved)
         return;
 
-    auto* model = found->second;
-    device.setModel (model);
-    model->setAddress (address);
-
-    // The node's start and the device's settings, hundreds of requests, go out without the state
-    // lock (as a group's activation sends them); what changes the model's state stays under it.
+    const auto indication = model == nullptr ? KNetDevice::Indication{}
+                            : placed         ? device.setGroupOnLater (model->isGroupOn())
+                                             : (model->setGroupOn (false), device.updateImageNameLater());
+    auto query = device.makeIdentityQuery (true, model != nullptr);
     exchangeOutsideLock (
-        [this, model]
+        [&indication, &query]
         {
-            engine->broadcastRefresh();
-            model->initializeNode();
+            KNetDevice::sendIndication (indication);
+            query.run();
         });
-    ModelCommands::testSignalOff (*model);
-    exchangeOutsideLock ([model] { model->sendAllSettings(); });
-    ModelCommands::reapplyInputSelect (*model);
 
-    if (!placed)
-    {
-        model->setGroupOn (false);
-        device.updateImageName();
-    }
-    else
-    {
-        device.setGroupOn (model->isGroupOn());
-    }
+    if (!holdsBinding (device, serial, serialText) || !device.takeIdentityAnswers (query))
+        return;
 
-    device.identify();
-    device.applyUnitFixups();
+    exchangeOutsideLock ([&device] { device.sendCorrectiveRequests(); });
+}
+
+bool SystemSetup::holdsBinding (const KNetDevice& device, int64_t serial, const juce::String& serialText) const
+{
+    if (device.getSerialNumber() == serial && device.getDisplayModelName() == serialText)
+        return true;
+
+    log ("Device " + juce::String (serial) + " changed while it was bound; it is bound again at the next discovery");
+    return false;
 }
 
 void SystemSetup::bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models)
@@ -292,7 +342,7 @@ void SystemSetup::syncWithNetwork()
         if (found == devicesByNodeId.end())
         {
             pause (discoveryPauseMs);
-            engine->broadcastRefresh();
+            exchangeOutsideLock ([this] { engine->broadcastRefresh(); });
             addDiscoveredDevice (address);
             continue;
         }
@@ -312,5 +362,19 @@ void SystemSetup::syncWithNetwork()
         }
     }
 
-    setLedState (settings.ledOff);
+    // The indicator mode's indication of every device, sent without the lock.
+    std::vector<KNetDevice::Indication> indications;
+
+    for (auto& device : devices)
+    {
+        device->setIndicatorMode (settings.ledOff);
+        indications.push_back (device->updateImageNameLater());
+    }
+
+    exchangeOutsideLock (
+        [&indications]
+        {
+            for (const auto& indication : indications)
+                KNetDevice::sendIndication (indication);
+        });
 }

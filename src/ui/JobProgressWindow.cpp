@@ -178,8 +178,12 @@ void JobProgressWindow::stopAll()
     JUCE_ASSERT_MESSAGE_THREAD
 
     for (auto* window : copyLive())
+    {
         if (!window->completing.load())
             window->requestStop();
+        else
+            window->stopRequested = true; // its job has ended: its completion learns of the quit
+    }
 }
 
 void JobProgressWindow::shutdownAll()

@@ -44,7 +44,9 @@ public:
         Thread::wait. The completion then runs with the cancel flag once the worker has returned. */
     void requestStop();
 
-    /** True once the user cancelled or requestStop() was called. */
+    /** True once the user cancelled or requestStop() was called; for a window in its completion,
+        once stopAll() came (the program is closing): a question the completion asks then ended
+        without an answer, and nothing new is to be started. */
     bool isStopRequested() const { return stopRequested.load(); }
 
     /** Signals the worker to end and waits for it, however long it takes (logged after the stop
@@ -67,7 +69,8 @@ public:
     /** True when a window alive protects a device. */
     static bool anyProtectsDevice();
 
-    /** requestStop() on every window alive. */
+    /** requestStop() on every window whose job runs; a window in its completion is marked as
+        stopped (isStopRequested) without a new completion. */
     static void stopAll();
 
     /** The program is closing (message thread): every window still alive is stopped, waited for

@@ -3,8 +3,6 @@
 #include "control/knob/kvnPowerMateUSB.h"
 #include "network/KNetProtocol.h"
 
-#include <set>
-
 using Happening = sim::SimNetwork::Happening;
 
 /** A controller on the simulated network whose cycles the test runs itself (no thread). */
@@ -532,9 +530,8 @@ TEST_F (SupervisionTest, TheComingAndGoingScenariosTkSubwooferComesBackAtItsOldA
 }
 
 /** A setup file with one device's section 300 times over: the device is bound and sent its
-    settings once, as from a clean file, and its settings go out without the state lock, so that
-    the views' snapshot never waits on them (only the device's identity and state requests, which
-    change its record, hold it). */
+    settings once, as from a clean file, and every request of its binding goes out without the
+    state lock, so that the views' snapshot never waits on the bus. */
 TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSentWithoutTheLock)
 {
     addModel ("Q201A", monitorA);
@@ -582,16 +579,15 @@ TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSent
     EXPECT_EQ (fromRepeated, fromClean) << "bound once";
 
     namespace Opcode = KNetProtocol::Opcode;
-    // The short requests whose answers change the record the snapshot reads (its identity, name,
-    // signal state, input routing, and the indication a changed status word refreshes together
-    // with the device's layout state) go out under the lock; the settings never do.
-    const std::set<uint8_t> changeTheRecord{Opcode::versions, Opcode::nameText, Opcode::signalState,
-                                            Opcode::inputRouting, Opcode::indication};
+    // No request to the device goes out holding the lock: neither the settings nor the short
+    // requests whose answers change the record the snapshot reads (its identity, name, signal
+    // state, input routing, and the indication a changed status word refreshes together with the
+    // device's layout state). Their answers are taken under the lock afterwards.
     const auto settings = std::count_if (fromClean.begin(), fromClean.end(),
                                          [] (const Sent& s) { return s.opcode == Opcode::dspParameter; });
     EXPECT_GT (settings, 10) << "the device's filters are sent";
 
     for (const auto& s : fromClean)
-        EXPECT_TRUE (!s.locked || changeTheRecord.count (s.opcode) > 0)
-            << "request " << juce::String::toHexString (s.opcode) << " went out holding the state lock";
+        EXPECT_FALSE (s.locked) << "request " << juce::String::toHexString (s.opcode)
+                                << " went out holding the state lock";
 }

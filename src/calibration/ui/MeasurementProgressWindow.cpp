@@ -53,24 +53,31 @@ void MeasurementProgressWindow::launch (CalibrateComponent& page, int positionIn
     auto& prompts = page.prompts;
     juce::Component::SafePointer<CalibrateComponent> owner (&page);
 
-    auto done = [owner, &controller, &prompts, positionIndex, calibrationMode, optimiserChoice] (CalibrationJob& job,
-                                                                                                 bool cancelled)
+    // The completion asks whether the window was stopped by a quit while its question was open:
+    // it learns the window once that is made.
+    auto window = std::make_shared<const JobProgressWindow*> (nullptr);
+
+    auto done = [owner, &controller, &prompts, positionIndex, calibrationMode, optimiserChoice,
+                 window] (CalibrationJob& job, bool cancelled)
     {
         const auto result = static_cast<MeasurementJob&> (job).getResult();
         const auto outcome = RoomMeasurementRun::outcomeOf (result, cancelled, positionIndex, calibrationMode);
-        complete (owner, controller, prompts, outcome, result, optimiserChoice);
+        complete (owner, controller, prompts, outcome, result, optimiserChoice,
+                  [window] { return *window != nullptr && (*window)->isStopRequested(); });
     };
 
-    (new CalibrationProgressWindow (title, CalibrationProgressWindow::measuringStopTimeoutMs,
-                                    std::make_unique<MeasurementJob> (controller, positionIndex, optimiserChoice),
-                                    std::move (done)))
-        ->launchThread (juce::Thread::Priority::normal);
+    auto* progressWindow = new CalibrationProgressWindow (
+        title, CalibrationProgressWindow::measuringStopTimeoutMs,
+        std::make_unique<MeasurementJob> (controller, positionIndex, optimiserChoice), std::move (done));
+    *window = progressWindow;
+    progressWindow->launchThread (juce::Thread::Priority::normal);
 }
 
 void MeasurementProgressWindow::complete (juce::Component::SafePointer<CalibrateComponent> page,
                                           MainController& controller, PromptService& prompts,
                                           const RoomMeasurementRun::Outcome& outcome,
-                                          const RoomMeasurementRun::Result& result, int optimiserChoice)
+                                          const RoomMeasurementRun::Result& result, int optimiserChoice,
+                                          const std::function<bool()>& quitting)
 {
     juce::Logger::writeToLog ("Measurement " + juce::String (kindName (outcome.kind)) + ": " +
                               juce::String (result.acceptedCount) + "/" + juce::String (result.deviceCount) +
@@ -94,6 +101,13 @@ void MeasurementProgressWindow::complete (juce::Component::SafePointer<Calibrate
             if (MeasurementChecks::pass (controller, prompts, false) && page != nullptr)
                 page->measureAt (outcome.positionsMeasured);
 
+            return;
+        }
+
+        // A quit closed the question unanswered: the recordings stay, nothing is started.
+        if (quitting != nullptr && quitting())
+        {
+            juce::Logger::writeToLog ("Measurement: the program is closing; no optimisation started");
             return;
         }
 

@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 class CalibrateComponent;
 class MainController;
 class PromptService;
@@ -24,8 +26,11 @@ public:
         calibrationMode 0 or less is single point. */
     static void launch (CalibrateComponent& page, int positionIndex, int calibrationMode, int optimiserChoice);
 
-    /** The completion: what follows the outcome of a run (message thread). */
+    /** The completion: what follows the outcome of a run (message thread). `quitting` tells
+        whether the program began to close while the question was open (a quit ends it unanswered):
+        then neither a further position nor the optimisation follows. */
     static void complete (juce::Component::SafePointer<CalibrateComponent> page, MainController& controller,
                           PromptService& prompts, const RoomMeasurementRun::Outcome& outcome,
-                          const RoomMeasurementRun::Result& result, int optimiserChoice);
+                          const RoomMeasurementRun::Result& result, int optimiserChoice,
+                          const std::function<bool()>& quitting = nullptr);
 };

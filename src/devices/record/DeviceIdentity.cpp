@@ -50,6 +50,15 @@ void DeviceIdentity::take (const Reported& reported)
     dspVersion = reported.dsp;
 }
 
+void DeviceIdentity::takeReported (const DeviceIdentity& queried)
+{
+    modelName = queried.modelName;
+    type = queried.type;
+    hardwareVersion = queried.hardwareVersion;
+    microVersion = queried.microVersion;
+    dspVersion = queried.dspVersion;
+}
+
 void DeviceIdentity::log (const juce::String& text) const
 {
     juce::Logger::writeToLog ("Device " + juce::String (serial) + ": " + text);

@@ -44,6 +44,10 @@ public:
         without acknowledge or with fewer than 5 text bytes. */
     bool takeNameText (const KNetBuffer& reply, bool acknowledged);
 
+    /** The texts a node reports (model number, type, hardware, micro and DSP versions), taken from
+        another identity that a query filled in. */
+    void takeReported (const DeviceIdentity& queried);
+
     /** The version text: model, type, hardware, micro and DSP versions joined by single blanks. */
     void rebuildVersionText();
 

@@ -88,41 +88,79 @@ bool KNetDevice::initAsTkMonitor (int64_t newSerial)
 //==============================================================================
 bool KNetDevice::identify()
 {
-    bool identified = true; // a TK channel record has nothing to ask: its identity is fixed
+    auto query = makeIdentityQuery (true, false);
+    query.run();
 
-    if (traits().identification == ModelTraits::Identification::versions)
-        identified = identity.queryVersions (engine, address.get());
-    else if (!isTkMonitor())
-        identified = identity.queryNodeInformation (engine);
+    if (!query.identified)
+        return false;
 
-    if (identified)
-        identity.rebuildVersionText();
-
-    return identified;
+    takeIdentityAnswers (query);
+    return true;
 }
 
 bool KNetDevice::applyUnitFixups()
 {
-    const int at = address.get();
+    auto query = makeIdentityQuery (false, true);
 
-    if (at == 0 || isTkMonitor() || engine == nullptr)
+    if (!query.askNameText)
         return false;
 
-    KNetTransaction nameTextRequest;
-    KNetRequests::requestNameText (nameTextRequest, at);
-    engine->transact (nameTextRequest);
+    query.run();
 
-    if (!identity.takeNameText (nameTextRequest.reply, nameTextRequest.isAcknowledged()))
-        return false;
-
-    const bool listed = std::any_of (unitLists.corrected.begin(), unitLists.corrected.end(),
-                                     [this] (const auto& unit)
-                                     { return unit.barcode == identity.barcode && unit.serial == identity.serial; });
-
-    if (listed)
+    if (takeIdentityAnswers (query))
         sendCorrectiveRequests();
 
-    return true;
+    return query.nameTextAnswered;
+}
+
+KNetDevice::IdentityQuery KNetDevice::makeIdentityQuery (bool identity, bool nameText) const
+{
+    IdentityQuery query;
+    query.identity = this->identity;
+    query.serial = this->identity.serial;
+    query.address = address.get();
+    query.engine = engine;
+    query.byVersions = traits().identification == ModelTraits::Identification::versions;
+    // A TK channel record has nothing to ask: its identity is fixed.
+    query.identityWanted = identity;
+    query.askIdentity = identity && (query.byVersions || !isTkMonitor());
+    query.askNameText = nameText && query.address != 0 && !isTkMonitor() && engine != nullptr;
+    return query;
+}
+
+void KNetDevice::IdentityQuery::run()
+{
+    if (askIdentity)
+        identified = byVersions ? identity.queryVersions (engine, address) : identity.queryNodeInformation (engine);
+    else
+        identified = true;
+
+    if (!askNameText)
+        return;
+
+    nameText = std::make_shared<KNetTransaction>();
+    KNetRequests::requestNameText (*nameText, address);
+    engine->transact (*nameText);
+    nameTextAnswered = identity.takeNameText (nameText->reply, nameText->isAcknowledged());
+}
+
+bool KNetDevice::takeIdentityAnswers (const IdentityQuery& query)
+{
+    if (query.identityWanted && query.identified)
+    {
+        if (query.askIdentity)
+            identity.takeReported (query.identity);
+
+        identity.rebuildVersionText();
+    }
+
+    if (!query.nameTextAnswered)
+        return false;
+
+    identity.barcode = query.identity.barcode;
+    return std::any_of (unitLists.corrected.begin(), unitLists.corrected.end(),
+                        [this] (const auto& unit)
+                        { return unit.barcode == identity.barcode && unit.serial == identity.serial; });
 }
 
 void KNetDevice::sendCorrectiveRequests()
@@ -151,7 +189,7 @@ bool KNetDevice::holdsSerialAt (int busAddress) const
     return engine != nullptr && busAddress != 0 && engine->getNodeId (busAddress) == identity.uniqueId();
 }
 
-void KNetDevice::setAddress (int newAddress)
+void KNetDevice::setAddress (int newAddress, bool identifyAgain)
 {
     const int oldAddress = address.get();
 
@@ -164,7 +202,7 @@ void KNetDevice::setAddress (int newAddress)
 
     address.set (newAddress);
 
-    if (newAddress != 0)
+    if (newAddress != 0 && identifyAgain)
         identify();
 }
 
@@ -229,7 +267,20 @@ bool KNetDevice::parseStatusReply()
     return parseStatusReply (transaction->reply);
 }
 
+bool KNetDevice::parseStatusReply (Indication& toSend)
+{
+    return readStatusReply (transaction->reply, toSend);
+}
+
 bool KNetDevice::parseStatusReply (const KNetBuffer& reply)
+{
+    Indication indication;
+    const bool read = readStatusReply (reply, indication);
+    sendIndication (indication);
+    return read;
+}
+
+bool KNetDevice::readStatusReply (const KNetBuffer& reply, Indication& toSend)
 {
     if (address.get() == 0 || isTkMonitor())
         return false;
@@ -256,7 +307,7 @@ bool KNetDevice::parseStatusReply (const KNetBuffer& reply)
     }
 
     if (outcome.statusWordChanged)
-        updateImageName();
+        toSend = updateImageNameLater();
 
     if (outcome.reading == DeviceStatus::Reading::unknownBytes)
     {

@@ -3,6 +3,7 @@
 #include "devices/record/BusAddress.h"
 #include "devices/record/DeviceFirmware.h"
 #include "devices/record/DeviceIdentity.h"
+#include "devices/record/DeviceIndication.h"
 #include "devices/record/DevicePlacement.h"
 #include "devices/record/DeviceStatus.h"
 #include "devices/sections/SetupSectionTable.h"
@@ -156,9 +157,43 @@ public:
         channel records, without acknowledge or with fewer than 5 text bytes. */
     bool applyUnitFixups();
 
+    /** What identify() and applyUnitFixups() ask a node, in three steps for a caller that must not
+        hold the state lock across the bus exchange: the query made from the record (under the
+        lock), run (without it, touching no record), and its answers taken into the record (under
+        the lock again). The query carries a copy of the identity, which the node's reply fills in. */
+    struct IdentityQuery
+    {
+        DeviceIdentity identity;
+        int64_t serial = 0;
+        int address = 0;
+        kvnKNetEngine* engine = nullptr;
+        bool byVersions = false;       // the versions reply at the address, else node information
+        bool identityWanted = false;   // identify()'s part
+        bool askIdentity = false;      // false for a TK channel record, whose identity is fixed
+        bool askNameText = false;      // the name text (and the listed units' corrections)
+        bool identified = false;       // set by run()
+        bool nameTextAnswered = false; // set by run()
+        std::shared_ptr<KNetTransaction> nameText;
+
+        /** The exchange: the identity query, then the name-text request. */
+        void run();
+    };
+
+    /** The query of identify() (identity) and of applyUnitFixups() (nameText), made from the record. */
+    IdentityQuery makeIdentityQuery (bool identity, bool nameText) const;
+
+    /** Takes the answers of a query run for this record (the versions, the name text into the
+        barcode). True when the record is a listed unit, whose corrective requests are then to be
+        sent (sendCorrectiveRequests). */
+    bool takeIdentityAnswers (const IdentityQuery& query);
+
+    /** The corrective requests of a listed unit. */
+    void sendCorrectiveRequests();
+
     /** A new address: a stale node-table entry of the old one is cleared, the model follows, and
-        a node at a new address other than 0 is identified again. */
-    void setAddress (int address);
+        a node at a new address other than 0 is identified again (unless `identifyAgain` is false:
+        the caller then identifies it through makeIdentityQuery). */
+    void setAddress (int address, bool identifyAgain = true);
 
     /** The presence check: true while the engine's table holds the serial at the address and the
         node acknowledges one of two pings (a TK channel record without a ping). Otherwise the
@@ -168,6 +203,24 @@ public:
 
     /** Reads the status records of the reply of the last checkOnline() ping. */
     bool parseStatusReply();
+
+    /** The front-panel indication a state change calls for: taken under the state lock with the
+        state it changes (updateImageNameLater, setGroupOnLater, parseStatusReply), and sent
+        without the lock (sendIndication). */
+    struct Indication
+    {
+        DeviceModel* model = nullptr; // none: nothing to send
+        bool asLevel = false;         // a TK output or subwoofer: its level is its indication
+        double levelDb = 0.0;         // the level it plays while its sound is on
+        DeviceIndication::Sequence lights{0, {}};
+    };
+
+    /** parseStatusReply(), with the indication a changed status word calls for given to the
+        caller to send, not sent here. */
+    bool parseStatusReply (Indication& toSend);
+
+    /** Sends an indication taken before (nothing for an empty one, or a model gone offline). */
+    static void sendIndication (const Indication& indication);
 
     /** Reads the status of a ping reply. Without acknowledge the levels fall to -130 and the
         flags clear (false). A reply of two or four data bytes makes the status word 1. The
@@ -193,12 +246,19 @@ public:
         group membership and the status (see the indication table in the source). */
     void updateImageName();
 
+    /** updateImageName() without its requests: the state and the picture key changed, the
+        indication returned for sendIndication(). */
+    [[nodiscard]] Indication updateImageNameLater();
+
     /** The indication request [address][0x2B][flags] (bit 0 sound off, bits 1 to 3 the lights);
         TK channels and the TK subwoofer get their level instead. Nothing without an online model. */
     void sendIndicatorState (bool soundOn, bool light1, bool light2, bool light3);
 
     /** The model's group-on; off makes the state "groupoff"; then updateImageName(). */
     void setGroupOn (bool on);
+
+    /** setGroupOn() with updateImageNameLater(). */
+    [[nodiscard]] Indication setGroupOnLater (bool on);
     bool isGroupOn() const;
 
     /** Membership and input of this device in the active group (4 analog, any other digital). */
@@ -337,7 +397,7 @@ private:
     const ModelTraits& traits() const;
     bool holdsSerialAt (int busAddress) const;
     bool ping();
-    void sendCorrectiveRequests();
+    bool readStatusReply (const KNetBuffer& reply, Indication& toSend);
     SetupSectionTable sectionTable();
     void silence(); // the signal state with only mute-all set
     void applyModelPlacementRules (bool keepGroupMembership);

@@ -39,12 +39,19 @@ void KNetDevice::storeLayoutState (const juce::String& state)
 
 void KNetDevice::updateImageName()
 {
+    sendIndication (updateImageNameLater());
+}
+
+KNetDevice::Indication KNetDevice::updateImageNameLater()
+{
+    Indication indication;
+
     // The picture key depends on type and model number only, so it is kept current also while the
     // record has no model yet.
     if (model == nullptr)
     {
         updateImageBaseName();
-        return;
+        return indication;
     }
 
     if (placement.ring < 0 && model->isGroupOn())
@@ -58,11 +65,11 @@ void KNetDevice::updateImageName()
 
         if (DeviceIndication::find (layoutState, model->isGroupOn(), indicatorMode != 0, step))
         {
-            for (int i = 0; i < step.lights.count; ++i)
-            {
-                const auto& l = step.lights.lights[static_cast<size_t> (i)];
-                sendIndicatorState (l.soundOn, l.light1, l.light2, l.light3);
-            }
+            indication.model = model;
+            // The TK subwoofer's sound is its indication too: a TK output has no lights of its own.
+            indication.asLevel = isTkMonitor() || isTkSubwoofer();
+            indication.levelDb = indication.asLevel ? model->getLevel() : 0.0;
+            indication.lights = step.lights;
 
             if (step.newState != nullptr)
                 layoutState = step.newState;
@@ -70,36 +77,61 @@ void KNetDevice::updateImageName()
     }
 
     updateImageBaseName();
+    return indication;
+}
+
+void KNetDevice::sendIndication (const Indication& indication)
+{
+    auto* target = indication.model;
+
+    for (int i = 0; i < indication.lights.count; ++i)
+    {
+        const auto& l = indication.lights.lights[static_cast<size_t> (i)];
+
+        if (target == nullptr || !target->isOnline())
+            return;
+
+        if (indication.asLevel)
+        {
+            target->showLevel (l.soundOn ? indication.levelDb : indicationMutedLevelDb);
+            continue;
+        }
+
+        const auto flags = static_cast<uint8_t> ((l.soundOn ? 0 : soundOffFlag) | (l.light1 ? light1Flag : 0) |
+                                                 (l.light2 ? light2Flag : 0) | (l.light3 ? light3Flag : 0));
+
+        KNetTransaction request;
+        request.startRequest (static_cast<uint8_t> (target->getAddress()), opIndication);
+        request.putByte (flags);
+        request.finishRequest();
+        target->getEngine()->transact (request);
+    }
 }
 
 void KNetDevice::sendIndicatorState (bool soundOn, bool light1, bool light2, bool light3)
 {
-    if (model == nullptr || !model->isOnline())
+    if (model == nullptr)
         return;
 
-    if (isTkMonitor() || isTkSubwoofer()) // the TK subwoofer's sound is its indication too
-    {
-        // A TK output has no lights of its own: its sound is its indication.
-        model->showLevel (soundOn ? model->getLevel() : indicationMutedLevelDb);
-        return;
-    }
-
-    const auto flags = static_cast<uint8_t> ((soundOn ? 0 : soundOffFlag) | (light1 ? light1Flag : 0) |
-                                             (light2 ? light2Flag : 0) | (light3 ? light3Flag : 0));
-
-    KNetTransaction indication;
-    indication.startRequest (static_cast<uint8_t> (model->getAddress()), opIndication);
-    indication.putByte (flags);
-    indication.finishRequest();
-    model->getEngine()->transact (indication);
+    Indication indication;
+    indication.model = model;
+    indication.asLevel = isTkMonitor() || isTkSubwoofer();
+    indication.levelDb = indication.asLevel && soundOn ? model->getLevel() : 0.0;
+    indication.lights = {1, {DeviceIndication::Lights{soundOn, light1, light2, light3}}};
+    sendIndication (indication);
 }
 
 void KNetDevice::setGroupOn (bool on)
 {
+    sendIndication (setGroupOnLater (on));
+}
+
+KNetDevice::Indication KNetDevice::setGroupOnLater (bool on)
+{
     if (model == nullptr)
     {
         log ("group membership set without a model");
-        return;
+        return {};
     }
 
     model->setGroupOn (on);
@@ -107,7 +139,7 @@ void KNetDevice::setGroupOn (bool on)
     if (!on)
         layoutState = stateGroupOff;
 
-    updateImageName();
+    return updateImageNameLater();
 }
 
 bool KNetDevice::isGroupOn() const

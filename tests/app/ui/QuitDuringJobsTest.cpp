@@ -11,6 +11,7 @@
 #include "app/ui/SetupSummaryView.h"
 #include "calibration/OptimiserProcess.h"
 #include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/CalibrationProgressWindow.h"
 #include "calibration/ui/OptimizationProgressWindow.h"
 #include "calibration/ui/RoDorOptimizationProgressWindow.h"
 #include "calibration/ui/SyncTuneComponent.h"
@@ -777,4 +778,51 @@ TEST_F (QuitDuringJobs, ASignalAtACompletionQuestionAnswersItAsCancelAndQuits)
         EXPECT_EQ (quits, 1);
         EXPECT_FALSE (coordinator->isQuitPending());
     }
+}
+
+// A quit signal while a multi-point measurement asks whether to measure a further position or to
+// start optimizing: the question ends unanswered, neither follows (the recording stays for a
+// later start), and the program quits. Before, the quit's unanswered box read as "Start
+// Optimization" and the optimisation was launched on the way out.
+TEST_F (QuitDuringJobs, ASignalAtTheFurtherPositionQuestionStartsNothing)
+{
+    auto& device = placeInGroup ("Q201A", 0x201A22, 1, 0);
+    network->getAdapter().getMicrophone().scriptCaptures (
+        0x201A22, {{-20.0, -26.0, sim::SimMicrophone::defaultSampleReports, true}});
+
+    SignalAtQuestion questions;
+    int quitsAtQuestion = -1;
+    questions.atQuestion = [&]
+    {
+        coordinator->requestQuit (false); // what the signal's handler asks for
+        quitsAtQuestion = quits;
+    };
+
+    int optimisations = 0;
+    CalibrateComponent::Options options;
+    options.showPage = [] (const juce::String&) {};
+    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
+    options.launchOptimisation = [&optimisations] (RoomOptimisationLaunch)
+    {
+        ++optimisations;
+        return true;
+    };
+    calibratePage = std::make_unique<CalibrateComponent> (*controller, questions, options);
+    calibratePage->getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync); // multi point
+    ASSERT_EQ (calibratePage->getCalibrationMode(), 1);
+
+    CalibrationProgressWindow::setWaitScale (0.01); // the count-down's seconds
+    calibratePage->startMeasurement();
+    const bool ended = turnUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
+    CalibrationProgressWindow::setWaitScale (1.0);
+    ASSERT_TRUE (ended);
+
+    EXPECT_EQ (questions.questions,
+               juce::StringArray ("Primary position measurement completed.: Do you want to make optional measurements "
+                                  "around the Primary listening position, or start optimizing?"));
+    EXPECT_EQ (quitsAtQuestion, 1) << "the quit came while the question was open";
+    EXPECT_EQ (optimisations, 0) << "no optimisation started by the quit";
+    EXPECT_TRUE (questions.reports.isEmpty()) << questions.reports.joinIntoString ("\n");
+    EXPECT_TRUE (calibrationFile (device.getUniqueIdText() + ".wav").existsAsFile()) << "the recording stays";
+    EXPECT_EQ (quits, 1);
 }
