@@ -1,6 +1,7 @@
 #include "calibration/OptimiserProcess.h"
 #include "sim/SimSleeper.h"
 
+#include "support/ChildAllocationTrap.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +94,13 @@ TEST_F (OptimiserProcessRun, ASecondStartWhileRunningIsRefused)
 TEST_F (OptimiserProcessRun, EveryStartRunsWhileOtherThreadsAllocate)
 {
     // A child that used the allocator between its fork and its exec could hang there when another
-    // thread held the allocator's lock at the fork: such a start never runs its program.
+    // thread held the allocator's lock at the fork: such a start never runs its program. Whether a
+    // child hangs depends on the timing; the trap fails every start whose child allocates at all.
     constexpr int starts = 200;
     constexpr int allocatingThreads = 6;
     constexpr int boundMs = 20000; // only a hung start comes near it
 
+    const ChildAllocationTrap trap;
     std::atomic<bool> stop{false};
     std::vector<std::thread> allocators;
     for (int t = 0; t < allocatingThreads; ++t)
@@ -113,19 +116,26 @@ TEST_F (OptimiserProcessRun, EveryStartRunsWhileOtherThreadsAllocate)
             });
 
     const auto program = script ("echo x");
-    int ranToTheEnd = 0;
     for (int i = 0; i < starts; ++i)
     {
         OptimiserProcess run;
-        ASSERT_TRUE (run.start (program, {}));
-        if (run.waitForExit (boundMs) == OptimiserProcess::Outcome::exited && run.getOutputTail() == "x\n")
-            ++ranToTheEnd;
+        if (!run.start (program, {}))
+        {
+            ADD_FAILURE() << "start " << i << " was refused";
+            break;
+        }
+
+        const auto outcome = run.waitForExit (boundMs);
+        if (outcome != OptimiserProcess::Outcome::exited || run.getOutputTail() != "x\n")
+        {
+            ADD_FAILURE() << "start " << i << " did not run its program: outcome " << static_cast<int> (outcome)
+                          << ", exit code " << run.getExitCode() << ", output \"" << run.getOutputTail() << "\"";
+            break;
+        }
     }
 
     stop = true;
     for (auto& allocator : allocators)
         allocator.join();
-
-    EXPECT_EQ (ranToTheEnd, starts);
 }
 } // namespace
