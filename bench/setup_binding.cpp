@@ -3,7 +3,7 @@
 // text; a comparison of every model with every device made the larger file take minutes. The
 // counter "us_per_device" is the time per device and model pair (shown with an "s" for the
 // inverted rate). Goal: the 20,000 x 20,000 file (3.8 MB) reads in well under a second.
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 #include "tests/support/LargeSetupText.h"
 
 #include <benchmark/benchmark.h>

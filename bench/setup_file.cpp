@@ -4,10 +4,10 @@
 // within 4 times on one core); and the read of the file from memory alone (goal: 50 ms, well inside the 200 ms
 // pause before a setup is replaced, which is left out here), and the writing half alone. The
 // counter "file_bytes" gives the file's size.
-#include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "setup/RecentFiles.h"
 #include "setup/SetupFiles.h"
+#include "setup/SystemSetup.h"
 #include "sim/SimSleeper.h"
 #include "tests/support/SetupBuilder.h"
 

@@ -6,13 +6,13 @@
 // Each copy of CopyRoomFitFiles goes through a temporary file renamed over the old one (a failed
 // copy keeps the old file), the copies' data synced in one pass and the folder once; the plain
 // copy overwrites each file in place and syncs it.
-#include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "platform/FileReplacement.h"
 #include "setup/CalibrationFolder.h"
 #include "setup/RecentFiles.h"
 #include "setup/SetupArchive.h"
 #include "setup/SetupFiles.h"
+#include "setup/SystemSetup.h"
 #include "sim/SimSleeper.h"
 #include "tests/support/SetupBuilder.h"
 

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the microphone correction-file reader, as text and as a file. Nothing
 // may crash or read out of bounds, and a correction that comes out is always finite and lies
 // strictly between -10 and 10 dB.
-#include "calibration/MicrophoneCorrectionFile.h"
 #include "fuzz/common/FuzzChecks.h"
 #include "platform/TextDecoding.h"
+#include "setup/MicrophoneCorrectionFile.h"
 
 #include <cmath>
 #include <cstdint>

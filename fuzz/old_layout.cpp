@@ -2,10 +2,10 @@
 // layout: nothing may crash or read out of bounds, every device ends on a cell of the new grid or
 // off the grid ("UnPlaced", "Not Used"), and "GridSize" lies between 3 and 6 with no device
 // beyond its outermost ring.
-#include "controller/SystemSetup.h"
 #include "fuzz/common/FuzzChecks.h"
 #include "fuzz/common/SimHarness.h"
 #include "setup/OldVersionSetup.h"
+#include "setup/SystemSetup.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,10 +4,10 @@
 // (also one read in part: a level taken as missing, repeats of a device dropped) writes a file
 // that reads completely and without damage, and writing, reading and writing again gives the
 // same bytes.
-#include "controller/SystemSetup.h"
 #include "fuzz/common/FuzzChecks.h"
 #include "fuzz/common/SimHarness.h"
 #include "platform/Clock.h"
+#include "setup/SystemSetup.h"
 
 #include <cstdint>
 

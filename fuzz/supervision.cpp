@@ -62,7 +62,7 @@ struct Run
         network->getAdapter().setSoftwareVersion (3100);
         MainController::Services services;
         services.adapterTransport = network;
-        services.knobTransport = knob;
+        services.makeKnob = kvnPowerMateUSB::factory (knob);
         services.sleeper = &sleeper;
         services.platform = &platform;
         services.http = &http;
@@ -99,7 +99,8 @@ struct Run
             knob->queueTurn ((argument >> 1) - 8);
 
         ControllerInternals::setup (*controller)->setPowerMateEnabled (true);
-        ControllerInternals::setup (*controller)->getPowerMate()->poll(); // opens it the first time, reads after
+        dynamic_cast<kvnPowerMateUSB&> (*ControllerInternals::setup (*controller)->getPowerMate())
+            .poll(); // opens it the first time, reads after
     }
 
     void adapterEvent (int argument)

@@ -1,5 +1,6 @@
 #include "sim/SimulatedController.h"
 
+#include "control/knob/kvnPowerMateUSB.h"
 #include "controller/Supervision.h"
 
 namespace sim
@@ -10,7 +11,7 @@ SimulatedController::SimulatedController (std::shared_ptr<HidTransport> adapter,
 {
     MainController::Services services;
     services.adapterTransport = std::move (adapter);
-    services.knobTransport = std::move (knob);
+    services.makeKnob = kvnPowerMateUSB::factory (std::move (knob));
     services.sleeper = &sleeper;
     services.platform = &platform;
     services.startThread = false;

@@ -1,9 +1,9 @@
 #include "cloud/MicrophoneFileUtils.h"
 
-#include "calibration/MicrophoneCorrectionFile.h"
 #include "cloud/MicrophoneFiles.h"
 #include "platform/FileReplacement.h"
 #include "platform/PlatformInfo.h"
+#include "setup/MicrophoneCorrectionFile.h"
 
 namespace Utils
 {

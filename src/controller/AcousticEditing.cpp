@@ -1,9 +1,9 @@
 #include "controller/AcousticEditing.h"
 
 #include "calibration/ResponseReaders.h"
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/SystemSetup.h"
 
 AcousticEditing::AcousticEditing (ControllerContext& contextToUse) : context (contextToUse) {}
 

@@ -4,7 +4,6 @@
 #include "controller/ControllerBroadcaster.h"
 #include "controller/MidiFeedback.h"
 #include "controller/StateLock.h"
-#include "controller/SystemSetup.h"
 #include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetTransaction.h"
@@ -12,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Sleeper.h"
+#include "setup/SystemSetup.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -125,7 +125,7 @@ struct ControllerContext
     std::unique_ptr<KNetAdapterNode> adapterNode;
     std::unique_ptr<AdapterFirmware> adapterFirmware; // the adapter node's own update; goes before the node
     std::unique_ptr<SystemSetup> setup;
-    std::shared_ptr<HidTransport> knobTransport; // given to every setup for the PowerMate reader
+    KnobReader::Factory makeKnob; // given to every setup for the PowerMate reader
 
     std::atomic<MidiFeedback*> midi{nullptr};
 

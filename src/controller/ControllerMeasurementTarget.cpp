@@ -2,11 +2,11 @@
 
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "network/kvnKNetEngine.h"
+#include "setup/SystemSetup.h"
 
 ControllerMeasurementTarget::ControllerMeasurementTarget (MainController& c) : controller (c) {}
 

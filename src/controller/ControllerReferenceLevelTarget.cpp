@@ -2,10 +2,10 @@
 
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/SystemSetup.h"
 
 ControllerReferenceLevelTarget::ControllerReferenceLevelTarget (MainController& c) : controller (c) {}
 

@@ -1,11 +1,11 @@
 #include "controller/ControllerSnapshot.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
+#include "setup/SystemSetup.h"
 
 namespace
 {

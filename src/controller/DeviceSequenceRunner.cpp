@@ -1,6 +1,6 @@
 #include "controller/DeviceSequenceRunner.h"
 
-#include "controller/JobLog.h"
+#include "platform/JobLog.h"
 
 class DeviceSequenceRunner::Worker : public juce::Thread
 {

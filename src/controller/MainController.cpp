@@ -50,7 +50,7 @@ MainController::MainController (Services servicesToUse)
 
     context = std::make_unique<ControllerContext> (*services.sleeper, clock, *services.platform,
                                                    settingsOf (services, fallbackSettings), *this);
-    context->knobTransport = services.knobTransport;
+    context->makeKnob = services.makeKnob;
     audio = std::make_unique<AudioState> (*context);
     cloud = std::make_unique<CloudService> (http, context->settings, *services.platform,
                                             CloudService::Setup{services.productionHostRoot, services.testHostRoot,

@@ -5,6 +5,7 @@
 #include "controller/ControllerBroadcaster.h"
 #include "controller/MenuSetupValues.h"
 #include "controller/MonitorControl.h"
+#include "setup/KnobReader.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -76,15 +77,15 @@ public:
     /** What the controller is given where the program is put together. */
     struct Services
     {
-        std::shared_ptr<HidTransport> adapterTransport;            // the KNet adapter (hidapi or the simulator)
-        std::shared_ptr<HidTransport> knobTransport;               // the PowerMate knob (hidapi or the simulator)
-        Sleeper* sleeper = nullptr;                                // nullptr: the real one
-        PlatformInfo* platform = nullptr;                          // folder roots and the user's name
-        const Clock* clock = nullptr;                              // nullptr: the real one (setup stamps)
-        juce::File logFile;                                        // the program's log, packed into setup archives
-        juce::PropertiesFile* userSettings = nullptr;              // "lastUsedSetup", "LoginID"; may be null
-        bool startThread = true;                                   // false: tests drive the controller themselves
-        bool startLinkThread = true;                               // false: the USB link is opened once, not retried
+        std::shared_ptr<HidTransport> adapterTransport; // the KNet adapter (hidapi or the simulator)
+        KnobReader::Factory makeKnob;                   // the PowerMate knob's reader (hidapi or the simulator)
+        Sleeper* sleeper = nullptr;                     // nullptr: the real one
+        PlatformInfo* platform = nullptr;               // folder roots and the user's name
+        const Clock* clock = nullptr;                   // nullptr: the real one (setup stamps)
+        juce::File logFile;                             // the program's log, packed into setup archives
+        juce::PropertiesFile* userSettings = nullptr;   // "lastUsedSetup", "LoginID"; may be null
+        bool startThread = true;                        // false: tests drive the controller themselves
+        bool startLinkThread = true;                    // false: the USB link is opened once, not retried
         juce::String productionHostRoot{"http://127.0.0.1:8080/"}; // cloud host roots (scheme, host, "/")
         juce::String testHostRoot{"http://127.0.0.1:8081/"};
         juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot}; // its reply at + "json/"

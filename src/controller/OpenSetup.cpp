@@ -7,7 +7,7 @@ void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
     replacement->setVersion (context.getVersionText());
     replacement->setAdapterNode (context.adapterNode.get());
     replacement->setEngine (context.engine.get());
-    replacement->setKnobTransport (context.knobTransport);
+    replacement->setKnobFactory (context.makeKnob);
     replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
     replacement->setExchangeOutsideLock ([&contextToUse = context] (const SystemSetup::Exchange& exchange)
                                          { contextToUse.runOutsideStateLock (exchange); });

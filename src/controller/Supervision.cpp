@@ -4,7 +4,6 @@
 
 #include "controller/Supervision.h"
 
-#include "control/knob/kvnPowerMateUSB.h"
 #include "controller/CloudService.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/GroupPresetInfo.h"
+#include "layout/GroupPresetInfo.h"
 
 #include <juce_core/juce_core.h>
 

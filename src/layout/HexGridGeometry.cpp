@@ -53,7 +53,7 @@ int cellCount (int rings)
 
 int clampRings (int rings)
 {
-    return std::clamp (rings, 1, maxRings);
+    return GridSize::clampRings (rings);
 }
 
 Layout computeLayout (int gridWidth, int gridHeight, int rings)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setup/GridSize.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -27,8 +29,8 @@ struct Rect
     }
 };
 
-/** The most rings a grid is built with; a ring count outside 1 to maxRings is brought into it. */
-constexpr int maxRings = 7;
+/** The most rings a grid is built with (the setup's grid size rule). */
+constexpr int maxRings = GridSize::maxRings;
 
 /** Rings up to this one are laid out step by step; the cells of rings above it all stay at the
     ring's first position. */

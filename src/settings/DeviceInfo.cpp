@@ -1,9 +1,9 @@
 #include "settings/DeviceInfo.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelFactory.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/SystemSetup.h"
 
 #include <cstdio>
 

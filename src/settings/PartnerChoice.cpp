@@ -1,8 +1,8 @@
 #include "settings/PartnerChoice.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/SystemSetup.h"
 
 namespace PartnerChoice
 {

@@ -1,9 +1,9 @@
 #include "setup/OldVersionSetup.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/sections/SetupText.h"
 #include "platform/FileKind.h"
 #include "setup/SetupFiles.h"
+#include "setup/SystemSetup.h"
 
 #include <algorithm>
 #include <array>

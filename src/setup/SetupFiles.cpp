@@ -1,16 +1,16 @@
 #include "setup/SetupFiles.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/sections/SetupText.h"
-#include "layout/HexGridGeometry.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
 #include "platform/Sleeper.h"
+#include "setup/GridSize.h"
 #include "setup/GroupFolder.h"
 #include "setup/OldVersionSetup.h"
 #include "setup/SetupNames.h"
+#include "setup/SystemSetup.h"
 
 namespace
 {
@@ -24,13 +24,13 @@ void log (const juce::String& line)
 void keepGridSizeInRange (SystemSetup& setup)
 {
     const int read = setup.getGridSize();
-    const int kept = HexGridGeometry::clampRings (read);
+    const int kept = GridSize::clampRings (read);
 
     if (kept == read)
         return;
 
-    log ("	GridSize " + juce::String (read) + " lies outside 1 to " + juce::String (HexGridGeometry::maxRings) +
-         ": " + juce::String (kept) + " is used");
+    log ("	GridSize " + juce::String (read) + " lies outside 1 to " + juce::String (GridSize::maxRings) + ": " +
+         juce::String (kept) + " is used");
     setup.setGridSize (kept);
 }
 

@@ -1,9 +1,9 @@
 #include "setup/TemplateSetup.h"
 
-#include "controller/SystemSetup.h"
 #include "platform/FileKind.h"
 #include "setup/CalibrationFolder.h"
 #include "setup/SetupFiles.h"
+#include "setup/SystemSetup.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
-#include "calibration/MicrophoneCorrectionFile.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/MicrophoneFileUtils.h"
 #include "cloud/MicrophoneFiles.h"
 #include "cloud/ServiceProbes.h"
+#include "setup/MicrophoneCorrectionFile.h"
 #include "support/TemporaryFolder.h"
 
 #include "CloudServerFixture.h"

@@ -1,7 +1,7 @@
 #include "cloud/MicrophoneFiles.h"
-#include "calibration/MicrophoneCorrectionFile.h"
 #include "cloud/CloudServerFixture.h"
 #include "network/KNetAdapterNode.h"
+#include "setup/MicrophoneCorrectionFile.h"
 #include "support/TemporaryFolder.h"
 
 namespace

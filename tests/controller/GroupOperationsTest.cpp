@@ -1,7 +1,7 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingFeedback.h"
 
-#include "controller/ModelCommands.h"
+#include "setup/ModelCommands.h"
 
 #include <map>
 #include <set>

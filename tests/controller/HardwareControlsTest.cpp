@@ -30,7 +30,7 @@ protected:
         return c;
     }
 
-    kvnPowerMateUSB& reader() { return *setup().getPowerMate(); }
+    kvnPowerMateUSB& reader() { return dynamic_cast<kvnPowerMateUSB&> (*setup().getPowerMate()); }
 
     /** The knob's reports taken by one reader pass, then one controller cycle. */
     void turnAndPress (int turns, int presses)

@@ -1,6 +1,6 @@
 // Reading a setup binds each device to its model in the active group, matched by serial text.
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 #include "support/LargeSetupText.h"
 #include "support/LogCapture.h"
 

@@ -272,8 +272,9 @@ TEST_F (SetupDevicesTest, PowerMateFollowsTheSetting)
 {
     setup().setPowerMateEnabled (true);
     ASSERT_NE (setup().getPowerMate(), nullptr);
-    setup().getPowerMate()->poll();
-    EXPECT_TRUE (setup().getPowerMate()->isConnected()) << "the program's knob transport";
+    auto& reader = dynamic_cast<kvnPowerMateUSB&> (*setup().getPowerMate());
+    reader.poll();
+    EXPECT_TRUE (reader.isConnected()) << "the program's knob transport";
     setup().setPowerMateEnabled (false);
     EXPECT_EQ (setup().getPowerMate(), nullptr);
     setup().setPowerMateEnabled (true);

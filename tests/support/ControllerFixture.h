@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/knob/kvnPowerMateUSB.h"
 #include "controller/AudioState.h"
 #include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
@@ -51,7 +52,7 @@ protected:
     {
         MainController::Services s;
         s.adapterTransport = network;
-        s.knobTransport = knob;
+        s.makeKnob = kvnPowerMateUSB::factory (knob);
         s.sleeper = &sleeper;
         s.platform = &platform;
         s.startThread = startThread;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/SystemSetup.h"
 
 #include <juce_core/juce_core.h>
 

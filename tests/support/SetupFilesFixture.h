@@ -1,11 +1,11 @@
 #pragma once
 
-#include "controller/SystemSetup.h"
 #include "platform/Clock.h"
 #include "platform/PlatformInfo.h"
 #include "setup/ApplicationFolders.h"
 #include "setup/RecentFiles.h"
 #include "setup/SetupFiles.h"
+#include "setup/SystemSetup.h"
 #include "sim/SimSleeper.h"
 #include "support/LogCapture.h"
 #include "support/SetupBuilder.h"

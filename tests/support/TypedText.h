@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -2,6 +2,7 @@
 
 #include "app/LanguageTables.h"
 #include "app/ui/Language.h"
+#include "control/ui/MonitorControllerComponent.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/ControlLog.h"
 #include "ui/Utils.h"
@@ -215,6 +216,12 @@ void MainComponent::setLongJobWatch (std::function<bool()> running)
 bool MainComponent::isLongJobRunning() const
 {
     return longJobRunning != nullptr && longJobRunning();
+}
+
+void MainComponent::recallActiveGroup()
+{
+    if (auto* view = dynamic_cast<MonitorControllerComponent*> (getCurrentPage()))
+        view->recallActiveGroup();
 }
 
 void MainComponent::showMainPage()

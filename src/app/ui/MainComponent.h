@@ -6,6 +6,7 @@
 #include "app/ui/PageFactory.h"
 #include "platform/PromptService.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/PageNavigation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +14,10 @@
     both themes and picks one from the user setting "theme". Pages move on with showPage and go
     back with showMainPage; the page that calls either is deleted after the switch, once the message
     loop runs again, so it may still return from its own callback safely. */
-class MainComponent final : public juce::Component, public juce::MenuBarModel, private juce::ComponentListener
+class MainComponent final : public juce::Component,
+                            public juce::MenuBarModel,
+                            public PageHost,
+                            private juce::ComponentListener
 {
 public:
     /** menus gives the menu bar the controller and the program's commands and dialogs; without a
@@ -29,12 +33,15 @@ public:
     void showPage (std::unique_ptr<juce::Component> page);
 
     /** Shows a new page of that id; an id without a page shows the main control view instead. */
-    void showPage (const juce::String& pageId);
+    void showPage (const juce::String& pageId) override;
 
     /** Reads the last used setup again and shows a new main control view (the layout wizard when no
         setup and no template can be read). While a long job runs nothing happens: the setup it
         works on is never read again under it (the page stays; the job's window is modal). */
-    void showMainPage();
+    void showMainPage() override;
+
+    /** The main control view, when it is the page showing, applies the active group again. */
+    void recallActiveGroup() override;
 
     /** What tells whether a long job runs (a measurement, a phase sweep, a cloud transfer, ...);
         without it none does. */

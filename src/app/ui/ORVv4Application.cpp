@@ -24,6 +24,7 @@
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
+#include "control/knob/kvnPowerMateUSB.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
@@ -137,7 +138,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     MainController::Services services;
     services.adapterTransport = connections.adapter;
-    services.knobTransport = connections.knob;
+    services.makeKnob = kvnPowerMateUSB::factory (connections.knob);
     services.sleeper = connections.sleeper;
     services.platform = &platform;
     services.userSettings = &settings->getUserSettings();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "calibration/AcousticEdits.h"
 #include "calibration/ResponseRow.h"
 #include "calibration/ui/FilterContainerComponent.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
 #include "calibration/ui/GraphOverFiltersComponent.h"
 #include "ui/ClosingWindowContent.h"
+#include "ui/TypedNumberSlider.h"
 #include "ui/UniqueWindowContent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

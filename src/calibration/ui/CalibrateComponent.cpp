@@ -1,8 +1,5 @@
 #include "calibration/ui/CalibrateComponent.h"
 
-#include "app/ui/MainComponent.h"
-#include "app/ui/PageFactory.h"
-#include "app/ui/PageNavigation.h"
 #include "calibration/RoomMeasurementRun.h"
 #include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/MeasurementChecks.h"
@@ -14,13 +11,15 @@
 #include "cloud/MicrophoneFiles.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/DeviceWindowTitles.h"
 #include "layout/ui/HexTestComponent.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
+#include "setup/SystemSetup.h"
 #include "ui/NamedControls.h"
+#include "ui/PageIds.h"
+#include "ui/PageNavigation.h"
 #include "ui/TextLines.h"
 #include "ui/TextRoom.h"
 #include "ui/Utils.h"
@@ -306,22 +305,23 @@ void CalibrateComponent::buttonClicked (juce::Button* button)
     {
         // The switch deletes the page: a copy of what is needed afterwards.
         auto recall = options.recallActiveGroup;
+        auto* host = PageNavigation::hostOf (*this);
 
         if (options.showMainPage != nullptr)
             options.showMainPage();
-        else if (auto* main = findParentComponentOfClass<MainComponent>())
-            main->showMainPage();
+        else if (host != nullptr)
+            host->showMainPage();
 
-        recallOnMainView (recall);
+        recallOnMainView (recall, host);
     }
 }
 
-void CalibrateComponent::recallOnMainView (const std::function<void()>& recall)
+void CalibrateComponent::recallOnMainView (const std::function<void()>& recall, PageHost* host)
 {
     if (recall != nullptr)
         recall();
     else
-        PageNavigation::recallActiveGroup (MainComponent::getInstance());
+        PageNavigation::recallActiveGroup (host);
 }
 
 //==============================================================================
@@ -504,13 +504,14 @@ void CalibrateComponent::goToMainView (bool copyResults)
     // The switch deletes the page: copies of what is needed afterwards.
     auto& mainController = controller;
     auto recall = options.recallActiveGroup;
+    auto* host = PageNavigation::hostOf (*this);
 
     navigate (PageIds::monitorController);
 
     if (copyResults)
         mainController.CopyRoomFitFiles();
 
-    recallOnMainView (recall);
+    recallOnMainView (recall, host);
 }
 
 void CalibrateComponent::navigate (const juce::String& pageId)

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class PageHost;
+
 class MainController;
 class PromptService;
 class CalibrateComponent;
@@ -158,7 +160,7 @@ private:
     void showRoomDefinition();
     void selectOptimiser (bool roomFitCloud);
     void goToMainView (bool copyResults);
-    static void recallOnMainView (const std::function<void()>& recall);
+    static void recallOnMainView (const std::function<void()>& recall, PageHost* host);
     void refreshCells();
     void showNoGroup();
     void navigate (const juce::String& pageId);

@@ -1,6 +1,6 @@
 #include "calibration/ui/CalibrationProgressWindow.h"
 
-#include "controller/JobLog.h"
+#include "platform/JobLog.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #include "calibration/ui/PageCloudCheck.h"
 
-#include "controller/JobLog.h"
+#include "platform/JobLog.h"
 
 PageCloudCheck::PageCloudCheck (std::initializer_list<juce::Button*> pageButtons) : buttons (pageButtons) {}
 

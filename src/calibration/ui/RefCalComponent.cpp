@@ -1,8 +1,5 @@
 #include "calibration/ui/RefCalComponent.h"
 
-#include "app/ui/MainComponent.h"
-#include "app/ui/PageFactory.h"
-#include "app/ui/PageNavigation.h"
 #include "calibration/LoudnessStandards.h"
 #include "calibration/MeasurementPreChecks.h"
 #include "calibration/ui/CalibrationSave.h"
@@ -12,6 +9,8 @@
 #include "devices/ModelFactory.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
+#include "ui/PageIds.h"
+#include "ui/PageNavigation.h"
 #include "ui/TextRoom.h"
 
 namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "calibration/ReferenceLevelTarget.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,5 @@
 #include "calibration/ui/RoDorComponent.h"
 
-#include "app/ui/MainComponent.h"
-#include "app/ui/PageFactory.h"
-#include "app/ui/PageNavigation.h"
 #include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ResultsWait.h"
@@ -10,13 +7,15 @@
 #include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/DeviceWindowTitles.h"
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
+#include "setup/SystemSetup.h"
 #include "ui/NamedControls.h"
+#include "ui/PageIds.h"
+#include "ui/PageNavigation.h"
 #include "ui/TextLines.h"
 #include "ui/TextRoom.h"
 
@@ -495,7 +494,7 @@ void RoDorComponent::goToMainView()
         return;
     }
 
-    auto* main = findParentComponentOfClass<MainComponent>();
+    auto* main = PageNavigation::hostOf (*this);
 
     if (main == nullptr)
     {
@@ -521,7 +520,7 @@ void RoDorComponent::navigateToMainPage()
         return;
     }
 
-    if (auto* main = findParentComponentOfClass<MainComponent>())
+    if (auto* main = PageNavigation::hostOf (*this))
     {
         main->showMainPage();
         PageNavigation::recallActiveGroup (main);

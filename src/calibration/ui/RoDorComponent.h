@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "calibration/WooferSystemMeasurementRun.h"
 #include "calibration/WooferSystemStart.h"
 #include "calibration/ui/PageCloudCheck.h"
@@ -9,6 +8,7 @@
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "layout/ui/TextProgressComponent.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -6,11 +6,11 @@
 #include "controller/CloudService.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "resources/EmbeddedResources.h"
+#include "setup/SystemSetup.h"
 #include "ui/KorvanLookAndFeel.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "calibration/ui/PageCloudCheck.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

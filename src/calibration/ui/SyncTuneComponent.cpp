@@ -1,8 +1,5 @@
 #include "calibration/ui/SyncTuneComponent.h"
 
-#include "app/ui/MainComponent.h"
-#include "app/ui/PageFactory.h"
-#include "app/ui/PageNavigation.h"
 #include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
@@ -10,11 +7,13 @@
 #include "controller/GroupSettingsChoices.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "layout/PairLabels.h"
 #include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
+#include "setup/SystemSetup.h"
 #include "ui/NamedControls.h"
+#include "ui/PageIds.h"
+#include "ui/PageNavigation.h"
 #include "ui/TextLines.h"
 #include "ui/TextRoom.h"
 
@@ -335,7 +334,7 @@ void SyncTuneComponent::navigate (const juce::String& pageId)
 
 void SyncTuneComponent::showMainView (bool readSavedSetup)
 {
-    auto* main = findParentComponentOfClass<MainComponent>();
+    auto* main = PageNavigation::hostOf (*this);
 
     if (readSavedSetup && options.showMainPage != nullptr)
         return options.showMainPage();

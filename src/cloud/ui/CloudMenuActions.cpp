@@ -1,9 +1,9 @@
 #include "cloud/ui/CloudMenuActions.h"
 
-#include "app/ui/PageFactory.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
+#include "ui/PageIds.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "cloud/ui/CloudProgressThread.h"
 
-#include "controller/JobLog.h"
+#include "platform/JobLog.h"
 #include "ui/Utils.h"
 
 #include "cloud/CloudSetupJobs.h"

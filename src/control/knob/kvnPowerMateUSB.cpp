@@ -26,6 +26,11 @@ kvnPowerMateUSB::kvnPowerMateUSB (std::shared_ptr<HidTransport> transportToUse, 
         startThread();
 }
 
+KnobReader::Factory kvnPowerMateUSB::factory (std::shared_ptr<HidTransport> transport)
+{
+    return [transport] { return std::make_unique<kvnPowerMateUSB> (transport); };
+}
+
 kvnPowerMateUSB::~kvnPowerMateUSB()
 {
     signalThreadShouldExit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "network/HidTransport.h"
+#include "setup/KnobReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -20,7 +21,7 @@
     closes the knob, and the next pass looks for it again. Reports shorter than two bytes carry
     nothing and are ignored. The read lock covers each pass and getState(); the open lock covers
     open() and close(), taken after the read lock. */
-class kvnPowerMateUSB : public juce::Thread
+class kvnPowerMateUSB : public juce::Thread, public KnobReader
 {
 public:
     static constexpr uint16_t vendorId = 0x077D;
@@ -41,6 +42,9 @@ public:
     /** Starts the thread at once unless startThread is false (tests call poll() themselves). */
     explicit kvnPowerMateUSB (std::shared_ptr<HidTransport> transport, bool startReading = true);
 
+    /** What makes a started reader of the knob behind this transport (given to the controller). */
+    static KnobReader::Factory factory (std::shared_ptr<HidTransport> transport);
+
     /** Stops the thread (never by force), then closes the knob. */
     ~kvnPowerMateUSB() override;
 
@@ -57,7 +61,7 @@ public:
 
     /** Under the read lock: false while not connected (the outputs untouched); otherwise hands out
         the rotation and both flags, resets them and returns true. */
-    bool getState (float& rotation, bool& pressed, bool& longPress);
+    bool getState (float& rotation, bool& pressed, bool& longPress) override;
 
     bool isConnected() const { return connected.load(); }
 

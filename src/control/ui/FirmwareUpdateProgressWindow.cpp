@@ -1,6 +1,6 @@
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 
-#include "controller/JobLog.h"
+#include "platform/JobLog.h"
 
 #include "platform/PromptService.h"
 #include "platform/Sleeper.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
 #include "control/midi/MidiSettings.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 // The main view's group preset buttons and their summaries.
 
-#include "control/GroupPresetInfo.h"
 #include "control/MainViewLayout.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
+#include "layout/GroupPresetInfo.h"
 #include "layout/ui/GridColours.h"
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/Utils.h"

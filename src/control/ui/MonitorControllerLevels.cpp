@@ -4,11 +4,11 @@
 // the limit, sets the audio state, the network and the stored level, and sends the MIDI
 // feedback); the view reads back what was applied and shows the notice.
 
-#include "app/TypedNumber.h"
 #include "control/LevelTexts.h"
 #include "control/TypedLevel.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/MainController.h"
+#include "ui/TypedNumber.h"
 
 MonitorControllerComponent::GroupLevels MonitorControllerComponent::readGroupLevels() const
 {

@@ -1,11 +1,11 @@
 #include "layout/ui/CreateLayoutComponent.h"
 
-#include "app/ui/MainComponent.h"
-#include "app/ui/PageFactory.h"
 #include "controller/MainController.h"
 #include "layout/LayoutTemplates.h"
 #include "platform/PromptService.h"
 #include "ui/ControlLog.h"
+#include "ui/PageIds.h"
+#include "ui/PageNavigation.h"
 #include "ui/TextRoom.h"
 
 namespace
@@ -314,7 +314,7 @@ void CreateLayoutComponent::navigate (const juce::String& pageId)
     // The page is deleted by the switch: nothing of it is touched afterwards.
     if (options.showPage != nullptr)
         options.showPage (pageId);
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
+    else if (auto* main = PageNavigation::hostOf (*this))
         main->showPage (pageId);
     else
         juce::Logger::writeToLog ("The layout page is not in the main window: " + pageId + " not shown");
@@ -324,7 +324,7 @@ void CreateLayoutComponent::navigateToMainPage()
 {
     if (options.showMainPage != nullptr)
         options.showMainPage();
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
+    else if (auto* main = PageNavigation::hostOf (*this))
         main->showMainPage();
 }
 

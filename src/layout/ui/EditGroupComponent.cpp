@@ -1,14 +1,13 @@
 #include "layout/ui/EditGroupComponent.h"
 
-#include "app/ui/MainComponent.h"
-#include "app/ui/PageFactory.h"
-#include "app/ui/PageNavigation.h"
 #include "controller/GroupSettingsChoices.h"
 #include "controller/MainController.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
 #include "setup/SetupSaveDialog.h"
 #include "ui/NamedControls.h"
+#include "ui/PageIds.h"
+#include "ui/PageNavigation.h"
 #include "ui/TextRoom.h"
 
 namespace
@@ -519,7 +518,7 @@ void EditGroupComponent::navigateToMainPage()
 {
     if (options.showMainPage != nullptr)
         options.showMainPage();
-    else if (auto* main = findParentComponentOfClass<MainComponent>())
+    else if (auto* main = PageNavigation::hostOf (*this))
         main->showMainPage();
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "layout/ui/TextProgressComponent.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

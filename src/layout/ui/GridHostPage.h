@@ -75,6 +75,14 @@ public:
         then reads the results from the calibration folder). */
     virtual bool isCalibrationFinished() const { return false; }
 
+    /** The device panel's firmware update of the device of this serial text: the main view asks
+        for confirmation and starts it. Returns whether the update was started. */
+    virtual bool confirmFirmwareUpdate (const juce::String& serial)
+    {
+        juce::ignoreUnused (serial);
+        return false;
+    }
+
     /** The program's opener of the windows a cell opens. */
     virtual DeviceWindowOpener& getWindowOpener() { return DeviceWindowOpener::loggingOnly(); }
 

@@ -1,11 +1,11 @@
 #include "settings/ui/DQ901SettingsComponent.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
+#include "setup/SystemSetup.h"
 #include "ui/TextRoom.h"
 
 namespace

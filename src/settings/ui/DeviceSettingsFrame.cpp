@@ -1,11 +1,11 @@
 #include "settings/ui/DeviceSettingsFrame.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
+#include "setup/SystemSetup.h"
 
 namespace Rules = DeviceSettingsRules;
 

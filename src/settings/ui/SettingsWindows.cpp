@@ -1,7 +1,7 @@
 #include "settings/ui/SettingsWindows.h"
 
-#include "control/ui/MonitorControllerComponent.h"
 #include "layout/DeviceWindowTitles.h"
+#include "layout/ui/GridHostPage.h"
 #include "layout/ui/HexTestComponent.h"
 #include "layout/ui/RegisteredWindowOpener.h"
 #include "settings/ui/DeviceControlComponent.h"
@@ -23,13 +23,13 @@ void SettingsWindows::registerIn (RegisteredWindowOpener& opener, MainController
         services.controller = &controller;
         services.snapshots = &snapshots;
 
-        // The view that opened the panel asks about the update, if it is still there by then.
-        juce::Component::SafePointer<MonitorControllerComponent> view (
-            cell.findParentComponentOfClass<MonitorControllerComponent>());
-        services.confirmFirmwareUpdate = [view] (const juce::String& serial)
+        // The page that opened the panel asks about the update, if it is still there by then.
+        juce::Component::SafePointer<juce::Component> page (
+            dynamic_cast<juce::Component*> (GridHostPage::find (cell.getParentComponent())));
+        services.confirmFirmwareUpdate = [page] (const juce::String& serial)
         {
-            if (view != nullptr)
-                view->confirmFirmwareUpdate (serial);
+            if (auto* host = dynamic_cast<GridHostPage*> (page.getComponent()))
+                host->confirmFirmwareUpdate (serial);
         };
 
         cell.launchCallOutBox (std::make_unique<DeviceControlComponent> (std::move (services), device, &cell));

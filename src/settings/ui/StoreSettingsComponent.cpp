@@ -2,9 +2,9 @@
 
 #include "controller/DeviceOperations.h"
 #include "controller/MainController.h"
-#include "controller/SystemSetup.h"
 #include "layout/ui/GridColours.h"
 #include "platform/PromptService.h"
+#include "setup/SystemSetup.h"
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/TextRoom.h"
 

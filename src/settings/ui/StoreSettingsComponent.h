@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
 #include "controller/DeviceOperations.h"
-#include "controller/SystemSetup.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "settings/SequenceProgress.h"
 #include "settings/StoreSettingsRules.h"
 #include "settings/StoredSwitchReader.h"
+#include "setup/SystemSetup.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "settings/ui/SubGen1SettingsComponent.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/SystemSetup.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "settings/ui/SubGen2SettingsComponent.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelFactory.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "settings/DeviceSettingsRules.h"
 #include "settings/PartnerChoice.h"
+#include "setup/SystemSetup.h"
 #include "ui/NamedControls.h"
 
 namespace Rules = DeviceSettingsRules;

@@ -1,6 +1,5 @@
 #include "settings/ui/SubwooferSettingsBase.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
@@ -9,6 +8,7 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
+#include "setup/SystemSetup.h"
 #include "ui/TextRoom.h"
 
 namespace Rules = DeviceSettingsRules;

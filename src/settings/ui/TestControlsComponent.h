@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/ui/TypedNumberSlider.h"
 #include "controller/ControllerSnapshot.h"
 #include "settings/DeviceTarget.h"
 #include "settings/TestSignalRules.h"
+#include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,10 +1,10 @@
 #include "settings/ui/WooferSettingsComponent.h"
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
+#include "setup/SystemSetup.h"
 #include "ui/TextRoom.h"
 
 namespace

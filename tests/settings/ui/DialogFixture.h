@@ -1,11 +1,11 @@
 #pragma once
 
-#include "controller/SystemSetup.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/DeviceSettingsDialogs.h"
 #include "settings/ui/SettingsFixture.h"
+#include "setup/SystemSetup.h"
 
 /** The per-model settings dialogs on the simulated network: open<Dialog> (device) makes the dialog
     its cell would open, sent (uniqueId) lists what the simulated device received since its log was

@@ -1,7 +1,7 @@
 // Storing the active group's settings with the stand-alone settings into the devices' own memory,
 // the factory reset of the group's devices, and the count of devices whose Stored switch is off.
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"

@@ -1,7 +1,7 @@
 // The phase-alignment pair: a subwoofer of the active group and the monitor it was paired with,
 // soloed, routed, played at trial phases and finally given the chosen phase.
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
 #include "devices/ModelFactory.h"
 #include "devices/sections/SetupText.h"

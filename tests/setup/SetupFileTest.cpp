@@ -1,8 +1,8 @@
 // The setup file format: banner, header and sections, read back and written again.
 
 #include "common/TestStreams.h"
-#include "controller/SystemSetup.h"
 #include "platform/Clock.h"
+#include "setup/SystemSetup.h"
 #include "support/LogCapture.h"
 #include "support/SetupBuilder.h"
 

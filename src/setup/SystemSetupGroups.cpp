@@ -2,11 +2,11 @@
 // at its model in the active group; each group holds one model per device, matched by serial text.
 // The caller holds the controller's state lock around each of these: they change the group list.
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
-#include "controller/ModelCommands.h"
 #include "devices/ModelFactory.h"
 #include "network/kvnKNetEngine.h"
+#include "setup/ModelCommands.h"
 
 #include <map>
 #include <set>

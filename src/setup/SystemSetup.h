@@ -2,6 +2,7 @@
 
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/KnobReader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -12,10 +13,8 @@
 #include <vector>
 
 class Clock;
-class HidTransport;
 class KNetAdapterNode;
 class kvnKNetEngine;
-class kvnPowerMateUSB;
 
 /** The open loudspeaker system: every known device, the groups (presets) with the number of the
     active one, and the setup-wide settings that the setup file's header carries.
@@ -133,8 +132,8 @@ public:
     using Exchange = std::function<void()>;
     void setExchangeOutsideLock (std::function<void (const Exchange&)> runner) { exchangeHook = std::move (runner); }
 
-    /** The HID transport the PowerMate reader opens the knob through (the program's). */
-    void setKnobTransport (std::shared_ptr<HidTransport> transport) { knobTransport = std::move (transport); }
+    /** What makes the PowerMate reader (the program's); without it the knob is never read. */
+    void setKnobFactory (KnobReader::Factory factory) { makeKnob = std::move (factory); }
 
     //==============================================================================
     // PowerMate knob
@@ -149,7 +148,7 @@ public:
     void setPowerMateEnabled (bool on);
 
     /** The reader; nullptr while the knob is not enabled. */
-    kvnPowerMateUSB* getPowerMate() const { return powerMate.get(); }
+    KnobReader* getPowerMate() const { return powerMate.get(); }
 
     //==============================================================================
     // Group operations (SystemSetupGroups.cpp). They change the group list, which the caller
@@ -606,10 +605,10 @@ private:
     std::vector<std::unique_ptr<SpeakerGroup>> groups;
     kvnKNetEngine* engine = nullptr;
     KNetAdapterNode* adapterNode = nullptr;
-    std::shared_ptr<HidTransport> knobTransport;
+    KnobReader::Factory makeKnob;
     std::function<void (int)> pauseHook;
     std::function<void (const Exchange&)> exchangeHook;
-    std::unique_ptr<kvnPowerMateUSB> powerMate;
+    std::unique_ptr<KnobReader> powerMate;
     bool allMuted = false;
     juce::StringArray readDamage;
     bool storedLevelRead = true;

@@ -1,4 +1,4 @@
-#include "app/ui/TypedNumberSlider.h"
+#include "ui/TypedNumberSlider.h"
 
 #include "support/TypedText.h"
 

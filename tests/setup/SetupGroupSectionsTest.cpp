@@ -1,8 +1,8 @@
 // The group sections at the end of a setup file, read in order until the header's count or the
 // first that cannot be read.
 
-#include "controller/SystemSetup.h"
 #include "platform/Clock.h"
+#include "setup/SystemSetup.h"
 #include "support/SetupBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "control/GroupPresetInfo.h"
+#include "layout/GroupPresetInfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/ui/TypedNumberSlider.h"
+#include "ui/TypedNumberSlider.h"
 
-#include "app/TypedNumber.h"
+#include "ui/TypedNumber.h"
 
 double TypedNumberSlider::getValueFromText (const juce::String& text)
 {

@@ -2,8 +2,8 @@
 // management is in force: all of it follows from the devices' classes, their cells on the grid
 // and the group's input mode.
 
-#include "controller/SystemSetup.h"
 #include "devices/ModelFactory.h"
+#include "setup/SystemSetup.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "control/GroupPresetInfo.h"
+#include "layout/GroupPresetInfo.h"
 
 #include "controller/GroupSettingsChoices.h"
 #include "devices/SpeakerGroup.h"

@@ -1,10 +1,10 @@
 // The device list against the network: new nodes joined with their models, returning devices
 // bound again, replacements, and the group-wide delay and sensitivity that reach every model.
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
-#include "controller/ModelCommands.h"
 #include "network/kvnKNetEngine.h"
+#include "setup/ModelCommands.h"
 
 #include <cmath>
 #include <map>

@@ -1,6 +1,5 @@
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
-#include "control/knob/kvnPowerMateUSB.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
@@ -62,8 +61,8 @@ void SystemSetup::exchangeOutsideLock (const Exchange& exchange) const
 //==============================================================================
 void SystemSetup::createPowerMate()
 {
-    if (powerMate == nullptr)
-        powerMate = std::make_unique<kvnPowerMateUSB> (knobTransport);
+    if (powerMate == nullptr && makeKnob != nullptr)
+        powerMate = makeKnob();
 }
 
 void SystemSetup::deletePowerMate()

@@ -1,4 +1,4 @@
-#include "calibration/MicrophoneCorrectionFile.h"
+#include "setup/MicrophoneCorrectionFile.h"
 
 #include "devices/sections/SetupText.h"
 #include "platform/BoundedFileRead.h"

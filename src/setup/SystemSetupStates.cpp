@@ -1,7 +1,7 @@
 // Device states: system mute of every device, solo and mute of single devices, the LED state.
 // Setting a state refreshes the device's picture, which sends the device its mute and LED frame.
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
 #include "network/KNetAdapterNode.h"
 

@@ -1,6 +1,6 @@
 // The setup file: banner, header and the device and group sections (SystemSetup's file half).
 
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
 #include "devices/SpeakerGroup.h"
 #include "devices/sections/SetupField.h"

@@ -1,4 +1,4 @@
-#include "controller/SystemSetup.h"
+#include "setup/SystemSetup.h"
 
 #include <gtest/gtest.h>
 
