@@ -3,19 +3,37 @@
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudTask.h"
 #include "controller/DeviceSequenceRunner.h"
+#include "platform/JobRegistry.h"
+#include "platform/JobRunner.h"
 #include "ui/JobProgressWindow.h"
+
+namespace
+{
+void waitForEveryJob()
+{
+    if (JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))
+        return;
+
+    juce::Logger::writeToLog ("A job is still ending " + juce::String (JobRunner::overdueMs) +
+                              " ms after its stop: waiting on (" +
+                              JobRegistry::process().getNames().joinIntoString (", ") + ")");
+    JobRegistry::process().waitUntilNoneRunning (-1);
+}
+} // namespace
 
 QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
 {
     QuitCoordinator::Jobs jobs;
     jobs.anyRunning = [&sequences]
     {
-        return JobProgressWindow::getRunningCount() > 0 || CloudProgressThread::getLiveCount() > 0 ||
-               CloudTask::getRunningCount() > 0 || sequences.isBusy();
+        return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0 ||
+               CloudProgressThread::getLiveCount() > 0 || CloudTask::getRunningCount() > 0 || sequences.isBusy();
     };
-    jobs.deviceAtRisk = [] { return JobProgressWindow::anyProtectsDevice(); };
+    jobs.deviceAtRisk = []
+    { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
     jobs.stopAll = [&sequences]
     {
+        JobRegistry::process().stopAll();
         JobProgressWindow::stopAll();
         CloudProgressThread::cancelAll();
         CloudTask::cancelAll();
@@ -30,6 +48,8 @@ void LongJobs::stopAndJoinAll (DeviceSequenceRunner& sequences)
     CloudProgressThread::shutdownAll();
     CloudTask::cancelAll();
     sequences.requestStop();
+    JobRegistry::process().stopAll();
     CloudTask::waitUntilNoneRunning();
     sequences.waitUntilIdle();
+    waitForEveryJob();
 }
