@@ -1,7 +1,6 @@
 #include "app/ui/LongJobs.h"
 
 #include "cloud/ui/CloudProgressThread.h"
-#include "cloud/ui/CloudTask.h"
 #include "controller/DeviceSequenceRunner.h"
 #include "platform/JobRegistry.h"
 #include "platform/JobRunner.h"
@@ -27,7 +26,7 @@ QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
     jobs.anyRunning = [&sequences]
     {
         return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0 ||
-               CloudProgressThread::getLiveCount() > 0 || CloudTask::getRunningCount() > 0 || sequences.isBusy();
+               CloudProgressThread::getLiveCount() > 0 || sequences.isBusy();
     };
     jobs.deviceAtRisk = []
     { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
@@ -36,7 +35,6 @@ QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
         JobRegistry::process().stopAll();
         JobProgressWindow::stopAll();
         CloudProgressThread::cancelAll();
-        CloudTask::cancelAll();
         sequences.requestStop();
     };
     return jobs;
@@ -46,10 +44,8 @@ void LongJobs::stopAndJoinAll (DeviceSequenceRunner& sequences)
 {
     JobProgressWindow::shutdownAll();
     CloudProgressThread::shutdownAll();
-    CloudTask::cancelAll();
     sequences.requestStop();
     JobRegistry::process().stopAll();
-    CloudTask::waitUntilNoneRunning();
     sequences.waitUntilIdle();
     waitForEveryJob();
 }

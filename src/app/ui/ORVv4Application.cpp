@@ -1,7 +1,6 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
-#include "app/BackgroundVersionCheck.h"
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
@@ -33,6 +32,7 @@
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "network/HidApiTransport.h"
+#include "platform/JobRunner.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
@@ -441,10 +441,9 @@ void ORVv4Application::shutdown()
     splash.reset();     // a quit within its first seconds
     snapshots.reset();
 
-    // The version checks still under way use the controller's HTTP client: their requests end
-    // within their time-outs.
-    if (!BackgroundVersionCheck::waitUntilNoneRunning (versionCheckWaitMs))
-        log ("A version check is still running at shutdown");
+    // A page's request started while the windows closed uses the controller's HTTP client: it is
+    // stopped and waited for, and the pages' runner ends its threads.
+    JobRunner::pages().shutdown();
 
     // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first
     // (after the commands queued so far, the standby among them), so that no call can be under

@@ -16,10 +16,10 @@
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
 #include "cloud/ui/CloudProgressThread.h"
-#include "cloud/ui/CloudTask.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
 #include "network/KNetAdapterNode.h"
+#include "platform/JobRegistry.h"
 #include "settings/ui/StoreSettingsComponent.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/ControllerFixture.h"
@@ -377,7 +377,7 @@ TEST_F (QuitDuringJobs, TheShutdownEndsACloudCheckBeforeTheControllerGoes)
 
     EXPECT_EQ (silentCloud.held.load(), 0);
     EXPECT_EQ (silentCloud.endedByCancel.load(), 1);
-    EXPECT_EQ (CloudTask::getRunningCount(), 0);
+    EXPECT_FALSE (JobRegistry::process().anyRunning());
     EXPECT_EQ (logs.count ("Job ended: Cloud check (cancelled)"), 1);
 }
 
