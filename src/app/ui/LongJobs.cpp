@@ -1,51 +1,40 @@
 #include "app/ui/LongJobs.h"
 
 #include "cloud/ui/CloudProgressThread.h"
-#include "controller/DeviceSequenceRunner.h"
 #include "platform/JobRegistry.h"
 #include "platform/JobRunner.h"
 #include "ui/JobProgressWindow.h"
 
-namespace
-{
-void waitForEveryJob()
-{
-    if (JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))
-        return;
-
-    juce::Logger::writeToLog ("A job is still ending " + juce::String (JobRunner::overdueMs) +
-                              " ms after its stop: waiting on (" +
-                              JobRegistry::process().getNames().joinIntoString (", ") + ")");
-    JobRegistry::process().waitUntilNoneRunning (-1);
-}
-} // namespace
-
-QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
+QuitCoordinator::Jobs LongJobs::watch()
 {
     QuitCoordinator::Jobs jobs;
-    jobs.anyRunning = [&sequences]
+    jobs.anyRunning = []
     {
         return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0 ||
-               CloudProgressThread::getLiveCount() > 0 || sequences.isBusy();
+               CloudProgressThread::getLiveCount() > 0;
     };
     jobs.deviceAtRisk = []
     { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
-    jobs.stopAll = [&sequences]
+    jobs.stopAll = []
     {
         JobRegistry::process().stopAll();
         JobProgressWindow::stopAll();
         CloudProgressThread::cancelAll();
-        sequences.requestStop();
     };
     return jobs;
 }
 
-void LongJobs::stopAndJoinAll (DeviceSequenceRunner& sequences)
+void LongJobs::stopAndJoinAll()
 {
     JobProgressWindow::shutdownAll();
     CloudProgressThread::shutdownAll();
-    sequences.requestStop();
     JobRegistry::process().stopAll();
-    sequences.waitUntilIdle();
-    waitForEveryJob();
+
+    if (!JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))
+    {
+        juce::Logger::writeToLog ("A job is still ending " + juce::String (JobRunner::overdueMs) +
+                                  " ms after its stop: waiting on (" +
+                                  JobRegistry::process().getNames().joinIntoString (", ") + ")");
+        JobRegistry::process().waitUntilNoneRunning (-1);
+    }
 }

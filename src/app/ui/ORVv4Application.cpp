@@ -151,8 +151,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
-    quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (controller->getDevices().getSequenceRunner()),
-                                                         prompts, [this] { loopWake->quit(); });
+    quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
     splash->closeLater();                                    // 14: the main window shows
@@ -416,7 +415,7 @@ void ORVv4Application::shutdown()
     // engine go.
 
     // No worker outlives this step (a quit through the coordinator has waited for them already).
-    LongJobs::stopAndJoinAll (controller->getDevices().getSequenceRunner());
+    LongJobs::stopAndJoinAll();
     quitCoordinator.reset();
 
     // The extra windows close next. Exit and the window's close button closed them before the

@@ -81,7 +81,7 @@ protected:
         s.http = &silentCloud;
         start (s);
         controller->getAdapterNode()->refresh (true);
-        coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (runner()), prompts,
+        coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts,
                                                          [this]
                                                          {
                                                              ++quits;
@@ -112,7 +112,7 @@ protected:
         if (controller == nullptr)
             return;
 
-        LongJobs::stopAndJoinAll (runner());
+        LongJobs::stopAndJoinAll();
         coordinator.reset();
         calibratePage.reset();
         syncTunePage.reset();
@@ -373,7 +373,7 @@ TEST_F (QuitDuringJobs, TheShutdownEndsACloudCheckBeforeTheControllerGoes)
 
     calibratePage->startCalibration();
     ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
-    LongJobs::stopAndJoinAll (runner());
+    LongJobs::stopAndJoinAll();
 
     EXPECT_EQ (silentCloud.held.load(), 0);
     EXPECT_EQ (silentCloud.endedByCancel.load(), 1);
