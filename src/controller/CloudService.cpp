@@ -94,17 +94,17 @@ bool CloudService::logOut()
 
 void CloudService::checkAtStartup (const juce::String& microphoneSerial)
 {
-    worker.post (
-        [this, microphoneSerial] (const std::atomic<bool>& cancel)
-        {
-            updateLoginState (&cancel);
-            checkMicrophoneFileAtStartup (microphoneSerial, &cancel);
-        });
+    worker.run ("Cloud start-up check",
+                [this, microphoneSerial] (RunnerJob& job)
+                {
+                    updateLoginState (&job.exitFlag());
+                    checkMicrophoneFileAtStartup (microphoneSerial, &job.exitFlag());
+                });
 }
 
 void CloudService::updateLoginStateInBackground()
 {
-    worker.post ([this] (const std::atomic<bool>& cancel) { updateLoginState (&cancel); });
+    worker.run ("Cloud login state", [this] (RunnerJob& job) { updateLoginState (&job.exitFlag()); });
 }
 
 bool CloudService::waitForBackgroundWork (int timeoutMs)

@@ -3,10 +3,10 @@
 #include "cloud/CloudAccount.h"
 #include "cloud/CloudServiceUrls.h"
 #include "cloud/CloudTimeouts.h"
-#include "cloud/CloudWorker.h"
 #include "cloud/HttpClient.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/MicrophoneFiles.h"
+#include "platform/JobRunner.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -24,7 +24,7 @@ class PlatformInfo;
     their time-outs, or until the cancel flag given to them is set.
 
     The requests nobody waits for (the start-up check, the refresh after a logout) run on the
-    service's own worker thread, in order; shutdown() ends and joins it. */
+    service's own runner of one thread, in order; shutdown() ends them and joins it. */
 class CloudService
 {
 public:
@@ -132,5 +132,5 @@ private:
     Setup setup;
     std::unique_ptr<CloudAccount> account;
     std::unique_ptr<MicrophoneFiles> microphoneFiles;
-    CloudWorker worker; // last: it ends before what its jobs use
+    JobRunner worker{"cloud", 1}; // last: its jobs end before what they use goes
 };

@@ -2,23 +2,22 @@
 
 #include "platform/JobLog.h"
 
-class DeviceSequenceRunner::Worker : public juce::Thread
+class DeviceSequenceRunner::SequenceJob final : public RunnerJob
 {
 public:
-    explicit Worker (DeviceSequenceRunner& ownerToUse) : juce::Thread ("deviceSequence"), owner (ownerToUse) {}
-
-    ~Worker() override { stopThread (-1); }
-
-    void prepare (Job jobToRun, DeviceSequenceSink* sinkToTell, Completion completionToPost)
+    SequenceJob (DeviceSequenceRunner& ownerToUse, const juce::String& runTitle, Job jobToRun,
+                 DeviceSequenceSink* sinkToTell, Completion completionToPost)
+        : RunnerJob (runTitle), owner (ownerToUse), job (std::move (jobToRun)), sink (sinkToTell),
+          completion (std::move (completionToPost))
     {
-        job = std::move (jobToRun);
-        sink = sinkToTell;
-        completion = std::move (completionToPost);
     }
 
-    void run() override
+private:
+    void askedToEnd() override { owner.stopRequested = true; }
+
+    void perform() override
     {
-        const auto runTitle = owner.getTitle();
+        const auto runTitle = getJobName();
         auto* progressSink = sink;
         const Progress progress = [progressSink, runTitle] (int done, int total)
         {
@@ -33,8 +32,8 @@ public:
         auto finished = std::move (completion);
         completion = nullptr;
 
-        // Free before the completion is told: it may start the next run at once. A start from
-        // now on waits for this thread to end before it prepares the next run.
+        // Free before the completion is told: it may start the next run at once, which the
+        // runner's one thread takes after this job.
         owner.busy = false;
 
         if (finished)
@@ -49,7 +48,6 @@ public:
         }
     }
 
-private:
     DeviceSequenceRunner& owner;
     Job job;
     DeviceSequenceSink* sink = nullptr;
@@ -62,15 +60,14 @@ void DeviceSequenceRunner::postToMessageThread (std::function<void()> call)
 }
 
 DeviceSequenceRunner::DeviceSequenceRunner (Post postToUse)
-    : post (std::move (postToUse)), worker (std::make_unique<Worker> (*this)),
-      alive (std::make_shared<std::atomic<bool>> (true))
+    : post (std::move (postToUse)), alive (std::make_shared<std::atomic<bool>> (true))
 {
 }
 
 DeviceSequenceRunner::~DeviceSequenceRunner()
 {
     alive->store (false);
-    worker.reset(); // waits for a job under way: it uses what its owner still holds
+    jobs.shutdown(); // stops a job under way and waits for it: it uses what its owner still holds
 }
 
 bool DeviceSequenceRunner::start (const juce::String& titleToShow, Job job, DeviceSequenceSink* sink,
@@ -84,28 +81,24 @@ bool DeviceSequenceRunner::start (const juce::String& titleToShow, Job job, Devi
         return false;
     }
 
-    // The previous run has returned; its thread may still be finishing its last lines.
-    worker->stopThread (-1);
     stopRequested = false;
     {
         std::lock_guard<std::mutex> guard (lock);
         title = titleToShow;
     }
-    worker->prepare (std::move (job), sink, std::move (completion));
-
-    if (!worker->startThread (juce::Thread::Priority::normal))
-    {
-        juce::Logger::writeToLog ("\"" + titleToShow + "\" could not start its thread");
-        busy = false;
-        return false;
-    }
-
+    jobs.run (std::make_unique<SequenceJob> (*this, titleToShow, std::move (job), sink, std::move (completion)));
     return true;
+}
+
+void DeviceSequenceRunner::requestStop()
+{
+    stopRequested = true;
+    jobs.stopAll();
 }
 
 bool DeviceSequenceRunner::waitUntilIdle (int timeoutMs)
 {
-    return worker->waitForThreadToExit (timeoutMs) && !busy.load();
+    return jobs.waitUntilIdle (timeoutMs) && !busy.load();
 }
 
 juce::String DeviceSequenceRunner::getTitle() const

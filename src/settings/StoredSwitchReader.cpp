@@ -6,80 +6,51 @@
 
 #include <juce_events/juce_events.h>
 
-#include <mutex>
-
-class StoredSwitchReader::Worker final : public juce::Thread
+class StoredSwitchReader::ListJob final : public RunnerJob
 {
 public:
-    explicit Worker (StoredSwitchReader& ownerToServe) : juce::Thread ("Stored switch"), owner (ownerToServe) {}
-
-    void give (const juce::StringArray& list)
+    ListJob (StoredSwitchReader& ownerToServe, const juce::StringArray& list)
+        : RunnerJob ("Stored switch"), owner (ownerToServe), serials (list)
     {
-        {
-            std::lock_guard<std::mutex> guard (lock);
-            serials = list;
-        }
-        wake.signal();
     }
-
-    void run() override
-    {
-        while (!threadShouldExit())
-        {
-            wake.wait (-1);
-
-            if (threadShouldExit())
-                break;
-
-            juce::StringArray list;
-            {
-                std::lock_guard<std::mutex> guard (lock);
-                list.swapWith (serials);
-            }
-
-            for (const auto& serial : list)
-            {
-                if (threadShouldExit())
-                    break;
-
-                const auto state = owner.read (serial);
-
-                if (state == State::notRead)
-                    continue;
-
-                juce::MessageManager::callAsync (
-                    [alive = owner.alive, answer = owner.answer, serial, state]
-                    {
-                        if (alive->load() && answer)
-                            answer (serial, state);
-                    });
-            }
-
-            owner.busy = false;
-            idle.signal();
-        }
-    }
-
-    juce::WaitableEvent wake, idle{true};
 
 private:
+    void perform() override
+    {
+        for (const auto& serial : serials)
+        {
+            if (shouldExit())
+                break;
+
+            const auto state = owner.read (serial);
+
+            if (state == State::notRead)
+                continue;
+
+            juce::MessageManager::callAsync (
+                [alive = owner.alive, answer = owner.answer, serial, state]
+                {
+                    if (alive->load() && answer)
+                        answer (serial, state);
+                });
+        }
+
+        owner.busy = false;
+    }
+
     StoredSwitchReader& owner;
-    std::mutex lock;
-    juce::StringArray serials;
+    const juce::StringArray serials;
 };
 
 StoredSwitchReader::StoredSwitchReader (Read readToUse, Answer answerToUse)
-    : read (std::move (readToUse)), answer (std::move (answerToUse)), worker (std::make_unique<Worker> (*this))
+    : read (std::move (readToUse)), answer (std::move (answerToUse))
 {
-    worker->startThread();
 }
 
 StoredSwitchReader::~StoredSwitchReader()
 {
     *alive = false;
-    worker->signalThreadShouldExit();
-    worker->wake.signal();
-    worker->stopThread (-1); // the read under way is one request: it ends within its time-out
+    reads.shutdown(); // the read under way is one request: it ends within its time-out
 }
 
 bool StoredSwitchReader::request (const juce::StringArray& serials)
@@ -89,14 +60,13 @@ bool StoredSwitchReader::request (const juce::StringArray& serials)
     if (!busy.compare_exchange_strong (expected, true))
         return false;
 
-    worker->idle.reset();
-    worker->give (serials);
+    reads.run (std::make_unique<ListJob> (*this, serials));
     return true;
 }
 
 bool StoredSwitchReader::waitUntilIdle (int timeoutMs)
 {
-    return !busy.load() || (worker->idle.wait (timeoutMs) && !busy.load());
+    return !busy.load() || (reads.waitUntilIdle (timeoutMs) && !busy.load());
 }
 
 juce::String StoredSwitchReader::text (State state)

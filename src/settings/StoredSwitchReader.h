@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JobRunner.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -8,7 +10,7 @@
 
 class MainController;
 
-/** Reads devices' Stored switches on a worker thread of its own, one list at a time, so that a
+/** Reads devices' Stored switches as jobs of a runner of one thread, one list at a time, so that a
     window never waits for the network: each read is a request to the device. The answers come to
     the callback on the message thread, one per device, unless the reader is gone by then.
     request() while a list is under way is refused (the caller asks again later). */
@@ -31,7 +33,7 @@ public:
 
     StoredSwitchReader (Read read, Answer answer);
 
-    /** Waits for the read under way. */
+    /** Ends the list under way after its current read and waits for it. */
     ~StoredSwitchReader();
 
     /** Reads the devices in order; false, nothing started, while a list is under way. */
@@ -51,13 +53,13 @@ public:
     static juce::String text (State state);
 
 private:
-    class Worker;
+    class ListJob;
 
     Read read;
     Answer answer;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::atomic<bool> busy{false};
-    std::unique_ptr<Worker> worker;
+    JobRunner reads{"Stored switch", 1}; // last: its job ends before what it uses goes
 
     JUCE_DECLARE_NON_COPYABLE (StoredSwitchReader)
 };

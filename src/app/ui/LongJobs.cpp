@@ -1,35 +1,40 @@
 #include "app/ui/LongJobs.h"
 
 #include "cloud/ui/CloudProgressThread.h"
-#include "cloud/ui/CloudTask.h"
-#include "controller/DeviceSequenceRunner.h"
+#include "platform/JobRegistry.h"
+#include "platform/JobRunner.h"
 #include "ui/JobProgressWindow.h"
 
-QuitCoordinator::Jobs LongJobs::watch (DeviceSequenceRunner& sequences)
+QuitCoordinator::Jobs LongJobs::watch()
 {
     QuitCoordinator::Jobs jobs;
-    jobs.anyRunning = [&sequences]
+    jobs.anyRunning = []
     {
-        return JobProgressWindow::getRunningCount() > 0 || CloudProgressThread::getLiveCount() > 0 ||
-               CloudTask::getRunningCount() > 0 || sequences.isBusy();
+        return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0 ||
+               CloudProgressThread::getLiveCount() > 0;
     };
-    jobs.deviceAtRisk = [] { return JobProgressWindow::anyProtectsDevice(); };
-    jobs.stopAll = [&sequences]
+    jobs.deviceAtRisk = []
+    { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
+    jobs.stopAll = []
     {
+        JobRegistry::process().stopAll();
         JobProgressWindow::stopAll();
         CloudProgressThread::cancelAll();
-        CloudTask::cancelAll();
-        sequences.requestStop();
     };
     return jobs;
 }
 
-void LongJobs::stopAndJoinAll (DeviceSequenceRunner& sequences)
+void LongJobs::stopAndJoinAll()
 {
     JobProgressWindow::shutdownAll();
     CloudProgressThread::shutdownAll();
-    CloudTask::cancelAll();
-    sequences.requestStop();
-    CloudTask::waitUntilNoneRunning();
-    sequences.waitUntilIdle();
+    JobRegistry::process().stopAll();
+
+    if (!JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))
+    {
+        juce::Logger::writeToLog ("A job is still ending " + juce::String (JobRunner::overdueMs) +
+                                  " ms after its stop: waiting on (" +
+                                  JobRegistry::process().getNames().joinIntoString (", ") + ")");
+        JobRegistry::process().waitUntilNoneRunning (-1);
+    }
 }

@@ -2,20 +2,18 @@
 
 #include "app/QuitCoordinator.h"
 
-class DeviceSequenceRunner;
-
-/** Every long job of the program as a quit and the shutdown see it: the job windows (calibration
-    runs, firmware updates), the cloud setup windows, the pages' cloud requests (a login, a list of
-    setups, a calibration page's cloud check) and the controller's device sequences (store, factory
-    reset, the Stored-switch count, a replacement's files). Message thread only. */
+/** Every long job of the program as a quit and the shutdown see it: the jobs of every runner, as
+    the program's job registry holds them (the pages' cloud requests and version checks, the
+    controller's cloud requests and device sequences), and the job windows (calibration runs,
+    firmware updates) and the cloud setup windows, which run their own threads. Message thread
+    only. */
 namespace LongJobs
 {
-/** What the quit coordinator watches and stops; `sequences` (the controller's runner) must
-    outlive the coordinator. */
-QuitCoordinator::Jobs watch (DeviceSequenceRunner& sequences);
+/** What the quit coordinator watches and stops. */
+QuitCoordinator::Jobs watch();
 
 /** The shutdown's first step: every job still alive is stopped and joined (its window deleted
     without its completion), before anything it uses goes. A firmware update among them is not
     stopped halfway: its end is waited for. */
-void stopAndJoinAll (DeviceSequenceRunner& sequences);
+void stopAndJoinAll();
 } // namespace LongJobs

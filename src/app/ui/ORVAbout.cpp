@@ -31,7 +31,10 @@ void setUp (juce::Label& label, juce::Component& page, const juce::String& text,
 ORVAbout::ORVAbout (VersionLine::Check check, std::shared_ptr<BrowserLauncher> launcher)
     : picture (SplashPicture::make (false)), browser (std::move (launcher)),
       versionCheck (
-          BackgroundVersionCheck::statusOf (std::move (check)), [this] (const juce::String& status)
+          "Version check",
+          [check = std::move (check)] (const std::atomic<bool>& cancelled)
+          { return VersionLine::status (check, cancelled); },
+          [this] (const juce::String& status)
           { versionLabel.setText (VersionLine::line (orv::versionString, status), juce::dontSendNotification); })
 {
     setUp (nameLabel, *this, TRANS ("Korvan Loudspeaker Manager"), juce::Font (nameFontHeight, juce::Font::bold));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/BackgroundVersionCheck.h"
+#include "app/VersionLine.h"
+#include "platform/BackgroundRequest.h"
 #include "platform/BrowserLauncher.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,7 +44,7 @@ private:
     juce::Label nameLabel, versionLabel, linkLabel;
     juce::Image picture;
     std::shared_ptr<BrowserLauncher> browser;
-    BackgroundVersionCheck versionCheck;
+    BackgroundRequest versionCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ORVAbout)
 };

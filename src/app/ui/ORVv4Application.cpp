@@ -1,7 +1,6 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
-#include "app/BackgroundVersionCheck.h"
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
@@ -34,6 +33,7 @@
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "network/HidApiTransport.h"
+#include "platform/JobRunner.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
@@ -152,8 +152,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
     snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
-    quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (controller->getDevices().getSequenceRunner()),
-                                                         prompts, [this] { loopWake->quit(); });
+    quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
     splash->closeLater();                                    // 14: the main window shows
@@ -417,7 +416,7 @@ void ORVv4Application::shutdown()
     // engine go.
 
     // No worker outlives this step (a quit through the coordinator has waited for them already).
-    LongJobs::stopAndJoinAll (controller->getDevices().getSequenceRunner());
+    LongJobs::stopAndJoinAll();
     quitCoordinator.reset();
 
     // The extra windows close next. Exit and the window's close button closed them before the
@@ -442,10 +441,9 @@ void ORVv4Application::shutdown()
     splash.reset();     // a quit within its first seconds
     snapshots.reset();
 
-    // The version checks still under way use the controller's HTTP client: their requests end
-    // within their time-outs.
-    if (!BackgroundVersionCheck::waitUntilNoneRunning (versionCheckWaitMs))
-        log ("A version check is still running at shutdown");
+    // A page's request started while the windows closed uses the controller's HTTP client: it is
+    // stopped and waited for, and the pages' runner ends its threads.
+    JobRunner::pages().shutdown();
 
     // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first
     // (after the commands queued so far, the standby among them), so that no call can be under

@@ -52,8 +52,6 @@ public:
         lastCommand = AppCommands::last
     };
 
-    static constexpr int versionCheckWaitMs = 11000; // the About page's two checks of 5 s, and a margin
-
     ORVv4Application();
     ~ORVv4Application() override;
 

@@ -13,7 +13,8 @@ void PageCloudCheck::start (Ask ask, std::function<void()> then)
     enableButtons (false);
     JobLog::started (jobTitle);
 
-    task = std::make_unique<CloudTask> (
+    task = std::make_unique<BackgroundRequest> (
+        jobTitle,
         [ask = std::move (ask)] (const std::atomic<bool>& cancel)
         {
             if (ask != nullptr)

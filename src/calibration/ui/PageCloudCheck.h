@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cloud/ui/CloudTask.h"
+#include "platform/BackgroundRequest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,16 +11,16 @@
 #include <vector>
 
 /** What a calibration page asks the cloud before a run (whether the server answers, whether the
-    microphone's correction file is known there or can be fetched), asked on a thread of its own
-    (a CloudTask), so that the window never waits for a silent host. Meanwhile the page's buttons
+    microphone's correction file is known there or can be fetched), asked as a job of the pages'
+    runner (a BackgroundRequest), so that the window never waits for a silent host. Meanwhile the page's buttons
     are disabled; once the questions are answered the buttons are enabled again and the page goes
     on, on the message thread, with what was found. The check is logged as a job:
         Job started: Cloud check
         Job ended: Cloud check (finished | cancelled)
 
     Deleting the check (with its page or dialog) or a quit cancels its requests, which end within
-    tens of milliseconds, and drops what was found; the shutdown waits for its thread
-    (CloudTask::waitUntilNoneRunning). Message thread, except the questions. */
+    tens of milliseconds, and drops what was found; the shutdown waits for its job
+    as for every job of a runner. Message thread, except the questions. */
 class PageCloudCheck
 {
 public:
@@ -43,6 +43,6 @@ private:
     void enableButtons (bool enable);
 
     std::vector<juce::Button*> buttons;
-    std::unique_ptr<CloudTask> task;
+    std::unique_ptr<BackgroundRequest> task;
     bool running = false;
 };

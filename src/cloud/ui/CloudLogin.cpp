@@ -168,7 +168,8 @@ void CloudLogin::login()
     // cancels the request and drops a late answer: a login the user left stays undone.
     loginButton.setEnabled (false);
     auto pending = std::make_shared<PendingLogin>();
-    request = std::make_unique<CloudTask> (
+    request = std::make_unique<BackgroundRequest> (
+        "Cloud login",
         [attempt = services.attemptLogin, pending, address = email.getText(), secret = password.getText(),
          stay = keep.getToggleState()] (const std::atomic<bool>& cancel)
         {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/ui/CloudPageServices.h"
-#include "cloud/ui/CloudTask.h"
+#include "platform/BackgroundRequest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -49,5 +49,5 @@ private:
     juce::ToggleButton keep;
     juce::TextButton loginButton, cancelButton;
     bool emailFocused = false;
-    std::unique_ptr<CloudTask> request;
+    std::unique_ptr<BackgroundRequest> request;
 };

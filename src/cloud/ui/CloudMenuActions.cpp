@@ -41,7 +41,8 @@ void CloudMenuActions::openFromCloud()
         return;
 
     auto access = services.storageAccess ? services.storageAccess() : CloudStorageAccess{};
-    request = std::make_unique<CloudTask> (
+    request = std::make_unique<BackgroundRequest> (
+        "Cloud setup list",
         [access] (const std::atomic<bool>& cancel)
         {
             auto a = access;
@@ -79,7 +80,8 @@ void CloudMenuActions::saveToCloud()
 
     auto access = services.storageAccess ? services.storageAccess() : CloudStorageAccess{};
     const auto localName = SetupFileName::nameOf (services.openSetupFile ? services.openSetupFile() : juce::File());
-    request = std::make_unique<CloudTask> (
+    request = std::make_unique<BackgroundRequest> (
+        "Cloud space check",
         [access, localName] (const std::atomic<bool>& cancel)
         {
             auto a = access;

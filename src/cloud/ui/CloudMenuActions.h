@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/ui/CloudPageServices.h"
-#include "cloud/ui/CloudTask.h"
+#include "platform/BackgroundRequest.h"
 
 /** The File menu's "Open from Cloud" and "Save to Cloud" after the menu closed the extra windows
     (and saved the open setup back, for the open): the login check, then the list or the space
@@ -30,5 +30,5 @@ private:
 
     CloudPageServices services;
     Hooks hooks;
-    std::unique_ptr<CloudTask> request;
+    std::unique_ptr<BackgroundRequest> request;
 };

@@ -48,7 +48,8 @@ CloudSetupListPage::CloudSetupListPage (CloudPageServices s, const juce::String&
 
     // The list comes from the service on a thread of its own; the rows appear when it arrives.
     const auto access = services.storageAccess ? services.storageAccess() : CloudStorageAccess{};
-    listRequest = std::make_unique<CloudTask> (
+    listRequest = std::make_unique<BackgroundRequest> (
+        "Cloud setup list",
         [access] (const std::atomic<bool>& cancel)
         {
             auto a = access;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cloud/ui/CloudPageServices.h"
-#include "cloud/ui/CloudTask.h"
+#include "platform/BackgroundRequest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -59,7 +59,7 @@ protected:
     juce::TextButton confirmButton, cancelButton;
 
 private:
-    std::unique_ptr<CloudTask> listRequest;
+    std::unique_ptr<BackgroundRequest> listRequest;
     bool listed = false;
 };
 

@@ -751,8 +751,7 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
 
 void MonitorControllerComponent::showUpdateNotice()
 {
-    BackgroundVersionCheck::Job check = [given = options.checkForNewVersion] (const std::atomic<bool>&)
-    { return given(); };
+    BackgroundRequest::Work check = [given = options.checkForNewVersion] (const std::atomic<bool>&) { return given(); };
 
     if (options.checkForNewVersion == nullptr)
         check = [&http = controller.getHttpClient(),
@@ -764,14 +763,14 @@ void MonitorControllerComponent::showUpdateNotice()
 
     // The request may take its whole time-out: never on the message thread. The answer reaches
     // the prompt only while this view (and its check) still exists.
-    updateCheck = std::make_unique<BackgroundVersionCheck> (std::move (check),
-                                                            [this] (const juce::String& answer)
-                                                            {
-                                                                if (answer == "yes")
-                                                                    prompts.inform (PromptService::Icon::info,
-                                                                                    TRANS ("Software update available"),
-                                                                                    TRANS ("ORV update available."));
-                                                            });
+    updateCheck = std::make_unique<BackgroundRequest> ("Version check", std::move (check),
+                                                       [this] (const juce::String& answer)
+                                                       {
+                                                           if (answer == "yes")
+                                                               prompts.inform (PromptService::Icon::info,
+                                                                               TRANS ("Software update available"),
+                                                                               TRANS ("ORV update available."));
+                                                       });
 }
 
 //==============================================================================

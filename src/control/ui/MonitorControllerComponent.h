@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/BackgroundVersionCheck.h"
 #include "control/LevelReference.h"
 #include "control/MainViewLayout.h"
 #include "control/ui/LinkComponent.h"
@@ -8,6 +7,7 @@
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
+#include "platform/BackgroundRequest.h"
 #include "ui/NamedControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -267,7 +267,7 @@ private:
     juce::String statusNotice;
     juce::String shownSetup;
     int statusNoticeTicksLeft = 0;
-    std::unique_ptr<BackgroundVersionCheck> updateCheck;
+    std::unique_ptr<BackgroundRequest> updateCheck;
     SnapshotPublisher::Subscription subscription;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorControllerComponent)

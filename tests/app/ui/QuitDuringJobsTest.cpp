@@ -17,10 +17,10 @@
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
 #include "cloud/ui/CloudProgressThread.h"
-#include "cloud/ui/CloudTask.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
 #include "network/KNetAdapterNode.h"
+#include "platform/JobRegistry.h"
 #include "settings/ui/StoreSettingsComponent.h"
 #include "sim/SimFirmwareImages.h"
 #include "support/ControllerFixture.h"
@@ -82,7 +82,7 @@ protected:
         s.http = &silentCloud;
         start (s);
         controller->getAdapterNode()->refresh (true);
-        coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch (runner()), prompts,
+        coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts,
                                                          [this]
                                                          {
                                                              ++quits;
@@ -113,7 +113,7 @@ protected:
         if (controller == nullptr)
             return;
 
-        LongJobs::stopAndJoinAll (runner());
+        LongJobs::stopAndJoinAll();
         coordinator.reset();
         calibratePage.reset();
         syncTunePage.reset();
@@ -374,11 +374,11 @@ TEST_F (QuitDuringJobs, TheShutdownEndsACloudCheckBeforeTheControllerGoes)
 
     calibratePage->startCalibration();
     ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
-    LongJobs::stopAndJoinAll (runner());
+    LongJobs::stopAndJoinAll();
 
     EXPECT_EQ (silentCloud.held.load(), 0);
     EXPECT_EQ (silentCloud.endedByCancel.load(), 1);
-    EXPECT_EQ (CloudTask::getRunningCount(), 0);
+    EXPECT_FALSE (JobRegistry::process().anyRunning());
     EXPECT_EQ (logs.count ("Job ended: Cloud check (cancelled)"), 1);
 }
 

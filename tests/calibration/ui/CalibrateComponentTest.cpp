@@ -1,6 +1,5 @@
 #include "calibration/ui/CalibrateComponent.h"
 
-#include "app/BackgroundVersionCheck.h"
 #include "app/ui/PageFactory.h"
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/CloudAccount.h"
@@ -8,6 +7,7 @@
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
+#include "platform/JobRegistry.h"
 #include "setup/ApplicationFolders.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
@@ -58,7 +58,7 @@ protected:
         // A cloud check the page left ends at its cancel, before the controller it asks goes (a
         // bound for a broken run, not a measure).
         silentCloud.release();
-        BackgroundVersionCheck::waitUntilNoneRunning (60000);
+        JobRegistry::process().waitUntilNoneRunning (60000);
         controller.reset();
     }
 
@@ -476,7 +476,7 @@ TEST_F (CalibratePageTest, ClosingThePageEndsItsCloudCheck)
 
     EXPECT_TRUE (turnMessageLoopUntil ([this] { return silentCloud.held.load() == 0; }));
     EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
-    EXPECT_TRUE (BackgroundVersionCheck::waitUntilNoneRunning (60000));
+    EXPECT_TRUE (JobRegistry::process().waitUntilNoneRunning (60000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (prompts.reports.empty());
     EXPECT_EQ (dialog, nullptr);

@@ -2,11 +2,11 @@
 #include "calibration/ui/RoDorMeasurementProgressWindow.h"
 #include "controller/ControllerWooferSystemTarget.h"
 
-#include "app/BackgroundVersionCheck.h"
 #include "app/ui/PageFactory.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
+#include "platform/JobRegistry.h"
 #include "support/ControllerFixture.h"
 #include "support/LogCapture.h"
 #include "support/RecordingWindowOpener.h"
@@ -39,7 +39,7 @@ protected:
         // A cloud check the page left ends at its cancel, before the controller it asks goes (a
         // bound for a broken run, not a measure).
         silentCloud.release();
-        BackgroundVersionCheck::waitUntilNoneRunning (60000);
+        JobRegistry::process().waitUntilNoneRunning (60000);
         controller.reset();
     }
 
@@ -372,7 +372,7 @@ TEST_F (RoDorPageTest, ClosingThePageEndsItsCloudCheck)
 
     EXPECT_TRUE (turnMessageLoopUntil ([this] { return silentCloud.held.load() == 0; }));
     EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
-    EXPECT_TRUE (BackgroundVersionCheck::waitUntilNoneRunning (60000));
+    EXPECT_TRUE (JobRegistry::process().waitUntilNoneRunning (60000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (prompts.reports.empty());
     EXPECT_TRUE (shown.empty());

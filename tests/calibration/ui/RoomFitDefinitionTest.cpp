@@ -1,11 +1,11 @@
 #include "calibration/ui/RoomFitDefinition.h"
 
-#include "app/BackgroundVersionCheck.h"
 #include "calibration/ui/CalibrateComponent.h"
 #include "cloud/CloudAccount.h"
 #include "cloud/MicrophoneFiles.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
+#include "platform/JobRegistry.h"
 #include "setup/ApplicationFolders.h"
 #include "setup/SystemSetup.h"
 #include "support/ControllerFixture.h"
@@ -64,7 +64,7 @@ protected:
         // A cloud check the dialog left ends at its cancel, before the controller it asks goes (a
         // bound for a broken run, not a measure).
         silentCloud.release();
-        BackgroundVersionCheck::waitUntilNoneRunning (60000);
+        JobRegistry::process().waitUntilNoneRunning (60000);
         controller.reset();
     }
 
@@ -306,7 +306,7 @@ TEST_F (RoomFitDefinitionTest, ClosingTheDialogEndsItsCloudCheck)
 
     EXPECT_TRUE (turnMessageLoopUntil ([this] { return silentCloud.held.load() == 0; }));
     EXPECT_EQ (silentCloud.endedByCancel.load(), 1) << "ended by the cancel, not by its time-out";
-    EXPECT_TRUE (BackgroundVersionCheck::waitUntilNoneRunning (60000));
+    EXPECT_TRUE (JobRegistry::process().waitUntilNoneRunning (60000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (prompts.reports.empty());
     EXPECT_TRUE (measured.empty());

@@ -1,10 +1,10 @@
-#include "app/BackgroundVersionCheck.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "controller/CloudService.h"
 #include "platform/BrowserLauncher.h"
+#include "platform/JobRegistry.h"
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
@@ -199,7 +199,7 @@ TEST_F (CloudPagesTest, APageClosedBeforeItsListArrivesTakesNoAnswer)
     {
         CloudOpen page (services());
     }
-    waitUntil ([] { return BackgroundVersionCheck::getRunningCount() == 0; });
+    waitUntil ([] { return !JobRegistry::process().anyRunning(); });
     SUCCEED();
 }
 
@@ -317,10 +317,10 @@ TEST_F (CloudPagesTest, ALoginLeftBeforeItsAnswerStaysLoggedOut)
     } // the page goes while the service has not answered yet
 
     // The login's thread has ended (a bound for a hang, not a measure) and the late answer came.
-    waitUntil ([] { return BackgroundVersionCheck::getRunningCount() == 0; });
+    waitUntil ([] { return !JobRegistry::process().anyRunning(); });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * sim::CloudServer::lateReplyMs);
 
-    EXPECT_EQ (BackgroundVersionCheck::getRunningCount(), 0);
+    EXPECT_FALSE (JobRegistry::process().anyRunning());
     EXPECT_EQ (settings->getValue ("LoginID", "none"), "none");
     EXPECT_FALSE (cloud().getAccountState().loggedIn);
     EXPECT_TRUE (prompts.getShown().empty()) << "nothing is said for a page that has gone";

@@ -3,6 +3,7 @@
 #include "controller/Supervision.h"
 #include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
+#include "platform/JobRegistry.h"
 #include "platform/PromptService.h"
 #include "setup/RecentFiles.h"
 #include "sim/SimAdapter.h"
@@ -964,7 +965,7 @@ TEST_F (MainViewTest, AViewDeletedBeforeTheUpdateAnswerDropsIt)
     v.showUpdateNotice();
     view.reset(); // the check is cancelled with its view
 
-    for (int i = 0; i < 50 && BackgroundVersionCheck::getRunningCount() > 0; ++i)
+    for (int i = 0; i < 50 && JobRegistry::process().anyRunning(); ++i)
         pump (10);
 
     pump (30);

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/JobRegistry.h"
+#include "platform/RunnerJob.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+/** Where the program's slow work runs: a juce::ThreadPool whose jobs are RunnerJobs, each entered
+    in a JobRegistry while it runs or waits, so that a quit and the shutdown know every one of them.
+    A runner of one thread is a serial queue: its jobs run one after another in the order given.
+
+    The pool's threads start with the first job. Deleting the runner asks its jobs to end and waits
+    for them, however long that takes (logged after overdueMs): no job is ever ended by force. Any
+    thread may hand over a job; none after shutdown(). */
+class JobRunner
+{
+public:
+    static constexpr int overdueMs = 1000; // a job asked to end returns within a second
+
+    JobRunner (const juce::String& name, int threads, JobRegistry& registry = JobRegistry::process());
+    ~JobRunner();
+
+    JobRunner (const JobRunner&) = delete;
+    JobRunner& operator= (const JobRunner&) = delete;
+
+    /** Queues the job; the runner deletes it once it has run. After shutdown() it is deleted
+        without running. */
+    void run (std::unique_ptr<RunnerJob> job);
+
+    /** Queues the work as a job of that name; the work is given its job (shouldExit(), exitFlag()).
+        Work whose job is asked to end before it began never runs. */
+    void run (const juce::String& jobName, std::function<void (RunnerJob& job)> work);
+
+    /** True while a job of this runner runs or waits. */
+    bool isBusy() const { return registry.anyRunning (this); }
+
+    /** Asks every job of this runner to end (those waiting see it as soon as they begin). */
+    void stopAll() { registry.stopAll (this); }
+
+    /** Waits up to timeoutMs (negative: however long it takes) until no job of this runner is left. */
+    bool waitUntilIdle (int timeoutMs) const { return registry.waitUntilNoneRunning (timeoutMs, this); }
+
+    /** Takes no more jobs, asks the others to end and waits for them (logged after overdueMs). */
+    void shutdown();
+
+    /** The work of a job given as a function: the function goes before the job counts as ended. */
+    class FunctionJob;
+
+    /** The runner of the pages' own jobs (cloud requests, version checks, job windows): a few
+        threads, made with the first job. The program's shutdown calls shutdown() on it. */
+    static JobRunner& pages();
+
+private:
+    const juce::String name;
+    const int threadCount;
+    JobRegistry& registry;
+    std::mutex lock;
+    bool closed = false;
+    std::unique_ptr<juce::ThreadPool> pool; // last: its threads end before the rest goes
+};
