@@ -36,12 +36,6 @@ struct Floor
     }
 };
 
-/** An include the shell's version check still gives the pages, until it leaves the shell. */
-bool isVersionCheck (const std::string& include)
-{
-    return include == "app/BackgroundVersionCheck.h";
-}
-
 /** The includes of the file that name a part of src/ the floor may not use. */
 std::vector<std::string> includesFromAbove (const SourceFile& file, const Floor& floor)
 {
@@ -54,7 +48,7 @@ std::vector<std::string> includesFromAbove (const SourceFile& file, const Floor&
         if (part.empty())
             continue; // beside the file, or generated
 
-        if (!floor.mayUse (part) && !isVersionCheck (include))
+        if (!floor.mayUse (part))
             found.push_back (file.path + " includes " + include);
     }
 
