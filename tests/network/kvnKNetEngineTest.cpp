@@ -277,8 +277,8 @@ TEST_P (MasterLevel, IsBroadcastAsA24BitGain)
 
     const auto sent = network->getReceivedFrames().back().request;
     EXPECT_EQ (sent, (Bytes{0xFF, 0x1F, GetParam().gainBytes[0], GetParam().gainBytes[1], GetParam().gainBytes[2]}));
-    EXPECT_EQ (device.getMasterGain(),
-               (uint32_t (GetParam().gainBytes[0]) << 16) | (GetParam().gainBytes[1] << 8) | GetParam().gainBytes[2]);
+    EXPECT_EQ (device.getMasterGain(), (uint32_t (GetParam().gainBytes[0]) << 16) |
+                                           (uint32_t (GetParam().gainBytes[1]) << 8) | GetParam().gainBytes[2]);
     EXPECT_EQ (network->getQueuedReports(), 0) << "no reply to a broadcast";
 }
 
