@@ -1,5 +1,5 @@
 // The cloud calibration's costs. Building "ToUpload.zip" from 72 recordings of 1.9 MB (stored
-// entries) against a plain copy of the same files, in turn in one run (counter "ratio", goal:
+// entries) against a plain copy of the same files, in order in one run (counter "ratio", goal:
 // within 1/0.5, that is at least 50 % of the copy's rate), with the growth of the peak resident
 // memory while the archive is built (goal: at most twice the archive). One progress tick: a 4 KiB
 // "toorv.json" fetched from the cloud stand-in on loopback into the calibration folder and parsed

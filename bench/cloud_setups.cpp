@@ -1,6 +1,6 @@
 // The cloud setups' transfers. A setup archive of 100 MB downloaded from the cloud stand-in on
 // loopback through the program's HTTP client (whole body, then renamed into place) against curl
-// writing the same reply to a file, in turn in one run (counter "ratio", goal: within 1/0.7, that
+// writing the same reply to a file, in order in one run (counter "ratio", goal: within 1/0.7, that
 // is at least 70 % of curl's rate); and a downloaded archive of 500 entries taken into the setups
 // folder (staged, checked, moved in place) against JUCE's ZipFile::uncompressTo of the same archive
 // (goal: within 1.05 times).

@@ -4,7 +4,7 @@
 // store's floor; the node table has room for 123 devices, addresses 2 to 124); the rewrite of a
 // 100-speaker "toorv.json" with 544-point arrays (3.75 MB), in memory and as the program does it,
 // read from the file and durably written back (goal for the latter: 16.7 ms, one frame); and a
-// replacement's copies over 10 group folders against plain synced copies, in turn in one run
+// replacement's copies over 10 group folders against plain synced copies, in order in one run
 // (counter "ratio", goal 1.5).
 
 #include "calibration/ReplacementFiles.h"

@@ -26,7 +26,7 @@ namespace
 {
 constexpr int groupMembers = 124; // the addresses a network has for devices and TK channels together
 
-/** The group: members of every class in turn, each with a serial of its own and a few values. */
+/** The group: members of every class in order, each with a serial of its own and a few values. */
 std::unique_ptr<SpeakerGroup> makeGroup()
 {
     const auto classes = ModelFactory::getClassNames();

@@ -1,6 +1,6 @@
 // A large setup (124 devices, one of them the TK subwoofer with its eight channel records, and
 // 10 groups) saved and opened through the setup files, each file synced to the disk, against a raw
-// write and read of the same bytes with the same sync, in turn in one run (counter "ratio", goal:
+// write and read of the same bytes with the same sync, in order in one run (counter "ratio", goal:
 // within 4 times on one core); and the read of the file from memory alone (goal: 50 ms, well inside the 200 ms
 // pause before a setup is replaced, which is left out here), and the writing half alone. The
 // counter "file_bytes" gives the file's size.
@@ -21,7 +21,7 @@ namespace
 constexpr int regularDevices = 115; // with the TK subwoofer and its 8 channels: 124
 constexpr int groupCount = 10;
 
-/** One of every class the catalogue has, in turn. */
+/** One of every class the catalogue has, in order. */
 const char* const modelNumbers[] = {"Q201A", "Q401A", "Q203A", "Q302A", "Q305A",
                                     "Q207A", "Q502A", "R601A", "Q901A", "Q901B"};
 

@@ -1,7 +1,7 @@
 // The file work around an accepted calibration of 124 devices (about 1,500 files, the recordings
 // the largest): CopyRoomFitFiles into the group's data folder against a plain synced copy of the
 // same files, and the setup archive (zipSetupToDesktop) against one plain synced write of the
-// same bytes, each pair in turn in one run (counter "ratio", goal for both: within 1.5 times).
+// same bytes, each pair in order in one run (counter "ratio", goal for both: within 1.5 times).
 // Real time, as the disk is what is measured; the counter "bytes" gives the bytes moved per run.
 // Each copy of CopyRoomFitFiles goes through a temporary file renamed over the old one (a failed
 // copy keeps the old file), the copies' data synced in one pass and the folder once; the plain

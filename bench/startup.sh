@@ -3,7 +3,7 @@
 # display of its own, and the resident memory of each with the simulated network up. The program
 # runs as a user starts it, "orv4 --sim" on a scenario (default: the full network of 123 devices),
 # the yardstick is orv4_bare_window (bench/bare_window/). Each gets one unmeasured start first (the
-# first start of a fresh home deploys its folders), then the two are started in turn, several
+# first start of a fresh home deploys its folders), then the two are started in order, several
 # times. A start is timed from the launch to the moment its window is shown (mapped: found by
 # xdotool as a visible window with its title), polled every 10 ms. The resident memory is read
 # from /proc after a few seconds more, when the program's supervision has found the network.

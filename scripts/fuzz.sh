@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# A fuzzing campaign: every fuzz target for the given minutes (3 by default), several at once, each
+# A fuzzing campaign: every fuzz target for the given minutes (3 by default), several in parallel, each
 # on a copy of its seed corpus, so that fuzz/corpus is never changed by a run.
-#   scripts/fuzz.sh [minutes] [targets at once]
-# At once: half the cores by default (FUZZ_JOBS or the second argument says otherwise). Builds the
+#   scripts/fuzz.sh [minutes] [targets in parallel]
+# In parallel: half the cores by default (FUZZ_JOBS or the second argument says otherwise). Builds the
 # targets in build-asan as scripts/test.sh does. Everything a run keeps goes into
 # build-asan/fuzz-campaign/<name>/: the grown corpus, the log, and each failing input (crash-*,
 # leak-*, timeout-*, oom-*). The end names every failing input, and the exit status is 1 when there
@@ -12,9 +12,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 minutes=${1:-3}
-at_once=${2:-${FUZZ_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}}
-[[ "$minutes" =~ ^[0-9]+$ && "$minutes" -gt 0 ]] || { echo "usage: $0 [minutes] [targets at once]" >&2; exit 2; }
-[[ "$at_once" =~ ^[0-9]+$ && "$at_once" -gt 0 ]] || { echo "usage: $0 [minutes] [targets at once]" >&2; exit 2; }
+in_parallel=${2:-${FUZZ_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}}
+[[ "$minutes" =~ ^[0-9]+$ && "$minutes" -gt 0 ]] || { echo "usage: $0 [minutes] [targets in parallel]" >&2; exit 2; }
+[[ "$in_parallel" =~ ^[0-9]+$ && "$in_parallel" -gt 0 ]] || { echo "usage: $0 [minutes] [targets in parallel]" >&2; exit 2; }
 
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -43,7 +43,7 @@ started=$(date +%s)
 targets=(build-asan/fuzz_*)
 for f in "${targets[@]}"; do
     [ -x "$f" ] || continue
-    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+    while [ "$(jobs -rp | wc -l)" -ge "$in_parallel" ]; do wait -n || true; done
     run_one "$f" &
 done
 wait
@@ -53,7 +53,7 @@ found=$(find "$campaign" -path '*/found/*' -type f ! -name 'slow-unit-*' | sort)
 # be the load, so it is named for a look (run it alone) but fails nothing.
 slow=$(find "$campaign" -path '*/found/*' -type f -name 'slow-unit-*' | sort)
 elapsed=$(($(date +%s) - started))
-echo "== ${#targets[@]} targets, $minutes min each, $at_once at once, $((elapsed / 60))m $((elapsed % 60))s in all"
+echo "== ${#targets[@]} targets, $minutes min each, $in_parallel in parallel, $((elapsed / 60))m $((elapsed % 60))s in all"
 
 if [ -n "$slow" ]; then
     echo "== slow inputs (each took over 10 s once; run it alone to see whether it is slow by itself):"

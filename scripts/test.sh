@@ -8,7 +8,7 @@
 #   3. the unit tests and the program's start and shutdown again under AddressSanitizer and UBSan
 #      (clang build with optimisation, clang's warnings as errors),
 #   4. every fuzz target over its seed corpus and a fixed number of inputs made from it with a fixed
-#      seed (as many at once as there are cores; scripts/fuzz.sh is the longer campaign),
+#      seed (as many in parallel as there are cores; scripts/fuzz.sh is the longer campaign),
 #   5. the unit tests under ThreadSanitizer in a clang debug build (-O1): the debug-only code
 #      compiled with clang's warnings as errors, and the debug checks on while the tests run;
 #      then the calibration road's window run against that build of the program, whose

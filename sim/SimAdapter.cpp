@@ -336,10 +336,10 @@ SimAnswer SimAdapter::answerPing()
     return SimAnswer::acknowledge (name, std::move (events));
 }
 
-void SimAdapter::setRemoteMicrophone (std::optional<RemoteMicrophone> microphone)
+void SimAdapter::setRemoteMicrophone (std::optional<RemoteMicrophone> remote)
 {
     std::lock_guard<std::mutex> guard (lock);
-    remoteMicrophone = microphone;
+    remoteMicrophone = remote;
 }
 
 void SimAdapter::setHearing (std::function<Hearing()> h)

@@ -129,7 +129,7 @@ public:
     static constexpr int quietestMicrophoneDb = -180; // a level the raw 32-bit value can still carry
 
     /** Nothing: no remote microphone (the default). */
-    void setRemoteMicrophone (std::optional<RemoteMicrophone> microphone);
+    void setRemoteMicrophone (std::optional<RemoteMicrophone> remote);
     std::optional<RemoteMicrophone> getRemoteMicrophone() const;
 
     /** The raw value that the node reads as this whole dB below full scale: 2^31 · 10^(dB/20),

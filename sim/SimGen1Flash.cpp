@@ -109,7 +109,7 @@ SimAnswer SimGen1Flash::read (const SimRequest& r)
     if (address + count > flashSize)
         return SimAnswer::acknowledge ("readFlash", Bytes (count, 0xFF)); // beyond the chip: erased
 
-    Bytes data (memory.begin() + address, memory.begin() + address + count);
+    Bytes data (memory.begin() + address, memory.begin() + address + static_cast<std::ptrdiff_t> (count));
 
     if (corruptAt != 0 && address == corruptAt && !data.empty())
         data[0] = static_cast<uint8_t> (~data[0]);

@@ -5,7 +5,7 @@
 #include <chrono>
 
 /** A goal stated as a ratio: the program's way of doing some work against a plain way of doing the
-    same (a raw synced write, a plain copy). Both run in turn in every iteration, so that the ratio
+    same (a raw synced write, a plain copy). Both run in order in every iteration, so that the ratio
     is taken under the same conditions, disk and load included, in one run. The benchmark's time is
     the program's way (register it with UseManualTime()); the counters give the plain way's time in
     milliseconds, the ratio and the goal. */

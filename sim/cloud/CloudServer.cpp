@@ -598,11 +598,11 @@ struct CloudServer::Impl
     /** The user's slots, made from the scenario's list at the first request. */
     std::vector<std::pair<juce::String, std::string>>& slotsOf (const juce::String& userId)
     {
-        auto found = stored.find (userId);
+        auto found = storedByUser.find (userId);
 
-        if (found == stored.end())
+        if (found == storedByUser.end())
         {
-            auto& slots = stored[userId];
+            auto& slots = storedByUser[userId];
             const auto listed = scenario.setupsByUserId.find (userId);
 
             if (listed != scenario.setupsByUserId.end())
@@ -628,7 +628,7 @@ struct CloudServer::Impl
     CloudScenario scenario;
     int nextUserId = firstNewUserId;
     int nextSession = 1;
-    std::map<juce::String, std::vector<std::pair<juce::String, std::string>>> stored; // by user id
+    std::map<juce::String, std::vector<std::pair<juce::String, std::string>>> storedByUser;
     std::map<CloudEndpoint, Override> overrides;
     std::vector<CloudRequestRecord> log;
 };
@@ -741,7 +741,7 @@ void CloudServer::setScenario (CloudScenario scenario)
 {
     const std::lock_guard<std::mutex> guard (impl->lock);
     impl->scenario = std::move (scenario);
-    impl->stored.clear();
+    impl->storedByUser.clear();
 }
 
 std::vector<std::pair<juce::String, std::string>> CloudServer::getStoredSetups (const juce::String& userId) const

@@ -4,7 +4,7 @@
 #include "calibration/RoomMeasurementTarget.h"
 
 /** The measurement step of a room calibration at one listening position: every loudspeaker of the
-    active group plays its measurement signal in turn while the microphone records it, up to five
+    active group plays its measurement signal in order while the microphone records it, up to five
     attempts each with the level adapted; each accepted recording enters the optimiser's input.
 
     The run looks at the cancel before every device and attempt and in every pause; whatever ends

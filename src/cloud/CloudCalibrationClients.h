@@ -36,8 +36,8 @@ private:
 class CloudRoomfit final : public CloudCalibrationClient
 {
 public:
-    CloudRoomfit (CloudCalibrationContext context, CloudCalibrationOwner* owner)
-        : CloudCalibrationClient (CloudCalibrationPolicy::roomFit(), std::move (context), owner)
+    CloudRoomfit (CloudCalibrationContext calibrationContext, CloudCalibrationOwner* calibrationOwner)
+        : CloudCalibrationClient (CloudCalibrationPolicy::roomFit(), std::move (calibrationContext), calibrationOwner)
     {
     }
 
@@ -51,8 +51,8 @@ public:
 class CloudRoomFit2 final : public CloudCalibrationClient
 {
 public:
-    CloudRoomFit2 (CloudCalibrationContext context, CloudCalibrationOwner* owner)
-        : CloudCalibrationClient (CloudCalibrationPolicy::roomFit2(), std::move (context), owner)
+    CloudRoomFit2 (CloudCalibrationContext calibrationContext, CloudCalibrationOwner* calibrationOwner)
+        : CloudCalibrationClient (CloudCalibrationPolicy::roomFit2(), std::move (calibrationContext), calibrationOwner)
     {
     }
 
@@ -66,8 +66,8 @@ public:
 class CloudBassWeld final : public CloudCalibrationClient
 {
 public:
-    CloudBassWeld (CloudCalibrationContext context, CloudCalibrationOwner* owner)
-        : CloudCalibrationClient (CloudCalibrationPolicy::bassWeld(), std::move (context), owner)
+    CloudBassWeld (CloudCalibrationContext calibrationContext, CloudCalibrationOwner* calibrationOwner)
+        : CloudCalibrationClient (CloudCalibrationPolicy::bassWeld(), std::move (calibrationContext), calibrationOwner)
     {
     }
 

@@ -44,11 +44,11 @@ bool FirmwareUpdaterGen1::parseImageName (const juce::String& key, Key& fields)
     return true;
 }
 
-int FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& key, juce::String& statusText)
+int FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& key, juce::String& statusTextOut)
 {
     juce::String name;
 
-    statusText = FirmwareStatus::upToDateText;
+    statusTextOut = FirmwareStatus::upToDateText;
 
     // Without the image in the program nothing can be offered, not even a redo of the update the
     // node already runs.
@@ -58,7 +58,7 @@ int FirmwareUpdaterGen1::getFirmwareStatus (const juce::String& key, juce::Strin
     if (name.contains (key.replaceCharacter (' ', '_')))
         return FirmwareStatus::upToDate;
 
-    statusText = FirmwareStatus::updateAvailableText;
+    statusTextOut = FirmwareStatus::updateAvailableText;
     return FirmwareStatus::updateAvailable;
 }
 

@@ -317,7 +317,8 @@ void FirmwareUpdaterGen2::confirmRestart()
 
     FirmwareRestartWatch::Node node;
     node.running = [this] { return runningBuild(); };
-    node.isImage = [build] (const juce::String& running) { return build > 0 && leadingNumber (running) == build; };
+    node.isImage = [build] (const juce::String& runningVersion)
+    { return build > 0 && leadingNumber (runningVersion) == build; };
     node.pause = [this] (int ms) { pause (ms); };
 
     const auto outcome = FirmwareRestartWatch::watch (node);

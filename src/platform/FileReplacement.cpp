@@ -320,7 +320,7 @@ bool FileReplacement::Batch::write (const juce::File& requestedTarget, const Wri
         return false;
     }
 
-    // The disk starts on it now; the sync at the commit then waits for all files at once.
+    // The disk starts on it now; the sync at the commit then waits for all files, written in parallel.
     ::sync_file_range (item->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     staged.push_back (std::move (item));
 

@@ -59,7 +59,7 @@ int removeStaleTemporaries (const juce::File& target);
 
 /** Many replacements made together, with the guarantees of write() for each: every file goes
     into its temporary file first; commit() then syncs their data in one pass (the disk writes
-    them all at once instead of one after another), renames each over its target and syncs each
+    them in parallel instead of one after another), renames each over its target and syncs each
     folder once. A replacement that fails at any step leaves its target as it was and does not
     stop the others. Temporary files not committed are removed when the batch ends. */
 class Batch

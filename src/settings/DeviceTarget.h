@@ -15,7 +15,10 @@ class SystemSetup;
 class DeviceTarget
 {
 public:
-    DeviceTarget (MainController& controller, const juce::String& serial) : controller (controller), serial (serial) {}
+    DeviceTarget (MainController& mainController, const juce::String& deviceSerial)
+        : controller (mainController), serial (deviceSerial)
+    {
+    }
 
     MainController& getController() const { return controller; }
     const juce::String& getSerial() const { return serial; }

@@ -97,4 +97,4 @@ TEST_P (BassBypassRuleTest, KeyboardMidiAndTheMainViewAgree)
 }
 
 INSTANTIATE_TEST_SUITE_P (Setups, BassBypassRuleTest, ::testing::ValuesIn (cases),
-                          [] (const ::testing::TestParamInfo<BypassCase>& info) { return info.param.name; });
+                          [] (const ::testing::TestParamInfo<BypassCase>& paramInfo) { return paramInfo.param.name; });

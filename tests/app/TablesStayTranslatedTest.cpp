@@ -221,9 +221,9 @@ TEST_P (TablesStayTranslated, OnlyTheListedTextsAreTheEnglishOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P (NineLanguages, TablesStayTranslated, ::testing::ValuesIn (languages()),
-                          [] (const ::testing::TestParamInfo<Language>& info)
+                          [] (const ::testing::TestParamInfo<Language>& paramInfo)
                           {
-                              return juce::File::createFileWithoutCheckingPath (info.param.fileName)
+                              return juce::File::createFileWithoutCheckingPath (paramInfo.param.fileName)
                                   .getFileNameWithoutExtension()
                                   .toStdString();
                           });

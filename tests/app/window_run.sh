@@ -450,7 +450,7 @@ find_item() {
     done
     fail "the menu that should hold \"$2\" was not logged whole"
 }
-# The items $2 ... chosen in turn with a click, the first from the menu logged after the mark $1,
+# The items $2 ... chosen in order with a click, the first from the menu logged after the mark $1,
 # each next one from the menu that its item before opened (a submenu opens while the mouse rests
 # on its item). The menu goes once its last item is chosen.
 choose_items() {

@@ -230,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P (
                                       f.replaceWithData (head.getData(), 36);
                                   },
                                   "without samples"}),
-    [] (const testing::TestParamInfo<BadRecording>& info)
-    { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });
+    [] (const testing::TestParamInfo<BadRecording>& paramInfo)
+    { return juce::String (paramInfo.param.what).replaceCharacter (' ', '_').toStdString(); });
 
 TEST_F (StandIn, BadArgumentsOrNoJobGiveErrorText)
 {

@@ -17,7 +17,7 @@ juce::String number (float dB)
     return std::abs (dB - std::round (dB)) < 1.0e-4f ? juce::String (juce::roundToInt (dB)) : juce::String (dB, 2);
 }
 
-/** A controller stand-in: the microphone reads the scripted levels in turn (the last one again
+/** A controller stand-in: the microphone reads the scripted levels in order (the last one again
     when they are used up), and every call is kept in order as one line. */
 class ScriptedTarget final : public ReferenceLevelTarget
 {

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P (StandIn, FailingLocalRun,
                                                       "Optimization failed: no memory"},
                                            FailingRun{"StoppedHalfway", "fault=halfway", "error code 3"},
                                            FailingRun{"Crash", "fault=crash", "ended unexpectedly"}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (LocalRoomOptimisation, AProgramThatWritesNothingIsAFailure)
 {

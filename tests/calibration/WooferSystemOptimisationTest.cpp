@@ -81,7 +81,7 @@ TEST_P (ProgressFile, GivesTheStatusLineAndTheBar)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, ProgressFile, testing::ValuesIn (progressRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (ProgressFileAbsent, AMissingOrOversizedFileShowsInitializing)
 {
@@ -127,9 +127,9 @@ public: // the failure rows set the fixture up
         WooferSystemExchange::LevelsBySerial levels;
         WooferSystemExchange::FlagsBySerial measured;
         const auto copies = WooferSystemExchange::copyDevices (devices.list());
-        WooferSystemExchange::Job job{
+        WooferSystemExchange::Job configJob{
             copies, WooferSystemExchange::BassExtension::of (group), "123456", levels, measured, folder.get()};
-        ASSERT_TRUE (WooferSystemExchange::writeBassWeldConfig (job));
+        ASSERT_TRUE (WooferSystemExchange::writeBassWeldConfig (configJob));
 
         const Recordings::Signal wooferSignal{0, 20000.0, 2000.0, 45.0, 8000.0};
         ASSERT_TRUE (Recordings::write (folder[juce::String (wooferSerial) + "_0F0.wav"], wooferSignal));
@@ -311,7 +311,7 @@ TEST_P (LocalFailures, ShowTheReasonAndImportNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, LocalFailures, testing::ValuesIn (failureRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (LocalOptimisation, ACancelKillsAHangingOptimiserAndImportsNothing)
 {

@@ -235,9 +235,9 @@ TEST_P (CloudCalibrationFailures, LeaveTheirWordMessageAndNoClient)
 
 INSTANTIATE_TEST_SUITE_P (Table, CloudCalibrationFailures,
                           testing::Combine (testing::ValuesIn (failureRows), testing::Values (0, 1, 2)),
-                          [] (const auto& info) {
-                              return std::string (std::get<0> (info.param).name) + "_" +
-                                     policyName (std::get<1> (info.param));
+                          [] (const auto& paramInfo) {
+                              return std::string (std::get<0> (paramInfo.param).name) + "_" +
+                                     policyName (std::get<1> (paramInfo.param));
                           });
 
 //==============================================================================
@@ -507,7 +507,7 @@ TEST_P (CloudCalibrationRun, AnEmptyIdentityIsRefreshedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P (Clients, CloudCalibrationRun, testing::Values (0, 1, 2),
-                          [] (const auto& info) { return policyName (info.param); });
+                          [] (const auto& paramInfo) { return policyName (paramInfo.param); });
 
 //==============================================================================
 namespace

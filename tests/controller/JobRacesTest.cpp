@@ -210,4 +210,4 @@ INSTANTIATE_TEST_SUITE_P (
                     for (const auto& name : c.getDevices().storeSettingsToDevices().notStored)
                         EXPECT_TRUE (userNames.contains (name)) << name;
                 }}),
-    [] (const ::testing::TestParamInfo<JobCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<JobCase>& paramInfo) { return std::string (paramInfo.param.name); });

@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadInput{"frequencyAboveRate", 96000, -6, 1, 48000, false}, BadInput{"gainNaN", 1000, nan, 1, 48000, true},
         BadInput{"gainInfinite", 1000, inf, 1, 48000, true}, BadInput{"gainHuge", 1000, 1.0e6, 1, 48000, true},
         BadInput{"gainHugeCut", 1000, -1.0e6, 1, 48000, true}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (FilterSection, FrequencyAtOrAboveHalfTheRateIsDesignedJustBelowIt)
 {

@@ -210,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P (
                        TableCase{"FW2", Bank::FW, 2, 48.00, 469.97, 14, 1.11, fwUnityRows},
                        TableCase{"FW3", Bank::FW, 3, 48.00, 469.97, 14, 1.11, fwUnityRows},
                        TableCase{"FW4", Bank::FW, 4, 43.74, 460.01, 14, 2.09, {0, 1, 2, 3, 4, 5, 15, 16, 17, 18, 19}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 TEST (WooferExtensionPresets, ModeOnePeakingRowsLiftAndCutAtTheirCentres)

@@ -159,6 +159,6 @@ INSTANTIATE_TEST_SUITE_P (
                        StartCase{"redoWhenUpToDate", "Up-to-date.", true, "img", true, false, true, 1, 1, "img"},
                        StartCase{"prepareFails", "Update available.", true, "img", false, false, false, 1, 0, "img"},
                        StartCase{"alreadyRunning", "Update available.", true, "img", true, true, false, 1, 0, "img"}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 } // namespace

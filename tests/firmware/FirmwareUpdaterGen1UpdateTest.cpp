@@ -367,4 +367,4 @@ const RerunCase rerunCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (FirstFailure, Gen1Rerun, ::testing::ValuesIn (rerunCases),
-                          [] (const ::testing::TestParamInfo<RerunCase>& info) { return info.param.name; });
+                          [] (const ::testing::TestParamInfo<RerunCase>& paramInfo) { return paramInfo.param.name; });

@@ -100,10 +100,10 @@ TEST_P (GoldenFiles, OutputMatchesTheExpectedFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Data, GoldenFiles, ::testing::ValuesIn (allCases()),
-                          [] (const auto& info)
+                          [] (const auto& paramInfo)
                           {
-                              const auto name = info.param.kind + "_" +
-                                                info.param.input.getFileNameWithoutExtension().retainCharacters (
+                              const auto name = paramInfo.param.kind + "_" +
+                                                paramInfo.param.input.getFileNameWithoutExtension().retainCharacters (
                                                     "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
                               return name.toStdString();
                           });

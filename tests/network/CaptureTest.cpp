@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P (kvnUSB, MiscountedCaptures,
                           ::testing::Values (StreamFault{"droppedReport", 1234, 0},
                                              StreamFault{"countOneTooHigh", -1, 1},
                                              StreamFault{"countOneTooLow", -1, -1}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (Capture, ARefusedCaptureDrainsTheStreamAndWritesNothing)
 {

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P (
                        StateCase{"microphonePluggedOnce", {micOn, micOn}, 0, 1, 0, 1},
                        StateCase{"microphoneUnplugged", {micOn, micOff, micOff}, 0, 0, 0, 2},
                        StateCase{"unplugWithoutPlugIsSilent", {micOff}, 0, 0, 0, 0}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (AdapterNode, PotentiometerCountsAsConnectedAtFourUnlessFirmwareIsBusy)
 {
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P (
         RotationCase{"olderUpWhileHolding", 2710, 1, rotation (5), "ChangeGroup (+)", 0, 1, 0},
         RotationCase{"olderDownWhileHolding", 2710, 4, rotation (-1), "ChangeGroup (-)", 0, -1, 0},
         RotationCase{"olderZeroOnlyFlagsTheEvent", 2710, 0, rotation (0), "-", 0, 0, 0}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (AdapterNode, OlderEndCodeStopsTheReplyWithoutStepComputation)
 {
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P (
         StepRun{"newerThreePolls", 3100, true, {1, 2, 2}}, StepRun{"olderThreePolls", 2710, true, {1, 2, 2}},
         StepRun{"newerDownFourteenPolls", 3100, false, {-1, -2, -2, -2, -2, -2, -2, -10, -10, -10, -10, -10, -20, -20}},
         StepRun{"olderUpFourteenPolls", 2710, true, {1, 2, 2, 2, 2, 2, 2, 10, 10, 10, 10, 10, 20, 20}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (AdapterNode, APollWithoutVolumeEventStartsTheCountAgain)
 {
@@ -459,7 +459,7 @@ INSTANTIATE_TEST_SUITE_P (Replies, MalformedReplies,
                                              BadReply{"lengthBeyondTheBuffer", {0x01, 0x09, 0x31}, 400},
                                              BadReply{"negativeLength", {0x01, 0x09, 0x31}, -100},
                                              BadReply{"notAcknowledged", {0x01, 0x00, 0x31, 0x33}, 0, false}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (AdapterNode, UnknownEventBytesAreSkippedAndReported)
 {

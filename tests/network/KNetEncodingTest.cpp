@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P (
         FieldRow{"rollOffZero", [] { return rollOffGen1 (0); }, 0},
         FieldRow{"rollOffPositive", [] { return rollOffGen1 (7); }, 0},
         FieldRow{"rollOffBeyondAByte", [] { return rollOffGen1 (-1000); }, 255}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (KNetEncoding, Field24SplitsHighByteFirstAndReadsBack)
 {

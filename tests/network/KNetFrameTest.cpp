@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P (
                        WorkedFrame{"masterLevel0dB",
                                    {0xFF, 0x1F, 0x7F, 0xFF, 0xFF},
                                    {0xFF, 0x1F, 0x7F, 0xFF, 0xFF, 0x83, 0x2F, 0x7E}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (KNetFrame, StuffsPayloadButNeverAddressOrOpcode)
 {

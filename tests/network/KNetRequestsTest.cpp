@@ -309,7 +309,7 @@ const RequestRow requestRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (KNetRequests, Builders, ::testing::ValuesIn (requestRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 // Bad input: every field stays defined and in range.
@@ -414,7 +414,7 @@ const RequestRow badInputRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (KNetRequestsBadInput, Builders, ::testing::ValuesIn (badInputRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 // Framed bytes, as the engine sends them.
@@ -480,7 +480,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  },
                                  {0x06, 0x10, 0x11, 0x13, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7D, 0x5D, 0x49, 0x7E}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 // Bad input the table cannot show.

@@ -277,8 +277,8 @@ TEST_P (MasterLevel, IsBroadcastAsA24BitGain)
 
     const auto sent = network->getReceivedFrames().back().request;
     EXPECT_EQ (sent, (Bytes{0xFF, 0x1F, GetParam().gainBytes[0], GetParam().gainBytes[1], GetParam().gainBytes[2]}));
-    EXPECT_EQ (device.getMasterGain(),
-               (uint32_t (GetParam().gainBytes[0]) << 16) | (GetParam().gainBytes[1] << 8) | GetParam().gainBytes[2]);
+    EXPECT_EQ (device.getMasterGain(), (uint32_t (GetParam().gainBytes[0]) << 16) |
+                                           (uint32_t (GetParam().gainBytes[1]) << 8) | GetParam().gainBytes[2]);
     EXPECT_EQ (network->getQueuedReports(), 0) << "no reply to a broadcast";
 }
 
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P (
                        LevelCase{"aboveFullScaleIsClamped", 6.0f, {0x7F, 0xFF, 0xFF}},
                        LevelCase{"infinityIsClamped", std::numeric_limits<float>::infinity(), {0x7F, 0xFF, 0xFF}},
                        LevelCase{"nanIsSilence", std::numeric_limits<float>::quiet_NaN(), {0x00, 0x00, 0x00}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 // --- adapter probe -----------------------------------------------------------------------------
 
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P (kvnKNetEngine, AdapterProbe,
                           ::testing::Values (ProbeCase{"newer", "B100", 0, 5, 1}, ProbeCase{"older", "A200", 0, 4, 1},
                                              ProbeCase{"answersTheFourthPing", "B100", 3, 5, 4},
                                              ProbeCase{"silent", "B100", 4, 0, 4}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (Engine, ProbeKeepsTheKnownKindWithoutAskingAgain)
 {
@@ -369,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P (
         InfoCase{"tooShort", "AB", false, {"u", "u", "u", "u", "u"}},
         InfoCase{"shortestReadable", "A B C", true, {"A", "B", "C", "", ""}},
         InfoCase{"noAnswer", "", false, {"u", "u", "u", "u", "u"}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (Engine, NodeInfoNeedsAKnownNonZeroId)
 {
@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P (
         VersionsCase{"fieldWithoutDashIsEmpty", "TYPE-2;Q201A;MCU-1;HW-2;DSP-3", true, {"", "2", "2", "1", "3"}},
         VersionsCase{"secondPartOnly", "TYPE-2-x;MODEL-Q-1;MCU-1;HW-2;DSP-3;EXTRA-9", true, {"Q", "2", "2", "1", "3"}},
         VersionsCase{"noAnswer", "", false, {"u", "u", "u", "u", "u"}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (Engine, VersionsTellHowManyFieldsTheTextHeld)
 {
@@ -481,5 +481,5 @@ INSTANTIATE_TEST_SUITE_P (kvnKNetEngine, SpoiledReplies,
                                              FaultCase{"garbled", sim::ReplyFault::garbled},
                                              FaultCase{"truncated", sim::ReplyFault::truncated},
                                              FaultCase{"oversized", sim::ReplyFault::oversized}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 } // namespace

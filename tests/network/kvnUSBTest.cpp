@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P (
             "flagFirstInAReportIsData", {{0x03, 0x10, 0x09, 0x41}, {0x82, 0x7E, 0x7E}}, {0x10, 0x09, 0x41, 0x7E, 0x7E}},
         ReplyCase{"withoutFlagIsDiscarded", {{0x02, 0x10, 0x09}, {}}, {}}, ReplyCase{"noAnswer", {{}}, {}},
         ReplyCase{"countBeyondTheReportIsHeldToIt", {{0x7F, 0x10, 0x09, 0x33, 0x7E}}, {0x10, 0x09, 0x33, 0x7E}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (ScriptedLink, AReplyLongerThanTheBufferIsDiscardedAndLogged)
 {
@@ -408,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P (kvnUSB, MissingAdapter,
                           ::testing::Values (MissingCase{"initFails", false, true, true},
                                              MissingCase{"notListed", true, false, true},
                                              MissingCase{"listedButNotOpenable", true, true, false}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (kvnUSBConnect, ReconnectsAfterUnplugWithOneLogLinePerLoss)
 {
@@ -548,7 +548,7 @@ INSTANTIATE_TEST_SUITE_P (kvnUSB, BrokenCaptures,
                                              BrokenStream{"streamStopsWithoutEndReport", 2000, false},
                                              BrokenStream{"longerThanTheCaptureBuffer", 8000, false},
                                              BrokenStream{"acknowledgedButNoSamples", 0, false}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (ScriptedCapture, AGivingUpCaptureWaitsABoundedNumberOfTimeOuts)
 {

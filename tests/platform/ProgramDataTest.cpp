@@ -50,7 +50,7 @@ TEST_P (ProgramDataLayout, TheDataFolderIsFoundFromTheProgramsOwnFile)
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, ProgramDataLayout, ::testing::ValuesIn (layoutCases),
-                          [] (const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+                          [] (const ::testing::TestParamInfo<LayoutCase>& paramInfo) { return paramInfo.param.name; });
 
 // The build lays out its programs' data as an installation does, so that the tests, the benchmarks
 // and `orv4 --sim` of the build tree read what an installed program reads, and from where.

@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P (
         DecodeRow{"biquadFw", "R601A", [] (auto& t, int a) { setBiquadGen2 (t, a, DspSub::biquadBankFw, 19, someCoefficients, false); }, "setBiquad", "fw 19", {{"bank", "fw"}, {"filter", 19}}},
         DecodeRow{"biquadWooferRoom", "R602A", [] (auto& t, int a) { setBiquadGen2 (t, a, DspSub::biquad, 21, someCoefficients, true); }, "setBiquad", "filter 21", {{"filter", 21}}},
         DecodeRow{"biquadSubwoofer", "Q401A", [] (auto& t, int a) { setBiquadGen2 (t, a, DspSub::biquad, 19, someCoefficients, true); }, "setBiquad", "filter 19", {{"negA2", -0.875}}}),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 
 INSTANTIATE_TEST_SUITE_P (
     RequestsTheClassesBuild, DecodesEveryRequest,
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P (
                   {{"output", 3}, {"notch", 1}, {"frequencyHz", 250.0}, {"gainDb", -3.0}, {"q", 2.0}}},
         DecodeRow{"readTkNotch", "RAZ503I", raw ({0x10, 0x8D, 0x27}), "readTkNotch", "", {{"output", 8}, {"notch", 2}}},
         DecodeRow{"tkChannelsOn", "RAZ503I", raw ({0x10, 0x09, 0x00, 0x00, 0x00, 0xFF}), "setTkChannelsOn", "", {}}),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 // clang-format on
 
 struct UnknownRow
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P (
         UnknownRow{"routing40OnEightInputs", "Q901B", raw ({0x40, 0x00, 0x00, 0x00, 0x00}), "unknown setInputRouting"},
         UnknownRow{"levelOnInterface", "Q901A", [] (auto& t, int a) { setLevelGain (t, a, -6.0f); }, "unknown setLevelGain"},
         UnknownRow{"lfePlus10Value5", "Q401A", raw ({0x3E, 0x00, 0x05}), "unknown 0x3e"}),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 // clang-format on
 
 TEST (RequestDecoder, ReadsTheMeasurementStateAndTheEngineRequests)

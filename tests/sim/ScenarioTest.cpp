@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadScenario{"waitScaleText", R"({ "waitScale": "fast", "devices": [] })", "\"waitScale\""},
         BadScenario{"overlongNumber",
                     R"({ "devices": [ { "model": "Q201A", "uniqueId": 123456789012345678901234567 } ] })", ""}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (Scenario, DeeplyNestedTextIsRefusedWithoutParsingIt)
 {

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P (
                   "The node came back without the new firmware!"},
         FaultCase{"firstGenerationNeverBack", "Q607A", neverBack, false, Afterwards::nowhere,
                   "Node did not come back!"}),
-    [] (const ::testing::TestParamInfo<FaultCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<FaultCase>& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (ScenarioDevices, APowerLossLeavesTheDeviceInRecoveryWhereItTakesTheUpdateAgain)
 {

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P (
                   storeGen1, "tkLevel 3", "levelDb", -6.0, -12.0, 0.0, false},
         MemoryRow{"interfaceLfe", "Q901A", [] (auto& t, int a, double channel) { setLfeChannel (t, a, static_cast<int> (channel), false, false); }, storeGen2, "lfeChannel", "channel", 7, 8, 0, true},
         MemoryRow{"interfaceRouting8", "Q901B", [] (auto& t, int a, double mask) { setAesRouting8 (t, a, 0, 2, static_cast<int32_t> (mask)); }, storeGen2, "aesRouting8 0", "mask", 0x0F0F, 0x00FF, 0, true}),
-    [] (const auto& info) { return std::string (info.param.label); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 // clang-format on
 
 //==============================================================================
@@ -225,7 +225,7 @@ TEST_P (FilterReadBack, ReportsTheBankRateAtReplyBytes5To7AndTheCoefficients)
 INSTANTIATE_TEST_SUITE_P (BankRates, FilterReadBack,
                           ::testing::Values (RateRow{"Q201A", 48000}, RateRow{"Q207B", 96000}, RateRow{"Q406A", 12000},
                                              RateRow{"R601A", 48000}),
-                          [] (const auto& info) { return std::string (info.param.model); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.model); });
 
 TEST_F (DeviceReads, FirstGenerationShelfAndNotchReadBacksReportTheDeviceRate)
 {

@@ -120,8 +120,8 @@ protected:
     {
         auto& device = place (model, uniqueId, ring, index);
 
-        if (auto* model = device.getModel())
-            model->setGroupOn (true);
+        if (auto* deviceModel = device.getModel())
+            deviceModel->setGroupOn (true);
 
         device.setLayoutState (KNetDevice::stateNormal);
         return device;

@@ -152,7 +152,7 @@ void SourceFile::tokenise (const std::string& s)
             size_t j = i + 1;
 
             while (j < n && s[j] != '\'' && s[j] != '\n')
-                j += s[j] == '\\' ? 2 : 1;
+                j += s[j] == '\\' ? 2U : 1U;
 
             add (Kind::character, s.substr (i, j + 1 - i));
             i = j + 1;
@@ -449,12 +449,12 @@ void SourceFile::findConstants()
 bool SourceFile::declaredBefore (size_t token) const
 {
     // a local or a loop variable of the same name in the innermost function, before the token
-    const auto functions = enclosing (token);
+    const auto enclosingFunctions = enclosing (token);
 
-    if (functions.empty())
+    if (enclosingFunctions.empty())
         return false;
 
-    for (auto k = functions.front()->begin + 1; k < token; ++k)
+    for (auto k = enclosingFunctions.front()->begin + 1; k < token; ++k)
     {
         if (tokens[k].text != tokens[token].text || tokens[k].kind != Kind::identifier)
             continue;

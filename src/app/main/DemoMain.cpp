@@ -190,7 +190,7 @@ int demonstrate (kvnKNetEngine& engine, sim::SimNetwork& network)
     demo.sendAllSettings();
     printMembers (demo, network, logSizesBefore);
 
-    // A file of this run's own, so that two runs at once never share it; removed at the end.
+    // A file of this run's own, so that two runs in parallel never share it; removed at the end.
     const juce::TemporaryFile section (
         juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orv4-group-section.txt"), 0);
     const auto& file = section.getFile();

@@ -11,7 +11,7 @@ class MainController;
 class PromptService;
 
 /** The measurement step of a room calibration at one listening position, in the progress window
-    "Measuring": every loudspeaker of the active group is measured in turn (RoomMeasurementRun on
+    "Measuring": every loudspeaker of the active group is measured in order (RoomMeasurementRun on
     the controller). When the run has ended the window shows its outcome on the message thread:
     the failure or cancel box; for several positions the question whether to measure a further
     one (the checks again, then a new window) or to start optimizing; otherwise the hand-over to

@@ -24,7 +24,7 @@ constexpr double wholeNumberLimit = 1e6;
 constexpr double exactScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
 // The scaled value lies below 1e6, so its rounding error is below 1.2e-10: a fraction farther
-// than this from one half rounds as the exact value does. Closer ones (ties) take the long way.
+// than this from one half rounds as the exact value does. Closer ones (ties) take the fallback.
 constexpr double tieMargin = 1e-7;
 
 constexpr int maxFixedDecimals = 17;

@@ -10,8 +10,8 @@
 #endif
 
 /** The walk over one line of a setup or result text held in memory: where it ends, where the
-    next line starts, where its first colon lies and whether any of its bytes needs the careful
-    reading (a NUL, a tab, or a byte of 0x80 and above). Every other byte is taken as it stands.
+    next line starts, where its first colon lies and whether any of its bytes is not plain ASCII
+    (a NUL, a tab, or a byte of 0x80 and above). Every other byte is taken as it stands.
 
     The bytes are looked at sixteen at a time where the processor compares them so (SSE2), one by
     one elsewhere: a setup file has some hundred thousand lines.
@@ -23,7 +23,7 @@ struct Line
     size_t end = 0;                        ///< where the line ends: at its LF or CR, or at the end of the data
     size_t next = 0;                       ///< where the next line starts: after LF, CR LF or a lone CR
     size_t colon = std::string_view::npos; ///< the place of the first colon, counted from the line's start
-    bool needsCare = false;                ///< a NUL, a tab or a byte of 0x80 and above is among its bytes
+    bool notPlainAscii = false;            ///< a NUL, a tab or a byte of 0x80 and above is among its bytes
 };
 
 namespace detail
@@ -31,7 +31,7 @@ namespace detail
 // Bytes looked at in one step.
 inline constexpr size_t chunkBytes = 16;
 
-// Control characters below this one may end a line or need care (NUL, tab, LF, CR); the others
+// Control characters below this one may end a line or be not plain ASCII (NUL, tab, LF, CR); the others
 // among them turn out ordinary when looked at.
 inline constexpr char controlLimit = 14;
 
@@ -39,9 +39,9 @@ inline constexpr char controlLimit = 14;
 enum class ByteKind : uint8_t
 {
     ordinary,
-    lineEnd,  // LF or CR
-    colon,    // the first one splits the line
-    needsCare // NUL (dropped), tab (removed from keys), and every byte of a multi-byte or Latin-1 character
+    lineEnd,      // LF or CR
+    colon,        // the first one splits the line
+    notPlainAscii // NUL (dropped), tab (removed from keys), and every byte of a multi-byte or Latin-1 character
 };
 
 constexpr std::array<ByteKind, 256> makeByteKinds()
@@ -49,11 +49,11 @@ constexpr std::array<ByteKind, 256> makeByteKinds()
     std::array<ByteKind, 256> kinds{};
 
     for (size_t b = 0x80; b < kinds.size(); ++b)
-        kinds[b] = ByteKind::needsCare;
+        kinds[b] = ByteKind::notPlainAscii;
 
     kinds['\n'] = kinds['\r'] = ByteKind::lineEnd;
     kinds[':'] = ByteKind::colon;
-    kinds[0] = kinds['\t'] = ByteKind::needsCare;
+    kinds[0] = kinds['\t'] = ByteKind::notPlainAscii;
     return kinds;
 }
 
@@ -115,8 +115,8 @@ inline Line scan (const char* data, size_t start, size_t size)
 
             if (kind == detail::ByteKind::colon && line.colon == std::string_view::npos)
                 line.colon = place - start;
-            else if (kind == detail::ByteKind::needsCare)
-                line.needsCare = true;
+            else if (kind == detail::ByteKind::notPlainAscii)
+                line.notPlainAscii = true;
         }
     }
 

@@ -341,7 +341,7 @@ bool SetupText::LineReader::next (juce::InputStream& stream)
 
     // A plain line (no NUL to drop, no tab to remove, nothing to check as UTF-8) is split where
     // the walk found its colon; leading white space holds none.
-    if (scan.needsCare || line.size() > static_cast<size_t> (maxLineBytes))
+    if (scan.notPlainAscii || line.size() > static_cast<size_t> (maxLineBytes))
         splitCarefully (withoutNulBytes (line));
     else if (scan.colon != std::string_view::npos)
         splitPlain (line, scan.colon);

@@ -78,15 +78,15 @@ juce::Label& DeviceControlComponent::addSeparator (int y, bool light)
 }
 
 juce::Label& DeviceControlComponent::addRow (const juce::String& caption, const juce::String& initial, int& y,
-                                             int rowValueWidth, int height)
+                                             int rowValueWidth, int captionHeight)
 {
     const int valueX = width - margin - rowValueWidth;
-    addLabel (TRANS (caption), {margin, y, valueX - margin, height}, true);
+    addLabel (TRANS (caption), {margin, y, valueX - margin, captionHeight}, true);
     // The value is one line, beside the middle of a caption that may take two.
     auto& value = addLabel (initial.isEmpty() ? juce::String() : TRANS (initial),
-                            {valueX, y + (height - rowHeight) / 2, rowValueWidth, rowHeight}, false,
+                            {valueX, y + (captionHeight - rowHeight) / 2, rowValueWidth, rowHeight}, false,
                             juce::Justification::centredRight);
-    y += height;
+    y += captionHeight;
     return value;
 }
 

@@ -77,7 +77,7 @@ private:
     /** A caption on the left and its value of one line on the right: a row of that height, the
         value that wide. */
     juce::Label& addRow (const juce::String& caption, const juce::String& initial, int& y,
-                         int rowValueWidth = valueWidth, int height = rowHeight);
+                         int rowValueWidth = valueWidth, int captionHeight = rowHeight);
     void build();
     void fillConstructionRows();
     void showLiveValues();

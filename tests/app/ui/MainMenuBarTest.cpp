@@ -599,7 +599,7 @@ const ActionCase actionCases[] = {
          Utils::DeleteAllWindows();
      }},
     {"ViewSummaryOpensTheSummaryDialog", MenuItems::groupPresetMenu, G::viewSummary, nothing,
-     [] (MenuFixture& f)
+     [] (MenuFixture&)
      {
          auto* dialog = MenuFixture::findDialog ("Group Preset Summary");
          ASSERT_NE (dialog, nullptr);
@@ -684,7 +684,7 @@ const ActionCase actionCases[] = {
     //==========================================================================
     // Settings
     {"MidiSettingsOpenTheirDialog", MenuItems::settingsMenu, T::midi, nothing,
-     [] (MenuFixture& f)
+     [] (MenuFixture&)
      {
          auto* dialog = MenuFixture::findDialog ("ORV MIDI Settings");
          ASSERT_NE (dialog, nullptr);
@@ -775,7 +775,7 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
      }},
     {"AboutOpensItsDialog", MenuItems::helpMenu, H::about, nothing,
-     [] (MenuFixture& f)
+     [] (MenuFixture&)
      {
          auto* dialog = MenuFixture::findDialog ("About ORV");
          ASSERT_NE (dialog, nullptr);
@@ -871,7 +871,7 @@ TEST_F (MenuFixture, AManualThatCannotBeOpenedIsToldWithWhereItIs)
 }
 
 INSTANTIATE_TEST_SUITE_P (EveryItem, MenuActionTest, ::testing::ValuesIn (actionCases),
-                          [] (const ::testing::TestParamInfo<ActionCase>& info) { return info.param.name; });
+                          [] (const ::testing::TestParamInfo<ActionCase>& paramInfo) { return paramInfo.param.name; });
 
 //==============================================================================
 class MainMenuBarTest : public MenuFixture
@@ -1297,7 +1297,7 @@ TEST_P (EditorClosingTest, TheEditorAsksAndTheAnswerDecides)
 
 INSTANTIATE_TEST_SUITE_P (EveryRoute, EditorClosingTest,
                           ::testing::Combine (::testing::ValuesIn (closingRoutes), ::testing::Bool()),
-                          [] (const ::testing::TestParamInfo<std::tuple<ClosingRoute, bool>>& info) {
-                              return std::string (std::get<0> (info.param).name) +
-                                     (std::get<1> (info.param) ? "Yes" : "No");
+                          [] (const ::testing::TestParamInfo<std::tuple<ClosingRoute, bool>>& paramInfo) {
+                              return std::string (std::get<0> (paramInfo.param).name) +
+                                     (std::get<1> (paramInfo.param) ? "Yes" : "No");
                           });

@@ -114,7 +114,7 @@ protected:
     }
 };
 
-TYPED_TEST_SUITE (EveryModel, EveryClass);
+TYPED_TEST_SUITE (EveryModel, EveryClass, ::testing::internal::DefaultNameGenerator);
 
 TYPED_TEST (EveryModel, ItsClassNameMakesItAndCopiesItAndNamesItsTraits)
 {

@@ -56,7 +56,7 @@ protected:
 };
 
 using ThreewayModels = ::testing::Types<ThreewayGen1, ThreewayGen1_1>;
-TYPED_TEST_SUITE (ThreewayTest, ThreewayModels);
+TYPED_TEST_SUITE (ThreewayTest, ThreewayModels, ::testing::internal::DefaultNameGenerator);
 
 //==============================================================================
 TYPED_TEST (ThreewayTest, HasSixNotchesAndListsTenSectionsForTheGraph)
@@ -84,14 +84,14 @@ TYPED_TEST (ThreewayTest, HasSixNotchesAndListsTenSectionsForTheGraph)
 
 TYPED_TEST (ThreewayTest, ALowShelfIsReadBackOnlyWhileItsRateIsUnknown)
 {
-    auto& model = this->model;
+    auto& threeway = this->model;
     float f = 100.0f, g = -6.0f;
-    model.setLowShelf (0, f, g, false);
-    model.setLowShelf (0, f, g, false);
-    model.getLowShelf (0, f, g);
+    threeway.setLowShelf (0, f, g, false);
+    threeway.setLowShelf (0, f, g, false);
+    threeway.getLowShelf (0, f, g);
     float nf = 500.0f, ng = -3.0f, nq = 2.0f;
-    model.setNotch (5, nf, ng, nq, false);
-    model.setNotch (5, nf, ng, nq, false);
+    threeway.setNotch (5, nf, ng, nq, false);
+    threeway.setNotch (5, nf, ng, nq, false);
 
     const auto frame = this->shelfFrame (1, 100.0f, -6.0f);
     EXPECT_EQ (this->received(), (std::vector<Bytes>{this->shelfRead (1), frame, frame, this->notchRead (5),
@@ -101,15 +101,15 @@ TYPED_TEST (ThreewayTest, ALowShelfIsReadBackOnlyWhileItsRateIsUnknown)
 
 TYPED_TEST (ThreewayTest, SendAllSettingsEndsWithBassManagementOn)
 {
-    auto& model = this->model;
-    model.setAddress (0);
-    this->setEveryValue (model);
-    this->connect (model);
-    model.setFlat (true);
+    auto& threeway = this->model;
+    threeway.setAddress (0);
+    this->setEveryValue (threeway);
+    this->connect (threeway);
+    threeway.setFlat (true);
     this->clearLogs();
 
-    model.sendAllSettings();
-    EXPECT_FALSE (model.isFlat());
+    threeway.sendAllSettings();
+    EXPECT_FALSE (threeway.isFlat());
 
     std::vector<Bytes> expected{this->startup, this->dspStartup, this->delayFrame (22.5f), this->levelFrame (-7.5f)};
 
@@ -133,21 +133,21 @@ TYPED_TEST (ThreewayTest, SendAllSettingsEndsWithBassManagementOn)
     }
 
     this->clearLogs();
-    model.setAddress (0);
-    model.sendAllSettings();
+    threeway.setAddress (0);
+    threeway.sendAllSettings();
     EXPECT_TRUE (this->network->getReceivedFrames().empty()) << "offline: nothing at all";
 }
 
 TYPED_TEST (ThreewayTest, FactoryResetStoresFullBandAndRestoresTheCrossoverAfterTheStore)
 {
-    auto& model = this->model;
-    model.setVideoDelay (10, false);
-    model.setCrossover (100, false);
-    model.setOptionalGain (6.0f, false);
-    model.sendAllSettings(); // every rate known
+    auto& threeway = this->model;
+    threeway.setVideoDelay (10, false);
+    threeway.setCrossover (100, false);
+    threeway.setOptionalGain (6.0f, false);
+    threeway.sendAllSettings(); // every rate known
     this->clearLogs();
 
-    EXPECT_TRUE (model.factoryReset());
+    EXPECT_TRUE (threeway.factoryReset());
 
     std::vector<Bytes> expected{this->delayFrame (10.0f), this->shelfFrame (1, 100.0f, 0.0f),
                                 this->shelfFrame (2, 100.0f, 0.0f), this->shelfFrame (0x81, 6000.0f, 0.0f),
@@ -175,36 +175,36 @@ TYPED_TEST (ThreewayTest, FactoryResetStoresFullBandAndRestoresTheCrossoverAfter
     }
 
     int hz = 0;
-    EXPECT_EQ (model.getCrossover (hz), 100) << "nothing is stored in the model";
+    EXPECT_EQ (threeway.getCrossover (hz), 100) << "nothing is stored in the model";
 
     this->clearLogs();
     this->device.failRequests ("storeSettingsGen1", sim::RequestFault::notAcknowledged);
-    EXPECT_FALSE (model.factoryReset());
+    EXPECT_FALSE (threeway.factoryReset());
     EXPECT_EQ (this->received().back(), this->store);
     EXPECT_EQ (static_cast<int> (this->device.getValue ("crossover", "hz")), 1) << "the device keeps full band";
 }
 
 TYPED_TEST (ThreewayTest, TheSetupSectionKeepsTheNotchRates)
 {
-    auto& model = this->model;
-    EXPECT_TRUE (ModelTesting::readSection (model,
+    auto& threeway = this->model;
+    EXPECT_TRUE (ModelTesting::readSection (threeway,
                                             "Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"
                                             "Notch:6\r\nFrequency:2000\r\nGain:-5\r\nQ_Value:4\r\nSR:44100\r\n"
                                             "Notch:7\r\nFrequency:1\r\nGain:-9\r\nQ_Value:1\r\nSR:1\r\n"
                                             "LP_Shelve:1\r\nFrequency:80\r\nGain:-2\r\nSR:48000\r\nData_End:\r\n"));
 
     float f = 0.0f, g = 0.0f, q = 0.0f;
-    model.getNotch (1, f, g, q);
-    model.getNotch (5, f, g, q);
-    model.getLowShelf (0, f, g);
+    threeway.getNotch (1, f, g, q);
+    threeway.getNotch (5, f, g, q);
+    threeway.getLowShelf (0, f, g);
     EXPECT_EQ (std::make_tuple (f, g), std::make_tuple (80.0f, -2.0f));
     EXPECT_TRUE (this->received().empty()) << "every rate came from the file";
 
     float nf = 2000.0f, ng = -5.0f, nq = 4.0f;
-    model.setNotch (5, nf, ng, nq, false);
+    threeway.setNotch (5, nf, ng, nq, false);
     EXPECT_EQ (this->received(), (std::vector<Bytes>{this->notchFrame (5, 2000.0f, -5.0f, 4.0f, 44100)}));
 
-    const auto text = juce::String (this->writtenSection (model));
+    const auto text = juce::String (this->writtenSection (threeway));
     EXPECT_TRUE (text.contains ("Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"));
     EXPECT_TRUE (text.contains ("Notch:6\r\n"));
     EXPECT_FALSE (text.contains ("Notch:7"));
@@ -212,10 +212,10 @@ TYPED_TEST (ThreewayTest, TheSetupSectionKeepsTheNotchRates)
 
 TYPED_TEST (ThreewayTest, TheSetupSectionReadsBackIntoAFreshModel)
 {
-    auto& model = this->model;
-    this->setEveryValue (model);
-    model.setSerialNumber (4242);
-    const auto text = this->writtenSection (model);
+    auto& threeway = this->model;
+    this->setEveryValue (threeway);
+    threeway.setSerialNumber (4242);
+    const auto text = this->writtenSection (threeway);
 
     TypeParam copy;
     EXPECT_TRUE (ModelTesting::readSection (copy, text));
@@ -234,23 +234,23 @@ TYPED_TEST (ThreewayTest, TheSetupSectionReadsBackIntoAFreshModel)
 
 TYPED_TEST (ThreewayTest, TheOptimiserTextFillsSixNotches)
 {
-    auto& model = this->model;
+    auto& threeway = this->model;
     auto stream = TestStreams::streamOf ("[Notch_5_Frequency_Hz] 555\n[Notch_5_Gain_dB] -5\n[Notch_5_Q] 5\n"
                                          "[Notch_6_Frequency_Hz] 666\n[Notch_6_Gain_dB] -6\n[Notch_6_Q] 6\n"
                                          "[Notch_7_Frequency_Hz] 777\n[Level_dB] -1\n");
-    EXPECT_TRUE (model.importCalibrationText (stream));
+    EXPECT_TRUE (threeway.importCalibrationText (stream));
 
-    const auto s = model.getActiveFilters();
+    const auto s = threeway.getActiveFilters();
     EXPECT_EQ (std::make_tuple (s[8].frequency, s[8].gain, s[8].q), std::make_tuple (555.0, -5.0, 5.0));
     EXPECT_EQ (std::make_tuple (s[9].frequency, s[9].gain, s[9].q), std::make_tuple (666.0, -6.0, 6.0));
-    EXPECT_DOUBLE_EQ (model.getLevel(), -1.0);
-    EXPECT_EQ (model.getCalibrationStatusFlag(), 1);
+    EXPECT_DOUBLE_EQ (threeway.getLevel(), -1.0);
+    EXPECT_EQ (threeway.getCalibrationStatusFlag(), 1);
     EXPECT_TRUE (this->received().empty());
 }
 
 TYPED_TEST (ThreewayTest, TheRoomFitResultPlacesTheFifthAndSixthNotchesInNotches5And6)
 {
-    auto& model = this->model;
+    auto& threeway = this->model;
     const auto object = juce::JSON::parse (R"({"delayrel": 0.002, "levelcorrdb": -1.5, "filter": {"sos": [
         {"type": "NOTCH", "fc": 100, "g": -1, "q": 1},
         {"type": "NOTCH", "fc": 200, "g": -2, "q": 2},
@@ -260,17 +260,17 @@ TYPED_TEST (ThreewayTest, TheRoomFitResultPlacesTheFifthAndSixthNotchesInNotches
         {"type": "NOTCH", "fc": 500, "g": -5, "q": 5},
         {"type": "NOTCH", "fc": 600, "g": -6, "q": 6},
         {"type": "NOTCH", "fc": 700, "g": -7, "q": 7}]}})");
-    EXPECT_TRUE (model.importRoomFitResult (object));
+    EXPECT_TRUE (threeway.importRoomFitResult (object));
 
-    const auto s = model.getActiveFilters();
+    const auto s = threeway.getActiveFilters();
     const double expectedNotchHz[] = {300.0, 100.0, 400.0, 200.0, 500.0, 600.0};
 
     for (size_t i = 0; i < 6; ++i)
         EXPECT_DOUBLE_EQ (s[4 + i].frequency, expectedNotchHz[i]) << "notch " << i + 1;
 
     EXPECT_DOUBLE_EQ (s[1].frequency, 90.0);
-    EXPECT_DOUBLE_EQ (model.getLevel(), 1.5);
-    EXPECT_EQ (model.getCalibrationStatusFlag(), 3);
+    EXPECT_DOUBLE_EQ (threeway.getLevel(), 1.5);
+    EXPECT_EQ (threeway.getCalibrationStatusFlag(), 3);
     EXPECT_EQ (this->logs.count ("calibration notch 7 has no place"), 1);
 
     TypeParam four;
@@ -287,18 +287,18 @@ TYPED_TEST (ThreewayTest, TheRoomFitResultPlacesTheFifthAndSixthNotchesInNotches
 
 TYPED_TEST (ThreewayTest, AnOfflineModelSendsNothing)
 {
-    auto& model = this->model;
-    model.setAddress (0);
-    EXPECT_FALSE (model.setOptionalGain (6.0f, false));
-    EXPECT_FALSE (model.setPowerSaving (10, 1));
+    auto& threeway = this->model;
+    threeway.setAddress (0);
+    EXPECT_FALSE (threeway.setOptionalGain (6.0f, false));
+    EXPECT_FALSE (threeway.setPowerSaving (10, 1));
     int delayMinutes = 0, code = 0;
-    EXPECT_FALSE (model.getPowerSaving (delayMinutes, code));
-    EXPECT_FALSE (model.factoryReset());
-    EXPECT_FALSE (model.prepareForMeasurement (-20.0f, 0, true, true));
-    EXPECT_FALSE (model.initializeNode());
-    EXPECT_FALSE (model.setInputSelect (0, false, false, true, false));
+    EXPECT_FALSE (threeway.getPowerSaving (delayMinutes, code));
+    EXPECT_FALSE (threeway.factoryReset());
+    EXPECT_FALSE (threeway.prepareForMeasurement (-20.0f, 0, true, true));
+    EXPECT_FALSE (threeway.initializeNode());
+    EXPECT_FALSE (threeway.setInputSelect (0, false, false, true, false));
     EXPECT_TRUE (this->network->getReceivedFrames().empty());
-    EXPECT_EQ (model.getInputSelect(), 0);
+    EXPECT_EQ (threeway.getInputSelect(), 0);
 }
 
 //==============================================================================

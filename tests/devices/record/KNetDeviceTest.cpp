@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P (
         BadIdentityCase{"versionsControlBytes", "versions",
                         withZero (textBytes ("TYPE-2;MODEL-Q201A\x07;MCU-1;HW-2;DSP-3"))},
         BadIdentityCase{"versionsEmpty", "versions", Bytes{}}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (DeviceRecord, AVersionsReplyWithMoreThanFiveFieldsIsReadByItsFirstFive)
 {
@@ -807,7 +807,7 @@ INSTANTIATE_TEST_SUITE_P (KNetDevice, BadStatusReply,
                                              BadStatusCase{"skippedRecordRunsIntoTheCrc", {0x03, 0x81, 0x00}, 0},
                                              BadStatusCase{"shorterThanAFrame", {}, 4},
                                              BadStatusCase{"longerThanTheBuffer", {0x03}, 300}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST_F (DeviceRecord, UnknownStatusBytesAreSkippedAndReported)
 {
@@ -878,9 +878,9 @@ INSTANTIATE_TEST_SUITE_P (
         IndicationCase{"groupoff", true, 1, {0x09}, "groupoff"},
         IndicationCase{"groupoff_flashing", true, 0, {0x0F}, "groupoff_flashing"},
         IndicationCase{"", true, 0, {0x07}, ""}, IndicationCase{"Layout", true, 0, {}, "Layout"}),
-    [] (const auto& info)
+    [] (const auto& paramInfo)
     {
-        const auto& c = info.param;
+        const auto& c = paramInfo.param;
         return (juce::String (c.state).isEmpty() ? juce::String ("empty") : juce::String (c.state)).toStdString() +
                (c.groupOn ? "_on" : "_off") + (c.indicatorMode != 0 ? "_mode" : "");
     });
@@ -1105,7 +1105,8 @@ INSTANTIATE_TEST_SUITE_P (
                        ModelRuleCase{"Q901B", "9", false, true, -1, false, {"aes8 33333333 send"}},
                        ModelRuleCase{"Q210A", "2", false, false, -1, true, {"aes 1000 send", "aes 3000 send"}},
                        ModelRuleCase{"Q305A", "3", false, false, -1, true, {"aes 1000 send"}}),
-    [] (const auto& info) { return std::string (info.param.model) + (info.param.keep ? "_keepingMembership" : ""); });
+    [] (const auto& paramInfo)
+    { return std::string (paramInfo.param.model) + (paramInfo.param.keep ? "_keepingMembership" : ""); });
 
 TEST_F (DeviceRecord, ATkChannelIsNamedByItsOutputPair)
 {
@@ -1190,10 +1191,10 @@ INSTANTIATE_TEST_SUITE_P (KNetDevice, GroupMembership,
                                              MembershipCase{"Q901A", 1, 3, Group::unchanged, "layout", false},
                                              MembershipCase{"TK Monitor", 1, 2, Group::unchanged, "layout", false},
                                              MembershipCase{"Q202A", 1, 1, Group::unchanged, "layout", false}),
-                          [] (const auto& info)
+                          [] (const auto& paramInfo)
                           {
-                              return juce::String (info.param.model).removeCharacters (" ").toStdString() +
-                                     (info.param.groupInput == 4 ? "_analog" : "_digital");
+                              return juce::String (paramInfo.param.model).removeCharacters (" ").toStdString() +
+                                     (paramInfo.param.groupInput == 4 ? "_analog" : "_digital");
                           });
 
 TEST_F (DeviceRecord, AnUnplacedDeviceOnlyLeavesTheGroup)

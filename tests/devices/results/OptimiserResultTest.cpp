@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P (
                        LineCase{"ShelfFiveUnknown", "[Shelf_5_Gain_dB] 1", nullptr, 0.0f},
                        LineCase{"NoOpeningBracket", "Level_dB] -3", nullptr, 0.0f},
                        LineCase{"NoBracketAtAll", "Level_dB -3", nullptr, 0.0f}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (CalibrationText, ModelKeepsItsText)
 {
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P (
                                        0.0, -1.5},
                        ShelfOffsetCase{"AdjustOnLevelLine", "[Level_dB] 2\n[Shelf_Offset_dB] 1", -3.0, -2.0},
                        ShelfOffsetCase{"AdjustNotWithoutLevelLine", "[Shelf_Offset_dB] 1", -3.0, 9.0}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 TEST (CalibrationText, OddStreamsReadWhatTheyHold)

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P (
                        ParseCase{"KeysAfterANestedObjectCountForTheOuterOne",
                                  "{\"a\": {\"b\": 1}, " + objectWithKeys (ResultJson::maxObjectKeys).substr (1), false},
                        ParseCase{"ArraysHoldAnyNumberOfItems", "[" + repeated ("0,", 5000) + "0]", true}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (ResultJson, NumbersOfTheTextAreKept)
 {

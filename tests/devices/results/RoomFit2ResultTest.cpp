@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P (
                        PlacementCase{"WrappingIndex", "room_trim", "4294967300", std::nullopt, 0},
                        PlacementCase{"UnknownGroup", "hf_trim", "4", std::nullopt, 0},
                        PlacementCase{"NameWithBlank", "bs_trim ", "4", std::nullopt, 0}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 TEST (RoomFit2Result, SectionCarriesTheFilter)

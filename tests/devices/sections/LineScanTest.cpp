@@ -1,4 +1,4 @@
-// The walk over a line, eight bytes at a time, against a byte-by-byte reading of the same rules.
+// The walk over a line, sixteen bytes at a time, against a byte-by-byte reading of the same rules.
 #include "devices/sections/LineScan.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ LineScan::Line scanByteByByte (const std::string& text, size_t start)
             line.colon = i - start;
 
         if (byte == 0 || byte == '\t' || byte >= 0x80)
-            line.needsCare = true;
+            line.notPlainAscii = true;
     }
 
     return line;
@@ -44,16 +44,16 @@ void expectSame (const std::string& text, size_t start)
     EXPECT_EQ (fast.end, expected.end) << where;
     EXPECT_EQ (fast.next, expected.next) << where;
     EXPECT_EQ (fast.colon, expected.colon) << where;
-    EXPECT_EQ (fast.needsCare, expected.needsCare) << where;
+    EXPECT_EQ (fast.notPlainAscii, expected.notPlainAscii) << where;
 }
 
-TEST (LineScan, FindsTheEndTheNextLineTheFirstColonAndBytesThatNeedCare)
+TEST (LineScan, FindsTheEndTheNextLineTheFirstColonAndBytesNotPlainAscii)
 {
     const struct
     {
         std::string text;
         size_t end, next, colon;
-        bool needsCare;
+        bool notPlainAscii;
     } cases[] = {
         {"Frequency:1000\r\nGain:0\r\n", 14, 16, 9, false},
         {"Frequency:1000\nGain:0", 14, 15, 9, false},
@@ -76,7 +76,7 @@ TEST (LineScan, FindsTheEndTheNextLineTheFirstColonAndBytesThatNeedCare)
         EXPECT_EQ (line.end, c.end) << c.text;
         EXPECT_EQ (line.next, c.next) << c.text;
         EXPECT_EQ (line.colon, c.colon) << c.text;
-        EXPECT_EQ (line.needsCare, c.needsCare) << c.text;
+        EXPECT_EQ (line.notPlainAscii, c.notPlainAscii) << c.text;
     }
 }
 

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P (
                        LineCase{"latin1TakenAsCharacters", "Group_Name:B\xFCro 1", "Group_Name", "B\xC3\xBCro 1"},
                        LineCase{"cutSequenceTakenAsCharacters", "K:\xE2\x82", "K", "\xC3\xA2\xC2\x82"},
                        LineCase{"overlongFormTakenAsCharacters", "K:\xC0\xAF", "K", "\xC3\x80\xC2\xAF"}),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (SetupText, LineEndingsAreLfCrLfOrLoneCr)
 {
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P (SetupText, CalibrationLines,
                                              LineCase{"laterBracketAfterEvenBlanks", "[a ]b ]c", "[a ]b ]", "c"},
                                              LineCase{"noBracket", "Level_dB -3", " ", ""},
                                              LineCase{"emptyLine", "\r\n", " ", ""}),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 //==============================================================================
 TEST (SetupText, WriteLineWritesKeyValueAndCrLf)

@@ -72,9 +72,9 @@ protected:
         const auto serial = device.getDisplayModelName();
 
         for (const auto* list : {&page->getUnplacedDevices(), &page->getNotUsedDevices(), &page->getPlacedDevices()})
-            for (const auto& shown : *list)
-                if (shown.serial == serial)
-                    return CreateLayoutComponent::dragDescription (shown);
+            for (const auto& listed : *list)
+                if (listed.serial == serial)
+                    return CreateLayoutComponent::dragDescription (listed);
 
         ADD_FAILURE() << "the page does not show " << serial;
         return {};
