@@ -40,7 +40,8 @@ std::unique_ptr<SystemSetup> largeSetup()
     setup->setVersion ("4.2.2");
 
     for (int i = 0; i < regularDevices; ++i)
-        setup->addDevice (SetupBuilder::record (modelNumbers[i % std::size (modelNumbers)], 100000 + i, i));
+        setup->addDevice (
+            SetupBuilder::record (modelNumbers[static_cast<size_t> (i) % std::size (modelNumbers)], 100000 + i, i));
 
     SetupBuilder::addTkSubwoofer (*setup, 900001);
 

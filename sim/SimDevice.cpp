@@ -7,8 +7,8 @@ namespace
 constexpr int defaultFilterRate = 48000; // the rate every device runs at unless its model says otherwise
 } // namespace
 
-SimDevice::SimDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int address)
-    : SimNode (uniqueId, address, identityToUse.nodeInfoText, identityToUse.versionsText),
+SimDevice::SimDevice (uint32_t nodeId, SimDeviceIdentity identityToUse, int busAddress)
+    : SimNode (nodeId, busAddress, identityToUse.nodeInfoText, identityToUse.versionsText),
       identity (std::move (identityToUse))
 {
     sampleRate = identity.filterRate > 0 ? identity.filterRate : defaultFilterRate;

@@ -29,8 +29,8 @@ juce::String shelfKey (int selector)
 }
 } // namespace
 
-SimGen1Device::SimGen1Device (uint32_t uniqueId, SimDeviceIdentity identityToUse, int address)
-    : SimPersonality (uniqueId, std::move (identityToUse), address)
+SimGen1Device::SimGen1Device (uint32_t nodeId, SimDeviceIdentity identityToUse, int busAddress)
+    : SimPersonality (nodeId, std::move (identityToUse), busAddress)
 {
     parameters.setDefault ("level", fields ({{"levelDb", 0.0}, {"gain", 0x7FFFFF}}));
     parameters.setDefault ("startupLevel", fields ({{"levelDb", 0.0}, {"gain", 0x7FFFFF}}));

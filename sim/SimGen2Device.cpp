@@ -29,8 +29,8 @@ void putFloat (Bytes& reply, float value)
 }
 } // namespace
 
-SimGen2Device::SimGen2Device (uint32_t uniqueId, SimDeviceIdentity identityToUse, int address)
-    : SimPersonality (uniqueId, std::move (identityToUse), address),
+SimGen2Device::SimGen2Device (uint32_t nodeId, SimDeviceIdentity identityToUse, int busAddress)
+    : SimPersonality (nodeId, std::move (identityToUse), busAddress),
       wooferExtension (getIdentity().personality == "wooferExtension")
 {
     parameters.setDefault ("level", fields ({{"levelDb", 0.0}, {"gain", 0x7FFFFF}}));

@@ -7,8 +7,8 @@ namespace
 constexpr int lfeCrossoverHz = 120; // the fixed LFE crossover
 } // namespace
 
-SimInterfaceDevice::SimInterfaceDevice (uint32_t uniqueId, SimDeviceIdentity identityToUse, int address)
-    : SimPersonality (uniqueId, std::move (identityToUse), address)
+SimInterfaceDevice::SimInterfaceDevice (uint32_t nodeId, SimDeviceIdentity identityToUse, int busAddress)
+    : SimPersonality (nodeId, std::move (identityToUse), busAddress)
 {
     for (int selector = 0; selector <= 1; ++selector)
     {

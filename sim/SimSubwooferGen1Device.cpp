@@ -20,8 +20,8 @@ juce::String tkNotchKey (int output, int notch)
 }
 } // namespace
 
-SimSubwooferGen1Device::SimSubwooferGen1Device (uint32_t uniqueId, SimDeviceIdentity identityToUse, int address)
-    : SimPersonality (uniqueId, std::move (identityToUse), address), tk (getIdentity().personality == "tkSubwoofer")
+SimSubwooferGen1Device::SimSubwooferGen1Device (uint32_t nodeId, SimDeviceIdentity identityToUse, int busAddress)
+    : SimPersonality (nodeId, std::move (identityToUse), busAddress), tk (getIdentity().personality == "tkSubwoofer")
 {
     parameters.setDefault ("level", fields ({{"levelDb", 0.0}, {"gain", 0x7FFFFF}}));
     parameters.setDefault ("startupLevel", fields ({{"levelDb", 0.0}, {"gain", 0x7FFFFF}}));

@@ -8,8 +8,8 @@ constexpr int pageThreads = 4; // the page jobs that may run side by side: a few
 class JobRunner::FunctionJob final : public RunnerJob
 {
 public:
-    FunctionJob (const juce::String& jobName, std::function<void (RunnerJob&)> workToDo)
-        : RunnerJob (jobName), work (std::move (workToDo))
+    FunctionJob (const juce::String& nameOfJob, std::function<void (RunnerJob&)> workToDo)
+        : RunnerJob (nameOfJob), work (std::move (workToDo))
     {
     }
 

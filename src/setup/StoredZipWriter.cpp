@@ -60,7 +60,7 @@ void StoredZipWriter::writeFixedFields (const Entry& entry)
 bool StoredZipWriter::copyData (juce::InputStream& in, juce::int64 expected, Entry& entry)
 {
     juce::int64 copied = 0;
-    uLong crc = crc32 (0L, Z_NULL, 0);
+    uLong crc = crc32 (0L, nullptr, 0);
 
     while (copied < expected)
     {
@@ -104,7 +104,7 @@ bool StoredZipWriter::addReadFile (juce::InputStream& in, int size, Entry& entry
     }
 
     entry.crc = static_cast<juce::uint32> (
-        crc32 (crc32 (0L, Z_NULL, 0), reinterpret_cast<const Bytef*> (buffer.get()), static_cast<uInt> (size)));
+        crc32 (crc32 (0L, nullptr, 0), reinterpret_cast<const Bytef*> (buffer.get()), static_cast<uInt> (size)));
     writeLocalHeader (entry);
 
     if (!out.write (buffer.get(), static_cast<size_t> (size)))

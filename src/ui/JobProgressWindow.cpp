@@ -57,11 +57,11 @@ JobProgressWindow::~JobProgressWindow()
     liveWindows().erase (this);
 }
 
-void JobProgressWindow::launchThread (juce::Thread::Priority priority)
+void JobProgressWindow::launchThread (juce::Thread::Priority threadPriority)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    startThread (priority);
+    startThread (threadPriority);
     startTimer (refreshMs);
     showLatest();
     alertWindow->enterModalState();

@@ -9,9 +9,9 @@ namespace
 std::atomic<double> waitScale{1.0};
 } // namespace
 
-CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title, int stopTimeoutMs,
+CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title, int stopWithinMs,
                                                       std::unique_ptr<CalibrationJob> jobToRun, Completion done)
-    : JobProgressWindow (title, true, true, stopTimeoutMs), job (std::move (jobToRun)), completion (std::move (done))
+    : JobProgressWindow (title, true, true, stopWithinMs), job (std::move (jobToRun)), completion (std::move (done))
 {
     setStatusMessage (TRANS ("Preparing..."));
 }
@@ -51,14 +51,14 @@ bool CalibrationProgressWindow::shouldStop() const
     return juce::Thread::currentThreadShouldExit();
 }
 
-void CalibrationProgressWindow::setProgress (double progress)
+void CalibrationProgressWindow::setProgress (double fraction)
 {
-    postProgress (progress);
+    postProgress (fraction);
 }
 
-void CalibrationProgressWindow::postProgress (double progress)
+void CalibrationProgressWindow::postProgress (double fraction)
 {
-    JobProgressWindow::setProgress (progress);
+    JobProgressWindow::setProgress (fraction);
 }
 
 void CalibrationProgressWindow::setStatus (const juce::String& text)

@@ -169,9 +169,9 @@ void RoomFitDefinition::applyTheme()
     if (drawing == nullptr)
         return;
 
-    auto& lookAndFeel = getLookAndFeel();
-    drawing->replaceColour (drawingLight, lookAndFeel.findColour (KorvanLookAndFeel::foregroundColourId));
-    drawing->replaceColour (drawingDark, lookAndFeel.findColour (KorvanLookAndFeel::surfaceColourId));
+    auto& look = getLookAndFeel();
+    drawing->replaceColour (drawingLight, look.findColour (KorvanLookAndFeel::foregroundColourId));
+    drawing->replaceColour (drawingDark, look.findColour (KorvanLookAndFeel::surfaceColourId));
     repaint();
 }
 

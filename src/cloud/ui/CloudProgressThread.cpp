@@ -126,23 +126,23 @@ juce::String CloudOpenThread::work (const CloudStorageAccess& a)
                                  [this] (const juce::String& text) { status (text); });
 }
 
-void CloudOpenThread::finish (const juce::String& result)
+void CloudOpenThread::finish (const juce::String& outcome)
 {
     using Icon = PromptService::Icon;
 
-    if (result == CloudSetupJobs::unzipFailed)
+    if (outcome == CloudSetupJobs::unzipFailed)
     {
         inform (services, Icon::warning, "Open from Cloud error", "Could not extract setup.zip downloaded from Cloud!");
         return;
     }
 
-    if (result == CloudSetupJobs::readFailed)
+    if (outcome == CloudSetupJobs::readFailed)
     {
         inform (services, Icon::warning, "Open from Cloud error", "Could not read the setup downloaded from Cloud!");
         return;
     }
 
-    if (result != CloudSetupJobs::success)
+    if (outcome != CloudSetupJobs::success)
     {
         inform (services, Icon::warning, "Open from Cloud error", "Could not download the setup file from Cloud!");
         return;
@@ -185,9 +185,9 @@ juce::String CloudSaveThread::work (const CloudStorageAccess& a)
                                  [this] (const juce::String& text) { status (text); });
 }
 
-void CloudSaveThread::finish (const juce::String& result)
+void CloudSaveThread::finish (const juce::String& outcome)
 {
-    if (result == CloudSetupJobs::uploaded)
+    if (outcome == CloudSetupJobs::uploaded)
         inform (services, PromptService::Icon::info, "", "Setup file saved to Korvan Cloud.");
     else
         inform (services, PromptService::Icon::warning, "Save to Cloud Error",
@@ -210,11 +210,11 @@ juce::String CloudReplaceSetupThread::work (const CloudStorageAccess& a)
 {
     const CloudSetupJobs::OpenSetup open{openSetupFile, services.makeArchive, services.readsAsSetup};
     juce::String copied;
-    auto result = CloudSetupJobs::replace (
+    auto outcome = CloudSetupJobs::replace (
         a, setupName, copyToLocal, open, [this] (const juce::String& text) { status (text); }, copied);
     const juce::ScopedLock sl (copyLock);
     copiedAs = copied;
-    return result;
+    return outcome;
 }
 
 juce::String CloudReplaceSetupThread::getCopiedAs() const
@@ -223,7 +223,7 @@ juce::String CloudReplaceSetupThread::getCopiedAs() const
     return copiedAs;
 }
 
-void CloudReplaceSetupThread::finish (const juce::String& result)
+void CloudReplaceSetupThread::finish (const juce::String& outcome)
 {
     // A copy kept beside the open setup under a name of its own is told in either case.
     const auto copy = getCopiedAs();
@@ -231,7 +231,7 @@ void CloudReplaceSetupThread::finish (const juce::String& result)
                             ? "\n" + juce::translate ("The setup copied from the Cloud is kept as:") + " " + copy
                             : juce::String();
 
-    if (result != CloudSetupJobs::uploaded)
+    if (outcome != CloudSetupJobs::uploaded)
     {
         inform (services, PromptService::Icon::warning, "Error", "Could not replace the setup file in the Cloud!",
                 keptAs);

@@ -17,19 +17,19 @@ CloudSupportThread::CloudSupportThread (const juce::String& attachment, const ju
 {
 }
 
-juce::String CloudSupportThread::work (const CloudStorageAccess& access)
+juce::String CloudSupportThread::work (const CloudStorageAccess& storage)
 {
     auto c = context;
-    c.cancel = access.cancel;
+    c.cancel = storage.cancel;
 
     if (c.setupsFolder == juce::File())
-        c.setupsFolder = access.setupsFolder;
+        c.setupsFolder = storage.setupsFolder;
 
     SupportRequest request (std::move (c), input);
     return request.run (services.makeArchive, [this] (const juce::String& text) { status (text); });
 }
 
-void CloudSupportThread::finish (const juce::String& result)
+void CloudSupportThread::finish (const juce::String& outcome)
 {
     if (services.prompts == nullptr)
         return;
@@ -37,13 +37,13 @@ void CloudSupportThread::finish (const juce::String& result)
     using Icon = PromptService::Icon;
     auto& prompts = *services.prompts;
 
-    if (result == SupportRequest::compressFailed)
+    if (outcome == SupportRequest::compressFailed)
         prompts.inform (Icon::warning, TRANS ("Request Failed"),
                         TRANS ("An error occurred while compressing attachment(s)!"));
-    else if (result == SupportRequest::uploadFailed)
+    else if (outcome == SupportRequest::uploadFailed)
         prompts.inform (Icon::warning, TRANS ("Request Failed"),
                         TRANS ("An exception occurred while uploading attachment(s) to the Cloud!"));
-    else if (result == SupportRequest::messageSent)
+    else if (outcome == SupportRequest::messageSent)
     {
         prompts.inform (Icon::info, TRANS ("Support Request Sent"),
                         TRANS ("Korvan support team will contact you through this email address:") + "\r\n" +

@@ -139,23 +139,23 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
     delete this;
 }
 
-void FirmwareUpdateProgressWindow::showProgress (double progress)
+void FirmwareUpdateProgressWindow::showProgress (double fraction)
 {
     {
         const std::lock_guard<std::mutex> l (textLock);
-        progressValue = progress;
+        progressValue = fraction;
     }
-    setProgress (progress);
+    setProgress (fraction);
 }
 
-void FirmwareUpdateProgressWindow::showStatus (const juce::String& message)
+void FirmwareUpdateProgressWindow::showStatus (const juce::String& text)
 {
     // The update's steps and reasons come in English, as they go to the log.
-    const auto shown = juce::translate (message);
+    const auto shown = juce::translate (text);
     {
         const std::lock_guard<std::mutex> l (textLock);
         statusText = shown;
-        stepText = message;
+        stepText = text;
     }
     setStatusMessage (shown);
 }

@@ -113,7 +113,7 @@ bool KNetDevice::applyUnitFixups()
     return query.nameTextAnswered;
 }
 
-KNetDevice::IdentityQuery KNetDevice::makeIdentityQuery (bool identity, bool nameText) const
+KNetDevice::IdentityQuery KNetDevice::makeIdentityQuery (bool wantIdentity, bool nameText) const
 {
     IdentityQuery query;
     query.identity = this->identity;
@@ -122,8 +122,8 @@ KNetDevice::IdentityQuery KNetDevice::makeIdentityQuery (bool identity, bool nam
     query.engine = engine;
     query.byVersions = traits().identification == ModelTraits::Identification::versions;
     // A TK channel record has nothing to ask: its identity is fixed.
-    query.identityWanted = identity;
-    query.askIdentity = identity && (query.byVersions || !isTkMonitor());
+    query.identityWanted = wantIdentity;
+    query.askIdentity = wantIdentity && (query.byVersions || !isTkMonitor());
     query.askNameText = nameText && query.address != 0 && !isTkMonitor() && engine != nullptr;
     return query;
 }

@@ -255,13 +255,15 @@ void DeviceSettingsFrame::paint (juce::Graphics& g)
 
 //==============================================================================
 MonGen1SettingsComponent::MonGen1SettingsComponent (MainController& controller,
-                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
-    : DeviceSettingsFrame (controller, device, cell, height, true)
+                                                    const ControllerSnapshot::Device& device,
+                                                    HexTestComponent* gridCell)
+    : DeviceSettingsFrame (controller, device, gridCell, height, true)
 {
 }
 
 MonitorSettingsComponent::MonitorSettingsComponent (MainController& controller,
-                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
-    : DeviceSettingsFrame (controller, device, cell, height, true)
+                                                    const ControllerSnapshot::Device& device,
+                                                    HexTestComponent* gridCell)
+    : DeviceSettingsFrame (controller, device, gridCell, height, true)
 {
 }

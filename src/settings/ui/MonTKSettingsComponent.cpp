@@ -11,8 +11,8 @@ constexpr float valueFontSize = 20.0f;
 } // namespace
 
 MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
-                                                HexTestComponent* cell)
-    : DeviceSettingsFrame (controller, device, cell, height, false)
+                                                HexTestComponent* gridCell)
+    : DeviceSettingsFrame (controller, device, gridCell, height, false)
 {
     hideInputRows();
     int output = 0;

@@ -12,8 +12,9 @@ const char* const channelTexts[] = {"1A", "1B", "2A", "2B", "3A", "3B", "4A", "4
 } // namespace
 
 SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
-                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
-    : SubwooferSettingsBase (controller, device, cell, height, TRANS ("<- Global Setting"))
+                                                    const ControllerSnapshot::Device& device,
+                                                    HexTestComponent* gridCell)
+    : SubwooferSettingsBase (controller, device, gridCell, height, TRANS ("<- Global Setting"))
 {
     addLine (lines[0], {margin, 96, width - 2 * margin, 1});
     addLabel (channelsHeading, TRANS ("AES/EBU Digital Channels "), {margin, 100, width - 2 * margin, 18});

@@ -55,8 +55,9 @@ void findInterfaces (SystemSetup& setup, Values& v)
 } // namespace
 
 SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
-                                                    const ControllerSnapshot::Device& device, HexTestComponent* cell)
-    : SubwooferSettingsBase (controller, device, cell, height, TRANS ("<- Set Globally"))
+                                                    const ControllerSnapshot::Device& device,
+                                                    HexTestComponent* gridCell)
+    : SubwooferSettingsBase (controller, device, gridCell, height, TRANS ("<- Set Globally"))
 {
     const auto channelTip = TRANS ("Select channel to be reproduced.");
     addLine (lines[0], {margin, 96, width - 2 * margin, 1});

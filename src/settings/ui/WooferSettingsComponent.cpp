@@ -22,8 +22,8 @@ bool isCandidateModel (const juce::String& model)
 } // namespace
 
 WooferSettingsComponent::WooferSettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
-                                                  HexTestComponent* cell)
-    : DeviceSettingsFrame (controller, device, cell, height, false)
+                                                  HexTestComponent* gridCell)
+    : DeviceSettingsFrame (controller, device, gridCell, height, false)
 {
     systemLabel.setText (TRANS ("Woofer System"), juce::dontSendNotification);
     systemLabel.setBounds (rightColumn, 156, columnWidth, 18);
