@@ -42,13 +42,21 @@ juce::StringArray JobRegistry::getNames() const
 
 void JobRegistry::stopAll (const JobRunner* runner)
 {
-    // Under the lock: a job leaves only in its destructor, which waits for the lock first. Each job
-    // is told once: its listeners (a process ended, a window told) act on the first stop only.
+    // Under the lock, and only jobs whose work has not ended: the pool deletes a job only after its
+    // work ended, which it marks under this lock. The job's own flag is set, not the pool's: a job
+    // the pool sees stopped before it began would be deleted unrun while it is being told. So every
+    // job runs, and one asked to end before it began sees that at once. Each job is told once.
     const std::lock_guard<std::mutex> hold (lock);
 
     for (auto* job : jobs)
-        if ((runner == nullptr || job->getRunner() == runner) && !job->shouldExit())
-            job->signalJobShouldExit();
+        if ((runner == nullptr || job->getRunner() == runner) && !job->workDone)
+            job->requestExit();
+}
+
+void JobRegistry::markDone (RunnerJob& job)
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    job.workDone = true;
 }
 
 bool JobRegistry::waitUntilNoneRunning (int timeoutMs, const JobRunner* runner) const

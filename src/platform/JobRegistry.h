@@ -49,6 +49,7 @@ private:
 
     void enter (RunnerJob& job);
     void leave (RunnerJob& job);
+    void markDone (RunnerJob& job);
     bool anyLocked (const JobRunner* runner) const;
 
     mutable std::mutex lock;

@@ -19,10 +19,20 @@ RunnerJob::~RunnerJob()
 juce::ThreadPoolJob::JobStatus RunnerJob::runJob()
 {
     perform();
+
+    // The pool deletes the job once this returns; a stop that comes later must not tell it.
+    if (registry != nullptr)
+        registry->markDone (*this);
+
     return jobHasFinished;
 }
 
 void RunnerJob::exitSignalSent()
+{
+    requestExit();
+}
+
+void RunnerJob::requestExit()
 {
     if (!exitRequested.exchange (true))
         askedToEnd();

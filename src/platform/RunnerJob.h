@@ -25,6 +25,9 @@ public:
     RunnerJob (const RunnerJob&) = delete;
     RunnerJob& operator= (const RunnerJob&) = delete;
 
+    /** True from the moment the job is asked to end, by its registry or by its pool. */
+    bool shouldExit() const noexcept { return exitRequested.load() || juce::ThreadPoolJob::shouldExit(); }
+
     /** True from the moment the job is asked to end; for code that watches a flag. */
     const std::atomic<bool>& exitFlag() const { return exitRequested; }
 
@@ -43,12 +46,19 @@ protected:
 
 private:
     friend class JobRunner;
+    friend class JobRegistry;
 
     JobStatus runJob() final;
     void exitSignalSent() override;
+
+    /** Sets the flag and tells askedToEnd(), once. The registry asks through this, never through
+        the pool's own stop: a job the pool sees stopped before it began is deleted unrun, on the
+        pool's thread, while the stop may still be telling it. */
+    void requestExit();
 
     const bool deviceAtRisk;
     std::atomic<bool> exitRequested{false};
     std::atomic<const JobRunner*> runner{nullptr};
     JobRegistry* registry = nullptr;
+    bool workDone = false; // under the registry's lock: from then on the pool may delete the job
 };
