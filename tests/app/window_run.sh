@@ -402,19 +402,26 @@ control_in() {
         printf '%s\n' "${lines[@]}" | sed -n 's/^  [a-z ]* "\(.*\)" at .*/"\1"/p' | paste -sd, | sed 's/,/, /g')"
 }
 
-# The control named $1 in the newest list of a place still open (of the kind $2: page, box or
-# window, when given): sets control_x control_y to its centre on the screen.
-find_control() {
-    local list status
+# Looks the name $1 up (control_in) in the list that the command $3 ... prints, read again while it
+# is still being written; $2 says what failed when it is not written whole within 5 s.
+look_up_whole() {
+    local name=$1 failure=$2 list status
+    shift 2
     for _ in $(seq 1 50); do
-        list=$(newest_controls "${2:-}")
-        [ -n "$list" ] || fail "no list of controls logged to look \"$1\" up in"
+        list=$("$@")
+        [ -n "$list" ] || fail "no list of controls logged to look \"$name\" up in"
         status=0
-        control_in "$list" "$1" || status=$?
+        control_in "$list" "$name" || status=$?
         [ "$status" -eq 2 ] || return 0
         sleep 0.1
     done
-    fail "the list of controls that should name \"$1\" was not written whole"
+    fail "$failure"
+}
+
+# The control named $1 in the newest list of a place still open (of the kind $2: page, box or
+# window, when given): sets control_x control_y to its centre on the screen.
+find_control() {
+    look_up_whole "$1" "the list of controls that should name \"$1\" was not written whole" newest_controls "${2:-}"
 }
 # A click (button $3, 1 when not given) on the control named $1 (in the newest list of the kind $2).
 click_control() {
@@ -438,17 +445,14 @@ type_in_field() {
 # The item named $2 of the first menu logged after the mark $1 (within 30 s): sets control_x
 # control_y to its centre.
 find_item() {
-    local list status menu_line
     WHOLE_LINE= wait_log "$1" "Menu shown (" 30 "no menu shown to choose \"$2\" from"
-    for _ in $(seq 1 50); do
-        menu_line=$(log_since "$1" | grep -n -m 1 '^Menu shown (' | cut -d: -f1)
-        list=$(log_since "$(($1 + menu_line - 1))" | awk 'NR == 1 || /^  / { print; next } { exit }')
-        status=0
-        control_in "$list" "$2" || status=$?
-        [ "$status" -eq 2 ] || return 0
-        sleep 0.1
-    done
-    fail "the menu that should hold \"$2\" was not logged whole"
+    look_up_whole "$2" "the menu that should hold \"$2\" was not logged whole" menu_logged_after "$1"
+}
+# The first menu logged after the mark $1: its heading and item lines.
+menu_logged_after() {
+    local menu_line
+    menu_line=$(log_since "$1" | grep -n -m 1 '^Menu shown (' | cut -d: -f1)
+    log_since "$(($1 + menu_line - 1))" | awk 'NR == 1 || /^  / { print; next } { exit }'
 }
 # The items $2 ... chosen in order with a click, the first from the menu logged after the mark $1,
 # each next one from the menu that its item before opened (a submenu opens while the mouse rests

@@ -52,11 +52,7 @@ void DeviceIdentity::take (const Reported& reported)
 
 void DeviceIdentity::takeReported (const DeviceIdentity& queried)
 {
-    modelName = queried.modelName;
-    type = queried.type;
-    hardwareVersion = queried.hardwareVersion;
-    microVersion = queried.microVersion;
-    dspVersion = queried.dspVersion;
+    take ({queried.modelName, queried.type, queried.hardwareVersion, queried.microVersion, queried.dspVersion});
 }
 
 void DeviceIdentity::log (const juce::String& text) const
