@@ -132,9 +132,19 @@ juce::Result checkAdapterSettings (const juce::var& adapter)
                                checkField (adapter, "plugged", where, isBool, "true or false"),
                                checkField (adapter, "microphone", where, isJsonObject, "an object"),
                                checkField (adapter, "remoteMicrophone", where, isJsonObject, "an object"),
-                               checkField (adapter, "firmwareFault", where, isJsonObject, "an object")})
+                               checkField (adapter, "firmwareFault", where, isJsonObject, "an object"),
+                               checkField (adapter, "holdIdentificationMs", where, isNumber, "a number")})
         if (result.failed())
             return result;
+
+    if (adapter.hasProperty ("holdIdentificationMs"))
+    {
+        const auto ms = wholeNumber (adapter.getProperty ("holdIdentificationMs", {}));
+
+        if (!ms.has_value() || *ms < 0 || *ms > Scenario::longestIdentificationHoldMs)
+            return juce::Result::fail ("adapter: \"holdIdentificationMs\" must be a number from 0 to " +
+                                       juce::String (Scenario::longestIdentificationHoldMs) + " (milliseconds)");
+    }
 
     const auto remote = adapter.getProperty ("remoteMicrophone", {});
 
@@ -716,6 +726,8 @@ std::shared_ptr<SimNetwork> Scenario::makeNetwork() const
 
         if (!static_cast<bool> (adapterSettings.getProperty ("plugged", true)))
             network->unplug();
+
+        network->holdIdentification (clampedInt (adapterSettings.getProperty ("holdIdentificationMs", 0), 0));
     }
 
     if (adapterFirmwareFault.has_value())

@@ -37,6 +37,10 @@ namespace sim
     between two reports); "afterPings" counts the adapter's pings (one per controller cycle, 100 ms)
     and, while it is out, the link's searches for it (see SimNetwork::TimelineEntry).
 
+    "holdIdentificationMs" (0 to 600000, default 0): a slow adapter, whose answer to the first
+    identification request is held back that long, or until the program stops the thread that
+    waits for it (SimNetwork::holdIdentification); a window run keeps the start there.
+
     "remoteMicrophone": the adapter reports a remote microphone in every ping reply, at these
     levels in whole dB below full scale (-180 to 0; default -40 and -34), which the main view
     shows as its sound pressure level (level + 114 dB).
@@ -78,6 +82,9 @@ namespace sim
 class Scenario
 {
 public:
+    /** The longest the adapter may hold its identification ("holdIdentificationMs"). */
+    static constexpr int longestIdentificationHoldMs = 600000;
+
     /** The devices a scenario may list: one for each device address of the bus (2 to 124). A
         longer list is refused before any of it is read. */
     static constexpr int maxDevices = 123;

@@ -20,6 +20,7 @@ constexpr uint8_t measurementMode = 0x05;
 constexpr uint8_t garbleMask = 0x5A;     // scrambles the acknowledge byte 0x09 into 0x53
 constexpr size_t oversizedPadding = 300; // data bytes that push a reply past 256 bytes
 constexpr uint8_t paddingByte = 0x55;
+constexpr int holdStepMs = 10; // how often a held reply looks whether its reader is to stop
 
 void log (const juce::String& line)
 {
@@ -45,6 +46,7 @@ public:
 
     int readTimeout (uint8_t* buffer, size_t capacity, int timeoutMs) override
     {
+        network.waitOutHold();
         return network.readReport (buffer, capacity, timeoutMs, generation);
     }
 
@@ -346,6 +348,40 @@ void SimNetwork::setOpenRefused (bool refused)
     openRefused = refused;
 }
 
+void SimNetwork::holdIdentification (int ms)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    identificationHoldMs = std::max (0, ms);
+}
+
+int SimNetwork::getIdentificationHoldMs() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return identificationHoldMs;
+}
+
+void SimNetwork::waitOutHold()
+{
+    int ms = 0;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+
+        if (!holdDue)
+            return;
+
+        holdDue = false;
+        ms = identificationHoldMs;
+    }
+
+    log ("the adapter holds its identification for up to " + juce::String (ms) + " ms");
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+
+    while (juce::Time::getMillisecondCounterHiRes() < end && !juce::Thread::currentThreadShouldExit())
+        juce::Thread::sleep (holdStepMs);
+
+    log ("the adapter answers its identification");
+}
+
 std::vector<SimNetwork::ReceivedFrame> SimNetwork::getReceivedFrames() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -528,6 +564,10 @@ void SimNetwork::processFrame (const Bytes& framed)
         requestObserver (request);
 
     auto delivery = dispatch (request);
+
+    if (request.address == SimAdapter::busAddress && request.opcode == SimNode::opVersions &&
+        identificationHoldMs > 0 && !identificationHeld)
+        identificationHeld = holdDue = true;
 
     if (request.address == SimAdapter::busAddress && request.opcode == SimNode::opPing && delivery.reply.has_value())
     {

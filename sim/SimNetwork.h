@@ -71,6 +71,17 @@ public:
     /** The adapter stays listed but cannot be opened. */
     void setOpenRefused (bool refused);
 
+    /** A slow adapter: its answer to the first identification request (its versions) is held
+        back for up to `ms`, or until the thread that waits for it is asked to stop (a program
+        that quits meanwhile). The start of the hold is logged ("the adapter holds its
+        identification"). 0, the default: no hold. */
+    void holdIdentification (int ms);
+    int getIdentificationHoldMs() const;
+
+    /** Called by the adapter's handle before it reads a report, outside the network's lock: waits
+        out the hold that the identification request just received began (nothing otherwise). */
+    void waitOutHold();
+
     //==============================================================================
     // Devices and the adapter coming and going (safe while the link talks to the network)
 
@@ -189,6 +200,9 @@ private:
 
     bool plugged = true;
     bool openRefused = false;
+    int identificationHoldMs = 0;
+    bool identificationHeld = false; // the one hold has begun
+    bool holdDue = false;            // ... and is still to be waited out by the reader
     int plugGeneration = 0;
 
     Bytes assembly;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -158,6 +159,12 @@ INSTANTIATE_TEST_SUITE_P (
                     "\"nameText\" must be a text"},
         BadScenario{"microphoneReportsText", R"({ "adapter": { "microphone": { "reports": "many" } }, "devices": [] })",
                     "\"reports\" must be a number"},
+        BadScenario{"holdText", R"({ "adapter": { "holdIdentificationMs": "long" }, "devices": [] })",
+                    "\"holdIdentificationMs\" must be a number"},
+        BadScenario{"holdNegative", R"({ "adapter": { "holdIdentificationMs": -1 }, "devices": [] })",
+                    "\"holdIdentificationMs\" must be a number from 0 to 600000"},
+        BadScenario{"holdBeyondTheBound", R"({ "adapter": { "holdIdentificationMs": 600001 }, "devices": [] })",
+                    "\"holdIdentificationMs\" must be a number from 0 to 600000"},
         BadScenario{"waitScaleZero", R"({ "waitScale": 0, "devices": [] })", "\"waitScale\""},
         BadScenario{"waitScaleAboveOne", R"({ "waitScale": 2, "devices": [] })", "\"waitScale\""},
         BadScenario{"waitScaleText", R"({ "waitScale": "fast", "devices": [] })", "\"waitScale\""},
@@ -243,6 +250,70 @@ TEST (Scenario, TheWaitScaleIsReadAndDefaultsToOne)
     EXPECT_DOUBLE_EQ (scenario.getWaitScale(), 0.1);
     ASSERT_TRUE (scenario.loadFromJson (R"({ "devices": [] })", loadCatalogue()).wasOk());
     EXPECT_DOUBLE_EQ (scenario.getWaitScale(), 1.0) << "a scenario read again starts from the default";
+}
+
+TEST (Scenario, TheAdapterHoldsItsIdentificationOnlyWhenTheScenarioSaysSo)
+{
+    const auto catalogue = loadCatalogue();
+    sim::Scenario scenario;
+    ASSERT_TRUE (
+        scenario.loadFromJson (R"({ "adapter": { "holdIdentificationMs": 2500 }, "devices": [] })", catalogue).wasOk());
+    EXPECT_EQ (scenario.makeNetwork()->getIdentificationHoldMs(), 2500);
+
+    ASSERT_TRUE (scenario.loadFromJson (R"({ "adapter": { "model": "B100" }, "devices": [] })", catalogue).wasOk());
+    EXPECT_EQ (scenario.makeNetwork()->getIdentificationHoldMs(), 0);
+
+    // The scenario the program runs without one of its own answers at once.
+    const auto calm = sim::Scenario::findDataDirectory().getChildFile ("scenarios/all-models.json");
+    ASSERT_TRUE (scenario.loadFromFile (calm).wasOk());
+    EXPECT_EQ (scenario.makeNetwork()->getIdentificationHoldMs(), 0);
+}
+
+/** The held identification is answered when the thread that waits for it is asked to stop (the
+    program's quit), and only the first identification is held. */
+TEST (Scenario, AHeldIdentificationIsAnsweredWhenItsReaderIsToStop)
+{
+    LogCapture logs;
+    sim::Scenario scenario;
+    ASSERT_TRUE (
+        scenario.loadFromJson (R"({ "adapter": { "holdIdentificationMs": 600000 }, "devices": [] })", loadCatalogue())
+            .wasOk());
+    sim::SimSleeper sleeper;
+    kvnKNetEngine engine (scenario.makeNetwork(), sleeper, false);
+    ASSERT_TRUE (engine.getLink().connect());
+
+    struct Identification final : juce::Thread
+    {
+        explicit Identification (kvnKNetEngine& e) : juce::Thread ("identification"), engine (e) {}
+
+        void run() override
+        {
+            juce::String type, hardware, micro, software;
+            answered = engine.queryVersions (1, model, type, hardware, micro, software);
+        }
+
+        kvnKNetEngine& engine;
+        juce::String model;
+        std::atomic<bool> answered{false};
+    } identification (engine);
+
+    identification.startThread();
+
+    // Bounds for a hang, not measures.
+    for (int i = 0; i < 6000 && logs.count ("the adapter holds its identification") == 0; ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_EQ (logs.count ("the adapter holds its identification"), 1);
+    EXPECT_TRUE (identification.isThreadRunning()) << "held";
+    identification.signalThreadShouldExit();
+    ASSERT_TRUE (identification.waitForThreadToExit (60000));
+    EXPECT_TRUE (identification.answered.load());
+    EXPECT_FALSE (identification.model.isEmpty());
+    EXPECT_EQ (logs.count ("the adapter answers its identification"), 1);
+
+    juce::String model, type, hardware, micro, software;
+    EXPECT_TRUE (engine.queryVersions (1, model, type, hardware, micro, software));
+    EXPECT_EQ (logs.count ("the adapter holds its identification"), 1) << "the next identification is not held";
 }
 
 TEST (Scenario, AMissingFileIsAnError)
