@@ -1,8 +1,7 @@
 # Compiler settings shared by every target of ours (JUCE's own sources are built without them).
 add_library(orv_warnings INTERFACE)
 target_compile_options(orv_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsign-conversion -Woverloaded-virtual
-                                                -Wzero-as-null-pointer-constant
-                                                $<$<NOT:$<BOOL:$<TARGET_PROPERTY:ORV_NO_SHADOW_WARNING>>>:-Wshadow>)
+                                                -Wzero-as-null-pointer-constant -Wshadow)
 if(ORV_WERROR)
     target_compile_options(orv_warnings INTERFACE -Werror)
 endif()

@@ -5,9 +5,6 @@ file(GLOB_RECURSE ORV_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*
 add_executable(orv_tests ${ORV_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/tools/screenshots/RenderedBounds.cpp)
 target_include_directories(orv_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR})
 target_link_libraries(orv_tests PRIVATE orv_ui orv_sim GTest::gtest GTest::gmock orv_warnings)
-# A test body is a member function of its fixture (TEST_F), and many still name their locals as the
-# fixture's members: GCC's -Wshadow reports each of them. The program's own code is held to it.
-set_target_properties(orv_tests PROPERTIES ORV_NO_SHADOW_WARNING ON)
 # The https stand-in of the HTTP client's tests: cpp-httplib's TLS server with a certificate the
 # test makes.
 find_package(OpenSSL REQUIRED)

@@ -131,14 +131,14 @@ class ToastPanelModelControllerTest : public ControllerFixture
 
 TEST_F (ToastPanelModelControllerTest, ReadsTheControllersState)
 {
-    auto& controller = start();
-    controller.setMute (true, true);
+    auto& mainController = start();
+    mainController.setMute (true, true);
 
-    const auto in = ToastPanelModel::read (controller.makeSnapshot());
+    const auto in = ToastPanelModel::read (mainController.makeSnapshot());
     EXPECT_TRUE (in.mute);
     EXPECT_TRUE (in.hasGroup) << "a new setup has one group";
-    EXPECT_EQ (in.groupName, controller.getActiveGroup()->getName());
-    EXPECT_EQ (in.preset1, controller.getActiveGroup()->getVolumePreset (1));
+    EXPECT_EQ (in.groupName, mainController.getActiveGroup()->getName());
+    EXPECT_EQ (in.preset1, mainController.getActiveGroup()->getVolumePreset (1));
     EXPECT_TRUE (in.hasAdapter);
     EXPECT_EQ (in.calibrationText, "Not calibrated!");
 }

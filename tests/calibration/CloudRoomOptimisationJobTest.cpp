@@ -23,9 +23,9 @@ protected:
         if (cancelFirst)
             job.cancel();
 
-        ImmediateJobProgress progress;
-        job.run (progress);
-        shown = progress.statuses;
+        ImmediateJobProgress jobProgress;
+        job.run (jobProgress);
+        shown = jobProgress.statuses;
         return job.getOutcome();
     }
 

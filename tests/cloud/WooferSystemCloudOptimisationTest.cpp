@@ -52,11 +52,11 @@ TEST_F (WooferSystemCloudOptimisation, TheServiceCalibratesWithTheCountAndModeAn
         EXPECT_NE (std::find (values.begin(), values.end(), mark), values.end()) << mark;
     EXPECT_DOUBLE_EQ (values.back(), 1.0);
 
-    const auto statuses = jobProgress.getStatuses();
+    const auto jobStatuses = jobProgress.getStatuses();
     for (const auto* status : {"Initializing tasks...", "Uploading measurement data to Korvan Cloud...",
                                "BassWeld is running in the Korvan Cloud...",
                                "Downloading calibration data from Korvan Cloud...", "Extracting files..."})
-        EXPECT_TRUE (statuses.contains (status)) << status;
+        EXPECT_TRUE (jobStatuses.contains (status)) << status;
 
     for (const auto& name : {juce::String (wooferUid) + "_WS.txt", juce::String (mainUid) + "_Main.txt"})
     {
@@ -79,13 +79,13 @@ TEST_F (WooferSystemCloudOptimisation, ABusyServerShowsThePlaceInTheQueueBeforeT
 
     ASSERT_EQ (run (2, 0), Result::succeeded) << job->getFailureReason();
 
-    const auto statuses = jobProgress.getStatuses();
-    const auto queued = statuses.indexOf ("Cloud server is busy, please wait...");
-    ASSERT_GE (queued, 0) << statuses.joinIntoString (" | ");
-    EXPECT_EQ (statuses[queued + 1], "Your place in queue: 1");
-    const auto preparing = statuses.indexOf ("Getting ready for upload...");
+    const auto jobStatuses = jobProgress.getStatuses();
+    const auto queued = jobStatuses.indexOf ("Cloud server is busy, please wait...");
+    ASSERT_GE (queued, 0) << jobStatuses.joinIntoString (" | ");
+    EXPECT_EQ (jobStatuses[queued + 1], "Your place in queue: 1");
+    const auto preparing = jobStatuses.indexOf ("Getting ready for upload...");
     EXPECT_LT (queued, preparing);
-    EXPECT_LT (preparing, statuses.indexOf ("Uploading measurement data to Korvan Cloud..."));
+    EXPECT_LT (preparing, jobStatuses.indexOf ("Uploading measurement data to Korvan Cloud..."));
 }
 
 TEST (WooferSystemCloudStages, EveryStageHasItsStatusLine)

@@ -40,11 +40,11 @@ class RefusingOnce : public TwowayGen2
 public:
     explicit RefusingOnce (const TwowayGen2& other) : TwowayGen2 (other, true) {}
 
-    bool prepareForMeasurement (float level, int ignored, bool flat, bool fullBand) override
+    bool prepareForMeasurement (float masterLevelDb, int ignored, bool shouldBeFlat, bool fullBand) override
     {
         if (refusals++ == 0)
             return false;
-        return TwowayGen2::prepareForMeasurement (level, ignored, flat, fullBand);
+        return TwowayGen2::prepareForMeasurement (masterLevelDb, ignored, shouldBeFlat, fullBand);
     }
 
     int refusals = 0;
@@ -254,10 +254,10 @@ TEST_F (MeasurementRecordingTest, JsonJobEntriesGoToTheRequestFile)
 {
     auto& device = place ("Q203A", 1001, 1, 0);
     controller->addMeasurementToJob (&device, 0, -5.0, true);
-    const auto root = juce::JSON::parse (calibrationFile ("toroomfit.json"));
-    ASSERT_TRUE (root.isObject());
-    EXPECT_EQ (root["speakers"][0]["uid"].toString(), "1001");
-    EXPECT_EQ (root["orvversion"].toString(), "4.2.2");
+    const auto request = juce::JSON::parse (calibrationFile ("toroomfit.json"));
+    ASSERT_TRUE (request.isObject());
+    EXPECT_EQ (request["speakers"][0]["uid"].toString(), "1001");
+    EXPECT_EQ (request["orvversion"].toString(), "4.2.2");
 }
 
 TEST_F (MeasurementRecordingTest, MirroredDelaysCloseTogetherBecomeTheSmaller)

@@ -11,26 +11,26 @@ namespace
 class ScriptedUpdater final : public FirmwareUpdaterGen2
 {
 public:
-    bool findImageName (const juce::String& versionText, juce::String& imageName) override
+    bool findImageName (const juce::String& versionText, juce::String& name) override
     {
         lookedUp.add (versionText);
-        presetNames.add (imageName);
+        presetNames.add (name);
         setStatusText (lookupStatus);
 
         if (image.isEmpty())
             return false;
 
-        imageName = image;
+        name = image;
         return true;
     }
 
-    bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
-                  FirmwareProgressSink* window) override
+    bool prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage, kvnKNetEngine* engineToUse,
+                  FirmwareProgressSink* progressWindow) override
     {
         ++prepareCalls;
-        preparedName = imageName;
-        preparedAddress = target.currentAddress (engine);
-        preparedWindow = window;
+        preparedName = nameOfImage;
+        preparedAddress = targetToUpdate.currentAddress (engineToUse);
+        preparedWindow = progressWindow;
         return prepareSucceeds;
     }
 

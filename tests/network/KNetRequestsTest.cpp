@@ -494,18 +494,18 @@ INSTANTIATE_TEST_SUITE_P (
                                  [] (auto& frame) { setDelaySamples (frame, 3, 2.5f); },
                                  {0x03, 0x10, 0x02, 0x00, 0x00, 0x00, 0x78, 0x86, 0xE5, 0x7E}},
                        FramedRow{"biquadMonitorBank",
-                                 [] (auto& t)
+                                 [] (auto& frame)
                                  {
                                      const float c[5] = {1.0203f, -1.9704f, 0.9538f, 1.9704f, -0.9741f};
-                                     setBiquadGen2 (t, 6, DspSub::biquad, 4, c, true);
+                                     setBiquadGen2 (frame, 6, DspSub::biquad, 4, c, true);
                                  },
                                  {0x06, 0x10, 0x0E, 0x04, 0x31, 0x99, 0x82, 0x3F, 0x11, 0x36, 0xFC, 0xBF, 0x3D, 0x2C,
                                   0x74, 0x3F, 0x11, 0x36, 0xFC, 0x3F, 0x9E, 0x5E, 0x79, 0xBF, 0x00, 0x8F, 0x11, 0x7E}},
                        FramedRow{"biquadUnityStuffsTheCrc",
-                                 [] (auto& t)
+                                 [] (auto& frame)
                                  {
                                      const float c[5] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-                                     setBiquadGen2 (t, 6, DspSub::biquadBankBw, 19, c, false);
+                                     setBiquadGen2 (frame, 6, DspSub::biquadBankBw, 19, c, false);
                                  },
                                  {0x06, 0x10, 0x11, 0x13, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7D, 0x5D, 0x49, 0x7E}}),

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P (
         DecodeRow{"lfeChannel", "Q502A", [] (auto& frame, int a) { setLfeChannel (frame, a, 7, true, false); }, "setLfeChannel", "lfeChannel", {{"channel", 7}, {"plus10", true}, {"redirect", false}}},
         DecodeRow{"lfeChannelInterface", "Q901A", [] (auto& frame, int a) { setLfeChannel (frame, a, 0x35, false, true); }, "setLfeChannel", "lfeChannel", {{"channel", 0x30}, {"redirect", true}}},
         DecodeRow{"eraseFlashSector", "Q302A", [] (auto& frame, int a) { eraseFlashSector (frame, a, 1, 2, 3); }, "eraseFlashSector", "", {{"a", 1}, {"c", 3}}},
-        DecodeRow{"writeFlashBlock", "Q303A", [] (auto& t, int a) { const uint8_t data[16] {}; writeFlashBlock (t, a, 1, 2, 3, data, 16); }, "writeFlashBlock", "", {{"count", 16}}},
+        DecodeRow{"writeFlashBlock", "Q303A", [] (auto& frame, int a) { const uint8_t data[16] {}; writeFlashBlock (frame, a, 1, 2, 3, data, 16); }, "writeFlashBlock", "", {{"count", 16}}},
         DecodeRow{"writeStoredText", "Q305A", [] (auto& frame, int a) { writeStoredText (frame, a, "Studio", 6); }, "writeStoredText", "storedText", {{"text", "Studio"}}},
         DecodeRow{"passThroughOff", "Q502A", [] (auto& frame, int a) { setPassThroughOff (frame, a); }, "setPassThrough", "passThrough", {{"on", false}}},
         DecodeRow{"passThroughOn", "RAZ503I", raw ({0x16, 0x01}), "setPassThrough", "passThrough", {{"on", true}}},

@@ -60,28 +60,28 @@ TEST_F (ScenarioStatus, AnOutdatedDeviceIsUpdatedAndRestartsWithTheNewVersion)
 TEST_F (ScenarioStatus, EveryModelWithAnImageIsOfferedItsUpdateAndTakesIt)
 {
     // Every device model of both image tables (the adapter aside), outdated by the scenario.
-    juce::StringArray models;
+    juce::StringArray modelsWithImages;
 
     for (const auto& row : FirmwareImageTables::gen1Rows())
-        models.addIfNotAlreadyThere (juce::String (row.text).upToFirstOccurrenceOf (" ", false, false));
+        modelsWithImages.addIfNotAlreadyThere (juce::String (row.text).upToFirstOccurrenceOf (" ", false, false));
 
     for (const auto& row : FirmwareImageTables::gen2Rows())
         for (const auto* model : row.models)
             if (juce::String (model) != sim::SimAdapter::firmwareModel)
-                models.addIfNotAlreadyThere (model);
+                modelsWithImages.addIfNotAlreadyThere (model);
 
     juce::StringArray entries;
 
-    for (int i = 0; i < models.size(); ++i)
-        entries.add ("{\"model\": \"" + models[i] + "\", \"uniqueId\": " + juce::String (i + 1) +
+    for (int i = 0; i < modelsWithImages.size(); ++i)
+        entries.add ("{\"model\": \"" + modelsWithImages[i] + "\", \"uniqueId\": " + juce::String (i + 1) +
                      ", \"address\": " + juce::String (i + 2) + ", \"firmwareUpdate\": true}");
 
     load (entries.joinIntoString (","));
     TempFolder storedSettings;
 
-    for (int i = 0; i < models.size(); ++i)
+    for (int i = 0; i < modelsWithImages.size(); ++i)
     {
-        SCOPED_TRACE (models[i]);
+        SCOPED_TRACE (modelsWithImages[i]);
         auto& outdated = record (i + 2);
         juce::String text;
         ASSERT_EQ (outdated.getFirmwareStatus (text), 1) << "an update is offered";

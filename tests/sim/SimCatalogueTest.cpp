@@ -170,8 +170,8 @@ TEST_F (SimCatalogueTest, TheAllModelsScenarioHasOneDeviceOfEveryClassThatIsANod
     EXPECT_EQ (classes.size(), scenario.getDevices().size());
 
     auto allModels = scenario.makeNetwork();
-    sim::SimSleeper sleeper;
-    kvnKNetEngine engineOnScenario (allModels, sleeper, false);
+    sim::SimSleeper scenarioSleeper;
+    kvnKNetEngine engineOnScenario (allModels, scenarioSleeper, false);
     ASSERT_TRUE (engineOnScenario.getLink().connect());
     EXPECT_TRUE (engineOnScenario.discoverNodes());
 

@@ -125,17 +125,17 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (
         MemoryRow{"twowayGen2Level", "Q201A", levelSetter(), storeGen2, "level", "levelDb", -10.0, -20.0, 0.0, true},
         MemoryRow{"threewayGen2Filter", "Q207B", biquadSetter (DspSub::biquad, 7, true), storeGen2, "filter 7", "b0", 1.25, 1.5, 1.0, true},
-        MemoryRow{"subwooferGen2Crossover", "Q401A", [] (auto& t, int a, double hz) { setSubwooferCrossover (t, a, static_cast<int> (hz)); }, storeGen2, "crossover", "hz", 80, 120, 85, true},
+        MemoryRow{"subwooferGen2Crossover", "Q401A", [] (auto& frame, int a, double hz) { setSubwooferCrossover (frame, a, static_cast<int> (hz)); }, storeGen2, "crossover", "hz", 80, 120, 85, true},
         MemoryRow{"wooferExtensionBw", "R602A", biquadSetter (DspSub::biquadBankBw, 5, false), storeGen2, "bw 5", "b0", 0.75, 0.5, 1.0, true},
-        MemoryRow{"twowayGen1Delay", "Q302A", [] (auto& t, int a, double ms) { setDelaySamples (t, a, static_cast<float> (ms)); }, storeGen1, "delay", "delayMs", 5.0, 10.0, 0.0, false},
-        MemoryRow{"revisedPowerSaving", "Q607A", [] (auto& t, int a, double d) { setPowerSavingGen1 (t, a, static_cast<int> (d), 0x10); }, storeGen1, "powerSavingGen1", "delay", 10, 20, 0, false},
-        MemoryRow{"subwooferGen1RollOff", "Q502A", [] (auto& t, int a, double v) { setRollOffGen1 (t, a, static_cast<int> (v)); }, storeGen1, "rollOff", "value", -24, -12, 0, false},
-        MemoryRow{"tkOutputLevel", "RAZ503I", [] (auto& t, int a, double dB) {
-                      t.startRequest (static_cast<uint8_t> (a), 0x10); t.putByte (0x0A); t.putByte (0x02);
-                      KNetEncoding::putField24 (t, static_cast<uint32_t> (KNetEncoding::gainQ23 (dB))); t.finishRequest(); },
+        MemoryRow{"twowayGen1Delay", "Q302A", [] (auto& frame, int a, double ms) { setDelaySamples (frame, a, static_cast<float> (ms)); }, storeGen1, "delay", "delayMs", 5.0, 10.0, 0.0, false},
+        MemoryRow{"revisedPowerSaving", "Q607A", [] (auto& frame, int a, double d) { setPowerSavingGen1 (frame, a, static_cast<int> (d), 0x10); }, storeGen1, "powerSavingGen1", "delay", 10, 20, 0, false},
+        MemoryRow{"subwooferGen1RollOff", "Q502A", [] (auto& frame, int a, double v) { setRollOffGen1 (frame, a, static_cast<int> (v)); }, storeGen1, "rollOff", "value", -24, -12, 0, false},
+        MemoryRow{"tkOutputLevel", "RAZ503I", [] (auto& frame, int a, double dB) {
+                      frame.startRequest (static_cast<uint8_t> (a), 0x10); frame.putByte (0x0A); frame.putByte (0x02);
+                      KNetEncoding::putField24 (frame, static_cast<uint32_t> (KNetEncoding::gainQ23 (dB))); frame.finishRequest(); },
                   storeGen1, "tkLevel 3", "levelDb", -6.0, -12.0, 0.0, false},
-        MemoryRow{"interfaceLfe", "Q901A", [] (auto& t, int a, double channel) { setLfeChannel (t, a, static_cast<int> (channel), false, false); }, storeGen2, "lfeChannel", "channel", 7, 8, 0, true},
-        MemoryRow{"interfaceRouting8", "Q901B", [] (auto& t, int a, double mask) { setAesRouting8 (t, a, 0, 2, static_cast<int32_t> (mask)); }, storeGen2, "aesRouting8 0", "mask", 0x0F0F, 0x00FF, 0, true}),
+        MemoryRow{"interfaceLfe", "Q901A", [] (auto& frame, int a, double channel) { setLfeChannel (frame, a, static_cast<int> (channel), false, false); }, storeGen2, "lfeChannel", "channel", 7, 8, 0, true},
+        MemoryRow{"interfaceRouting8", "Q901B", [] (auto& frame, int a, double mask) { setAesRouting8 (frame, a, 0, 2, static_cast<int32_t> (mask)); }, storeGen2, "aesRouting8 0", "mask", 0x0F0F, 0x00FF, 0, true}),
     [] (const auto& paramInfo) { return std::string (paramInfo.param.label); });
 // clang-format on
 

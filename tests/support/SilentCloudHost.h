@@ -79,12 +79,12 @@ public:
 private:
     HttpReply hold (int timeoutMs, const HttpOptions& options)
     {
-        using Clock = std::chrono::steady_clock;
+        using SteadyClock = std::chrono::steady_clock;
 
         // A request that cannot be cancelled waits out its time-out; one that can is held until it
         // is (a bound for a broken test, not a measure).
         const auto bound = std::chrono::milliseconds (options.cancel != nullptr ? 60000 : timeoutMs);
-        const auto until = Clock::now() + bound;
+        const auto until = SteadyClock::now() + bound;
 
         if (juce::MessageManager::existsAndIsCurrentThread())
             ++onMessageThread;
@@ -94,7 +94,7 @@ private:
         ++held;
         arrived.signal();
 
-        while (!released && Clock::now() < until)
+        while (!released && SteadyClock::now() < until)
         {
             if (options.cancel != nullptr && options.cancel->load())
             {

@@ -16,8 +16,8 @@ namespace
 class HeldJobWindow final : public JobProgressWindow
 {
 public:
-    explicit HeldJobWindow (int stopTimeoutMs, bool protects = false)
-        : JobProgressWindow ("Held job", true, true, stopTimeoutMs), protectsItsDevice (protects)
+    explicit HeldJobWindow (int stopTimeout, bool protects = false)
+        : JobProgressWindow ("Held job", true, true, stopTimeout), protectsItsDevice (protects)
     {
     }
 

@@ -58,7 +58,7 @@ TEST (CalibrationProgressWindow, AStopEndsAPauseAtOnce)
     auto* pausing = &job->pausing;
     auto* window = new CalibrationProgressWindow (
         "Optimizing", CalibrationProgressWindow::optimizingStopTimeoutMs, std::move (job),
-        [&] (CalibrationJob& job, bool) { stoppedInPause = static_cast<PausingJob&> (job).stoppedInPause; });
+        [&] (CalibrationJob& finished, bool) { stoppedInPause = static_cast<PausingJob&> (finished).stoppedInPause; });
     window->launchThread();
     runUntil ([&] { return pausing->load(); });
     window->signalThreadShouldExit();

@@ -197,7 +197,7 @@ TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDe
     scenario.addAccount ("L-100", "17", "Ann Example", "ann@example.org");
     sim::CloudServer server (scenario);
     ASSERT_TRUE (server.start());
-    sim::LoopbackHttpClient http;
+    sim::LoopbackHttpClient loopbackHttp;
     calibrationFile ("toroomfit.json").replaceWithText (R"({"setupname": "a.tyr", "nmultipoint": 0, "speakers": [
                 {"uid": "1001", "type": "mon", "model": "Q606A", "levelsweep": 0.0}]})");
     Recordings::write (calibrationFile ("1001.wav"), Recordings::Signal{});
@@ -206,7 +206,7 @@ TEST_F (OptimizationWindows, TheCloudWindowRunsOnTheLoopbackServiceAndShowsItsDe
     auto launch = launchOf (RoomOptimiser::cloudVersion2);
     launch.loudspeakerCount = 1;
     launch.sleeper = &sleeper;
-    launch.cloudContext = [&] { return cloudContextOn (server, http); };
+    launch.cloudContext = [&] { return cloudContextOn (server, loopbackHttp); };
 
     ASSERT_TRUE (RoomFit2ProgressWindow::launch (launch));
     ASSERT_NE (RoomFit2ProgressWindow::getRunning(), nullptr);

@@ -589,15 +589,15 @@ TEST_F (RefCalPageTest, StartOnAGroupWithoutAnOnlineMonitorEndsInTheFailureBox)
     start();
     hearMicrophone (-70);
     placeInGroup ("Q401A", 0x2A00A1, 0, 0);
-    RefCalComponent page (*controller, prompts, {});
+    RefCalComponent refCalPage (*controller, prompts, {});
     settle();
     prompts.answer (true);
 
-    click (page.getStartButton());
+    click (refCalPage.getStartButton());
     runUntilTheWindowIsGone();
 
     ASSERT_EQ (prompts.reports.size(), 1u);
     EXPECT_EQ (prompts.reports[0].message, "Failed to calibrate!");
-    EXPECT_FALSE (page.isConfirmEnabled());
+    EXPECT_FALSE (refCalPage.isConfirmEnabled());
     EXPECT_FLOAT_EQ (storedLoudness().calibratedDb, -120.0f);
 }

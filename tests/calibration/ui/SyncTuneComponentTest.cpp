@@ -161,15 +161,15 @@ TEST_F (SyncTunePageTest, APressOnACellsCaptionPairsAsOnItsPicture)
 {
     // Where JUCE delivers a press: the deepest component that takes clicks under the point. The
     // caption fills the lower part of a cell, where a user's click on the cell's centre lands.
-    auto& shown = makePage();
-    shown.setVisible (true); // only a visible component is found under a point
+    auto& visiblePage = makePage();
+    visiblePage.setVisible (true); // only a visible component is found under a point
     auto press = [&] (int ring, int index)
     {
-        auto* cell = shown.getGrid()->getCell (ring, index);
+        auto* cell = visiblePage.getGrid()->getCell (ring, index);
         ASSERT_NE (cell, nullptr);
         const auto inCaption = cell->getLocalBounds().getCentre().translated (0, cell->getHeight() / 4);
-        const auto atPage = shown.getLocalPoint (cell, inCaption);
-        auto* target = shown.getComponentAt (atPage);
+        const auto atPage = visiblePage.getLocalPoint (cell, inCaption);
+        auto* target = visiblePage.getComponentAt (atPage);
         ASSERT_EQ (target, cell) << "the press went to " << (target != nullptr ? target->getName() : "nothing");
         const auto now = juce::Time::getCurrentTime();
         const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), inCaption.toFloat(), {}, 1.0f,

@@ -94,10 +94,10 @@ TEST_F (TwowayGen2Test, ZeroGainAndLowShelfFrequenciesSendTheIdentity)
     float q = 1.0f, notchGain = 0.0f, notchFrequency = 700.0f;
     model.setNotch (3, notchFrequency, notchGain, q, false);
 
-    const auto requests = received();
-    ASSERT_EQ (requests.size(), 2u);
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 2u);
 
-    for (const auto& request : requests)
+    for (const auto& request : sent)
     {
         EXPECT_EQ (request.size(), 25u) << "address to the closing zero";
         EXPECT_EQ (Bytes (request.begin() + 4, request.end()), identityBytes);
@@ -325,11 +325,11 @@ TEST_F (TwowayGen2Test, SendAllSettingsSendsEveryStoredValueInItsOrder)
     expected.push_back (built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 100); }));
     expected.push_back ({addr, 0x3D, 0x00, 0x00});
 
-    const auto requests = received();
-    ASSERT_EQ (requests.size(), 27u);
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 27u);
 
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (requests[i], expected[i]) << "request " << i;
+        EXPECT_EQ (sent[i], expected[i]) << "request " << i;
 
     EXPECT_EQ (device->getRefreshCount(), 1);
 }
@@ -340,13 +340,13 @@ TEST_F (TwowayGen2Test, FlatSendsNeutralSettingsWithoutStoringThem)
     clearLogs();
     model.setFlat (true);
 
-    auto requests = received();
-    ASSERT_EQ (requests.size(), 23u);
-    EXPECT_EQ (requests[0], delayRequest (0.0f));
-    EXPECT_EQ (requests[1], levelRequest (0.0f));
-    EXPECT_EQ (requests[2], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
-    EXPECT_EQ (requests[3], filterRequest (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
-    EXPECT_EQ (requests[22], filterRequest (19, Kind::notch, 850.0f, 0.0f, 4.25f));
+    auto sent = received();
+    ASSERT_EQ (sent.size(), 23u);
+    EXPECT_EQ (sent[0], delayRequest (0.0f));
+    EXPECT_EQ (sent[1], levelRequest (0.0f));
+    EXPECT_EQ (sent[2], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
+    EXPECT_EQ (sent[3], filterRequest (0, Kind::lowShelf, 80.0f, 0.0f, 1.0f));
+    EXPECT_EQ (sent[22], filterRequest (19, Kind::notch, 850.0f, 0.0f, 4.25f));
 
     EXPECT_DOUBLE_EQ (model.getLevel(), -4.5);
     EXPECT_DOUBLE_EQ (model.getDelay(), 12.5);
@@ -359,9 +359,9 @@ TEST_F (TwowayGen2Test, FlatSendsNeutralSettingsWithoutStoringThem)
 
     clearLogs();
     model.setFlat (false);
-    requests = received();
-    ASSERT_EQ (requests.size(), 21u) << "the delay and the twenty neutral filters";
-    EXPECT_EQ (requests[0], delayRequest (20.0f)) << "the video delay alone";
+    sent = received();
+    ASSERT_EQ (sent.size(), 21u) << "the delay and the twenty neutral filters";
+    EXPECT_EQ (sent[0], delayRequest (20.0f)) << "the video delay alone";
 }
 
 TEST_F (TwowayGen2Test, PreparingAMeasurementLeavesTheDeviceInTheMeasurementState)
@@ -372,18 +372,17 @@ TEST_F (TwowayGen2Test, PreparingAMeasurementLeavesTheDeviceInTheMeasurementStat
     EXPECT_TRUE (model.prepareForMeasurement (-20.0f, 0, true, true));
     EXPECT_TRUE (model.isFlat());
 
-    const auto requests = received();
-    ASSERT_GE (requests.size(), 4u);
-    EXPECT_EQ (requests[requests.size() - 3],
-               built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 1); }));
-    EXPECT_EQ (requests[requests.size() - 2][0], 0xFF) << "the master level broadcast";
-    EXPECT_EQ (requests[requests.size() - 2][1], 0x1F);
-    EXPECT_EQ (requests.back(), built (
-                                    [] (KNetTransaction& t)
-                                    {
-                                        KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false,
-                                                                          false, false, false, 0, false, 0, 0);
-                                    }));
+    const auto sent = received();
+    ASSERT_GE (sent.size(), 4u);
+    EXPECT_EQ (sent[sent.size() - 3], built ([] (KNetTransaction& t) { KNetRequests::setCrossover (t, addr, 1); }));
+    EXPECT_EQ (sent[sent.size() - 2][0], 0xFF) << "the master level broadcast";
+    EXPECT_EQ (sent[sent.size() - 2][1], 0x1F);
+    EXPECT_EQ (sent.back(), built (
+                                [] (KNetTransaction& t)
+                                {
+                                    KNetRequests::setSignalStateGen2 (t, addr, false, false, 0, false, true, false,
+                                                                      false, false, false, 0, false, 0, 0);
+                                }));
     EXPECT_EQ (device->getSignalMode(), 5);
     EXPECT_FLOAT_EQ (engine.getMasterLevel(), -20.0f);
     int hz = 0;
@@ -398,21 +397,21 @@ TEST_F (TwowayGen2Test, NoiseIsPlayedWithTheOptionalGainNeutralised)
     EXPECT_TRUE (model.setTestSignal (true, false, 0, false, false, false, true, false, false, 0, 0));
     EXPECT_TRUE (model.setReferenceNoise (true));
 
-    const auto requests = received();
-    ASSERT_EQ (requests.size(), 3u);
-    EXPECT_EQ (requests[0], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
-    EXPECT_EQ (requests[1], built (
-                                [] (KNetTransaction& t)
-                                {
-                                    KNetRequests::setSignalStateGen2 (t, addr, true, false, 0, false, false, false,
-                                                                      true, false, false, 0, false, 0, 0);
-                                }));
-    EXPECT_EQ (requests[2], built (
-                                [] (KNetTransaction& t)
-                                {
-                                    KNetRequests::setSignalStateGen2 (t, addr, false, true, 0, false, false, false,
-                                                                      false, false, false, 0, false, 6, 0);
-                                }));
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 3u);
+    EXPECT_EQ (sent[0], built ([] (KNetTransaction& t) { KNetRequests::setOptionalGainGen2 (t, addr, 0.0f); }));
+    EXPECT_EQ (sent[1], built (
+                            [] (KNetTransaction& t)
+                            {
+                                KNetRequests::setSignalStateGen2 (t, addr, true, false, 0, false, false, false, true,
+                                                                  false, false, 0, false, 0, 0);
+                            }));
+    EXPECT_EQ (sent[2], built (
+                            [] (KNetTransaction& t)
+                            {
+                                KNetRequests::setSignalStateGen2 (t, addr, false, true, 0, false, false, false, false,
+                                                                  false, false, 0, false, 6, 0);
+                            }));
     float optionalGain = 0.0f;
     model.getOptionalGain (optionalGain);
     EXPECT_FLOAT_EQ (optionalGain, 12.0f);
@@ -672,12 +671,12 @@ TEST_F (TwowayGen2Import, TheTextSetsDelayLevelSixNotchesAndTheFourShelves)
 
     // The setters limit what is sent: +6 dB and Q 30 for the notch, +3 dB and 0 dB for the shelves.
     model.sendAllSettings();
-    const auto requests = received();
-    ASSERT_EQ (requests.size(), 27u);
-    EXPECT_EQ (requests[5], filterRequest (0, Kind::lowShelf, 80.0f, -3.0f, 1.0f));
-    EXPECT_EQ (requests[6], filterRequest (1, Kind::lowShelf, 120.0f, 0.0f, 1.0f));
-    EXPECT_EQ (requests[7], filterRequest (2, Kind::highShelf, 5000.0f, 3.0f, 1.0f));
-    EXPECT_EQ (requests[9], filterRequest (4, Kind::notch, 63.5f, 6.0f, 30.0f));
+    const auto sent = received();
+    ASSERT_EQ (sent.size(), 27u);
+    EXPECT_EQ (sent[5], filterRequest (0, Kind::lowShelf, 80.0f, -3.0f, 1.0f));
+    EXPECT_EQ (sent[6], filterRequest (1, Kind::lowShelf, 120.0f, 0.0f, 1.0f));
+    EXPECT_EQ (sent[7], filterRequest (2, Kind::highShelf, 5000.0f, 3.0f, 1.0f));
+    EXPECT_EQ (sent[9], filterRequest (4, Kind::notch, 63.5f, 6.0f, 30.0f));
 }
 
 TEST_F (TwowayGen2Import, TextLinesThatSayNothingChangeNothing)

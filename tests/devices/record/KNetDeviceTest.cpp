@@ -79,25 +79,25 @@ public:
     FirmwareTarget preparedTarget;
     int prepares = 0, runs = 0;
 
-    bool findImageName (const juce::String& versionText, juce::String& imageName) override
+    bool findImageName (const juce::String& versionText, juce::String& name) override
     {
         versionAsked = versionText;
 
         if (image.isEmpty())
             return false;
 
-        imageName = image;
+        name = image;
         return true;
     }
 
     bool hasImage (const juce::String&) const override { return embedded; }
 
-    bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine*,
+    bool prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage, kvnKNetEngine*,
                   FirmwareProgressSink*) override
     {
         ++prepares;
-        preparedTarget = target;
-        preparedName = imageName;
+        preparedTarget = targetToUpdate;
+        preparedName = nameOfImage;
         return prepareSucceeds;
     }
 
@@ -121,7 +121,7 @@ public:
     kvnKNetEngine* preparedEngine = nullptr;
     int prepares = 0, runs = 0;
 
-    bool findImageName (const juce::String& versionText, juce::String& imageName) override
+    bool findImageName (const juce::String& versionText, juce::String& name) override
     {
         versionAsked = versionText;
 
@@ -131,18 +131,18 @@ public:
             return false;
         }
 
-        imageName = image;
+        name = image;
         setStatusText (statusAfterLookup);
         return true;
     }
 
-    bool prepare (const FirmwareTarget& target, const juce::String& imageName, kvnKNetEngine* engine,
+    bool prepare (const FirmwareTarget& targetToUpdate, const juce::String& nameOfImage, kvnKNetEngine* engineToUse,
                   FirmwareProgressSink*) override
     {
         ++prepares;
-        preparedTarget = target;
-        preparedEngine = engine;
-        preparedName = imageName;
+        preparedTarget = targetToUpdate;
+        preparedEngine = engineToUse;
+        preparedName = nameOfImage;
         return prepareSucceeds;
     }
 

@@ -41,12 +41,12 @@ protected:
     juce::Component* clickCell (int ring, int index)
     {
         dialog.reset();
-        auto* cell = page->getGrid()->getCell (ring, index);
+        auto* gridCell = page->getGrid()->getCell (ring, index);
 
-        if (cell == nullptr)
+        if (gridCell == nullptr)
             return nullptr;
 
-        page->pressCell (*cell, false);
+        page->pressCell (*gridCell, false);
         return dialog.get();
     }
 
