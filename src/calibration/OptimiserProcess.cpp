@@ -2,17 +2,11 @@
 
 #include "platform/SpawnedProcess.h"
 
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace
 {
 constexpr int readChunkBytes = 4096;
-
-// After the program has ended, its output is normally drained at once; a program that left a
-// child of its own holding the pipe open would keep the drain waiting, so it is given up then.
-constexpr auto drainGrace = std::chrono::seconds (2);
 
 void log (const juce::String& text)
 {
@@ -20,16 +14,12 @@ void log (const juce::String& text)
 }
 } // namespace
 
-/** What the program and the drain thread share; the thread holds it too, so that a drain given
-    up on can finish safely on its own. */
+/** What the program and the reader share; the reader's job holds it too. */
 struct OptimiserProcess::Drain
 {
     SpawnedProcess process;
-    std::thread thread;
 
     std::mutex lock;
-    std::condition_variable ended;
-    bool finished = false;
     juce::MemoryBlock tail; // at most keptOutputBytes
 
     void run()
@@ -46,10 +36,6 @@ struct OptimiserProcess::Drain
 
             keep (buffer, static_cast<size_t> (count));
         }
-
-        std::lock_guard<std::mutex> guard (lock);
-        finished = true;
-        ended.notify_all();
     }
 
     void keep (const char* bytes, size_t count)
@@ -68,6 +54,23 @@ struct OptimiserProcess::Drain
 
         tail.append (bytes, count);
     }
+};
+
+/** Reads the program's output until its end, or until the reading is ended (the program ended, or
+    the job was asked to end). */
+class OptimiserProcess::ReaderJob final : public RunnerJob
+{
+public:
+    explicit ReaderJob (std::shared_ptr<Drain> drainToRead)
+        : RunnerJob ("Optimiser output"), drain (std::move (drainToRead))
+    {
+    }
+
+private:
+    void perform() override { drain->run(); }
+    void askedToEnd() override { drain->process.endReading(); }
+
+    std::shared_ptr<Drain> drain;
 };
 
 OptimiserProcess::OptimiserProcess (Sleeper& sleeperToUse) : sleeper (sleeperToUse) {}
@@ -128,7 +131,7 @@ bool OptimiserProcess::start (const juce::File& program, const juce::StringArray
     }
 
     drain = newDrain;
-    drain->thread = std::thread ([shared = newDrain] { shared->run(); });
+    reader.run (std::make_unique<ReaderJob> (newDrain));
     outcome = Outcome::running;
     log ("started " + commandLine);
     return true;
@@ -199,20 +202,13 @@ void OptimiserProcess::kill()
 
 void OptimiserProcess::finishDrain()
 {
-    if (drain == nullptr || !drain->thread.joinable())
+    if (drain == nullptr)
         return;
 
-    std::unique_lock<std::mutex> guard (drain->lock);
-    const auto done = drain->ended.wait_for (guard, drainGrace, [this] { return drain->finished; });
-    guard.unlock();
-
-    if (done)
-        drain->thread.join();
-    else
-    {
-        log ("the output of " + commandLine + " is still open; no longer read");
-        drain->thread.detach();
-    }
+    // The program has ended: all it wrote is in the pipe now, and the reader takes that and ends,
+    // whoever else still holds the pipe open.
+    drain->process.endReading();
+    reader.waitUntilIdle (-1);
 }
 
 juce::String OptimiserProcess::getOutputTail() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JobRunner.h"
 #include "platform/Sleeper.h"
 
 #include <juce_core/juce_core.h>
@@ -12,8 +13,11 @@
     The program is started from the calibration folder, into which the deployment copied it; it
     works in its own folder (a child process here gets no working directory of its own). The
     copy loses the execute permission, so it is set before the start. While the program runs a
-    thread of this object drains its output (stdout and stderr together; a full pipe would stall
-    the program) and keeps the last keptOutputBytes for the log.
+    job of this object's runner of one reads its output (stdout and stderr together; a full pipe
+    would stall the program) and keeps the last keptOutputBytes for the log. Once the program has
+    ended the reader takes what is left in the pipe and ends, also when a child the program left
+    behind still holds the pipe open; a stop of the job (a quit) ends the reading at once, and the
+    program's end is then its owner's to bring about.
 
     waitForExit polls through the injected sleeper and counts its pauses as the time waited;
     on the time-out it kills the program. The outcome tells a program that ended by itself
@@ -78,6 +82,7 @@ public:
 
 private:
     struct Drain;
+    class ReaderJob;
 
     void finishDrain();
     Outcome reap();
@@ -87,4 +92,5 @@ private:
     Outcome outcome = Outcome::notStarted;
     int exitCode = -1;
     juce::String commandLine;
+    JobRunner reader{"optimiser output", 1}; // last: its job ends before the rest goes
 };

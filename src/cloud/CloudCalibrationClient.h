@@ -37,11 +37,11 @@ struct CloudCalibrationContext
     worker thread (CloudCalibrationSequence drives them), each blocking it and returning its
     success word or the user message it also wrote into "error.txt".
 
-    The progress and keep-alive timers tick on the client's own timer thread. Every request of a
-    step watches the cancel flag, so that cancel() ends a step within tens of milliseconds. The
-    two reports that close a cancelled job (the cancel word and the session's end) are sent after
-    it, each given at most closingTimeoutMs, so that the whole cancel stays well within a second
-    also when the host has gone silent. */
+    The progress and keep-alive timers tick in a job of the client's own runner of one
+    (CloudTimerThread). Every request of a step watches the cancel flag, so that cancel() ends a
+    step within tens of milliseconds. The two reports that close a cancelled job (the cancel word
+    and the session's end) are sent after it, each given at most closingTimeoutMs, so that the
+    whole cancel stays well within a second also when the host has gone silent. */
 class CloudCalibrationClient
 {
 public:

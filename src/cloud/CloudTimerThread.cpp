@@ -1,75 +1,113 @@
 #include "cloud/CloudTimerThread.h"
 
-CloudTimerThread::CloudTimerThread (Callback c) : callback (std::move (c)) {}
+/** The timers' job: ticks while a timer runs. */
+class CloudTimerThread::TickJob final : public RunnerJob
+{
+public:
+    explicit TickJob (CloudTimerThread& owner) : RunnerJob ("Cloud timers"), timers (owner) {}
+
+private:
+    void perform() override { timers.tickWhileRunning (*this); }
+
+    // A wait between two ticks ends at once; a tick's requests see the flag themselves.
+    void askedToEnd() override { timers.wake(); }
+
+    CloudTimerThread& timers;
+};
+
+CloudTimerThread::CloudTimerThread (Callback c) : callback (std::move (c)), runner ("cloud timers", 1) {}
 
 CloudTimerThread::~CloudTimerThread()
 {
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        running.clear();
-        quitting = true;
-        stopRequested = true;
-    }
-    changed.notify_all();
-
-    if (worker.joinable())
-        worker.join();
+    stopAll();
+    runner.shutdown();
 }
 
 void CloudTimerThread::start (int timerId, int periodMs)
 {
     {
-        std::unique_lock<std::mutex> guard (lock);
+        const std::lock_guard<std::mutex> guard (lock);
         running[timerId] = {periodMs, std::chrono::steady_clock::now() + std::chrono::milliseconds (periodMs)};
+        changed.notify_all();
 
-        if (!worker.joinable())
-            worker = std::thread ([this] { run(); });
+        if (jobHanded)
+            return;
+
+        // A stop before this one has been told to its job, if there was one to tell.
+        jobHanded = true;
+        goOnAfterStop = false;
     }
-    changed.notify_all();
+
+    handOver();
 }
 
 void CloudTimerThread::stop (int timerId)
 {
     std::unique_lock<std::mutex> guard (lock);
     running.erase (timerId);
-    waitForTickOf (guard, timerId);
+    changed.notify_all();
+    endTickOf (guard, timerId);
 }
 
 void CloudTimerThread::stopAll()
 {
     std::unique_lock<std::mutex> guard (lock);
     running.clear();
-    waitForTickOf (guard, ticking);
+    changed.notify_all();
+    endTickOf (guard, ticking);
 }
 
-void CloudTimerThread::waitForTickOf (std::unique_lock<std::mutex>& guard, int timerId)
+void CloudTimerThread::endTickOf (std::unique_lock<std::mutex>& guard, int timerId)
 {
-    if (timerId == 0 || ticking != timerId || worker.get_id() == std::this_thread::get_id())
+    if (timerId == 0 || ticking != timerId || onTickThread())
         return;
 
-    stopRequested = true;
+    // The tick's requests end early: its job is asked to end, and the timers left go on in a new
+    // one. The stop is asked without the lock, which the job's wake-up takes.
+    goOnAfterStop = true;
+    guard.unlock();
+    runner.stopAll();
+    guard.lock();
     changed.wait (guard, [this, timerId] { return ticking != timerId; });
-    stopRequested = false;
+}
+
+void CloudTimerThread::wake()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+    }
+    changed.notify_all();
+}
+
+void CloudTimerThread::handOver()
+{
+    runner.run (std::make_unique<TickJob> (*this));
 }
 
 bool CloudTimerThread::isRunning (int timerId) const
 {
-    std::unique_lock<std::mutex> guard (lock);
+    const std::lock_guard<std::mutex> guard (lock);
     return running.count (timerId) != 0;
 }
 
-void CloudTimerThread::run()
+bool CloudTimerThread::onTickThread() const
+{
+    const auto* job = dynamic_cast<const RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
+    return job != nullptr && job->getRunner() == &runner;
+}
+
+const std::atomic<bool>& CloudTimerThread::stopping() const
+{
+    const auto* job = dynamic_cast<const RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
+    return job != nullptr && job->getRunner() == &runner ? job->exitFlag() : never;
+}
+
+void CloudTimerThread::tickWhileRunning (RunnerJob& job)
 {
     std::unique_lock<std::mutex> guard (lock);
 
-    while (!quitting)
+    while (!job.shouldExit() && !running.empty())
     {
-        if (running.empty())
-        {
-            changed.wait (guard);
-            continue;
-        }
-
         auto next = running.begin();
 
         for (auto it = running.begin(); it != running.end(); ++it)
@@ -92,4 +130,14 @@ void CloudTimerThread::run()
         ticking = 0;
         changed.notify_all();
     }
+
+    // A job a timer's stop ended hands the timers left to a new one; one the registry ended (a
+    // quit) does not.
+    const bool goOn = job.shouldExit() && goOnAfterStop && !running.empty();
+    goOnAfterStop = goOnAfterStop && !job.shouldExit();
+    jobHanded = goOn;
+    guard.unlock();
+
+    if (goOn)
+        handOver();
 }

@@ -1,16 +1,28 @@
 #pragma once
 
+#include "platform/JobRunner.h"
+
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
-#include <thread>
 
-/** Numbered periodic timers that tick on one worker thread of their own (never the message
-    thread), so that a tick may block on a request. The first tick comes one period after the
-    start. Stopping a timer waits for a tick of it that is in progress; the worker ends with the
-    object. A tick must not start or stop timers. */
+/** Numbered periodic timers whose ticks run one after another as a job of a runner of one thread
+    of their own (never the message thread), so that a tick may block on a request. The first tick
+    comes one period after the start.
+
+    The job exists while a timer runs: it waits for the next tick due, runs it, and ends when no
+    timer is left. So the registry holds it only while the step that started the timers runs (a
+    job itself), never for timers that have stopped. A tick's requests watch the job's exit flag
+    (stopping()). A stop of the registry (a quit) ends the wait between two ticks at once and a
+    tick's requests within tens of milliseconds; the timers then tick no more until one is started
+    again.
+
+    Stopping a timer waits for a tick of it in progress, whose requests end early (its job is asked
+    to end; the timers left go on in a new one); the object's end stops every timer. Starts and
+    stops come from one thread at a time, never from a tick. */
 class CloudTimerThread
 {
 public:
@@ -27,11 +39,14 @@ public:
     void stopAll();
     bool isRunning (int timerId) const;
 
-    /** Set while a stop waits: a tick's requests watch it to end early. */
-    const std::atomic<bool>& stopping() const { return stopRequested; }
+    /** The flag a tick's requests watch: on the thread of a tick, the exit flag of its job; on any
+        other thread a flag that is never set. */
+    const std::atomic<bool>& stopping() const;
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
+
+    class TickJob;
 
     struct Slot
     {
@@ -39,15 +54,19 @@ private:
         TimePoint due;
     };
 
-    void run();
-    void waitForTickOf (std::unique_lock<std::mutex>& guard, int timerId);
+    void tickWhileRunning (RunnerJob& job);
+    void endTickOf (std::unique_lock<std::mutex>& guard, int timerId);
+    void wake();
+    void handOver();
+    bool onTickThread() const;
 
     Callback callback;
     mutable std::mutex lock;
     std::condition_variable changed;
     std::map<int, Slot> running;
-    int ticking = 0; // the id of the tick in progress, 0 for none
-    bool quitting = false;
-    std::atomic<bool> stopRequested{false};
-    std::thread worker;
+    int ticking = 0;            // the id of the tick in progress, 0 for none
+    bool jobHanded = false;     // a job of the timers waits or ticks
+    bool goOnAfterStop = false; // the next job that ends when asked to hands the timers left on
+    const std::atomic<bool> never{false};
+    JobRunner runner; // last: its job ends before the rest goes
 };

@@ -1,10 +1,15 @@
 #include "platform/SpawnedProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +22,9 @@ SpawnedProcess::~SpawnedProcess()
 
     if (outputFd >= 0)
         ::close (outputFd);
+
+    if (endFd >= 0)
+        ::close (endFd);
 }
 
 bool SpawnedProcess::start (const juce::StringArray& command)
@@ -34,9 +42,16 @@ bool SpawnedProcess::start (const juce::StringArray& command)
         arguments.push_back (text.data());
     arguments.push_back (nullptr);
 
+    const int end = ::eventfd (0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (end < 0)
+        return false;
+
     int ends[2];
     if (::pipe2 (ends, O_CLOEXEC) != 0)
+    {
+        ::close (end);
         return false;
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -52,11 +67,13 @@ bool SpawnedProcess::start (const juce::StringArray& command)
     if (error != 0)
     {
         ::close (ends[0]);
+        ::close (end);
         return false;
     }
 
     pid = child;
     outputFd = ends[0];
+    endFd = end;
     return true;
 }
 
@@ -65,6 +82,42 @@ int SpawnedProcess::readOutput (void* buffer, int maxBytes)
     if (outputFd < 0 || maxBytes <= 0)
         return -1;
 
+    if (!ending)
+    {
+        pollfd watched[2] = {{outputFd, POLLIN, 0}, {endFd, POLLIN, 0}};
+
+        while (::poll (watched, 2, -1) < 0)
+            if (errno != EINTR)
+                return -1;
+
+        if (watched[1].revents == 0)
+            return readWaiting (buffer, maxBytes); // some output, or its end
+
+        // What is waiting now is the rest: what another holder of the pipe writes later is not read.
+        int waiting = 0;
+        leftToRead = ::ioctl (outputFd, FIONREAD, &waiting) == 0 ? waiting : 0;
+        ending = true;
+    }
+
+    if (leftToRead <= 0)
+        return 0;
+
+    const auto count = readWaiting (buffer, std::min (maxBytes, leftToRead));
+    leftToRead = count > 0 ? leftToRead - count : 0;
+    return count;
+}
+
+void SpawnedProcess::endReading()
+{
+    if (endFd < 0)
+        return;
+
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write (endFd, &one, sizeof (one));
+}
+
+int SpawnedProcess::readWaiting (void* buffer, int maxBytes)
+{
     for (;;)
     {
         const auto count = ::read (outputFd, buffer, static_cast<size_t> (maxBytes));

@@ -1,4 +1,5 @@
 #include "calibration/OptimiserProcess.h"
+#include "platform/JobRegistry.h"
 #include "sim/SimSleeper.h"
 
 #include "support/ChildAllocationTrap.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -24,6 +26,22 @@ protected:
         const auto file = folder["program.sh"];
         EXPECT_TRUE (file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n"));
         return file;
+    }
+
+    /** The threads of this process. */
+    static int threadCount()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    }
+
+    /** Waits (within a bound for a broken run, not a measure) until the process has `count`
+        threads: a joined thread leaves the system's list a moment after its join. */
+    static bool settlesAt (int count)
+    {
+        for (int i = 0; i < 5000 && threadCount() != count; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        return threadCount() == count;
     }
 
     TempFolder folder;
@@ -53,6 +71,45 @@ TEST_F (OptimiserProcessRun, ThePipeIsDrainedAndOnlyTheLastBytesKept)
     const auto tail = process.getOutputTail();
     EXPECT_EQ (static_cast<size_t> (tail.getNumBytesAsUTF8()), OptimiserProcess::keptOutputBytes);
     EXPECT_TRUE (tail.endsWith ("bbbEND\n"));
+}
+
+// A program that leaves a child of its own behind, holding its output open: the wait ends with
+// the program, its output is all there, and no reader is left waiting on the pipe once the run's
+// object has gone.
+TEST_F (OptimiserProcessRun, AChildHoldingTheOutputOpenLeavesNothingRunning)
+{
+    const auto childPid = folder["child.pid"];
+    const auto threads = threadCount();
+
+    {
+        OptimiserProcess run;
+        ASSERT_TRUE (run.start (
+            script ("echo before; sleep 600 & echo $! > '" + childPid.getFullPathName() + "'; echo after"), {}));
+        EXPECT_EQ (run.waitForExit (timeoutMs), OptimiserProcess::Outcome::exited);
+        EXPECT_TRUE (run.succeeded());
+        EXPECT_EQ (run.getOutputTail(), "before\nafter\n");
+        EXPECT_FALSE (JobRegistry::process().getNames().contains ("Optimiser output"));
+    }
+
+    EXPECT_TRUE (settlesAt (threads)) << "a thread is still reading the output";
+
+    const auto pid = childPid.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 1);
+    ::kill (pid, SIGKILL);
+}
+
+// A stop of the registry (a quit) ends the reading at once while the program still runs; ending
+// the program is then its owner's part.
+TEST_F (OptimiserProcessRun, AStopOfTheRegistryEndsTheReadingOfARunningProgram)
+{
+    ASSERT_TRUE (process.start (script ("echo started; exec sleep 600"), {}));
+    ASSERT_TRUE (JobRegistry::process().getNames().contains ("Optimiser output"));
+
+    JobRegistry::process().stopAll();
+
+    EXPECT_TRUE (JobRegistry::process().waitUntilNoneRunning (timeoutMs)); // a bound for a broken run, not a measure
+    EXPECT_EQ (process.getOutcome(), OptimiserProcess::Outcome::running);
+    process.kill();
 }
 
 TEST_F (OptimiserProcessRun, AProgramEndedByASignalHasCrashed)

@@ -1,6 +1,5 @@
 #include "app/ui/LongJobs.h"
 
-#include "cloud/ui/CloudProgressThread.h"
 #include "platform/JobRegistry.h"
 #include "platform/JobRunner.h"
 #include "ui/JobProgressWindow.h"
@@ -8,18 +7,13 @@
 QuitCoordinator::Jobs LongJobs::watch()
 {
     QuitCoordinator::Jobs jobs;
-    jobs.anyRunning = []
-    {
-        return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0 ||
-               CloudProgressThread::getLiveCount() > 0;
-    };
+    jobs.anyRunning = [] { return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0; };
     jobs.deviceAtRisk = []
     { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
     jobs.stopAll = []
     {
         JobRegistry::process().stopAll();
         JobProgressWindow::stopAll();
-        CloudProgressThread::cancelAll();
     };
     return jobs;
 }
@@ -27,7 +21,6 @@ QuitCoordinator::Jobs LongJobs::watch()
 void LongJobs::stopAndJoinAll()
 {
     JobProgressWindow::shutdownAll();
-    CloudProgressThread::shutdownAll();
     JobRegistry::process().stopAll();
 
     if (!JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))

@@ -416,7 +416,9 @@ void ORVv4Application::shutdown()
     // engine go.
 
     // No worker outlives this step (a quit through the coordinator has waited for them already).
+    // A cloud transfer's window whose job has ended goes without its completion.
     LongJobs::stopAndJoinAll();
+    CloudProgressThread::shutdownAll();
     quitCoordinator.reset();
 
     // The extra windows close next. Exit and the window's close button closed them before the

@@ -1,12 +1,16 @@
 #include "cloud/ui/CloudProgressThread.h"
 
 #include "platform/JobLog.h"
+#include "platform/JobRunner.h"
 #include "ui/Utils.h"
 
 #include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -32,41 +36,139 @@ void inform (const CloudPageServices& services, PromptService::Icon icon, const 
 }
 } // namespace
 
+/** What a window and its job share. The job may outlive the window's wish for a completion, not
+    the window itself: a window that goes waits until its job object has gone. */
+struct CloudProgressThread::Shared
+{
+    std::mutex lock;
+    std::condition_variable jobGone;
+    CloudProgressThread* window = nullptr; // until the window goes: nobody to complete after that
+    RunnerJob* job = nullptr;              // while the job object exists
+    bool workEnded = false;                // the job has given its result and posted the completion
+    juce::String status;
+    juce::String result;
+};
+
+/** The window's work as a job of the pages' runner. */
+class CloudProgressThread::TransferJob final : public RunnerJob
+{
+public:
+    TransferJob (const juce::String& title, CloudProgressThread& owner, std::shared_ptr<Shared> state)
+        : RunnerJob (title), window (owner), shared (std::move (state))
+    {
+        const std::lock_guard<std::mutex> hold (shared->lock);
+        shared->job = this;
+    }
+
+    ~TransferJob() override
+    {
+        {
+            const std::lock_guard<std::mutex> hold (shared->lock);
+            shared->job = nullptr;
+        }
+        shared->jobGone.notify_all();
+    }
+
+private:
+    void perform() override
+    {
+        // The window waits for this job before it goes, so it is there throughout the work.
+        JobLog::started (getJobName());
+        auto jobAccess = window.access;
+        jobAccess.cancel = &exitFlag();
+        auto word = shouldExit() ? juce::String() : window.work (jobAccess);
+
+        {
+            const std::lock_guard<std::mutex> hold (shared->lock);
+            shared->result = std::move (word);
+            shared->workEnded = true;
+        }
+
+        // From here on the job touches nothing of the window.
+        juce::MessageManager::callAsync (
+            [state = shared]
+            {
+                CloudProgressThread* owner = nullptr;
+
+                {
+                    const std::lock_guard<std::mutex> hold (state->lock);
+                    owner = state->window;
+                }
+
+                // Windows go on the message thread only (this one): it stays while it completes.
+                if (owner != nullptr)
+                    owner->complete();
+            });
+    }
+
+    CloudProgressThread& window;
+    std::shared_ptr<Shared> shared;
+};
+
 CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse)
-    : juce::ThreadWithProgressWindow (juce::translate (title), true, false, stopTimeoutMs, {},
-                                      Utils::PlacementWindow()),
-      services (std::move (servicesToUse))
+    : services (std::move (servicesToUse)), shared (std::make_shared<Shared>())
 {
     if (services.storageAccess)
         access = services.storageAccess();
 
-    access.cancel = &cancel;
-    setProgress (-1.0);
+    alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        juce::translate (title), {}, {}, {}, {}, juce::MessageBoxIconType::NoIcon, 0, Utils::PlacementWindow()));
+
+    // Without a button the user cannot end the transfer; Escape never does.
+    alertWindow->setEscapeKeyCancels (false);
+    alertWindow->addProgressBarComponent (progress);
+    shared->window = this;
+
     const juce::ScopedLock sl (liveLock());
     liveThreads().insert (this);
 }
 
 CloudProgressThread::~CloudProgressThread()
 {
-    cancel = true;
-    stopThread (stopTimeoutMs); // the request under way ends at once with the flag set
+    stopTimer();
+    stopAndWaitForJob();
+
+    if (alertWindow->isCurrentlyModal (false))
+        alertWindow->exitModalState (0);
 
     const juce::ScopedLock sl (liveLock());
     liveThreads().erase (this);
 }
 
-void CloudProgressThread::cancelAll()
+void CloudProgressThread::launchThread()
 {
-    const juce::ScopedLock sl (liveLock());
+    JUCE_ASSERT_MESSAGE_THREAD
 
-    for (auto* thread : liveThreads())
-        thread->cancel = true;
+    JobRunner::pages().run (std::make_unique<TransferJob> (alertWindow->getName(), *this, shared));
+    startTimer (refreshMs);
+    showStatus();
+    alertWindow->enterModalState();
+}
+
+void CloudProgressThread::stopAndWaitForJob()
+{
+    std::unique_lock<std::mutex> hold (shared->lock);
+    shared->window = nullptr;
+
+    // A job whose work runs is asked to end: its request ends at once. One that has not begun is
+    // dropped by the pool, and its object goes all the same. The job's object is there while the
+    // lock is held, since its destructor takes it.
+    if (shared->job != nullptr && !shared->workEnded)
+        shared->job->signalJobShouldExit();
+
+    const auto gone = [this] { return shared->job == nullptr; };
+
+    if (shared->jobGone.wait_for (hold, std::chrono::milliseconds (stopTimeoutMs), gone))
+        return;
+
+    juce::Logger::writeToLog ("\"" + alertWindow->getName() + "\" is still ending " + juce::String (stopTimeoutMs) +
+                              " ms after its stop: waiting on");
+    shared->jobGone.wait (hold, gone);
 }
 
 void CloudProgressThread::shutdownAll()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    cancelAll();
     std::vector<CloudProgressThread*> live;
 
     {
@@ -88,30 +190,44 @@ int CloudProgressThread::getLiveCount()
 
 juce::String CloudProgressThread::getResult() const
 {
-    const juce::ScopedLock sl (resultLock);
-    return result;
+    const std::lock_guard<std::mutex> hold (shared->lock);
+    return shared->result;
 }
 
 void CloudProgressThread::status (const juce::String& text)
 {
-    // The bar stays busy throughout (set before the thread starts: JUCE's progress value is a plain
-    // member its bar reads on the message thread); the status text is guarded by JUCE.
-    setStatusMessage (text);
+    const std::lock_guard<std::mutex> hold (shared->lock);
+    shared->status = text;
 }
 
-void CloudProgressThread::run()
+void CloudProgressThread::showStatus()
 {
-    JobLog::started (getAlertWindow()->getName());
-    auto word = work (access);
-    const juce::ScopedLock sl (resultLock);
-    result = std::move (word);
+    juce::String text;
+
+    {
+        const std::lock_guard<std::mutex> hold (shared->lock);
+        text = shared->status;
+    }
+
+    alertWindow->setMessage (text);
 }
 
-void CloudProgressThread::threadComplete (bool)
+void CloudProgressThread::timerCallback()
 {
-    JobLog::ended (getAlertWindow()->getName(), getResult());
-    finish (getResult());
-    delete this;
+    showStatus();
+}
+
+void CloudProgressThread::complete()
+{
+    stopTimer();
+    showStatus();
+    alertWindow->exitModalState (1);
+    alertWindow->setVisible (false);
+
+    const auto result = getResult();
+    JobLog::ended (alertWindow->getName(), result);
+    finish (result);
+    delete this; // waits for the job's object, which goes as soon as the job has returned
 }
 
 //==============================================================================

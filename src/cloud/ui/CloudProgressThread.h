@@ -4,33 +4,44 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The progress windows of the cloud setups ("Open from Cloud", "Save to Cloud", "Setup Replace"):
-    a busy bar and the step's status, no cancel button. Each is made with new, launched, and deletes
-    itself at the end of its completion. The transfer's requests watch a cancel flag, which is set
-    when the window goes and by cancelAll() at shutdown, so that the thread ends within a second
-    whatever the request waits for. */
-class CloudProgressThread : public juce::ThreadWithProgressWindow
+#include <memory>
+
+/** The progress windows of the cloud setups ("Open from Cloud", "Save to Cloud", "Setup Replace")
+    and of the support request: a busy bar and the step's status, no cancel button. Each is made
+    with new, launched, and deletes itself at the end of its completion.
+
+    The window is a plain modal window on the message thread; the transfer runs as a job of the
+    pages' runner, whose requests watch the job's exit flag. A stop of the runner's registry (a
+    quit) sets it, and so does the window when it goes before its completion (the program closes):
+    the request under way ends at once and the job returns. Nothing ends the job by force: a window
+    waits for its job however long it takes (logged after stopTimeoutMs). The completion runs on
+    the message thread once the job has returned. Message thread, except work() and status(). */
+class CloudProgressThread : private juce::Timer
 {
 public:
     static constexpr int stopTimeoutMs = 10000;
+    static constexpr int refreshMs = 100;
 
     CloudProgressThread (const juce::String& title, CloudPageServices services);
     ~CloudProgressThread() override;
 
-    /** Sets the cancel flag of every window still running (the program is closing). */
-    static void cancelAll();
+    /** Hands the work to the pages' runner and shows the window, modal. */
+    void launchThread();
 
-    /** The program is closing (message thread): every window still alive is cancelled and deleted
-        without its completion; each deletion waits for its worker, whose request ends at once. */
+    /** The program is closing: every window still alive goes without its completion, each once its
+        job, asked to end, has returned (the shutdown has waited for the jobs already: this closes
+        what is left of the windows). */
     static void shutdownAll();
 
-    /** Windows still alive (tests). */
+    /** Windows alive (tests). */
     static int getLiveCount();
 
     juce::String getResult() const;
 
+    juce::AlertWindow* getAlertWindow() const { return alertWindow.get(); }
+
 protected:
-    /** The worker's body: the result word. */
+    /** The job's body: the result word. `access` carries the job's exit flag as its cancel. */
     virtual juce::String work (const CloudStorageAccess& access) = 0;
 
     /** The completion on the message thread with the result word. */
@@ -38,19 +49,24 @@ protected:
 
     const CloudStorageAccess& getAccess() const { return access; }
 
-    /** The status line of a step (a busy bar). */
+    /** The status line of a step (a busy bar); any thread. */
     void status (const juce::String& text);
 
     CloudPageServices services;
 
 private:
-    void run() override;
-    void threadComplete (bool userPressedCancel) override;
+    class TransferJob;
+    struct Shared;
+
+    void timerCallback() override;
+    void showStatus();
+    void complete();
+    void stopAndWaitForJob();
 
     CloudStorageAccess access;
-    std::atomic<bool> cancel{false};
-    juce::CriticalSection resultLock;
-    juce::String result;
+    std::unique_ptr<juce::AlertWindow> alertWindow;
+    double progress = -1.0; // a busy bar throughout
+    std::shared_ptr<Shared> shared;
 };
 
 /** Downloads a cloud setup into the setups folder and opens it. */

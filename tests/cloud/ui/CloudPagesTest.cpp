@@ -487,3 +487,34 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
             << "no archive remains";
     }
 }
+
+// A window's transfer is a job of the program's registry, which is all a quit asks: the quit sees
+// it while the service stays silent (the time-out minutes long), and its stop ends the request
+// under way. The window then completes as after a failed download, and nothing of it remains.
+TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
+{
+    server.storeSetup ("17", "Studio.tyr", "stored");
+    server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::noAnswer);
+    auto s = services();
+    const auto shortAccess = s.storageAccess;
+    s.storageAccess = [shortAccess]
+    {
+        auto a = shortAccess();
+        a.transferTimeoutMs = 600000; // only the stop ends this transfer
+        return a;
+    };
+
+    (new CloudOpenThread ("Studio", s))->launchThread();
+    waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupDownload));
+    ASSERT_TRUE (JobRegistry::process().getNames().contains ("Open from Cloud"));
+
+    JobRegistry::process().stopAll();
+    EXPECT_TRUE (JobRegistry::process().waitUntilNoneRunning (60000)); // a bound for a broken run, not a measure
+    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+
+    EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+    EXPECT_EQ (lastTitle(), "Open from Cloud error");
+    EXPECT_EQ (lastMessage(), "Could not download the setup file from Cloud!");
+    EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
+        << "nothing of the stopped download remains";
+}
