@@ -8,17 +8,11 @@
 QuitCoordinator::Jobs LongJobs::watch()
 {
     QuitCoordinator::Jobs jobs;
-    jobs.anyRunning = []
-    {
-        return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0 ||
-               CloudProgressThread::getLiveCount() > 0;
-    };
-    jobs.deviceAtRisk = []
-    { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
+    jobs.anyRunning = [] { return JobRegistry::process().anyRunning() || CloudProgressThread::getLiveCount() > 0; };
+    jobs.deviceAtRisk = [] { return JobRegistry::process().anyProtectsDevice(); };
     jobs.stopAll = []
     {
         JobRegistry::process().stopAll();
-        JobProgressWindow::stopAll();
         CloudProgressThread::cancelAll();
     };
     return jobs;
@@ -26,9 +20,9 @@ QuitCoordinator::Jobs LongJobs::watch()
 
 void LongJobs::stopAndJoinAll()
 {
-    JobProgressWindow::shutdownAll();
-    CloudProgressThread::shutdownAll();
     JobRegistry::process().stopAll();
+    JobProgressWindow::shutdownAll(); // what is left of the job windows, each once its job returned
+    CloudProgressThread::shutdownAll();
 
     if (!JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))
     {
