@@ -30,4 +30,9 @@ public:
     virtual ~CalibrationJob() = default;
 
     virtual void run (CalibrationJobProgress& progress) = 0;
+
+    /** Told once, at once, when the run is asked to stop (the window's Cancel, a quit), on the
+        thread that asks: for a job whose run waits where it does not look at shouldStop() (a
+        program it runs, a request under way) and must pass the stop on. Any thread; quick. */
+    virtual void cancel() {}
 };

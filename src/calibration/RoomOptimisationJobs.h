@@ -64,7 +64,7 @@ public:
     void run (CalibrationJobProgress& progress) override;
 
     /** Any thread: ends the run as the user's cancel does. */
-    void cancel() { cancelRequested = true; }
+    void cancel() override { cancelRequested = true; }
 
     const RoomOptimisationOutcome& getOutcome() const { return outcome; }
 
@@ -95,7 +95,7 @@ public:
     void run (CalibrationJobProgress& progress) override;
 
     /** Any thread: the step in progress ends, the cancel is reported and the session ended. */
-    void cancel();
+    void cancel() override;
 
     const RoomOptimisationOutcome& getOutcome() const { return outcome; }
 

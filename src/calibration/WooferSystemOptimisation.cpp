@@ -78,34 +78,6 @@ private:
     CalibrationJobProgress* current = nullptr;
 };
 
-/** The worker thread's exit signal (the window's cancel) turned into the job's cancel, which also
-    reaches a cloud request in progress. */
-class WooferSystemOptimisation::StopListener final : public juce::Thread::Listener
-{
-public:
-    explicit StopListener (WooferSystemOptimisation& o) : owner (o), thread (juce::Thread::getCurrentThread())
-    {
-        if (thread == nullptr)
-            return;
-
-        thread->addListener (this);
-        if (thread->threadShouldExit())
-            owner.cancel();
-    }
-
-    ~StopListener() override
-    {
-        if (thread != nullptr)
-            thread->removeListener (this);
-    }
-
-    void exitSignalSent() override { owner.cancel(); }
-
-private:
-    WooferSystemOptimisation& owner;
-    juce::Thread* thread;
-};
-
 WooferSystemOptimisation::WooferSystemOptimisation (Settings s, std::shared_ptr<WooferSystemOptimisationTarget> t,
                                                     Sleeper* cloudSleeper)
     : settings (std::move (s)), target (std::move (t)), holder (std::make_unique<ProgressHolder>()),
@@ -143,18 +115,16 @@ void WooferSystemOptimisation::fail (const juce::String& reason)
 void WooferSystemOptimisation::run (CalibrationJobProgress& progress)
 {
     holder->attach (&progress);
-    {
-        const StopListener listener (*this);
-        removeOldFiles();
+    removeOldFiles();
 
-        if (settings.route == Route::local)
-            runLocal (progress);
-        else
-            runCloud();
+    if (settings.route == Route::local)
+        runLocal (progress);
+    else
+        runCloud();
 
-        if (cancelRequested || progress.shouldStop())
-            result = Result::cancelled;
-    }
+    if (cancelRequested || progress.shouldStop())
+        result = Result::cancelled;
+
     holder->attach (nullptr);
 }
 

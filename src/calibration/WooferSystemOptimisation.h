@@ -54,7 +54,8 @@ public:
     Cloud route: when the server answers, the client with param1 = measurementCount and param2 =
     modeIndex + 1, driven by CloudCalibrationSequence; the client's progress timer hands each
     downloaded progress file to readLocalProgressFile. A cancel reaches the sequence at once
-    (through the worker thread's exit signal, or cancel()); the sequence reports it to the service.
+    (cancel(), which the window calls when it is asked to stop); the sequence reports it to the
+    service.
 
     readLocalProgressFile and cancel may be called from any thread. */
 class WooferSystemOptimisation final : public CalibrationJob, public CloudCalibrationOwner
@@ -94,7 +95,7 @@ public:
     void run (CalibrationJobProgress& progress) override;
 
     /** Ends the run in progress at its next safe point (any thread); a later run starts cancelled. */
-    void cancel();
+    void cancel() override;
 
     /** Shows the progress file on the running window (any thread); nothing when no run is going. */
     void readLocalProgressFile() override;
@@ -116,7 +117,6 @@ public:
 
 private:
     class ProgressHolder;
-    class StopListener;
 
     void removeOldFiles() const;
     void runLocal (CalibrationJobProgress& progress);

@@ -48,6 +48,9 @@ void JobRegistry::stopAll (const JobRunner* runner)
     // job runs, and one asked to end before it began sees that at once. Each job is told once.
     const std::lock_guard<std::mutex> hold (lock);
 
+    if (runner == nullptr)
+        ++stopsOfAll;
+
     for (auto* job : jobs)
         if ((runner == nullptr || job->getRunner() == runner) && !job->workDone)
             job->requestExit();

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     /** Asks every job (of `runner` only, when given) to end: its shouldExit() turns true. */
     void stopAll (const JobRunner* runner = nullptr);
 
+    /** How often every job was asked to end at once (stopAll without a runner: a quit, the
+        shutdown). What outlives its job, a completion that asks the user a question, compares it
+        with the count at its job's start to learn that the program is closing. */
+    int getStopsOfAll() const { return stopsOfAll.load(); }
+
     /** Waits up to timeoutMs (negative: however long it takes) until no job (of `runner` only,
         when given) is left; true when none is. */
     bool waitUntilNoneRunning (int timeoutMs, const JobRunner* runner = nullptr) const;
@@ -55,4 +61,5 @@ private:
     mutable std::mutex lock;
     mutable std::condition_variable left;
     std::vector<RunnerJob*> jobs;
+    std::atomic<int> stopsOfAll{0};
 };

@@ -39,21 +39,43 @@ JobRunner::~JobRunner()
 
 void JobRunner::run (std::unique_ptr<RunnerJob> job)
 {
-    if (job == nullptr)
-        return;
+    if (job != nullptr && add (*job, true))
+        job.release(); // the pool's now
+}
 
+bool JobRunner::run (RunnerJob& job)
+{
+    return add (job, false);
+}
+
+bool JobRunner::add (RunnerJob& job, bool deleteWhenDone)
+{
     const std::lock_guard<std::mutex> hold (lock);
 
     if (closed)
-        return;
+        return false;
 
     if (pool == nullptr)
         pool = std::make_unique<juce::ThreadPool> (threadCount);
 
-    job->runner = this;
-    job->registry = &registry;
-    registry.enter (*job);
-    pool->addJob (job.release(), true);
+    job.runner = this;
+    job.registry = &registry;
+    registry.enter (job);
+    pool->addJob (&job, deleteWhenDone);
+    return true;
+}
+
+void JobRunner::release (const RunnerJob& job)
+{
+    juce::ThreadPool* jobsPool = nullptr;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        jobsPool = pool.get();
+    }
+
+    // The pool stays while the job is in the registry: shutdown() waits for it to leave.
+    if (jobsPool != nullptr)
+        jobsPool->waitForJobToFinish (&job, -1);
 }
 
 void JobRunner::run (const juce::String& jobName, std::function<void (RunnerJob&)> work)

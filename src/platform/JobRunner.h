@@ -29,6 +29,17 @@ public:
         without running. */
     void run (std::unique_ptr<RunnerJob> job);
 
+    /** Queues a job that the caller keeps: the runner never deletes it, and it stays in the
+        registry until the caller does, also after its work returned (work whose end is taken over
+        on another thread counts as running until that has begun; shutdown() waits for it until
+        then). The caller deletes it only after release(). False, and nothing queued, after
+        shutdown(). */
+    bool run (RunnerJob& job);
+
+    /** Waits until the pool has let go of a job the caller keeps, whose work has returned (or
+        that was never queued): a moment, while the pool's thread leaves it. */
+    void release (const RunnerJob& job);
+
     /** Queues the work as a job of that name; the work is given its job (shouldExit(), exitFlag()).
         Work whose job is asked to end before it began never runs. */
     void run (const juce::String& jobName, std::function<void (RunnerJob& job)> work);
@@ -48,11 +59,15 @@ public:
     /** The work of a job given as a function: the function goes before the job counts as ended. */
     class FunctionJob;
 
+    JobRegistry& getRegistry() const { return registry; }
+
     /** The runner of the pages' own jobs (cloud requests, version checks, job windows): a few
         threads, made with the first job. The program's shutdown calls shutdown() on it. */
     static JobRunner& pages();
 
 private:
+    bool add (RunnerJob& job, bool deleteWhenDone);
+
     const juce::String name;
     const int threadCount;
     JobRegistry& registry;

@@ -2,7 +2,6 @@
 
 #include "ui/Utils.h"
 
-#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -27,12 +26,26 @@ std::vector<JobProgressWindow*> copyLive()
 }
 } // namespace
 
-JobProgressWindow::JobProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton,
-                                      int stopTimeout, const juce::String& cancelButtonText)
-    : juce::Thread (title), stopTimeoutMs (stopTimeout)
+/** The window's work as a job of its runner; the window keeps it until the completion begins. */
+class JobProgressWindow::WindowJob final : public RunnerJob
+{
+public:
+    explicit WindowJob (JobProgressWindow& w) : RunnerJob (w.getTitle(), w.protectsDevice()), window (w) {}
+
+private:
+    void perform() override { window.performWork(); }
+    void askedToEnd() override { window.stop(); }
+
+    JobProgressWindow& window;
+};
+
+JobProgressWindow::JobProgressWindow (const juce::String& windowTitle, bool hasProgressBar, bool hasCancelButton,
+                                      int stopTimeout, const juce::String& cancelButtonText, JobRunner& runnerToUse)
+    : jobTitle (windowTitle), jobRunner (runnerToUse), stopTimeoutMs (stopTimeout),
+      stopsOfAllAtLaunch (runnerToUse.getRegistry().getStopsOfAll())
 {
     alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, {}, cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, {}, {},
+        jobTitle, {}, cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, {}, {},
         juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, Utils::PlacementWindow()));
 
     // Without a button the user cannot end the job; Escape never does.
@@ -57,14 +70,33 @@ JobProgressWindow::~JobProgressWindow()
     liveWindows().erase (this);
 }
 
-void JobProgressWindow::launchThread (juce::Thread::Priority threadPriority)
+void JobProgressWindow::launchThread()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    jassert (windowJob == nullptr);
 
-    startThread (threadPriority);
+    // Before the job is handed over: a stop of every job from now on either reaches the job or
+    // shows in the count.
+    stopsOfAllAtLaunch = jobRunner.getRegistry().getStopsOfAll();
+    windowJob = std::make_unique<WindowJob> (*this);
+
+    if (!jobRunner.run (*windowJob))
+    {
+        // The runner has closed (the program is closing): the work never runs, the completion
+        // comes as after a cancel.
+        stop();
+        workEnded.signal();
+    }
+
     startTimer (refreshMs);
     showLatest();
     alertWindow->enterModalState();
+}
+
+void JobProgressWindow::performWork()
+{
+    run();
+    workEnded.signal();
 }
 
 void JobProgressWindow::setProgress (double newProgress)
@@ -80,27 +112,60 @@ void JobProgressWindow::setStatusMessage (const juce::String& newMessage)
 
 void JobProgressWindow::requestStop()
 {
-    // Once: the exit signal tells the job's listeners (an optimiser is ended, a cloud step
-    // cancelled), which a quit's repeated stops must not do again.
+    stop();
+}
+
+void JobProgressWindow::stop()
+{
+    // Once: the work's listeners (an optimiser is ended, a cloud step cancelled) must not be told
+    // again by a quit's repeated stops.
     if (stopRequested.exchange (true))
         return;
 
     stopAskedAt = juce::Time::getMillisecondCounter();
-    signalThreadShouldExit();
-    notify();
+    stopSignal.signal();
+    askedToStop();
+}
+
+bool JobProgressWindow::isStopRequested() const
+{
+    return stopRequested.load() || jobRunner.getRegistry().getStopsOfAll() != stopsOfAllAtLaunch.load();
+}
+
+bool JobProgressWindow::waitUnlessStopped (int milliseconds)
+{
+    stopSignal.wait (juce::jmax (0, milliseconds));
+    return !isStopRequested();
+}
+
+bool JobProgressWindow::isWorkRunning() const
+{
+    return windowJob != nullptr && !workEnded.wait (0);
 }
 
 void JobProgressWindow::stopAndJoin()
 {
-    signalThreadShouldExit();
-    notify();
-
-    if (waitForThreadToExit (stopTimeoutMs))
+    if (windowJob == nullptr) // never launched, or in its completion
         return;
 
-    juce::Logger::writeToLog ("\"" + getThreadName() + "\" did not end within " + juce::String (stopTimeoutMs) +
-                              " ms of its stop: waiting on");
-    waitForThreadToExit (-1);
+    if (isWorkRunning())
+        stop();
+
+    if (!workEnded.wait (stopTimeoutMs))
+    {
+        juce::Logger::writeToLog ("\"" + jobTitle + "\" did not end within " + juce::String (stopTimeoutMs) +
+                                  " ms of its stop: waiting on");
+        workEnded.wait (-1);
+    }
+
+    endJob();
+}
+
+void JobProgressWindow::endJob()
+{
+    // The work has returned: the pool lets go of the job at once, and the job leaves the registry.
+    jobRunner.release (*windowJob);
+    windowJob.reset();
 }
 
 void JobProgressWindow::threadComplete (bool) {}
@@ -114,21 +179,22 @@ void JobProgressWindow::showLatest()
 
 void JobProgressWindow::logIfOverdue()
 {
-    if (overdueLogged || juce::Time::getMillisecondCounter() - stopAskedAt <= static_cast<juce::uint32> (stopTimeoutMs))
+    if (overdueLogged ||
+        juce::Time::getMillisecondCounter() - stopAskedAt.load() <= static_cast<juce::uint32> (stopTimeoutMs))
         return;
 
     overdueLogged = true;
-    juce::Logger::writeToLog ("\"" + getThreadName() + "\" is still ending " + juce::String (stopTimeoutMs) +
+    juce::Logger::writeToLog ("\"" + jobTitle + "\" is still ending " + juce::String (stopTimeoutMs) +
                               " ms after its stop: waiting on");
 }
 
 void JobProgressWindow::timerCallback()
 {
     // The Cancel button ends the window's modal state: that is the user's stop.
-    if (isThreadRunning() && !alertWindow->isCurrentlyModal (false))
+    if (isWorkRunning() && !alertWindow->isCurrentlyModal (false))
         requestStop();
 
-    if (isThreadRunning())
+    if (isWorkRunning())
     {
         if (stopRequested)
             logIfOverdue();
@@ -138,12 +204,11 @@ void JobProgressWindow::timerCallback()
     }
 
     stopTimer();
-    waitForThreadToExit (-1); // it has returned: this only joins it
+    endJob(); // from here on no job of this window runs: a quit waits for nothing of it
     showLatest();
     alertWindow->exitModalState (1);
     alertWindow->setVisible (false);
-    completing = true;
-    threadComplete (stopRequested.load()); // may delete this
+    threadComplete (isStopRequested()); // may delete this
 }
 
 //==============================================================================
@@ -153,47 +218,12 @@ int JobProgressWindow::getLiveCount()
     return static_cast<int> (liveWindows().size());
 }
 
-int JobProgressWindow::getRunningCount()
-{
-    const juce::ScopedLock sl (liveLock());
-    return static_cast<int> (std::count_if (liveWindows().begin(), liveWindows().end(),
-                                            [] (const JobProgressWindow* window)
-                                            { return !window->completing.load(); }));
-}
-
-bool JobProgressWindow::anyProtectsDevice()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    // Windows are deleted on the message thread only: none goes away under this loop.
-    for (auto* window : copyLive())
-        if (window->protectsDevice())
-            return true;
-
-    return false;
-}
-
-void JobProgressWindow::stopAll()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    for (auto* window : copyLive())
-    {
-        if (!window->completing.load())
-            window->requestStop();
-        else
-            window->stopRequested = true; // its job has ended: its completion learns of the quit
-    }
-}
-
 void JobProgressWindow::shutdownAll()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    // Windows are deleted on the message thread only: none goes away under this loop. Each waits
+    // for its work (asked to end, if it still runs) before it goes.
     for (auto* window : copyLive())
-    {
-        window->requestStop();
-        window->stopAndJoin();
         delete window;
-    }
 }

@@ -1,36 +1,42 @@
 #pragma once
 
+#include "platform/JobRunner.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <memory>
 
-/** The modal progress window of a long job with its worker thread: a bar, a status line and, when
-    asked for, a Cancel button. It looks and behaves like JUCE's ThreadWithProgressWindow with one
-    difference: no worker is ever killed. JUCE's window waits a time-out for a cancelled worker on
-    the message thread and then ends the thread by force, which leaves locks held and objects half
-    changed; here a cancelled worker is told once (its exit signal and a wake-up) and waited for
-    turn by turn of the message loop, so that the window goes on drawing, and the completion runs
-    when the worker has returned. A worker that takes longer than its stop time-out is logged.
+/** The modal progress window of a long job: a bar, a status line and, when asked for, a Cancel
+    button, its work (run()) a job of a JobRunner. It looks and behaves like JUCE's
+    ThreadWithProgressWindow with one difference: no work is ever killed. JUCE's window waits a
+    time-out for a cancelled worker on the message thread and then ends the thread by force, which
+    leaves locks held and objects half changed; here cancelled work is told once (isStopRequested,
+    a wake-up of waitUnlessStopped, askedToStop) and waited for turn by turn of the message loop, so
+    that the window goes on drawing, and the completion runs when the work has returned. Work that
+    takes longer than its stop time-out is logged.
 
-    Every window alive is known, so that a quit can stop them all and wait for them
-    (stopAll, getLiveCount) and learn first whether one of them must not be left halfway
-    (anyProtectsDevice, a firmware update); shutdownAll is the shutdown's last resort, which
-    deletes what is still alive without its completion.
+    The job is in the runner's registry from the launch until its work has returned and the
+    completion begins, so that a quit and the shutdown see it with every other long job, and stop it
+    through the registry; a job whose leaving halfway would harm a device (protectsDevice, a
+    firmware update) is marked so there. A question the completion asks keeps no job running: a
+    quit while it is open ends it without an answer, and the completion learns of the quit through
+    isStopRequested.
 
     Made with new and launched; a subclass deletes itself in threadComplete. A subclass whose run
-    uses its own members calls stopAndJoin() first in its destructor: the worker must have ended
-    before they go. Message thread only, except setProgress and setStatusMessage. */
-class JobProgressWindow : public juce::Thread, private juce::Timer
+    uses its own members calls stopAndJoin() first in its destructor: the work must have ended
+    before they go. Message thread only, except where said. */
+class JobProgressWindow : private juce::Timer
 {
 public:
     static constexpr int refreshMs = 100;
 
     JobProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton, int stopTimeoutMs,
-                       const juce::String& cancelButtonText = {});
+                       const juce::String& cancelButtonText = {}, JobRunner& runner = JobRunner::pages());
     ~JobProgressWindow() override;
 
-    /** Starts the worker and shows the window, modal. */
-    void launchThread (juce::Thread::Priority priority = juce::Thread::Priority::normal);
+    /** Hands the work to the runner and shows the window, modal. */
+    void launchThread();
 
     /** The bar's value, from any thread (shown at the window's next turn; negative: a busy bar). */
     void setProgress (double progress);
@@ -40,62 +46,78 @@ public:
 
     juce::AlertWindow* getAlertWindow() const { return alertWindow.get(); }
 
-    /** Asks the worker to end, as the Cancel button does: its exit signal, and a wake-up of a
-        Thread::wait. The completion then runs with the cancel flag once the worker has returned. */
+    /** The window's title, from any thread. */
+    const juce::String& getTitle() const { return jobTitle; }
+
+    /** Asks the work to end, as the Cancel button does (any thread): isStopRequested turns true,
+        a pause of waitUnlessStopped ends and askedToStop is told, once. The completion then runs
+        with the cancel flag once the work has returned. */
     void requestStop();
 
-    /** True once the user cancelled or requestStop() was called; for a window in its completion,
-        once stopAll() came (the program is closing): a question the completion asks then ended
-        without an answer, and nothing new is to be started. */
-    bool isStopRequested() const { return stopRequested.load(); }
+    /** True once the user cancelled, requestStop() was called or the job was asked to end; and,
+        for a window in its completion, once every job was asked to end since the launch (the
+        program is closing): a question the completion asks then ended without an answer, and
+        nothing new is to be started. Any thread. */
+    bool isStopRequested() const;
 
-    /** Signals the worker to end and waits for it, however long it takes (logged after the stop
+    /** Waits, in the work, up to that long; false when a stop ended the pause or came before it. */
+    bool waitUnlessStopped (int milliseconds);
+
+    /** True from the launch until the work has returned. */
+    bool isWorkRunning() const;
+
+    /** Asks running work to end and waits for it, however long it takes (logged after the stop
         time-out). For subclass destructors and the shutdown. */
     void stopAndJoin();
-
-    /** True when leaving this window's job halfway would harm a device (a firmware update that
-        runs): a quit then asks the user first, and waits for the job's end. */
-    virtual bool protectsDevice() const { return false; }
 
     //==============================================================================
     /** Windows alive. */
     static int getLiveCount();
 
-    /** Windows whose job runs: alive and not yet in their completion. A completion may keep its
-        window for as long as a question it asks stays open, but the job has ended by then: a quit
-        does not wait for the answer. */
-    static int getRunningCount();
-
-    /** True when a window alive protects a device. */
-    static bool anyProtectsDevice();
-
-    /** requestStop() on every window whose job runs; a window in its completion is marked as
-        stopped (isStopRequested) without a new completion. */
-    static void stopAll();
-
-    /** The program is closing (message thread): every window still alive is stopped, waited for
-        and deleted without its completion. */
+    /** The program is closing (message thread): every window still alive goes without its
+        completion, each once its work has returned. */
     static void shutdownAll();
 
 protected:
-    /** On the message thread when the worker has ended; `userPressedCancel` is true when a stop
-        was asked for while it ran. The window may delete itself here. */
+    /** The work, on a thread of the runner's pool. */
+    virtual void run() = 0;
+
+    /** On the message thread when the work has returned; `userPressedCancel` is true when a stop
+        was asked for meanwhile. The window may delete itself here. */
     virtual void threadComplete (bool userPressedCancel);
 
+    /** True when leaving this window's work halfway would harm a device (a firmware update): its
+        job is marked so, and a quit asks the user first and waits for its end. Asked at the
+        launch. */
+    virtual bool protectsDevice() const { return false; }
+
+    /** Told once, on the thread that asks, when the work is asked to end: for work that must pass
+        the stop on at once (end a program, cancel a request). Quick, and never starts a job. */
+    virtual void askedToStop() {}
+
 private:
+    class WindowJob;
+
+    void stop();
+    void performWork();
+    void endJob();
     void timerCallback() override;
     void showLatest();
     void logIfOverdue();
 
+    const juce::String jobTitle;
     std::unique_ptr<juce::AlertWindow> alertWindow;
+    JobRunner& jobRunner;
     const int stopTimeoutMs;
+    std::unique_ptr<WindowJob> windowJob; // from the launch until the completion begins
+    juce::WaitableEvent stopSignal{true}, workEnded{true};
     double shownProgress = 0.0; // what the bar reads, on the message thread
     std::atomic<double> progress{0.0};
     juce::CriticalSection messageLock;
     juce::String message;
     std::atomic<bool> stopRequested{false};
-    std::atomic<bool> completing{false}; // threadComplete has begun
-    juce::uint32 stopAskedAt = 0;
+    std::atomic<int> stopsOfAllAtLaunch;
+    std::atomic<juce::uint32> stopAskedAt{0};
     bool overdueLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JobProgressWindow)

@@ -127,7 +127,7 @@ TEST_F (WooferSystemCloudOptimisation, AFailedServiceRunShowsTheServicesErrorAnd
     EXPECT_EQ (target->getCalls(), juce::StringArray ("checkCloudServer"));
 }
 
-/** Runs the job on a JUCE thread, as the progress window does. */
+/** Runs the job on a thread of its own, as the progress window's job does. */
 class JobThread final : public juce::Thread
 {
 public:
@@ -155,7 +155,7 @@ TEST_F (WooferSystemCloudOptimisation, TheWindowsStopSignalEndsTheServiceRunAndR
     for (int i = 0; i < 2000 && !jobProgress.getStatuses().contains ("BassWeld is running in the Korvan Cloud..."); ++i)
         juce::Thread::sleep (5);
 
-    thread.signalThreadShouldExit();
+    static_cast<CalibrationJob&> (*job).cancel(); // what the window tells its job when it is asked to stop
     ASSERT_TRUE (thread.waitForThreadToExit (20000));
 
     EXPECT_EQ (job->getResult(), Result::cancelled);

@@ -174,4 +174,34 @@ TEST (JobRunnerTest, ShutdownWaitsForTheRunningJobAndTakesNoMore)
     EXPECT_FALSE (registry.anyRunning());
     EXPECT_FALSE (lateRan);
 }
+// A job the caller keeps stays in the registry after its work returned, until the caller deletes
+// it (after release()); a stop of every job is counted, for what outlives its job; a closed runner
+// takes no such job either.
+TEST (JobRunnerTest, AJobTheCallerKeepsCountsUntilTheCallerLetsItGo)
+{
+    JobRegistry registry;
+    JobRunner runner ("kept", 1, registry);
+    Gate gate;
+    auto job = std::make_unique<GatedJob> (gate);
+
+    ASSERT_TRUE (runner.run (*job));
+    gate.waitUntilEntered();
+    const int stops = registry.getStopsOfAll();
+    registry.stopAll();
+    gate.wake();
+    EXPECT_EQ (registry.getStopsOfAll(), stops + 1);
+    runner.stopAll();
+    EXPECT_EQ (registry.getStopsOfAll(), stops + 1) << "a runner's own stop is not a stop of every job";
+
+    runner.release (*job); // the work has returned and the pool let go of the job
+    EXPECT_TRUE (registry.anyRunning()) << "the caller still holds the job";
+    job.reset();
+    EXPECT_FALSE (registry.anyRunning());
+
+    runner.shutdown();
+    GatedJob late (gate);
+    EXPECT_FALSE (runner.run (late));
+    EXPECT_FALSE (registry.anyRunning());
+    runner.release (late);
+}
 } // namespace

@@ -7,21 +7,16 @@
 QuitCoordinator::Jobs LongJobs::watch()
 {
     QuitCoordinator::Jobs jobs;
-    jobs.anyRunning = [] { return JobRegistry::process().anyRunning() || JobProgressWindow::getRunningCount() > 0; };
-    jobs.deviceAtRisk = []
-    { return JobRegistry::process().anyProtectsDevice() || JobProgressWindow::anyProtectsDevice(); };
-    jobs.stopAll = []
-    {
-        JobRegistry::process().stopAll();
-        JobProgressWindow::stopAll();
-    };
+    jobs.anyRunning = [] { return JobRegistry::process().anyRunning(); };
+    jobs.deviceAtRisk = [] { return JobRegistry::process().anyProtectsDevice(); };
+    jobs.stopAll = [] { JobRegistry::process().stopAll(); };
     return jobs;
 }
 
 void LongJobs::stopAndJoinAll()
 {
-    JobProgressWindow::shutdownAll();
     JobRegistry::process().stopAll();
+    JobProgressWindow::shutdownAll(); // what is left of the job windows, each once its job returned
 
     if (!JobRegistry::process().waitUntilNoneRunning (JobRunner::overdueMs))
     {

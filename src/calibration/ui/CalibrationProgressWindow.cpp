@@ -18,7 +18,7 @@ CalibrationProgressWindow::CalibrationProgressWindow (const juce::String& title,
 
 CalibrationProgressWindow::~CalibrationProgressWindow()
 {
-    stopAndJoin(); // the worker uses the job, which goes with this window
+    stopAndJoin(); // the work uses the job, which goes with this window
 }
 
 void CalibrationProgressWindow::setWaitScale (double factor)
@@ -28,10 +28,16 @@ void CalibrationProgressWindow::setWaitScale (double factor)
 
 void CalibrationProgressWindow::run()
 {
-    JobLog::started (getAlertWindow()->getName());
+    JobLog::started (getTitle());
 
     if (job != nullptr)
         job->run (*this);
+}
+
+void CalibrationProgressWindow::askedToStop()
+{
+    if (job != nullptr)
+        job->cancel();
 }
 
 void CalibrationProgressWindow::threadComplete (bool userPressedCancel)
@@ -41,14 +47,14 @@ void CalibrationProgressWindow::threadComplete (bool userPressedCancel)
     if (completion && job != nullptr)
         completion (*job, userPressedCancel);
 
-    JobLog::ended (getAlertWindow()->getName(), userPressedCancel ? "cancelled" : "finished");
+    JobLog::ended (getTitle(), userPressedCancel ? "cancelled" : "finished");
 
     delete this;
 }
 
 bool CalibrationProgressWindow::shouldStop() const
 {
-    return juce::Thread::currentThreadShouldExit();
+    return isStopRequested();
 }
 
 void CalibrationProgressWindow::setProgress (double fraction)
@@ -68,21 +74,5 @@ void CalibrationProgressWindow::setStatus (const juce::String& text)
 
 bool CalibrationProgressWindow::wait (int milliseconds)
 {
-    // In short slices: a cancel must end the pause within a fraction of a second, whether or not
-    // it woke the thread.
-    constexpr int sliceMs = 50;
-    const auto scaled = juce::roundToInt (juce::jmax (0, milliseconds) * waitScale.load());
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (scaled);
-
-    while (!juce::Thread::currentThreadShouldExit())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-
-        if (now >= end)
-            return true;
-
-        juce::Thread::wait (static_cast<int> (juce::jmin<juce::uint32> (sliceMs, end - now)));
-    }
-
-    return false;
+    return waitUnlessStopped (juce::roundToInt (juce::jmax (0, milliseconds) * waitScale.load()));
 }

@@ -6,11 +6,12 @@
 #include <functional>
 #include <memory>
 
-/** The progress window of a calibration run: a bar, a status line and a cancel button, its worker
-    running the job. Made with new and launched; when the worker has ended the completion runs on
+/** The progress window of a calibration run: a bar, a status line and a cancel button, its work
+    running the job. Made with new and launched; when the work has ended the completion runs on
     the message thread (told whether the user cancelled) and the window deletes itself. The
     completion holds whatever it acts on through SafePointers: the page that started the run may
-    have gone meanwhile. A cancelled worker is waited for, never killed (JobProgressWindow); the
+    have gone meanwhile. A stop reaches the job at once (CalibrationJob::cancel) as well as through
+    shouldStop() and the pauses; cancelled work is waited for, never killed (JobProgressWindow); the
     stop time-out is how long its end may take before that is logged. */
 class CalibrationProgressWindow final : public JobProgressWindow, private CalibrationJobProgress
 {
@@ -35,6 +36,7 @@ public:
 private:
     void run() override;
     void threadComplete (bool userPressedCancel) override;
+    void askedToStop() override;
 
     bool shouldStop() const override;
     void setProgress (double progress) override;

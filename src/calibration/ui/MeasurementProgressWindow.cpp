@@ -70,7 +70,7 @@ void MeasurementProgressWindow::launch (CalibrateComponent& page, int positionIn
         title, CalibrationProgressWindow::measuringStopTimeoutMs,
         std::make_unique<MeasurementJob> (controller, positionIndex, optimiserChoice), std::move (done));
     *window = progressWindow;
-    progressWindow->launchThread (juce::Thread::Priority::normal);
+    progressWindow->launchThread();
 }
 
 void MeasurementProgressWindow::complete (juce::Component::SafePointer<CalibrateComponent> page,

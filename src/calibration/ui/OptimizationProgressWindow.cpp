@@ -58,26 +58,21 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
     std::shared_ptr<OptimizationProgressWindow> view (new OptimizationProgressWindow (controller));
     auto* owner = view.get();
     std::unique_ptr<CalibrationJob> job;
-    std::function<void()> cancel;
 
     if (local)
     {
-        auto localJob = std::make_unique<LocalRoomOptimisationJob> (folder, launch.loudspeakerCount, launch.positions,
-                                                                    launch.sleeper != nullptr ? *launch.sleeper
-                                                                                              : Sleeper::system());
-        cancel = [j = localJob.get()] { j->cancel(); };
-        job = std::move (localJob);
+        job = std::make_unique<LocalRoomOptimisationJob> (folder, launch.loudspeakerCount, launch.positions,
+                                                          launch.sleeper != nullptr ? *launch.sleeper
+                                                                                    : Sleeper::system());
     }
     else
     {
         auto context = launch.cloudContext != nullptr ? launch.cloudContext()
                                                       : makeCloudCalibrationContext (controller, launch.sendRoomReport);
-        auto cloudJob = std::make_unique<CloudRoomOptimisationJob> (
+        job = std::make_unique<CloudRoomOptimisationJob> (
             CloudRoomfit::current, [context, owner] { return std::make_unique<CloudRoomfit> (context, owner); },
             launch.loudspeakerCount, launch.positions, folder, &RoomOptimisationProgress::cloudStageText,
             launch.sleeper);
-        cancel = [j = cloudJob.get()] { j->cancel(); };
-        job = std::move (cloudJob);
     }
 
     auto completion = [view, optimiser = launch.optimiser, &controller, prompts = launch.prompts,
@@ -87,13 +82,13 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
         RoomOptimisationCompletion::complete (controller, *prompts, optimiser, outcomeOf (finished, cancelled), done);
     };
 
-    // The cancel reaches the job at once (attach below): it ends the optimiser or the cloud request
-    // under way, and the closing reports to the service are short, so that the worker ends well
-    // within the stop time-out and is never ended by force.
+    // The cancel reaches the job at once through the window: it ends the optimiser or the cloud
+    // request under way, and the closing reports to the service are short, so that the work ends
+    // well within the stop time-out and is never ended by force.
     auto* window =
         new CalibrationProgressWindow (TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs,
                                        std::move (job), std::move (completion));
-    owner->attach (*window, std::move (cancel));
+    owner->attach (*window);
 
     if (auto* alert = window->getAlertWindow())
         alert->addCustomComponent (owner);

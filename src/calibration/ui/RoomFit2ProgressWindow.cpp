@@ -41,7 +41,6 @@ bool RoomFit2ProgressWindow::launch (RoomOptimisationLaunch launch)
         CloudRoomFit2::current, [context, owner] { return std::make_unique<CloudRoomFit2> (context, owner); },
         launch.loudspeakerCount, launch.positions, juce::File (controller.getCalibrationFolder()),
         &RoomOptimisationProgress::cloudStageText, launch.sleeper);
-    auto* cloudJob = job.get();
 
     auto completion = [view, &controller, prompts = launch.prompts,
                        done = std::move (launch.done)] (CalibrationJob& finished, bool cancelled)
@@ -51,12 +50,12 @@ bool RoomFit2ProgressWindow::launch (RoomOptimisationLaunch launch)
         RoomOptimisationCompletion::complete (controller, *prompts, RoomOptimiser::cloudVersion2, outcome, done);
     };
 
-    // The cancel reaches the job at once (attach below) and ends the cloud request under way; the
-    // closing reports to the service are short, so that the worker ends within the stop time-out.
+    // The cancel reaches the job at once through the window and ends the cloud request under way;
+    // the closing reports to the service are short, so that the work ends within the stop time-out.
     auto* window =
         new CalibrationProgressWindow (TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs,
                                        std::move (job), std::move (completion));
-    owner->attach (*window, [cloudJob] { cloudJob->cancel(); });
+    owner->attach (*window);
     window->launchThread();
     return true;
 }

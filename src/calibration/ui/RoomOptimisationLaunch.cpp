@@ -1,16 +1,8 @@
 #include "calibration/ui/RoomOptimisationLaunch.h"
 
-RoomOptimisationView::~RoomOptimisationView()
-{
-    if (window != nullptr)
-        window->removeListener (this);
-}
-
-void RoomOptimisationView::attach (CalibrationProgressWindow& progressWindow, std::function<void()> cancel)
+void RoomOptimisationView::attach (CalibrationProgressWindow& progressWindow)
 {
     window = &progressWindow;
-    cancelJob = std::move (cancel);
-    window->addListener (this);
 }
 
 void RoomOptimisationView::show (const juce::String& status, std::optional<double> progress)
@@ -22,10 +14,4 @@ void RoomOptimisationView::show (const juce::String& status, std::optional<doubl
 
     if (progress.has_value())
         window->postProgress (*progress);
-}
-
-void RoomOptimisationView::exitSignalSent()
-{
-    if (cancelJob != nullptr)
-        cancelJob();
 }

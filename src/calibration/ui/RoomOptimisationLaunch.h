@@ -39,25 +39,18 @@ struct RoomOptimisationLaunch
     Sleeper* sleeper = nullptr;
 };
 
-/** The part of an optimisation window that lives as long as its progress window: it is told of
-    the user's cancel at once (not only when the worker looks), so that the job can end the
-    optimiser or the cloud step within the window's stop time-out. */
-class RoomOptimisationView : public juce::Component, private juce::Thread::Listener
+/** The part of an optimisation window that lives as long as its progress window and shows in
+    it. The user's cancel reaches the job at once through the window (CalibrationJob::cancel), not
+    only when the work looks, so that the job can end the optimiser or the cloud step within the
+    window's stop time-out. */
+class RoomOptimisationView : public juce::Component
 {
-public:
-    ~RoomOptimisationView() override;
-
 protected:
-    /** Attaches the view to its window and the job's cancel to the window's stop. */
-    void attach (CalibrationProgressWindow& window, std::function<void()> cancelJob);
+    /** Attaches the view to its window. */
+    void attach (CalibrationProgressWindow& window);
 
     /** Shows the status line and, when given, the bar (message thread). */
     void show (const juce::String& status, std::optional<double> progress = std::nullopt);
 
     CalibrationProgressWindow* window = nullptr;
-
-private:
-    void exitSignalSent() override;
-
-    std::function<void()> cancelJob;
 };

@@ -41,5 +41,5 @@ void SyncTuneProgressWindow::launch (MainController& controller, PromptService& 
             const auto& run = static_cast<Job&> (done).getRun();
             complete (run.getResult(), cancelled, prompts, safePage.getComponent());
         });
-    window->launchThread (juce::Thread::Priority::normal);
+    window->launchThread();
 }

@@ -36,7 +36,7 @@ FirmwareUpdateProgressWindow::FirmwareUpdateProgressWindow (FirmwareOperation& f
 
 FirmwareUpdateProgressWindow::~FirmwareUpdateProgressWindow()
 {
-    stopAndJoin(); // the worker uses the job and the texts, which go with this window
+    stopAndJoin(); // the work uses the job and the texts, which go with this window
 }
 
 void FirmwareUpdateProgressWindow::launchForDevice (FirmwareOperation& firmware, const juce::String& serial,
@@ -52,7 +52,7 @@ void FirmwareUpdateProgressWindow::launchForAdapter (FirmwareOperation& firmware
 
 void FirmwareUpdateProgressWindow::run()
 {
-    JobLog::started (getAlertWindow()->getName());
+    JobLog::started (getTitle());
     showStatus (updatingText);
     showProgress (movingBar);
 
@@ -68,7 +68,7 @@ void FirmwareUpdateProgressWindow::run()
     showStatus (almostDoneText);
     showProgress (movingBar);
 
-    if (!threadShouldExit()) // a quit waits for the update, not for this last second
+    if (!isStopRequested()) // a quit waits for the update, not for this last second
         pause (finishingMs);
 
     showProgress (1.0);
@@ -79,13 +79,13 @@ void FirmwareUpdateProgressWindow::pause (int milliseconds)
     if (sleeper != nullptr)
         sleeper->sleepMs (milliseconds);
     else
-        juce::Thread::wait (milliseconds);
+        waitUnlessStopped (milliseconds);
 }
 
 bool FirmwareUpdateProgressWindow::shouldStop() const
 {
     // An update that is told to stop ends there: the answer is what it heeded.
-    if (!threadShouldExit())
+    if (!isStopRequested())
         return false;
 
     stopHeeded = true;
@@ -133,7 +133,7 @@ void FirmwareUpdateProgressWindow::threadComplete (bool userPressedCancel)
 {
     const auto outcome = describeOutcome (userPressedCancel);
     const bool stopped = userPressedCancel && !succeeded() && stoppedBeforeItBegan();
-    JobLog::ended (getAlertWindow()->getName(), success ? "succeeded" : stopped ? "cancelled" : "failed");
+    JobLog::ended (getTitle(), success ? "succeeded" : stopped ? "cancelled" : "failed");
     prompts.inform (outcome.warning ? PromptService::Icon::warning : PromptService::Icon::info, outcome.title,
                     outcome.message);
     delete this;

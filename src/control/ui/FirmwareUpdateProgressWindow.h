@@ -12,7 +12,7 @@ class PromptService;
 class Sleeper;
 
 /** The modal progress window in which a firmware update runs, for a device (named by its serial
-    text) or for the adapter. Its thread shows "Updating firmware!" with a moving bar, runs the
+    text) or for the adapter. Its work shows "Updating firmware!" with a moving bar, runs the
     update through the controller's firmware operation (which keeps supervision away with the
     adapter's firmware-busy flag until the node had time to restart), shows "Almost done...", waits
     a second more and ends with the update's true outcome in a message box; then the window
@@ -20,9 +20,9 @@ class Sleeper;
 
     There is no cancel button. A stop asked for (a quit) is seen by the update only before it
     sends its first request (shouldStop): once the node's flash is being written the update runs to
-    its end, since a node left halfway has no working firmware; the quit waits for it (the window
-    protects its device while the thread runs). Create it with new and call launchThread(), or use
-    the launch functions. */
+    its end, since a node left halfway has no working firmware; the quit waits for it (the window's
+    job protects its device). Create it with new and call launchThread(), or use the launch
+    functions. */
 class FirmwareUpdateProgressWindow final : public JobProgressWindow, public FirmwareProgressSink
 {
 public:
@@ -30,7 +30,7 @@ public:
     static constexpr int finishingMs = 1000; ///< after "Almost done..."
 
     /** The device form: the update of the device of this serial text. `sleeper` times the last
-        second (nullptr: the thread's own wait, which a stop request cuts short). */
+        second (nullptr: the window's own wait, which a stop request cuts short). */
     FirmwareUpdateProgressWindow (FirmwareOperation& firmware, const juce::String& deviceSerial, PromptService& prompts,
                                   Sleeper* sleeper = nullptr);
 
@@ -39,13 +39,12 @@ public:
 
     ~FirmwareUpdateProgressWindow() override;
 
-    /** Create the window of that form, launch its thread; it deletes itself when done. */
+    /** Create the window of that form, launch its work; it deletes itself when done. */
     static void launchForDevice (FirmwareOperation& firmware, const juce::String& deviceSerial, PromptService& prompts);
     static void launchForAdapter (FirmwareOperation& firmware, PromptService& prompts);
 
     void run() override;
     void threadComplete (bool userPressedCancel) override;
-    bool protectsDevice() const override { return isThreadRunning(); }
 
     void showProgress (double progress) override;
     void showStatus (const juce::String& message) override;
@@ -84,6 +83,8 @@ public:
     Outcome describeOutcome (bool cancelled) const;
 
 private:
+    bool protectsDevice() const override { return true; }
+
     FirmwareUpdateProgressWindow (FirmwareOperation::Job job, const juce::String& deviceSerial, PromptService& prompts,
                                   Sleeper* sleeper);
 

@@ -636,7 +636,7 @@ TEST_F (QuitDuringJobs, NoPageChangeReadsTheSetupAgainWhileAJobRuns)
     EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::calibrate);
     EXPECT_EQ (logs.count ("ReadSetup START"), reads);
 
-    JobProgressWindow::stopAll();
+    JobRegistry::process().stopAll(); // what a quit does
     ASSERT_TRUE (turnUntil ([] { return JobProgressWindow::getLiveCount() == 0; }));
     main.showMainPage();
     EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::monitorController);

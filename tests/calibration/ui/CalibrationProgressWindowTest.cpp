@@ -1,4 +1,5 @@
 #include "calibration/ui/CalibrationProgressWindow.h"
+#include "platform/JobRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -61,9 +62,56 @@ TEST (CalibrationProgressWindow, AStopEndsAPauseAtOnce)
         [&] (CalibrationJob& finished, bool) { stoppedInPause = static_cast<PausingJob&> (finished).stoppedInPause; });
     window->launchThread();
     runUntil ([&] { return pausing->load(); });
-    window->signalThreadShouldExit();
+    window->requestStop();
     runUntil ([] { return CalibrationProgressWindow::getLiveCount() == 0; });
 
     EXPECT_EQ (CalibrationProgressWindow::getLiveCount(), 0);
     EXPECT_TRUE (stoppedInPause);
+}
+
+// Work that waits where it does not look at the window's stop (a program it runs, a request under
+// way) is told at once through its job's cancel, by the window's Cancel and by a quit's stop of
+// every job alike, and the completion comes as a cancel.
+TEST (CalibrationProgressWindow, AStopReachesTheJobsCancelAtOnce)
+{
+    /** Blocks until its cancel, as a request that only its cancel flag ends. */
+    struct BlockedJob final : CalibrationJob
+    {
+        void run (CalibrationJobProgress&) override
+        {
+            started.signal();
+            ended = cancelled.wait (60000);
+        }
+
+        void cancel() override { cancelled.signal(); }
+
+        juce::WaitableEvent started, cancelled;
+        bool ended = false;
+    };
+
+    const std::function<void (CalibrationProgressWindow&)> stops[] = {
+        [] (CalibrationProgressWindow& window) { window.requestStop(); },
+        [] (CalibrationProgressWindow&) { JobRegistry::process().stopAll(); }};
+
+    for (const auto& stop : stops)
+    {
+        auto job = std::make_unique<BlockedJob>();
+        auto* blocked = job.get();
+        bool endedByCancel = false, cancelled = false;
+        auto* window = new CalibrationProgressWindow ("Optimizing", CalibrationProgressWindow::optimizingStopTimeoutMs,
+                                                      std::move (job),
+                                                      [&] (CalibrationJob& done, bool wasCancelled)
+                                                      {
+                                                          endedByCancel = static_cast<BlockedJob&> (done).ended;
+                                                          cancelled = wasCancelled;
+                                                      });
+        window->launchThread();
+        ASSERT_TRUE (blocked->started.wait (10000));
+        stop (*window);
+        runUntil ([] { return CalibrationProgressWindow::getLiveCount() == 0; });
+
+        EXPECT_EQ (CalibrationProgressWindow::getLiveCount(), 0);
+        EXPECT_TRUE (endedByCancel);
+        EXPECT_TRUE (cancelled);
+    }
 }

@@ -248,7 +248,7 @@ TEST_F (FirmwareWindowTest, ADismissedWindowStopsTheUpdateAndReportsIt)
 {
     const auto serial = placeOutdatedMonitor();
     FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
-    window.signalThreadShouldExit();
+    window.requestStop();
     EXPECT_TRUE (window.shouldStop());
 
     window.run();
@@ -279,7 +279,7 @@ TEST_F (FirmwareWindowTest, AFailureWhileAQuitWaitsIsReportedAsTheFailure)
     FirmwareUpdateProgressWindow window (controller->getFirmware(), serial, prompts, &timeline);
     timeline.look = [&window] (int ms)
     {
-        window.signalThreadShouldExit(); // the quit, from the first pause after the header on
+        window.requestStop(); // the quit, from the first pause after the header on
         return Moment{ms, {}, 0.0, false};
     };
 
