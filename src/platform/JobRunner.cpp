@@ -1,8 +1,50 @@
 #include "platform/JobRunner.h"
 
+#include <future>
+#include <vector>
+
 namespace
 {
 constexpr int pageThreads = 4; // the page jobs that may run side by side: a few cloud requests and a window's job
+
+/** The last job a thread of a pool runs: it tells its own thread to end and hands the thread
+    over, so that the runner can wait for it to return. */
+class ThreadEnd final : public juce::ThreadPoolJob
+{
+public:
+    explicit ThreadEnd (std::promise<juce::Thread*>& endedThread)
+        : juce::ThreadPoolJob ("end of a thread"), ended (endedThread)
+    {
+    }
+
+    JobStatus runJob() override
+    {
+        auto* thread = juce::Thread::getCurrentThread();
+        thread->signalThreadShouldExit(); // its loop ends once this job has gone: no other job is taken
+        ended.set_value (thread);
+        return jobHasFinished;
+    }
+
+private:
+    std::promise<juce::Thread*>& ended;
+};
+
+/** Deletes the pool once each of its threads has returned. JUCE's pool gives every thread 500 ms
+    to return when it goes and then ends it by force, mid-way through whatever it was doing (on a
+    loaded machine a thread need not be scheduled in that time). So each thread is first given a
+    last job that ends it, and waited for however long that takes: the pool finds none running. */
+void endThreadsOf (std::unique_ptr<juce::ThreadPool> pool)
+{
+    std::vector<std::promise<juce::Thread*>> ends (static_cast<size_t> (pool->getNumThreads()));
+
+    for (auto& end : ends)
+        pool->addJob (new ThreadEnd (end), true);
+
+    for (auto& end : ends)
+        end.get_future().get()->waitForThreadToExit (-1);
+
+    pool.reset();
+}
 } // namespace
 
 class JobRunner::FunctionJob final : public RunnerJob
@@ -100,9 +142,15 @@ void JobRunner::shutdown()
         waitUntilIdle (-1);
     }
 
-    // Every job has gone: the pool only stops its idle threads.
-    const std::lock_guard<std::mutex> hold (lock);
-    pool.reset();
+    // Every job has gone: the pool's threads are idle, and each is ended before the pool goes.
+    std::unique_ptr<juce::ThreadPool> idle;
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        idle = std::move (pool);
+    }
+
+    if (idle != nullptr)
+        endThreadsOf (std::move (idle));
 }
 
 JobRunner& JobRunner::pages()
