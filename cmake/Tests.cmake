@@ -100,3 +100,10 @@ orv_window_run(close_during_measurement_e2e TIMEOUT 200)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")
+
+# The tests' own sources are compiled with -O1 in an optimised build: they are most of what the
+# build compiles, and -O2 nearly doubles their compile time for code that only drives the code
+# under test, which keeps the build's own flags (the last -O given is the one that counts).
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo)$")
+    target_compile_options(orv_tests PRIVATE -O1)
+endif()
