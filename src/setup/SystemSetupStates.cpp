@@ -40,26 +40,13 @@ void SystemSetup::muteAll (bool on)
 
     allMuted = on;
 
-    // The states change under the caller's lock; the adapter's mute and the indications they call
-    // for go out without it, in the same order.
-    std::vector<KNetDevice::Indication> indications;
-    indications.reserve (2 * devices.size());
+    if (adapterNode != nullptr && adapterNode->isOnline())
+        adapterNode->setMuteAll (on);
 
     for (auto& device : devices)
-        indications.push_back (device->setLayoutStateLater (on ? KNetDevice::stateMuted : KNetDevice::stateNormal));
+        device->setLayoutState (on ? KNetDevice::stateMuted : KNetDevice::stateNormal);
 
-    for (auto& device : devices)
-        indications.push_back (device->updateImageNameLater());
-
-    exchangeOutsideLock (
-        [this, on, &indications]
-        {
-            if (adapterNode != nullptr && adapterNode->isOnline())
-                adapterNode->setMuteAll (on);
-
-            for (const auto& indication : indications)
-                KNetDevice::sendIndication (indication);
-        });
+    refreshAllImages();
 }
 
 void SystemSetup::storeNormalStates()

@@ -27,13 +27,8 @@ bool isOneOf (const juce::String& text, std::initializer_list<const char*> list)
 
 void KNetDevice::setLayoutState (const juce::String& state)
 {
-    sendIndication (setLayoutStateLater (state));
-}
-
-KNetDevice::Indication KNetDevice::setLayoutStateLater (const juce::String& state)
-{
     layoutState = state;
-    return updateImageNameLater();
+    updateImageName();
 }
 
 void KNetDevice::storeLayoutState (const juce::String& state)
