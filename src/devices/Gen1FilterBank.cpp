@@ -72,8 +72,9 @@ int Gen1FilterBank::selector (Kind kind, int index) const
     case NotchForm::subwoofer:
         return index + 1;
     case NotchForm::tkOutput:
-        // Output 0 (not set) gives the channel bytes 15 and 31.
-        return tkChannelsPerNotch * index + tkOutput + (tkChannelsPerNotch - 1);
+        // Output 0 (not set) gives the channel bytes 15 and 31. An output the subwoofer does not
+        // have (a damaged setup file) sends nothing; its bytes are only kept from overflowing.
+        return tkChannelsPerNotch * index + juce::jlimit (-1, tkChannelsPerNotch, tkOutput) + (tkChannelsPerNotch - 1);
     case NotchForm::monitor:
         break;
     }

@@ -260,7 +260,8 @@ TEST_F (TKMonitorGen1Test, ANotchIsStoredButNotSentBeforeTheSubwooferReportsItsR
 
 TEST_F (TKMonitorGen1Test, AnOutputTheSubwooferDoesNotHaveSendsNothing)
 {
-    for (const int output : {0, 9, -1, 16})
+    // The largest and smallest whole numbers come from damaged setup files.
+    for (const int output : {0, 9, -1, 16, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()})
     {
         TKMonitorGen1 channel;
         connectAt (channel, output);
