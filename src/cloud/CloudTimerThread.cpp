@@ -59,7 +59,7 @@ void CloudTimerThread::stopAll()
 
 void CloudTimerThread::endTickOf (std::unique_lock<std::mutex>& guard, int timerId)
 {
-    if (timerId == 0 || ticking != timerId || onTickThread())
+    if (timerId == 0 || ticking != timerId || tickJobOfThisThread() != nullptr)
         return;
 
     // The tick's requests end early: its job is asked to end, and the timers left go on in a new
@@ -90,16 +90,16 @@ bool CloudTimerThread::isRunning (int timerId) const
     return running.count (timerId) != 0;
 }
 
-bool CloudTimerThread::onTickThread() const
+const RunnerJob* CloudTimerThread::tickJobOfThisThread() const
 {
     const auto* job = dynamic_cast<const RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
-    return job != nullptr && job->getRunner() == &runner;
+    return job != nullptr && job->getRunner() == &runner ? job : nullptr;
 }
 
 const std::atomic<bool>& CloudTimerThread::stopping() const
 {
-    const auto* job = dynamic_cast<const RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
-    return job != nullptr && job->getRunner() == &runner ? job->exitFlag() : never;
+    const auto* job = tickJobOfThisThread();
+    return job != nullptr ? job->exitFlag() : never;
 }
 
 void CloudTimerThread::tickWhileRunning (RunnerJob& job)

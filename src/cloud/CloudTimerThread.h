@@ -58,7 +58,7 @@ private:
     void endTickOf (std::unique_lock<std::mutex>& guard, int timerId);
     void wake();
     void handOver();
-    bool onTickThread() const;
+    const RunnerJob* tickJobOfThisThread() const; // nullptr off the timers' thread
 
     Callback callback;
     mutable std::mutex lock;

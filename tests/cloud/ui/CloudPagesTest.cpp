@@ -37,6 +37,20 @@ protected:
         CloudServerFixture::TearDown();
     }
 
+    /** services() whose transfers wait ten minutes: only a cancel or a stop ends them. */
+    CloudPageServices servicesWithoutTransferTimeOut()
+    {
+        auto s = services();
+        const auto shortAccess = s.storageAccess;
+        s.storageAccess = [shortAccess]
+        {
+            auto a = shortAccess();
+            a.transferTimeoutMs = 600000;
+            return a;
+        };
+        return s;
+    }
+
     CloudPageServices services()
     {
         CloudPageServices s;
@@ -415,14 +429,7 @@ TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
     server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::trickleReply);
-    auto s = services();
-    const auto shortAccess = s.storageAccess;
-    s.storageAccess = [shortAccess]
-    {
-        auto a = shortAccess();
-        a.transferTimeoutMs = 600000; // only the cancel flag ends this transfer
-        return a;
-    };
+    auto s = servicesWithoutTransferTimeOut(); // only a cancel or a stop ends a transfer
 
     (new CloudOpenThread ("Studio", s))->launchThread();
     waitUntil ([this] { return requestsTo ("setupDownload.php") == 1; });
@@ -464,14 +471,7 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
         SCOPED_TRACE (c.name);
         server.clearRequestLog();
         server.injectFault (c.endpoint, sim::CloudFault::noAnswer);
-        auto s = services();
-        const auto shortAccess = s.storageAccess;
-        s.storageAccess = [shortAccess]
-        {
-            auto a = shortAccess();
-            a.transferTimeoutMs = 600000; // only the cancel ends this transfer
-            return a;
-        };
+        auto s = servicesWithoutTransferTimeOut(); // only a cancel or a stop ends a transfer
         s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
 
         c.make (s)->launchThread();
@@ -495,14 +495,7 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
     server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::noAnswer);
-    auto s = services();
-    const auto shortAccess = s.storageAccess;
-    s.storageAccess = [shortAccess]
-    {
-        auto a = shortAccess();
-        a.transferTimeoutMs = 600000; // only the stop ends this transfer
-        return a;
-    };
+    auto s = servicesWithoutTransferTimeOut(); // only a cancel or a stop ends a transfer
 
     (new CloudOpenThread ("Studio", s))->launchThread();
     waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupDownload));
