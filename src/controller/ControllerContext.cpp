@@ -59,7 +59,10 @@ void ControllerContext::pauseOutsideStateLock (int ms)
 
 void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
 {
-    if (!stateLock.isHeldByMe())
+    // Only the controller step's holder may let the lock go in the middle of a change: no setup
+    // is put in place meanwhile. Any other caller (the message thread) keeps it, since the setup
+    // it walks could be replaced under it.
+    if (!stateLock.isHeldByMe() || !isControllerThread())
     {
         work();
         return;

@@ -159,14 +159,16 @@ struct ControllerContext
     juce::String getVersionText() const;
     void setVersionText (const juce::String& text);
 
-    /** A pause that never keeps the state lock: a caller that holds it lets it go for the wait and
-        takes it again after (the setup's own sequences pause in the middle of a change; only the
-        controller thread changes the setup's structure with pauses, so the walk goes on safely). */
+    /** A pause that never keeps the state lock held by the controller step's holder: it lets the
+        lock go for the wait and takes it again after (the setup's own sequences pause in the
+        middle of a change; only the controller thread changes the setup's structure with pauses,
+        so the walk goes on safely). */
     void pauseOutsideStateLock (int ms);
 
-    /** The work (a bus exchange) without the state lock: a caller that holds it lets it go for the
-        work and takes it again after, as for a pause. Only the controller thread changes the
-        setup's lists meanwhile, so its walk goes on safely. */
+    /** The work (a bus exchange) without the state lock: the controller step's holder lets it go
+        for the work and takes it again after, as for a pause. Only the controller thread replaces
+        the setup, so its walk goes on safely. Any other thread that holds the lock keeps it: the
+        setup it walks could be replaced while the lock was free. */
     void runOutsideStateLock (const std::function<void()>& work);
 
     /** Runs the work on the message thread later, unless the controller is gone by then. */

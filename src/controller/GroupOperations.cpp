@@ -143,19 +143,26 @@ void GroupOperations::resendAllDeviceSettings()
         return;
 
     // The bus to itself (the phase run's worker calls this too: no supervision cycle re-binds a
-    // returning device on the models' transactions meanwhile), and each device's settings under
-    // the lock, one device at a time: a model writes what it sends, and the message thread's
-    // display changes write and send the same models under the lock (devices are never removed
-    // while a setup lives, and only the controller thread replaces the setup).
+    // returning device on the models' transactions meanwhile, and no setup is put in place). Each
+    // device's model is looked at under the lock and sent its settings without it, so that no
+    // view waits on the bus (devices are never removed while a setup lives, and a removed group's
+    // models stay until the setup goes).
     ControllerStep::Scope step (context.controllerStep);
 
     for (auto* device : context.copyDeviceList())
     {
-        std::lock_guard<StateLock> state (context.stateLock);
+        DeviceModel* playing = nullptr;
+        {
+            std::lock_guard<StateLock> state (context.stateLock);
+
+            if (auto* model = device != nullptr ? device->getModel() : nullptr; model != nullptr && model->isGroupOn())
+                playing = model;
+        }
+
         context.engine->broadcastRefresh();
 
-        if (auto* model = device != nullptr ? device->getModel() : nullptr; model != nullptr && model->isGroupOn())
-            model->sendAllSettings();
+        if (playing != nullptr)
+            playing->sendAllSettings();
     }
 }
 

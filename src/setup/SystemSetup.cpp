@@ -23,6 +23,8 @@ void SystemSetup::clear()
     while (!groups.empty())
         groups.pop_back();
 
+    retiredGroups.clear();
+
     while (!devices.empty())
         devices.pop_back();
 

@@ -184,8 +184,8 @@ public:
 
     /** Takes the active group out of the list: the next group (for the last one the previous
         one) becomes the active number. Every device is pointed at its model of the new active
-        group (nothing is sent; no model: none) before the removed group is destroyed. Nothing
-        without groups. */
+        group (nothing is sent; no model: none); the removed group is kept out of the list until
+        the setup is cleared, since its models may still be sending. Nothing without groups. */
     void removeActiveGroup();
 
     /** When a group other than the active one bears the name: name becomes the active group's
@@ -603,6 +603,7 @@ private:
     Settings settings;
     std::vector<std::unique_ptr<KNetDevice>> devices;
     std::vector<std::unique_ptr<SpeakerGroup>> groups;
+    std::vector<std::unique_ptr<SpeakerGroup>> retiredGroups; // removed, kept while the setup lives
     kvnKNetEngine* engine = nullptr;
     KNetAdapterNode* adapterNode = nullptr;
     KnobReader::Factory makeKnob;

@@ -188,8 +188,10 @@ void SystemSetup::setActiveGroup (int number)
 void SystemSetup::addMissingModels (SpeakerGroup& group)
 {
     // Every device must point into the active group: one the group has no model for (a group that
-    // was made before the device was found) gets one, outside the group.
+    // was made before the device was found) gets one, outside the group. Their test signals go
+    // off afterwards, without the lock.
     const auto models = modelsBySerialText (group);
+    std::vector<DeviceModel*> added;
 
     for (auto& device : devices)
     {
@@ -207,34 +209,55 @@ void SystemSetup::addMissingModels (SpeakerGroup& group)
         model->setAddress (device->getAddress());
         model->setEngine (engine);
         model->setGroupOn (false);
-        ModelCommands::testSignalOff (*model);
+        added.push_back (model);
     }
+
+    if (!added.empty())
+        exchangeOutsideLock (
+            [&added]
+            {
+                for (auto* model : added)
+                    ModelCommands::testSignalOff (*model);
+            });
 }
 
 void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model, bool switchTestSignalOff)
 {
     // The device keeps its address; only the model takes it, so nothing needs identifying again.
+    // What changes the record and the model is changed under the caller's lock; the requests go
+    // out without it, in the order of the binding.
     device.setModel (&model);
     model.setAddress (device.getAddress());
-
-    if (model.isGroupOn())
-        engine->broadcastRefresh();
-    else if (passesThroughOutsideTheGroup (device))
-        model.setPassThrough (true, true);
-
-    if (switchTestSignalOff)
-        ModelCommands::testSignalOff (model);
+    const bool inGroup = model.isGroupOn();
+    const bool passThrough = !inGroup && passesThroughOutsideTheGroup (device);
 
     // The group state: out of the group the device shows "groupoff".
-    const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
-    device.setLayoutState (shown);
-    ModelCommands::reapplyInputSelect (model);
+    const juce::String shown = inGroup ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
+    const auto shownIndication = device.setLayoutStateLater (shown);
+
+    exchangeOutsideLock (
+        [this, &model, inGroup, passThrough, switchTestSignalOff, &shownIndication]
+        {
+            if (inGroup)
+                engine->broadcastRefresh();
+            else if (passThrough)
+                model.setPassThrough (true, true);
+
+            if (switchTestSignalOff)
+                ModelCommands::testSignalOff (model);
+
+            KNetDevice::sendIndication (shownIndication);
+            ModelCommands::reapplyInputSelect (model);
+        });
 
     // The group state once more after the input selection, which changes nothing the indication
     // depends on: out of the group the state is "groupoff" again and the very same frames would
     // follow, so only an in-group device whose refresh moved its state on is refreshed again.
     if (model.isGroupOn() && device.getLayoutState() != shown)
-        device.updateImageName();
+    {
+        const auto again = device.updateImageNameLater();
+        exchangeOutsideLock ([&again] { KNetDevice::sendIndication (again); });
+    }
 }
 
 //==============================================================================
@@ -255,9 +278,10 @@ void SystemSetup::removeActiveGroup()
     if (settings.activeGroup > getGroupCount())
         settings.activeGroup = getGroupCount();
 
-    // No device may be left pointing into the group that goes.
+    // No device may be left pointing into the group that goes. Its models stay until the setup
+    // goes: a binding of the controller thread may be sending to them without the lock.
     pointDevicesAtActiveGroup();
-    removed.reset();
+    retiredGroups.push_back (std::move (removed));
 }
 
 void SystemSetup::pointDevicesAtActiveGroup()

@@ -40,13 +40,26 @@ void SystemSetup::muteAll (bool on)
 
     allMuted = on;
 
-    if (adapterNode != nullptr && adapterNode->isOnline())
-        adapterNode->setMuteAll (on);
+    // The states change under the caller's lock; the adapter's mute and the indications they call
+    // for go out without it, in the same order.
+    std::vector<KNetDevice::Indication> indications;
+    indications.reserve (2 * devices.size());
 
     for (auto& device : devices)
-        device->setLayoutState (on ? KNetDevice::stateMuted : KNetDevice::stateNormal);
+        indications.push_back (device->setLayoutStateLater (on ? KNetDevice::stateMuted : KNetDevice::stateNormal));
 
-    refreshAllImages();
+    for (auto& device : devices)
+        indications.push_back (device->updateImageNameLater());
+
+    exchangeOutsideLock (
+        [this, on, &indications]
+        {
+            if (adapterNode != nullptr && adapterNode->isOnline())
+                adapterNode->setMuteAll (on);
+
+            for (const auto& indication : indications)
+                KNetDevice::sendIndication (indication);
+        });
 }
 
 void SystemSetup::storeNormalStates()

@@ -3,6 +3,7 @@
 
 #include "setup/ModelCommands.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -439,6 +440,71 @@ TEST_F (GroupOperationsTest, NoPauseOfAnySequenceIsMadeUnderTheStateLock)
     EXPECT_TRUE (pausesUnderLock.empty()) << pausesUnderLock.size() << " pauses, the first of "
                                           << (pausesUnderLock.empty() ? 0 : pausesUnderLock.front()) << " ms";
     EXPECT_EQ (setup().getNumDevices(), 0) << "the new setup is open";
+}
+
+/** Every request of an activation goes out without the state lock, so that the views' snapshot
+    never waits on the bus: the refresh broadcasts, the pass-through of the subwoofers outside the
+    group, the test signal, the indications, the input routing, the settings and the adapter's
+    mute-all. The master level is the one frame made and sent under the lock, so that two level
+    changes reach the bus in the order they were made. */
+TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
+{
+    startWatched();
+    addModel ("Q201A", 0xE1);   // plays in the group
+    addModel ("Q201A", 0xE2);   // out of the group
+    addModel ("Q502A", 0xE3);   // first-generation subwoofer out of the group: its pass-through
+    addModel ("RAZ503I", 0xE4); // TK subwoofer: the channels' test signal and levels
+    discoverAndSync();
+    controller->getAdapterNode()->refresh (true);
+    setup().getDevice (0)->getPlacementLabel (0, 0, 1, false);
+    controller->getGroups().addGroup();
+    runCommands();
+    addModel ("Q202A", 0xE5); // found after group 2 was made: group 1 has no model for it yet
+    discoverAndSync();
+    setup().getGroup (1)->setMute (true);
+
+    struct Sent
+    {
+        uint8_t address, opcode;
+    };
+    std::vector<Sent> all, underLock;
+    network->setRequestObserver (
+        [&] (const sim::SimRequest& r)
+        {
+            if (r.address == 0xFF && r.opcode == KNetProtocol::Opcode::masterLevel)
+                return;
+
+            all.push_back ({r.address, r.opcode});
+
+            if (stateLock().isHeldByMe())
+                underLock.push_back ({r.address, r.opcode});
+        });
+
+    controller->activateGroup (1, false);
+    runCommands();
+    network->setRequestObserver ({});
+
+    namespace Opcode = KNetProtocol::Opcode;
+    const auto sent = [&all] (uint8_t address, uint8_t opcode)
+    {
+        return std::any_of (all.begin(), all.end(),
+                            [=] (const Sent& s)
+                            { return (address == 0 || s.address == address) && s.opcode == opcode; });
+    };
+    ASSERT_TRUE (sent (0xFF, Opcode::refresh));
+    ASSERT_TRUE (sent (0, Opcode::passThrough));
+    ASSERT_TRUE (sent (0, Opcode::signalState));
+    ASSERT_TRUE (sent (0, Opcode::inputRouting));
+    ASSERT_TRUE (sent (0x01, Opcode::indication)) << "the adapter's mute-all";
+    ASSERT_TRUE (sent (0, Opcode::dspParameter));
+    EXPECT_TRUE (setup().isAllMuted());
+
+    std::map<juce::String, int> counted; // "opcode to address": how many went out under the lock
+    for (const auto& s : underLock)
+        ++counted["opcode " + juce::String::toHexString (s.opcode) + " to " + juce::String::toHexString (s.address)];
+
+    for (const auto& [request, n] : counted)
+        ADD_FAILURE() << n << " x " << request << " went out holding the state lock";
 }
 
 TEST_F (GroupOperationsTest, StepsThroughGroupsAndStopsAtTheEnds)

@@ -236,6 +236,9 @@ public:
     /** Stores the state, then updateImageName(). */
     void setLayoutState (const juce::String& state);
 
+    /** setLayoutState() with updateImageNameLater(). */
+    [[nodiscard]] Indication setLayoutStateLater (const juce::String& state);
+
     /** Stores the state without the frame a state change sends (the picture kept current); the
         model stays where it is. */
     void storeLayoutState (const juce::String& state);

@@ -27,8 +27,13 @@ bool isOneOf (const juce::String& text, std::initializer_list<const char*> list)
 
 void KNetDevice::setLayoutState (const juce::String& state)
 {
+    sendIndication (setLayoutStateLater (state));
+}
+
+KNetDevice::Indication KNetDevice::setLayoutStateLater (const juce::String& state)
+{
     layoutState = state;
-    updateImageName();
+    return updateImageNameLater();
 }
 
 void KNetDevice::storeLayoutState (const juce::String& state)
