@@ -130,10 +130,7 @@ void AudioState::volumeUp()
 void AudioState::setMute (bool on, bool fromRemote)
 {
     systemMute = on;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        muteDevicesLocked (on);
-    }
+    muteDevices (on);
 
     if (fromRemote)
     {
@@ -183,10 +180,7 @@ void AudioState::toggleMute()
 {
     const bool muted = !systemMute.load();
     systemMute = muted;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        muteDevicesLocked (muted);
-    }
+    muteDevices (muted);
 
     context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
     context.broadcasters.hardwareControlChanged.send();
@@ -267,19 +261,31 @@ float AudioState::applyAndStoreLevel (float wanted)
     return level;
 }
 
-void AudioState::muteDevicesLocked (bool on)
+void AudioState::muteDevices (bool on)
 {
-    applyVolumeLocked (currentVolume.load());
-
-    if (auto* setup = context.getSetup())
+    // The level frame goes out at once under the lock, so that two level changes keep their
+    // order; the states change with it (the views show them from the next snapshot), and the
+    // adapter's mute and the indications follow without the lock, on the controller thread.
+    SystemSetup::Exchange requests;
+    int generation = 0;
     {
-        setup->muteAll (on);
-        setup->setGroupMute (on);
+        std::lock_guard<StateLock> state (context.stateLock);
+        applyVolumeLocked (currentVolume.load());
+
+        if (auto* setup = context.getSetup())
+        {
+            requests = setup->muteAllLater (on);
+            setup->setGroupMute (on);
+        }
+
+        // A pending mute toggle of the adapter is handled or dropped: its flag and request go.
+        if (context.adapterNode != nullptr)
+            context.adapterNode->takeEventFlag();
+
+        generation = context.setupGeneration.load();
     }
 
-    // A pending mute toggle of the adapter is handled or dropped: its flag and request go.
-    if (context.adapterNode != nullptr)
-        context.adapterNode->takeEventFlag();
+    context.sendWithoutStateLock (on ? "mute" : "unmute", generation, std::move (requests));
 }
 
 //==============================================================================

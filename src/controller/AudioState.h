@@ -107,9 +107,9 @@ private:
     /** The level limited, applied and stored as the setup's "Volume", under the state lock. */
     float applyAndStoreLevel (float wanted);
 
-    /** The level applied again, every device muted or not, the group's "VolumeMute" (the caller
-        holds the state lock). */
-    void muteDevicesLocked (bool on);
+    /** The level applied again, every device muted or not, the group's "VolumeMute"; the mute's
+        requests are sent without the state lock (ControllerContext::sendWithoutStateLock). */
+    void muteDevices (bool on);
 
     void sendBypass (bool on, bool fromRemote);
     void sendCalibrationBypass (bool on);

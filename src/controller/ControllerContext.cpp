@@ -73,6 +73,29 @@ void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
     stateLock.lock();
 }
 
+void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests)
+{
+    if (requests == nullptr || !stateLock.assertNotHeldByMe ("sendWithoutStateLock"))
+        return;
+
+    // Only the controller thread puts a setup in place: the step held, the models stay.
+    auto send = [this, generation, requests = std::move (requests)]
+    {
+        if (setupGeneration.load() == generation)
+            requests();
+    };
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (!isControllerThread() && messageManager != nullptr && messageManager->isThisTheMessageThread())
+    {
+        commands.post (name, std::move (send), {});
+        return;
+    }
+
+    ControllerStep::Scope step (controllerStep);
+    send();
+}
+
 void ControllerContext::postToMessageThread (std::function<void()> work) const
 {
     juce::MessageManager::callAsync (

@@ -134,6 +134,9 @@ struct ControllerContext
     std::atomic<bool> ready{false};
     std::atomic<bool> supervisionEnabled{false};
 
+    /** Counts every setup put in place (OpenSetup), under the state lock. */
+    std::atomic<int> setupGeneration{0};
+
     /** The commands that other threads hand to the controller thread. */
     CommandQueue commands;
 
@@ -170,6 +173,14 @@ struct ControllerContext
         the setup, so its walk goes on safely. Any other thread that holds the lock keeps it: the
         setup it walks could be replaced while the lock was free. */
     void runOutsideStateLock (const std::function<void()>& work);
+
+    /** Requests worked out under the state lock from the open setup's records (their models),
+        sent without the lock and never from the message thread: posted from there to the
+        controller thread, after what waits there; sent at once by the controller thread, and by
+        a worker holding the controller step for them. They are dropped when another setup was put
+        in place meanwhile (its own start sends its states). `generation`: setupGeneration, read
+        under the lock with the records. Called without the state lock. */
+    void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests);
 
     /** Runs the work on the message thread later, unless the controller is gone by then. */
     void postToMessageThread (std::function<void()> work) const;

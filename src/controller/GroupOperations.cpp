@@ -249,6 +249,22 @@ void GroupOperations::duplicateActiveGroup()
         log ("\tCannot copy " + from.getFullPathName() + " to " + to.getFullPathName());
 
     context.broadcasters.networkChanged.send();
+
+    // The copy is in the setup at once (a save that follows holds it); its binding and the
+    // discovery that follows talk to the bus, on the controller thread with the lock let go
+    // around each exchange. Whatever group is active by then is the one bound.
+    context.runOnControllerThread ("duplicate group",
+                                   [this]
+                                   {
+                                       {
+                                           std::lock_guard<StateLock> state (context.stateLock);
+
+                                           if (auto* setup = context.getSetup())
+                                               setup->setActiveGroup (setup->getActiveGroupNumber());
+                                       }
+
+                                       context.broadcasters.networkChanged.send();
+                                   });
 }
 
 int GroupOperations::RenameGroup (juce::String& newName)

@@ -50,7 +50,8 @@ public:
     void deleteActiveGroup();
 
     /** Adds a copy of the active group with its calibration and copies its data folder to the new
-        group's. Then networkChanged. */
+        group's. Then networkChanged; the devices are bound to the copy on the controller thread
+        (networkChanged again). */
     void duplicateActiveGroup();
 
     /** Prepares renaming the active group: its data folder is copied (never moved) to the new
@@ -101,7 +102,10 @@ private:
     template <typename Read> auto readSetup (Read read) const;
 
     void changeSetup (const std::function<void (SystemSetup&)>& change);
-    void changeDisplayStates (const std::function<void (SystemSetup&)>& change);
+    /** The change under the state lock, then the views told; the requests it hands back are sent
+        without the lock (ControllerContext::sendWithoutStateLock), named for the queue. */
+    void changeDisplayStates (const juce::String& name,
+                              const std::function<SystemSetup::Exchange (SystemSetup&)>& change);
     void closeExtraWindowsOnMessageThread();
     bool isGroupNumber (int number);
     bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);

@@ -23,38 +23,53 @@ void GroupOperations::changeSetup (const std::function<void (SystemSetup&)>& cha
         change (*setup);
 }
 
-void GroupOperations::changeDisplayStates (const std::function<void (SystemSetup&)>& change)
+void GroupOperations::changeDisplayStates (const juce::String& name,
+                                           const std::function<SystemSetup::Exchange (SystemSetup&)>& change)
 {
-    changeSetup (change);
+    // The states change at once under the lock; the indications they call for are sent without
+    // it, never from the message thread.
+    SystemSetup::Exchange requests;
+    int generation = 0;
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+            requests = change (*setup);
+
+        generation = context.setupGeneration.load();
+    }
 
     // The views show the states from the snapshot made after this announcement, whoever changed
     // them (a page, a calibration run's completion, a worker).
     context.broadcasters.networkChanged.send();
+    context.sendWithoutStateLock (name, generation, std::move (requests));
 }
 
 void GroupOperations::soloDevice (const juce::String& serial, bool exclusive)
 {
-    changeDisplayStates (
-        [&] (SystemSetup& setup)
-        {
-            if (auto* device = findBySerialText (setup, serial))
-                setup.soloDevice (device, true, exclusive);
-        });
+    changeDisplayStates ("solo",
+                         [&] (SystemSetup& setup)
+                         {
+                             auto* device = findBySerialText (setup, serial);
+                             return device != nullptr ? setup.soloDeviceLater (device, true, exclusive)
+                                                      : SystemSetup::Exchange();
+                         });
 }
 
 void GroupOperations::muteDevice (const juce::String& serial, bool exclusive)
 {
-    changeDisplayStates (
-        [&] (SystemSetup& setup)
-        {
-            if (auto* device = findBySerialText (setup, serial))
-                setup.muteDevice (device, true, exclusive);
-        });
+    changeDisplayStates ("mute of a device",
+                         [&] (SystemSetup& setup)
+                         {
+                             auto* device = findBySerialText (setup, serial);
+                             return device != nullptr ? setup.muteDeviceLater (device, true, exclusive)
+                                                      : SystemSetup::Exchange();
+                         });
 }
 
 void GroupOperations::clearSoloMute()
 {
-    changeDisplayStates ([] (SystemSetup& setup) { setup.clearSoloMute(); });
+    changeDisplayStates ("clear solo and mute", [] (SystemSetup& setup) { return setup.clearSoloMuteLater(); });
 }
 
 void GroupOperations::setReferenceLevelActive (bool on)
@@ -64,12 +79,17 @@ void GroupOperations::setReferenceLevelActive (bool on)
 
 void GroupOperations::setDeviceLayoutState (const juce::String& serial, const juce::String& state)
 {
-    changeDisplayStates (
-        [&] (SystemSetup& setup)
-        {
-            if (auto* device = findBySerialText (setup, serial))
-                device->setLayoutState (state);
-        });
+    changeDisplayStates ("device state",
+                         [&] (SystemSetup& setup)
+                         {
+                             auto* device = findBySerialText (setup, serial);
+
+                             if (device == nullptr)
+                                 return SystemSetup::Exchange();
+
+                             return SystemSetup::Exchange ([indication = device->setLayoutStateLater (state)]
+                                                           { KNetDevice::sendIndication (indication); });
+                         });
 }
 
 KNetDevice* GroupOperations::findDeviceBySerialText (const juce::String& serial)

@@ -21,7 +21,7 @@ void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
         std::lock_guard<StateLock> state (context.stateLock);
         old = std::move (context.setup);
         context.setup = std::move (replacement);
-        ++generation;
+        ++context.setupGeneration;
 
         if (old != nullptr)
             old->clear();

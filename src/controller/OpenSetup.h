@@ -22,7 +22,7 @@ public:
 
     /** Counts every setup put in place; a service that keeps a device of the open setup keeps the
         count with it and drops the device when the count moved on. */
-    int getGeneration() const { return generation.load(); }
+    int getGeneration() const { return context.setupGeneration.load(); }
 
     /** True from a read setup handed over (swapIn) until it is in place: meanwhile the open setup
         is still the one before it, although the current setup path names the new file. Any thread. */
@@ -37,6 +37,5 @@ private:
     void swapInNow (std::unique_ptr<SystemSetup> replacement);
 
     ControllerContext& context;
-    std::atomic<int> generation{0};
     std::atomic<int> swapsPending{0};
 };

@@ -54,6 +54,9 @@ void SystemSetup::pause (int ms) const
 
 void SystemSetup::exchangeOutsideLock (const Exchange& exchange) const
 {
+    if (exchange == nullptr)
+        return;
+
     if (exchangeHook != nullptr)
         exchangeHook (exchange);
     else

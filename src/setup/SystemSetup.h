@@ -167,7 +167,9 @@ public:
     void activateAppendedGroup();
 
     /** Adds a copy of the active group with its calibration (or, without groups, a first default
-        group), names it as nameNewGroup does and makes it active. */
+        group), names it as nameNewGroup does and makes it the active number, every device pointed
+        at its model there; nothing is sent. setActiveGroup (getActiveGroupNumber()) then binds
+        the devices to it. */
     void duplicateGroup();
 
     /** Gives the active group (the new one) the first name "Group_<k>" no other group bears, k
@@ -209,6 +211,11 @@ public:
         device "muted" (on) or "normal" (off). Nothing without a group. */
     void muteAll (bool on);
 
+    /** muteAll with its requests handed back in their order, to be sent without the lock (they
+        hold the setup's models: sent while the setup is open). The "...Later" forms below are the
+        same for their operations. */
+    [[nodiscard]] Exchange muteAllLater (bool on);
+
     /** Every device takes "normal" without a frame: stored ahead of a binding, so that no device
         first shows a state left from before. */
     void storeNormalStates();
@@ -217,12 +224,15 @@ public:
         the others "muted" when exclusive, else those "normal" become "muted". Frames unless all
         muted. */
     void soloDevice (KNetDevice* target, bool on, bool exclusive);
+    [[nodiscard]] Exchange soloDeviceLater (KNetDevice* target, bool on, bool exclusive);
 
     /** The mirror of soloDevice with "muted" and "soloed" exchanged. */
     void muteDevice (KNetDevice* target, bool on, bool exclusive);
+    [[nodiscard]] Exchange muteDeviceLater (KNetDevice* target, bool on, bool exclusive);
 
     /** Every device of the active group "normal"; frames unless all muted. */
     void clearSoloMute();
+    [[nodiscard]] Exchange clearSoloMuteLater();
 
     /** "LEDOFF" = v; every device's LED mode = v and its state frame sent again. */
     void setLedState (int ledOff);
@@ -571,9 +581,11 @@ private:
     void toggleWooferExtension (KNetDevice& extension, bool newIn, bool wasIn);
 
     bool isInActiveGroup (const KNetDevice& device) const;
-    void setState (KNetDevice& device, const juce::String& state);
-    void setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn, const char* others);
-    void refreshAllImages();
+    KNetDevice::Indication setStateLater (KNetDevice& device, const juce::String& state);
+    Exchange setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive, const char* targetOn,
+                                   const char* others);
+    void refreshAllImagesLater (std::vector<KNetDevice::Indication>& indications);
+    static Exchange sending (std::vector<KNetDevice::Indication> indications);
     /** The group's first model of each serial text: devices are bound through it, never by a
         walk of the members for each device. */
     using ModelsBySerialText = std::map<juce::String, DeviceModel*>;

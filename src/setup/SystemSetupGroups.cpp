@@ -84,7 +84,10 @@ void SystemSetup::duplicateGroup()
         addFirstGroup();
     }
 
-    setActiveGroup (getGroupCount());
+    // The records point into the copy at once (its models hold what the bus will hear); the
+    // binding's requests are the caller's to send.
+    getActiveGroup()->setEngine (engine);
+    pointDevicesAtActiveGroup();
 }
 
 void SystemSetup::addFirstGroup()

@@ -5,15 +5,17 @@
 
 #include "network/KNetAdapterNode.h"
 
+#include <algorithm>
+
 bool SystemSetup::isInActiveGroup (const KNetDevice& device) const
 {
     return device.getModel() != nullptr && device.getModel()->isGroupOn();
 }
 
-void SystemSetup::refreshAllImages()
+void SystemSetup::refreshAllImagesLater (std::vector<KNetDevice::Indication>& indications)
 {
     for (auto& device : devices)
-        device->updateImageName();
+        indications.push_back (device->updateImageNameLater());
 }
 
 void SystemSetup::refreshDeviceImages (const std::vector<KNetDevice*>& list)
@@ -23,43 +25,64 @@ void SystemSetup::refreshDeviceImages (const std::vector<KNetDevice*>& list)
             device->updateImageName();
 }
 
-void SystemSetup::setState (KNetDevice& device, const juce::String& state)
+SystemSetup::Exchange SystemSetup::sending (std::vector<KNetDevice::Indication> indications)
+{
+    // Devices offline, out of order or without a model show nothing: then nothing is to be sent.
+    indications.erase (std::remove_if (indications.begin(), indications.end(),
+                                       [] (const KNetDevice::Indication& i) { return i.model == nullptr; }),
+                       indications.end());
+
+    if (indications.empty())
+        return {};
+
+    return [indications = std::move (indications)]
+    {
+        for (const auto& indication : indications)
+            KNetDevice::sendIndication (indication);
+    };
+}
+
+KNetDevice::Indication SystemSetup::setStateLater (KNetDevice& device, const juce::String& state)
 {
     // While the whole system is muted, a solo must not unmute its device: the state is stored
     // without its frame (and the device keeps its model for every reader meanwhile).
-    if (allMuted)
-        device.storeLayoutState (state);
-    else
-        device.setLayoutState (state);
+    if (!allMuted)
+        return device.setLayoutStateLater (state);
+
+    device.storeLayoutState (state);
+    return {};
 }
 
 void SystemSetup::muteAll (bool on)
 {
+    exchangeOutsideLock (muteAllLater (on));
+}
+
+SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
+{
     if (groups.empty())
-        return;
+        return {};
 
     allMuted = on;
 
     // The states change under the caller's lock; the adapter's mute and the indications they call
-    // for go out without it, in the same order.
+    // for go out without it, in this order.
     std::vector<KNetDevice::Indication> indications;
     indications.reserve (2 * devices.size());
 
     for (auto& device : devices)
         indications.push_back (device->setLayoutStateLater (on ? KNetDevice::stateMuted : KNetDevice::stateNormal));
 
-    for (auto& device : devices)
-        indications.push_back (device->updateImageNameLater());
+    refreshAllImagesLater (indications);
 
-    exchangeOutsideLock (
-        [this, on, &indications]
-        {
-            if (adapterNode != nullptr && adapterNode->isOnline())
-                adapterNode->setMuteAll (on);
+    return [adapter = adapterNode, on, lights = sending (std::move (indications))]
+    {
+        if (adapter != nullptr && adapter->isOnline())
+            adapter->setMuteAll (on);
 
-            for (const auto& indication : indications)
-                KNetDevice::sendIndication (indication);
-        });
+        if (lights != nullptr)
+            lights();
+    };
 }
 
 void SystemSetup::storeNormalStates()
@@ -68,41 +91,64 @@ void SystemSetup::storeNormalStates()
         device->storeLayoutState (KNetDevice::stateNormal);
 }
 
-void SystemSetup::setDeviceStates (KNetDevice* target, bool on, bool exclusive, const char* targetOn,
-                                   const char* others)
+SystemSetup::Exchange SystemSetup::setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive,
+                                                         const char* targetOn, const char* others)
 {
+    std::vector<KNetDevice::Indication> indications;
+
     for (auto& device : devices)
     {
         if (!isInActiveGroup (*device))
-            setState (*device, stateGroupOffSolo);
+            indications.push_back (setStateLater (*device, stateGroupOffSolo));
         else if (device.get() == target)
-            setState (*device, on ? targetOn : KNetDevice::stateNormal);
+            indications.push_back (setStateLater (*device, on ? targetOn : KNetDevice::stateNormal));
         else if (exclusive || device->getLayoutState() == KNetDevice::stateNormal)
-            setState (*device, others);
+            indications.push_back (setStateLater (*device, others));
     }
 
     if (!allMuted)
-        refreshAllImages();
+        refreshAllImagesLater (indications);
+
+    return sending (std::move (indications));
 }
 
 void SystemSetup::soloDevice (KNetDevice* target, bool on, bool exclusive)
 {
-    setDeviceStates (target, on, exclusive, KNetDevice::stateSoloed, KNetDevice::stateMuted);
+    exchangeOutsideLock (soloDeviceLater (target, on, exclusive));
+}
+
+SystemSetup::Exchange SystemSetup::soloDeviceLater (KNetDevice* target, bool on, bool exclusive)
+{
+    return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateSoloed, KNetDevice::stateMuted);
 }
 
 void SystemSetup::muteDevice (KNetDevice* target, bool on, bool exclusive)
 {
-    setDeviceStates (target, on, exclusive, KNetDevice::stateMuted, KNetDevice::stateSoloed);
+    exchangeOutsideLock (muteDeviceLater (target, on, exclusive));
+}
+
+SystemSetup::Exchange SystemSetup::muteDeviceLater (KNetDevice* target, bool on, bool exclusive)
+{
+    return setDeviceStatesLater (target, on, exclusive, KNetDevice::stateMuted, KNetDevice::stateSoloed);
 }
 
 void SystemSetup::clearSoloMute()
 {
+    exchangeOutsideLock (clearSoloMuteLater());
+}
+
+SystemSetup::Exchange SystemSetup::clearSoloMuteLater()
+{
+    std::vector<KNetDevice::Indication> indications;
+
     for (auto& device : devices)
         if (isInActiveGroup (*device))
-            setState (*device, KNetDevice::stateNormal);
+            indications.push_back (setStateLater (*device, KNetDevice::stateNormal));
 
     if (!allMuted)
-        refreshAllImages();
+        refreshAllImagesLater (indications);
+
+    return sending (std::move (indications));
 }
 
 void SystemSetup::setLedState (int ledOff)

@@ -197,6 +197,7 @@ TEST_F (DeviceStoringTest, FactoryResetFramesAndTheLevelRestoredThroughTheMuteRu
     c.applyVolume (-20.0f);
     c.setMute (true, false);
     c.setDim (true, false);
+    runCommands(); // the mute's requests, sent from the controller thread
     clearLogs();
 
     EXPECT_FALSE (c.factoryResetGroupDevices()) << "the offline device takes no reset";

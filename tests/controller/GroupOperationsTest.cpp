@@ -507,6 +507,112 @@ TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
         ADD_FAILURE() << n << " x " << request << " went out holding the state lock";
 }
 
+/** The operations the message thread starts change the records at once (the views show the new
+    states from the next snapshot) and send their requests a controller step later, without the
+    state lock: the message thread never waits on the bus, and no view waits for its snapshot
+    meanwhile. The master level frame alone goes out at once, made under the lock so that two level
+    changes reach the bus in the order they were made. */
+TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterWithoutTheStateLock)
+{
+    startWatched();
+    const auto first = place ("Q201A", 0xE1, 0, 0).getDisplayModelName();
+    const auto second = place ("Q201A", 0xE2, 0, 1).getDisplayModelName();
+    place ("RAZ503I", 0xE4, 0, 2); // the TK subwoofer: its outputs' levels are their indications
+    controller->getAdapterNode()->refresh (true);
+
+    for (int i = 0; i < 5; ++i) // the devices' status read: a device shows its state when well
+        controller->getSupervision().runCycle();
+
+    runCommands();
+
+    const auto stateOf = [this] (const juce::String& serial)
+    {
+        for (auto* device : controller->copyDeviceList())
+            if (device->getDisplayModelName() == serial)
+                return device->getLayoutState();
+
+        return juce::String();
+    };
+    const auto savedText = [this]
+    {
+        const auto file = root.getChildFile ("Setups/Studio.tyr");
+        file.getParentDirectory().createDirectory();
+        return controller->WriteSetup (file.getFullPathName(), false) ? file.loadFileAsString() : juce::String();
+    };
+
+    namespace Opcode = KNetProtocol::Opcode;
+    struct Case
+    {
+        const char* operation;
+        std::function<void()> start;
+        std::function<bool()> shownAtOnce;
+        uint8_t heardOpcode;  // a request the operation must send
+        uint8_t firstHeardBy; // the address of the first request it sends (0: any)
+    };
+    const std::vector<Case> cases = {
+        {"mute", [&] { controller->setMute (true, false); }, [&] { return setup().isAllMuted(); }, Opcode::indication,
+         0x01},
+        {"unmute", [&] { controller->setMute (false, false); }, [&] { return !setup().isAllMuted(); },
+         Opcode::indication, 0x01},
+        {"solo", [&] { controller->soloDevice (first, true); },
+         [&] { return stateOf (first) == KNetDevice::stateSoloed && stateOf (second) == KNetDevice::stateMuted; },
+         Opcode::indication, 0},
+        {"mute of one", [&] { controller->muteDevice (second, false); },
+         [&] { return stateOf (second) == KNetDevice::stateMuted; }, Opcode::indication, 0},
+        {"clear solo and mute", [&] { controller->clearSoloMute(); },
+         [&] { return stateOf (first) == KNetDevice::stateNormal && stateOf (second) == KNetDevice::stateNormal; },
+         Opcode::indication, 0},
+        {"grid cell", [&] { controller->setDeviceLayoutState (first, KNetDevice::stateMuted); },
+         [&] { return stateOf (first) == KNetDevice::stateMuted; }, Opcode::indication, 0},
+        {"duplicate group", [&] { controller->duplicateActiveGroup(); },
+         [&] { return setup().getGroupCount() == 2 && savedText().contains ("Group_2"); }, Opcode::inputRouting, 0},
+    };
+
+    struct Sent
+    {
+        uint8_t address, opcode;
+        bool underLock, duringCall;
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<Sent> sent;
+        bool duringCall = true;
+        network->setRequestObserver (
+            [&] (const sim::SimRequest& r)
+            {
+                if (r.address == 0xFF && r.opcode == Opcode::masterLevel)
+                    return;
+
+                sent.push_back ({r.address, r.opcode, stateLock().isHeldByMe(), duringCall});
+            });
+
+        c.start();
+        duringCall = false;
+        EXPECT_TRUE (c.shownAtOnce()) << c.operation << ": the records changed at once";
+        runCommands();
+        network->setRequestObserver ({});
+
+        ASSERT_TRUE (std::any_of (sent.begin(), sent.end(), [&] (const Sent& s) { return s.opcode == c.heardOpcode; }))
+            << c.operation << " sent no request of opcode " << juce::String::toHexString (c.heardOpcode);
+
+        if (c.firstHeardBy != 0)
+        {
+            EXPECT_EQ (sent.front().address, c.firstHeardBy) << c.operation << ": the order of its requests";
+        }
+
+        std::map<juce::String, int> counted; // "opcode to address, where": how many went out there
+        for (const auto& s : sent)
+            if (s.underLock || s.duringCall)
+                ++counted["opcode " + juce::String::toHexString (s.opcode) + " to " +
+                          juce::String::toHexString (s.address) +
+                          (s.underLock ? " holding the state lock" : " from the calling thread")];
+
+        for (const auto& [request, n] : counted)
+            ADD_FAILURE() << c.operation << ": " << n << " x " << request;
+    }
+}
+
 TEST_F (GroupOperationsTest, StepsThroughGroupsAndStopsAtTheEnds)
 {
     startWatched();

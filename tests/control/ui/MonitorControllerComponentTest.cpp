@@ -451,6 +451,7 @@ TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
     const auto first = network->getReceivedFrames().size();
 
     click (v.getMuteAllButton());
+    runCommands(); // the adapter and the devices hear the mute from the controller thread
 
     EXPECT_TRUE (controller->getMute());
     EXPECT_TRUE (setup().getGroupMute());
@@ -462,6 +463,7 @@ TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
     controller->soloDevice (a.getDisplayModelName(), true);
     const auto beforePlay = network->getReceivedFrames().size();
     click (v.getPlayAllButton());
+    runCommands();
 
     EXPECT_FALSE (controller->getMute());
     EXPECT_FALSE (v.getMuteAllButton().getToggleState());
