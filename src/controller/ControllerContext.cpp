@@ -1,5 +1,7 @@
 #include "controller/ControllerContext.h"
 
+#include "network/ExchangeWrapper.h"
+
 ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockToUse, PlatformInfo& platformToUse,
                                       juce::PropertySet& settingsToUse, ControllerBroadcasters& broadcastersToUse)
     : sleeper (sleeperToUse), clock (clockToUse), platform (platformToUse), settings (settingsToUse),
@@ -54,7 +56,7 @@ void ControllerContext::setVersionText (const juce::String& text)
 
 void ControllerContext::pauseOutsideStateLock (int ms)
 {
-    runOutsideStateLock ([this, ms] { sleeper.sleepMs (ms); });
+    runOutsideStateLock ([this, ms] { ExchangeWrapper::run ([this, ms] { sleeper.sleepMs (ms); }); });
 }
 
 void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
@@ -68,9 +70,20 @@ void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
         return;
     }
 
-    stateLock.unlock();
+    const ExchangeWrapper outsideLock (
+        [this] (const std::function<void()>& exchange)
+        {
+            struct Relock
+            {
+                StateLock& lock;
+                ~Relock() { lock.lock(); }
+            };
+
+            stateLock.unlock();
+            const Relock relock{stateLock};
+            exchange();
+        });
     work();
-    stateLock.lock();
 }
 
 void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests)
@@ -78,11 +91,14 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
     if (requests == nullptr || !stateLock.assertNotHeldByMe ("sendWithoutStateLock"))
         return;
 
-    // Only the controller thread puts a setup in place: the step held, the models stay.
+    // Only the controller thread puts a setup in place: the step held, the models stay. What the
+    // requests change in the models changes under the lock, let go for each exchange.
     auto send = [this, generation, requests = std::move (requests)]
     {
+        std::lock_guard<StateLock> state (stateLock);
+
         if (setupGeneration.load() == generation)
-            requests();
+            runOutsideStateLock (requests);
     };
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 

@@ -168,14 +168,18 @@ struct ControllerContext
         so the walk goes on safely). */
     void pauseOutsideStateLock (int ms);
 
-    /** The work (a bus exchange) without the state lock: the controller step's holder lets it go
-        for the work and takes it again after, as for a pause. Only the controller thread replaces
-        the setup, so its walk goes on safely. Any other thread that holds the lock keeps it: the
-        setup it walks could be replaced while the lock was free. */
+    /** The work (bus exchanges and what they change) with the state lock let go for each exchange
+        and pause only: the controller step's holder runs the work holding the lock, so that what
+        the work changes in the records and models changes under it, and lets it go for every
+        exchange and pause of its own (ExchangeWrapper), taking it again after. Nobody waits for
+        the lock while the bus is busy, and nobody sees a model half written. Only the controller
+        thread replaces the setup, so its walk goes on safely. Any other thread that holds the lock
+        keeps it throughout: the setup it walks could be replaced while the lock was free. */
     void runOutsideStateLock (const std::function<void()>& work);
 
     /** Requests worked out under the state lock from the open setup's records (their models),
-        sent without the lock and never from the message thread: posted from there to the
+        sent as runOutsideStateLock() sends (the lock let go for each exchange) and never from the
+        message thread: posted from there to the
         controller thread, after what waits there; sent at once by the controller thread, and by
         a worker holding the controller step for them. They are dropped when another setup was put
         in place meanwhile (its own start sends its states). `generation`: setupGeneration, read

@@ -144,25 +144,24 @@ void GroupOperations::resendAllDeviceSettings()
 
     // The bus to itself (the phase run's worker calls this too: no supervision cycle re-binds a
     // returning device on the models' transactions meanwhile, and no setup is put in place). Each
-    // device's model is looked at under the lock and sent its settings without it, so that no
-    // view waits on the bus (devices are never removed while a setup lives, and a removed group's
-    // models stay until the setup goes).
+    // device's settings are sent holding the lock but for the exchanges themselves: a model
+    // writes what it sends, and the message thread's display changes write the same models under
+    // the lock, while no view waits on the bus (devices are never removed while a setup lives, and
+    // a removed group's models stay until the setup goes).
     ControllerStep::Scope step (context.controllerStep);
 
     for (auto* device : context.copyDeviceList())
     {
-        DeviceModel* playing = nullptr;
-        {
-            std::lock_guard<StateLock> state (context.stateLock);
+        std::lock_guard<StateLock> state (context.stateLock);
+        context.runOutsideStateLock (
+            [this, device]
+            {
+                context.engine->broadcastRefresh();
 
-            if (auto* model = device != nullptr ? device->getModel() : nullptr; model != nullptr && model->isGroupOn())
-                playing = model;
-        }
-
-        context.engine->broadcastRefresh();
-
-        if (playing != nullptr)
-            playing->sendAllSettings();
+                if (auto* model = device != nullptr ? device->getModel() : nullptr;
+                    model != nullptr && model->isGroupOn())
+                    model->sendAllSettings();
+            });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "network/kvnKNetEngine.h"
 
+#include "network/ExchangeWrapper.h"
 #include "network/KNetFrame.h"
 #include "network/KNetRequests.h"
 
@@ -73,6 +74,17 @@ kvnKNetEngine::~kvnKNetEngine()
 }
 
 void kvnKNetEngine::transact (KNetTransaction& transaction)
+{
+    ExchangeWrapper::run ([this, &transaction] { exchange (transaction); });
+}
+
+void kvnKNetEngine::pause (int milliseconds)
+{
+    if (milliseconds > 0)
+        ExchangeWrapper::run ([this, milliseconds] { sleeper.sleepMs (milliseconds); });
+}
+
+void kvnKNetEngine::exchange (KNetTransaction& transaction)
 {
     std::lock_guard<std::mutex> network (networkLock);
 

@@ -17,7 +17,8 @@
     sits at which bus address), discovers unaddressed nodes and gives them addresses, checks that
     known nodes still answer, resets the network, broadcasts the master level, probes the adapter,
     reads node identification texts and versions, and carries every KNet exchange through
-    transact(), one at a time under the network lock.
+    transact(), one at a time under the network lock, each through the calling thread's
+    ExchangeWrapper.
 
     Threads: every exchange is serialised by the network lock inside transact(). The node table,
     the address cursors, the master level and the adapter kind are atomics, so the controller's
@@ -67,6 +68,10 @@ public:
         reads the reply (acknowledge byte 1 = 0x09). With the link closed nothing is sent and the
         reply is left as it was. A request that cannot be framed is not sent; its reply is cleared. */
     void transact (KNetTransaction& transaction);
+
+    /** A pause between requests on the calling thread, through its ExchangeWrapper as an exchange
+        is (no wait for 0 or less). */
+    void pause (int milliseconds);
 
     /** Gives every unaddressed node that answers the discovery query an address. True when at
         least one assignment was acknowledged. */
@@ -134,6 +139,7 @@ public:
     Sleeper& getSleeper() { return sleeper; }
 
 private:
+    void exchange (KNetTransaction& transaction);
     void sendBroadcast (uint8_t opcode);
     bool sendPing (KNetTransaction& transaction);
 

@@ -49,7 +49,7 @@ void SystemSetup::pause (int ms) const
     if (pauseHook != nullptr)
         pauseHook (ms);
     else if (engine != nullptr)
-        engine->getSleeper().sleepMs (ms);
+        engine->pause (ms);
 }
 
 void SystemSetup::exchangeOutsideLock (const Exchange& exchange) const

@@ -200,15 +200,17 @@ TEST_F (ControllerRacesTest, AResendOfEverySettingMeetsTheMainViewsStatesOnlyUnd
     }
 
     // A group activation's resend on the controller thread (or the phase run's, on its worker)
-    // against the main view's solo and clear on the message thread, on the same models.
+    // against the main view's solo, clear and snapshot on the message thread, on the same models.
     together (
         40, [&] (int) { c.resendAllDeviceSettings(); },
         [&] (int i)
         {
-            if (i % 2 == 0)
+            if (i % 3 == 0)
                 c.clearSoloMute();
-            else
+            else if (i % 3 == 1)
                 c.soloDevice (serials[i % serials.size()], true);
+            else
+                EXPECT_EQ (c.makeSnapshot().devices.size(), 9u);
         });
 
     const auto snapshot = c.makeSnapshot();

@@ -61,6 +61,6 @@ bool DeviceLink::replyHolds (int lastIndex) const
 
 void DeviceLink::pause (int milliseconds)
 {
-    if (engine != nullptr && milliseconds > 0)
-        engine->getSleeper().sleepMs (milliseconds);
+    if (engine != nullptr)
+        engine->pause (milliseconds);
 }

@@ -119,7 +119,7 @@ public:
     /** Reply byte `index` of the last exchange (0 outside the reply, and before any exchange). */
     uint8_t replyByte (int index) const { return transaction != nullptr ? transaction->reply.at (index) : 0; }
 
-    /** Waits on the calling thread through the engine's sleeper (no engine: no wait). */
+    /** Waits on the calling thread through the engine's pause (no engine: no wait). */
     void pause (int milliseconds);
 
 private:
