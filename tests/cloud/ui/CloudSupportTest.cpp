@@ -1,7 +1,7 @@
 #include "cloud/ui/CloudSupport.h"
-#include "cloud/ui/CloudProgressThread.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
+#include "ui/JobProgressWindow.h"
 
 #include "../CloudServerFixture.h"
 
@@ -39,7 +39,7 @@ protected:
     static void waitUntilNoRequestRuns()
     {
         // A bound for a broken run, not a measure: the answers come from loopback.
-        for (int i = 0; i < 1000 && CloudProgressThread::getLiveCount() > 0; ++i)
+        for (int i = 0; i < 1000 && JobProgressWindow::getLiveCount() > 0; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
