@@ -3,9 +3,10 @@
 #include "app/QuitCoordinator.h"
 
 /** Every long job of the program as a quit and the shutdown see it: the jobs of every runner, as
-    the program's job registry holds them: the pages' cloud requests, version checks and cloud
-    setup transfers, the work of the job windows (calibration runs, firmware updates), the cloud
-    timers, and the controller's cloud requests and device sequences. Message thread only. */
+    the program's job registry holds them: the pages' cloud requests and version checks, the work
+    of the job windows (calibration runs, firmware updates, cloud setup transfers, support
+    requests), the cloud timers, and the controller's cloud requests and device sequences. Message
+    thread only. */
 namespace LongJobs
 {
 /** What the quit coordinator watches and stops. */

@@ -20,7 +20,6 @@
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
-#include "cloud/ui/CloudProgressThread.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
 #include "control/knob/kvnPowerMateUSB.h"
@@ -416,9 +415,8 @@ void ORVv4Application::shutdown()
     // engine go.
 
     // No worker outlives this step (a quit through the coordinator has waited for them already).
-    // A cloud transfer's window whose job has ended goes without its completion.
+    // A job window whose work has ended goes without its completion.
     LongJobs::stopAndJoinAll();
-    CloudProgressThread::shutdownAll();
     quitCoordinator.reset();
 
     // The extra windows close next. Exit and the window's close button closed them before the

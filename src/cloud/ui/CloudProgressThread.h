@@ -1,47 +1,30 @@
 #pragma once
 
 #include "cloud/ui/CloudPageServices.h"
+#include "ui/JobProgressWindow.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
+#include <atomic>
 
 /** The progress windows of the cloud setups ("Open from Cloud", "Save to Cloud", "Setup Replace")
-    and of the support request: a busy bar and the step's status, no cancel button. Each is made
-    with new, launched, and deletes itself at the end of its completion.
+    and of the support request: job windows with a busy bar and the step's status, no cancel
+    button, their transfer run as the window's job on the pages' runner. Each is made with new,
+    launched, and deletes itself at the end of its completion, which runs with the result word
+    however the work ended.
 
-    The window is a plain modal window on the message thread; the transfer runs as a job of the
-    pages' runner, whose requests watch the job's exit flag. A stop of the runner's registry (a
-    quit) sets it, and so does the window when it goes before its completion (the program closes):
-    the request under way ends at once and the job returns. Nothing ends the job by force: a window
-    waits for its job however long it takes (logged after stopTimeoutMs). The completion runs on
-    the message thread once the job has returned. Message thread, except work() and status(). */
-class CloudProgressThread : private juce::Timer
+    The requests of the work watch the window's stop as their cancel: a quit (the registry's stop)
+    and a window that goes before its completion (the program closes) both end the request under
+    way at once, and the work returns. Nothing ends the work by force (JobProgressWindow). Message
+    thread, except work() and status(). */
+class CloudProgressThread : public JobProgressWindow
 {
 public:
     static constexpr int stopTimeoutMs = 10000;
-    static constexpr int refreshMs = 100;
 
     CloudProgressThread (const juce::String& title, CloudPageServices services);
     ~CloudProgressThread() override;
 
-    /** Hands the work to the pages' runner and shows the window, modal. */
-    void launchThread();
-
-    /** The program is closing: every window still alive goes without its completion, each once its
-        job, asked to end, has returned (the shutdown has waited for the jobs already: this closes
-        what is left of the windows). */
-    static void shutdownAll();
-
-    /** Windows alive (tests). */
-    static int getLiveCount();
-
-    juce::String getResult() const;
-
-    juce::AlertWindow* getAlertWindow() const { return alertWindow.get(); }
-
 protected:
-    /** The job's body: the result word. `access` carries the job's exit flag as its cancel. */
+    /** The job's body: the result word. `access` carries the window's stop as its cancel. */
     virtual juce::String work (const CloudStorageAccess& access) = 0;
 
     /** The completion on the message thread with the result word. */
@@ -55,18 +38,13 @@ protected:
     CloudPageServices services;
 
 private:
-    class TransferJob;
-    struct Shared;
-
-    void timerCallback() override;
-    void showStatus();
-    void complete();
-    void stopAndWaitForJob();
+    void run() override;
+    void askedToStop() override;
+    void threadComplete (bool userPressedCancel) override;
 
     CloudStorageAccess access;
-    std::unique_ptr<juce::AlertWindow> alertWindow;
-    double progress = -1.0; // a busy bar throughout
-    std::shared_ptr<Shared> shared;
+    std::atomic<bool> cancelled{false}; // the requests' cancel: set once the window's stop is asked
+    juce::String result;                // written by the work, read by the completion once it returned
 };
 
 /** Downloads a cloud setup into the setups folder and opens it. */
@@ -74,6 +52,7 @@ class CloudOpenThread final : public CloudProgressThread
 {
 public:
     CloudOpenThread (const juce::String& cloudName, CloudPageServices services);
+    ~CloudOpenThread() override;
 
 private:
     juce::String work (const CloudStorageAccess& access) override;
@@ -87,6 +66,7 @@ class CloudSaveThread final : public CloudProgressThread
 {
 public:
     explicit CloudSaveThread (CloudPageServices services);
+    ~CloudSaveThread() override;
 
 private:
     juce::String work (const CloudStorageAccess& access) override;
@@ -101,6 +81,7 @@ class CloudReplaceSetupThread final : public CloudProgressThread
 {
 public:
     CloudReplaceSetupThread (const juce::String& listedName, bool copyToLocal, CloudPageServices services);
+    ~CloudReplaceSetupThread() override;
 
     /** The delete request of the listed name (see Utils::DeleteSetup). */
     static juce::String DeleteSetup (const CloudStorageAccess& access, const juce::String& listedName);
@@ -109,12 +90,8 @@ private:
     juce::String work (const CloudStorageAccess& access) override;
     void finish (const juce::String& result) override;
 
-    /** The name the copy from the Cloud was kept under, once the work ended (empty without one). */
-    juce::String getCopiedAs() const;
-
     const juce::String setupName;
     const bool copyToLocal;
     const juce::File openSetupFile;
-    juce::CriticalSection copyLock;
-    juce::String copiedAs;
+    juce::String copiedAs; // written by the work, read by the completion once it returned
 };

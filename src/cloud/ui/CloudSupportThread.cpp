@@ -17,6 +17,11 @@ CloudSupportThread::CloudSupportThread (const juce::String& attachment, const ju
 {
 }
 
+CloudSupportThread::~CloudSupportThread()
+{
+    stopAndJoin(); // the work uses the request's input and context
+}
+
 juce::String CloudSupportThread::work (const CloudStorageAccess& storage)
 {
     auto c = context;

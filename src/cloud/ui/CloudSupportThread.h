@@ -11,6 +11,7 @@ class CloudSupportThread final : public CloudProgressThread
 public:
     CloudSupportThread (const juce::String& attachment, const juce::String& description, const juce::String& imagePath,
                         CloudPageServices services);
+    ~CloudSupportThread() override;
 
 private:
     juce::String work (const CloudStorageAccess& access) override;

@@ -134,6 +134,24 @@ protected:
         return {};
     }
 
+    /** The calibration page on the controller, asking through these prompts (the test's by
+        default). It shows no page; the room definition dialog it would show and the optimisation
+        it would launch (taken as started) are counted. */
+    void openCalibratePage (PromptService& asking)
+    {
+        CalibrateComponent::Options options;
+        options.showPage = [] (const juce::String&) {};
+        options.showRoomDefinition = [this] (std::unique_ptr<juce::Component>) { ++roomDialogs; };
+        options.launchOptimisation = [this] (RoomOptimisationLaunch)
+        {
+            ++optimisations;
+            return true;
+        };
+        calibratePage = std::make_unique<CalibrateComponent> (*controller, asking, options);
+    }
+
+    void openCalibratePage() { openCalibratePage (prompts); }
+
     bool reported (const juce::String& message) const
     {
         for (const auto& r : prompts.reports)
@@ -154,6 +172,7 @@ protected:
     std::function<void()> atQuit;
     int quits = 0;
     int jobsAtQuit = -1;
+    int roomDialogs = 0, optimisations = 0; // of the calibration page
 };
 } // namespace
 
@@ -305,16 +324,7 @@ TEST_F (QuitDuringJobs, TheShutdownWaitsForAFirmwareUpdateBeforeTheControllerGoe
 TEST_F (QuitDuringJobs, AMeasurementIsCancelled)
 {
     placeInGroup ("Q201A", 0x201A21, 1, 0);
-    int optimisations = 0;
-    CalibrateComponent::Options options;
-    options.showPage = [] (const juce::String&) {};
-    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
-    options.launchOptimisation = [&optimisations] (RoomOptimisationLaunch)
-    {
-        ++optimisations;
-        return true;
-    };
-    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    openCalibratePage();
 
     calibratePage->startMeasurement(); // its window and worker: the count-down has begun
     ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
@@ -335,11 +345,7 @@ TEST_F (QuitDuringJobs, ACloudCheckIsCancelled)
     network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{-70, -64});
     ASSERT_TRUE (controller->getAdapterNode()->ping());
     controller->getAdapterNode()->pollEvents();
-    int dialogs = 0;
-    CalibrateComponent::Options options;
-    options.showPage = [] (const juce::String&) {};
-    options.showRoomDefinition = [&dialogs] (std::unique_ptr<juce::Component>) { ++dialogs; };
-    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    openCalibratePage();
     int heldAtQuit = -1;
     atQuit = [this, &heldAtQuit] { heldAtQuit = silentCloud.held.load(); };
     silentCloud.fallSilent();
@@ -354,7 +360,7 @@ TEST_F (QuitDuringJobs, ACloudCheckIsCancelled)
     shutDown();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_TRUE (prompts.reports.empty());
-    EXPECT_EQ (dialogs, 0);
+    EXPECT_EQ (roomDialogs, 0);
 }
 
 // The shutdown's first step, with no quit before it (a page's cloud check still waiting on a host
@@ -366,10 +372,7 @@ TEST_F (QuitDuringJobs, TheShutdownEndsACloudCheckBeforeTheControllerGoes)
     network->getAdapter().setRemoteMicrophone (sim::SimAdapter::RemoteMicrophone{-70, -64});
     ASSERT_TRUE (controller->getAdapterNode()->ping());
     controller->getAdapterNode()->pollEvents();
-    CalibrateComponent::Options options;
-    options.showPage = [] (const juce::String&) {};
-    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
-    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    openCalibratePage();
     silentCloud.fallSilent();
 
     calibratePage->startCalibration();
@@ -531,11 +534,7 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
         {"a measurement",
          [this]
          {
-             CalibrateComponent::Options options;
-             options.showPage = [] (const juce::String&) {};
-             options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
-             options.launchOptimisation = [] (RoomOptimisationLaunch) { return true; };
-             calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+             openCalibratePage();
              calibratePage->startMeasurement();
          },
          "Measurement canceled!"},
@@ -625,10 +624,7 @@ TEST_F (QuitDuringJobs, NoPageChangeReadsTheSetupAgainWhileAJobRuns)
     main.showPage (PageIds::calibrate);
     const int reads = logs.count ("ReadSetup START");
 
-    CalibrateComponent::Options options;
-    options.showPage = [] (const juce::String&) {};
-    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
-    calibratePage = std::make_unique<CalibrateComponent> (*controller, prompts, options);
+    openCalibratePage();
     calibratePage->startMeasurement();
     ASSERT_TRUE (coordinator->isJobRunning());
 
@@ -798,16 +794,7 @@ TEST_F (QuitDuringJobs, ASignalAtTheFurtherPositionQuestionStartsNothing)
         quitsAtQuestion = quits;
     };
 
-    int optimisations = 0;
-    CalibrateComponent::Options options;
-    options.showPage = [] (const juce::String&) {};
-    options.showRoomDefinition = [] (std::unique_ptr<juce::Component>) {};
-    options.launchOptimisation = [&optimisations] (RoomOptimisationLaunch)
-    {
-        ++optimisations;
-        return true;
-    };
-    calibratePage = std::make_unique<CalibrateComponent> (*controller, questions, options);
+    openCalibratePage (questions);
     calibratePage->getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync); // multi point
     ASSERT_EQ (calibratePage->getCalibrationMode(), 1);
 

@@ -8,6 +8,7 @@
 #include "platform/PlatformInfo.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
+#include "ui/JobProgressWindow.h"
 
 #include "../CloudServerFixture.h"
 
@@ -33,7 +34,7 @@ protected:
     void TearDown() override
     {
         // Every progress window ended and deleted itself; the page tasks' threads ended.
-        waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+        waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
         CloudServerFixture::TearDown();
     }
 
@@ -353,7 +354,7 @@ TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
         readFiles.clear();
         mainViews = 0;
         (new CloudOpenThread ("Studio", services()))->launchThread();
-        waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+        waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
 
         EXPECT_EQ (readFiles, juce::StringArray (setups.getChildFile ("Studio.tyr").getFullPathName()));
         EXPECT_EQ (mainViews, readable ? 1 : 0);
@@ -372,7 +373,7 @@ TEST_F (CloudPagesTest, OpenThreadOfAnUnreadableSetupKeepsTheLocalOne)
     setups.getChildFile ("Studio.tyr").replaceWithText ("the local setup");
     server.storeSetup ("17", "Studio.tyr", studioArchive (""));
     (new CloudOpenThread ("Studio", services()))->launchThread();
-    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+    waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
 
     EXPECT_EQ (lastTitle(), "Open from Cloud error");
     EXPECT_EQ (lastMessage(), "Could not read the setup downloaded from Cloud!");
@@ -387,7 +388,7 @@ TEST_F (CloudPagesTest, ReplaceThreadWithAFailedCopySendsNoDeleteAndTheWindowGoe
     auto s = services();
     s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
     (new CloudReplaceSetupThread ("a.tyr", true, s))->launchThread();
-    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+    waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
 
     EXPECT_EQ (lastTitle(), "Error");
     EXPECT_EQ (lastMessage(), "Could not replace the setup file in the Cloud!");
@@ -414,7 +415,7 @@ TEST_F (CloudPagesTest, ReplaceThreadTellsWhereTheCopyOfTheOpenSetupsNameWasKept
         return setups.getChildFile ("setup.zip").replaceWithData (archive.data(), archive.size());
     };
     (new CloudReplaceSetupThread ("Studio.tyr", true, s))->launchThread();
-    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+    waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
 
     EXPECT_EQ (lastMessage(), "Setup file saved to the Korvan Cloud.\nThe setup copied from the Cloud is kept as: "
                               "Studio (Cloud copy)");
@@ -424,30 +425,38 @@ TEST_F (CloudPagesTest, ReplaceThreadTellsWhereTheCopyOfTheOpenSetupsNameWasKept
 }
 
 // A window still transferring when the program closes is cancelled and waited for: its worker
-// ends at once, nothing is shown and no part of the download is left behind.
+// ends at once, nothing is shown and no part of the download is left behind. Until then the
+// window shows the step under way and offers no button to end it.
 TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
     server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::trickleReply);
     auto s = servicesWithoutTransferTimeOut(); // only a cancel or a stop ends a transfer
 
-    (new CloudOpenThread ("Studio", s))->launchThread();
+    auto* window = new CloudOpenThread ("Studio", s);
+    window->launchThread();
     waitUntil ([this] { return requestsTo ("setupDownload.php") == 1; });
     ASSERT_EQ (requestsTo ("setupDownload.php"), 1);
-    ASSERT_EQ (CloudProgressThread::getLiveCount(), 1);
+    ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
 
-    CloudProgressThread::shutdownAll();
+    auto& shown = *window->getAlertWindow(); // the window stays while its transfer runs
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * JobProgressWindow::refreshMs);
+    EXPECT_EQ (shown.getDescription(), "Open from Cloud. Downloading Studio.tyr from Cloud..."); // title, status
+    EXPECT_EQ (shown.getNumButtons(), 0);
+    EXPECT_TRUE (shown.isCurrentlyModal());
 
-    EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+    JobProgressWindow::shutdownAll();
+
+    EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
     EXPECT_TRUE (prompts.getShown().empty()) << "no completion box while the program closes";
     EXPECT_EQ (readFiles.size(), 0);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the cancelled download remains";
 }
 
-// A save or an open whose transfer waits for a reply that never comes (the service silent, the
-// time-out minutes long) ends at once when the program closes: the window is cancelled, its worker
-// ends without being killed, nothing is shown and no archive is left behind.
+// A save, an open or a replace whose transfer waits for a reply that never comes (the service
+// silent, the time-out minutes long) ends at once when the program closes: the window is
+// cancelled, its worker ends without being killed, nothing is shown and no archive is left behind.
 TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
@@ -464,6 +473,9 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
          [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudSaveThread (s); }},
         {"open", sim::CloudEndpoint::setupDownload,
          [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+        {"replace, its copy under way", sim::CloudEndpoint::setupDownload,
+         [] (const CloudPageServices& s) -> CloudProgressThread*
+         { return new CloudReplaceSetupThread ("Studio.tyr", true, s); }},
     };
 
     for (const auto& c : cases)
@@ -476,11 +488,11 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
 
         c.make (s)->launchThread();
         waitForRequestTo (sim::CloudServer::pathOf (c.endpoint));
-        ASSERT_EQ (CloudProgressThread::getLiveCount(), 1);
+        ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
 
-        CloudProgressThread::shutdownAll();
+        JobProgressWindow::shutdownAll();
 
-        EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+        EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
         EXPECT_EQ (logs.count ("killing thread by force"), 0);
         EXPECT_TRUE (prompts.getShown().empty());
         EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
@@ -501,13 +513,16 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
     waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupDownload));
     ASSERT_TRUE (JobRegistry::process().getNames().contains ("Open from Cloud"));
 
+    // The job counts until the window's completion begins, on the message thread.
     JobRegistry::process().stopAll();
-    EXPECT_TRUE (JobRegistry::process().waitUntilNoneRunning (60000)); // a bound for a broken run, not a measure
-    waitUntil ([] { return CloudProgressThread::getLiveCount() == 0; });
+    waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
 
-    EXPECT_EQ (CloudProgressThread::getLiveCount(), 0);
+    EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
+    EXPECT_FALSE (JobRegistry::process().anyRunning());
     EXPECT_EQ (lastTitle(), "Open from Cloud error");
     EXPECT_EQ (lastMessage(), "Could not download the setup file from Cloud!");
+    EXPECT_EQ (logs.count ("Job started: Open from Cloud"), 1);
+    EXPECT_EQ (logs.count ("Job ended: Open from Cloud (DownloadFailed)"), 1);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the stopped download remains";
 }

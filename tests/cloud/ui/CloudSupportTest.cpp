@@ -1,7 +1,9 @@
 #include "cloud/ui/CloudSupport.h"
-#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudSupportThread.h"
+#include "platform/JobRegistry.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
+#include "ui/JobProgressWindow.h"
 
 #include "../CloudServerFixture.h"
 
@@ -39,7 +41,7 @@ protected:
     static void waitUntilNoRequestRuns()
     {
         // A bound for a broken run, not a measure: the answers come from loopback.
-        for (int i = 0; i < 1000 && CloudProgressThread::getLiveCount() > 0; ++i)
+        for (int i = 0; i < 1000 && JobProgressWindow::getLiveCount() > 0; ++i)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
@@ -184,5 +186,59 @@ TEST_F (CloudSupportTest, SentRequestThanksAndShowsTheMainViewAFailedOneKeepsThe
         EXPECT_EQ (shown().back().message, c.message);
         EXPECT_EQ (mainViews, 1) << "the page stays for another try";
         EXPECT_EQ (page.getDescriptionEditor().getText(), "It still hums.");
+    }
+}
+
+// A request whose upload waits for a reply that never comes (the service silent, the time-out
+// minutes long) ends at once when its job is asked to stop. A quit's stop: the window completes
+// as after a failed upload. The program closing: the window goes without its completion. Either
+// way the worker ends without being killed and the archive of the setup, which holds the log,
+// does not remain.
+TEST_F (CloudSupportTest, AStopEndsAnUploadWaitingForAReplyThatNeverComes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> stop;
+        size_t boxes;
+    };
+
+    const Case cases[] = {
+        {"a quit", [] { JobRegistry::process().stopAll(); }, 1},
+        {"the program closing", [] { JobProgressWindow::shutdownAll(); }, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto boxesBefore = shown().size();
+        server.clearRequestLog();
+        server.injectFault (sim::CloudEndpoint::supportUpload, sim::CloudFault::noAnswer);
+        auto s = services();
+        s.supportContext = [this]
+        {
+            auto context = supportContext (setups);
+            context.timeoutMs = 600000; // only a stop ends the upload
+            return context;
+        };
+
+        (new CloudSupportThread (SupportRequest::attachSetup, "It hums.", {}, s))->launchThread();
+        waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::supportUpload));
+        ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
+
+        c.stop();
+        waitUntilNoRequestRuns();
+
+        EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
+        EXPECT_FALSE (JobRegistry::process().anyRunning());
+        ASSERT_EQ (shown().size(), boxesBefore + c.boxes);
+
+        if (c.boxes > 0)
+        {
+            EXPECT_EQ (shown().back().message, "An exception occurred while uploading attachment(s) to the Cloud!");
+        }
+
+        EXPECT_EQ (logs.count ("killing thread by force"), 0);
+        EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
     }
 }
