@@ -4,6 +4,7 @@
 #include "controller/CalibrationService.h"
 
 #include "controller/SetupDocument.h"
+#include "controller/StateChange.h"
 #include "devices/ModelFactory.h"
 
 namespace
@@ -243,7 +244,7 @@ void CalibrationService::prepareDevicesNow()
 void CalibrationService::soloSyncTunePair (const juce::String& subwooferSerial)
 {
     context.controllerStep.assertHeldByMe ("soloSyncTunePair");
-    std::lock_guard<StateLock> state (context.stateLock);
+    const StateChange state (context);
 
     if (auto* setup = context.getSetup())
         setup->soloSyncTunePair (subwooferSerial);
@@ -264,7 +265,7 @@ bool CalibrationService::playSyncTunePair (int phase)
 bool CalibrationService::setSyncTunePhase (int phase)
 {
     context.controllerStep.assertHeldByMe ("setSyncTunePhase");
-    std::lock_guard<StateLock> state (context.stateLock);
+    const StateChange state (context);
     return context.getSetup() != nullptr && context.getSetup()->setSyncTunePhase (phase);
 }
 
@@ -278,7 +279,7 @@ bool CalibrationService::isSyncTuneCalibrated()
 void CalibrationService::clearSyncTunePair()
 {
     context.controllerStep.assertHeldByMe ("clearSyncTunePair");
-    std::lock_guard<StateLock> state (context.stateLock);
+    const StateChange state (context);
 
     if (auto* setup = context.getSetup())
         setup->clearSyncTunePair();

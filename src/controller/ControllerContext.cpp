@@ -70,20 +70,22 @@ void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
         return;
     }
 
-    const ExchangeWrapper outsideLock (
-        [this] (const std::function<void()>& exchange)
-        {
-            struct Relock
-            {
-                StateLock& lock;
-                ~Relock() { lock.lock(); }
-            };
-
-            stateLock.unlock();
-            const Relock relock{stateLock};
-            exchange();
-        });
+    const ExchangeWrapper outsideLock ([this] (const std::function<void()>& exchange)
+                                       { exchangeWithoutStateLock (exchange); });
     work();
+}
+
+void ControllerContext::exchangeWithoutStateLock (const std::function<void()>& exchange)
+{
+    struct Relock
+    {
+        StateLock& lock;
+        ~Relock() { lock.lock(); }
+    };
+
+    stateLock.unlock();
+    const Relock relock{stateLock};
+    exchange();
 }
 
 void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests)

@@ -177,6 +177,10 @@ struct ControllerContext
         keeps it throughout: the setup it walks could be replaced while the lock was free. */
     void runOutsideStateLock (const std::function<void()>& work);
 
+    /** Lets the state lock, held by the calling thread, go for the exchange and takes it again
+        after (for runOutsideStateLock and StateChange). */
+    void exchangeWithoutStateLock (const std::function<void()>& exchange);
+
     /** Requests worked out under the state lock from the open setup's records (their models),
         sent as runOutsideStateLock() sends (the lock let go for each exchange) and never from the
         message thread: posted from there to the

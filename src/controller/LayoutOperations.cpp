@@ -1,6 +1,7 @@
 #include "controller/LayoutOperations.h"
 
 #include "controller/DeviceOperations.h"
+#include "controller/StateChange.h"
 #include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelFactory.h"
@@ -78,7 +79,7 @@ void LayoutOperations::startIdentification (const juce::String& serial, std::fun
         "identification",
         [this, serial]
         {
-            std::lock_guard<StateLock> state (context.stateLock);
+            const StateChange state (context);
             auto* device = findBySerial (serial);
 
             if (device == nullptr)
@@ -116,7 +117,7 @@ void LayoutOperations::endIdentification (const juce::String& serial, std::funct
         "identification end",
         [this, serial]
         {
-            std::lock_guard<StateLock> state (context.stateLock);
+            const StateChange state (context);
 
             if (auto* device = findBySerial (serial))
                 endIdentificationLocked (*device);
@@ -137,7 +138,7 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
     KNetDevice* dropped = nullptr;
     KNetDevice* replaced = nullptr; // edit layout: the offline device the dropped one takes over
     {
-        std::lock_guard<StateLock> state (context.stateLock);
+        const StateChange state (context);
         auto* setup = context.getSetup();
         dropped = findBySerial (drop.serial);
 
@@ -208,7 +209,7 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
 
     context.sleeper.sleepMs (dropSettleMs);
 
-    std::lock_guard<StateLock> state (context.stateLock);
+    const StateChange state (context);
 
     if (findBySerial (drop.serial) != dropped)
         return DropResult::placed; // the setup changed during the pause
@@ -231,7 +232,7 @@ void LayoutOperations::resetLayout (std::function<void()> done)
         [this]
         {
             {
-                std::lock_guard<StateLock> state (context.stateLock);
+                const StateChange state (context);
 
                 if (auto* setup = context.getSetup())
                     for (int i = 0; i < setup->getNumDevices(); ++i)
@@ -261,7 +262,7 @@ void LayoutOperations::confirmLayout (bool wizard, std::function<void()> done)
         "confirm layout",
         [this, wizard]
         {
-            std::lock_guard<StateLock> state (context.stateLock);
+            const StateChange state (context);
             auto* setup = context.getSetup();
 
             if (setup == nullptr)

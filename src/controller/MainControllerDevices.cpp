@@ -1,9 +1,11 @@
 // One device of the open setup, named by serial text, for the dialogs and panels that act on it:
-// found and used under the state lock, so no page keeps a pointer into the setup.
+// found and used under the state lock, so no page keeps a pointer into the setup (a worker holding
+// the controller step lets the lock go for each bus exchange: StateChange).
 
 #include "controller/MainController.h"
 
 #include "controller/ControllerContext.h"
+#include "controller/StateChange.h"
 
 #include <chrono>
 #include <thread>
@@ -14,7 +16,7 @@ bool MainController::withDevice (const juce::String& serial,
     if (serial.isEmpty() || !context->stateLock.assertNotHeldByMe ("withDevice"))
         return false;
 
-    std::lock_guard<StateLock> state (context->stateLock);
+    const StateChange state (*context);
     auto* setup = context->getSetup();
 
     if (setup == nullptr)
@@ -35,7 +37,7 @@ bool MainController::withSetup (const std::function<void (SystemSetup&)>& action
     if (!context->stateLock.assertNotHeldByMe ("withSetup"))
         return false;
 
-    std::lock_guard<StateLock> state (context->stateLock);
+    const StateChange state (*context);
     auto* setup = context->getSetup();
 
     if (setup == nullptr)

@@ -5,6 +5,7 @@
 #include "controller/Supervision.h"
 
 #include "controller/CloudService.h"
+#include "controller/StateChange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,7 @@ void Supervision::supervise()
             adapterWasOnline = true;
 
             {
-                std::lock_guard<StateLock> state (context.stateLock);
+                const StateChange state (context);
 
                 if (auto* setup = context.getSetup())
                     setup->syncWithNetwork();
@@ -478,7 +479,7 @@ void Supervision::resendNetworkState()
 {
     std::vector<DeviceModel*> flatModels;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
+        const StateChange state (context);
         auto* setup = context.getSetup();
         setup->syncWithNetwork();
 
@@ -501,9 +502,12 @@ void Supervision::resendNetworkState()
     }
 
     audio.sendBassBypassFrames();
+    {
+        const StateChange state (context);
 
-    for (auto* model : flatModels)
-        model->setFlat (false);
+        for (auto* model : flatModels)
+            model->setFlat (false);
+    }
 
     context.broadcasters.networkChanged.send();
 }

@@ -279,7 +279,9 @@ void kvnKNetEngine::setMasterVolume (float levelDb)
 
     KNetTransaction transaction;
     KNetRequests::setMasterLevel (transaction, gain);
-    transact (transaction);
+    // Not through the thread's ExchangeWrapper: a level frame goes out under whatever lock its
+    // caller holds, so that two level changes made under a lock reach the bus in their order.
+    exchange (transaction);
 }
 
 int kvnKNetEngine::probeAdapter()

@@ -17,8 +17,8 @@
     sits at which bus address), discovers unaddressed nodes and gives them addresses, checks that
     known nodes still answer, resets the network, broadcasts the master level, probes the adapter,
     reads node identification texts and versions, and carries every KNet exchange through
-    transact(), one at a time under the network lock, each through the calling thread's
-    ExchangeWrapper.
+    transact(), one at a time under the network lock, each (the master level frame excepted)
+    through the calling thread's ExchangeWrapper.
 
     Threads: every exchange is serialised by the network lock inside transact(). The node table,
     the address cursors, the master level and the adapter kind are atomics, so the controller's
