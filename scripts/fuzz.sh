@@ -3,11 +3,11 @@
 # on a copy of its seed corpus, so that fuzz/corpus is never changed by a run.
 #   scripts/fuzz.sh [minutes] [targets in parallel]
 # In parallel: half the cores by default (FUZZ_JOBS or the second argument says otherwise). Builds the
-# targets in build-asan as scripts/test.sh does. Everything a run keeps goes into
-# build-asan/fuzz-campaign/<name>/: the grown corpus, the log, and each failing input (crash-*,
-# leak-*, timeout-*, oom-*). The end names every failing input, and the exit status is 1 when there
-# was one. A failing input becomes a seed of its target's corpus (fuzz/corpus/<name>/) with the fix
-# that makes it pass, so that scripts/test.sh keeps it from then on.
+# targets in build-asan as scripts/test.sh does (the same configuration, so that the two share the
+# build). Everything a run keeps goes into build-asan/fuzz-campaign/<name>/: the grown corpus, the
+# log, and each failing input (crash-*, leak-*, timeout-*, oom-*). The end names every failing input,
+# and the exit status is 1 when there was one. A failing input becomes a seed of its target's corpus
+# (fuzz/corpus/<name>/) with the fix that makes it pass, so that scripts/test.sh keeps it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +19,8 @@ in_parallel=${2:-${FUZZ_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}}
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
     -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BUILD_FUZZ=ON -DORV_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j "$(nproc)" --target fuzzers
 
