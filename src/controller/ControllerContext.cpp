@@ -1,6 +1,6 @@
 #include "controller/ControllerContext.h"
 
-#include "network/ExchangeWrapper.h"
+#include "controller/StateChange.h"
 
 ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockToUse, PlatformInfo& platformToUse,
                                       juce::PropertySet& settingsToUse, ControllerBroadcasters& broadcastersToUse)
@@ -56,23 +56,26 @@ void ControllerContext::setVersionText (const juce::String& text)
 
 void ControllerContext::pauseOutsideStateLock (int ms)
 {
-    runOutsideStateLock ([this, ms] { ExchangeWrapper::run ([this, ms] { sleeper.sleepMs (ms); }); });
+    const auto outsideLock = letStateLockGoForExchanges();
+    ExchangeWrapper::run ([this, ms] { sleeper.sleepMs (ms); });
 }
 
 void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
+{
+    const auto outsideLock = letStateLockGoForExchanges();
+    work();
+}
+
+std::optional<ExchangeWrapper> ControllerContext::letStateLockGoForExchanges()
 {
     // Only the controller step's holder may let the lock go in the middle of a change: no setup
     // is put in place meanwhile. Any other caller (the message thread) keeps it, since the setup
     // it walks could be replaced under it.
     if (!stateLock.isHeldByMe() || !isControllerThread())
-    {
-        work();
-        return;
-    }
+        return std::nullopt;
 
-    const ExchangeWrapper outsideLock ([this] (const std::function<void()>& exchange)
-                                       { exchangeWithoutStateLock (exchange); });
-    work();
+    return std::optional<ExchangeWrapper> (std::in_place, [this] (const std::function<void()>& exchange)
+                                           { exchangeWithoutStateLock (exchange); });
 }
 
 void ControllerContext::exchangeWithoutStateLock (const std::function<void()>& exchange)
@@ -97,10 +100,10 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
     // requests change in the models changes under the lock, let go for each exchange.
     auto send = [this, generation, requests = std::move (requests)]
     {
-        std::lock_guard<StateLock> state (stateLock);
+        const StateChange state (*this);
 
         if (setupGeneration.load() == generation)
-            runOutsideStateLock (requests);
+            requests();
     };
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
 

@@ -5,6 +5,7 @@
 #include "controller/MidiFeedback.h"
 #include "controller/StateLock.h"
 #include "firmware/AdapterFirmware.h"
+#include "network/ExchangeWrapper.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetTransaction.h"
 #include "network/kvnKNetEngine.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -177,8 +179,13 @@ struct ControllerContext
         keeps it throughout: the setup it walks could be replaced while the lock was free. */
     void runOutsideStateLock (const std::function<void()>& work);
 
+    /** On the controller step's holder that holds the state lock: a wrapper that lets the lock go
+        for each exchange and pause of the thread while it lives (runOutsideStateLock, StateChange).
+        Nothing on any other thread. */
+    [[nodiscard]] std::optional<ExchangeWrapper> letStateLockGoForExchanges();
+
     /** Lets the state lock, held by the calling thread, go for the exchange and takes it again
-        after (for runOutsideStateLock and StateChange). */
+        after. */
     void exchangeWithoutStateLock (const std::function<void()>& exchange);
 
     /** Requests worked out under the state lock from the open setup's records (their models),

@@ -4,6 +4,7 @@
 #include "controller/GroupOperations.h"
 
 #include "controller/SetupDocument.h"
+#include "controller/StateChange.h"
 #include "setup/GroupFolder.h"
 
 namespace
@@ -152,16 +153,11 @@ void GroupOperations::resendAllDeviceSettings()
 
     for (auto* device : context.copyDeviceList())
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-        context.runOutsideStateLock (
-            [this, device]
-            {
-                context.engine->broadcastRefresh();
+        const StateChange state (context);
+        context.engine->broadcastRefresh();
 
-                if (auto* model = device != nullptr ? device->getModel() : nullptr;
-                    model != nullptr && model->isGroupOn())
-                    model->sendAllSettings();
-            });
+        if (auto* model = device != nullptr ? device->getModel() : nullptr; model != nullptr && model->isGroupOn())
+            model->sendAllSettings();
     }
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "controller/ControllerContext.h"
-#include "network/ExchangeWrapper.h"
 
 #include <mutex>
 #include <optional>
@@ -14,11 +13,9 @@
 class StateChange
 {
 public:
-    explicit StateChange (ControllerContext& context) : state (context.stateLock)
+    explicit StateChange (ControllerContext& context)
+        : state (context.stateLock), outsideLock (context.letStateLockGoForExchanges())
     {
-        if (context.isControllerThread())
-            outsideLock.emplace ([&context] (const std::function<void()>& exchange)
-                                 { context.exchangeWithoutStateLock (exchange); });
     }
 
     StateChange (const StateChange&) = delete;
@@ -26,5 +23,5 @@ public:
 
 private:
     std::lock_guard<StateLock> state;
-    std::optional<ExchangeWrapper> outsideLock; // gone before the lock is let go
+    const std::optional<ExchangeWrapper> outsideLock; // gone before the lock is let go
 };

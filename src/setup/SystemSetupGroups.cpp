@@ -159,31 +159,39 @@ void SystemSetup::setActiveGroup (int number)
 
     settings.activeGroup = number;
     group->setEngine (engine);
-    addMissingModels (*group);
 
-    // Each device's serial text once: the first device of each text takes the model.
-    std::map<juce::String, KNetDevice*> devicesBySerialText;
-
-    for (auto& device : devices)
-        devicesBySerialText.emplace (device->getDisplayModelName(), device.get());
-
-    // The TK channels share their address and its test signal: switched off for one, it is off
-    // for every output of that address.
-    std::set<int> tkAddressesSilenced;
-
-    for (int i = 0; i < group->getNumMembers(); ++i)
-    {
-        auto* model = group->getMember (i);
-        model->setEngine (engine);
-        const auto found = devicesBySerialText.find (model->getSerialText());
-
-        if (found != devicesBySerialText.end())
+    // The records and models change under the caller's lock; the binding's requests go out with
+    // it let go for each exchange.
+    exchangeOutsideLock (
+        [this, group]
         {
-            auto& device = *found->second;
-            const bool silence = !device.isTkMonitor() || tkAddressesSilenced.insert (device.getAddress()).second;
-            bindDeviceToModel (device, *model, silence);
-        }
-    }
+            addMissingModels (*group);
+
+            // Each device's serial text once: the first device of each text takes the model.
+            std::map<juce::String, KNetDevice*> devicesBySerialText;
+
+            for (auto& device : devices)
+                devicesBySerialText.emplace (device->getDisplayModelName(), device.get());
+
+            // The TK channels share their address and its test signal: switched off for one, it is
+            // off for every output of that address.
+            std::set<int> tkAddressesSilenced;
+
+            for (int i = 0; i < group->getNumMembers(); ++i)
+            {
+                auto* model = group->getMember (i);
+                model->setEngine (engine);
+                const auto found = devicesBySerialText.find (model->getSerialText());
+
+                if (found != devicesBySerialText.end())
+                {
+                    auto& device = *found->second;
+                    const bool silence =
+                        !device.isTkMonitor() || tkAddressesSilenced.insert (device.getAddress()).second;
+                    bindDeviceToModel (device, *model, silence);
+                }
+            }
+        });
 
     syncWithNetwork();
 }
@@ -191,10 +199,8 @@ void SystemSetup::setActiveGroup (int number)
 void SystemSetup::addMissingModels (SpeakerGroup& group)
 {
     // Every device must point into the active group: one the group has no model for (a group that
-    // was made before the device was found) gets one, outside the group. Their test signals go
-    // off afterwards, without the lock.
+    // was made before the device was found) gets one, outside the group.
     const auto models = modelsBySerialText (group);
-    std::vector<DeviceModel*> added;
 
     for (auto& device : devices)
     {
@@ -212,55 +218,34 @@ void SystemSetup::addMissingModels (SpeakerGroup& group)
         model->setAddress (device->getAddress());
         model->setEngine (engine);
         model->setGroupOn (false);
-        added.push_back (model);
+        ModelCommands::testSignalOff (*model);
     }
-
-    if (!added.empty())
-        exchangeOutsideLock (
-            [&added]
-            {
-                for (auto* model : added)
-                    ModelCommands::testSignalOff (*model);
-            });
 }
 
 void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model, bool switchTestSignalOff)
 {
     // The device keeps its address; only the model takes it, so nothing needs identifying again.
-    // What changes the record and the model is changed under the caller's lock; the requests go
-    // out without it, in the order of the binding.
     device.setModel (&model);
     model.setAddress (device.getAddress());
-    const bool inGroup = model.isGroupOn();
-    const bool passThrough = !inGroup && passesThroughOutsideTheGroup (device);
+
+    if (model.isGroupOn())
+        engine->broadcastRefresh();
+    else if (passesThroughOutsideTheGroup (device))
+        model.setPassThrough (true, true);
+
+    if (switchTestSignalOff)
+        ModelCommands::testSignalOff (model);
 
     // The group state: out of the group the device shows "groupoff".
-    const juce::String shown = inGroup ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
-    const auto shownIndication = device.setLayoutStateLater (shown);
-
-    exchangeOutsideLock (
-        [this, &model, inGroup, passThrough, switchTestSignalOff, &shownIndication]
-        {
-            if (inGroup)
-                engine->broadcastRefresh();
-            else if (passThrough)
-                model.setPassThrough (true, true);
-
-            if (switchTestSignalOff)
-                ModelCommands::testSignalOff (model);
-
-            KNetDevice::sendIndication (shownIndication);
-            ModelCommands::reapplyInputSelect (model);
-        });
+    const juce::String shown = model.isGroupOn() ? device.getLayoutState() : juce::String (KNetDevice::stateGroupOff);
+    device.setLayoutState (shown);
+    ModelCommands::reapplyInputSelect (model);
 
     // The group state once more after the input selection, which changes nothing the indication
     // depends on: out of the group the state is "groupoff" again and the very same frames would
     // follow, so only an in-group device whose refresh moved its state on is refreshed again.
     if (model.isGroupOn() && device.getLayoutState() != shown)
-    {
-        const auto again = device.updateImageNameLater();
-        exchangeOutsideLock ([&again] { KNetDevice::sendIndication (again); });
-    }
+        device.updateImageName();
 }
 
 //==============================================================================
