@@ -69,8 +69,8 @@ void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
 std::optional<ExchangeWrapper> ControllerContext::letStateLockGoForExchanges()
 {
     // Only the controller step's holder may let the lock go in the middle of a change: no setup
-    // is put in place meanwhile. Any other caller (the message thread) keeps it, since the setup
-    // it walks could be replaced under it.
+    // is put in place meanwhile. Any other caller keeps it, since the setup it walks could be
+    // replaced under it (StateChange takes the step for a page's change when it is free).
     if (!stateLock.isHeldByMe() || !isControllerThread())
         return std::nullopt;
 

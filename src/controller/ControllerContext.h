@@ -180,8 +180,9 @@ struct ControllerContext
     void runOutsideStateLock (const std::function<void()>& work);
 
     /** On the controller step's holder that holds the state lock: a wrapper that lets the lock go
-        for each exchange and pause of the thread while it lives (runOutsideStateLock, StateChange).
-        Nothing on any other thread. */
+        for each exchange and pause of the thread while it lives (runOutsideStateLock, StateChange,
+        which takes the step for another thread's change when it is free). Nothing on any other
+        thread. */
     [[nodiscard]] std::optional<ExchangeWrapper> letStateLockGoForExchanges();
 
     /** Lets the state lock, held by the calling thread, go for the exchange and takes it again

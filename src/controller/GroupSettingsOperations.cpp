@@ -1,6 +1,7 @@
 #include "controller/GroupSettingsOperations.h"
 
 #include "controller/GroupSettingsChoices.h"
+#include "controller/StateChange.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
@@ -62,7 +63,7 @@ GroupSettingsOperations::GroupSettingsOperations (ControllerContext& c) : contex
 template <typename Change> void GroupSettingsOperations::changeGroup (Change&& change)
 {
     context.stateLock.assertNotHeldByMe ("GroupSettingsOperations");
-    std::lock_guard<StateLock> state (context.stateLock);
+    const StateChange state (context); // the lock let go for each exchange when the step is free
     auto* setup = context.getSetup();
 
     if (setup == nullptr)

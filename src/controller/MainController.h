@@ -310,7 +310,8 @@ public:
 
     /** Runs the action with the device of this serial text and the open setup, under the state
         lock, on the calling thread (the settings dialogs, the information panel and the test
-        window act on one device this way; what the action sends goes out at once). False, nothing
+        window act on one device this way; what the action sends goes out at once, the lock let go
+        for each exchange when the controller step is free: StateChange). False, nothing
         run, when the setup holds no such device. The action keeps no pointer past its return. The
         caller must not hold the lock. */
     bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
