@@ -37,19 +37,9 @@ protected:
         ControllerFixture::SetUp();
         auto& c = start();
         placeInGroup ("Q201A", monitor, 0, 0);
-        placeInGroup ("Q502A", subwoofer, 0, 1);
+        subSerial = placeInGroup ("Q502A", subwoofer, 0, 1).getDisplayModelName();
         c.getAdapterNode()->refresh (true);
         runCommands();
-        subSerial = serialOf (subwoofer);
-    }
-
-    juce::String serialOf (uint32_t uniqueId)
-    {
-        for (auto* device : controller->copyDeviceList())
-            if (device->getSerialNumber() == uniqueId)
-                return device->getDisplayModelName();
-
-        return {};
     }
 
     /** Every request but the master level frame (sent under the lock by design, for its order),
