@@ -117,6 +117,58 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
     send();
 }
 
+void ControllerContext::changeSetup (const juce::String& name, std::function<void()> change,
+                                     CommandQueue::Completion done)
+{
+    if (change == nullptr || !stateLock.assertNotHeldByMe ("changeSetup"))
+        return;
+
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool messageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
+
+    if (isControllerThread() || !messageThread)
+    {
+        {
+            const StateChange state (*this);
+            change();
+        }
+
+        if (done != nullptr)
+            messageThread ? done() : postToMessageThread (std::move (done));
+
+        return;
+    }
+
+    // The message thread never waits for the step: it tries it, and only an empty queue lets the
+    // change pass what was posted before it.
+    if (std::unique_lock<ControllerStep> step (controllerStep, std::try_to_lock);
+        step.owns_lock() && commands.isEmpty())
+    {
+        {
+            const StateChange state (*this);
+            change();
+        }
+
+        step.unlock();
+
+        if (done != nullptr)
+            done();
+
+        return;
+    }
+
+    commands.post (
+        name,
+        [this, generation = setupGeneration.load(), change = std::move (change)]
+        {
+            const StateChange state (*this);
+
+            if (setupGeneration.load() == generation)
+                change();
+        },
+        std::move (done));
+}
+
 void ControllerContext::postToMessageThread (std::function<void()> work) const
 {
     juce::MessageManager::callAsync (

@@ -198,6 +198,17 @@ struct ControllerContext
         under the lock with the records. Called without the state lock. */
     void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests);
 
+    /** A change of the open setup that sends requests, made by a thread that must not wait for
+        the controller step (a page's, on the message thread): made at once when the step is free
+        and no command waits (the step held for it and the state lock let go for each exchange,
+        as StateChange does), posted to the controller thread otherwise, after what waits there,
+        so the changes keep their order and none goes out holding the lock while a cycle or a
+        device sequence has the bus. A posted change is dropped when another setup was put in
+        place meanwhile. `done` runs on the message thread after the change: at once when it was
+        made at once, otherwise when the command ran (also when it was dropped). Any other thread
+        makes the change at once, as StateChange does. Called without the state lock. */
+    void changeSetup (const juce::String& name, std::function<void()> change, CommandQueue::Completion done = {});
+
     /** Runs the work on the message thread later, unless the controller is gone by then. */
     void postToMessageThread (std::function<void()> work) const;
 

@@ -60,17 +60,27 @@ bool hasPhaseLinearityMember (const SystemSetup& setup)
 
 GroupSettingsOperations::GroupSettingsOperations (ControllerContext& c) : context (c) {}
 
-template <typename Change> void GroupSettingsOperations::changeGroup (Change&& change)
+void GroupSettingsOperations::changeGroup (const juce::String& name, GroupChange change, Done done)
+{
+    context.changeSetup (
+        name,
+        [&c = context, change = std::move (change)]
+        {
+            if (auto* setup = c.getSetup())
+                if (auto* group = setup->getActiveGroup())
+                    change (*setup, *group);
+        },
+        std::move (done));
+}
+
+void GroupSettingsOperations::editGroup (const GroupChange& change)
 {
     context.stateLock.assertNotHeldByMe ("GroupSettingsOperations");
-    const StateChange state (context); // the lock let go for each exchange when the step is free
-    auto* setup = context.getSetup();
+    std::lock_guard<StateLock> state (context.stateLock);
 
-    if (setup == nullptr)
-        return;
-
-    if (auto* group = setup->getActiveGroup())
-        change (*setup, *group);
+    if (auto* setup = context.getSetup())
+        if (auto* group = setup->getActiveGroup())
+            change (*setup, *group);
 }
 
 GroupSettingsOperations::Values GroupSettingsOperations::read()
@@ -115,14 +125,17 @@ GroupSettingsOperations::Values GroupSettingsOperations::read()
     return values;
 }
 
-void GroupSettingsOperations::setGlobalCrossover (int hz)
-{
-    changeGroup ([hz] (SystemSetup&, SpeakerGroup& group) { group.setCrossoverMode (hz, true); });
-}
-
-void GroupSettingsOperations::keepStoredCrossoverGlobal()
+void GroupSettingsOperations::setGlobalCrossover (int hz, Done done)
 {
     changeGroup (
+        "Group crossover", [hz] (SystemSetup&, SpeakerGroup& group) { group.setCrossoverMode (hz, true); },
+        std::move (done));
+}
+
+void GroupSettingsOperations::keepStoredCrossoverGlobal (Done done)
+{
+    changeGroup (
+        "Group crossover",
         [] (SystemSetup&, SpeakerGroup& group)
         {
             int hz = 0;
@@ -139,80 +152,92 @@ void GroupSettingsOperations::keepStoredCrossoverGlobal()
             }
 
             group.setCrossoverMode (hz, true);
-        });
+        },
+        std::move (done));
 }
 
-void GroupSettingsOperations::setIndividualBassManagement()
+void GroupSettingsOperations::setIndividualBassManagement (Done done)
 {
+    // Nothing is sent, but it comes after any crossover change still on its way.
     changeGroup (
+        "Group bass management",
         [] (SystemSetup&, SpeakerGroup& group)
         {
             int hz = 0;
             bool global = false;
             group.getCrossoverMode (hz, global);
             group.setCrossoverMode (hz, false);
-        });
+        },
+        std::move (done));
 }
 
-void GroupSettingsOperations::setInputMode (int mode)
+void GroupSettingsOperations::setInputMode (int mode, Done done)
 {
-    changeGroup ([mode] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupInputType (mode); });
-}
-
-bool GroupSettingsOperations::setDelayCompensation (int mode)
-{
-    bool due = false;
     changeGroup (
-        [mode, &due] (SystemSetup& setup, SpeakerGroup& group)
+        "Group input", [mode] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupInputType (mode); },
+        std::move (done));
+}
+
+void GroupSettingsOperations::setDelayCompensation (int mode, std::function<void (bool recalibrationDue)> done)
+{
+    auto due = std::make_shared<bool> (false);
+    changeGroup (
+        "Group phase linearity",
+        [mode, due] (SystemSetup& setup, SpeakerGroup& group)
         {
             group.setGroupDelayCompensation (mode);
             juce::String calibratedBy, status;
             group.getCalibrationTexts (calibratedBy, status);
             const bool calibrated = !status.equalsIgnoreCase (SpeakerGroup::notCalibratedText);
-            due = GroupSettingsChoices::needsRecalibration (calibrated, memberModelNames (setup));
+            *due = GroupSettingsChoices::needsRecalibration (calibrated, memberModelNames (setup));
+        },
+        [due, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (*due);
         });
-    return due;
 }
 
 void GroupSettingsOperations::resendDelayCompensation()
 {
-    changeGroup (
-        [] (SystemSetup& setup, SpeakerGroup& group)
-        {
-            int mode = 0;
-            group.getGroupDelayCompensation (mode);
+    changeGroup ("Group phase linearity",
+                 [] (SystemSetup& setup, SpeakerGroup& group)
+                 {
+                     int mode = 0;
+                     group.getGroupDelayCompensation (mode);
 
-            if (hasPhaseLinearityMember (setup) &&
-                (mode == GroupSettingsChoices::phaseLinearityOn || mode == GroupSettingsChoices::phaseLinearityOff))
-                group.setGroupDelayCompensation (mode);
-        });
+                     if (hasPhaseLinearityMember (setup) && (mode == GroupSettingsChoices::phaseLinearityOn ||
+                                                             mode == GroupSettingsChoices::phaseLinearityOff))
+                         group.setGroupDelayCompensation (mode);
+                 });
 }
 
 void GroupSettingsOperations::setSystemDelay (int ms)
 {
-    changeGroup ([ms] (SystemSetup& setup, SpeakerGroup&) { setup.setSystemDelay (ms); });
+    changeGroup ("Group delay", [ms] (SystemSetup& setup, SpeakerGroup&) { setup.setSystemDelay (ms); });
 }
 
 void GroupSettingsOperations::setSensitivity (float dB)
 {
-    changeGroup ([dB] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupSensitivity (dB); });
+    changeGroup ("Group sensitivity", [dB] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupSensitivity (dB); });
 }
 
 void GroupSettingsOperations::setGroupName (const juce::String& name)
 {
-    changeGroup ([&name] (SystemSetup&, SpeakerGroup& group) { group.setName (name); });
+    editGroup ([&name] (SystemSetup&, SpeakerGroup& group) { group.setName (name); });
 }
 
 void GroupSettingsOperations::setDescription (const juce::String& description)
 {
-    changeGroup ([&description] (SystemSetup&, SpeakerGroup& group) { group.setDescription (description); });
+    editGroup ([&description] (SystemSetup&, SpeakerGroup& group) { group.setDescription (description); });
 }
 
-bool GroupSettingsOperations::toggleMembership (const juce::String& serial)
+void GroupSettingsOperations::toggleMembership (const juce::String& serial, std::function<void (bool toggled)> done)
 {
-    bool toggled = false;
+    auto toggled = std::make_shared<bool> (false);
     changeGroup (
-        [&] (SystemSetup& setup, SpeakerGroup& group)
+        "Group membership",
+        [serial, toggled] (SystemSetup& setup, SpeakerGroup& group)
         {
             auto* device = findBySerialText (setup, serial);
 
@@ -227,19 +252,23 @@ bool GroupSettingsOperations::toggleMembership (const juce::String& serial)
                     group.setCrossoverMode (bassManagementCrossoverHz, true);
 
                 setup.toggleGroupMembership (device);
-                toggled = true;
+                *toggled = true;
             }
             else if (traits.isDigitalInterface())
             {
                 setup.toggleGroupMembership (device);
                 setup.updateDigitalRouting();
-                toggled = true;
+                *toggled = true;
             }
             else if (traits.playsMonitor() || traits.isWooferExtension())
             {
                 setup.toggleGroupMembership (device);
-                toggled = true;
+                *toggled = true;
             }
+        },
+        [toggled, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (*toggled);
         });
-    return toggled;
 }

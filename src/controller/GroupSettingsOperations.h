@@ -4,11 +4,17 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** What the group settings page and the group summary panel read of the active group and change
-    in it: every change goes at once into the group, its member models and, through them, to the
-    online devices. Devices are named by serial text; the setup is walked under the state lock
-    here, so the pages keep no pointer into it. Message thread (or any thread that does not hold
-    the state lock); the sends go out under the lock, as the cells' solo and mute do. */
+    in it: a change goes into the group, its member models and, through them, to the online
+    devices, in the order the page made them. Devices are named by serial text; the setup is walked
+    under the state lock here, so the pages keep no pointer into it. Message thread (or any thread
+    that does not hold the state lock).
+
+    A change that sends is made at once when the controller step is free, and otherwise handed to
+    the controller thread (ControllerContext::changeSetup): the page reads the group back in the
+    change's `done`, which runs on the message thread once the change was made. */
 class GroupSettingsOperations
 {
 public:
@@ -34,28 +40,30 @@ public:
         double roomLength = 4.0, roomWidth = 3.0, roomHeight = 2.5;
     };
 
+    using Done = std::function<void()>;
+
     explicit GroupSettingsOperations (ControllerContext& context);
 
     Values read();
 
     /** The crossover list or "Global": the crossover for every member that has one, global on. */
-    void setGlobalCrossover (int hz);
+    void setGlobalCrossover (int hz, Done done = {});
 
     /** "Global" while the list shows no value (a crossover from a hand-edited file): global on,
         the stored crossover kept and sent again when a member takes it (full band or within the
         list's range), otherwise the list's nearest value instead. */
-    void keepStoredCrossoverGlobal();
+    void keepStoredCrossoverGlobal (Done done = {});
 
     /** "Individual": the global flag cleared; nothing is sent. */
-    void setIndividualBassManagement();
+    void setIndividualBassManagement (Done done = {});
 
     /** "Digital" (1) or "Analog" (4): the group's input mode, every device's membership for it,
         the digital routing (digital only) and bass management. Nothing without a group. */
-    void setInputMode (int mode);
+    void setInputMode (int mode, Done done = {});
 
     /** The phase-linearity list: the group's delay compensation for every member. True when the
-        calibrations are due again (GroupSettingsChoices::needsRecalibration). */
-    bool setDelayCompensation (int mode);
+        calibrations are due again (GroupSettingsChoices::needsRecalibration), told to `done`. */
+    void setDelayCompensation (int mode, std::function<void (bool recalibrationDue)> done = {});
 
     /** The page opens: the stored delay compensation sent again when a member offers it and the
         mode is on or off. */
@@ -66,17 +74,21 @@ public:
     /** The group's and every member's sensitivity; each member sends its stored level again. */
     void setSensitivity (float dB);
 
+    /** The name and the description send nothing: they change at once. */
     void setGroupName (const juce::String& name);
     void setDescription (const juce::String& description);
 
     /** Ctrl+click on a cell: the device joins or leaves the active group as its class allows (a
         subwoofer joining a group without bass management brings a global 85 Hz; an interface
-        updates the digital routing). True when it changed membership for a class that takes part;
-        false for an unknown serial or a class that does not. */
-    bool toggleMembership (const juce::String& serial);
+        updates the digital routing). `done` hears true when it changed membership for a class that
+        takes part; false for an unknown serial or a class that does not. */
+    void toggleMembership (const juce::String& serial, std::function<void (bool toggled)> done = {});
 
 private:
-    template <typename Change> void changeGroup (Change&& change);
+    using GroupChange = std::function<void (SystemSetup&, SpeakerGroup&)>;
+
+    void changeGroup (const juce::String& name, GroupChange change, Done done = {});
+    void editGroup (const GroupChange& change);
 
     ControllerContext& context;
 };

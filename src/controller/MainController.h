@@ -316,12 +316,24 @@ public:
         caller must not hold the lock. */
     bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
 
+    /** A dialog's change of the device of this serial text that sends requests: made at once
+        when the controller step is free, otherwise handed to the controller thread, so the
+        message thread neither waits for a cycle nor sends holding the state lock
+        (ControllerContext::changeSetup). Nothing is run when the device is gone by then. `done`
+        runs on the message thread after it (at once when it was made at once); the dialog reads
+        the device back there. The action keeps no pointer past its return. Message thread. */
+    void changeDevice (const juce::String& serial, std::function<void (KNetDevice&, SystemSetup&)> action,
+                       std::function<void()> done = {});
+
     /** withDevice with the bus to itself as well (the controller step: no supervision cycle, queued
         command or device sequence in between), for a worker's request to one device. The step is
         waited for a bounded time only (busyWaitMs); false, nothing run, when it stayed taken or the
         device is not found. Never on the message thread. */
     bool withDeviceOnBus (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
     static constexpr int busyWaitMs = 250;
+
+    /** changeDevice() for a page's change of the open setup as a whole; nothing without one. */
+    void changeSetup (std::function<void (SystemSetup&)> action, std::function<void()> done = {});
 
     /** Runs the action with the open setup under the state lock; false without a setup. */
     bool withSetup (const std::function<void (SystemSetup&)>& action);

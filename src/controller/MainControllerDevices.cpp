@@ -10,6 +10,18 @@
 #include <chrono>
 #include <thread>
 
+namespace
+{
+KNetDevice* findBySerialText (SystemSetup& setup, const juce::String& serial)
+{
+    for (int i = 0; i < setup.getNumDevices(); ++i)
+        if (auto* device = setup.getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
+            return device;
+
+    return nullptr;
+}
+} // namespace
+
 bool MainController::withDevice (const juce::String& serial,
                                  const std::function<void (KNetDevice&, SystemSetup&)>& action)
 {
@@ -18,18 +30,40 @@ bool MainController::withDevice (const juce::String& serial,
 
     const StateChange state (*context);
     auto* setup = context->getSetup();
+    auto* device = setup != nullptr ? findBySerialText (*setup, serial) : nullptr;
 
-    if (setup == nullptr)
+    if (device == nullptr)
         return false;
 
-    for (int i = 0; i < setup->getNumDevices(); ++i)
-        if (auto* device = setup->getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
-        {
-            action (*device, *setup);
-            return true;
-        }
+    action (*device, *setup);
+    return true;
+}
 
-    return false;
+void MainController::changeDevice (const juce::String& serial, std::function<void (KNetDevice&, SystemSetup&)> action,
+                                   std::function<void()> done)
+{
+    context->changeSetup (
+        "Device settings",
+        [&c = *context, serial, action = std::move (action)]
+        {
+            auto* setup = c.getSetup();
+
+            if (auto* device = setup != nullptr && serial.isNotEmpty() ? findBySerialText (*setup, serial) : nullptr)
+                action (*device, *setup);
+        },
+        std::move (done));
+}
+
+void MainController::changeSetup (std::function<void (SystemSetup&)> action, std::function<void()> done)
+{
+    context->changeSetup (
+        "Setup change",
+        [&c = *context, action = std::move (action)]
+        {
+            if (auto* setup = c.getSetup())
+                action (*setup);
+        },
+        std::move (done));
 }
 
 bool MainController::withSetup (const std::function<void (SystemSetup&)>& action)

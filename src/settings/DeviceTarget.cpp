@@ -23,6 +23,23 @@ bool DeviceTarget::withModel (const std::function<void (DeviceModel&, KNetDevice
     return ran;
 }
 
+void DeviceTarget::change (std::function<void (KNetDevice&, SystemSetup&)> action, std::function<void()> done) const
+{
+    controller.changeDevice (serial, std::move (action), std::move (done));
+}
+
+void DeviceTarget::changeModel (std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)> action,
+                                std::function<void()> done) const
+{
+    change (
+        [action = std::move (action)] (KNetDevice& device, SystemSetup& setup)
+        {
+            if (auto* model = device.getModel())
+                action (*model, device, setup);
+        },
+        std::move (done));
+}
+
 bool DeviceTarget::rename (const juce::String& text) const
 {
     return text.isNotEmpty() && withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });

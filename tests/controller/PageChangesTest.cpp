@@ -7,6 +7,7 @@
 #include "devices/DeviceModel.h"
 #include "network/KNetProtocol.h"
 #include "support/ControllerFixture.h"
+#include "support/TakenStep.h"
 
 #include <condition_variable>
 #include <functional>
@@ -25,6 +26,7 @@ protected:
     {
         const char* change;
         std::function<void (MainController&)> run;
+        bool handedOver = false; ///< left to the controller thread while another thread has the step
     };
 
     struct Heard
@@ -65,19 +67,22 @@ protected:
     {
         const auto sub = subSerial;
         return {
-            {"Edit Group's crossover", [] (MainController& c) { c.getGroupSettings().setGlobalCrossover (100); }},
+            {"Edit Group's crossover", [] (MainController& c) { c.getGroupSettings().setGlobalCrossover (100); }, true},
             {"a settings dialog's crossover",
              [sub] (MainController& c) {
-                 c.withDevice (sub,
-                               [] (KNetDevice& device, SystemSetup&) { device.getModel()->setCrossover (70, false); });
-             }},
+                 c.changeDevice (sub, [] (KNetDevice& device, SystemSetup&)
+                                 { device.getModel()->setCrossover (70, false); });
+             },
+             true},
             {"a subwoofer dialog's group membership",
              [sub] (MainController& c) {
-                 c.withDevice (sub,
-                               [] (KNetDevice& device, SystemSetup& setup) { setup.toggleGroupMembership (&device); });
-             }},
+                 c.changeDevice (sub, [] (KNetDevice& device, SystemSetup& setup)
+                                 { setup.toggleGroupMembership (&device); });
+             },
+             true},
             {"the calibration page's bass management",
-             [] (MainController& c) { c.withSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); }); }},
+             [] (MainController& c) { c.changeSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); }); },
+             true},
             {"the woofer-system measurement's shelves, on its worker",
              [] (MainController& c)
              {
@@ -107,41 +112,81 @@ TEST_F (PageChangesTest, AChangeSendsNothingHoldingTheStateLockWhenTheStepIsFree
     }
 }
 
-/** While another thread holds the step (a supervision cycle, a device sequence), a page's change
-    never waits for it: it is made at once, holding the state lock throughout, as before. */
+/** While another thread holds the step (a supervision cycle, a device sequence), a change never
+    waits for it. A page's is handed to the controller thread and sent from there without the lock
+    once the step is free; a worker's is made at once, holding the lock throughout. */
 TEST_F (PageChangesTest, AChangeNeverWaitsForATakenStep)
 {
-    auto& step = ControllerInternals::context (*controller).controllerStep;
-    std::mutex m;
-    std::condition_variable cv;
-    bool held = false, done = false;
-
-    std::thread cycle (
-        [&]
-        {
-            std::lock_guard<ControllerStep> taken (step);
-            std::unique_lock<std::mutex> l (m);
-            held = true;
-            cv.notify_all();
-            cv.wait (l, [&] { return done; });
-        });
-
-    {
-        std::unique_lock<std::mutex> l (m);
-        cv.wait (l, [&] { return held; });
-    }
+    TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
 
     for (const auto& c : cases())
     {
         const auto heard = hear ([&] { c.run (*controller); });
-        EXPECT_GT (heard.requests, 0) << c.change << " sent nothing";
-        EXPECT_EQ (heard.underLock, heard.requests) << c.change << ": the step taken, the lock is kept";
+
+        if (c.handedOver)
+        {
+            EXPECT_EQ (heard.requests, 0) << c.change << " went out before the step was free";
+        }
+        else
+        {
+            EXPECT_GT (heard.requests, 0) << c.change << " sent nothing";
+            EXPECT_EQ (heard.underLock, heard.requests) << c.change << ": the step taken, the lock is kept";
+        }
     }
 
+    cycle.release();
+    const auto later = hear ([&] { runCommands(); });
+    EXPECT_GT (later.requests, 0) << "the handed-over change was never sent";
+    EXPECT_EQ (later.underLock, 0) << later.underLock << " of " << later.requests
+                                   << " requests of the handed-over change went out holding the lock";
+}
+
+/** Edit Group's changes keep the order the page made them in: one made while an earlier one still
+    waits for the controller thread waits behind it, though the step is free by then, and the page
+    hears of each only once it was made. */
+TEST_F (PageChangesTest, EditGroupsChangesKeepTheirOrder)
+{
+    auto& settings = controller->getGroupSettings();
+    std::vector<int> heardAfter;
+    const auto crossoverNow = [&]
     {
-        std::lock_guard<std::mutex> l (m);
-        done = true;
+        const auto values = settings.read();
+        return values.crossoverHz;
+    };
+    const auto after = [&] { return [&] { heardAfter.push_back (crossoverNow()); }; };
+
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        settings.setGlobalCrossover (100, after());
     }
-    cv.notify_all();
-    cycle.join();
+
+    settings.setGlobalCrossover (60, after());
+    EXPECT_TRUE (heardAfter.empty()) << "a change was reported before it was made";
+    EXPECT_NE (crossoverNow(), 60) << "the later change passed the earlier one";
+
+    runCommands();
+    EXPECT_EQ (heardAfter, (std::vector<int>{100, 60}));
+    EXPECT_EQ (crossoverNow(), 60);
+
+    settings.setGlobalCrossover (80, after());
+    EXPECT_EQ (heardAfter.back(), 80) << "with the step free and nothing waiting, the change is made at once";
+}
+
+/** A change still waiting when another setup is put in place is dropped: it was meant for the
+    group that was open when the page made it. */
+TEST_F (PageChangesTest, AHandedOverChangeIsDroppedForAnotherSetup)
+{
+    auto& context = ControllerInternals::context (*controller);
+    bool told = false;
+
+    {
+        TakenStep cycle (context.controllerStep);
+        controller->getGroupSettings().setGlobalCrossover (100, [&] { told = true; });
+    }
+
+    ++context.setupGeneration;
+    const auto heard = hear ([&] { runCommands(); });
+    EXPECT_EQ (heard.requests, 0);
+    EXPECT_TRUE (told) << "the page was never told, and would wait for nothing";
+    EXPECT_NE (controller->getGroupSettings().read().crossoverHz, 100);
 }

@@ -87,7 +87,6 @@ SyncTuneComponent::SyncTuneComponent (MainController& mainController, PromptServ
     addAndMakeVisible (stepList);
     setSize (initialWidth, initialHeight);
 
-    controller.withSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); });
     snapshots.refresh();
     const auto snapshot = snapshots.get();
     const auto* group = snapshot->activeGroup();
@@ -110,6 +109,12 @@ SyncTuneComponent::SyncTuneComponent (MainController& mainController, PromptServ
                 refreshCells();
         });
     grid->refreshCells();
+    controller.changeSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); },
+                            [page = juce::Component::SafePointer<SyncTuneComponent> (this)]
+                            {
+                                if (page != nullptr)
+                                    page->refreshCells();
+                            });
 
     for (juce::Component* c : std::initializer_list<juce::Component*>{&bassManagementLabel, &bassManagementBox,
                                                                       &individualLabel, &crossoverBox})
@@ -378,9 +383,14 @@ void SyncTuneComponent::comboBoxChanged (juce::ComboBox* box)
     const int index = crossoverBox.getSelectedItemIndex();
 
     if (index >= 0)
-        settings.setGlobalCrossover (GroupSettingsChoices::crossoverOfIndex (index));
-
-    refreshCells();
+        settings.setGlobalCrossover (GroupSettingsChoices::crossoverOfIndex (index),
+                                     [page = juce::Component::SafePointer<SyncTuneComponent> (this)]
+                                     {
+                                         if (page != nullptr)
+                                             page->refreshCells();
+                                     });
+    else
+        refreshCells();
 }
 
 //==============================================================================

@@ -296,6 +296,20 @@ void EditGroupComponent::refreshCells()
     }
 }
 
+GroupSettingsOperations::Done EditGroupComponent::afterChange (std::function<void (EditGroupComponent&)> then)
+{
+    return [page = juce::Component::SafePointer<EditGroupComponent> (this), then = std::move (then)]
+    {
+        if (page != nullptr)
+            then (*page);
+    };
+}
+
+GroupSettingsOperations::Done EditGroupComponent::refreshCellsAfterChange()
+{
+    return afterChange ([] (EditGroupComponent& page) { page.refreshCells(); });
+}
+
 //==============================================================================
 void EditGroupComponent::comboBoxChanged (juce::ComboBox* box)
 {
@@ -328,15 +342,17 @@ void EditGroupComponent::bassManagementChanged()
     if (index < 0)
     {
         // A crossover from a hand-edited file that the list does not offer.
-        settings.keepStoredCrossoverGlobal();
-        updateFromGroup();
+        settings.keepStoredCrossoverGlobal (afterChange (
+            [] (EditGroupComponent& page)
+            {
+                page.updateFromGroup();
+                page.refreshCells();
+            }));
     }
     else
     {
-        settings.setGlobalCrossover (Choices::crossoverOfIndex (index));
+        settings.setGlobalCrossover (Choices::crossoverOfIndex (index), refreshCellsAfterChange());
     }
-
-    refreshCells();
 }
 
 void EditGroupComponent::crossoverChanged()
@@ -344,9 +360,9 @@ void EditGroupComponent::crossoverChanged()
     const int index = crossoverBox.getSelectedItemIndex();
 
     if (index >= 0)
-        settings.setGlobalCrossover (Choices::crossoverOfIndex (index));
-
-    refreshCells();
+        settings.setGlobalCrossover (Choices::crossoverOfIndex (index), refreshCellsAfterChange());
+    else
+        refreshCells();
 }
 
 void EditGroupComponent::inputChanged()
@@ -354,11 +370,11 @@ void EditGroupComponent::inputChanged()
     const int id = inputBox.getSelectedId();
 
     if (id == digitalItem)
-        settings.setInputMode (Choices::digitalInputMode);
+        settings.setInputMode (Choices::digitalInputMode, refreshCellsAfterChange());
     else if (id == analogItem)
-        settings.setInputMode (Choices::analogInputMode);
-
-    refreshCells();
+        settings.setInputMode (Choices::analogInputMode, refreshCellsAfterChange());
+    else
+        refreshCells();
 }
 
 void EditGroupComponent::phaseLinearityChanged()
@@ -368,9 +384,14 @@ void EditGroupComponent::phaseLinearityChanged()
     if (id != onItem && id != offItem)
         return;
 
-    if (settings.setDelayCompensation (id == onItem ? Choices::phaseLinearityOn : Choices::phaseLinearityOff))
-        prompts.inform (PromptService::Icon::info, TRANS ("Phase linearity changed"),
-                        TRANS ("Phase linearity has been changed and calibrations must be run again."));
+    settings.setDelayCompensation (
+        id == onItem ? Choices::phaseLinearityOn : Choices::phaseLinearityOff,
+        [page = juce::Component::SafePointer<EditGroupComponent> (this)] (bool recalibrationDue)
+        {
+            if (page != nullptr && recalibrationDue)
+                page->prompts.inform (PromptService::Icon::info, TRANS ("Phase linearity changed"),
+                                      TRANS ("Phase linearity has been changed and calibrations must be run again."));
+        });
 }
 
 void EditGroupComponent::sliderValueChanged (juce::Slider* slider)
@@ -491,10 +512,18 @@ void EditGroupComponent::pressCell (HexTestComponent& cell, bool ctrlDown)
         return;
     }
 
-    if (settings.toggleMembership (device->serial) && device->kind == ModelTraits::Kind::subwoofer)
-        updateFromGroup();
+    settings.toggleMembership (device->serial,
+                               [page = juce::Component::SafePointer<EditGroupComponent> (this),
+                                subwoofer = device->kind == ModelTraits::Kind::subwoofer] (bool toggled)
+                               {
+                                   if (page == nullptr)
+                                       return;
 
-    refreshCells();
+                                   if (toggled && subwoofer)
+                                       page->updateFromGroup();
+
+                                   page->refreshCells();
+                               });
 }
 
 void EditGroupComponent::clearCellStates()

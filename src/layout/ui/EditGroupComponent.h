@@ -26,8 +26,9 @@ struct EditGroupOptions
 
 /** The second page of the set-up wizard: the user names the active group and sets its system
     delay, sensitivity, bass management (one crossover for the group or each subwoofer on its
-    own), input mode and extended phase linearity. Every change goes at once into the group and
-    to the devices (GroupSettingsOperations); Confirm Group fixes the name, saves a first setup
+    own), input mode and extended phase linearity. Every change goes into the group and to the
+    devices (GroupSettingsOperations), and the page reads the group back once it was made;
+    Confirm Group fixes the name, saves a first setup
     through the save dialog and moves on to the calibration page.
 
     The grid shows every placed device; Ctrl+click on a cell toggles the device's membership, a
@@ -101,6 +102,10 @@ private:
     void setUpInputList (const GroupSettingsOperations::Values& values);
     void setUpPhaseLinearity (const GroupSettingsOperations::Values& values);
     void refreshCells();
+
+    /** What a change's completion does on this page, unless the page is gone by then. */
+    GroupSettingsOperations::Done afterChange (std::function<void (EditGroupComponent&)> then);
+    GroupSettingsOperations::Done refreshCellsAfterChange();
     void showNoGroup();
     bool saveNewSetup();
     void showInvalidName (const juce::String& message);

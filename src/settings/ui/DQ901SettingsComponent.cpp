@@ -8,6 +8,8 @@
 #include "setup/SystemSetup.h"
 #include "ui/TextRoom.h"
 
+#include <array>
+
 namespace
 {
 constexpr int margin = 5, toggleWidth = 45, toggleHeight = 24, lfeCrossoverHz = 120;
@@ -203,15 +205,15 @@ void DQ901SettingsComponent::sendChannelSettings()
 {
     // Without a selection (a model of neither kind) the LFE goes off, never to channel -1.
     const int lfe = juce::jmax (0, lfeBox.getSelectedItemIndex());
-    int m[pairs] = {};
+    std::array<int, pairs> m{};
 
     for (int i = 0; i < 2 * pairs; ++i)
         if (channelButtons[i].getToggleState())
-            m[i / 2] += i % 2 == 0 ? 1 : 2;
+            m[static_cast<size_t> (i / 2)] += i % 2 == 0 ? 1 : 2;
 
     const bool fourPairModel = isFourPairModel (modelText);
-    target.withModel (
-        [&] (DeviceModel& model, KNetDevice&, SystemSetup&)
+    target.changeModel (
+        [lfe, m, fourPairModel] (DeviceModel& model, KNetDevice&, SystemSetup&)
         {
             model.setLfeRouting (lfe, lfeCrossoverHz, false, false, 0, false);
 
@@ -225,15 +227,17 @@ void DQ901SettingsComponent::sendChannelSettings()
 void DQ901SettingsComponent::toggleGroupStatus()
 {
     // The combo only tells of the item that was not shown: each pick flips the membership once.
-    target.withDevice (
+    target.change (
         [] (KNetDevice& device, SystemSetup& setup)
         {
             setup.toggleGroupMembership (&device);
             setup.updateDigitalRouting();
+        },
+        [dialog = juce::Component::SafePointer<DQ901SettingsComponent> (this)]
+        {
+            if (dialog != nullptr && dialog->cell != nullptr)
+                dialog->cell->repaint();
         });
-
-    if (cell != nullptr)
-        cell->repaint();
 }
 
 void DQ901SettingsComponent::applyDeviceName()

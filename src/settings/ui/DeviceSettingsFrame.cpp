@@ -7,6 +7,9 @@
 #include "settings/DeviceSettingsRules.h"
 #include "setup/SystemSetup.h"
 
+#include <memory>
+#include <optional>
+
 namespace Rules = DeviceSettingsRules;
 
 namespace
@@ -195,26 +198,31 @@ void DeviceSettingsFrame::toggleGroupStatus()
     // The combo only tells of the item that was not shown: each pick flips the membership once.
     // The membership rules may refuse it (a model that plays only analog, a TK monitor only
     // digital): the box shows what the setup holds afterwards.
-    bool inGroup = false;
-    const bool found = target.withDevice (
-        [&inGroup] (KNetDevice& device, SystemSetup& setup)
+    auto inGroup = std::make_shared<std::optional<bool>>();
+    target.change (
+        [inGroup] (KNetDevice& device, SystemSetup& setup)
         {
             setup.toggleGroupMembership (&device);
-            inGroup = device.isGroupOn();
+            *inGroup = device.isGroupOn();
+        },
+        [frame = juce::Component::SafePointer<DeviceSettingsFrame> (this), inGroup]
+        {
+            if (frame == nullptr)
+                return;
+
+            if (inGroup->has_value())
+                frame->groupStatusBox.setSelectedId (**inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
+
+            if (frame->cell != nullptr)
+                frame->cell->repaint();
         });
-
-    if (found)
-        groupStatusBox.setSelectedId (inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
-
-    if (cell != nullptr)
-        cell->repaint();
 }
 
 void DeviceSettingsFrame::updateChannels()
 {
     const int mask = Rules::channelMask (digitalAButton.getToggleState(), digitalBButton.getToggleState(),
                                          analogButton.getToggleState());
-    target.withModel (
+    target.changeModel (
         [mask] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
         {
             model.setInputSelect (mask, false, true, false, false);
@@ -227,7 +235,7 @@ void DeviceSettingsFrame::updateChannels()
 void DeviceSettingsFrame::applyCrossover()
 {
     const int value = Rules::crossoverOfItem (crossoverBox.getSelectedItemIndex());
-    target.withModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
+    target.changeModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
 }
 
 void DeviceSettingsFrame::applyMonitorName()
@@ -238,7 +246,7 @@ void DeviceSettingsFrame::applyMonitorName()
 void DeviceSettingsFrame::applyCalibrationGroupId()
 {
     const int id = static_cast<int> (calibrationGroupSlider.getValue());
-    target.withModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCalibrationGroupId (id); });
+    target.changeModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCalibrationGroupId (id); });
 }
 
 void DeviceSettingsFrame::hideInputRows()

@@ -4,6 +4,8 @@
 #include "devices/record/KNetDevice.h"
 #include "setup/SystemSetup.h"
 
+#include <array>
+
 namespace
 {
 constexpr int margin = 5, rightColumn = 155, lfeCrossoverHz = 120;
@@ -107,7 +109,7 @@ void SubGen1SettingsComponent::buttonClicked (juce::Button* button)
     else if (button == &passThroughButton)
     {
         const bool on = passThroughButton.getToggleState();
-        target.withModel ([on] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setPassThrough (on, false); });
+        target.changeModel ([on] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setPassThrough (on, false); });
     }
     else
     {
@@ -119,14 +121,14 @@ void SubGen1SettingsComponent::buttonClicked (juce::Button* button)
 
 void SubGen1SettingsComponent::sendChannels()
 {
-    int v[pairs] = {};
+    std::array<int, pairs> v{};
 
     for (int i = 0; i < 2 * pairs; ++i)
         if (channelButtons[i].getToggleState())
-            v[i / 2] += i % 2 == 0 ? 1 : 2;
+            v[static_cast<size_t> (i / 2)] += i % 2 == 0 ? 1 : 2;
 
-    target.withModel ([&v] (DeviceModel& model, KNetDevice&, SystemSetup&)
-                      { model.setAesChannels (v[0], v[1], v[2], v[3], false, false); });
+    target.changeModel ([v] (DeviceModel& model, KNetDevice&, SystemSetup&)
+                        { model.setAesChannels (v[0], v[1], v[2], v[3], false, false); });
 }
 
 void SubGen1SettingsComponent::sendLfeChannel()
@@ -134,6 +136,6 @@ void SubGen1SettingsComponent::sendLfeChannel()
     const int index = lfeBox.getSelectedItemIndex();
     const int channel = index == 1 ? lfeIn4A : (index == 2 ? lfeIn4B : 0);
     const bool plus10 = plus10Button.getToggleState();
-    target.withModel ([=] (DeviceModel& model, KNetDevice&, SystemSetup&)
-                      { model.setLfeRouting (channel, lfeCrossoverHz, plus10, false, 0, false); });
+    target.changeModel ([=] (DeviceModel& model, KNetDevice&, SystemSetup&)
+                        { model.setLfeRouting (channel, lfeCrossoverHz, plus10, false, 0, false); });
 }

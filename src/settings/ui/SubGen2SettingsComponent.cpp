@@ -219,7 +219,7 @@ void SubGen2SettingsComponent::sendChannels()
     const bool plus10 = plus10Button.getToggleState();
     const int mask = Rules::channelMask (digitalAButton.getToggleState(), digitalBButton.getToggleState(),
                                          analogButton.getToggleState());
-    target.withModel (
+    target.changeModel (
         [=] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
         {
             // A stored LFE channel the list does not hold stays until the user picks one.
@@ -247,14 +247,18 @@ void SubGen2SettingsComponent::usedWithClicked (juce::ToggleButton& clicked)
     }
 
     sendUsedWithSetting();
-    refreshFromDevice();
 }
 
 void SubGen2SettingsComponent::sendUsedWithSetting()
 {
     const int mode = q901AButton.getToggleState() ? usedWithQ901A : (q901BButton.getToggleState() ? usedWithQ901B : 0);
-    target.withModel ([mode] (DeviceModel& model, KNetDevice&, SystemSetup&)
-                      { model.setMultiChannelAes (mode, false); });
+    target.changeModel ([mode] (DeviceModel& model, KNetDevice&, SystemSetup&)
+                        { model.setMultiChannelAes (mode, false); },
+                        [dialog = juce::Component::SafePointer<SubGen2SettingsComponent> (this)]
+                        {
+                            if (dialog != nullptr)
+                                dialog->refreshFromDevice();
+                        });
 }
 
 void SubGen2SettingsComponent::highPassClicked()
@@ -291,12 +295,12 @@ void SubGen2SettingsComponent::highPassClicked()
             box.setText (Rules::crossoverText (value), juce::dontSendNotification);
     }
 
-    target.withModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
+    target.changeModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
 }
 
 void SubGen2SettingsComponent::phaseAlignChosen()
 {
     const auto id = PartnerChoice::idOfItem (getPhaseAlignBox().getText());
-    target.withModel ([&id] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
-                      { PartnerChoice::apply (setup, model, model.getSerialText(), id); });
+    target.changeModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
+                        { PartnerChoice::apply (setup, model, model.getSerialText(), id); });
 }

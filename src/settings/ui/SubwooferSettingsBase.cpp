@@ -11,6 +11,8 @@
 #include "setup/SystemSetup.h"
 #include "ui/TextRoom.h"
 
+#include <memory>
+
 namespace Rules = DeviceSettingsRules;
 
 namespace
@@ -241,19 +243,26 @@ void SubwooferSettingsBase::toggleGroupStatus()
 {
     // The item chosen is not read: each pick flips the membership once. The first subwoofer of a
     // group without bass management brings a global 85 Hz crossover with it.
-    const bool found = target.withDevice (
-        [] (KNetDevice& device, SystemSetup& setup)
+    auto found = std::make_shared<bool> (false);
+    target.change (
+        [found] (KNetDevice& device, SystemSetup& setup)
         {
             if (!setup.hasSubwoofer() && !setup.isBassManagementActive())
                 if (auto* group = setup.getActiveGroup())
                     group->setCrossoverMode (firstSubwooferCrossoverHz, true);
 
             setup.toggleGroupMembership (&device);
+            *found = true;
+        },
+        [dialog = juce::Component::SafePointer<SubwooferSettingsBase> (this), found]
+        {
+            if (dialog != nullptr && *found)
+                dialog->showMembershipChanged();
         });
+}
 
-    if (!found)
-        return;
-
+void SubwooferSettingsBase::showMembershipChanged()
+{
     if (cell != nullptr)
     {
         if (auto* page = cell->findParentComponentOfClass<EditGroupComponent>())
@@ -268,13 +277,13 @@ void SubwooferSettingsBase::toggleGroupStatus()
 void SubwooferSettingsBase::applyCrossover()
 {
     const int value = Rules::crossoverOfItem (crossoverBox.getSelectedItemIndex());
-    target.withModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
+    target.changeModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
 }
 
 void SubwooferSettingsBase::applySubwooferGroupId()
 {
     const int id = static_cast<int> (subwooferGroupSlider.getValue());
-    target.withModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setSubwooferGroupId (id); });
+    target.changeModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setSubwooferGroupId (id); });
 }
 
 void SubwooferSettingsBase::applyName()

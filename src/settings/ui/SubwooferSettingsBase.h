@@ -115,6 +115,7 @@ protected:
 
 private:
     void toggleGroupStatus();
+    void showMembershipChanged();
     void applyCrossover();
     void applySubwooferGroupId();
     void applyName();

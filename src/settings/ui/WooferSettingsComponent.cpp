@@ -97,6 +97,6 @@ void WooferSettingsComponent::comboBoxChanged (juce::ComboBox* box)
 void WooferSettingsComponent::partnerChosen()
 {
     const auto id = PartnerChoice::idOfItem (partnerBox.getText());
-    target.withModel ([&id] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
-                      { PartnerChoice::apply (setup, model, model.getSerialText(), id); });
+    target.changeModel ([id] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
+                        { PartnerChoice::apply (setup, model, model.getSerialText(), id); });
 }

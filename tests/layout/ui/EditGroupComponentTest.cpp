@@ -1,6 +1,7 @@
 #include "layout/ui/EditGroupComponent.h"
 
 #include "app/ui/PageFactory.h"
+#include "controller/ControllerInternals.h"
 #include "controller/GroupSettingsOperations.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
@@ -9,6 +10,7 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TakenStep.h"
 #include "support/TypedText.h"
 
 #include <cmath>
@@ -580,6 +582,35 @@ TEST_F (GroupPageTest, CtrlClickTogglesMembershipAndAPlainClickOpensTheSettings)
     p.pressCell (*monitorCell, false);
     EXPECT_EQ (windows.opened, (std::vector<juce::String>{"settings " + monitor.getDisplayModelName()}));
     EXPECT_TRUE (monitor.isGroupOn()) << "a plain click changes nothing";
+}
+
+/** While a supervision cycle or a device sequence has the bus, a Ctrl+click is handed to the
+    controller thread: the page shows the membership and the subwoofer's 85 Hz once it was made,
+    not before. */
+TEST_F (GroupPageTest, AMembershipChangeMadeLaterShowsOnceItWasMade)
+{
+    start();
+    placeInGroup ("Q201A", 0x20B0A1, 1, 0);
+    auto& sub = place ("Q401A", 0x20B0A2, 0, 0);
+    sub.getModel()->setGroupOn (false);
+    group().setCrossoverMode (1, true);
+    auto& p = makePage();
+    p.runPendingBassManagement();
+    auto* subCell = p.getGrid()->getCell (0, 0);
+    ASSERT_NE (subCell, nullptr);
+
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        p.pressCell (*subCell, true);
+        EXPECT_FALSE (sub.isGroupOn()) << "made while another thread had the step";
+    }
+
+    EXPECT_NE (p.getCrossoverBox().getText(), "85Hz");
+    runCommands();
+    EXPECT_TRUE (sub.isGroupOn());
+    EXPECT_EQ (p.getCrossoverBox().getText(), "85Hz") << "the page read the group back after the change";
+    ASSERT_NE (p.getGrid()->getCell (0, 0), nullptr);
+    EXPECT_TRUE (p.getGrid()->getCell (0, 0)->getDevice()->inGroup) << "the cells are refreshed after the change";
 }
 
 TEST_F (GroupPageTest, WithoutAnActiveGroupThePageSaysSoAndItsControlsAreDisabled)
