@@ -41,9 +41,7 @@ bool AcousticEditing::withDevice (const juce::String& serial, const std::functio
         if (setup == nullptr)
             return false;
 
-        for (int i = 0; i < setup->getNumDevices() && target.device == nullptr; ++i)
-            if (auto* device = setup->getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
-                target.device = device;
+        target.device = setup->getDeviceNamed (serial);
 
         if (target.device == nullptr || target.device->getModel() == nullptr)
             return false;

@@ -3,18 +3,6 @@
 
 #include "controller/GroupOperations.h"
 
-namespace
-{
-KNetDevice* findBySerialText (SystemSetup& setup, const juce::String& serial)
-{
-    for (int i = 0; i < setup.getNumDevices(); ++i)
-        if (auto* device = setup.getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
-            return device;
-
-    return nullptr;
-}
-} // namespace
-
 void GroupOperations::changeSetup (const std::function<void (SystemSetup&)>& change)
 {
     std::lock_guard<StateLock> state (context.stateLock);
@@ -50,7 +38,7 @@ void GroupOperations::soloDevice (const juce::String& serial, bool exclusive)
     changeDisplayStates ("solo",
                          [&] (SystemSetup& setup)
                          {
-                             auto* device = findBySerialText (setup, serial);
+                             auto* device = setup.getDeviceNamed (serial);
                              return device != nullptr ? setup.soloDeviceLater (device, true, exclusive)
                                                       : SystemSetup::Exchange();
                          });
@@ -61,7 +49,7 @@ void GroupOperations::muteDevice (const juce::String& serial, bool exclusive)
     changeDisplayStates ("mute of a device",
                          [&] (SystemSetup& setup)
                          {
-                             auto* device = findBySerialText (setup, serial);
+                             auto* device = setup.getDeviceNamed (serial);
                              return device != nullptr ? setup.muteDeviceLater (device, true, exclusive)
                                                       : SystemSetup::Exchange();
                          });
@@ -82,7 +70,7 @@ void GroupOperations::setDeviceLayoutState (const juce::String& serial, const ju
     changeDisplayStates ("device state",
                          [&] (SystemSetup& setup)
                          {
-                             auto* device = findBySerialText (setup, serial);
+                             auto* device = setup.getDeviceNamed (serial);
 
                              if (device == nullptr)
                                  return SystemSetup::Exchange();
@@ -96,7 +84,7 @@ KNetDevice* GroupOperations::findDeviceBySerialText (const juce::String& serial)
 {
     std::lock_guard<StateLock> state (context.stateLock);
     auto* setup = context.getSetup();
-    return setup != nullptr ? findBySerialText (*setup, serial) : nullptr;
+    return setup != nullptr ? setup->getDeviceNamed (serial) : nullptr;
 }
 
 bool GroupOperations::isBassManagementActive()

@@ -16,15 +16,6 @@ bool isMemberOfGroup (const KNetDevice& device)
     return model != nullptr && model->isGroupOn();
 }
 
-KNetDevice* findBySerialText (SystemSetup& setup, const juce::String& serial)
-{
-    for (int i = 0; i < setup.getNumDevices(); ++i)
-        if (auto* device = setup.getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
-            return device;
-
-    return nullptr;
-}
-
 /** The model names of the active group's members in list order, up to the first of a model
     without extended phase linearity (that one included). */
 juce::StringArray memberModelNames (const SystemSetup& setup)
@@ -239,7 +230,7 @@ void GroupSettingsOperations::toggleMembership (const juce::String& serial, std:
         "Group membership",
         [serial, toggled] (SystemSetup& setup, SpeakerGroup& group)
         {
-            auto* device = findBySerialText (setup, serial);
+            auto* device = setup.getDeviceNamed (serial);
 
             if (device == nullptr)
                 return;

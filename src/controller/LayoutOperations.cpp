@@ -64,12 +64,8 @@ std::optional<float> LayoutOperations::identificationLevelDb (const juce::String
 
 KNetDevice* LayoutOperations::findBySerial (const juce::String& serial) const
 {
-    if (auto* setup = context.getSetup(); setup != nullptr && serial.isNotEmpty())
-        for (int i = 0; i < setup->getNumDevices(); ++i)
-            if (auto* device = setup->getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
-                return device;
-
-    return nullptr;
+    auto* setup = context.getSetup();
+    return setup != nullptr && serial.isNotEmpty() ? setup->getDeviceNamed (serial) : nullptr;
 }
 
 //==============================================================================

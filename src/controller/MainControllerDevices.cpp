@@ -10,18 +10,6 @@
 #include <chrono>
 #include <thread>
 
-namespace
-{
-KNetDevice* findBySerialText (SystemSetup& setup, const juce::String& serial)
-{
-    for (int i = 0; i < setup.getNumDevices(); ++i)
-        if (auto* device = setup.getDevice (i); device != nullptr && device->getDisplayModelName() == serial)
-            return device;
-
-    return nullptr;
-}
-} // namespace
-
 bool MainController::withDevice (const juce::String& serial,
                                  const std::function<void (KNetDevice&, SystemSetup&)>& action)
 {
@@ -30,7 +18,7 @@ bool MainController::withDevice (const juce::String& serial,
 
     const StateChange state (*context);
     auto* setup = context->getSetup();
-    auto* device = setup != nullptr ? findBySerialText (*setup, serial) : nullptr;
+    auto* device = setup != nullptr ? setup->getDeviceNamed (serial) : nullptr;
 
     if (device == nullptr)
         return false;
@@ -48,7 +36,7 @@ void MainController::changeDevice (const juce::String& serial, std::function<voi
         {
             auto* setup = c.getSetup();
 
-            if (auto* device = setup != nullptr && serial.isNotEmpty() ? findBySerialText (*setup, serial) : nullptr)
+            if (auto* device = setup != nullptr && serial.isNotEmpty() ? setup->getDeviceNamed (serial) : nullptr)
                 action (*device, *setup);
         },
         std::move (done));

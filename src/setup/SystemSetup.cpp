@@ -90,6 +90,15 @@ KNetDevice* SystemSetup::getDevice (int index) const
     return index >= 0 && index < getNumDevices() ? devices[static_cast<size_t> (index)].get() : nullptr;
 }
 
+KNetDevice* SystemSetup::getDeviceNamed (const juce::String& serialText) const
+{
+    for (auto& device : devices)
+        if (device->getDisplayModelName() == serialText)
+            return device.get();
+
+    return nullptr;
+}
+
 KNetDevice* SystemSetup::addDevice (std::unique_ptr<KNetDevice> device)
 {
     devices.push_back (std::move (device));

@@ -89,6 +89,10 @@ public:
     /** The device at this list position; nullptr outside the list. */
     KNetDevice* getDevice (int index) const;
 
+    /** The device a page names by its serial text (KNetDevice::getDisplayModelName); nullptr when
+        the list holds none. */
+    KNetDevice* getDeviceNamed (const juce::String& serialText) const;
+
     /** Appends a device; the setup owns it from then on. Returns it. */
     KNetDevice* addDevice (std::unique_ptr<KNetDevice> device);
 
