@@ -1,10 +1,12 @@
 #include "settings/ui/DeviceSettingsFrame.h"
 #include "settings/ui/DeviceSettingsDialogs.h"
 
+#include "controller/ControllerInternals.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/TakenStep.h"
 #include "support/TypedText.h"
 
 namespace
@@ -263,4 +265,28 @@ TEST_F (DeviceSettingsFrameTest, ARefusedJoinShowsOff)
         EXPECT_EQ (dialog->getGroupStatusBox().getSelectedId(), DeviceSettingsFrame::groupOffId)
             << "the dialog shows what the setup holds";
     }
+}
+
+// While a supervision cycle or a device sequence has the bus, the membership change waits for the
+// controller thread: the box shows the user's pick until then, and what the setup holds after.
+TEST_F (DeviceSettingsFrameTest, AMembershipChangeMadeLaterShowsWhatTheSetupHoldsOnceMade)
+{
+    startOnline();
+    auto& monitor = placeInGroup ("Q201A", 0x201A01, 1, 0);
+    auto& digital = placeInGroup ("Q202A", 0x202A01, 1, 1);
+    digital.getModel()->setInputSelect (1, false, false, false, false); // a digital group refuses the Q201A
+    monitor.getModel()->setGroupOn (false);
+    auto dialog = open (monitor);
+    ASSERT_NE (dialog, nullptr);
+    auto& box = dialog->getGroupStatusBox();
+
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        box.setSelectedId (DeviceSettingsFrame::groupOnId, juce::sendNotificationSync);
+    }
+
+    EXPECT_EQ (box.getSelectedId(), DeviceSettingsFrame::groupOnId) << "nothing was made yet";
+    runCommands();
+    EXPECT_FALSE (monitor.getModel()->isGroupOn()) << "refused";
+    EXPECT_EQ (box.getSelectedId(), DeviceSettingsFrame::groupOffId) << "read back once the change was made";
 }
