@@ -27,8 +27,11 @@
 /** The controller step: held by the controller thread for each supervision cycle and each queued
     command, and by a worker for each step that must have the bus to itself (a device sequence, a
     measurement), so that no cycle or command runs in between. The thread that holds it counts as
-    the controller thread: what it asks of the controller thread runs at once. Never taken on the
-    message thread, never while holding the state lock. */
+    the controller thread: what it asks of the controller thread runs at once. Nobody waits for it
+    while holding the state lock (StateChange only tries it, after the lock). A page's change on
+    the message thread only tries it too, and is handed to the controller thread when it is taken
+    (changeSetup); the acoustic editor and Tonecraft, which work on one device's models or the
+    group's without the state lock, wait for it (AcousticEditing). */
 class ControllerStep
 {
 public:
