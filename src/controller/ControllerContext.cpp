@@ -91,6 +91,26 @@ void ControllerContext::exchangeWithoutStateLock (const std::function<void()>& e
     exchange();
 }
 
+namespace
+{
+bool onMessageThread()
+{
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->isThisTheMessageThread();
+}
+} // namespace
+
+std::function<void()> ControllerContext::whileSetupStays (int generation, std::function<void()> work)
+{
+    return [this, generation, work = std::move (work)]
+    {
+        const StateChange state (*this);
+
+        if (setupGeneration.load() == generation)
+            work();
+    };
+}
+
 void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests)
 {
     if (requests == nullptr || !stateLock.assertNotHeldByMe ("sendWithoutStateLock"))
@@ -98,16 +118,9 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
 
     // Only the controller thread puts a setup in place: the step held, the models stay. What the
     // requests change in the models changes under the lock, let go for each exchange.
-    auto send = [this, generation, requests = std::move (requests)]
-    {
-        const StateChange state (*this);
+    auto send = whileSetupStays (generation, std::move (requests));
 
-        if (setupGeneration.load() == generation)
-            requests();
-    };
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (!isControllerThread() && messageManager != nullptr && messageManager->isThisTheMessageThread())
+    if (!isControllerThread() && onMessageThread())
     {
         commands.post (name, std::move (send), {});
         return;
@@ -123,15 +136,16 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
     if (change == nullptr || !stateLock.assertNotHeldByMe ("changeSetup"))
         return;
 
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    const bool messageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
+    const bool messageThread = onMessageThread();
+    const auto changeNow = [this, &change]
+    {
+        const StateChange state (*this);
+        change();
+    };
 
     if (isControllerThread() || !messageThread)
     {
-        {
-            const StateChange state (*this);
-            change();
-        }
+        changeNow();
 
         if (done != nullptr)
             messageThread ? done() : postToMessageThread (std::move (done));
@@ -144,11 +158,7 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
     if (std::unique_lock<ControllerStep> step (controllerStep, std::try_to_lock);
         step.owns_lock() && commands.isEmpty())
     {
-        {
-            const StateChange state (*this);
-            change();
-        }
-
+        changeNow();
         step.unlock();
 
         if (done != nullptr)
@@ -157,16 +167,7 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
         return;
     }
 
-    commands.post (
-        name,
-        [this, generation = setupGeneration.load(), change = std::move (change)]
-        {
-            const StateChange state (*this);
-
-            if (setupGeneration.load() == generation)
-                change();
-        },
-        std::move (done));
+    commands.post (name, whileSetupStays (setupGeneration.load(), std::move (change)), std::move (done));
 }
 
 void ControllerContext::postToMessageThread (std::function<void()> work) const

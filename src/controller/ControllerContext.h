@@ -232,6 +232,9 @@ struct ControllerContext
     void markGone() { *alive = false; }
 
 private:
+    /** The work under a StateChange, unless another setup was put in place since `generation`. */
+    std::function<void()> whileSetupStays (int generation, std::function<void()> work);
+
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable juce::CriticalSection textLock;
     juce::String versionText;

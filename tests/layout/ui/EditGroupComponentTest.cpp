@@ -43,6 +43,27 @@ protected:
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
 
+    struct Opened
+    {
+        EditGroupComponent& page;
+        KNetDevice& monitor;
+        KNetDevice& subwoofer;
+    };
+
+    /** The page on a group of a Q201A at (1, 0) without bass management, a Q401A placed outside
+        it at (0, 0). */
+    Opened openWithSubwooferOutside()
+    {
+        start();
+        auto& monitor = placeInGroup ("Q201A", 0x20B0A1, 1, 0);
+        auto& sub = place ("Q401A", 0x20B0A2, 0, 0);
+        sub.getModel()->setGroupOn (false);
+        group().setCrossoverMode (1, true);
+        auto& p = makePage();
+        p.runPendingBassManagement();
+        return {p, monitor, sub};
+    }
+
     /** Requests from now on: mark() then sentSince(). */
     void mark() { marked = requests().size(); }
 
@@ -552,13 +573,7 @@ TEST_F (GroupPageTest, PreviousAndCancelLeaveThePage)
 
 TEST_F (GroupPageTest, CtrlClickTogglesMembershipAndAPlainClickOpensTheSettings)
 {
-    start();
-    auto& monitor = placeInGroup ("Q201A", 0x20B0A1, 1, 0);
-    auto& sub = place ("Q401A", 0x20B0A2, 0, 0);
-    sub.getModel()->setGroupOn (false);
-    group().setCrossoverMode (1, true);
-    auto& p = makePage();
-    p.runPendingBassManagement();
+    auto [p, monitor, sub] = openWithSubwooferOutside();
 
     auto* monitorCell = p.getGrid()->getCell (1, 0);
     ASSERT_NE (monitorCell, nullptr);
@@ -589,13 +604,9 @@ TEST_F (GroupPageTest, CtrlClickTogglesMembershipAndAPlainClickOpensTheSettings)
     not before. */
 TEST_F (GroupPageTest, AMembershipChangeMadeLaterShowsOnceItWasMade)
 {
-    start();
-    placeInGroup ("Q201A", 0x20B0A1, 1, 0);
-    auto& sub = place ("Q401A", 0x20B0A2, 0, 0);
-    sub.getModel()->setGroupOn (false);
-    group().setCrossoverMode (1, true);
-    auto& p = makePage();
-    p.runPendingBassManagement();
+    const auto opened = openWithSubwooferOutside();
+    auto& p = opened.page;
+    auto& sub = opened.subwoofer;
     auto* subCell = p.getGrid()->getCell (0, 0);
     ASSERT_NE (subCell, nullptr);
 
