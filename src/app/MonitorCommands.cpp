@@ -43,11 +43,11 @@ bool perform (int id, MainController& controller)
     case volumeDown:
         controller.volumeDown();
         return true;
-    case groupUp:
-        activateGroup (controller, controller.getActiveGroupNumber() + 1);
+    case groupUp: // one step from the group asked for last, while its activation waits
+        activateGroup (controller, controller.getAskedGroupNumber() + 1);
         return true;
     case groupDown:
-        activateGroup (controller, controller.getActiveGroupNumber() - 1);
+        activateGroup (controller, controller.getAskedGroupNumber() - 1);
         return true;
     default:
         break;

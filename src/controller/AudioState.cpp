@@ -14,6 +14,13 @@ void log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
+/** A switch's command: a newer one of its kind replaces the one that waits, and one that switches
+    back to what the waiting one found cancels both (nothing was sent yet). */
+CommandQueue::Merge toggle (const char* kind, bool on, bool before)
+{
+    return {kind, on ? 1 : 0, before ? 1 : 0, true};
+}
+
 bool refuseNonFinite (float level, const char* operation)
 {
     if (std::isfinite (level))
@@ -129,8 +136,8 @@ void AudioState::volumeUp()
 
 void AudioState::setMute (bool on, bool fromRemote)
 {
-    systemMute = on;
-    muteDevices (on);
+    const bool before = systemMute.exchange (on);
+    muteDevices (on, before);
 
     if (fromRemote)
     {
@@ -180,7 +187,7 @@ void AudioState::toggleMute()
 {
     const bool muted = !systemMute.load();
     systemMute = muted;
-    muteDevices (muted);
+    muteDevices (muted, !muted);
 
     context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
     context.broadcasters.hardwareControlChanged.send();
@@ -261,7 +268,7 @@ float AudioState::applyAndStoreLevel (float wanted)
     return level;
 }
 
-void AudioState::muteDevices (bool on)
+void AudioState::muteDevices (bool on, bool before)
 {
     // The level frame goes out at once under the lock, so that two level changes keep their
     // order; the states change with it (the views show them from the next snapshot), and the
@@ -285,7 +292,8 @@ void AudioState::muteDevices (bool on)
         generation = context.setupGeneration.load();
     }
 
-    context.sendWithoutStateLock (on ? "mute" : "unmute", generation, std::move (requests));
+    context.sendWithoutStateLock (on ? "mute" : "unmute", generation, std::move (requests),
+                                  toggle ("mute", on, before));
 }
 
 //==============================================================================
@@ -305,8 +313,10 @@ void AudioState::sendBassBypassFrames()
 void AudioState::setBassManagementBypass (bool on, bool fromRemote)
 {
     // The state is the one asked for at once; the frames follow on the controller thread.
-    bassManagementBypass = on;
-    context.runOnControllerThread ("bass-management bypass", [this, on, fromRemote] { sendBypass (on, fromRemote); });
+    const bool before = bassManagementBypass.exchange (on);
+    context.runOnControllerThread (
+        "bass-management bypass", [this, on, fromRemote] { sendBypass (on, fromRemote); }, {},
+        toggle ("bass-management bypass", on, before));
 }
 
 void AudioState::sendBypass (bool on, bool fromRemote)
@@ -333,8 +343,10 @@ void AudioState::sendBypass (bool on, bool fromRemote)
 
 void AudioState::setCalibrationBypass (bool on)
 {
-    calibrationBypass = on;
-    context.runOnControllerThread ("calibration bypass", [this, on] { sendCalibrationBypass (on); });
+    const bool before = calibrationBypass.exchange (on);
+    context.runOnControllerThread (
+        "calibration bypass", [this, on] { sendCalibrationBypass (on); }, {},
+        toggle ("calibration bypass", on, before));
 }
 
 void AudioState::sendCalibrationBypass (bool on)
@@ -397,20 +409,27 @@ void AudioState::sendStandbyFrames (bool standby)
 
 void AudioState::setSystemStandby (bool standby)
 {
-    systemStandby = standby;
-    context.runOnControllerThread ("standby", [this, standby] { sendStandbyFrames (standby); });
+    const bool before = systemStandby.exchange (standby);
+    context.runOnControllerThread (
+        "standby", [this, standby] { sendStandbyFrames (standby); }, {}, toggle ("standby", standby, before));
 }
 
-void AudioState::standbyIfAutomaticShutDown()
+void AudioState::standbyIfAutomaticShutDown (std::function<std::optional<bool>()> settingNotInPlace)
 {
     // Decided on the controller thread after what was queued before (the shutdown asks): a setup
-    // read just before, still waiting there to be put in place, is the one whose setting counts.
+    // read just before, still waiting there to be put in place or dropped by the stop, is the one
+    // whose setting counts.
     context.runOnControllerThread ("automatic shutdown",
-                                   [this]
+                                   [this, settingNotInPlace]
                                    {
                                        const auto* setup = context.getSetup();
+                                       auto shutDown =
+                                           settingNotInPlace != nullptr ? settingNotInPlace() : std::optional<bool>();
 
-                                       if (setup != nullptr && setup->getAutomaticShutDown())
+                                       if (!shutDown.has_value())
+                                           shutDown = setup != nullptr && setup->getAutomaticShutDown();
+
+                                       if (*shutDown)
                                            sendStandbyFrames (true);
                                    });
 }

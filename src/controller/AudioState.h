@@ -3,6 +3,8 @@
 #include "controller/ControllerContext.h"
 
 #include <atomic>
+#include <functional>
+#include <optional>
 
 /** The system audio state and every change of what the listener hears as a whole: the requested
     master level with its limit, mute, dim, the bass-management and calibration bypasses and
@@ -92,8 +94,10 @@ public:
     void setSystemStandby (bool standby);
 
     /** Standby when the setup's "AutomaticShutDown" is set (looked at on the controller thread,
-        after the commands queued before); wake when its "AutomaticPowerUp" is. */
-    void standbyIfAutomaticShutDown();
+        after the commands queued before); wake when its "AutomaticPowerUp" is. `settingNotInPlace`
+        gives the setting of a setup read but not put in place (a quit dropped its swap), which is
+        the user's and counts instead; nothing without one. */
+    void standbyIfAutomaticShutDown (std::function<std::optional<bool>()> settingNotInPlace = {});
     void wakeIfAutomaticPowerUp();
 
     /** [FF 2D b] and [FF 3D 00 b] on the shared transaction, b the bypass state (controller
@@ -108,8 +112,9 @@ private:
     float applyAndStoreLevel (float wanted);
 
     /** The level applied again, every device muted or not, the group's "VolumeMute"; the mute's
-        requests are sent without the state lock (ControllerContext::sendWithoutStateLock). */
-    void muteDevices (bool on);
+        requests are sent without the state lock (ControllerContext::sendWithoutStateLock), merged
+        with a waiting mute of the other way (`before`: the mute it found). */
+    void muteDevices (bool on, bool before);
 
     void sendBypass (bool on, bool fromRemote);
     void sendCalibrationBypass (bool on);

@@ -2,19 +2,72 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+
 CommandQueue::CommandQueue (Poster poster, std::function<void()> wake)
     : toMessageThread (std::move (poster)), wakeUp (std::move (wake))
 {
 }
 
-void CommandQueue::post (const juce::String& name, Command command, Completion done)
+CommandQueue::Completion CommandQueue::both (Completion first, Completion second)
+{
+    if (first == nullptr)
+        return second;
+
+    if (second == nullptr)
+        return first;
+
+    return [first = std::move (first), second = std::move (second)]
+    {
+        first();
+        second();
+    };
+}
+
+std::optional<CommandQueue::Entry> CommandQueue::takeWaitingOfKind (const juce::String& kind)
+{
+    if (kind.isEmpty())
+        return std::nullopt;
+
+    const auto found =
+        std::find_if (queue.begin(), queue.end(), [&kind] (const Entry& entry) { return entry.merge.kind == kind; });
+
+    if (found == queue.end())
+        return std::nullopt;
+
+    auto entry = std::move (*found);
+    queue.erase (found);
+    return entry;
+}
+
+void CommandQueue::post (const juce::String& name, Command command, Completion done, Merge merge)
 {
     if (command == nullptr)
         return;
 
+    Completion cancelled;
     {
         std::lock_guard<std::mutex> guard (lock);
-        queue.push_back ({name, std::move (command), std::move (done)});
+
+        if (auto waiting = takeWaitingOfKind (merge.kind))
+        {
+            // The newer one takes the older one's place in time: what it found is what the older
+            // one found, and the older one's completion runs with it.
+            merge.before = waiting->merge.before;
+            done = both (std::move (waiting->done), std::move (done));
+
+            if (merge.cancelsBack && merge.value == merge.before)
+                cancelled = std::move (done);
+        }
+
+        if (cancelled == nullptr)
+            queue.push_back ({name, std::move (command), std::move (done), std::move (merge)});
+    }
+
+    if (cancelled != nullptr)
+    {
+        complete (std::move (cancelled));
+        return;
     }
 
     if (wakeUp != nullptr)
@@ -64,23 +117,44 @@ bool CommandQueue::runNext (juce::String* name)
         running.clear();
     }
 
-    if (entry.done != nullptr)
-    {
-        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    complete (std::move (entry.done));
+    return true;
+}
 
-        if (messageManager != nullptr && messageManager->isThisTheMessageThread())
-            entry.done();
-        else if (toMessageThread != nullptr)
-            toMessageThread (std::move (entry.done));
+void CommandQueue::complete (Completion done)
+{
+    if (done == nullptr)
+        return;
+
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (messageManager != nullptr && messageManager->isThisTheMessageThread())
+        done();
+    else if (toMessageThread != nullptr)
+        toMessageThread (std::move (done));
+}
+
+int CommandQueue::dropPending()
+{
+    std::deque<Entry> dropped;
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        dropped.swap (queue);
     }
 
-    return true;
+    return static_cast<int> (dropped.size());
 }
 
 bool CommandQueue::isEmpty() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return queue.empty();
+}
+
+int CommandQueue::size() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return static_cast<int> (queue.size());
 }
 
 juce::String CommandQueue::getRunningName() const

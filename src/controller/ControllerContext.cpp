@@ -111,7 +111,8 @@ std::function<void()> ControllerContext::whileSetupStays (int generation, std::f
     };
 }
 
-void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests)
+void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests,
+                                              CommandQueue::Merge merge)
 {
     if (requests == nullptr || !stateLock.assertNotHeldByMe ("sendWithoutStateLock"))
         return;
@@ -122,7 +123,7 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
 
     if (!isControllerThread() && onMessageThread())
     {
-        commands.post (name, std::move (send), {});
+        commands.post (name, std::move (send), {}, std::move (merge));
         return;
     }
 
@@ -196,11 +197,11 @@ void ControllerContext::sendMidiFeedback (void (MidiFeedback::*operation)())
 }
 
 void ControllerContext::runOnControllerThread (const juce::String& name, CommandQueue::Command command,
-                                               CommandQueue::Completion done)
+                                               CommandQueue::Completion done, CommandQueue::Merge merge)
 {
     if (!isControllerThread())
     {
-        commands.post (name, std::move (command), std::move (done));
+        commands.post (name, std::move (command), std::move (done), std::move (merge));
         return;
     }
 

@@ -199,7 +199,8 @@ struct ControllerContext
         a worker holding the controller step for them. They are dropped when another setup was put
         in place meanwhile (its own start sends its states). `generation`: setupGeneration, read
         under the lock with the records. Called without the state lock. */
-    void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests);
+    void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests,
+                               CommandQueue::Merge merge = {});
 
     /** A change of the open setup that sends requests, made by a thread that must not wait for
         the controller step (a page's, on the message thread): made at once when the step is free
@@ -223,9 +224,10 @@ struct ControllerContext
         command, a worker in a step of its own). */
     bool isControllerThread() const { return controllerStep.isHeldByMe(); }
 
-    /** The command now when called on the controller thread, else posted to its queue. */
+    /** The command now when called on the controller thread, else posted to its queue, merged
+        with a waiting one of its kind as `merge` says. */
     void runOnControllerThread (const juce::String& name, CommandQueue::Command command,
-                                CommandQueue::Completion done = {});
+                                CommandQueue::Completion done = {}, CommandQueue::Merge merge = {});
 
     /** Messages posted to the message thread run only while this is set; cleared first when the
         controller goes, so a late message never reaches a deleted controller. */

@@ -56,15 +56,42 @@ bool GroupOperations::queueActivation (int number, bool fromRemote, std::functio
         return false;
     }
 
-    context.runOnControllerThread ("group activation",
-                                   [this, number, fromRemote, afterwards]
-                                   {
-                                       activateNow (number, fromRemote);
+    // The last group asked for wins: an activation still waiting is replaced by this one.
+    askedGroup = number;
+    auto activate = [this, number, fromRemote, afterwards]
+    {
+        activateNow (number, fromRemote);
 
-                                       if (afterwards != nullptr)
-                                           afterwards();
-                                   });
+        if (afterwards != nullptr)
+            afterwards();
+    };
+
+    if (context.isControllerThread())
+        activate();
+    else
+        context.commands.post ("group activation", std::move (activate), {}, {activationKind, number});
+
     return true;
+}
+
+int GroupOperations::getAskedGroupNumber() const
+{
+    const int asked = askedGroup.load();
+    return asked > 0 ? asked : getActiveGroupNumber();
+}
+
+void GroupOperations::nameAskedGroup()
+{
+    // The controller thread has stopped: this thread is the setup's only user.
+    const int asked = askedGroup.exchange (0);
+    std::lock_guard<StateLock> state (context.stateLock);
+    auto* setup = context.getSetup();
+
+    if (asked > 0 && setup != nullptr && asked <= setup->getGroupCount() && asked != setup->getActiveGroupNumber())
+    {
+        log ("The group asked for last, " + juce::String (asked) + ", is the one the setup names");
+        setup->setActiveGroupNumber (asked);
+    }
 }
 
 void GroupOperations::activateNow (int number, bool fromRemote)
@@ -103,6 +130,10 @@ void GroupOperations::activateNow (int number, bool fromRemote)
     }
     audio.applyVolume (saved);
 
+    // This was the last one asked for, unless another waits.
+    int asked = number;
+    askedGroup.compare_exchange_strong (asked, 0);
+
     if (fromRemote)
         context.broadcasters.groupChanged.send();
     else
@@ -111,12 +142,12 @@ void GroupOperations::activateNow (int number, bool fromRemote)
 
 void GroupOperations::activatePreviousGroup()
 {
-    activateThenTell (getActiveGroupNumber() - 1);
+    activateThenTell (getAskedGroupNumber() - 1);
 }
 
 void GroupOperations::activateNextGroup()
 {
-    activateThenTell (getActiveGroupNumber() + 1);
+    activateThenTell (getAskedGroupNumber() + 1);
 }
 
 void GroupOperations::activateThenTell (int number)
@@ -130,7 +161,7 @@ void GroupOperations::activateThenTell (int number)
 
 void GroupOperations::stepGroup (int step)
 {
-    const int n = getActiveGroupNumber();
+    const int n = getAskedGroupNumber();
 
     if (step < 0 && n >= 2)
         activateThenTell (n - 1);
@@ -153,6 +184,10 @@ void GroupOperations::resendAllDeviceSettings()
 
     for (auto* device : context.copyDeviceList())
     {
+        // A quit ends the resend between two devices.
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+
         const StateChange state (context);
         context.engine->broadcastRefresh();
 

@@ -3,6 +3,7 @@
 #include "controller/AudioState.h"
 #include "controller/ControllerContext.h"
 
+#include <atomic>
 #include <functional>
 
 class SetupDocument;
@@ -27,15 +28,24 @@ public:
         group's models, every setting sent again and the devices muted as the group's "VolumeMute"
         says; then the requested level back. fromRemote: groupChanged; otherwise the MIDI group
         feedback; then `afterwards`, on the controller thread. A number outside 1..getGroupCount()
-        is logged and changes nothing. */
+        is logged and changes nothing. An activation that still waits is replaced by a newer one
+        (the last group asked for wins); the one that runs finishes. */
     void activateGroup (int number, bool fromRemote, std::function<void()> afterwards = {});
 
-    /** activateGroup (active - 1 or active + 1, false), then groupChanged. */
+    /** The group asked for last while its activation waits or runs; otherwise the active one. */
+    int getAskedGroupNumber() const;
+
+    /** Once the controller thread has stopped (the shutdown, before the setup is written): an
+        activation asked for but dropped by the stop is the group the setup names, so the next
+        start activates the one the user asked for last. Nothing is sent. */
+    void nameAskedGroup();
+
+    /** activateGroup (asked - 1 or asked + 1, false), then groupChanged. */
     void activatePreviousGroup();
     void activateNextGroup();
 
-    /** The adapter's group step: the previous (-1) or next (+1) group when there is one, then
-        groupChanged. */
+    /** The adapter's group step: the previous (-1) or next (+1) group of the one asked for last,
+        when there is one, then groupChanged. */
     void stepGroup (int step);
 
     /** For every device: a refresh broadcast [FF 04], then its settings when it plays in the group. */
@@ -112,8 +122,12 @@ private:
     void activateThenTell (int number);
     void activateNow (int number, bool fromRemote);
 
+    /** What waiting group activations have in common: a newer one replaces one that waits. */
+    static constexpr const char* activationKind = "group activation";
+
     ControllerContext& context;
     AudioState& audio;
     SetupDocument& document;
     std::function<void()> closeExtraWindows;
+    std::atomic<int> askedGroup{0}; // the group of the activation that waits or runs; 0 for none
 };

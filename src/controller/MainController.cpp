@@ -115,11 +115,28 @@ void MainController::stopControllerThread()
         log ("The controller thread did not stop within " + juce::String (stopTimeoutMs) + " ms, waiting on");
         waitForThreadToExit (-1);
     }
+
+    // What waits is dropped, with or without a thread that ran it: the shutdown writes the setup
+    // and sends what it must from here on (runWaitingCommands).
+    if (const int dropped = context->commands.dropPending(); dropped > 0)
+        log ("The controller stopped: " + juce::String (dropped) + " waiting command(s) dropped");
 }
 
 void MainController::stop()
 {
     stopControllerThread();
+}
+
+int MainController::runWaitingCommands()
+{
+    jassert (!isThreadRunning());
+    return supervision->runQueuedCommands();
+}
+
+void MainController::nameAskedGroup()
+{
+    jassert (!isThreadRunning());
+    groups->nameAskedGroup();
 }
 
 void MainController::run()
@@ -553,7 +570,8 @@ void MainController::setSystemStandby (bool standby)
 }
 bool MainController::standbyIfAutomaticShutDown()
 {
-    audio->standbyIfAutomaticShutDown();
+    audio->standbyIfAutomaticShutDown ([&open = document->getOpenSetup()]
+                                       { return open.automaticShutDownNotInPlace(); });
     return true;
 }
 bool MainController::wakeIfAutomaticPowerUp()
@@ -647,6 +665,10 @@ void MainController::setDim (bool on, bool fromRemote)
 void MainController::activateGroup (int number, bool fromRemote)
 {
     groups->activateGroup (number, fromRemote);
+}
+int MainController::getAskedGroupNumber() const
+{
+    return groups->getAskedGroupNumber();
 }
 void MainController::activatePreviousGroup()
 {

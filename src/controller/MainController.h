@@ -116,8 +116,18 @@ public:
     /** The controller thread (Supervision::run). */
     void run() override;
 
-    /** Stops the controller thread after the commands queued so far ran (shutdown). */
+    /** Stops the controller thread (shutdown): the command that runs ends at its next step and
+        the commands that wait are dropped. From then on the calling thread is the setup's only
+        user: what is posted after runs there, by runWaitingCommands(). */
     void stop();
+
+    /** Once the controller thread has stopped: runs the commands posted since on the calling
+        thread (an editor's undo as its window goes, the standby of the shutdown). The number run. */
+    int runWaitingCommands();
+
+    /** Once the controller thread has stopped: the group asked for last, whose activation the
+        stop dropped, is the one the setup names (nothing sent). */
+    void nameAskedGroup();
 
     /** The adapter's potentiometer level: applied within the limit, then volumeChanged. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -293,6 +303,8 @@ public:
     //==============================================================================
     // Groups (GroupOperations)
     void activateGroup (int number, bool fromRemote) override;
+    /** The group asked for last while its activation waits or runs; otherwise the active one. */
+    int getAskedGroupNumber() const;
     void activatePreviousGroup();
     void activateNextGroup();
     void resendAllDeviceSettings();

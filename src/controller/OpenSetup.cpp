@@ -34,6 +34,7 @@ void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
 void OpenSetup::swapIn (std::unique_ptr<SystemSetup> replacement)
 {
     // A std::function is copied: the setup travels in a shared holder.
+    shutDownOfLastHandedOver = replacement != nullptr && replacement->getAutomaticShutDown();
     auto holder = std::make_shared<std::unique_ptr<SystemSetup>> (std::move (replacement));
     ++swapsPending;
     context.runOnControllerThread ("setup swap",
@@ -57,6 +58,14 @@ void OpenSetup::swapInNow (std::unique_ptr<SystemSetup> replacement)
 
     replace (std::move (replacement));
     context.ready = true;
+}
+
+std::optional<bool> OpenSetup::automaticShutDownNotInPlace() const
+{
+    if (!isSwapPending())
+        return std::nullopt;
+
+    return shutDownOfLastHandedOver.load();
 }
 
 void OpenSetup::readEnded()

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /** The place of the open setup: putting a setup in place of the open one, on the controller
     thread between two cycles, and counting the setups put in place. The setup files hand it the
@@ -28,6 +29,10 @@ public:
         is still the one before it, although the current setup path names the new file. Any thread. */
     bool isSwapPending() const { return swapsPending.load() > 0; }
 
+    /** The "AutomaticShutDown" of the setup handed over last while its swap is pending (a quit
+        that dropped the swap: that setup is the user's); nothing without a pending swap. */
+    std::optional<bool> automaticShutDownNotInPlace() const;
+
     // SetupSwap: a read setup is swapped in on the controller thread, the adapter counted offline
     // so that the next cycle probes it anew; the end of a read tells the views (groupChanged).
     void swapIn (std::unique_ptr<SystemSetup> replacement) override;
@@ -38,4 +43,5 @@ private:
 
     ControllerContext& context;
     std::atomic<int> swapsPending{0};
+    std::atomic<bool> shutDownOfLastHandedOver{false};
 };

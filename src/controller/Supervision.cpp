@@ -1,6 +1,6 @@
-// The controller thread: every 100 ms it runs the commands other threads queued, supervises the
-// adapter and the network, then turns the PowerMate knob's and the adapter's controls into level,
-// mute, bypass and group changes.
+// The controller thread: it runs the commands other threads queue, one at a time, and every 100 ms
+// between two of them supervises the adapter and the network, then turns the PowerMate knob's and
+// the adapter's controls into level, mute, bypass and group changes.
 
 #include "controller/Supervision.h"
 
@@ -40,32 +40,50 @@ void Supervision::run()
 
         // Rounded up: a wait cut to whole milliseconds would end before the cycle is due, and the
         // loop would spin through its last fraction of a millisecond.
-        if (now < nextCycle)
+        if (now < nextCycle && context.commands.isEmpty())
             thread.wait (static_cast<int> (std::ceil (nextCycle - now)));
 
         if (thread.threadShouldExit())
             break;
 
-        runQueuedCommands();
-
-        if (juce::Time::getMillisecondCounterHiRes() < nextCycle)
-            continue;
-
-        runCycle();
-        nextCycle = juce::Time::getMillisecondCounterHiRes() + cyclePeriodMs;
+        if (runTurn ([nextCycle] { return juce::Time::getMillisecondCounterHiRes() >= nextCycle; }))
+            nextCycle = juce::Time::getMillisecondCounterHiRes() + cyclePeriodMs;
     }
 
-    // What was asked before the stop (the standby of a shutdown) is still done.
-    runQueuedCommands();
+    // A stop ends the running command at its next step; whoever stopped the thread drops what
+    // waits (MainController::stop).
+}
+
+bool Supervision::runTurn (const std::function<bool()>& cycleDue)
+{
+    // One command, then the cycle when it is due: the meters, the states and discovery go on
+    // while commands wait, and the view follows each command as it is made.
+    runNextCommand();
+
+    if (thread.threadShouldExit() || !cycleDue())
+        return false;
+
+    runCycle();
+    return true;
+}
+
+bool Supervision::runNextCommand()
+{
+    ControllerStep::Scope step (context.controllerStep);
+
+    if (!context.commands.runNext())
+        return false;
+
+    context.commandsRan.send();
+    return true;
 }
 
 int Supervision::runQueuedCommands()
 {
-    ControllerStep::Scope step (context.controllerStep);
-    const int ran = context.commands.runPending();
+    int ran = 0;
 
-    if (ran > 0)
-        context.commandsRan.send();
+    while (runNextCommand())
+        ++ran;
 
     return ran;
 }

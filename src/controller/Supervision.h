@@ -9,10 +9,11 @@
 
 class CloudService;
 
-/** The controller thread's work: every 100 ms the commands other threads queued, then one
-    supervision cycle of the adapter and the network (adapter lost and found, ping and hardware
-    events, every fifth cycle discovery and reconciliation of the device list, the network-wide
-    state again after a change), then the PowerMate knob's and the adapter's controls.
+/** The controller thread's work: the commands other threads queued, one at a time, and every
+    100 ms between two of them one supervision cycle of the adapter and the network (adapter lost
+    and found, ping and hardware events, every fifth cycle discovery and reconciliation of the
+    device list, the network-wide state again after a change), then the PowerMate knob's and the
+    adapter's controls.
 
     The state lock is taken per step: around each change of the device records and lists, never
     across a pause; the adapter's probe, ping and events and the discovery run without it. */
@@ -30,9 +31,9 @@ public:
     Supervision (ControllerContext& context, juce::Thread& thread, AudioState& audio, CloudService& cloud,
                  std::function<void (int step)> groupStep);
 
-    /** The thread's body: a wait of one cycle period (a queued command or a stop ends it), the
-        queued commands, then runCycle(), until the thread is asked to exit; the commands queued
-        by then run before it ends. */
+    /** The thread's body: a wait of one cycle period (a queued command or a stop ends it), then
+        one queued command, then runCycle() when it is due, until the thread is asked to exit; the
+        commands that wait by then are dropped. */
     void run();
 
     /** What the thread does after each wait: supervise(), then the knob and the adapter's
@@ -51,8 +52,16 @@ public:
         toggle. */
     void handleAdapterEvents();
 
-    /** Runs the commands queued for the controller thread on the calling thread (tests, whose
-        controller thread does not run). The number run. */
+    /** One turn of the thread: the next queued command (if one waits), then runCycle() when
+        `cycleDue` says a cycle is due and no stop was asked. True when the cycle ran. */
+    bool runTurn (const std::function<bool()>& cycleDue);
+
+    /** Runs the first command queued for the controller thread on the calling thread and announces
+        it (commandsRan); false when none waits. */
+    bool runNextCommand();
+
+    /** Runs the commands queued for the controller thread on the calling thread, one after the
+        other, each announced (tests, whose controller thread does not run). The number run. */
     int runQueuedCommands();
 
     /** The supervision cycle counter (1 to 5 after a cycle; 0 after the fifth), reset by a new

@@ -179,6 +179,10 @@ void SystemSetup::setActiveGroup (int number)
 
             for (int i = 0; i < group->getNumMembers(); ++i)
             {
+                // A quit ends the binding between two devices; the file names the group.
+                if (juce::Thread::currentThreadShouldExit())
+                    return;
+
                 auto* model = group->getMember (i);
                 model->setEngine (engine);
                 const auto found = devicesBySerialText.find (model->getSerialText());

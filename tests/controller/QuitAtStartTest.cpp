@@ -47,13 +47,16 @@ protected:
         return context.commands.runNext (&name);
     }
 
-    /** The shutdown's part that concerns the setup, in its order: the open setup written back to
-        its path, the automatic standby asked for, and the controller thread's last commands. */
+    /** The shutdown's part that concerns the setup, in its order: the controller stopped (what
+        waits is dropped), the open setup written back to its path, the automatic standby asked
+        for and sent from here. */
     void quit()
     {
+        controller->stop();
+        controller->runWaitingCommands();
         controller->WriteSetup (controller->getSetupPath(), false);
         controller->standbyIfAutomaticShutDown();
-        runCommands();
+        controller->runWaitingCommands();
         controller->getCloud().waitForBackgroundWork (60000); // a bound for a hang, not a measure
     }
 

@@ -163,6 +163,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     // shows, and from now on a quit signal goes through the shutdown.
     startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
     quitSignals->startFinished();
+    watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
     started = true;
 }
 
@@ -405,26 +406,36 @@ void ORVv4Application::shutdown()
 {
     if (!started)
     {
+        watchdog.reset();
         loopWake.reset();
         juce::Logger::setCurrentLogger (nullptr);
         return;
     }
 
-    // In this order: every worker is joined first, then the windows close, the setup is written
-    // (a setup read but not yet in place writes nothing), and only then do the controller and its
-    // engine go.
+    // In this order: every worker is joined first, then the controller thread stops (its running
+    // command ends at its next step, what waits is dropped), so that from then on this thread is
+    // the setup's only user; then the windows close, the setup is written (a setup read but not
+    // yet in place writes nothing), and only then do the controller and its engine go.
+
+    // The message loop does not turn again: nothing to watch.
+    watchdog.reset();
 
     // No worker outlives this step (a quit through the coordinator has waited for them already).
     // A job window whose work has ended goes without its completion.
     LongJobs::stopAndJoinAll();
     quitCoordinator.reset();
 
+    controller->stop();
+
     // The extra windows close next. Exit and the window's close button closed them before the
     // quit (an editor with unconfirmed changes asked there); what is still open now (a quit by a
     // signal) cannot ask: an acoustic editor or a Tonecraft dialog undoes its unconfirmed change as
-    // it goes, and the file written next keeps only what the user confirmed.
+    // it goes (a command, run here), and the file written next keeps only what the user confirmed.
     Utils::DiscardAllWindows();
+    controller->runWaitingCommands();
 
+    // A group activation asked for but dropped by the stop: the file names it all the same.
+    controller->nameAskedGroup();
     controller->WriteSetup (controller->getSetupPath(), false); // 1
 
     if (mainWindow != nullptr && mainWindow->isVisible()) // 2
@@ -433,7 +444,8 @@ void ORVv4Application::shutdown()
     if (controller->getCloud().logsOutAtShutdown()) // 3
         Utils::Logout (settings->getUserSettings());
 
-    controller->standbyIfAutomaticShutDown(); // 4: sent by the controller thread before it stops
+    controller->standbyIfAutomaticShutDown(); // 4
+    controller->runWaitingCommands();
 
     Utils::DiscardAllWindows(); // 5: what opened since
     trayIcon.reset();
@@ -445,11 +457,9 @@ void ORVv4Application::shutdown()
     // stopped and waited for, and the pages' runner ends its threads.
     JobRunner::pages().shutdown();
 
-    // 7. The controller thread sends feedback too (knob and adapter events): it is stopped first
-    // (after the commands queued so far, the standby among them), so that no call can be under
-    // way in the handler while it is deleted.
+    // 7. What the closing pages posted last, then no more MIDI feedback: the handler goes.
+    controller->runWaitingCommands();
     controller->setMidiFeedback (nullptr);
-    controller->stop();
     midiHandler.reset();
     settings.reset();   // 8
     controller.reset(); // 9

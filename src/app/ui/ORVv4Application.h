@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppFiles.h"
+#include "app/MessageThreadWatchdog.h"
 #include "app/QuitCoordinator.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;
+    std::unique_ptr<MessageThreadWatchdog> watchdog; // "Message thread held N ms" in the log
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<MidiHandler> midiHandler;

@@ -1,0 +1,238 @@
+// The controller thread's queue as the user meets it: a supervision cycle and the views' turn come
+// between two queued commands; group keys pressed while one activation runs end in one more, the
+// last one asked for; a quit ends the running activation or discovery at its next step, drops
+// what waits, and the file names the group asked for last and every device found so far.
+
+#include "support/ControllerFixture.h"
+
+#include "setup/SystemSetup.h"
+
+#include <functional>
+#include <mutex>
+#include <set>
+
+namespace
+{
+/** Simulated pauses with a hook that sees each one's length on the pausing thread. */
+class HookedSleeper final : public Sleeper
+{
+public:
+    void sleepMs (int milliseconds) override
+    {
+        std::function<void (int)> hook;
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            pauses.push_back (milliseconds);
+            hook = onPause;
+        }
+
+        if (hook != nullptr)
+            hook (milliseconds);
+    }
+
+    void setHook (std::function<void (int)> hook)
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        onPause = std::move (hook);
+    }
+
+    int count (int milliseconds) const
+    {
+        std::lock_guard<std::mutex> guard (lock);
+        return static_cast<int> (std::count (pauses.begin(), pauses.end(), milliseconds));
+    }
+
+private:
+    mutable std::mutex lock;
+    std::vector<int> pauses;
+    std::function<void (int)> onPause;
+};
+
+/** A thread that runs the test's work and can be asked to stop, as the controller thread is at a
+    quit: the walks look at its stop between two devices. */
+class WorkThread final : public juce::Thread
+{
+public:
+    explicit WorkThread (std::function<void()> workToRun) : juce::Thread ("work"), work (std::move (workToRun)) {}
+    ~WorkThread() override { stopThread (-1); }
+
+    void run() override { work(); }
+
+private:
+    std::function<void()> work;
+};
+} // namespace
+
+class ControllerQueueTest : public ControllerFixture
+{
+protected:
+    static constexpr int devices = 20;
+
+    MainController& startHooked()
+    {
+        auto s = services();
+        s.sleeper = &hooked;
+        auto& c = start (s);
+        c.getAdapterNode()->refresh (true);
+        return c;
+    }
+
+    /** `devices` monitors found and placed, in four groups; group 1 active. */
+    void makeFourGroups()
+    {
+        for (uint32_t i = 0; i < static_cast<uint32_t> (devices); ++i)
+            addModel ("Q201A", 0xC000 + i);
+
+        discoverAndSync();
+
+        for (int i = 0; i < setup().getNumDevices(); ++i)
+            setup().getDevice (i)->getPlacementLabel (i / 6, i % 6, KNetDevice::defaultLayer, false);
+
+        for (int i = 0; i < 3; ++i)
+            controller->getGroups().addGroup();
+
+        runCommands();
+        controller->activateGroup (1, false);
+        runCommands();
+        ASSERT_EQ (setup().getGroupCount(), 4);
+        ASSERT_EQ (setup().getActiveGroupNumber(), 1);
+    }
+
+    int writtenActiveGroup()
+    {
+        const auto file = root.getChildFile ("written.tyr");
+        EXPECT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+        const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+
+        for (const auto& line : lines)
+            if (line.startsWith ("Active_Group:"))
+                return line.fromFirstOccurrenceOf (":", false, false).trim().getIntValue();
+
+        return 0;
+    }
+
+    HookedSleeper hooked;
+};
+
+TEST_F (ControllerQueueTest, ACycleAndTheViewsTurnComeBetweenTwoQueuedCommands)
+{
+    startHooked();
+    auto& supervision = controller->getSupervision();
+    supervision.runCycle();
+    std::vector<int> cyclesSeen, announcementsSeen;
+    const auto look = [&]
+    {
+        cyclesSeen.push_back (supervision.getSupervisionCycle());
+        announcementsSeen.push_back (ControllerInternals::context (*controller).commandsRan.getSendCount());
+    };
+    controller->runOnControllerThread (look);
+    controller->runOnControllerThread (look);
+
+    EXPECT_TRUE (supervision.runTurn ([] { return true; }));
+    EXPECT_TRUE (supervision.runTurn ([] { return true; }));
+
+    ASSERT_EQ (cyclesSeen.size(), 2u);
+    EXPECT_EQ (cyclesSeen[1], cyclesSeen[0] + 1) << "a due cycle runs after one command, before the next";
+    EXPECT_EQ (announcementsSeen[1], announcementsSeen[0] + 1) << "the snapshot is made after each command";
+}
+
+TEST_F (ControllerQueueTest, GroupKeysPressedWhileOneActivationWaitsEndInTheLastOneAskedFor)
+{
+    startHooked();
+    makeFourGroups();
+    const int silencesBefore = hooked.count (GroupOperations::groupSilenceMs);
+
+    for (int key = 0; key < 40; ++key)
+        controller->activateGroup (1 + (key + 4) % 4, false); // 1, 2, 3, 4, ... the last is 4
+
+    EXPECT_EQ (controller->getAskedGroupNumber(), 4) << logs.getLines().joinIntoString ("\n");
+    runCommands();
+
+    EXPECT_EQ (hooked.count (GroupOperations::groupSilenceMs) - silencesBefore, 1) << "one activation ran";
+    EXPECT_EQ (setup().getActiveGroupNumber(), 4);
+    EXPECT_EQ (controller->getAskedGroupNumber(), 4);
+}
+
+TEST_F (ControllerQueueTest, AQuitEndsTheRunningActivationDropsTheWaitingOnesAndTheFileNamesTheLastAskedFor)
+{
+    startHooked();
+    makeFourGroups();
+    juce::WaitableEvent inSilence, goOn;
+    std::atomic<bool> first{true};
+    hooked.setHook (
+        [&] (int ms)
+        {
+            if (ms == GroupOperations::groupSilenceMs && first.exchange (false))
+            {
+                inSilence.signal();
+                goOn.wait (60000); // a bound for a hang, not a measure
+            }
+        });
+
+    const int refreshesBefore = static_cast<int> (broadcasts (0x04).size());
+    const int silencesBefore = hooked.count (GroupOperations::groupSilenceMs);
+    controller->activateGroup (2, false);
+    controller->startThread();
+    ASSERT_TRUE (inSilence.wait (60000));
+
+    // 39 more keys while group 2's activation runs, the last one group 3; then the quit.
+    for (int key = 0; key < 39; ++key)
+        controller->activateGroup (1 + key % 4, false);
+
+    ASSERT_EQ (controller->getAskedGroupNumber(), 3);
+    controller->signalThreadShouldExit();
+    goOn.signal();
+    controller->stop();
+    hooked.setHook ({});
+
+    EXPECT_EQ (logs.count ("did not stop"), 0);
+    EXPECT_EQ (hooked.count (GroupOperations::groupSilenceMs) - silencesBefore, 1)
+        << "no waiting activation ran after the quit";
+    EXPECT_LT (static_cast<int> (broadcasts (0x04).size()) - refreshesBefore, devices)
+        << "the running activation ended before it had resent every device";
+
+    controller->nameAskedGroup();
+    EXPECT_EQ (writtenActiveGroup(), 3) << "the next start activates the group the user asked for last";
+}
+
+TEST_F (ControllerQueueTest, AQuitDuringDiscoveryEndsItAtTheNextDeviceAndTheFileKeepsWhatWasFound)
+{
+    startHooked();
+
+    for (uint32_t i = 0; i < 30; ++i)
+        addModel ("Q201A", 0xD000 + i);
+
+    controller->getEngine()->discoverNodes();
+    constexpr int pausesBeforeQuit = 5;
+    int discoveryPauses = 0;
+    WorkThread walk (
+        [this]
+        {
+            std::lock_guard<StateLock> state (stateLock());
+            setup().syncWithNetwork();
+        });
+    hooked.setHook (
+        [&] (int ms)
+        {
+            if (ms == SystemSetup::discoveryPauseMs && ++discoveryPauses == pausesBeforeQuit)
+                walk.signalThreadShouldExit();
+        });
+
+    walk.startThread();
+    ASSERT_TRUE (walk.waitForThreadToExit (60000));
+    hooked.setHook ({});
+
+    const int found = setup().getNumDevices();
+    EXPECT_EQ (found, pausesBeforeQuit) << "the walk ends at the device after the quit";
+
+    const auto file = root.getChildFile ("found.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    std::set<juce::String> serials; // a device's serial, and its group models' again
+
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        if (line.startsWith ("Serial:"))
+            serials.insert (line);
+
+    const auto written = static_cast<int> (serials.size());
+    EXPECT_EQ (written, found);
+}
