@@ -28,10 +28,24 @@ for tool in xdotool Xvfb; do
 done
 
 work=$(mktemp -d)
+# A run that passed fails all the same when the program's message loop did not turn for a second
+# or more at any time (the program logs every hold of 250 ms or more).
+check_message_thread_holds() {
+    local held
+    held=$(grep -hoE 'Message thread held [0-9]+ ms' "$applog" 2>/dev/null | awk '$4 >= 1000') || true
+    [ -z "$held" ] && return 0
+    echo "FAILED: the window did not answer for a second or more:"
+    echo "$held"
+    echo "--- program log"; cat "$applog" 2>/dev/null || true
+    return 1
+}
 cleanup() {
+    local status=$?
     [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    [ "$status" -eq 0 ] && { check_message_thread_holds || status=1; }
     [ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"
+    exit "$status"
 }
 trap cleanup EXIT
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home/.config" XDG_STATE_HOME="$work/home/.local/state"
