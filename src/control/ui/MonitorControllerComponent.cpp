@@ -126,25 +126,18 @@ MonitorControllerComponent::MonitorControllerComponent (MainController& mainCont
     updateStatusText();
     logShownSetup();
 
-    // 24: both delayed calls reach the view only while it exists; a view replaced before the
-    // update check answered drops the answer with it.
-    juce::Component::SafePointer<MonitorControllerComponent> self (this);
-
+    // 24: both delayed calls belong to the view: a view replaced before the update check answered
+    // drops the answer with it, and a quit leaves nothing of them behind.
     if (options.updateNoticeDelayMs > 0)
-        juce::Timer::callAfterDelay (options.updateNoticeDelayMs,
-                                     [self]
-                                     {
-                                         if (self != nullptr)
-                                             self->showUpdateNotice();
-                                     });
+        updateNoticeCall.start (options.updateNoticeDelayMs, [this] { showUpdateNotice(); });
 
     if (options.focusDelayMs > 0)
-        juce::Timer::callAfterDelay (options.focusDelayMs,
-                                     [self]
-                                     {
-                                         if (self != nullptr && self->mayTakeKeyboard())
-                                             self->grabKeyboardFocus();
-                                     });
+        focusCall.start (options.focusDelayMs,
+                         [this]
+                         {
+                             if (mayTakeKeyboard())
+                                 grabKeyboardFocus();
+                         });
 }
 
 bool MonitorControllerComponent::mayTakeKeyboard() const

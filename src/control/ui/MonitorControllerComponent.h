@@ -8,6 +8,7 @@
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "platform/BackgroundRequest.h"
+#include "ui/DelayedCall.h"
 #include "ui/NamedControls.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -269,6 +270,7 @@ private:
     int statusNoticeTicksLeft = 0;
     std::unique_ptr<BackgroundRequest> updateCheck;
     SnapshotPublisher::Subscription subscription;
+    DelayedCall updateNoticeCall, focusCall; // the start's delayed calls, gone with the view
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonitorControllerComponent)
 };

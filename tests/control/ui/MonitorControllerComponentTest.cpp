@@ -405,6 +405,32 @@ TEST_F (MainViewTest, ARebuiltViewSendsNothingAndShowsTheLevelThatPlays)
     EXPECT_EQ (v.getLevelLabel().getText(), "-49.5 dB");
 }
 
+// The start's delayed calls (the update check, the keyboard focus) are the view's: a view that
+// goes before they are due takes them with it, so nothing of them runs later or is left behind
+// at a quit (the sanitizer build's leak check sees one left pending at the end of the run).
+TEST_F (MainViewTest, TheStartsDelayedCallsGoWithTheView)
+{
+    startController();
+    std::atomic<int> checks{0};
+
+    for (const int delayMs : {1, 600000}) // due during the pump below; still pending at the end
+    {
+        MonitorControllerComponent::Options options;
+        options.updateNoticeDelayMs = delayMs;
+        options.focusDelayMs = delayMs;
+        options.checkForNewVersion = [&checks]
+        {
+            ++checks;
+            return juce::String();
+        };
+        options.windows = &windows;
+        std::make_unique<MonitorControllerComponent> (*controller, prompts, options).reset();
+        pump (50);
+    }
+
+    EXPECT_EQ (checks.load(), 0);
+}
+
 TEST_F (MainViewTest, LayoutAtThreeSizes)
 {
     startController();
