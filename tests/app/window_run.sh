@@ -30,8 +30,11 @@ done
 work=$(mktemp -d)
 # A run that passed fails all the same when the program's message loop did not turn for a second
 # or more at any time (the program logs every hold of 250 ms or more).
+# The longest hold of each run is noted in the build folder (window-runs/holds.txt).
 check_message_thread_holds() {
-    local held
+    local held longest
+    longest=$(grep -hoE 'Message thread held [0-9]+ ms' "$applog" 2>/dev/null | awk '$4 > m { m = $4 } END { print m + 0 }')
+    mkdir -p "$screenshots" && echo "$run_name: longest hold ${longest} ms" >> "$screenshots/holds.txt" || true
     held=$(grep -hoE 'Message thread held [0-9]+ ms' "$applog" 2>/dev/null | awk '$4 >= 1000') || true
     [ -z "$held" ] && return 0
     echo "FAILED: the window did not answer for a second or more:"
