@@ -216,3 +216,87 @@ TEST_F (ControllerRacesTest, AResendOfEverySettingMeetsTheMainViewsStatesOnlyUnd
     const auto snapshot = c.makeSnapshot();
     ASSERT_EQ (snapshot.devices.size(), 9u);
 }
+
+// The program's threads at once, as a user meets them: the controller thread running its cycles
+// and commands while devices come and go, the message thread's page changes (solo, mute, layout
+// states, group keys, the switches), and a worker's store and count on the same devices. The
+// ThreadSanitizer stage sees any shared write; here every change asked for is in place at the end.
+TEST_F (ControllerRacesTest, PageChangesTheCyclesAndAJobsStepsRunAtOnce)
+{
+    auto& c = start();
+    std::vector<juce::String> serials;
+
+    for (uint32_t i = 0; i < 6; ++i)
+        serials.push_back (placeInGroup ("Q201A", monitorA + 16 * i, 1, static_cast<int> (i)).getDisplayModelName());
+
+    c.getGroups().addGroup();
+    runCommands();
+    c.getAdapterNode()->refresh (true);
+    c.startThread();
+
+    std::atomic<bool> stop{false};
+    std::thread job (
+        [&]
+        {
+            for (int i = 0; !stop.load(); ++i)
+            {
+                if (i % 2 == 0)
+                    c.getDevices().countStoredSwitchOff();
+                else
+                    c.getDevices().storeSettingsToDevices();
+            }
+        });
+
+    for (int i = 0; i < 60; ++i)
+    {
+        const auto& serial = serials[static_cast<size_t> (i) % serials.size()];
+
+        if (i % 10 == 4)
+            network->apply (sim::SimNetwork::Happening::deviceSilent, monitorA + 16);
+        else if (i % 10 == 8)
+            network->apply (sim::SimNetwork::Happening::deviceBackReset, monitorA + 16);
+
+        switch (i % 6)
+        {
+        case 0:
+            c.getGroups().soloDevice (serial, i % 12 == 0);
+            break;
+        case 1:
+            c.getGroups().muteDevice (serial, false);
+            break;
+        case 2:
+            c.getGroups().setDeviceLayoutState (serial, KNetDevice::stateNormal);
+            break;
+        case 3:
+            c.activateGroup (1 + (i / 6) % 2, false);
+            break;
+        case 4:
+            c.setMute (!c.isSystemMuted(), false);
+            break;
+        default:
+            c.setBassManagementBypass (!c.isBassManagementBypassed(), false);
+            break;
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    const int asked = c.getAskedGroupNumber();
+    const bool muted = c.isSystemMuted();
+    stop = true;
+    job.join();
+
+    // The last changes run before the thread stops: a command that posts nothing more ends the queue.
+    juce::WaitableEvent drained (true); // stays signalled
+    c.runOnControllerThread ([] {}, [&drained] { drained.signal(); });
+
+    for (int turn = 0; turn < 12000 && !drained.wait (0); ++turn) // a bound for a hang, not a measure
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    ASSERT_TRUE (drained.wait (0));
+
+    c.stop();
+    EXPECT_EQ (setup().getActiveGroupNumber(), asked);
+    EXPECT_EQ (c.isSystemMuted(), muted);
+    EXPECT_EQ (logs.count ("did not stop"), 0);
+}
