@@ -34,7 +34,10 @@ work=$(mktemp -d)
 check_message_thread_holds() {
     local held longest
     longest=$(grep -hoE 'Message thread held [0-9]+ ms' "$applog" 2>/dev/null | awk '$4 > m { m = $4 } END { print m + 0 }')
-    mkdir -p "$screenshots" && echo "$run_name: longest hold ${longest} ms" >> "$screenshots/holds.txt" || true
+    # (A run as another user may not write beside the program: the note is left out then.)
+    if mkdir -p "$screenshots" 2> /dev/null && [ -w "$screenshots" ]; then
+        echo "$run_name: longest hold ${longest} ms" >> "$screenshots/holds.txt"
+    fi
     held=$(grep -hoE 'Message thread held [0-9]+ ms' "$applog" 2>/dev/null | awk '$4 >= 1000') || true
     [ -z "$held" ] && return 0
     echo "FAILED: the window did not answer for a second or more:"
