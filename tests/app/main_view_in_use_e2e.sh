@@ -6,8 +6,10 @@
 # names and keys only: Mute All and the mute key (Ctrl+M), Dim All and the dim key (Ctrl+D), a cell
 # soloed, another soloed in its place and the solo cleared with a second click, the group keys
 # pressed at once (Ctrl+2, Ctrl+3, Ctrl+4, Ctrl+1: the last one asked for is the group shown), and
-# the acoustic editor opened from a cell's menu and closed with its close button. Then SIGINT: an
-# orderly shutdown, and (through window_run.sh) no hold of the message thread of a second.
+# the acoustic editor opened from a cell's menu and closed with its close button. Supervision goes
+# on meanwhile: the devices leave and come back, the one back without its address is addressed
+# again. Then SIGINT: an orderly shutdown, the setup written with the group asked for last, and
+# (through window_run.sh) no hold of the message thread of a second.
 # Each step waits for what it must bring: a master level frame or a device's frame in the request
 # log, the group the view shows, a window shown or closed in the program log.
 set -euo pipefail
@@ -165,6 +167,11 @@ while [ "$rounds" -lt 2 ] || [ $((SECONDS - start)) -lt "$use_seconds" ]; do
     editor_round
 done
 used=$((SECONDS - start))
+# Supervision went on beside the commands: the devices went and came back meanwhile, and the one that
+# came back without its address was addressed again.
+wait_log 0 "Simulated network: device 503007: back" 30 "the TK subwoofer did not leave and come back during the run"
+poll '[ "$(log_since 0 | grep -c "^KNet node 0x10D004 addressed as ")" -ge 2 ]' 300 ||
+    fail "the Q201A that came back without its address was not addressed again during the run"
 
 stop_program
 log_has "shutdown at: " || fail "no orderly shutdown"
