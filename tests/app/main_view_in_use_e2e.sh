@@ -4,9 +4,9 @@
 # another leaves and comes back at its address, every 30 s) on its own Xvfb display, starting from
 # a laid-out setup of four groups with the keyboard commands on. Round after round, by control
 # names and keys only: Mute All and the mute key (Ctrl+M), Dim All and the dim key (Ctrl+D), a cell
-# soloed, another soloed in its place and the solo cleared with a second click, the group keys
-# pressed at once (Ctrl+2, Ctrl+3, Ctrl+4, Ctrl+1: the last one asked for is the group shown), and
-# the acoustic editor opened from a cell's menu and closed with its close button. Supervision goes
+# soloed, another soloed in its place and the solo cleared with a second click, the four group
+# keys (Ctrl+1 to Ctrl+4) pressed at once, another one last each round (the group asked for last is
+# the group shown), and the acoustic editor opened from a cell's menu and closed with its close button. Supervision goes
 # on meanwhile: the devices leave and come back, the one back without its address is addressed
 # again. Then SIGINT: an orderly shutdown, the setup written with the group asked for last, and
 # (through window_run.sh) no hold of the message thread of a second.
