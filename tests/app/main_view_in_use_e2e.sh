@@ -53,11 +53,10 @@ before=$(log_mark)
 pick_from_list "Click Mode" "Solo"
 wait_log "$before" "Click mode: solo" 30
 
-# The master level frames: the level as the start sent it, muted.
+# The master level frames' gains (Q23) after the request log's mark $1, one a line.
 master() { since "$1" | grep -oE ': FF 1F [0-9A-F]{2} [0-9A-F]{2} [0-9A-F]{2}$' | sed 's/^: FF 1F //'; }
-level=$(master 0 | tail -n 1)
+level="04 0C 37" # -30 dB
 muted="00 00 08"
-[ -n "$level" ] && [ "$level" != "$muted" ] || fail "no master level sent at the start: \"$level\""
 # The request log's frames matching $2 after its mark $1 (within 30 s: a command waits for the one
 # before it and for supervision; $3 says which step failed otherwise).
 expect_frame() {
@@ -72,6 +71,8 @@ expect_other_master() {
         fail "$4: no master level frame other than $2 and $3"
     other_master=$(master "$1" | grep -vxE "$2|$3" | head -n 1)
 }
+
+expect_master 0 "$level" "the stored level -30 dB at the start"
 
 # A device's frames in the request log: the node's address as the start logged it.
 declare -A address
