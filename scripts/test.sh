@@ -11,8 +11,10 @@
 #      seed (as many in parallel as there are cores; scripts/fuzz.sh is the longer campaign),
 #   5. the unit tests under ThreadSanitizer in a clang debug build (-O1): the debug-only code
 #      compiled with clang's warnings as errors, and the debug checks on while the tests run;
-#      then the calibration road's window run against that build of the program, whose
-#      measurement, phase and woofer-system jobs run beside the message and controller threads.
+#      then two window runs against that build of the program: the calibration road, whose
+#      measurement, phase and woofer-system jobs run beside the message and controller threads,
+#      and a minute of the main view in use (mute, dim, solo, group keys, the acoustic editor)
+#      while devices come and go, where the views' commands meet supervision.
 # Each configuration builds what its checks need and no check runs twice: a separate Release build
 # would repeat the first build's (the same compiler, optimised, without debug code), and a separate
 # Debug build the ThreadSanitizer build's.
@@ -148,19 +150,20 @@ stage "unit tests under ThreadSanitizer"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
     xvfb-run -a ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R unit_tests
 
-stage "calibration window run under ThreadSanitizer"
-# The unit tests drive each job on its own; here the program runs them as a user starts them.
-# Each report (the program's, and its optimiser stand-ins') goes to a file of its own, so that a
-# race at shutdown, after the run has seen what it waits for, fails the stage as well.
+stage "calibration and main view window runs under ThreadSanitizer"
+# The unit tests drive each job and command on its own; here the program runs them as a user starts
+# them: the calibration road's jobs, and the main view's commands beside supervision while devices
+# come and go. Each report (the program's, and its optimiser stand-ins') goes to a file of its own,
+# so that a race at shutdown, after a run has seen what it waits for, fails the stage as well.
 tsan_reports="$PWD/build-tsan/tsan-reports"
 rm -rf "$tsan_reports"
 mkdir -p "$tsan_reports"
 window_run_status=0
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp log_path=$tsan_reports/report" \
-    ctest --test-dir build-tsan --output-on-failure -R '^app_calibration_e2e$' || window_run_status=$?
+    ctest --test-dir build-tsan --output-on-failure -R '^app_(calibration|main_view_in_use)_e2e$' || window_run_status=$?
 if compgen -G "$tsan_reports/report.*" > /dev/null; then
     cat "$tsan_reports"/report.*
-    echo "ThreadSanitizer reported during the calibration window run"
+    echo "ThreadSanitizer reported during the calibration or main view window run"
     exit 1
 fi
 [ "$window_run_status" -eq 0 ] || exit "$window_run_status"
