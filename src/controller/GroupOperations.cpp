@@ -66,10 +66,7 @@ bool GroupOperations::queueActivation (int number, bool fromRemote, std::functio
             afterwards();
     };
 
-    if (context.isControllerThread())
-        activate();
-    else
-        context.commands.post ("group activation", std::move (activate), {}, {activationKind, number});
+    context.runOnControllerThread ("group activation", std::move (activate), {}, {activationKind, number});
 
     return true;
 }

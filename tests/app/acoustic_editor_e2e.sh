@@ -33,15 +33,10 @@ level_of_device() { # the device's level in the setup file
 [ "$(level_of_device)" = "0" ] || fail "the fixture's level is not 0: $(level_of_device)"
 
 # 1. The cell menu of the device's cell (a right click), its item "Acoustic Editor".
-before=$(log_mark)
-click_control "$serial" page 3
-choose_items "$before" "Acoustic Editor"
-wait_log "$before" "Window shown: Acoustic editor - " 30 "no Acoustic Editor window"
-title=$(log_since "$before" | sed -n 's/^Window shown: \(Acoustic editor - .*\)$/\1/p' | head -n 1)
-case "$title" in */$serial) ;; *) fail "the editor is not the one of $serial: $title" ;; esac
+open_acoustic_editor "$serial"
+title=$editor_title
 wait_window "$title" 10
 editor=$found
-log_since "$before" | grep -F "Response data not found" && fail "the editor found no response for $serial"
 
 # 2. The level slider is a slider of buttons (no track to drag). Five short drags across its
 # decrement button, each released before the button repeats, lower the level by 0.5 dB; every step

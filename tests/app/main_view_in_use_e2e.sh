@@ -144,13 +144,8 @@ group_round() {
 
 editor_round() {
     local before title
-    before=$(log_mark)
-    click_control "$editor_serial" page 3
-    choose_items "$before" "Acoustic Editor"
-    wait_log "$before" "Window shown: Acoustic editor - " 30 "no Acoustic Editor window"
-    title=$(log_since "$before" | sed -n 's/^Window shown: \(Acoustic editor - .*\)$/\1/p' | head -n 1)
-    case "$title" in */$editor_serial) ;; *) fail "the editor is not the one of $editor_serial: $title" ;; esac
-    log_since "$before" | grep -F "Response data not found" && fail "the editor found no response for $editor_serial"
+    open_acoustic_editor "$editor_serial"
+    title=$editor_title
     before=$(log_mark)
     click_control "close" window
     WHOLE_LINE=1 wait_log "$before" "Window closed: $title" 30 "the editor stayed after its close button"

@@ -216,6 +216,21 @@ show_stacks() {
 }
 
 # SIGINT ends the program through its shutdown.
+# Opens the acoustic editor of the device whose serial text is $1 from its cell's menu (a right
+# click, then "Acoustic Editor") and checks it is that device's and found its response; gives
+# editor_title.
+open_acoustic_editor() {
+    local before
+    before=$(log_mark)
+    click_control "$1" page 3
+    choose_items "$before" "Acoustic Editor"
+    wait_log "$before" "Window shown: Acoustic editor - " 30 "no Acoustic Editor window"
+    editor_title=$(log_since "$before" | sed -n 's/^Window shown: \(Acoustic editor - .*\)$/\1/p' | head -n 1)
+    case "$editor_title" in */$1) ;; *) fail "the editor is not the one of $1: $editor_title" ;; esac
+    log_since "$before" | grep -F "Response data not found" && fail "the editor found no response for $1"
+    return 0
+}
+
 stop_program() {
     kill -INT "$app"
     # A sanitizer build on a loaded machine may take a while to save and stop.
