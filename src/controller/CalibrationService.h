@@ -134,26 +134,32 @@ public:
     CalibrationFolder& getCalibrationFiles() { return *calibrationFiles; }
 
     //==============================================================================
-    // Pair selection and layout preparation (CalibrationServicePairs.cpp), message thread. The two
-    // selection slots point into the open setup's list; a replaced setup empties them.
+    // Pair selection and layout preparation (CalibrationServicePairs.cpp). A click on a page posts
+    // the selection to the controller thread, which keeps the two selected devices by serial text
+    // for the setup they were chosen in (a replaced setup empties them), changes the layout states
+    // and the stored partners there, and tells the page in `done` on the message thread.
+
+    /** Called with whether the selection was taken (false: nothing sent). */
+    using SelectionDone = std::function<void (bool accepted)>;
 
     /** A click on the woofer-system page: pairs a woofer extension with one of the accepted main
-        monitors. False (nothing sent) for any other device. */
-    bool selectWooferSystemPair (KNetDevice* device);
+        monitors. Not taken (nothing sent) for any other device or no device of this serial text. */
+    void selectWooferSystemPair (const juce::String& serial, SelectionDone done = {});
 
     /** The monitor models a woofer extension extends (the case ignored). */
     static bool isWooferSystemMonitor (const juce::String& modelName);
 
-    /** A click on the phase-alignment page: pairs a subwoofer with a monitor. False for no device or
-        a woofer extension. */
-    bool selectPhaseAlignmentPair (KNetDevice* device);
+    /** A click on the phase-alignment page: pairs a subwoofer with a monitor. Not taken for no
+        device of this serial text or a woofer extension. */
+    void selectPhaseAlignmentPair (const juce::String& serial, SelectionDone done = {});
 
     /** On the controller thread: level off, a pause of newLayoutSilenceMs, then every device in the
         "layout" state with its input switched off (not stored); then networkChanged. True. */
     bool prepareDevicesForNewLayout();
 
-    KNetDevice* getSelectedMainDevice() const;
-    KNetDevice* getSelectedPartnerDevice() const;
+    /** The serial texts of the selected devices ("" for none). Controller thread. */
+    juce::String getSelectedMainSerial() const;
+    juce::String getSelectedPartnerSerial() const;
 
     //==============================================================================
     // The phase-alignment pair (CalibrationServicePairs.cpp): the setup's pair operations for the
@@ -201,6 +207,19 @@ private:
     void sendChangedSettings (const std::vector<KNetDevice*>& devices);
     void prepareDevicesNow();
     juce::File calibrationFolderFile() const;
+
+    /** The two selected devices, found again by serial text in the open setup for one selection. */
+    struct PairSlots
+    {
+        KNetDevice* main = nullptr;
+        KNetDevice* partner = nullptr;
+    };
+
+    /** Posts a selection: the slots found, the selection run on them, the slots kept by serial. */
+    void postSelection (const juce::String& name, const juce::String& serial,
+                        bool (CalibrationService::*select) (KNetDevice*, PairSlots&), SelectionDone done);
+    bool selectWooferSystemPairNow (KNetDevice* device, PairSlots& slots);
+    bool selectPhaseAlignmentPairNow (KNetDevice* device, PairSlots& slots);
     void forgetSelectionOfOldSetup();
 
     ControllerContext& context;
@@ -215,7 +234,7 @@ private:
     mutable std::mutex wooferLevelsLock;
     std::map<juce::String, int> wooferSystemLevels; // by serial text
 
-    KNetDevice* selectedMainDevice = nullptr;
-    KNetDevice* selectedPartnerDevice = nullptr;
-    int selectionGeneration = -1; // the setup the two slots point into
+    // The selection, by serial text: controller thread only.
+    juce::String selectedMainSerial, selectedPartnerSerial;
+    int selectionGeneration = -1; // the setup the two were chosen in
 };

@@ -48,6 +48,19 @@ void storePartner (KNetDevice& device, const KNetDevice& partner)
     juce::Logger::writeToLog ("Pair: " + serialTextOf (device) + " partner " + serialTextOf (partner));
 }
 
+/** The device of this serial text (as the setup names it); none for an empty text. */
+KNetDevice* findNamed (const std::vector<KNetDevice*>& devices, const juce::String& serial)
+{
+    if (serial.isEmpty())
+        return nullptr;
+
+    for (auto* device : devices)
+        if (device != nullptr && device->getDisplayModelName() == serial)
+            return device;
+
+    return nullptr;
+}
+
 /** The first device whose model's serial text is the partner text; none for an empty text. */
 KNetDevice* findByPartnerText (const std::vector<KNetDevice*>& devices, const juce::String& partner)
 {
@@ -73,50 +86,82 @@ bool CalibrationService::isWooferSystemMonitor (const juce::String& modelName)
 
 void CalibrationService::forgetSelectionOfOldSetup()
 {
-    // The slots point into the setup they were chosen in: a replaced setup empties them.
+    // The two were chosen in another setup: a replaced setup empties them.
     if (selectionGeneration == document.getSetupGeneration())
         return;
 
-    selectedMainDevice = nullptr;
-    selectedPartnerDevice = nullptr;
+    selectedMainSerial.clear();
+    selectedPartnerSerial.clear();
     selectionGeneration = document.getSetupGeneration();
 }
 
-KNetDevice* CalibrationService::getSelectedMainDevice() const
+juce::String CalibrationService::getSelectedMainSerial() const
 {
-    return selectionGeneration == document.getSetupGeneration() ? selectedMainDevice : nullptr;
+    return selectionGeneration == document.getSetupGeneration() ? selectedMainSerial : juce::String();
 }
 
-KNetDevice* CalibrationService::getSelectedPartnerDevice() const
+juce::String CalibrationService::getSelectedPartnerSerial() const
 {
-    return selectionGeneration == document.getSetupGeneration() ? selectedPartnerDevice : nullptr;
+    return selectionGeneration == document.getSetupGeneration() ? selectedPartnerSerial : juce::String();
 }
 
-bool CalibrationService::selectWooferSystemPair (KNetDevice* device)
+void CalibrationService::selectWooferSystemPair (const juce::String& serial, SelectionDone done)
 {
-    forgetSelectionOfOldSetup();
+    postSelection ("woofer-system pair", serial, &CalibrationService::selectWooferSystemPairNow, std::move (done));
+}
 
-    if (selectedMainDevice != nullptr)
-        selectedMainDevice->setLayoutState (stateLayout);
-    if (selectedPartnerDevice != nullptr)
-        selectedPartnerDevice->setLayoutState (stateLayout);
+void CalibrationService::selectPhaseAlignmentPair (const juce::String& serial, SelectionDone done)
+{
+    postSelection ("phase-alignment pair", serial, &CalibrationService::selectPhaseAlignmentPairNow, std::move (done));
+}
+
+void CalibrationService::postSelection (const juce::String& name, const juce::String& serial,
+                                        bool (CalibrationService::*select) (KNetDevice*, PairSlots&),
+                                        SelectionDone done)
+{
+    auto accepted = std::make_shared<bool> (false);
+    CommandQueue::Completion completion;
+
+    if (done != nullptr)
+        completion = [accepted, done = std::move (done)] { done (*accepted); };
+
+    context.runOnControllerThread (
+        name,
+        [this, serial, select, accepted]
+        {
+            forgetSelectionOfOldSetup();
+            const auto devices = context.copyDeviceList();
+            PairSlots slots{findNamed (devices, selectedMainSerial), findNamed (devices, selectedPartnerSerial)};
+            *accepted = (this->*select) (findNamed (devices, serial), slots);
+            selectedMainSerial = slots.main != nullptr ? slots.main->getDisplayModelName() : juce::String();
+            selectedPartnerSerial = slots.partner != nullptr ? slots.partner->getDisplayModelName() : juce::String();
+        },
+        std::move (completion));
+}
+
+bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlots& slots)
+{
+    if (slots.main != nullptr)
+        slots.main->setLayoutState (stateLayout);
+    if (slots.partner != nullptr)
+        slots.partner->setLayoutState (stateLayout);
 
     if (device == nullptr)
         return false;
 
     if (isWooferExtension (*device))
     {
-        if (device != selectedPartnerDevice && selectedMainDevice != nullptr)
+        if (device != slots.partner && slots.main != nullptr)
         {
-            storePartner (*device, *selectedMainDevice);
-            storePartner (*selectedMainDevice, *device);
+            storePartner (*device, *slots.main);
+            storePartner (*slots.main, *device);
         }
 
-        selectedPartnerDevice = device;
+        slots.partner = device;
 
         if (auto* main = findByPartnerText (context.copyDeviceList(), partnerOf (*device)))
         {
-            selectedMainDevice = main;
+            slots.main = main;
             main->setLayoutState (stateFlashing);
         }
 
@@ -126,16 +171,16 @@ bool CalibrationService::selectWooferSystemPair (KNetDevice* device)
         return false;
     else
     {
-        selectedMainDevice = device;
+        slots.main = device;
         device->setLayoutState (stateFlashing);
 
-        if (selectedPartnerDevice != nullptr)
+        if (slots.partner != nullptr)
         {
-            storePartner (*selectedPartnerDevice, *device);
-            selectedPartnerDevice->setLayoutState (stateFlashing);
-            storePartner (*device, *selectedPartnerDevice);
-            selectedMainDevice = nullptr;
-            selectedPartnerDevice = nullptr;
+            storePartner (*slots.partner, *device);
+            slots.partner->setLayoutState (stateFlashing);
+            storePartner (*device, *slots.partner);
+            slots.main = nullptr;
+            slots.partner = nullptr;
         }
     }
 
@@ -143,55 +188,53 @@ bool CalibrationService::selectWooferSystemPair (KNetDevice* device)
     return true;
 }
 
-bool CalibrationService::selectPhaseAlignmentPair (KNetDevice* device)
+bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSlots& slots)
 {
     if (device == nullptr)
         return false;
 
-    forgetSelectionOfOldSetup();
-
-    if (selectedMainDevice != nullptr)
-        selectedMainDevice->setLayoutState (stateLayout);
-    if (selectedPartnerDevice != nullptr)
-        selectedPartnerDevice->setLayoutState (stateLayout);
+    if (slots.main != nullptr)
+        slots.main->setLayoutState (stateLayout);
+    if (slots.partner != nullptr)
+        slots.partner->setLayoutState (stateLayout);
 
     if (!isSubwoofer (*device))
     {
         if (isWooferExtension (*device))
             return false;
 
-        selectedMainDevice = device;
+        slots.main = device;
         device->setLayoutState (stateFlashing);
 
-        if (selectedPartnerDevice != nullptr)
+        if (slots.partner != nullptr)
         {
-            storePartner (*selectedPartnerDevice, *device);
-            selectedPartnerDevice->setLayoutState (stateFlashing);
-            storePartner (*device, *selectedPartnerDevice);
-            selectedMainDevice = nullptr;
-            selectedPartnerDevice = nullptr;
+            storePartner (*slots.partner, *device);
+            slots.partner->setLayoutState (stateFlashing);
+            storePartner (*device, *slots.partner);
+            slots.main = nullptr;
+            slots.partner = nullptr;
         }
     }
     else
     {
-        if (device != selectedPartnerDevice && selectedMainDevice != nullptr)
-            storePartner (*device, *selectedMainDevice);
+        if (device != slots.partner && slots.main != nullptr)
+            storePartner (*device, *slots.main);
 
-        selectedPartnerDevice = device;
+        slots.partner = device;
         const auto partner = partnerOf (*device);
         KNetDevice* main = nullptr;
 
-        if (partner != "0" && selectedMainDevice != nullptr)
+        if (partner != "0" && slots.main != nullptr)
             main = findByPartnerText (context.copyDeviceList(), partner);
 
         if (main != nullptr)
         {
-            selectedMainDevice = main;
+            slots.main = main;
             storePartner (*main, *device);
             main->setLayoutState (stateFlashing);
             device->setLayoutState (stateFlashing);
-            selectedMainDevice = nullptr;
-            selectedPartnerDevice = nullptr;
+            slots.main = nullptr;
+            slots.partner = nullptr;
         }
         else
             device->setLayoutState (stateFlashing);

@@ -537,13 +537,13 @@ int MainController::readBassWeldResults()
 {
     return calibration->readBassWeldResults();
 }
-bool MainController::selectWooferSystemPair (KNetDevice* device)
+void MainController::selectWooferSystemPair (const juce::String& serial, std::function<void (bool)> done)
 {
-    return calibration->selectWooferSystemPair (device);
+    calibration->selectWooferSystemPair (serial, std::move (done));
 }
-bool MainController::selectPhaseAlignmentPair (KNetDevice* device)
+void MainController::selectPhaseAlignmentPair (const juce::String& serial, std::function<void (bool)> done)
 {
-    return calibration->selectPhaseAlignmentPair (device);
+    calibration->selectPhaseAlignmentPair (serial, std::move (done));
 }
 bool MainController::prepareDevicesForNewLayout()
 {

@@ -249,8 +249,10 @@ public:
                                               bool fromCalibrationFolder);
     bool writeBassWeldConfig();
     int readBassWeldResults();
-    bool selectWooferSystemPair (KNetDevice* device);
-    bool selectPhaseAlignmentPair (KNetDevice* device);
+    /** The pair selections of the calibration pages, posted to the controller thread; `done` (on
+        the message thread) is told whether the device was taken. */
+    void selectWooferSystemPair (const juce::String& serial, std::function<void (bool accepted)> done = {});
+    void selectPhaseAlignmentPair (const juce::String& serial, std::function<void (bool accepted)> done = {});
     bool prepareDevicesForNewLayout();
 
     //==============================================================================

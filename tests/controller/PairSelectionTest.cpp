@@ -36,6 +36,26 @@ protected:
         return *setup().getDevice (0);
     }
 
+    juce::String name (uint32_t id) { return device (id).getDisplayModelName(); }
+
+    /** A click on a page: the selection posted, then the controller thread's turn; whether the
+        completion was told the device was taken. */
+    bool selectWooferSystem (uint32_t id) { return select (&MainController::selectWooferSystemPair, name (id)); }
+    bool selectPhaseAlignment (uint32_t id) { return select (&MainController::selectPhaseAlignmentPair, name (id)); }
+
+    bool select (void (MainController::*selection) (const juce::String&, std::function<void (bool)>),
+                 const juce::String& serial)
+    {
+        std::optional<bool> taken;
+        (controller.get()->*selection) (serial, [&taken] (bool accepted) { taken = accepted; });
+        runCommands();
+        EXPECT_TRUE (taken.has_value()) << "the page is told";
+        return taken.value_or (false);
+    }
+
+    juce::String selectedMain() { return controller->getCalibration().getSelectedMainSerial(); }
+    juce::String selectedPartner() { return controller->getCalibration().getSelectedPartnerSerial(); }
+
     juce::String partner (uint32_t id) { return device (id).getModel()->getPhaseCalibratedWith(); }
     juce::String state (uint32_t id) { return device (id).getLayoutState(); }
 
@@ -46,73 +66,101 @@ protected:
 TEST_F (PairSelectionTest, WooferSystemPairsAreStoredBothWaysAndShownFlashing)
 {
     // A woofer extension alone: it flashes and stays selected.
-    EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
+    EXPECT_TRUE (selectWooferSystem (601));
     EXPECT_EQ (state (601), "layout_flashing_mute");
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (601));
-    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (selectedPartner(), name (601));
+    EXPECT_EQ (selectedMain(), "");
 
     // An accepted monitor completes the pair; both keep flashing, both slots clear.
-    EXPECT_TRUE (controller->selectWooferSystemPair (&device (203)));
+    EXPECT_TRUE (selectWooferSystem (203));
     EXPECT_EQ (partner (601), "203");
     EXPECT_EQ (partner (203), "601");
     EXPECT_EQ (state (601), "layout_flashing_mute");
     EXPECT_EQ (state (203), "layout_flashing_mute");
-    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (selectedMain(), "");
+    EXPECT_EQ (selectedPartner(), "");
     EXPECT_EQ (notificationsNow(), 1);
 
     // Clicking the woofer extension again shows its stored partner, which becomes the main.
-    EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
-    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), &device (203));
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (601));
+    EXPECT_TRUE (selectWooferSystem (601));
+    EXPECT_EQ (selectedMain(), name (203));
+    EXPECT_EQ (selectedPartner(), name (601));
 
     // A second click on the same extension does not pair it again.
-    EXPECT_TRUE (controller->selectWooferSystemPair (&device (601)));
+    EXPECT_TRUE (selectWooferSystem (601));
     EXPECT_EQ (partner (601), "203");
 
     // A two-way monitor is refused: no notification, the selected devices back at "layout".
     const int before = notificationsNow();
-    EXPECT_FALSE (controller->selectWooferSystemPair (&device (201)));
+    EXPECT_FALSE (selectWooferSystem (201));
     EXPECT_EQ (notificationsNow(), before);
     EXPECT_EQ (state (601), "layout");
     EXPECT_EQ (state (203), "layout");
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (601)) << "the slots stay";
+    EXPECT_EQ (selectedPartner(), name (601)) << "the slots stay";
 }
 
 TEST_F (PairSelectionTest, PhaseAlignmentAcceptsAnyMonitorAndPairsSubwoofers)
 {
-    EXPECT_FALSE (controller->selectPhaseAlignmentPair (nullptr));
-    EXPECT_FALSE (controller->selectPhaseAlignmentPair (&device (602)));
+    EXPECT_FALSE (select (&MainController::selectPhaseAlignmentPair, "no such device"));
+    EXPECT_FALSE (selectPhaseAlignment (602));
 
     // A subwoofer whose partner is "0" flashes alone and stays selected.
     device (401).getModel()->setPhaseCalibratedWith ("0");
-    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (401)));
+    EXPECT_TRUE (selectPhaseAlignment (401));
     EXPECT_EQ (state (401), "layout_flashing_mute");
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), &device (401));
+    EXPECT_EQ (selectedPartner(), name (401));
 
     // Any monitor (a two-way here) completes the pair.
-    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (201)));
+    EXPECT_TRUE (selectPhaseAlignment (201));
     EXPECT_EQ (partner (401), "201");
-    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
+    EXPECT_EQ (selectedMain(), "");
+    EXPECT_EQ (selectedPartner(), "");
 
     // With a monitor selected, a subwoofer completes the pair at once.
-    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (208)));
-    EXPECT_TRUE (controller->selectPhaseAlignmentPair (&device (401)));
+    EXPECT_TRUE (selectPhaseAlignment (208));
+    EXPECT_TRUE (selectPhaseAlignment (401));
     EXPECT_EQ (partner (401), "208");
     EXPECT_EQ (partner (208), "401");
     EXPECT_EQ (state (208), "layout_flashing_mute");
-    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (selectedMain(), "");
 }
 
 TEST_F (PairSelectionTest, ReplacingTheSetupClearsTheSlots)
 {
-    controller->selectWooferSystemPair (&device (601));
-    ASSERT_NE (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
+    selectWooferSystem (601);
+    ASSERT_NE (selectedPartner(), "");
     controller->newSetup();
     runCommands();
-    EXPECT_EQ (controller->getCalibration().getSelectedPartnerDevice(), nullptr);
-    EXPECT_EQ (controller->getCalibration().getSelectedMainDevice(), nullptr);
+    EXPECT_EQ (selectedPartner(), "");
+    EXPECT_EQ (selectedMain(), "");
+}
+
+// A click is posted: no layout state, stored partner or slot changes on the message thread, where
+// a group activation on the controller thread writes the same records; all change in the
+// controller thread's turn, and the page is told then.
+TEST_F (PairSelectionTest, ASelectionChangesTheDevicesOnlyInTheControllerThreadsTurn)
+{
+    ASSERT_TRUE (selectWooferSystem (601));
+    const auto stateBefore = state (203), subwooferStateBefore = state (401);
+    const auto partnerBefore = partner (203);
+    std::optional<bool> taken;
+    controller->selectWooferSystemPair (name (203), [&taken] (bool accepted) { taken = accepted; });
+    controller->selectPhaseAlignmentPair (name (401), {});
+
+    EXPECT_EQ (state (203), stateBefore);
+    EXPECT_EQ (state (401), subwooferStateBefore);
+    EXPECT_EQ (partner (203), partnerBefore);
+    EXPECT_EQ (selectedPartner(), name (601));
+    EXPECT_FALSE (taken.has_value());
+
+    runCommands();
+
+    ASSERT_TRUE (taken.has_value());
+    EXPECT_TRUE (*taken);
+    EXPECT_EQ (state (203), "layout_flashing_mute");
+    EXPECT_EQ (partner (203), "601");
+    EXPECT_EQ (state (401), "layout_flashing_mute") << "the next selection after it, in order";
+    EXPECT_EQ (selectedPartner(), name (401));
 }
 
 TEST_F (PairSelectionTest, NewLayoutSilencesAndSwitchesInputsOffUnstored)

@@ -573,13 +573,23 @@ void RoDorComponent::pressCell (const ControllerSnapshot::Device& device)
         return;
     }
 
-    auto* record = controller.findDeviceBySerialText (device.serial);
+    // Posted by serial text; the cells show the pair (or the refusal) once the controller thread
+    // took it.
+    juce::Component::SafePointer<RoDorComponent> self (this);
+    controller.selectWooferSystemPair (
+        device.serial,
+        [self] (bool accepted)
+        {
+            if (self == nullptr)
+                return;
 
-    if (record == nullptr || !controller.selectWooferSystemPair (record))
-        prompts.inform (PromptService::Icon::info, TRANS ("Invalid loudspeaker type selected for the calibration"),
-                        TRANS ("Please select a valid monitor/R602 pair to calibrate the woofer system."));
+            if (!accepted)
+                self->prompts.inform (
+                    PromptService::Icon::info, TRANS ("Invalid loudspeaker type selected for the calibration"),
+                    TRANS ("Please select a valid monitor/R602 pair to calibrate the woofer system."));
 
-    refreshCells();
+            self->refreshCells();
+        });
 }
 
 void RoDorComponent::clearCellStates()

@@ -203,9 +203,14 @@ void SyncTuneComponent::cellPressed (HexTestComponent& cell, const juce::MouseEv
 
 void SyncTuneComponent::pairDevice (const juce::String& serial)
 {
-    // The device is looked up and handed over in one go; nothing keeps it.
-    controller.selectPhaseAlignmentPair (controller.findDeviceBySerialText (serial));
-    refreshCells();
+    // Posted by serial text; the cells show the pair once the controller thread took it.
+    juce::Component::SafePointer<SyncTuneComponent> self (this);
+    controller.selectPhaseAlignmentPair (serial,
+                                         [self] (bool)
+                                         {
+                                             if (self != nullptr)
+                                                 self->refreshCells();
+                                         });
 }
 
 void SyncTuneComponent::clearCellStates()

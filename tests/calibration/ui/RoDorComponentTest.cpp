@@ -254,7 +254,9 @@ TEST_F (RoDorPageTest, ClicksPairAWooferExtensionWithAnAcceptedMonitor)
     auto& p = makePage();
 
     p.pressCell (snapshotOf (*extension));
+    runCommands();
     p.pressCell (snapshotOf (*monitor));
+    runCommands();
 
     EXPECT_EQ (extension->getModel()->getPhaseCalibratedWith(), monitor->getDisplayModelName());
     EXPECT_EQ (monitor->getModel()->getPhaseCalibratedWith(), extension->getDisplayModelName());
@@ -264,6 +266,7 @@ TEST_F (RoDorPageTest, ClicksPairAWooferExtensionWithAnAcceptedMonitor)
     EXPECT_EQ (p.getCellCaption (snapshotOf (other)), " ");
 
     p.pressCell (snapshotOf (other));
+    runCommands();
     ASSERT_EQ (prompts.reports.size(), 1u);
     EXPECT_EQ (prompts.reports[0].title, "Invalid loudspeaker type selected for the calibration");
     EXPECT_EQ (prompts.reports[0].message, "Please select a valid monitor/R602 pair to calibrate the woofer system.");
@@ -282,7 +285,9 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
     EXPECT_FALSE (p.isCalibrationStarted());
 
     p.pressCell (snapshotOf (*extension));
+    runCommands();
     p.pressCell (snapshotOf (*monitor));
+    runCommands();
     prompts.answer (true); // the start question
     serverAnswers = false;
     startAndWait (p);
@@ -310,6 +315,7 @@ TEST_F (RoDorPageTest, StartRunsTheChecksAndThenCellsOpenTheEditor)
     EXPECT_EQ (extension->getLayoutState(), "layout") << "the members were made ready";
 
     p.pressCell (snapshotOf (*monitor));
+    runCommands();
     ASSERT_EQ (windows.opened.size(), 1u);
     EXPECT_TRUE (windows.opened[0].startsWith ("editor "));
     EXPECT_EQ (monitor->getModel()->getPhaseCalibratedWith(), extension->getDisplayModelName()) << "no pairing now";
@@ -323,7 +329,9 @@ TEST_F (RoDorPageTest, StartOnASilentCloudHostLeavesTheWindowTurning)
     askTheCloud = true;
     auto& p = makePage();
     p.pressCell (snapshotOf (*extension));
+    runCommands();
     p.pressCell (snapshotOf (*monitor));
+    runCommands();
     controller->getAdapterNode()->refresh (true);
     prompts.answer (true); // the start question
     silentCloud.fallSilent();
@@ -360,7 +368,9 @@ TEST_F (RoDorPageTest, ClosingThePageEndsItsCloudCheck)
     askTheCloud = true;
     makePage();
     page->pressCell (snapshotOf (*extension));
+    runCommands();
     page->pressCell (snapshotOf (*monitor));
+    runCommands();
     controller->getAdapterNode()->refresh (true);
     prompts.answer (true); // the start question
     silentCloud.fallSilent();
@@ -383,7 +393,9 @@ TEST_F (RoDorPageTest, TheMicrophoneIsTheOneTheAdapterReportsInItsPings)
     adapterReportsMicrophone = true;
     auto& p = makePage();
     p.pressCell (snapshotOf (*extension));
+    runCommands();
     p.pressCell (snapshotOf (*monitor));
+    runCommands();
     controller->getAdapterNode()->refresh (true);
     controller->supervise(); // the first cycle starts the network afresh; the next ones ping
 

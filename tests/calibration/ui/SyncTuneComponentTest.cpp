@@ -59,6 +59,7 @@ protected:
         makePage();
         page->pairDevice (sub->getDisplayModelName());
         page->pairDevice (monitor->getDisplayModelName());
+        runCommands(); // the selections' turn on the controller thread
     }
 
     enum class Arrangement
