@@ -2,8 +2,10 @@
 
 #include "calibration/FilterRowTable.h"
 #include "calibration/ResponseReaders.h"
+#include "calibration/TonalPresets.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelFactory.h"
+#include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 
 #include <cmath>
@@ -179,6 +181,43 @@ OpenState captureOpenState (const AcousticTarget& target)
         open.partnerFilters = target.partnerModel->getActiveFilters();
 
     return open;
+}
+
+Current readCurrent (const AcousticTarget& target)
+{
+    Current current;
+
+    if (target.model == nullptr)
+        return current;
+
+    current.filters = target.model->getActiveFilters();
+    auto& shelves = current.shelves;
+    shelves.locked = target.group != nullptr && TonalPresets::locksSharedShelves (target.group->resolveProfilePreset());
+    const auto low = target.model->getLowShelf (0);
+    const auto high = target.model->getHighShelf (0);
+    shelves.lowHz = low.frequencyHz;
+    shelves.lowDb = low.gainDb;
+    shelves.highHz = high.frequencyHz;
+    shelves.highDb = high.gainDb;
+    return current;
+}
+
+DeviceCopy copyForEditor (const AcousticTarget& target)
+{
+    DeviceCopy copy;
+    copy.place = target.place;
+
+    if (target.device == nullptr || target.model == nullptr)
+        return copy;
+
+    copy.className = target.device->getClassName();
+    copy.supportsOptionalGain = target.device->supportsOptionalGain();
+    copy.partnerFound = target.partnerModel != nullptr;
+    copy.openState = captureOpenState (target);
+    copy.stored = readStored (*target.model, copy.supportsOptionalGain, showsPhase (copy.className));
+    target.model->getCrossover (copy.crossoverHz);
+    copy.current = readCurrent (target);
+    return copy;
 }
 
 void sendLive (const AcousticTarget& target, Slider slider, double value)

@@ -11,7 +11,8 @@
 /** What the acoustic editor does to the models, without a window: a filter row's change with the
     woofer extension's mirror on its paired monitor, the live level, delay, optional gain and phase
     (sent, not stored), and the two ways of leaving: storing the edited values, or undoing
-    everything to the state at open. Callers run these inside AcousticEditing's steps. */
+    everything to the state at open. Callers run these inside AcousticEditing's steps, on the
+    controller thread; the copies they return are what the editor shows on the message thread. */
 namespace AcousticEdits
 {
 /** The four values of the editor's sliders, and which of the optional ones the editor shows. */
@@ -38,6 +39,34 @@ struct OpenState
     std::vector<FilterSection> partnerFilters;
 };
 
+/** The shared shelf rows: whether the group's preset locks them, and the model's first low shelf
+    and first high shelf. */
+struct PresetShelves
+{
+    bool locked = false;
+    float lowHz = 0.0f, lowDb = 0.0f, highHz = 0.0f, highDb = 0.0f;
+};
+
+/** What the editor shows after each change: the device's active filters and the shared shelves. */
+struct Current
+{
+    std::vector<FilterSection> filters;
+    PresetShelves shelves;
+};
+
+/** What the editor shows of its device, copied when it opens. */
+struct DeviceCopy
+{
+    EditPlace place;
+    juce::String className;
+    bool supportsOptionalGain = false;
+    bool partnerFound = false;
+    int crossoverHz = 0;
+    Values stored;
+    OpenState openState;
+    Current current;
+};
+
 enum class Slider
 {
     level,
@@ -55,6 +84,12 @@ Values readStored (DeviceModel& model, bool optionalGainShown, bool phaseShown);
 
 /** The active filters of the device and of its partner. */
 OpenState captureOpenState (const AcousticTarget& target);
+
+/** The active filters and the shared shelves now. */
+Current readCurrent (const AcousticTarget& target);
+
+/** Everything the editor shows at opening (the response rows apart). */
+DeviceCopy copyForEditor (const AcousticTarget& target);
 
 /** A slider moved: the value (clamped to the slider's range, a non-finite one ignored) is sent
     without storing to the device and, for a woofer extension, to its partner. */

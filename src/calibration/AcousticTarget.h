@@ -4,9 +4,25 @@ class DeviceModel;
 class KNetDevice;
 class SpeakerGroup;
 
-/** What the acoustic editor works on during one of its steps: the device and its current model,
-    the paired monitor of a woofer extension with its model (or none), and the active group. The
-    pointers are valid for that step only. */
+/** Which models an editing page works on: the setup in place when it opened (its generation) and
+    the group active then (its number). Kept by the page across turns instead of a pointer, and
+    compared by every later step: another setup or group means other models. */
+struct EditPlace
+{
+    int generation = -1;
+    int groupNumber = 0;
+
+    bool operator== (const EditPlace& other) const
+    {
+        return generation == other.generation && groupNumber == other.groupNumber;
+    }
+
+    bool operator!= (const EditPlace& other) const { return !(*this == other); }
+};
+
+/** What the acoustic editor works on during one of its steps on the controller thread: the device
+    and its current model, the paired monitor of a woofer extension with its model (or none), the
+    active group and where they are. The pointers are valid for that step only. */
 struct AcousticTarget
 {
     KNetDevice* device = nullptr;
@@ -14,4 +30,5 @@ struct AcousticTarget
     KNetDevice* partner = nullptr;
     DeviceModel* partnerModel = nullptr;
     SpeakerGroup* group = nullptr;
+    EditPlace place;
 };

@@ -6,6 +6,7 @@
 #include "devices/record/KNetDevice.h"
 #include "devices/results/ResultJson.h"
 #include "devices/sections/SetupText.h"
+#include "platform/FileKind.h"
 
 #include <cmath>
 #include <limits>
@@ -245,7 +246,9 @@ ResponseReaders::Readout ResponseReaders::readRoomFitReply (KNetDevice& device, 
     const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
     const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (replyFileName);
 
-    if (!file.existsAsFile())
+    // A pipe or a device under the result's name is never opened: a pipe's opening waits for a
+    // writer.
+    if (!file.existsAsFile() || !FileKind::isRegularFile (file))
         return {FlatResponse::rows(), false};
 
     juce::FileInputStream stream (file);
@@ -318,6 +321,9 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (const TextDevice* dev
 
     if (file == juce::File() || !file.exists())
         return {FlatResponse::rows(), false};
+
+    if (!FileKind::isRegularFile (file)) // a pipe or a device: never opened, as above
+        return {{}, true};
 
     juce::FileInputStream stream (file);
     if (failedToOpen (stream))

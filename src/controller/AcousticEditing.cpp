@@ -5,6 +5,20 @@
 #include "devices/record/KNetDevice.h"
 #include "setup/SystemSetup.h"
 
+#include <memory>
+
+namespace
+{
+/** The completion of a step, told whether the step ran. */
+CommandQueue::Completion tellDone (std::shared_ptr<bool> ran, AcousticEditing::Done done)
+{
+    if (done == nullptr)
+        return {};
+
+    return [ran = std::move (ran), done = std::move (done)] { done (*ran); };
+}
+} // namespace
+
 AcousticEditing::AcousticEditing (ControllerContext& contextToUse) : context (contextToUse) {}
 
 KNetDevice* AcousticEditing::findPartner (SystemSetup& setup, KNetDevice& device)
@@ -26,56 +40,79 @@ KNetDevice* AcousticEditing::findPartner (SystemSetup& setup, KNetDevice& device
     return nullptr;
 }
 
-bool AcousticEditing::withDevice (const juce::String& serial, const std::function<void (AcousticTarget&)>& work)
+EditPlace AcousticEditing::placeNow() const
 {
-    if (!context.stateLock.assertNotHeldByMe ("AcousticEditing::withDevice"))
-        return false;
-
-    ControllerStep::Scope step (context.controllerStep);
-    AcousticTarget target;
-
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        auto* setup = context.getSetup();
-
-        if (setup == nullptr)
-            return false;
-
-        target.device = setup->getDeviceNamed (serial);
-
-        if (target.device == nullptr || target.device->getModel() == nullptr)
-            return false;
-
-        target.model = target.device->getModel();
-        target.partner = findPartner (*setup, *target.device);
-        target.partnerModel = target.partner != nullptr ? target.partner->getModel() : nullptr;
-
-        if (target.partnerModel == nullptr)
-            target.partner = nullptr;
-
-        target.group = context.getActiveGroup();
-    }
-
-    work (target);
-    return true;
+    auto* setup = context.getSetup();
+    return {context.setupGeneration.load(), setup != nullptr ? setup->getActiveGroupNumber() : 0};
 }
 
-bool AcousticEditing::withActiveGroup (const std::function<void (SpeakerGroup&)>& work)
+AcousticTarget AcousticEditing::findTarget (const juce::String& serial)
 {
-    if (!context.stateLock.assertNotHeldByMe ("AcousticEditing::withActiveGroup"))
-        return false;
+    AcousticTarget target;
+    std::lock_guard<StateLock> state (context.stateLock);
+    auto* setup = context.getSetup();
 
-    ControllerStep::Scope step (context.controllerStep);
-    SpeakerGroup* group = nullptr;
+    if (setup == nullptr)
+        return target;
 
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        group = context.getActiveGroup();
-    }
+    target.place = placeNow();
+    target.device = setup->getDeviceNamed (serial);
 
-    if (group == nullptr)
-        return false;
+    if (target.device == nullptr || target.device->getModel() == nullptr)
+        return target;
 
-    work (*group);
-    return true;
+    target.model = target.device->getModel();
+    target.partner = findPartner (*setup, *target.device);
+    target.partnerModel = target.partner != nullptr ? target.partner->getModel() : nullptr;
+
+    if (target.partnerModel == nullptr)
+        target.partner = nullptr;
+
+    target.group = context.getActiveGroup();
+    return target;
+}
+
+void AcousticEditing::onDevice (const juce::String& serial, std::optional<EditPlace> place,
+                                std::function<void (AcousticTarget&)> work, Done done)
+{
+    auto ran = std::make_shared<bool> (false);
+    context.runOnControllerThread (
+        "acoustic edit",
+        [this, serial, place, ran, work = std::move (work)]
+        {
+            auto target = findTarget (serial);
+
+            if (target.model == nullptr || (place.has_value() && target.place != *place))
+                return;
+
+            work (target);
+            *ran = true;
+        },
+        tellDone (ran, std::move (done)));
+}
+
+void AcousticEditing::onActiveGroup (std::optional<EditPlace> place,
+                                     std::function<void (SpeakerGroup&, const EditPlace&)> work, Done done)
+{
+    auto ran = std::make_shared<bool> (false);
+    context.runOnControllerThread (
+        "group edit",
+        [this, place, ran, work = std::move (work)]
+        {
+            SpeakerGroup* group = nullptr;
+            EditPlace now;
+
+            {
+                std::lock_guard<StateLock> state (context.stateLock);
+                group = context.getActiveGroup();
+                now = placeNow();
+            }
+
+            if (group == nullptr || (place.has_value() && now != *place))
+                return;
+
+            work (*group, now);
+            *ran = true;
+        },
+        tellDone (ran, std::move (done)));
 }

@@ -227,6 +227,8 @@ open_acoustic_editor() {
     wait_log "$before" "Window shown: Acoustic editor - " 30 "no Acoustic Editor window"
     editor_title=$(log_since "$before" | sed -n 's/^Window shown: \(Acoustic editor - .*\)$/\1/p' | head -n 1)
     case "$editor_title" in */$1) ;; *) fail "the editor is not the one of $1: $editor_title" ;; esac
+    # The window opens at once; its controls follow when the controller thread handed its copy back.
+    wait_log "$before" "The acoustic editor of $1 shows the device's values." 30 "the editor got no copy of $1"
     log_since "$before" | grep -F "Response data not found" && fail "the editor found no response for $1"
     return 0
 }

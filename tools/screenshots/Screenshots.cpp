@@ -1085,6 +1085,7 @@ bool renderAcousticWindows (Shots& shots)
         options.positiveGainWarning = [] {};
         WindowWrapper window (std::make_unique<AcousticEditorComponent> (controller, prompts, serials[id], options),
                               "Acoustic editor - " + serials[id], background);
+        simulated.runCommands(); // the editor's copy of the device
         window.setUsingNativeTitleBar (false);
         window.setBounds (0, 0, DeviceWindowOpener::acousticEditorWidth, DeviceWindowOpener::acousticEditorHeight);
         ok &= shots.take (window, juce::String ("acoustic-editor-") + name);
@@ -1094,7 +1095,9 @@ bool renderAcousticWindows (Shots& shots)
     ProfilerComponent::Options options;
     options.closeWindow = [] (ProfilerComponent&) {};
     auto dialog = std::make_unique<ProfilerComponent> (controller, prompts, options);
+    simulated.runCommands(); // the dialog's copy of the group
     dialog->getPresetCombo().setSelectedItemIndex (4, juce::sendNotificationSync);
+    simulated.runCommands();
     WindowWrapper window (std::move (dialog), TRANS ("Tonecraft"), background);
     window.setUsingNativeTitleBar (false);
     window.setBounds (0, 0, ProfilerComponent::windowWidth, ProfilerComponent::windowHeight);

@@ -1,14 +1,12 @@
 #include "calibration/ui/AcousticEditorComponent.h"
 
+#include "calibration/FilterRowTable.h"
 #include "calibration/ResponseReaders.h"
 #include "calibration/ResponseSource.h"
-#include "calibration/TonalPresets.h"
 #include "calibration/ui/EditorControls.h"
 #include "controller/AcousticEditing.h"
 #include "controller/CalibrationService.h"
 #include "controller/MainController.h"
-#include "devices/DeviceModel.h"
-#include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
@@ -33,25 +31,12 @@ AcousticEditorComponent::AcousticEditorComponent (MainController& controllerToUs
                                                   const juce::String& serialText, Options optionsToUse)
     : controller (controllerToUse), prompts (promptsToUse), serial (serialText), options (std::move (optionsToUse))
 {
-    readDevice();
     buildControls();
     setSize (madeWidth, madeHeight);
-
-    if (rows.empty())
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("Calibration data not found!"));
-        juce::Logger::writeToLog ("Response data not found for the acoustic editor..");
-    }
-    else
-    {
-        graph->setResponses (rows);
-    }
-
-    refreshGraph();
-    refreshPresetShelves();
-    confirmed = false;
     confirmButton.setEnabled (false);
+    setEnabled (false); // until the copy of the device arrives
     controller.acousticSettingsChanged.addChangeListener (this);
+    postOpening();
 }
 
 AcousticEditorComponent::~AcousticEditorComponent()
@@ -64,57 +49,71 @@ AcousticEditorComponent::~AcousticEditorComponent()
     if (!left && hasChanges())
     {
         left = true;
-        const auto shown = sliderValues();
-        withTarget ([this, shown] (AcousticTarget& target) { AcousticEdits::undoEdits (target, shown, openState); });
+        postUndo (sliderValues());
     }
 }
 
-bool AcousticEditorComponent::withTarget (const std::function<void (AcousticTarget&)>& work) const
+void AcousticEditorComponent::postOpening()
 {
-    bool done = false;
-    controller.getAcoustics().withDevice (serial,
-                                          [&] (AcousticTarget& target)
-                                          {
-                                              // Another group (or setup) since the editor opened: its
-                                              // models are not the ones the editor shows.
-                                              if (target.group != groupAtOpen)
-                                                  return;
-
-                                              work (target);
-                                              done = true;
-                                          });
-
-    if (!done && groupAtOpen != nullptr)
-        juce::Logger::writeToLog ("The acoustic editor of " + serial +
-                                  " no longer finds its device in the group it opened with: nothing changed.");
-
-    return done;
-}
-
-void AcousticEditorComponent::readDevice()
-{
-    controller.getAcoustics().withDevice (serial, [this] (AcousticTarget& target) { groupAtOpen = target.group; });
-    withTarget (
-        [this] (AcousticTarget& target)
+    auto opening = std::make_shared<Opening>();
+    juce::Component::SafePointer<AcousticEditorComponent> self (this);
+    controller.getAcoustics().onDevice (
+        serial, std::nullopt,
+        [opening, &c = controller, unconfirmed = options.unconfirmedResults] (AcousticTarget& target)
         {
-            className = target.device->getClassName();
-            supportsOptionalGain = target.device->supportsOptionalGain();
-            partnerFound = target.partnerModel != nullptr;
-            openState = AcousticEdits::captureOpenState (target);
-            stored =
-                AcousticEdits::readStored (*target.model, supportsOptionalGain, AcousticEdits::showsPhase (className));
-            target.model->getCrossover (crossoverHz);
-            rows = readResponseRows (target);
+            opening->copy = AcousticEdits::copyForEditor (target);
+            opening->rows = readResponseRows (c, target, unconfirmed);
+            opening->found = true;
+        },
+        [self, opening] (bool)
+        {
+            if (self != nullptr)
+                self->showOpening (*opening);
         });
 }
 
-ResponseRows AcousticEditorComponent::readResponseRows (const AcousticTarget& target)
+void AcousticEditorComponent::showOpening (const Opening& opening)
 {
+    if (opening.found)
+    {
+        const auto& copy = opening.copy;
+        openedIn = copy.place;
+        className = copy.className;
+        supportsOptionalGain = copy.supportsOptionalGain;
+        partnerFound = copy.partnerFound;
+        crossoverHz = copy.crossoverHz;
+        stored = copy.stored;
+        openState = copy.openState;
+        current = copy.current;
+        rows = opening.rows;
+        showCopy();
+        ready = true;
+        setEnabled (true);
+        juce::Logger::writeToLog ("The acoustic editor of " + serial + " shows the device's values.");
+    }
+
+    if (rows.empty())
+    {
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("Calibration data not found!"));
+        juce::Logger::writeToLog ("Response data not found for the acoustic editor..");
+    }
+    else
+    {
+        graph->setResponses (rows);
+    }
+
+    refreshGraph();
+}
+
+ResponseRows AcousticEditorComponent::readResponseRows (MainController& controller, const AcousticTarget& target,
+                                                        bool unconfirmedResults)
+{
+    // On the controller thread, in the opening step: the files may be slow (or no files at all).
     const auto dataFolder = controller.getActiveGroupDataFolder();
     const bool dataFolderKnown = dataFolder != juce::File();
     const auto choice = ResponseSource::choose (
         dataFolderKnown, dataFolderKnown && dataFolder.getChildFile (replyFileName).existsAsFile(),
-        ResponseReaders::isWooferExtensionClass (className), options.unconfirmedResults);
+        ResponseReaders::isWooferExtensionClass (target.device->getClassName()), unconfirmedResults);
 
     try
     {
@@ -140,6 +139,42 @@ ResponseRows AcousticEditorComponent::readResponseRows (const AcousticTarget& ta
     }
 }
 
+void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, bool showAfter)
+{
+    auto after = std::make_shared<AcousticEdits::Current>();
+    juce::Component::SafePointer<AcousticEditorComponent> self (this);
+    controller.getAcoustics().onDevice (
+        serial, openedIn,
+        [work = std::move (work), after, showAfter] (AcousticTarget& target)
+        {
+            work (target);
+
+            if (showAfter)
+                *after = AcousticEdits::readCurrent (target);
+        },
+        [self, after, showAfter, serialText = serial] (bool ran)
+        {
+            if (!ran)
+                juce::Logger::writeToLog ("The acoustic editor of " + serialText +
+                                          " no longer finds its device in the group it opened with: nothing changed.");
+            else if (showAfter && self != nullptr)
+                self->showCurrent (*after);
+        });
+}
+
+void AcousticEditorComponent::postUndo (const AcousticEdits::Values& values)
+{
+    // Copies only: the step runs after the editor may be gone.
+    post ([values, open = openState] (AcousticTarget& target) { AcousticEdits::undoEdits (target, values, open); });
+}
+
+void AcousticEditorComponent::showCurrent (const AcousticEdits::Current& now)
+{
+    current = now;
+    refreshGraph();
+    filterColumn->repaint();
+}
+
 void AcousticEditorComponent::buildControls()
 {
     confirmButton.setButtonText (TRANS ("Confirm"));
@@ -153,13 +188,7 @@ void AcousticEditorComponent::buildControls()
         button->addListener (this);
     }
 
-    graph = std::make_unique<FrequencyGraphComponent> (
-        [this]
-        {
-            std::vector<FilterSection> filters;
-            withTarget ([&filters] (AcousticTarget& target) { filters = target.model->getActiveFilters(); });
-            return filters;
-        });
+    graph = std::make_unique<FrequencyGraphComponent> ([this] { return current.filters; });
 
     if (options.positiveGainWarning)
         graph->setWarning (options.positiveGainWarning);
@@ -190,8 +219,16 @@ void AcousticEditorComponent::buildControls()
         slider->addListener (this);
     }
 
-    filterColumn = std::make_unique<FilterContainerComponent> (className, openState.filters);
-    viewFilters (*filterColumn);
+    showCopy();
+}
+
+void AcousticEditorComponent::showCopy()
+{
+    // The controls as the copy says (the column of the class and its filters at open): empty, with
+    // no optional control, until the copy arrived.
+    auto column = std::make_unique<FilterContainerComponent> (className, openState.filters);
+    viewFilters (*column);
+    filterColumn = std::move (column);
 
     levelSlider.setValue (stored.levelDb, juce::dontSendNotification);
     optionalGainSlider.setValue (stored.optionalGainDb, juce::dontSendNotification);
@@ -206,20 +243,28 @@ void AcousticEditorComponent::buildControls()
     if (stored.phaseShown)
         phaseLabel.setText (TRANS ("Phase (degrees) - Crossover ") + juce::String (crossoverHz) + "Hz",
                             juce::dontSendNotification);
+
+    resized();
 }
 
 //==============================================================================
 void AcousticEditorComponent::filterRowMoved (const FilterSection& row, double frequency, double gain, double q)
 {
-    withTarget ([&] (AcousticTarget& target) { AcousticEdits::applyFilterRow (target, row, frequency, gain, q); });
-    filtersChanged();
-}
+    if (!ready)
+        return;
 
-void AcousticEditorComponent::filtersChanged()
-{
     confirmButton.setEnabled (true);
-    refreshPresetShelves();
-    refreshGraph();
+    post ([row, frequency, gain, q] (AcousticTarget& target)
+          { AcousticEdits::applyFilterRow (target, row, frequency, gain, q); },
+          true);
+
+    // A shared shelf row shows the value it was moved to until what the device shows comes back.
+    if (FilterRowTable::isPresetShelfRow (className, row.index))
+    {
+        auto& shelves = current.shelves;
+        (row.index == 2 ? shelves.highHz : shelves.lowHz) = (float)frequency;
+        (row.index == 2 ? shelves.highDb : shelves.lowDb) = (float)gain;
+    }
 }
 
 void AcousticEditorComponent::refreshGraph()
@@ -227,27 +272,12 @@ void AcousticEditorComponent::refreshGraph()
     graph->refresh();
 }
 
-void AcousticEditorComponent::refreshPresetShelves()
-{
-    withTarget (
-        [this] (AcousticTarget& target)
-        {
-            presetLocked =
-                target.group != nullptr && TonalPresets::locksSharedShelves (target.group->resolveProfilePreset());
-            const auto low = static_cast<DeviceModel&> (*target.model).getLowShelf (0);
-            const auto high = static_cast<DeviceModel&> (*target.model).getHighShelf (0);
-            lowShelfHz = low.frequencyHz;
-            lowShelfDb = low.gainDb;
-            highShelfHz = high.frequencyHz;
-            highShelfDb = high.gainDb;
-        });
-}
-
 bool AcousticEditorComponent::readPresetShelf (int index, float& frequency, float& gain) const
 {
-    frequency = index == 2 ? highShelfHz : lowShelfHz;
-    gain = index == 2 ? highShelfDb : lowShelfDb;
-    return presetLocked;
+    const auto& shelves = current.shelves;
+    frequency = index == 2 ? shelves.highHz : shelves.lowHz;
+    gain = index == 2 ? shelves.highDb : shelves.lowDb;
+    return shelves.locked;
 }
 
 AcousticEdits::Values AcousticEditorComponent::sliderValues() const
@@ -273,22 +303,23 @@ void AcousticEditorComponent::sliderValueChanged (juce::Slider* slider)
         if (control != slider)
             continue;
 
+        if (!ready)
+            return;
+
         confirmButton.setEnabled (true);
         const auto value = slider->getValue();
-        withTarget ([which = which, value] (AcousticTarget& target)
-                    { AcousticEdits::sendLive (target, which, value); });
+        post ([which = which, value] (AcousticTarget& target) { AcousticEdits::sendLive (target, which, value); });
         return;
     }
 }
 
 void AcousticEditorComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &controller.acousticSettingsChanged)
+    if (source != &controller.acousticSettingsChanged || !ready)
         return;
 
-    refreshPresetShelves();
-    graph->refresh();
-    filterColumn->repaint();
+    // The group's shelves changed (Tonecraft): what the device shows now comes back.
+    post ([] (AcousticTarget&) {}, true);
 }
 
 void AcousticEditorComponent::buttonClicked (juce::Button* button)
@@ -325,21 +356,29 @@ void AcousticEditorComponent::leave()
 
     if (leaving == AcousticEdits::Leaving::undo)
     {
-        withTarget ([this, values] (AcousticTarget& target) { AcousticEdits::undoEdits (target, values, openState); });
+        postUndo (values);
         return;
     }
 
     if (leaving != AcousticEdits::Leaving::store)
         return;
 
-    withTarget ([values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); });
-    const auto path = controller.getSetupPath();
+    // The setup is written once the values are stored, with copies only: the editor may be gone.
+    auto& c = controller;
+    auto& p = prompts;
+    controller.getAcoustics().onDevice (
+        serial, openedIn, [values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); },
+        [&c, &p, afterStore = options.afterStore] (bool)
+        {
+            const auto path = c.getSetupPath();
 
-    if (path.isNotEmpty() && !controller.WriteSetup (path, false))
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("The setup could not be saved: ") + path);
+            if (path.isNotEmpty() && !c.WriteSetup (path, false))
+                p.inform (PromptService::Icon::warning, TRANS ("Error"),
+                          TRANS ("The setup could not be saved: ") + path);
 
-    if (options.afterStore)
-        options.afterStore();
+            if (afterStore)
+                afterStore();
+        });
 }
 
 //==============================================================================

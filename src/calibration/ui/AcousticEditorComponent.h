@@ -16,7 +16,6 @@
 
 class MainController;
 class PromptService;
-class SpeakerGroup;
 
 /** The per-device acoustic editor: the device's measured response with the sum of its correction
     filters and the corrected result, one row per filter, and the level, optional gain, delay and
@@ -25,8 +24,11 @@ class SpeakerGroup;
     with its paired monitor. Leaving by Confirm stores and writes the setup; leaving otherwise after
     a change asks "Save settings" (Yes stores, No undoes everything to the state at open).
 
-    The device is named by its serial text; every step finds it again through the controller's
-    AcousticEditing. Message thread only. */
+    The device is named by its serial text. The editor never touches a model: it opens at once
+    with its controls disabled and posts a step to the controller thread (AcousticEditing) that
+    hands back a copy of what it shows; the controls are enabled when the copy arrives. Every
+    change is posted the same way, in order, and the editor shows its result when it ran; the steps
+    act only in the setup and group the editor opened in. Message thread only. */
 class AcousticEditorComponent : public GraphOverFiltersComponent,
                                 public juce::Slider::Listener,
                                 public juce::Button::Listener,
@@ -60,15 +62,15 @@ public:
     juce::String getSerial() const { return serial; }
     juce::String getUniqueWindowKey() const override { return "AcousticEditor:" + serial; }
 
-    /** A filter row moved: stored on the device (and the partner), then filtersChanged. */
+    /** A filter row moved: posted to be stored on the device (and the partner); the graph follows
+        when it ran. */
     void filterRowMoved (const FilterSection& row, double frequency, double gain, double q);
 
-    /** Enables Confirm and recomputes the graph. */
-    void filtersChanged();
+    /** Recomputes the graph from the last copy of the filters. */
     void refreshGraph();
 
-    /** For the shared shelf rows: whether the group's preset locks them, and the model's current
-        first low shelf (index 0) or first high shelf (index 2). */
+    /** For the shared shelf rows: whether the group's preset locks them, and the model's first
+        low shelf (index 0) or first high shelf (index 2), as the last copy showed them. */
     bool readPresetShelf (int index, float& frequency, float& gain) const;
 
     void sliderValueChanged (juce::Slider* slider) override;
@@ -81,6 +83,9 @@ public:
     void leave();
 
     bool hasChanges() const { return confirmButton.isEnabled() && isEnabled(); }
+
+    /** The copy of the device arrived: the controls show it and are enabled. */
+    bool isReady() const { return ready; }
     bool hasPartner() const { return partnerFound; }
     bool isOptionalGainShown() const { return optionalGainSlider.isVisible(); }
     bool isPhaseShown() const { return phaseSlider.isVisible(); }
@@ -97,12 +102,30 @@ public:
     juce::TextButton& getCancelButton() { return cancelButton; }
 
 private:
-    void readDevice();
-    ResponseRows readResponseRows (const AcousticTarget& target);
-    void refreshPresetShelves();
+    /** What the opening step hands back. */
+    struct Opening
+    {
+        bool found = false;
+        AcousticEdits::DeviceCopy copy;
+        ResponseRows rows;
+    };
+
+    void postOpening();
+    void showOpening (const Opening& opening);
+    static ResponseRows readResponseRows (MainController& controller, const AcousticTarget& target,
+                                          bool unconfirmedResults);
+    void showCurrent (const AcousticEdits::Current& current);
     AcousticEdits::Values sliderValues() const;
-    bool withTarget (const std::function<void (AcousticTarget&)>& work) const;
+
+    /** Posts the work on the device in the setup and group the editor opened in; with showAfter, what the device shows
+        after it comes back to the editor (while it lives). */
+    void post (std::function<void (AcousticTarget&)> work, bool showAfter = false);
+
+    /** The step that undoes everything, posted with copies only: it outlives the editor. */
+    void postUndo (const AcousticEdits::Values& values);
+
     void buildControls();
+    void showCopy();
     void layOutColumn (int x, int width, int top, int bottom);
 
     MainController& controller;
@@ -118,11 +141,11 @@ private:
     AcousticEdits::OpenState openState;
     ResponseRows rows;
 
-    const SpeakerGroup* groupAtOpen = nullptr; // compared, never used: the steps act only in this group
+    EditPlace openedIn; // the setup and group of the opening: the steps act only there
+    bool ready = false;
     bool confirmed = false;
     bool left = false;
-    bool presetLocked = false;
-    float lowShelfHz = 0.0f, lowShelfDb = 0.0f, highShelfHz = 0.0f, highShelfDb = 0.0f;
+    AcousticEdits::Current current;
 
     juce::Label levelLabel, optionalGainLabel, delayLabel, phaseLabel;
     TypedNumberSlider levelSlider, optionalGainSlider, delaySlider, phaseSlider;

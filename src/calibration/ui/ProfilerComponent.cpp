@@ -22,31 +22,11 @@ ProfilerComponent::ProfilerComponent (MainController& controllerToUse, PromptSer
                                       Options optionsToUse)
     : controller (controllerToUse), prompts (promptsToUse), options (std::move (optionsToUse))
 {
-    groupFound = controller.getAcoustics().withActiveGroup (
-        [this] (SpeakerGroup& group)
-        {
-            groupAtOpen = &group;
-            group.backupMembers();
-            presetAtOpen = group.getProfilePreset();
-            group.getShelves (lowAtOpen, highAtOpen);
-            currentShelves = group.getShelfFilters();
-        });
-
-    presetChoice = presetAtOpen;
-    filterColumn = std::make_unique<FilterContainerComponent> (currentShelves);
+    showColumn();
     buildControls();
     setSize (windowWidth, windowHeight);
-
-    if (!groupFound)
-    {
-        setEnabled (false);
-        prompts.inform (PromptService::Icon::info, TRANS ("Tonecraft"),
-                        TRANS ("There is no active group to give a preset to."));
-        return;
-    }
-
-    presetCombo.setSelectedItemIndex (TonalPresets::comboIndexOf (presetChoice), juce::dontSendNotification);
-    updatePreview();
+    setEnabled (false); // until the copy of the group arrives
+    postOpening();
 }
 
 ProfilerComponent::~ProfilerComponent()
@@ -55,32 +35,92 @@ ProfilerComponent::~ProfilerComponent()
     leave();
 }
 
+void ProfilerComponent::postOpening()
+{
+    auto opening = std::make_shared<Opening>();
+    juce::Component::SafePointer<ProfilerComponent> self (this);
+    controller.getAcoustics().onActiveGroup (
+        std::nullopt,
+        [opening] (SpeakerGroup& group, const EditPlace& where)
+        {
+            group.backupMembers();
+            opening->place = where;
+            opening->preset = group.getProfilePreset();
+            group.getShelves (opening->low, opening->high);
+            opening->shelves = group.getShelfFilters();
+            opening->found = true;
+        },
+        [self, opening] (bool)
+        {
+            if (self != nullptr)
+                self->showOpening (*opening);
+        });
+}
+
+void ProfilerComponent::showOpening (const Opening& opening)
+{
+    if (!opening.found)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Tonecraft"),
+                        TRANS ("There is no active group to give a preset to."));
+        return;
+    }
+
+    groupFound = true;
+    openedIn = opening.place;
+    presetAtOpen = presetChoice = opening.preset;
+    lowAtOpen = opening.low;
+    highAtOpen = opening.high;
+    currentShelves = opening.shelves;
+    showColumn();
+    setEnabled (true);
+    presetCombo.setSelectedItemIndex (TonalPresets::comboIndexOf (presetChoice), juce::dontSendNotification);
+    updatePreview();
+    resized();
+}
+
+void ProfilerComponent::showColumn()
+{
+    // The rows of the group's shelves: none until the copy arrived.
+    auto column = std::make_unique<FilterContainerComponent> (currentShelves);
+    viewFilters (*column);
+    filterColumn = std::move (column);
+}
+
 void ProfilerComponent::open (MainController& controller, PromptService& prompts, Options options)
 {
     if (Utils::BringWindowToFront (windowKey) == nullptr)
         Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
                              TRANS ("Tonecraft"), windowWidth, windowHeight);
 
-    int stored = 0;
-    FilterSection low, high;
-    const bool hasGroup = controller.getAcoustics().withActiveGroup (
-        [&] (SpeakerGroup& group)
-        {
-            stored = group.getProfilePreset();
-            group.getShelves (low, high);
-        });
+    struct Stored
+    {
+        int preset = 0;
+        FilterSection low, high;
+    };
 
-    if (hasGroup && TonalPresets::warnsOfOldShelves (stored, low.gain, high.gain))
-        prompts.inform (PromptService::Icon::warning, TRANS ("Tonecaft Version Warning"),
-                        TRANS ("Tonecaft functionality updated, it uses now LF Shelf1 and HF Shelf1 filters. Please "
-                               "check from acoustic editors if HF Shelf2 was previously set and clear that if needed. "
-                               "Click Cancel to prevent any changes."));
+    auto stored = std::make_shared<Stored>();
+    controller.getAcoustics().onActiveGroup (
+        std::nullopt,
+        [stored] (SpeakerGroup& group, const EditPlace&)
+        {
+            stored->preset = group.getProfilePreset();
+            group.getShelves (stored->low, stored->high);
+        },
+        [stored, &prompts] (bool hasGroup)
+        {
+            if (hasGroup && TonalPresets::warnsOfOldShelves (stored->preset, stored->low.gain, stored->high.gain))
+                prompts.inform (
+                    PromptService::Icon::warning, TRANS ("Tonecaft Version Warning"),
+                    TRANS ("Tonecaft functionality updated, it uses now LF Shelf1 and HF Shelf1 filters. Please "
+                           "check from acoustic editors if HF Shelf2 was previously set and clear that if needed. "
+                           "Click Cancel to prevent any changes."));
+        });
 }
 
 void ProfilerComponent::buildControls()
 {
     addAndMakeVisible (graph);
-    viewFilters (*filterColumn);
 
     EditorControls::setUpLabel (presetLabel, TRANS ("Profiler Preset"), juce::Justification::centredLeft);
     EditorControls::setUpLabel (
@@ -133,14 +173,12 @@ void ProfilerComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     presetChoice = presetCombo.getSelectedItemIndex();
-    withGroup ([this] (SpeakerGroup& group) { group.applyProfilePreset (presetChoice); });
-    updatePreview();
+    post ([choice = presetChoice] (SpeakerGroup& group) { group.applyProfilePreset (choice); });
     announce();
 }
 
 void ProfilerComponent::updatePreview()
 {
-    withGroup ([this] (SpeakerGroup& group) { currentShelves = group.getShelfFilters(); });
     graph.setShelfFilters (currentShelves);
     filterColumn->repaint();
 }
@@ -155,23 +193,27 @@ void ProfilerComponent::switchToManual()
 
 void ProfilerComponent::shelfRowMoved (const juce::String& type, double frequency, double gain)
 {
-    if (!groupFound)
+    if (!groupFound || (type != FilterSection::lowShelf && type != FilterSection::highShelf))
         return;
 
-    withGroup (
-        [&] (SpeakerGroup& group)
+    post (
+        [type, frequency, gain] (SpeakerGroup& group)
         {
             FilterSection low, high;
             group.getShelves (low, high);
             auto& shelf = type == FilterSection::lowShelf ? low : high;
-
-            if (type != FilterSection::lowShelf && type != FilterSection::highShelf)
-                return;
-
             shelf.frequency = frequency;
             shelf.gain = gain;
             group.applyShelves (low, high);
         });
+
+    // The row shows the value it was moved to until the group's shelves come back.
+    for (auto& shelf : currentShelves)
+        if (shelf.type == type)
+        {
+            shelf.frequency = frequency;
+            shelf.gain = gain;
+        }
 
     switchToManual();
 }
@@ -188,24 +230,30 @@ bool ProfilerComponent::readGroupShelf (const juce::String& type, FilterSection&
     return false;
 }
 
-bool ProfilerComponent::withGroup (const std::function<void (SpeakerGroup&)>& work)
+void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::function<void()> after)
 {
-    bool done = false;
-    controller.getAcoustics().withActiveGroup (
-        [&] (SpeakerGroup& group)
+    auto shelves = std::make_shared<std::vector<FilterSection>>();
+    juce::Component::SafePointer<ProfilerComponent> self (this);
+    controller.getAcoustics().onActiveGroup (
+        openedIn,
+        [work = std::move (work), shelves] (SpeakerGroup& group, const EditPlace&)
         {
-            // Another group is active since the dialog opened: it is not the one the dialog edits.
-            if (&group != groupAtOpen)
-                return;
-
             work (group);
-            done = true;
+            *shelves = group.getShelfFilters();
+        },
+        [self, shelves, after = std::move (after)] (bool ran)
+        {
+            if (!ran)
+                juce::Logger::writeToLog ("Tonecraft: the group it opened with is no longer active: nothing changed.");
+            else if (self != nullptr)
+            {
+                self->currentShelves = *shelves;
+                self->updatePreview();
+            }
+
+            if (after)
+                after();
         });
-
-    if (!done && groupFound)
-        juce::Logger::writeToLog ("Tonecraft: the group it opened with is no longer active: nothing changed.");
-
-    return done;
 }
 
 void ProfilerComponent::announce()
@@ -238,31 +286,42 @@ void ProfilerComponent::leave()
     if (!groupFound)
         return;
 
+    // What runs after the step has copies only: the dialog may be gone by then.
+    auto& c = controller;
+    auto& p = prompts;
+    auto afterLeave = options.afterLeave;
+
     if (confirmed)
     {
-        withGroup ([this] (SpeakerGroup& group) { group.applyProfilePreset (presetChoice); });
-        const auto path = controller.getSetupPath();
+        post ([choice = presetChoice] (SpeakerGroup& group) { group.applyProfilePreset (choice); },
+              [&c, &p, afterLeave]
+              {
+                  const auto path = c.getSetupPath();
 
-        if (path.isNotEmpty() && !controller.WriteSetup (path, false))
-            prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                            TRANS ("The setup could not be saved: ") + path);
-    }
-    else
-    {
-        presetChoice = presetCombo.getSelectedItemIndex();
-        withGroup (
-            [this] (SpeakerGroup& group)
-            {
-                group.applyProfilePreset (presetAtOpen);
-                group.setShelvesAndRestoreMembers (lowAtOpen, highAtOpen);
-                currentShelves = group.getShelfFilters();
-            });
-        resized();
-        announce();
+                  if (path.isNotEmpty() && !c.WriteSetup (path, false))
+                      p.inform (PromptService::Icon::warning, TRANS ("Error"),
+                                TRANS ("The setup could not be saved: ") + path);
+
+                  if (afterLeave)
+                      afterLeave();
+              });
+        return;
     }
 
-    if (options.afterLeave)
-        options.afterLeave();
+    presetChoice = presetCombo.getSelectedItemIndex();
+    post (
+        [preset = presetAtOpen, low = lowAtOpen, high = highAtOpen] (SpeakerGroup& group)
+        {
+            group.applyProfilePreset (preset);
+            group.setShelvesAndRestoreMembers (low, high);
+        },
+        [&c, afterLeave]
+        {
+            c.acousticSettingsChanged.send();
+
+            if (afterLeave)
+                afterLeave();
+        });
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/AcousticTarget.h"
 #include "calibration/ui/FilterContainerComponent.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
 #include "calibration/ui/GraphOverFiltersComponent.h"
@@ -18,7 +19,12 @@ class SpeakerGroup;
 /** The tonal-balance presets dialog ("Tonecraft"): the active group's two shelving filters set by a
     preset or by hand, applied to every member at once, previewed on a graph, and kept (Confirm:
     stored and the setup written) or undone (Cancel or the close button: the preset, the shelves
-    and every member's settings as they were at open). One window at a time. Message thread only. */
+    and every member's settings as they were at open). One window at a time. Message thread only.
+
+    The dialog never touches the group: it opens at once, disabled, and posts a step to the
+    controller thread (AcousticEditing) that backs the members up and hands back a copy of the
+    preset and the shelves; it is enabled when the copy arrives. Every change is posted the same
+    way, in order, and acts only on the group (of the setup) the dialog opened with. */
 class ProfilerComponent : public GraphOverFiltersComponent,
                           public juce::Button::Listener,
                           public juce::ComboBox::Listener,
@@ -55,7 +61,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     void windowClosing() override;
 
-    /** The group's shelves to the preview graph and the rows. */
+    /** The group's shelves (the last copy) to the preview graph and the rows. */
     void updatePreview();
 
     /** "Manual" selected without running the combo's handler, the preview refreshed, and the
@@ -66,7 +72,8 @@ public:
         switchToManual. */
     void shelfRowMoved (const juce::String& type, double frequency, double gain);
 
-    /** The group's current shelf of this type ("LOWSHELF", "HISHELF"); false for another type. */
+    /** The group's shelf of this type ("LOWSHELF", "HISHELF") as the last copy showed it; false
+        for another type. */
     bool readGroupShelf (const juce::String& type, FilterSection& shelf) const;
 
     /** Confirmed or not, once: the choice kept and the setup written, or everything at open back. */
@@ -74,6 +81,7 @@ public:
 
     void resized() override;
 
+    /** The copy of the group arrived. */
     bool hasGroup() const { return groupFound; }
     int getPresetChoice() const { return presetChoice; }
     juce::ComboBox& getPresetCombo() { return presetCombo; }
@@ -83,8 +91,25 @@ public:
     juce::TextButton& getCancelButton() { return cancelButton; }
 
 private:
+    /** What the opening step hands back. */
+    struct Opening
+    {
+        bool found = false;
+        EditPlace place;
+        int preset = 0;
+        FilterSection low, high;
+        std::vector<FilterSection> shelves;
+    };
+
+    void postOpening();
+    void showOpening (const Opening& opening);
+    void showColumn();
     void buildControls();
-    bool withGroup (const std::function<void (SpeakerGroup&)>& work);
+
+    /** Posts the work on the group the dialog opened with; `after` runs on the message thread when
+        it ran (or was dropped), with the group's shelves then (while the dialog lives, they are
+        shown). Only copies may be captured: the dialog may be gone by then. */
+    void post (std::function<void (SpeakerGroup&)> work, std::function<void()> after = {});
     void announce();
 
     MainController& controller;
@@ -92,7 +117,7 @@ private:
     Options options;
 
     bool groupFound = false;
-    const SpeakerGroup* groupAtOpen = nullptr; // compared, never used: the dialog acts only on this group
+    EditPlace openedIn; // the setup and group of the opening: the steps act only there
     bool confirmed = false;
     bool left = false;
     int presetChoice = 0;

@@ -4,7 +4,6 @@
 #include "calibration/ui/ProfilerComponent.h"
 #include "cloud/CurlHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
-#include "controller/AcousticEditing.h"
 #include "controller/GroupSettingsOperations.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
@@ -574,16 +573,14 @@ const ActionCase actionCases[] = {
     {"TonecraftOpensItsWindowAndWarnsOfFlatShelves", MenuItems::groupPresetMenu, G::tonecraft,
      [] (MenuFixture& f)
      {
-         f.controller->getAcoustics().withActiveGroup (
-             [] (SpeakerGroup& group)
-             {
-                 FilterSection low, high;
-                 group.getShelves (low, high);
-                 low.gain = 0.0;
-                 high.gain = 0.0;
-                 group.applyShelves (low, high);
-                 group.setProfilePreset (2);
-             });
+         auto* group = f.controller->getActiveGroup();
+         ASSERT_NE (group, nullptr);
+         FilterSection low, high;
+         group->getShelves (low, high);
+         low.gain = 0.0;
+         high.gain = 0.0;
+         group->applyShelves (low, high);
+         group->setProfilePreset (2);
      },
      [] (MenuFixture& f)
      {

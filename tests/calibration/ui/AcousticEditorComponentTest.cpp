@@ -50,7 +50,16 @@ protected:
     DeviceModel& model (uint32_t id) { return *device (id).getModel(); }
     sim::SimDevice& simDevice (uint32_t id) { return *network->findDevice (id); }
 
+    /** An editor opened, and the controller thread's turn after: its copy of the device shown. */
     std::unique_ptr<AcousticEditorComponent> open (uint32_t id, bool unconfirmed = false)
+    {
+        auto editor = make (id, unconfirmed);
+        runCommands();
+        return editor;
+    }
+
+    /** An editor made on the message thread, nothing run on the controller thread yet. */
+    std::unique_ptr<AcousticEditorComponent> make (uint32_t id, bool unconfirmed = false)
     {
         AcousticEditorComponent::Options options;
         options.unconfirmedResults = unconfirmed;
@@ -93,17 +102,38 @@ protected:
             .replaceWithText (juce::String (id) + ".gtd\n100\t-1\t0\t-1\n1000\t2\t0\t2\n10000\t3\t0\t3\nend\n");
     }
 
-    static void move (juce::Slider& slider, double value) { slider.setValue (value, juce::sendNotificationSync); }
+    /** A control moved as the user moves it, and the controller thread's turn after. */
+    void move (juce::Slider& slider, double value)
+    {
+        slider.setValue (value, juce::sendNotificationSync);
+        runCommands();
+    }
+
+    /** The editor left by its close button, and the controller thread's turn after. */
+    void close (AcousticEditorComponent& editor)
+    {
+        editor.windowClosing();
+        runCommands();
+    }
+
+    /** The editor deleted, and the controller thread's turn after (its undo, when it posted one). */
+    void discard (std::unique_ptr<AcousticEditorComponent>& editor)
+    {
+        editor.reset();
+        runCommands();
+    }
 
     ScriptedPromptService prompts;
     juce::File setupFile;
     int closes = 0, warnings = 0, stores = 0;
 
-    /** A click as the user makes it: the button's handler runs from the message loop. */
-    static void click (juce::Button& button)
+    /** A click as the user makes it: the button's handler runs from the message loop; then the
+        controller thread's turn. */
+    void click (juce::Button& button)
     {
         button.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        runCommands();
     }
 };
 } // namespace
@@ -114,8 +144,8 @@ TEST_F (AcousticEditorTest, OpeningAndClosingWithoutChangesAsksAndSendsNothing)
     simDevice (201).clearRequestLog();
     const auto written = setupFile.getLastModificationTime();
 
-    editor->windowClosing();
-    editor.reset();
+    close (*editor);
+    discard (editor);
 
     EXPECT_EQ (simDevice (201).getRequestLog().size(), 0u);
     EXPECT_EQ (setupFile.getLastModificationTime(), written);
@@ -165,9 +195,9 @@ TEST_F (AcousticEditorTest, CloseSequences)
         if (c.confirm)
             click (editor->getConfirmButton());
         else
-            editor->windowClosing();
+            close (*editor);
 
-        editor.reset();
+        discard (editor);
 
         const auto shown = prompts.getShown();
         const bool asked = shown.size() > before && shown.back().title == "Save settings";
@@ -187,7 +217,7 @@ TEST_F (AcousticEditorTest, ConfirmMovesOnlyTheEditedCalibrationStates)
         auto editor = open (201);
         move (editor->getDelaySlider(), 1.5 + from); // a value the slider did not show yet
         click (editor->getConfirmButton());
-        editor.reset();
+        discard (editor);
         EXPECT_EQ (model (201).getCalibrationStatusFlag(), to) << from;
     }
 
@@ -232,8 +262,8 @@ TEST_F (AcousticEditorTest, AWooferExtensionIsEditedWithItsMonitorAndNoRestoresE
     EXPECT_NEAR (liveLevel (203), -20.0, 0.01);
 
     prompts.queueAnswer (false);
-    editor->windowClosing();
-    editor.reset();
+    close (*editor);
+    discard (editor);
 
     EXPECT_NEAR (liveLevel (601), -2.0, 0.01);
     EXPECT_NEAR (liveLevel (203), -5.0, 0.01) << "the monitor's own stored level";
@@ -272,7 +302,7 @@ TEST_F (AcousticEditorTest, SlidersAreClampedAndNothingOutOfRangeIsSent)
     move (editor->getLevelSlider(), 12.0);
     EXPECT_DOUBLE_EQ (editor->getLevelSlider().getValue(), 0.0);
     EXPECT_LE (liveLevel (201), 0.0);
-    editor->windowClosing();
+    close (*editor);
 }
 
 TEST_F (AcousticEditorTest, ThePresetLocksTheSharedShelfRows)
@@ -309,7 +339,7 @@ TEST_F (AcousticEditorTest, ThePresetLocksTheSharedShelfRows)
                 << "the row shows the group's shelf";
         }
 
-        editor->windowClosing();
+        close (*editor);
     }
 }
 
@@ -356,7 +386,7 @@ TEST_F (AcousticEditorTest, AFilterSumAboveSixDecibelsWarnsAtEveryChange)
     move (notchRow.getQSlider(), 2.0);
     EXPECT_EQ (warnings, 2) << "again at every change while it holds";
     prompts.queueAnswer (false);
-    editor->windowClosing();
+    close (*editor);
 }
 
 TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing)
@@ -375,7 +405,7 @@ TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing
 
     // Closed with every extra window at the group change: the old group's filters at open are not
     // put into the new group's model.
-    editor.reset();
+    discard (editor);
     EXPECT_EQ (model (201).getNotch (5).gainDb, newGroupNotch.gainDb);
     EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
 }
@@ -395,6 +425,7 @@ TEST_F (AcousticEditorTest, TypedValuesFollowTheTypedNumberRule)
 
     ASSERT_NE (notch, nullptr);
     EXPECT_GE (expectTypedNumbersFollowTheRule (*editor, "acoustic editor"), 3 + 3 * column.getNumRows());
+    runCommands(); // what the rule's typing sent
     const double notchAtOpen = notch->getFrequencySlider().getValue();
 
     struct Case
@@ -419,10 +450,79 @@ TEST_F (AcousticEditorTest, TypedValuesFollowTheTypedNumberRule)
 
         typeInto (editor->getLevelSlider(), c.text);
         typeInto (notch->getFrequencySlider(), notchTexts[i]);
+        runCommands();
 
         EXPECT_DOUBLE_EQ (editor->getLevelSlider().getValue(), c.level);
         EXPECT_NEAR (liveLevel (201), c.level, 0.01);
         EXPECT_DOUBLE_EQ (notch->getFrequencySlider().getValue(), c.notchHz);
         EXPECT_EQ (simDevice (201).getRequestLog().empty(), !c.sends);
     }
+}
+
+// The editor asked for while the controller thread has thirty group activations to run: the
+// window is made at once, disabled, without waiting for them or touching a model, and shows the
+// device as it is after them once they ran.
+TEST_F (AcousticEditorTest, OpenedWhileThirtyActivationsWaitItShowsAtOnceAndGetsItsCopyAfterThem)
+{
+    model (201).setLevel (-7.0, false); // the model of group 1
+    controller->addGroup();
+    runCommands();
+    ASSERT_EQ (controller->getActiveGroupNumber(), 2);
+    model (201).setLevel (-3.0, false); // group 2's own model
+
+    for (int i = 0; i < 30; ++i)
+        controller->activateGroup (i % 2 == 0 ? 2 : 1, false); // the last one: group 1
+
+    auto editor = make (201);
+    (void)editor->createComponentSnapshot (editor->getLocalBounds());
+
+    EXPECT_EQ (controller->getActiveGroupNumber(), 2) << "none of the activations ran";
+    EXPECT_FALSE (editor->isReady());
+    EXPECT_FALSE (editor->isEnabled()) << "nothing to change before the copy is there";
+    EXPECT_EQ (editor->getFilterColumn().getNumRows(), 0);
+
+    runCommands();
+
+    EXPECT_EQ (controller->getActiveGroupNumber(), 1);
+    EXPECT_TRUE (editor->isReady());
+    EXPECT_TRUE (editor->isEnabled());
+    EXPECT_DOUBLE_EQ (editor->getLevelSlider().getValue(), -7.0) << "the group active after the activations";
+    EXPECT_EQ (editor->getFilterColumn().getNumRows(), 20);
+}
+
+// A slider or a filter row moved: the change is posted, nothing is sent or changed on the message
+// thread; the controller thread applies it in its turn, and the graph follows then. The undo of a
+// discarded editor runs after the editor is gone.
+TEST_F (AcousticEditorTest, AChangeIsPostedAndAppliedInTheControllerThreadsTurn)
+{
+    model (201).setLevel (-3.0, false);
+    writeTextResult (controller->getActiveGroupDataFolder(), 201);
+    auto editor = open (201);
+    auto& notchRow = editor->getFilterColumn().getRow (4); // Notch 1+
+    const int notch = notchRow.getFilter().index - 4;
+    const auto notchAtOpen = model (201).getNotch (notch);
+    simDevice (201).clearRequestLog();
+
+    editor->getLevelSlider().setValue (-20.0, juce::sendNotificationSync);
+    notchRow.getFrequencySlider().setValue (1000.0, juce::sendNotificationSync);
+    notchRow.getGainSlider().setValue (-6.0, juce::sendNotificationSync);
+
+    EXPECT_TRUE (simDevice (201).getRequestLog().empty()) << "nothing sent from the message thread";
+    EXPECT_FLOAT_EQ (model (201).getNotch (notch).gainDb, notchAtOpen.gainDb);
+    EXPECT_NEAR (editor->getGraph().getCurve ("Filter Sum").points[1].y, 0.0f, 0.05f);
+    EXPECT_TRUE (editor->hasChanges());
+
+    runCommands();
+
+    EXPECT_NEAR (liveLevel (201), -20.0, 0.01);
+    EXPECT_FLOAT_EQ (model (201).getNotch (notch).gainDb, -6.0f);
+    EXPECT_NEAR (editor->getGraph().getCurve ("Filter Sum").points[1].y, -6.0f, 0.05f)
+        << "the graph follows once the step ran";
+
+    editor.reset();
+    EXPECT_NEAR (liveLevel (201), -20.0, 0.01) << "the undo is posted, not run by the destructor";
+    runCommands();
+    EXPECT_NEAR (liveLevel (201), -3.0, 0.01);
+    EXPECT_FLOAT_EQ (model (201).getNotch (notch).gainDb, notchAtOpen.gainDb);
+    EXPECT_FLOAT_EQ (model (201).getNotch (notch).frequencyHz, notchAtOpen.frequencyHz);
 }

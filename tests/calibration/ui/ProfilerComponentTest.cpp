@@ -36,7 +36,16 @@ protected:
         controller.reset();
     }
 
+    /** The dialog opened, and the controller thread's turn after: its copy of the group shown. */
     ProfilerComponent& open()
+    {
+        make();
+        runCommands();
+        return *dialog;
+    }
+
+    /** The dialog made on the message thread, nothing run on the controller thread yet. */
+    ProfilerComponent& make()
     {
         ProfilerComponent::Options options;
         options.closeWindow = [] (ProfilerComponent&) {};
@@ -45,7 +54,19 @@ protected:
         return *dialog;
     }
 
-    void choose (int index) { dialog->getPresetCombo().setSelectedItemIndex (index, juce::sendNotificationSync); }
+    /** A preset chosen as the user chooses it, and the controller thread's turn after. */
+    void choose (int index)
+    {
+        dialog->getPresetCombo().setSelectedItemIndex (index, juce::sendNotificationSync);
+        runCommands();
+    }
+
+    /** A control moved as the user moves it, and the controller thread's turn after. */
+    void move (juce::Slider& slider, double value)
+    {
+        slider.setValue (value, juce::sendNotificationSync);
+        runCommands();
+    }
 
     FilterSection shelf (bool high)
     {
@@ -70,11 +91,20 @@ protected:
     std::unique_ptr<ProfilerComponent> dialog;
     int leaves = 0;
 
-    /** A click as the user makes it: the button's handler runs from the message loop. */
-    static void click (juce::Button& button)
+    /** A click as the user makes it: the button's handler runs from the message loop; then the
+        controller thread's turn. */
+    void click (juce::Button& button)
     {
         button.triggerClick();
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        runCommands();
+    }
+
+    /** Opened from the menu, and the controller thread's turn after. */
+    void openFromMenu()
+    {
+        ProfilerComponent::open (*controller, prompts, {});
+        runCommands();
     }
 };
 } // namespace
@@ -116,7 +146,7 @@ TEST_F (ProfilerTest, ManualChangesNoShelfAndARowMoveSwitchesToManual)
     auto& lowRow = dialog->getFilterColumn().getRow (0);
     EXPECT_EQ (lowRow.getLabelText(), "Low Shelf 1+");
     EXPECT_FALSE (dialog->getFilterColumn().isQHeadingVisible());
-    lowRow.getGainSlider().setValue (2.0, juce::sendNotificationSync);
+    move (lowRow.getGainSlider(), 2.0);
 
     EXPECT_EQ (dialog->getPresetCombo().getSelectedItemIndex(), 5);
     EXPECT_EQ (dialog->getPresetChoice(), 5);
@@ -135,7 +165,7 @@ TEST_F (ProfilerTest, CancelRestoresThePresetTheShelvesAndTheMembers)
     open();
     choose (4);
     choose (3);
-    dialog->getFilterColumn().getRow (1).getGainSlider().setValue (1.0, juce::sendNotificationSync);
+    move (dialog->getFilterColumn().getRow (1).getGainSlider(), 1.0);
 
     network->findDevice (201)->clearRequestLog();
     click (dialog->getCancelButton());
@@ -150,6 +180,7 @@ TEST_F (ProfilerTest, CancelRestoresThePresetTheShelvesAndTheMembers)
     EXPECT_EQ (leaves, 1);
 
     dialog.reset();
+    runCommands();
     EXPECT_EQ (leaves, 1) << "once";
 }
 
@@ -180,6 +211,7 @@ TEST_F (ProfilerTest, AStoredSixShowsSelectPresetAndCancelKeepsIt)
     EXPECT_EQ (dialog->getPresetCombo().getTextWhenNothingSelected(), "Select Preset");
     choose (2);
     dialog->windowClosing();
+    runCommands();
     EXPECT_EQ (group->getProfilePreset(), 6);
 
     // Preset 9 from a hand-edited setup: nothing selected, nothing non-finite previewed.
@@ -212,8 +244,8 @@ TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
     group->applyShelves (low, high);
     group->setProfilePreset (1);
 
-    ProfilerComponent::open (*controller, prompts, {});
-    ProfilerComponent::open (*controller, prompts, {});
+    openFromMenu();
+    openFromMenu();
 
     int dialogs = 0;
 
@@ -231,12 +263,13 @@ TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
 
     // Closed with every extra window (a group change): as Cancel.
     Utils::DeleteAllWindows();
+    runCommands();
     EXPECT_EQ (group->getProfilePreset(), 1);
 
     // Shelves that are not flat give no warning.
     const auto before = prompts.getShown().size();
     group->applyProfilePreset (2);
-    ProfilerComponent::open (*controller, prompts, {});
+    openFromMenu();
     EXPECT_EQ (prompts.getShown().size(), before);
     Utils::DeleteAllWindows();
 }
@@ -245,15 +278,16 @@ TEST_F (ProfilerTest, ChosenAgainWhileOpenItComesForwardAndCancelStillRestoresEv
 {
     const auto high = shelf (true);
     const auto memberHigh = static_cast<DeviceModel&> (member (201)).getHighShelf (0);
-    ProfilerComponent::open (*controller, prompts, {});
+    openFromMenu();
     ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
     auto* first = dynamic_cast<ProfilerComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
     ASSERT_NE (first, nullptr);
     first->getPresetCombo().setSelectedItemIndex (4, juce::sendNotificationSync); // Modified X-Curve
+    runCommands();
     ASSERT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).gainDb, -14.0f);
     network->findDevice (201)->clearRequestLog();
 
-    ProfilerComponent::open (*controller, prompts, {}); // chosen again from the menu
+    openFromMenu(); // chosen again from the menu
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
@@ -264,6 +298,7 @@ TEST_F (ProfilerTest, ChosenAgainWhileOpenItComesForwardAndCancelStillRestoresEv
 
     click (first->getCancelButton());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    runCommands();
 
     EXPECT_TRUE (Utils::GetOpenWindows().isEmpty());
     EXPECT_EQ (group->getProfilePreset(), 0);
@@ -272,4 +307,66 @@ TEST_F (ProfilerTest, ChosenAgainWhileOpenItComesForwardAndCancelStillRestoresEv
     EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).gainDb, memberHigh.gainDb)
         << "the member's settings of the first opening come back";
     EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (201)).getHighShelf (0).frequencyHz, memberHigh.frequencyHz);
+}
+
+// Tonecraft asked for while the controller thread has thirty group activations to run: the
+// window is made at once, disabled, without waiting for them or touching the group, and shows the
+// group active after them once they ran.
+TEST_F (ProfilerTest, OpenedWhileThirtyActivationsWaitItShowsAtOnceAndGetsItsCopyAfterThem)
+{
+    group->setProfilePreset (3);
+    controller->addGroup();
+    runCommands();
+    ASSERT_EQ (controller->getActiveGroupNumber(), 2);
+    controller->getActiveGroup()->setProfilePreset (4);
+
+    for (int i = 0; i < 30; ++i)
+        controller->activateGroup (i % 2 == 0 ? 2 : 1, false); // the last one: group 1
+
+    make();
+    (void)dialog->createComponentSnapshot (dialog->getLocalBounds());
+
+    EXPECT_EQ (controller->getActiveGroupNumber(), 2) << "none of the activations ran";
+    EXPECT_FALSE (dialog->hasGroup());
+    EXPECT_FALSE (dialog->isEnabled()) << "nothing to change before the copy is there";
+
+    runCommands();
+
+    EXPECT_EQ (controller->getActiveGroupNumber(), 1);
+    EXPECT_TRUE (dialog->hasGroup());
+    EXPECT_TRUE (dialog->isEnabled());
+    EXPECT_EQ (dialog->getPresetChoice(), 3) << "the group active after the activations";
+    EXPECT_EQ (dialog->getPresetCombo().getSelectedItemIndex(), 3);
+    EXPECT_EQ (dialog->getFilterColumn().getNumRows(), 2);
+}
+
+// A preset chosen: posted, the group unchanged on the message thread; applied to the group and
+// its members in the controller thread's turn, and the preview follows then. A group activated
+// meanwhile: the dialog's later steps are dropped, the other group keeps its own preset.
+TEST_F (ProfilerTest, AChoiceIsPostedAndActsOnlyOnTheGroupItOpenedWith)
+{
+    open();
+    const auto highAtOpen = shelf (true);
+    dialog->getPresetCombo().setSelectedItemIndex (4, juce::sendNotificationSync); // Modified X-Curve
+
+    EXPECT_EQ (group->getProfilePreset(), 0) << "nothing changed on the message thread";
+    EXPECT_EQ (shelf (true).gain, highAtOpen.gain);
+
+    runCommands();
+
+    EXPECT_EQ (group->getProfilePreset(), 4);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (member (203)).getHighShelf (0).gainDb, -14.0f);
+    FilterSection shown;
+    ASSERT_TRUE (dialog->readGroupShelf (FilterSection::highShelf, shown));
+    EXPECT_EQ (shown.gain, -14.0) << "the preview follows once the step ran";
+
+    controller->addGroup();
+    runCommands();
+    auto* other = controller->getActiveGroup();
+    ASSERT_NE (other, group);
+    const int otherPreset = other->getProfilePreset();
+    choose (2);
+    click (dialog->getCancelButton());
+    EXPECT_EQ (other->getProfilePreset(), otherPreset);
+    EXPECT_GE (logs.count ("Tonecraft: the group it opened with is no longer active: nothing changed."), 2);
 }
