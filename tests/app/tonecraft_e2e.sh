@@ -19,6 +19,8 @@ open_tonecraft() {
     menu "Group Preset" "Tonecraft"
     wait_log "$before" "Window shown: Tonecraft" 30 "no Tonecraft window"
     wait_window "Tonecraft" 10
+    # The window opens at once; its controls follow when the controller thread handed its copy back.
+    wait_log "$before" "Tonecraft shows the group's preset." 30 "Tonecraft got no copy of the group"
 }
 
 # 1. "Modified X-Curve" in the preset list.

@@ -77,6 +77,7 @@ void ProfilerComponent::showOpening (const Opening& opening)
     presetCombo.setSelectedItemIndex (TonalPresets::comboIndexOf (presetChoice), juce::dontSendNotification);
     updatePreview();
     resized();
+    juce::Logger::writeToLog ("Tonecraft shows the group's preset.");
 }
 
 void ProfilerComponent::showColumn()
