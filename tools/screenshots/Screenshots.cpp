@@ -358,8 +358,9 @@ bool renderWooferSystemPage (Shots& shots)
 
     if (extension != nullptr && monitor != nullptr)
     {
-        controller.selectWooferSystemPair (extension);
-        controller.selectWooferSystemPair (monitor);
+        controller.selectWooferSystemPair (extension->getDisplayModelName());
+        controller.selectWooferSystemPair (monitor->getDisplayModelName());
+        simulated->runCommands();
     }
 
     auto lookAndFeel = lookAndFeelFor (shots.theme());
