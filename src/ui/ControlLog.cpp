@@ -21,6 +21,14 @@ void ControlLog::logControls (juce::Component& window, const juce::String& what)
         describeList ("Controls of " + what + " (" + juce::String (controls.size()) + "):", controls));
 }
 
+void ControlLog::logWindowOf (juce::Component& content)
+{
+    auto* window = content.getTopLevelComponent();
+
+    if (window != &content && window->isShowing())
+        logControls (*window, "the window " + window->getName());
+}
+
 void ControlLog::logPage (juce::Component& page)
 {
     logControls (*page.getTopLevelComponent(), "the page " + page.getComponentID());

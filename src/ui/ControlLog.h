@@ -22,6 +22,10 @@ namespace ControlLog
 /** Logs the named controls of window (a top-level component), headed "Controls of <what> (n):". */
 void logControls (juce::Component& window, const juce::String& what);
 
+/** Logs the controls of the window that shows this content again, as "the window <its title>",
+    after the content changed what it holds (nothing while it is in no window that shows). */
+void logWindowOf (juce::Component& content);
+
 /** Logs the controls of the window that holds the page, as "the page <its component id>". */
 void logPage (juce::Component& page);
 

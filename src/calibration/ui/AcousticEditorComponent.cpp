@@ -9,6 +9,7 @@
 #include "controller/MainController.h"
 #include "devices/record/KNetDevice.h"
 #include "platform/PromptService.h"
+#include "ui/ControlLog.h"
 #include "ui/NamedControls.h"
 
 namespace
@@ -89,6 +90,7 @@ void AcousticEditorComponent::showOpening (const Opening& opening)
         showCopy();
         ready = true;
         setEnabled (true);
+        ControlLog::logWindowOf (*this); // the controls and the filter rows take clicks now
         juce::Logger::writeToLog ("The acoustic editor of " + serial + " shows the device's values.");
     }
 

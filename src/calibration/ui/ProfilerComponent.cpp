@@ -6,6 +6,7 @@
 #include "controller/MainController.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
+#include "ui/ControlLog.h"
 #include "ui/NamedControls.h"
 #include "ui/TextRoom.h"
 #include "ui/Utils.h"
@@ -77,6 +78,7 @@ void ProfilerComponent::showOpening (const Opening& opening)
     presetCombo.setSelectedItemIndex (TonalPresets::comboIndexOf (presetChoice), juce::dontSendNotification);
     updatePreview();
     resized();
+    ControlLog::logWindowOf (*this); // the controls take clicks now
     juce::Logger::writeToLog ("Tonecraft shows the group's preset.");
 }
 
