@@ -1272,7 +1272,10 @@ TEST_P (EditorClosingTest, TheEditorAsksAndTheAnswerDecides)
     ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
     auto* editor = dynamic_cast<AcousticEditorComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
     ASSERT_NE (editor, nullptr);
+    runQueuedControllerCommands (*controller); // the editor's copy of the device handed back
+    ASSERT_TRUE (editor->isReady());
     editor->getLevelSlider().setValue (-12.5, juce::sendNotificationSync);
+    runQueuedControllerCommands (*controller); // the level sent
     prompts.questions.clear();
     route.prepare (*this);
     prompts.answer (keep);

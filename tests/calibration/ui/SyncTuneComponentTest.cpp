@@ -176,6 +176,7 @@ TEST_F (SyncTunePageTest, APressOnACellsCaptionPairsAsOnItsPicture)
         const juce::MouseEvent event (juce::Desktop::getInstance().getMainMouseSource(), inCaption.toFloat(), {}, 1.0f,
                                       0.0f, 0.0f, 0.0f, 0.0f, target, target, now, inCaption.toFloat(), now, 1, false);
         target->mouseDown (event);
+        runCommands(); // the selection's turn on the controller thread
     };
 
     press (1, 0); // the subwoofer
