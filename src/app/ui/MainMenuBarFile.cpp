@@ -57,16 +57,22 @@ void MainMenuBar::performFile (int number)
 
 void MainMenuBar::newSetup()
 {
-    auto& controller = *services.controller;
     closeExtraWindows();
 
-    if (!saveBack())
-        return;
+    // What a closing editor posted (a store, written to this setup's file) runs first.
+    afterQueuedCommands (
+        [this]
+        {
+            auto& controller = *services.controller;
 
-    controller.prepareDevicesForNewLayout();
-    main.closeCurrentPage(); // no page outlives the device list it shows
-    controller.newSetup();
-    afterQueuedCommands ([this] { main.showPage (PageIds::createLayout); });
+            if (!saveBack())
+                return;
+
+            controller.prepareDevicesForNewLayout();
+            main.closeCurrentPage(); // no page outlives the device list it shows
+            controller.newSetup();
+            afterQueuedCommands ([this] { main.showPage (PageIds::createLayout); });
+        });
 }
 
 void MainMenuBar::openSetup()
@@ -84,8 +90,13 @@ void MainMenuBar::openRecent (int index)
     closeExtraWindows();
     const auto path = services.controller->getRecentFiles()[index];
 
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && saveBack())
-        readSetupAndShowIt (juce::File (path), false);
+    // What a closing editor posted (a store, written to this setup's file) runs first.
+    afterQueuedCommands (
+        [this, path]
+        {
+            if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && saveBack())
+                readSetupAndShowIt (juce::File (path), false);
+        });
 }
 
 void MainMenuBar::importOldSetup()

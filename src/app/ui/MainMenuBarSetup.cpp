@@ -112,18 +112,22 @@ void MainMenuBar::addGroup()
 
 void MainMenuBar::duplicateGroup()
 {
-    auto& controller = *services.controller;
-
-    if (refuseEleventhGroup (controller.getMenuSetupValues().groups))
+    if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
         return;
 
     closeExtraWindows();
-    controller.duplicateActiveGroup();
-    saveBack();
-    showMainView();
 
-    if (auto* view = getMainView())
-        view->recallActiveGroup();
+    // What a closing editor posted (a store in the active group) runs before the group is copied.
+    afterQueuedCommands (
+        [this]
+        {
+            services.controller->duplicateActiveGroup();
+            saveBack();
+            showMainView();
+
+            if (auto* view = getMainView())
+                view->recallActiveGroup();
+        });
 }
 
 void MainMenuBar::deleteGroup()
