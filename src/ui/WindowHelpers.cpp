@@ -1,5 +1,6 @@
 #include "ui/BoxLog.h"
 #include "ui/ControlLog.h"
+#include "ui/OpenBoxes.h"
 #include "ui/UniqueWindowContent.h"
 #include "ui/Utils.h"
 #include "ui/WindowWrapper.h"
@@ -200,6 +201,7 @@ juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content,
         dialog->setTitleBarTextCentred (false);
         // A dialog ends by its content's buttons or its close button: the log names it closed.
         BoxLog::watch (*dialog, title);
+        OpenBoxes::add (*dialog);
     }
 
     return dialog;
@@ -219,6 +221,7 @@ juce::CallOutBox& Utils::LaunchCallOutBox (std::unique_ptr<juce::Component> cont
     if (const auto* window = openedFrom.getTopLevelComponent(); window != nullptr && window->isOnDesktop())
         box.updatePosition (target, window->getScreenBounds());
 
+    OpenBoxes::add (box);
     return box;
 }
 

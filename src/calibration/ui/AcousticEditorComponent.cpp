@@ -71,6 +71,13 @@ AcousticEditorComponent::~AcousticEditorComponent()
 
 bool AcousticEditorComponent::withTarget (const std::function<void (AcousticTarget&)>& work) const
 {
+    return withTargetOf (controller, serial, groupAtOpen, work);
+}
+
+bool AcousticEditorComponent::withTargetOf (MainController& controller, const juce::String& serial,
+                                            const SpeakerGroup* groupAtOpen,
+                                            const std::function<void (AcousticTarget&)>& work)
+{
     bool done = false;
     controller.getAcoustics().withDevice (serial,
                                           [&] (AcousticTarget& target)
@@ -312,34 +319,46 @@ void AcousticEditorComponent::leave()
         return;
 
     left = true;
-    const auto leaving = AcousticEdits::decideLeaving (
-        hasChanges(), confirmed,
-        [this]
-        {
-            return prompts.ask (TRANS ("Save settings"),
-                                TRANS ("Settings have changed. Do you want to save changes before exit?"),
-                                TRANS ("Yes"), TRANS ("No"));
-        });
+    const Leaving leaving{controller, prompts, serial, groupAtOpen, sliderValues(), openState, options.afterStore};
 
-    const auto values = sliderValues();
-
-    if (leaving == AcousticEdits::Leaving::undo)
+    if (!hasChanges() || confirmed)
     {
-        withTarget ([this, values] (AcousticTarget& target) { AcousticEdits::undoEdits (target, values, openState); });
+        settle (leaving, AcousticEdits::decideLeaving (hasChanges(), confirmed, nullptr));
         return;
     }
 
-    if (leaving != AcousticEdits::Leaving::store)
+    prompts.ask (TRANS ("Save settings"), TRANS ("Settings have changed. Do you want to save changes before exit?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 [leaving] (bool save)
+                 { settle (leaving, AcousticEdits::decideLeaving (true, false, [save] { return save; })); });
+}
+
+void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Leaving how)
+{
+    auto onTarget = [&leaving] (const std::function<void (AcousticTarget&)>& work)
+    { return withTargetOf (leaving.controller, leaving.serial, leaving.groupAtOpen, work); };
+    const auto& values = leaving.values;
+
+    if (how == AcousticEdits::Leaving::undo)
+    {
+        onTarget ([&leaving, values] (AcousticTarget& target)
+                  { AcousticEdits::undoEdits (target, values, leaving.openState); });
+        return;
+    }
+
+    if (how != AcousticEdits::Leaving::store)
         return;
 
-    withTarget ([values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); });
+    onTarget ([values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); });
+    auto& controller = leaving.controller;
     const auto path = controller.getSetupPath();
 
     if (path.isNotEmpty() && !controller.WriteSetup (path, false))
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), TRANS ("The setup could not be saved: ") + path);
+        leaving.prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                                TRANS ("The setup could not be saved: ") + path);
 
-    if (options.afterStore)
-        options.afterStore();
+    if (leaving.afterStore)
+        leaving.afterStore();
 }
 
 //==============================================================================

@@ -77,7 +77,8 @@ public:
     void windowClosing() override;
     void resized() override;
 
-    /** Asks (when needed) and stores or undoes; once. */
+    /** Asks (when needed) and stores or undoes; once. The answer comes after the window has gone:
+        what it needs is kept apart from the editor (a close with the page, or a quit, answers No). */
     void leave();
 
     bool hasChanges() const { return confirmButton.isEnabled() && isEnabled(); }
@@ -102,6 +103,22 @@ private:
     void refreshPresetShelves();
     AcousticEdits::Values sliderValues() const;
     bool withTarget (const std::function<void (AcousticTarget&)>& work) const;
+
+    /** What the store or the undo at the leave needs, without the editor. */
+    struct Leaving
+    {
+        MainController& controller;
+        PromptService& prompts;
+        juce::String serial;
+        const SpeakerGroup* groupAtOpen;
+        AcousticEdits::Values values;
+        AcousticEdits::OpenState openState;
+        std::function<void()> afterStore;
+    };
+
+    static bool withTargetOf (MainController& controller, const juce::String& serial, const SpeakerGroup* groupAtOpen,
+                              const std::function<void (AcousticTarget&)>& work);
+    static void settle (const Leaving& leaving, AcousticEdits::Leaving how);
     void buildControls();
     void layOutColumn (int x, int width, int top, int bottom);
 
