@@ -93,7 +93,8 @@ void MainComponent::showFirstPage()
                  TRANS ("Yes"), TRANS ("No"),
                  [self = juce::Component::SafePointer<MainComponent> (this)] (bool load)
                  {
-                     if (self == nullptr || self->currentPage != nullptr)
+                     // Closed by a close or a quit: what follows is theirs.
+                     if (self == nullptr || self->currentPage != nullptr || OpenBoxes::isClosingAll())
                          return;
 
                      if (load)
