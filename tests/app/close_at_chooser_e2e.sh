@@ -15,6 +15,8 @@ stored_level() { tr -d '\r' < "$setup" | sed -n 's/^Volume: //p'; }
 # $1: the File menu's item, $2: its chooser's title, $3: the level typed (in dB below 0).
 close_at_chooser() {
     local item=$1 title=$2 level=$3 before status=0
+    # Each start's own logs: the start-up's checks count from the start of the log.
+    rm -f "$applog" "$requests"
     start_program "$work/app-$level.out"
     wait_for_start_up
 
