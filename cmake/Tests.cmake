@@ -100,6 +100,9 @@ orv_window_run(close_during_measurement_e2e TIMEOUT 200)
 # The main view in use for a minute while devices come and go: mute, dim, solo, group keys, the
 # acoustic editor, then SIGINT; scripts/test.sh runs it under ThreadSanitizer too.
 orv_window_run(main_view_in_use_e2e TIMEOUT 200)
+# The window manager's close with File > Save As... or File > Open... open: the chooser cancelled,
+# the shutdown save made, status 0.
+orv_window_run(close_at_chooser_e2e)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

@@ -34,8 +34,11 @@ void QuitCoordinator::requestQuit (bool askFirst)
 
     if (running && jobs.deviceAtRisk != nullptr && jobs.deviceAtRisk())
     {
-        if (askFirst && !userAgreesToWait())
+        if (askFirst)
+        {
+            askToWait();
             return;
+        }
 
         log ("Quit waits for the firmware update to end");
     }
@@ -44,31 +47,48 @@ void QuitCoordinator::requestQuit (bool askFirst)
         log ("Quit: the running jobs are cancelled; the program closes when they have ended");
     }
 
+    startQuit();
+}
+
+void QuitCoordinator::startQuit()
+{
     pending = true;
+    asking = false;
+
+    // A question or a chooser still open (the firmware question among them) is answered as
+    // Cancel: nothing waits for an answer that a quitting program cannot take.
+    prompts.cancelOpen();
     poll();
 
     if (pending)
         startTimer (pollMs);
 }
 
-bool QuitCoordinator::userAgreesToWait()
+void QuitCoordinator::askToWait()
 {
     asking = true;
-    const bool agreed = prompts.ask (TRANS ("Firmware update"),
-                                     TRANS ("A firmware update is running. Stopped halfway, it would leave the device "
-                                            "without working firmware, so it is never stopped. Quit ORV4 as soon as "
-                                            "the update has ended?"),
-                                     TRANS ("Yes"), TRANS ("No"));
-    asking = false;
+    prompts.ask (TRANS ("Firmware update"),
+                 TRANS ("A firmware update is running. Stopped halfway, it would leave the device "
+                        "without working firmware, so it is never stopped. Quit ORV4 as soon as "
+                        "the update has ended?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 [self = juce::WeakReference<QuitCoordinator> (this)] (bool agreed)
+                 {
+                     // A signal that came while the question was open has decided already.
+                     if (self == nullptr || self->pending)
+                         return;
 
-    // A signal that came while the question was open has decided already.
-    if (pending)
-        return false;
+                     self->asking = false;
 
-    if (!agreed)
-        log ("Quit withdrawn: a firmware update is running");
+                     if (!agreed)
+                     {
+                         log ("Quit withdrawn: a firmware update is running");
+                         return;
+                     }
 
-    return agreed;
+                     log ("Quit waits for the firmware update to end");
+                     self->startQuit();
+                 });
 }
 
 void QuitCoordinator::poll()

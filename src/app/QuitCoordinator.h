@@ -15,10 +15,11 @@
       (a completion that hands over to the next step) is asked to end too.
     - A job that must not be left halfway runs (a firmware update: a node whose flash is written
       halfway has no working firmware): the user is asked first whether to quit as soon as it has
-      ended; "No" withdraws the quit. The update itself is never stopped once it writes; a signal
-      asks nothing and waits for the update's end in the same way (a firmware update ends by
-      itself within minutes, and the user can still end the process by other means).
+      ended; "No" withdraws the quit, and a signal meanwhile answers the question as Cancel. The update itself is never
+   stopped once it writes; a signal asks nothing and waits for the update's end in the same way (a firmware update ends
+   by itself within minutes, and the user can still end the process by other means).
 
+    A quit that goes ahead answers every question and chooser still open as Cancel.
     The jobs are seen through three functions, the waiting is a timer on the message thread, so
     that the windows go on drawing and the completions run. Message thread only. */
 class QuitCoordinator final : private juce::Timer
@@ -51,11 +52,16 @@ public:
 
 private:
     void timerCallback() override { poll(); }
-    bool userAgreesToWait();
+    /** Asks whether to quit once the firmware update has ended; the answer goes on or withdraws. */
+    void askToWait();
+    /** The quit goes ahead: open questions are answered as Cancel, the jobs asked to end. */
+    void startQuit();
 
     Jobs jobs;
     PromptService& prompts;
     std::function<void()> quit;
     bool pending = false;
     bool asking = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuitCoordinator)
 };

@@ -6,81 +6,99 @@ namespace
 {
 using Outcome = WooferSystemOptimisationEnd::Outcome;
 using Kind = Outcome::Kind;
+using Done = WooferSystemOptimisationEnd::Done;
 
-Outcome saveFirst (WooferSystemOptimisationTarget& target, PromptService& prompts)
+void saveFirst (WooferSystemOptimisationTarget& target, PromptService& prompts, Done decided)
 {
-    const auto choice = SetupSaveDialog::choose (prompts, target.getSetupFilesFolder().getFullPathName());
+    SetupSaveDialog::choose (prompts, target.getSetupFilesFolder().getFullPathName(),
+                             [&target, &prompts, decided] (SetupSaveDialog::Choice choice)
+                             {
+                                 if (choice.outcome != SetupSaveDialog::Choice::chosen)
+                                 {
+                                     decided ({Kind::notApplied, {}});
+                                     return;
+                                 }
 
-    if (choice.outcome != SetupSaveDialog::Choice::chosen)
-        return {Kind::notApplied, {}};
+                                 const auto& file = choice.file;
 
-    const auto& file = choice.file;
+                                 if (!target.writeSetup (file.getFullPathName()))
+                                 {
+                                     const auto message =
+                                         TRANS ("The setup could not be saved:") + " " + file.getFullPathName();
+                                     prompts.inform (PromptService::Icon::warning, TRANS ("Error"), message);
+                                     decided ({Kind::notApplied, message});
+                                     return;
+                                 }
 
-    if (!target.writeSetup (file.getFullPathName()))
-    {
-        const auto message = TRANS ("The setup could not be saved:") + " " + file.getFullPathName();
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), message);
-        return {Kind::notApplied, message};
-    }
-
-    return {Kind::applied, {}};
+                                 decided ({Kind::applied, {}});
+                             });
 }
 
-/** What the end comes to, with its boxes and the save dialog, before anything is applied. */
-Outcome decide (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
-                WooferSystemOptimisationTarget& target, PromptService& prompts)
+/** What the end comes to, with its boxes and the save dialog, before anything is applied:
+    handed to `decided` once the user has answered. */
+void decide (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
+             WooferSystemOptimisationTarget& target, PromptService& prompts, Done decided)
 {
     using Result = WooferSystemOptimisation::Result;
 
     if (userPressedCancel || result == Result::cancelled)
     {
         prompts.inform (PromptService::Icon::warning, TRANS ("Progress Window"), TRANS ("You pressed cancel!"));
-        return {Kind::cancelled, {}};
+        decided ({Kind::cancelled, {}});
+        return;
     }
 
     if (result != Result::succeeded)
     {
         prompts.inform (PromptService::Icon::warning, TRANS ("Cloud calibration failed"), failureReason);
-        return {Kind::failed, failureReason};
+        decided ({Kind::failed, failureReason});
+        return;
     }
 
     if (target.getSetupPath().isEmpty())
-        return saveFirst (target, prompts);
+    {
+        saveFirst (target, prompts, std::move (decided));
+        return;
+    }
 
-    if (!prompts.ask (TRANS ("Calibration Completed"), TRANS ("Save acoustic settings to the Group preset?"),
-                      TRANS ("Save"), TRANS ("Cancel")))
-        return {Kind::notApplied, {}};
-
-    return {Kind::applied, {}};
+    prompts.ask (TRANS ("Calibration Completed"), TRANS ("Save acoustic settings to the Group preset?"), TRANS ("Save"),
+                 TRANS ("Cancel"),
+                 [decided] (bool save) {
+                     decided (save ? Outcome{Kind::applied, {}} : Outcome{Kind::notApplied, {}});
+                 });
 }
 } // namespace
 
-Outcome WooferSystemOptimisationEnd::finish (const WooferSystemOptimisation& job, bool userPressedCancel,
-                                             PromptService& prompts, Done done)
+void WooferSystemOptimisationEnd::finish (const WooferSystemOptimisation& job, bool userPressedCancel,
+                                          PromptService& prompts, Done done, Done decided)
 {
-    return finish (job.getResult(), job.getFailureReason(), userPressedCancel, job.getTarget(), prompts,
-                   std::move (done));
+    finish (job.getResult(), job.getFailureReason(), userPressedCancel, job.getTarget(), prompts, std::move (done),
+            std::move (decided));
 }
 
-Outcome WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result result, const juce::String& failureReason,
-                                             bool userPressedCancel, WooferSystemOptimisationTarget& target,
-                                             PromptService& prompts, Done done)
+void WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result result, const juce::String& failureReason,
+                                          bool userPressedCancel, WooferSystemOptimisationTarget& target,
+                                          PromptService& prompts, Done done, Done decided)
 {
-    const auto outcome = decide (result, failureReason, userPressedCancel, target, prompts);
+    decide (result, failureReason, userPressedCancel, target, prompts,
+            [&target, done = std::move (done), decided = std::move (decided)] (const Outcome& outcome)
+            {
+                if (decided != nullptr)
+                    decided (outcome);
 
-    if (!outcome.isApplied())
-    {
-        if (done != nullptr)
-            done (outcome);
+                if (!outcome.isApplied())
+                {
+                    if (done != nullptr)
+                        done (outcome);
 
-        return outcome;
-    }
+                    return;
+                }
 
-    target.applyResults (
-        [outcome, done = std::move (done)]
-        {
-            if (done != nullptr)
-                done (outcome);
-        });
-    return outcome;
+                target.applyResults (
+                    [outcome, done]
+                    {
+                        if (done != nullptr)
+                            done (outcome);
+                    });
+            });
 }

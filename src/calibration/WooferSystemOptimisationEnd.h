@@ -20,7 +20,10 @@
 
     The results go out to the devices where the target does device work (the controller thread:
     the sends take seconds) and `done` gets the outcome on the message thread once they are in;
-    for every other ending it gets it at once. The outcome returned is the one `done` gets. */
+    for every other ending it gets it once the user has answered. `decided` gets the outcome as
+    soon as it is decided, before anything is applied. A question or a dialog closed with its
+    page or by a quit is answered as Cancel: nothing is applied. The target must outlive the
+    answer (the job's window keeps it). */
 namespace WooferSystemOptimisationEnd
 {
 struct Outcome
@@ -42,9 +45,10 @@ struct Outcome
 using Done = std::function<void (const Outcome&)>;
 
 /** The end of the job as it ran. */
-Outcome finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts, Done done = {});
+void finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts, Done done = {},
+             Done decided = {});
 
 /** The same for a result and its failure reason. */
-Outcome finish (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
-                WooferSystemOptimisationTarget& target, PromptService& prompts, Done done = {});
+void finish (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
+             WooferSystemOptimisationTarget& target, PromptService& prompts, Done done = {}, Done decided = {});
 } // namespace WooferSystemOptimisationEnd

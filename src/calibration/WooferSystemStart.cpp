@@ -21,8 +21,8 @@ juce::String startText() { return TRANS ("System will sweep through all monitors
 juce::String micFileText() { return TRANS ("Microphone correction file could not be downloaded. You can get microphone correction file also from Korvan website. You can also use default correction file (serial 000001) as a workaround."); }
 // clang-format on
 
-/** The microphone checks after its level was measured; false when the start ends. */
-bool microphoneReady (const Probe& probe, PromptService& prompts)
+/** The microphone checks after its level was measured; `ready` runs unless the start ends. */
+void microphoneReady (const Probe& probe, PromptService& prompts, std::function<void()> ready)
 {
     const int level = probe.microphoneLevel();
     MeasurementPreChecks::SystemState state;
@@ -32,42 +32,58 @@ bool microphoneReady (const Probe& probe, PromptService& prompts)
     const auto failure = MeasurementPreChecks::firstFailure (state);
 
     if (failure == Check::passed)
-        return true;
+    {
+        ready();
+        return;
+    }
 
     if (failure != Check::backgroundNoise)
     {
         inform (prompts, failure);
-        return false;
+        return;
     }
 
     const auto question = MeasurementPreChecks::messageFor (failure);
-    return prompts.ask (question.title, question.text, TRANS ("Yes"), TRANS ("No"));
+    prompts.ask (question.title, question.text, TRANS ("Yes"), TRANS ("No"),
+                 [ready = std::move (ready)] (bool yes)
+                 {
+                     if (yes)
+                         ready();
+                 });
 }
 } // namespace
 
-bool confirm (const Probe& probe, PromptService& prompts)
+void confirm (const Probe& probe, PromptService& prompts, std::function<void()> confirmed)
 {
     if (!probe.pairsComplete())
     {
         prompts.ask (TRANS ("Select the woofer extension and monitor pair(s)"), pairsText(), TRANS ("OK"),
-                     TRANS ("Cancel"));
-        return false;
+                     TRANS ("Cancel"), nullptr);
+        return;
     }
 
     if (!probe.adapterOnline())
     {
         inform (prompts, Check::adapterOffline);
-        return false;
+        return;
     }
 
     if (probe.markMembersFindOffline())
     {
         inform (prompts, Check::loudspeakersOffline);
-        return false;
+        return;
     }
 
-    return microphoneReady (probe, prompts) &&
-           prompts.ask (TRANS ("Start BassWeld"), startText(), TRANS ("Start"), TRANS ("Cancel"));
+    microphoneReady (probe, prompts,
+                     [&prompts, confirmed = std::move (confirmed)]
+                     {
+                         prompts.ask (TRANS ("Start BassWeld"), startText(), TRANS ("Start"), TRANS ("Cancel"),
+                                      [confirmed] (bool start)
+                                      {
+                                          if (start)
+                                              confirmed();
+                                      });
+                     });
 }
 
 CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, const std::atomic<bool>& cancel)

@@ -14,7 +14,8 @@ class PromptService;
     optimiser). What the checks look at comes through the probe, so that they run without a
     network in tests.
 
-    The start comes in three steps: confirm() on the message thread (up to the user's go),
+    The start comes in three steps: confirm() on the message thread (up to the user's go, which
+    comes with the answer),
     askCloud() on a thread of its own (the cloud's questions, which may wait seconds for a host),
     then decide() on the message thread again with what the cloud answered. */
 namespace WooferSystemStart
@@ -51,8 +52,10 @@ struct Decision
     bool useLocalOptimiser = false; ///< the local program, else the cloud
 };
 
-/** The checks up to the user's go (message thread): true when the start goes on. */
-bool confirm (const Probe& probe, PromptService& prompts);
+/** The checks up to the user's go (message thread): `confirmed` runs once the user said Start;
+    nothing runs when a check failed or the user said No or Cancel. The probe is asked before the
+    first question only. */
+void confirm (const Probe& probe, PromptService& prompts, std::function<void()> confirmed);
 
 /** The cloud's questions (any thread): the server, asked for either optimiser as the cloud
     optimiser's answer must be fresh, then for the local optimiser the microphone's file, looked

@@ -26,20 +26,21 @@ void applyResults (MainController& controller, RoomOptimiser optimiser)
     controller.CopyRoomFitFiles();
 }
 
-/** The save dialog of a setup without a file; nothing when the user gave up. The second cloud
-    version asks again after an invalid name. */
-std::optional<juce::File> chooseSetupFile (MainController& controller, PromptService& prompts, bool askAgain)
+/** The save dialog of a setup without a file: `chosen` gets the file, or nothing when the user
+    gave up. The second cloud version asks again after an invalid name. */
+void chooseSetupFile (MainController& controller, PromptService& prompts, bool askAgain,
+                      std::function<void (std::optional<juce::File>)> chosen)
 {
-    for (;;)
-    {
-        const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
-
-        if (choice.outcome == SetupSaveDialog::Choice::chosen)
-            return choice.file;
-
-        if (choice.outcome == SetupSaveDialog::Choice::cancelled || !askAgain)
-            return std::nullopt;
-    }
+    SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder(),
+                             [&controller, &prompts, askAgain, chosen] (SetupSaveDialog::Choice choice)
+                             {
+                                 if (choice.outcome == SetupSaveDialog::Choice::chosen)
+                                     chosen (choice.file);
+                                 else if (choice.outcome == SetupSaveDialog::Choice::cancelled || !askAgain)
+                                     chosen (std::nullopt);
+                                 else
+                                     chooseSetupFile (controller, prompts, askAgain, chosen);
+                             });
 }
 } // namespace
 
@@ -55,64 +56,72 @@ RoomOptimisationResult RoomOptimisationCompletion::failureOf (RoomOptimiser opti
     return {Status::failed, title, errorText};
 }
 
-RoomOptimisationResult RoomOptimisationCompletion::complete (MainController& controller, PromptService& prompts,
-                                                             RoomOptimiser optimiser,
-                                                             const RoomOptimisationOutcome& outcome, Done done)
+void RoomOptimisationCompletion::complete (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
+                                           const RoomOptimisationOutcome& outcome, Done done)
 {
-    const auto result = decide (controller, prompts, optimiser, outcome);
+    decide (controller, prompts, optimiser, outcome,
+            [&controller, optimiser, done = std::move (done)] (const RoomOptimisationResult& result)
+            {
+                if (result.status != Status::applied)
+                {
+                    if (done != nullptr)
+                        done (result);
 
-    if (result.status != Status::applied)
-    {
-        if (done != nullptr)
-            done (result);
+                    return;
+                }
 
-        return result;
-    }
+                controller.runOnControllerThread ([&controller, optimiser] { applyResults (controller, optimiser); },
+                                                  [result, done]
+                                                  {
+                                                      juce::Logger::writeToLog ("Calibration results applied");
 
-    controller.runOnControllerThread ([&controller, optimiser] { applyResults (controller, optimiser); },
-                                      [result, done = std::move (done)]
-                                      {
-                                          juce::Logger::writeToLog ("Calibration results applied");
-
-                                          if (done != nullptr)
-                                              done (result);
-                                      });
-    return result;
+                                                      if (done != nullptr)
+                                                          done (result);
+                                                  });
+            });
 }
 
-RoomOptimisationResult RoomOptimisationCompletion::decide (MainController& controller, PromptService& prompts,
-                                                           RoomOptimiser optimiser,
-                                                           const RoomOptimisationOutcome& outcome)
+void RoomOptimisationCompletion::decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
+                                         const RoomOptimisationOutcome& outcome, Done decided)
 {
     using Kind = RoomOptimisationOutcome::Kind;
 
     if (outcome.kind == Kind::cancelled)
-        return shown (prompts, Status::cancelled, TRANS ("Progress"), TRANS ("Optimization Aborted!"));
+    {
+        decided (shown (prompts, Status::cancelled, TRANS ("Progress"), TRANS ("Optimization Aborted!")));
+        return;
+    }
 
     if (outcome.kind == Kind::failed)
     {
         const auto failure = failureOf (optimiser, outcome.errorText);
-        return shown (prompts, Status::failed, failure.title, failure.message);
+        decided (shown (prompts, Status::failed, failure.title, failure.message));
+        return;
     }
 
     const auto completed = TRANS ("Calibration Completed");
     const auto question = TRANS ("Save acoustic settings to the Group preset?");
 
-    if (controller.getSetupPath().isEmpty())
+    if (controller.getSetupPath().isNotEmpty())
     {
-        const auto file = chooseSetupFile (controller, prompts, optimiser == RoomOptimiser::cloudVersion2);
-
-        if (!file.has_value())
-            return {Status::notApplied, completed, {}};
-
-        if (!controller.WriteSetup (file->getFullPathName(), false))
-            return shown (prompts, Status::notApplied, TRANS ("Error"),
-                          TRANS ("The setup could not be saved: ") + file->getFullPathName());
-    }
-    else if (!prompts.ask (completed, question, TRANS ("Save"), TRANS ("Cancel")))
-    {
-        return {Status::notApplied, completed, question};
+        prompts.ask (completed, question, TRANS ("Save"), TRANS ("Cancel"),
+                     [completed, question, decided] (bool save)
+                     {
+                         decided (save ? RoomOptimisationResult{Status::applied, completed, {}}
+                                       : RoomOptimisationResult{Status::notApplied, completed, question});
+                     });
+        return;
     }
 
-    return {Status::applied, completed, {}};
+    chooseSetupFile (controller, prompts, optimiser == RoomOptimiser::cloudVersion2,
+                     [&controller, &prompts, completed, decided] (std::optional<juce::File> file)
+                     {
+                         if (!file.has_value())
+                             decided ({Status::notApplied, completed, {}});
+                         else if (!controller.WriteSetup (file->getFullPathName(), false))
+                             decided (shown (prompts, Status::notApplied, TRANS ("Error"),
+                                             TRANS ("The setup could not be saved: ") + file->getFullPathName()));
+                         else
+                             decided ({Status::applied, completed, {}});
+                     });
 }

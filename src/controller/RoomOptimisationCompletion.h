@@ -37,17 +37,19 @@ struct RoomOptimisationResult
 
     The results go out to every device over the bus, which takes seconds: they are applied on the
     controller thread, and `done` runs on the message thread once they are; for every other
-    ending it runs at once. The result returned is the one `done` is given. */
+    ending it runs once the question or the dialog is answered. A question closed with its page
+    or by a quit is answered as Cancel: nothing is applied. */
 namespace RoomOptimisationCompletion
 {
 using Done = std::function<void (const RoomOptimisationResult&)>;
 
-RoomOptimisationResult complete (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
-                                 const RoomOptimisationOutcome& outcome, Done done = {});
+void complete (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
+               const RoomOptimisationOutcome& outcome, Done done = {});
 
-/** What the end comes to, with its boxes and the save dialog, before anything is applied. */
-RoomOptimisationResult decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
-                               const RoomOptimisationOutcome& outcome);
+/** What the end comes to, with its boxes and the save dialog, before anything is applied: handed
+    to `decided` once the user has answered. */
+void decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
+             const RoomOptimisationOutcome& outcome, Done decided);
 
 /** The failure box's title and text for the optimiser (the second cloud version's run without a
     result file has a title of its own). */

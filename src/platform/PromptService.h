@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Every modal question, alert and file chooser the program shows. The window program uses JUCE's
     dialogs; tests and the command-line tools use the scripted side. Titles, messages and button
     texts are given already translated. */
@@ -15,19 +17,30 @@ public:
         question
     };
 
+    /** What a question hands its answer to: true for OK. */
+    using Answer = std::function<void (bool ok)>;
+    /** What a file chooser hands the file to: an empty File when the user cancelled. */
+    using Chosen = std::function<void (juce::File file)>;
+
     virtual ~PromptService() = default;
 
     /** A report to the user; returns at once (the dialog stays until dismissed). */
     virtual void inform (Icon icon, const juce::String& title, const juce::String& message) = 0;
 
-    /** A question with OK and Cancel; true for OK. Blocks until answered. */
-    virtual bool ask (const juce::String& title, const juce::String& message, const juce::String& okText,
-                      const juce::String& cancelText) = 0;
+    /** A question with OK and Cancel. Returns at once; `answered` runs once on the message thread
+        with true for OK, once the box has gone (never inside this call for a window's box). */
+    virtual void ask (const juce::String& title, const juce::String& message, const juce::String& okText,
+                      const juce::String& cancelText, Answer answered) = 0;
 
     /** A file to open (save false) or to write (save true), starting in `initial`, filtered by
-        patterns such as "*.tyr"; an empty File when the user cancelled. */
-    virtual juce::File chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
-                                   bool save) = 0;
+        patterns such as "*.tyr". Returns at once; `chosen` runs once with the file, or with an empty
+        File when the user cancelled. */
+    virtual void chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                             bool save, Chosen chosen) = 0;
+
+    /** Answers every question and chooser still open as Cancel (no file), the last opened first,
+        and closes their boxes: a quit, a close or a page that goes takes no answer later. */
+    virtual void cancelOpen() {}
 };
 
 /** Answers from a script and keeps what was shown. With the script used up, questions are
@@ -47,30 +60,43 @@ public:
         shown.push_back ({icon, title, message});
     }
 
-    bool ask (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&) override
+    /** Answered at once, inside the call. */
+    void ask (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&,
+              Answer answered) override
     {
-        const juce::ScopedLock sl (lock);
-        shown.push_back ({Icon::question, title, message});
+        bool answer = false;
+        {
+            const juce::ScopedLock sl (lock);
+            shown.push_back ({Icon::question, title, message});
 
-        if (answers.isEmpty())
-            return false;
+            if (!answers.isEmpty())
+            {
+                answer = answers[0];
+                answers.remove (0);
+            }
+        }
 
-        const bool answer = answers[0];
-        answers.remove (0);
-        return answer;
+        if (answered != nullptr)
+            answered (answer);
     }
 
-    juce::File chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool) override
+    /** Answered at once, inside the call. */
+    void chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, Chosen chosen) override
     {
-        const juce::ScopedLock sl (lock);
-        shown.push_back ({Icon::question, title, {}});
+        juce::File file;
+        {
+            const juce::ScopedLock sl (lock);
+            shown.push_back ({Icon::question, title, {}});
 
-        if (files.isEmpty())
-            return {};
+            if (!files.isEmpty())
+            {
+                file = files.getReference (0);
+                files.remove (0);
+            }
+        }
 
-        const auto file = files.getReference (0);
-        files.remove (0);
-        return file;
+        if (chosen != nullptr)
+            chosen (file);
     }
 
     void queueAnswer (bool ok)

@@ -4,40 +4,59 @@
 
 namespace
 {
-/** True when the setup file may be written: it is the file the chooser gave (which warned itself
+/** Hands on the file once it may be written: it is the file the chooser gave (which warned itself
     before a file of that name is replaced), or no file of its name exists yet, or the user says
     it may be replaced. */
-bool mayReplace (PromptService& prompts, const juce::File& chosen, const juce::File& file)
+void whenReplaceable (PromptService& prompts, const juce::File& chosen, const juce::File& file,
+                      std::function<void (SetupSaveDialog::Choice)> done)
 {
-    if (file == chosen || !file.exists())
-        return true;
+    using Choice = SetupSaveDialog::Choice;
 
-    return prompts.ask (TRANS ("ORV4 - Save As..."),
-                        file.getFullPathName() + "\n" +
-                            TRANS ("A file of this name already exists. Do you want to replace it?"),
-                        TRANS ("Yes"), TRANS ("No"));
+    if (file == chosen || !file.exists())
+    {
+        done ({Choice::chosen, file});
+        return;
+    }
+
+    prompts.ask (TRANS ("ORV4 - Save As..."),
+                 file.getFullPathName() + "\n" +
+                     TRANS ("A file of this name already exists. Do you want to replace it?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 [file, done = std::move (done)] (bool replace) {
+                     done (replace ? Choice{Choice::chosen, file} : Choice{});
+                 });
 }
 } // namespace
 
-SetupSaveDialog::Choice SetupSaveDialog::choose (PromptService& prompts, const juce::String& setupFilesFolder)
+void SetupSaveDialog::choose (PromptService& prompts, const juce::String& setupFilesFolder,
+                              std::function<void (Choice)> chosen)
 {
     const auto start = juce::File::isAbsolutePath (setupFilesFolder) ? juce::File (setupFilesFolder) : juce::File();
-    const auto chosen = prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, SetupFileName::pattern, true);
-
-    if (chosen == juce::File())
-        return {};
-
-    if (!Utils::IsValidSetupName (SetupFileName::nameOf (chosen)))
+    auto done = [chosen = std::move (chosen)] (Choice choice)
     {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), Utils::getInvalidSetupNameMessage());
-        return {Choice::invalidName, {}};
-    }
+        if (chosen != nullptr)
+            chosen (choice);
+    };
 
-    // The chooser warned about the name as typed; with the extension it may name another file.
-    const auto file = SetupFileName::withExtension (chosen);
+    prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, SetupFileName::pattern, true,
+                        [&prompts, done] (juce::File file)
+                        {
+                            if (file == juce::File())
+                            {
+                                done ({});
+                                return;
+                            }
 
-    if (!mayReplace (prompts, chosen, file))
-        return {};
+                            if (!Utils::IsValidSetupName (SetupFileName::nameOf (file)))
+                            {
+                                prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                                                Utils::getInvalidSetupNameMessage());
+                                done ({Choice::invalidName, {}});
+                                return;
+                            }
 
-    return {Choice::chosen, file};
+                            // The chooser warned about the name as typed; with the extension it may
+                            // name another file.
+                            whenReplaceable (prompts, file, SetupFileName::withExtension (file), done);
+                        });
 }

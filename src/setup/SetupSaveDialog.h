@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** The "ORV4 - Save As..." dialog that gives a setup its file: the File menu's "Save As...", and
     the pages of the wizard and the ends of the calibrations for a setup without a file, each then
     writing the setup its own way. */
@@ -26,6 +28,7 @@ struct Choice
     dialog's own start). A name that is not a valid setup name is refused with the "Error" box
     and Utils::getInvalidSetupNameMessage(). A name typed without ".tyr" is given it
     (SetupFileName::withExtension); when a file of that name exists, the user is asked once
-    whether to replace it (the chooser asked only about the name as typed). */
-Choice choose (PromptService& prompts, const juce::String& setupFilesFolder);
+    whether to replace it (the chooser asked only about the name as typed). Returns at once;
+    `chosen` runs once with the choice. */
+void choose (PromptService& prompts, const juce::String& setupFilesFolder, std::function<void (Choice)> chosen);
 } // namespace SetupSaveDialog

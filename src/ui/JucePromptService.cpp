@@ -2,9 +2,110 @@
 
 #include "ui/BoxLog.h"
 #include "ui/ChooserBrowser.h"
+#include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+/** JUCE's file dialog with the list it shows, kept together while the dialog is open. */
+struct ChooserDialog
+{
+    ChooserDialog (const juce::String& title, const juce::File& initial, const juce::String& patterns, bool save)
+        : browser (flagsFor (save), initial, patterns),
+          box (title, {}, browser.getBrowser(), save,
+               browser.getBrowser().findColour (juce::AlertWindow::backgroundColourId))
+    {
+    }
+
+    static int flagsFor (bool save)
+    {
+        return juce::FileBrowserComponent::canSelectFiles |
+               (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                     : juce::FileBrowserComponent::openMode);
+    }
+
+    ChooserBrowser browser;
+    juce::FileChooserDialogBox box;
+};
+
+/** Deletes the boxes that are modal in front of `box` (the chooser's own "File already exists" or
+    "New Folder" box). */
+void closeBoxesInFrontOf (juce::Component& box)
+{
+    for (auto* front = juce::Component::getCurrentlyModalComponent();
+         front != nullptr && front != &box && box.isCurrentlyModal (false);
+         front = juce::Component::getCurrentlyModalComponent())
+    {
+        if (dynamic_cast<juce::AlertWindow*> (front) == nullptr)
+            break;
+
+        delete front;
+    }
+}
+
+/** A question or a chooser until it is answered: what the answer goes to, and its box. */
+struct Open
+{
+    juce::String title;
+    juce::String okText, cancelText;
+    std::function<void (bool ok)> answer;
+    juce::Component::SafePointer<juce::Component> box; // a question's box (deleted when dismissed)
+    std::unique_ptr<ChooserDialog> chooser;            // a chooser's dialog (deleted at the answer)
+    bool answered = false;
+
+    /** Logs the box closed and hands on the answer, once: the box has gone by now. */
+    void finish (bool ok)
+    {
+        if (answered)
+            return;
+
+        answered = true;
+
+        if (chooser != nullptr)
+        {
+            closeBoxesInFrontOf (chooser->box);
+            chooser->box.setVisible (false);
+        }
+
+        BoxLog::closed (title, ok ? okText : cancelText);
+        auto handOn = std::move (answer);
+        answer = nullptr;
+
+        if (handOn != nullptr)
+            handOn (ok);
+
+        chooser.reset();
+    }
+
+    /** Closes the box now and answers Cancel. */
+    void cancel()
+    {
+        if (answered)
+            return;
+
+        if (chooser == nullptr)
+            delete box.getComponent();
+
+        finish (false);
+    }
+
+    /** Listed until answered: a page that goes or a quit answers it as Cancel. */
+    static void list (const std::shared_ptr<Open>& prompt)
+    {
+        OpenBoxes::add ([prompt] { return !prompt->answered; }, [prompt] { prompt->cancel(); });
+    }
+
+    /** The modal box's end: its answer comes once the box (deleted after its callbacks) has gone. */
+    static juce::ModalComponentManager::Callback* whenDismissed (const std::shared_ptr<Open>& prompt)
+    {
+        return juce::ModalCallbackFunction::create (
+            [prompt] (int result)
+            { juce::MessageManager::callAsync ([prompt, ok = result != 0] { prompt->finish (ok); }); });
+    }
+};
+} // namespace
 
 void JucePromptService::inform (Icon icon, const juce::String& title, const juce::String& message)
 {
@@ -25,43 +126,66 @@ void JucePromptService::inform (Icon icon, const juce::String& title, const juce
         { juce::MessageManager::callAsync ([title, button] { BoxLog::closed (title, button); }); });
 
     if (auto* box = juce::Component::getCurrentlyModalComponent())
+    {
+        OpenBoxes::add (*box, OpenBoxes::Scope::program);
         BoxLog::shown (title, *box);
+    }
     else
+    {
         BoxLog::shown (title);
+    }
 }
 
-bool JucePromptService::ask (const juce::String& title, const juce::String& message, const juce::String& okText,
-                             const juce::String& cancelText)
+void JucePromptService::ask (const juce::String& title, const juce::String& message, const juce::String& okText,
+                             const juce::String& cancelText, Answer answered)
 {
     // The box JUCE's OK/Cancel box makes (Return for OK, Escape for Cancel), centred on the window
     // the user works in, made modal first so that it is logged once it takes input.
-    std::unique_ptr<juce::AlertWindow> box (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2, Utils::PlacementWindow()));
-    box->enterModalState (true);
+    auto prompt = std::make_shared<Open>();
+    prompt->title = title;
+    prompt->okText = okText;
+    prompt->cancelText = cancelText;
+    prompt->answer = std::move (answered);
+
+    auto* box = juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
+        title, message, okText, cancelText, {}, juce::MessageBoxIconType::QuestionIcon, 2, Utils::PlacementWindow());
+    prompt->box = box;
+    box->enterModalState (true, Open::whenDismissed (prompt), true);
+    Open::list (prompt);
     BoxLog::shown (title, *box);
-    const bool ok = box->runModalLoop() != 0;
-    box.reset();
-    BoxLog::closed (title, ok ? okText : cancelText);
-    return ok;
 }
 
-juce::File JucePromptService::chooseFile (const juce::String& title, const juce::File& initial,
-                                          const juce::String& patterns, bool save)
+void JucePromptService::chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
+                                    bool save, Chosen chosen)
 {
     // JUCE's own dialog, in the program's theme, the same on every desktop (as juce::FileChooser
     // shows it without a native dialog), made modal first so that it is logged once it takes input.
-    const int flags = juce::FileBrowserComponent::canSelectFiles |
-                      (save ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
-                            : juce::FileBrowserComponent::openMode);
-    ChooserBrowser chooser (flags, initial, patterns);
-    auto& browser = chooser.getBrowser();
-    juce::FileChooserDialogBox box (title, {}, browser, save,
-                                    browser.findColour (juce::AlertWindow::backgroundColourId));
+    auto prompt = std::make_shared<Open>();
+    prompt->title = title;
+    prompt->cancelText = TRANS ("Cancel");
+    prompt->chooser = std::make_unique<ChooserDialog> (title, initial, patterns, save);
+    auto& browser = prompt->chooser->browser.getBrowser();
+    prompt->okText = browser.getActionVerb();
+    std::weak_ptr<Open> weak (prompt);
+    prompt->answer = [weak, chosen = std::move (chosen)] (bool ok)
+    {
+        const auto held = weak.lock();
+        const auto file = ok && held != nullptr && held->chooser != nullptr
+                              ? held->chooser->browser.getBrowser().getSelectedFile (0)
+                              : juce::File();
+
+        if (chosen != nullptr)
+            chosen (file);
+    };
+
+    auto& box = prompt->chooser->box;
     box.centreWithDefaultSize (nullptr);
-    box.enterModalState (true);
+    box.enterModalState (true, Open::whenDismissed (prompt), false);
+    Open::list (prompt);
     BoxLog::shown (title, box);
-    const bool chosen = box.runModalLoop() != 0;
-    box.setVisible (false);
-    BoxLog::closed (title, chosen ? browser.getActionVerb() : TRANS ("Cancel"));
-    return chosen ? browser.getSelectedFile (0) : juce::File();
+}
+
+void JucePromptService::cancelOpen()
+{
+    OpenBoxes::closeAll();
 }

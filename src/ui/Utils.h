@@ -33,7 +33,8 @@ juce::Array<juce::DocumentWindow*> GetOpenWindows();
 
 /** Shows content in a modal dialog that owns it and deletes itself when dismissed. The content is
     width x height; the dialog fits around it, centred on the active window (else the main window,
-    else the main display). The title is drawn on the left. */
+    else the main display). The title is drawn on the left. Listed in OpenBoxes: it closes with the
+    page it was opened from. */
 juce::DialogWindow* ShowDialog (std::unique_ptr<juce::Component> content, const juce::String& title, int width,
                                 int height);
 

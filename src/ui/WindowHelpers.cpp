@@ -1,5 +1,6 @@
 #include "ui/BoxLog.h"
 #include "ui/ControlLog.h"
+#include "ui/OpenBoxes.h"
 #include "ui/UniqueWindowContent.h"
 #include "ui/Utils.h"
 #include "ui/WindowWrapper.h"
@@ -200,6 +201,7 @@ juce::DialogWindow* Utils::ShowDialog (std::unique_ptr<juce::Component> content,
         dialog->setTitleBarTextCentred (false);
         // A dialog ends by its content's buttons or its close button: the log names it closed.
         BoxLog::watch (*dialog, title);
+        OpenBoxes::add (*dialog);
     }
 
     return dialog;
@@ -210,15 +212,52 @@ juce::Rectangle<int> Utils::CentredIn (juce::Rectangle<int> area, juce::Rectangl
     return window.withCentre (area.getCentre());
 }
 
+namespace
+{
+/** A call-out panel that owns its content and is deleted when dismissed, so that closing it at
+    once (a page or the program that goes) can delete it. JUCE's own launcher keeps the panel
+    inside the object that waits for its end, which only JUCE's modal manager may delete. Like
+    that one, it goes when the program loses the foreground. */
+class OwningCallOutBox final : public juce::CallOutBox
+{
+public:
+    OwningCallOutBox (std::unique_ptr<juce::Component> shown, juce::Rectangle<int> target)
+        : juce::CallOutBox (*shown, target, nullptr), content (std::move (shown)), watch (*this)
+    {
+        setVisible (true);
+        enterModalState (true, nullptr, true);
+    }
+
+private:
+    struct ForegroundWatch final : private juce::Timer
+    {
+        explicit ForegroundWatch (juce::CallOutBox& panel) : box (panel) { startTimer (200); }
+        ~ForegroundWatch() override { stopTimer(); }
+
+        void timerCallback() override
+        {
+            if (!juce::Process::isForegroundProcess())
+                box.dismiss();
+        }
+
+        juce::CallOutBox& box;
+    };
+
+    std::unique_ptr<juce::Component> content;
+    ForegroundWatch watch;
+};
+} // namespace
+
 juce::CallOutBox& Utils::LaunchCallOutBox (std::unique_ptr<juce::Component> content, juce::Rectangle<int> target,
                                            const juce::Component& openedFrom)
 {
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), target, nullptr);
+    auto& box = *new OwningCallOutBox (std::move (content), target);
 
     // Inside the window it was opened from, pointing at the target as far as that allows.
     if (const auto* window = openedFrom.getTopLevelComponent(); window != nullptr && window->isOnDesktop())
         box.updatePosition (target, window->getScreenBounds());
 
+    OpenBoxes::add (box);
     return box;
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 /** Jobs the test starts and ends by hand; the coordinator's turns are run by the test. */
@@ -122,46 +124,96 @@ TEST_F (QuitCoordinatorTest, AFirmwareUpdateIsWaitedForAfterTheUsersYesOrASignal
     EXPECT_EQ (logs.count ("Quit waits for the firmware update to end"), 2);
 }
 
-// The question is a modal loop: a signal that comes while it is open decides (no question), and
-// the user's answer then changes nothing.
-TEST_F (QuitCoordinatorTest, ASignalWhileTheQuestionIsOpenDecides)
+// The question stays open while the message loop runs on: a second quit of the user's changes
+// nothing, a signal decides (no question) and answers the open question as Cancel, and the
+// user's answer, had it come afterwards, changes nothing.
+TEST_F (QuitCoordinatorTest, ASignalWhileTheQuestionIsOpenDecidesAndAnswersItAsCancel)
 {
     running = 1;
     firmwareRunning = true;
 
-    struct SignalWhileAsking final : PromptService
+    struct HeldQuestion final : PromptService
     {
         void inform (Icon, const juce::String&, const juce::String&) override {}
-        bool ask (const juce::String&, const juce::String&, const juce::String&, const juce::String&) override
+        void ask (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                  Answer answered) override
         {
             ++asked;
-            onAsk();
-            return false; // the user says no afterwards
+            held = std::move (answered);
         }
-        juce::File chooseFile (const juce::String&, const juce::File&, const juce::String&, bool) override
+        void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool, Chosen chosen) override
         {
-            return {};
+            chosen ({});
+        }
+        void cancelOpen() override
+        {
+            ++cancels;
+
+            if (auto answer = std::exchange (held, nullptr))
+                answer (false);
         }
 
-        std::function<void()> onAsk;
-        int asked = 0;
+        Answer held;
+        int asked = 0, cancels = 0;
     } asking;
 
     QuitCoordinator withSignal (
         QuitCoordinator::Jobs{[this] { return running > 0; }, [] { return true; }, [this] { ++stops; }}, asking,
         [this] { ++quits; });
-    asking.onAsk = [&withSignal]
-    {
-        withSignal.requestQuit (true);  // the user's second quit: nothing
-        withSignal.requestQuit (false); // a signal
-    };
 
     withSignal.requestQuit (true);
+    ASSERT_EQ (asking.asked, 1);
+    ASSERT_NE (asking.held, nullptr) << "the question is open";
+    EXPECT_FALSE (withSignal.isQuitPending());
+
+    withSignal.requestQuit (true); // the user's second quit: nothing
     EXPECT_EQ (asking.asked, 1);
+    EXPECT_FALSE (withSignal.isQuitPending());
+
+    withSignal.requestQuit (false); // a signal
     EXPECT_TRUE (withSignal.isQuitPending());
+    EXPECT_EQ (asking.cancels, 1);
+    EXPECT_EQ (asking.held, nullptr) << "answered as Cancel";
+    EXPECT_EQ (logs.count ("Quit withdrawn: a firmware update is running"), 0) << "the Cancel withdraws nothing";
 
     running = 0;
     withSignal.poll();
     EXPECT_EQ (quits, 1);
+}
+
+// The user's answer comes after the question returned: "Yes" starts the wait, "No" withdraws.
+TEST_F (QuitCoordinatorTest, TheAnswerToTheQuestionDecidesWhenItComes)
+{
+    for (const bool agreed : {true, false})
+    {
+        running = 1;
+        firmwareRunning = true;
+        stops = quits = 0;
+        PromptService::Answer held;
+
+        struct Held final : PromptService
+        {
+            explicit Held (PromptService::Answer& a) : answer (a) {}
+            void inform (Icon, const juce::String&, const juce::String&) override {}
+            void ask (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                      Answer answered) override
+            {
+                answer = std::move (answered);
+            }
+            void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool, Chosen) override {}
+            PromptService::Answer& answer;
+        } asking (held);
+
+        QuitCoordinator quitting (
+            QuitCoordinator::Jobs{[this] { return running > 0; }, [] { return true; }, [this] { ++stops; }}, asking,
+            [this] { ++quits; });
+        quitting.requestQuit (true);
+        ASSERT_NE (held, nullptr);
+        EXPECT_FALSE (quitting.isQuitPending()) << "nothing decided before the answer";
+
+        held (agreed);
+        EXPECT_EQ (quitting.isQuitPending(), agreed);
+        EXPECT_EQ (stops, agreed ? 1 : 0);
+    }
 }
 } // namespace

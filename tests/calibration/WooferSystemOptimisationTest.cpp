@@ -8,6 +8,7 @@
 #include "devices/results/RoomFit2Result.h"
 
 #include "support/CalibrationDevices.h"
+#include "support/DecidedEnd.h"
 #include "support/Recordings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempFolder.h"
@@ -175,7 +176,7 @@ public: // the failure rows set the fixture up
     WooferSystemOptimisationEnd::Outcome finish (bool answer = true)
     {
         prompts.answer (answer);
-        return WooferSystemOptimisationEnd::finish (*job, false, prompts);
+        return DecidedEnd::finish (*job, false, prompts);
     }
 
     /** Both devices' settings as their setup sections hold them. */
@@ -329,7 +330,7 @@ TEST_F (LocalOptimisation, ACancelKillsAHangingOptimiserAndImportsNothing)
 
     EXPECT_TRUE (progressFile.existsAsFile());
     EXPECT_EQ (job->getResult(), Result::cancelled);
-    const auto outcome = WooferSystemOptimisationEnd::finish (*job, false, prompts);
+    const auto outcome = DecidedEnd::finish (*job, false, prompts);
     EXPECT_EQ (outcome.kind, Kind::cancelled);
     ASSERT_EQ (prompts.reports.size(), 1u);
     EXPECT_EQ (prompts.reports[0].title, "Progress Window");
@@ -375,7 +376,7 @@ class OptimisationEnd : public testing::Test
 protected:
     WooferSystemOptimisationEnd::Outcome finish (Result result, const juce::String& reason = {})
     {
-        return WooferSystemOptimisationEnd::finish (result, reason, false, target, prompts);
+        return DecidedEnd::finish (result, reason, false, target, prompts);
     }
 
     TempFolder folder;
@@ -423,8 +424,7 @@ TEST_F (OptimisationEnd, AFailureShowsItsReasonUnderTheCloudTitleAndACancelSaysS
 {
     target.setupPath = "/a/b.tyr";
     EXPECT_EQ (finish (Result::failed, "No result").kind, Kind::failed);
-    EXPECT_EQ (WooferSystemOptimisationEnd::finish (Result::succeeded, {}, true, target, prompts).kind,
-               Kind::cancelled);
+    EXPECT_EQ (DecidedEnd::finish (Result::succeeded, {}, true, target, prompts).kind, Kind::cancelled);
     EXPECT_EQ (finish (Result::cancelled).kind, Kind::cancelled);
 
     ASSERT_EQ (prompts.reports.size(), 3u);

@@ -43,7 +43,10 @@ struct FakeSystem
 /** The start's three steps one after the other, as the page takes them. */
 WooferSystemStart::Decision check (const WooferSystemStart::Probe& probe, PromptService& prompts, bool localChosen)
 {
-    if (!WooferSystemStart::confirm (probe, prompts))
+    bool confirmed = false;
+    WooferSystemStart::confirm (probe, prompts, [&confirmed] { confirmed = true; });
+
+    if (!confirmed)
         return {};
 
     const std::atomic<bool> notCancelled{false};

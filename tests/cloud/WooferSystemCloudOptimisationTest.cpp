@@ -2,6 +2,7 @@
 #include "calibration/WooferSystemOptimisationEnd.h"
 #include "devices/results/RoomFit2Result.h"
 
+#include "support/DecidedEnd.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WooferSystemOptimisationTesting.h"
 
@@ -66,7 +67,7 @@ TEST_F (WooferSystemCloudOptimisation, TheServiceCalibratesWithTheCountAndModeAn
 
     target->setupPath = folder["studio.tyr"].getFullPathName();
     prompts.answer (true);
-    EXPECT_TRUE (WooferSystemOptimisationEnd::finish (*job, false, prompts).isApplied());
+    EXPECT_TRUE (DecidedEnd::finish (*job, false, prompts).isApplied());
     EXPECT_EQ (target->getCalls(), juce::StringArray ({"checkCloudServer", "readBassWeldResults", "copyRoomFitFiles"}));
     EXPECT_TRUE (CloudBassWeld::current.isEmpty());
 }
@@ -120,7 +121,7 @@ TEST_F (WooferSystemCloudOptimisation, AFailedServiceRunShowsTheServicesErrorAnd
     EXPECT_FALSE (job->getFailureReason().isEmpty());
     EXPECT_EQ (job->getFailureReason(), folder["error.txt"].loadFileAsString().trim());
 
-    const auto outcome = WooferSystemOptimisationEnd::finish (*job, false, prompts);
+    const auto outcome = DecidedEnd::finish (*job, false, prompts);
     EXPECT_EQ (outcome.kind, WooferSystemOptimisationEnd::Outcome::Kind::failed);
     ASSERT_EQ (prompts.reports.size(), 1u);
     EXPECT_EQ (prompts.reports[0].title, "Cloud calibration failed");

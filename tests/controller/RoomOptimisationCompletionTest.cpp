@@ -4,6 +4,8 @@
 
 #include "support/ControllerFixture.h"
 
+#include <optional>
+
 namespace
 {
 using Status = RoomOptimisationResult::Status;
@@ -42,9 +44,19 @@ protected:
     /** The completion, and the application it queued for the controller thread. */
     RoomOptimisationResult complete (RoomOptimiser optimiser, RoomOptimisationOutcome outcome)
     {
-        const auto result = RoomOptimisationCompletion::complete (*controller, prompts, optimiser, outcome);
+        return completeWith (prompts, optimiser, outcome);
+    }
+
+    /** The result `done` is given (after the application, for results applied). */
+    RoomOptimisationResult completeWith (PromptService& answering, RoomOptimiser optimiser,
+                                         RoomOptimisationOutcome outcome)
+    {
+        std::optional<RoomOptimisationResult> told;
+        RoomOptimisationCompletion::complete (*controller, answering, optimiser, outcome,
+                                              [&told] (const RoomOptimisationResult& r) { told = r; });
         runCommands();
-        return result;
+        EXPECT_TRUE (told.has_value()) << "the ending is told";
+        return told.value_or (RoomOptimisationResult{});
     }
 
     juce::File groupResult (const juce::String& name) const
@@ -97,7 +109,7 @@ TEST_F (RoomOptimisationCompletionTest, FailuresAndCancelsAreShownAndApplyNothin
     {
         ScriptedPromptService shownPrompts;
         shownPrompts.queueAnswer (true); // a question would be answered with Save
-        const auto result = RoomOptimisationCompletion::complete (*controller, shownPrompts, c.optimiser, c.outcome);
+        const auto result = completeWith (shownPrompts, c.optimiser, c.outcome);
 
         EXPECT_EQ (result.status, c.status) << c.title;
         const auto shown = shownPrompts.getShown();
@@ -175,8 +187,7 @@ TEST_F (RoomOptimisationCompletionTest, AnInvalidNameIsRefused)
         ScriptedPromptService shownPrompts;
         shownPrompts.queueFile (root.getChildFile ("50%.tyr"));
 
-        const auto result =
-            RoomOptimisationCompletion::complete (*controller, shownPrompts, optimiser, {Kind::succeeded, {}});
+        const auto result = completeWith (shownPrompts, optimiser, {Kind::succeeded, {}});
 
         EXPECT_EQ (result.status, Status::notApplied);
         const auto shown = shownPrompts.getShown();

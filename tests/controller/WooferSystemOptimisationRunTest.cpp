@@ -7,6 +7,7 @@
 #include "devices/results/RoomFit2Result.h"
 
 #include "support/ControllerFixture.h"
+#include "support/DecidedEnd.h"
 #include "support/Recordings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WooferSystemOptimisationTesting.h"
@@ -88,8 +89,7 @@ TEST_F (WooferSystemOptimisationRun, ANewSetupIsSavedThenTheResultsGoIntoBothDev
     const auto requestsBefore = requests().size();
     std::vector<WooferSystemOptimisationEnd::Outcome> told;
 
-    EXPECT_TRUE (WooferSystemOptimisationEnd::finish (*job, false, prompts,
-                                                      [&told] (const auto& outcome) { told.push_back (outcome); })
+    EXPECT_TRUE (DecidedEnd::finish (*job, false, prompts, [&told] (const auto& outcome) { told.push_back (outcome); })
                      .isApplied());
     ASSERT_EQ (prompts.choosers.size(), 1u);
     EXPECT_EQ (prompts.choosers[0].initial, juce::File (controller->getSetupFilesFolder()));

@@ -7,9 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 constexpr const char* replaceQuestion = "A file of this name already exists. Do you want to replace it?";
+
+/** The choice the dialog hands on; the scripted prompts answer inside the call. */
+SetupSaveDialog::Choice chooseNow (PromptService& prompts, const juce::String& folder)
+{
+    std::optional<SetupSaveDialog::Choice> made;
+    SetupSaveDialog::choose (prompts, folder, [&made] (SetupSaveDialog::Choice choice) { made = choice; });
+    EXPECT_TRUE (made.has_value()) << "no choice handed on";
+    return made.value_or (SetupSaveDialog::Choice{});
+}
 
 // The chooser asks before it replaces the file named as typed; a name typed without ".tyr" names
 // another file, and about that one the dialog asks, once, before it may be replaced.
@@ -53,7 +64,7 @@ TEST (SetupSaveDialog, TheFileTheChooserDidNotAskAboutIsReplacedOnlyWhenTheUserS
         if (c.answer >= 0)
             prompts.answer (c.answer == 1);
 
-        const auto choice = SetupSaveDialog::choose (prompts, folder.get().getFullPathName());
+        const auto choice = chooseNow (prompts, folder.get().getFullPathName());
 
         EXPECT_EQ (choice.outcome, c.outcome);
         ASSERT_EQ (prompts.choosers.size(), 1u);
@@ -85,21 +96,19 @@ TEST (SetupSaveDialog, ADottedNameGetsTheExtensionAndAnInvalidNameIsRefused)
     prompts.chooseFileAnswer (folder.child ("Bad#1.2"));
     prompts.chooseFileAnswer (folder.child ("Room .tyr"));
 
-    const auto dotted = SetupSaveDialog::choose (prompts, folder.get().getFullPathName());
+    const auto dotted = chooseNow (prompts, folder.get().getFullPathName());
     EXPECT_EQ (dotted.outcome, SetupSaveDialog::Choice::chosen);
     EXPECT_EQ (dotted.file.getFullPathName(), folder.child ("Room 1.2.tyr").getFullPathName());
 
     for (int refused = 0; refused < 2; ++refused)
     {
-        EXPECT_EQ (SetupSaveDialog::choose (prompts, folder.get().getFullPathName()).outcome,
-                   SetupSaveDialog::Choice::invalidName);
+        EXPECT_EQ (chooseNow (prompts, folder.get().getFullPathName()).outcome, SetupSaveDialog::Choice::invalidName);
         ASSERT_EQ (prompts.reports.size(), static_cast<size_t> (refused + 1));
         EXPECT_EQ (prompts.reports.back().title, "Error");
         EXPECT_EQ (prompts.reports.back().message, Utils::getInvalidSetupNameMessage());
     }
 
-    EXPECT_EQ (SetupSaveDialog::choose (prompts, folder.get().getFullPathName()).outcome,
-               SetupSaveDialog::Choice::cancelled)
+    EXPECT_EQ (chooseNow (prompts, folder.get().getFullPathName()).outcome, SetupSaveDialog::Choice::cancelled)
         << "no file chosen";
 }
 } // namespace

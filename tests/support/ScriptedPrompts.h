@@ -22,32 +22,39 @@ public:
         icons.push_back (icon);
     }
 
-    bool ask (const juce::String& title, const juce::String& message, const juce::String& okText,
-              const juce::String& cancelText) override
+    /** Answered at once, inside the call. */
+    void ask (const juce::String& title, const juce::String& message, const juce::String& okText,
+              const juce::String& cancelText, Answer answered) override
     {
         questions.push_back ({title, message, okText, cancelText});
+        auto ok = false;
 
-        if (answers.empty())
-            return false;
+        if (!answers.empty())
+        {
+            ok = answers.front();
+            answers.pop_front();
+        }
 
-        const auto ok = answers.front();
-        answers.pop_front();
-        return ok;
+        if (answered != nullptr)
+            answered (ok);
     }
 
-    /** The next queued file (none when none is left: the chooser was cancelled). */
-    juce::File chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
-                           bool save) override
+    /** The next queued file (none when none is left: the chooser was cancelled), at once. */
+    void chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns, bool save,
+                     Chosen chosen) override
     {
         questions.push_back ({title, {}, {}, {}});
         choosers.push_back ({initial, patterns, save});
+        juce::File file;
 
-        if (files.empty())
-            return {};
+        if (!files.empty())
+        {
+            file = files.front();
+            files.pop_front();
+        }
 
-        const auto file = files.front();
-        files.pop_front();
-        return file;
+        if (chosen != nullptr)
+            chosen (file);
     }
 
     void chooseFileAnswer (const juce::File& file) { files.push_back (file); }

@@ -5,6 +5,7 @@
 #include "control/ui/MonitorControllerComponent.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/ControlLog.h"
+#include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
 namespace
@@ -43,7 +44,7 @@ MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setu
         languageNames.set (name, TRANS (name));
 
     attachMenuBar();
-    installPage (buildFirstPage());
+    showFirstPage();
     loadThemeIcon();
     setSize (startWidth, startHeight);
 }
@@ -54,6 +55,7 @@ MainComponent::~MainComponent()
         windowFollowed->removeComponentListener (this);
 
     menuBar.setModel (nullptr);
+    closePageBoxes();
     replacedPages.deleteNow();
     currentPage.reset();
     setLookAndFeel (nullptr);
@@ -77,26 +79,29 @@ bool MainComponent::isDarkTheme() const
     return KorvanLookAndFeel::isDarkThemeName (settings.getValue ("theme", "dark"));
 }
 
-std::unique_ptr<juce::Component> MainComponent::buildFirstPage()
+void MainComponent::showFirstPage()
 {
-    if (setup.isSetupLoaded())
-        return buildMainView();
-
-    if (setup.templateExists())
+    if (setup.isSetupLoaded() || !setup.templateExists())
     {
-        const bool load =
-            prompts.ask (TRANS ("Load Template ORV Setup"),
-                         TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
-                         TRANS ("Yes"), TRANS ("No"));
-
-        if (load)
-        {
-            setup.importTemplateSetup();
-            return buildMainView();
-        }
+        installPage (setup.isSetupLoaded() ? buildMainView() : buildLayoutPage());
+        return;
     }
 
-    return buildLayoutPage();
+    // The page comes with the answer; until then the window shows none.
+    prompts.ask (TRANS ("Load Template ORV Setup"),
+                 TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 [self = juce::Component::SafePointer<MainComponent> (this)] (bool load)
+                 {
+                     // Closed by a close or a quit: what follows is theirs.
+                     if (self == nullptr || self->currentPage != nullptr || OpenBoxes::isClosingAll())
+                         return;
+
+                     if (load)
+                         self->setup.importTemplateSetup();
+
+                     self->installPage (load ? self->buildMainView() : self->buildLayoutPage());
+                 });
 }
 
 std::unique_ptr<juce::Component> MainComponent::buildMainView()
@@ -186,14 +191,23 @@ void MainComponent::componentMovedOrResized (juce::Component&, bool, bool)
         ControlLog::logPage (*currentPage);
 }
 
+void MainComponent::closePageBoxes()
+{
+    // Whatever the page showing opened (a question, a chooser, a dialog, a panel) goes with it,
+    // answered as Cancel, before anything of the next page is read or built.
+    OpenBoxes::closeAll (OpenBoxes::Scope::page);
+}
+
 void MainComponent::showPage (std::unique_ptr<juce::Component> page)
 {
+    closePageBoxes();
     attachMenuBar();
     installPage (std::move (page));
 }
 
 void MainComponent::showPage (const juce::String& pageId)
 {
+    closePageBoxes();
     showPage (buildPage (pageId));
 }
 
@@ -204,6 +218,7 @@ bool MainComponent::isMainViewShowing() const
 
 void MainComponent::closeCurrentPage()
 {
+    closePageBoxes();
     installPage (nullptr);
     replacedPages.deleteNow();
 }
@@ -234,6 +249,7 @@ void MainComponent::showMainPage()
         return;
     }
 
+    closePageBoxes();
     setup.loadLastUsedSetup();
     attachMenuBar();
 
@@ -273,6 +289,7 @@ void MainComponent::setTheme (bool dark)
 
 void MainComponent::setLanguage (const juce::String& language)
 {
+    closePageBoxes();
     settings.setValue ("language", language);
     Utils::ApplyLanguageFrom (settings);
 

@@ -13,7 +13,10 @@
 /** The main window's content: the menu bar, one page at a time and the logo strip under it. It owns
     both themes and picks one from the user setting "theme". Pages move on with showPage and go
     back with showMainPage; the page that calls either is deleted after the switch, once the message
-    loop runs again, so it may still return from its own callback safely. */
+    loop runs again, so it may still return from its own callback safely. On every route a page
+    goes (a switch, the main view again, its close, a change of language, the window's end) the
+    questions, choosers, dialogs and panels still open are answered as Cancel and closed first
+    (OpenBoxes), before anything of the next page is read or built. */
 class MainComponent final : public juce::Component,
                             public juce::MenuBarModel,
                             public PageHost,
@@ -113,12 +116,16 @@ private:
         std::vector<std::unique_ptr<juce::Component>> pages;
     };
 
-    std::unique_ptr<juce::Component> buildFirstPage();
+    /** The main control view, the layout wizard, or (with a template and no setup) the question
+        whether to load the template, the page following the answer. */
+    void showFirstPage();
     std::unique_ptr<juce::Component> buildMainView();
     std::unique_ptr<juce::Component> buildLayoutPage();
     /** A new page of that id; the main control view (with a log line) for an id without a page. */
     std::unique_ptr<juce::Component> buildPage (const juce::String& pageId);
     void installPage (std::unique_ptr<juce::Component> page);
+    /** Answers every box still open as Cancel and closes it: the page showing goes. */
+    void closePageBoxes();
     void attachMenuBar();
     bool isDarkTheme() const;
     void reportPage (juce::Component& page, const juce::String& id);

@@ -119,6 +119,17 @@ private:
         when this menu bar is gone by then. */
     void afterQueuedCommands (std::function<void()> then);
     void showMainView();
+
+    /** An answer's continuation that does nothing once this menu bar is gone. */
+    template <typename Answer> std::function<void (Answer)> whileAlive (std::function<void (Answer)> then) const
+    {
+        return [token = std::weak_ptr<bool> (alive), then = std::move (then)] (Answer answer)
+        {
+            if (!token.expired())
+                then (answer);
+        };
+    }
+
     MonitorControllerComponent* getMainView() const;
     juce::File getSetupFilesFolder() const;
 

@@ -7,6 +7,7 @@
 #include "controller/MainController.h"
 #include "setup/SetupNames.h"
 #include "setup/SetupSaveDialog.h"
+#include "ui/OpenBoxes.h"
 
 void MainMenuBar::performFile (int number)
 {
@@ -78,11 +79,13 @@ void MainMenuBar::newSetup()
 void MainMenuBar::openSetup()
 {
     closeExtraWindows();
-    const auto file = prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(),
-                                          SetupFileName::pattern, false);
-
-    if (file != juce::File() && saveBack())
-        readSetupAndShowIt (file, false);
+    prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(), SetupFileName::pattern, false,
+                        whileAlive<juce::File> (
+                            [this] (juce::File file)
+                            {
+                                if (file != juce::File() && saveBack())
+                                    readSetupAndShowIt (file, false);
+                            }));
 }
 
 void MainMenuBar::openRecent (int index)
@@ -104,11 +107,15 @@ void MainMenuBar::importOldSetup()
     closeExtraWindows();
     const auto folder =
         juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Korvan/ORVv3/Setup Files");
-    const auto file = prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, SetupFileName::pattern, false);
-
-    // Written back first, as before every other change of setup: the import replaces it.
-    if (file != juce::File() && saveBack())
-        readSetupAndShowIt (file, true);
+    prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, SetupFileName::pattern, false,
+                        whileAlive<juce::File> (
+                            [this] (juce::File file)
+                            {
+                                // Written back first, as before every other change of setup: the
+                                // import replaces it.
+                                if (file != juce::File() && saveBack())
+                                    readSetupAndShowIt (file, true);
+                            }));
 }
 
 void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
@@ -144,13 +151,20 @@ void MainMenuBar::saveSetup()
 void MainMenuBar::saveSetupAs()
 {
     closeExtraWindows();
-    const auto choice = SetupSaveDialog::choose (prompts, getSetupFilesFolder().getFullPathName());
+    SetupSaveDialog::choose (prompts, getSetupFilesFolder().getFullPathName(),
+                             whileAlive<SetupSaveDialog::Choice> (
+                                 [this] (SetupSaveDialog::Choice choice)
+                                 {
+                                     if (choice.outcome == SetupSaveDialog::Choice::invalidName)
+                                         return; // the page stays; the user chooses the item again
 
-    if (choice.outcome == SetupSaveDialog::Choice::invalidName)
-        return; // the page stays; the user chooses the item again
+                                     // Closed by a quit or a close: what comes next is theirs.
+                                     if (OpenBoxes::isClosingAll())
+                                         return;
 
-    if (choice.outcome == SetupSaveDialog::Choice::chosen)
-        writeSetup (choice.file.getFullPathName(), true, true);
+                                     if (choice.outcome == SetupSaveDialog::Choice::chosen)
+                                         writeSetup (choice.file.getFullPathName(), true, true);
 
-    showMainView();
+                                     showMainView();
+                                 }));
 }

@@ -132,28 +132,32 @@ void MainMenuBar::duplicateGroup()
 
 void MainMenuBar::deleteGroup()
 {
-    auto& controller = *services.controller;
-    const bool yes = prompts.ask (TRANS ("Notification"),
-                                  TRANS ("The current group will be deleted, are you sure you want to proceed?"),
-                                  TRANS ("Yes"), TRANS ("No"));
-    closeExtraWindows();
+    prompts.ask (TRANS ("Notification"), TRANS ("The current group will be deleted, are you sure you want to proceed?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 whileAlive<bool> (
+                     [this] (bool yes)
+                     {
+                         auto& controller = *services.controller;
+                         closeExtraWindows();
 
-    if (!yes)
-        return;
+                         if (!yes)
+                             return;
 
-    if (controller.getMenuSetupValues().groups <= 1)
-    {
-        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
-                        TRANS ("The last group cannot be deleted, there must be at least one group."));
-        return;
-    }
+                         if (controller.getMenuSetupValues().groups <= 1)
+                         {
+                             prompts.inform (
+                                 PromptService::Icon::info, TRANS ("Info"),
+                                 TRANS ("The last group cannot be deleted, there must be at least one group."));
+                             return;
+                         }
 
-    controller.deleteActiveGroup();
-    saveBack();
-    showMainView();
+                         controller.deleteActiveGroup();
+                         saveBack();
+                         showMainView();
 
-    if (auto* view = getMainView())
-        view->recallActiveGroup();
+                         if (auto* view = getMainView())
+                             view->recallActiveGroup();
+                     }));
 }
 
 void MainMenuBar::storeCurrentLevelAsPreset (int which)

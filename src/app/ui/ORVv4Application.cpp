@@ -36,6 +36,7 @@
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
 #include "setup/SetupArchive.h"
+#include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
 namespace
@@ -387,7 +388,7 @@ MenuServices ORVv4Application::makeMenuServices()
     MenuServices menus;
     menus.controller = controller.get();
     menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
-    menus.quit = [this] { requestQuit (true); };
+    menus.quit = [this] { OpenBoxes::afterAllAnswered ([this] { requestQuit (true); }); };
     menus.cloud = makeCloudPageServices();
     menus.makeMidiSettings = [this]() -> std::unique_ptr<juce::Component> {
         return std::make_unique<MidiSettingsComponent> (*midiHandler, *connections.midiPorts,
@@ -431,6 +432,8 @@ void ORVv4Application::shutdown()
     // quit (an editor with unconfirmed changes asked there); what is still open now (a quit by a
     // signal) cannot ask: an acoustic editor or a Tonecraft dialog undoes its unconfirmed change as
     // it goes (a command, run here), and the file written next keeps only what the user confirmed.
+    // A box still open (one shown after the quit was decided) is answered as Cancel first.
+    OpenBoxes::closeAll();
     Utils::DiscardAllWindows();
     controller->runWaitingCommands();
 
@@ -490,8 +493,11 @@ void ORVv4Application::anotherInstanceStarted (const juce::String&)
 
 void ORVv4Application::systemRequestedQuit()
 {
-    Utils::DeleteAllWindows(); // as Exit: an editor with unconfirmed changes asks first
-    requestQuit (true);
+    // A box or a chooser open at the close is answered as Cancel; then as Exit: an editor with
+    // unconfirmed changes asks, and the quit follows the answer.
+    OpenBoxes::closeAll();
+    Utils::DeleteAllWindows();
+    OpenBoxes::afterAllAnswered ([this] { requestQuit (true); });
 }
 
 void ORVv4Application::resumed()

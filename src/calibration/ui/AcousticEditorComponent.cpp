@@ -50,7 +50,8 @@ AcousticEditorComponent::~AcousticEditorComponent()
     if (!left && hasChanges())
     {
         left = true;
-        postUndo (sliderValues());
+        settle ({controller, prompts, serial, openedIn, sliderValues(), openState, options.afterStore},
+                AcousticEdits::Leaving::undo);
     }
 }
 
@@ -162,12 +163,6 @@ void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, 
             else if (showAfter && self != nullptr)
                 self->showCurrent (*after);
         });
-}
-
-void AcousticEditorComponent::postUndo (const AcousticEdits::Values& values)
-{
-    // Copies only: the step runs after the editor may be gone.
-    post ([values, open = openState] (AcousticTarget& target) { AcousticEdits::undoEdits (target, values, open); });
 }
 
 void AcousticEditorComponent::showCurrent (const AcousticEdits::Current& now)
@@ -345,32 +340,44 @@ void AcousticEditorComponent::leave()
         return;
 
     left = true;
-    const auto leaving = AcousticEdits::decideLeaving (
-        hasChanges(), confirmed,
-        [this]
-        {
-            return prompts.ask (TRANS ("Save settings"),
-                                TRANS ("Settings have changed. Do you want to save changes before exit?"),
-                                TRANS ("Yes"), TRANS ("No"));
-        });
+    const Leaving leaving{controller, prompts, serial, openedIn, sliderValues(), openState, options.afterStore};
 
-    const auto values = sliderValues();
-
-    if (leaving == AcousticEdits::Leaving::undo)
+    if (!hasChanges() || confirmed)
     {
-        postUndo (values);
+        settle (leaving, AcousticEdits::decideLeaving (hasChanges(), confirmed, nullptr));
         return;
     }
 
-    if (leaving != AcousticEdits::Leaving::store)
+    prompts.ask (TRANS ("Save settings"), TRANS ("Settings have changed. Do you want to save changes before exit?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 [leaving] (bool save)
+                 { settle (leaving, AcousticEdits::decideLeaving (true, false, [save] { return save; })); });
+}
+
+void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Leaving how)
+{
+    // Copies only: the answer and the steps come after the editor may be gone.
+    const auto& values = leaving.values;
+
+    if (how == AcousticEdits::Leaving::undo)
+    {
+        leaving.controller.getAcoustics().onDevice (leaving.serial, leaving.openedIn,
+                                                    [values, open = leaving.openState] (AcousticTarget& target)
+                                                    { AcousticEdits::undoEdits (target, values, open); },
+                                                    {});
+        return;
+    }
+
+    if (how != AcousticEdits::Leaving::store)
         return;
 
-    // The setup is written once the values are stored, with copies only: the editor may be gone.
-    auto& c = controller;
-    auto& p = prompts;
-    controller.getAcoustics().onDevice (
-        serial, openedIn, [values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); },
-        [&c, &p, afterStore = options.afterStore] (bool)
+    // The setup is written once the values are stored.
+    auto& c = leaving.controller;
+    auto& p = leaving.prompts;
+    c.getAcoustics().onDevice (
+        leaving.serial, leaving.openedIn,
+        [values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); },
+        [&c, &p, afterStore = leaving.afterStore] (bool)
         {
             const auto path = c.getSetupPath();
 

@@ -79,7 +79,8 @@ public:
     void windowClosing() override;
     void resized() override;
 
-    /** Asks (when needed) and stores or undoes; once. */
+    /** Asks (when needed) and stores or undoes; once. The answer comes after the window has gone:
+        what it needs is kept apart from the editor (a close with the page, or a quit, answers No). */
     void leave();
 
     bool hasChanges() const { return confirmButton.isEnabled() && isEnabled(); }
@@ -121,8 +122,20 @@ private:
         after it comes back to the editor (while it lives). */
     void post (std::function<void (AcousticTarget&)> work, bool showAfter = false);
 
-    /** The step that undoes everything, posted with copies only: it outlives the editor. */
-    void postUndo (const AcousticEdits::Values& values);
+    /** What the store or the undo at the leave needs, without the editor. */
+    struct Leaving
+    {
+        MainController& controller;
+        PromptService& prompts;
+        juce::String serial;
+        EditPlace openedIn;
+        AcousticEdits::Values values;
+        AcousticEdits::OpenState openState;
+        std::function<void()> afterStore;
+    };
+
+    /** The store or the undo, posted with copies only: it outlives the editor. */
+    static void settle (const Leaving& leaving, AcousticEdits::Leaving how);
 
     void buildControls();
     void showCopy();

@@ -327,9 +327,19 @@ void CalibrateComponent::recallOnMainView (const std::function<void()>& recall, 
 //==============================================================================
 void CalibrateComponent::startCalibration()
 {
-    if (!hasGroup || cloudCheck.isRunning() || !passChecks())
+    if (!hasGroup || cloudCheck.isRunning())
         return;
 
+    MeasurementChecks::pass (controller, prompts, true,
+                             [page = juce::Component::SafePointer<CalibrateComponent> (this)]
+                             {
+                                 if (page != nullptr && !page->cloudCheck.isRunning())
+                                     page->startChecked();
+                             });
+}
+
+void CalibrateComponent::startChecked()
+{
     optimiserChoice = juce::jmax (0, optimiserBox.getSelectedItemIndex());
     const auto serial = serialEditor.getText();
     auto found = std::make_shared<CloudFindings>();
@@ -339,11 +349,6 @@ void CalibrateComponent::startCalibration()
                           if (page != nullptr)
                               page->continueStart (*found, serial);
                       });
-}
-
-bool CalibrateComponent::passChecks()
-{
-    return MeasurementChecks::pass (controller, prompts, true);
 }
 
 PageCloudCheck::Ask CalibrateComponent::askCloud (const juce::String& serial,
@@ -495,8 +500,12 @@ void CalibrateComponent::skipOrConfirm()
     const bool copyResults = calibrationFinished;
 
     // A setup that was not saved keeps the page, and its results stay where they are.
-    if (CalibrationSave::toOpenOrChosenFile (controller, prompts))
-        goToMainView (copyResults);
+    CalibrationSave::toOpenOrChosenFile (controller, prompts,
+                                         [page = juce::Component::SafePointer<CalibrateComponent> (this), copyResults]
+                                         {
+                                             if (page != nullptr)
+                                                 page->goToMainView (copyResults);
+                                         });
 }
 
 void CalibrateComponent::goToMainView (bool copyResults)

@@ -154,7 +154,8 @@ private:
         juce::String cloudLookup;         // the cloud route: the lookup's status word
     };
 
-    bool passChecks();
+    /** The start once the checks before a measurement passed: the cloud's answers, then the room. */
+    void startChecked();
     PageCloudCheck::Ask askCloud (const juce::String& serial, std::shared_ptr<CloudFindings> found) const;
     void continueStart (const CloudFindings& found, const juce::String& serial);
     void showRoomDefinition();

@@ -22,12 +22,22 @@ bool CalibrationSave::toOpenFile (MainController& controller, PromptService& pro
     return path.isEmpty() || write (controller, prompts, path);
 }
 
-bool CalibrationSave::toOpenOrChosenFile (MainController& controller, PromptService& prompts)
+void CalibrationSave::toOpenOrChosenFile (MainController& controller, PromptService& prompts,
+                                          std::function<void()> saved)
 {
     if (const auto path = controller.getSetupPath(); path.isNotEmpty())
-        return write (controller, prompts, path);
+    {
+        if (write (controller, prompts, path))
+            saved();
 
-    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
-    return choice.outcome == SetupSaveDialog::Choice::chosen &&
-           write (controller, prompts, choice.file.getFullPathName());
+        return;
+    }
+
+    SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder(),
+                             [&controller, &prompts, saved = std::move (saved)] (SetupSaveDialog::Choice choice)
+                             {
+                                 if (choice.outcome == SetupSaveDialog::Choice::chosen &&
+                                     write (controller, prompts, choice.file.getFullPathName()))
+                                     saved();
+                             });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class MainController;
 class PromptService;
 
@@ -14,6 +16,7 @@ namespace CalibrationSave
 bool toOpenFile (MainController& controller, PromptService& prompts);
 
 /** Writes the setup to the open setup's file or, without one, to the file the user chooses in the
-    "ORV4 - Save As..." dialog. False as well when the dialog was cancelled or refused the name. */
-bool toOpenOrChosenFile (MainController& controller, PromptService& prompts);
+    "ORV4 - Save As..." dialog, and runs `saved` once it is written; nothing runs when the write
+    failed or the dialog was cancelled or refused the name. */
+void toOpenOrChosenFile (MainController& controller, PromptService& prompts, std::function<void()> saved);
 } // namespace CalibrationSave

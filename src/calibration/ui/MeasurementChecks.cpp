@@ -8,7 +8,7 @@
 
 namespace MeasurementChecks
 {
-bool pass (MainController& controller, PromptService& prompts, bool markMembers)
+void pass (MainController& controller, PromptService& prompts, bool markMembers, std::function<void()> passed)
 {
     const auto snapshot = controller.makeSnapshot();
     MeasurementPreChecks::SystemState state;
@@ -38,14 +38,24 @@ bool pass (MainController& controller, PromptService& prompts, bool markMembers)
     const auto check = MeasurementPreChecks::firstFailure (state);
 
     if (check == MeasurementPreChecks::Check::passed)
-        return true;
+    {
+        passed();
+        return;
+    }
 
     const auto message = MeasurementPreChecks::messageFor (check);
 
     if (check == MeasurementPreChecks::Check::backgroundNoise)
-        return prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No"));
+    {
+        prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No"),
+                     [passed = std::move (passed)] (bool yes)
+                     {
+                         if (yes)
+                             passed();
+                     });
+        return;
+    }
 
     prompts.inform (PromptService::Icon::info, message.title, message.text);
-    return false;
 }
 } // namespace MeasurementChecks

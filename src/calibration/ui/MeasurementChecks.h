@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class MainController;
 class PromptService;
 
@@ -8,8 +10,9 @@ class PromptService;
     level not too low, and the question on a loud background. Message thread. */
 namespace MeasurementChecks
 {
-/** True when the measurement may start; otherwise the box of the first failing check was shown
-    (or the user answered "No"). With markMembers the group's members get the layout state
+/** Runs `passed` when the measurement may start (after the user answered "Yes" to the
+    background question); otherwise the box of the first failing check was shown (or the user
+    answered "No") and nothing runs. With markMembers the group's members get the layout state
     "layout" in list order up to the first one that is offline, as the calibration page does. */
-bool pass (MainController& controller, PromptService& prompts, bool markMembers);
+void pass (MainController& controller, PromptService& prompts, bool markMembers, std::function<void()> passed);
 } // namespace MeasurementChecks

@@ -5,6 +5,7 @@
 #include "calibration/ui/MeasurementChecks.h"
 #include "controller/ControllerMeasurementTarget.h"
 #include "platform/PromptService.h"
+#include "ui/OpenBoxes.h"
 
 namespace
 {
@@ -95,23 +96,35 @@ void MeasurementProgressWindow::complete (juce::Component::SafePointer<Calibrate
         if (page == nullptr)
             return;
 
-        if (prompts.ask (outcome.title, outcome.text, TRANS ("Measure"), TRANS ("Start Optimization")))
-        {
-            // A further position: the same checks as before the first one; a failure ends the road.
-            if (MeasurementChecks::pass (controller, prompts, false) && page != nullptr)
-                page->measureAt (outcome.positionsMeasured);
+        prompts.ask (outcome.title, outcome.text, TRANS ("Measure"), TRANS ("Start Optimization"),
+                     [page, &controller, &prompts, outcome, optimiserChoice, accepted = result.acceptedCount,
+                      quitting] (bool measure)
+                     {
+                         if (measure)
+                         {
+                             // A further position: the same checks as before the first one; a
+                             // failure ends the road.
+                             MeasurementChecks::pass (controller, prompts, false,
+                                                      [page, position = outcome.positionsMeasured]
+                                                      {
+                                                          if (page != nullptr)
+                                                              page->measureAt (position);
+                                                      });
+                             return;
+                         }
 
-            return;
-        }
+                         // A quit or the page's close closed the question unanswered: the
+                         // recordings stay, nothing is started.
+                         if ((quitting != nullptr && quitting()) || OpenBoxes::isClosingAll())
+                         {
+                             juce::Logger::writeToLog ("Measurement: the program is closing; no optimisation started");
+                             return;
+                         }
 
-        // A quit closed the question unanswered: the recordings stay, nothing is started.
-        if (quitting != nullptr && quitting())
-        {
-            juce::Logger::writeToLog ("Measurement: the program is closing; no optimisation started");
-            return;
-        }
-
-        break;
+                         if (page != nullptr)
+                             page->startOptimization (optimiserChoice, outcome.positionsMeasured, accepted);
+                     });
+        return;
 
     case RoomMeasurementRun::Outcome::optimise:
         break;

@@ -190,28 +190,42 @@ void RefCalComponent::startCalibration (int lufs, int splDb)
     state.microphoneLevel = controller.checkMicrophoneLevel();
     const auto check = MeasurementPreChecks::firstFailure (state);
 
-    if (check != MeasurementPreChecks::Check::passed)
+    if (check == MeasurementPreChecks::Check::passed)
     {
-        const auto message = MeasurementPreChecks::messageFor (check);
-
-        if (check != MeasurementPreChecks::Check::backgroundNoise)
-        {
-            prompts.inform (PromptService::Icon::info, message.title, message.text);
-            return;
-        }
-
-        if (!prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No")))
-            return;
+        askToStart (lufs, splDb);
+        return;
     }
 
+    const auto message = MeasurementPreChecks::messageFor (check);
+
+    if (check != MeasurementPreChecks::Check::backgroundNoise)
+    {
+        prompts.inform (PromptService::Icon::info, message.title, message.text);
+        return;
+    }
+
+    prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No"),
+                 [page = juce::Component::SafePointer<RefCalComponent> (this), lufs, splDb] (bool yes)
+                 {
+                     if (yes && page != nullptr)
+                         page->askToStart (lufs, splDb);
+                 });
+}
+
+void RefCalComponent::askToStart (int lufs, int splDb)
+{
     const auto question = startQuestionText() + " (" + juce::String (splDb) + "dBSPL @" + juce::String (lufs) +
                           "LUFS. " + ") " + placeMicrophoneText();
 
-    if (!prompts.ask (TRANS ("Standard Loudness SPL Calibration"), question, TRANS ("Start"), TRANS ("Cancel")))
-        return;
+    prompts.ask (TRANS ("Standard Loudness SPL Calibration"), question, TRANS ("Start"), TRANS ("Cancel"),
+                 [page = juce::Component::SafePointer<RefCalComponent> (this), lufs, splDb] (bool start)
+                 {
+                     if (!start || page == nullptr)
+                         return;
 
-    target->storeLoudness ({lufs, splDb, ReferenceLevelRun::silentDb});
-    launchRun();
+                     page->target->storeLoudness ({lufs, splDb, ReferenceLevelRun::silentDb});
+                     page->launchRun();
+                 });
 }
 
 void RefCalComponent::launchRun()
@@ -238,15 +252,19 @@ void RefCalComponent::confirm()
 
 void RefCalComponent::removeCalibration()
 {
-    if (!prompts.ask (TRANS ("Remove Standard Loudness SPL Calibration"),
-                      TRANS ("The standard loudness SPL calibration will be removed, are you sure?"), TRANS ("Yes"),
-                      TRANS ("No")))
-        return;
+    prompts.ask (TRANS ("Remove Standard Loudness SPL Calibration"),
+                 TRANS ("The standard loudness SPL calibration will be removed, are you sure?"), TRANS ("Yes"),
+                 TRANS ("No"),
+                 [page = juce::Component::SafePointer<RefCalComponent> (this)] (bool yes)
+                 {
+                     if (!yes || page == nullptr)
+                         return;
 
-    auto loudness = target->readLoudness();
-    loudness.calibratedDb = ReferenceLevelRun::silentDb;
-    target->storeLoudness (loudness);
-    writeSetupAndShowMainView();
+                     auto loudness = page->target->readLoudness();
+                     loudness.calibratedDb = ReferenceLevelRun::silentDb;
+                     page->target->storeLoudness (loudness);
+                     page->writeSetupAndShowMainView();
+                 });
 }
 
 void RefCalComponent::writeSetupAndShowMainView()

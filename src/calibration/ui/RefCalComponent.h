@@ -99,6 +99,8 @@ private:
     void writeSetupAndShowMainView();
     void navigate (const juce::String& pageId);
     void launchRun();
+    /** The start question, and the run once the user said Start. */
+    void askToStart (int lufs, int splDb);
 
     MainController& controller;
     PromptService& prompts;

@@ -445,12 +445,18 @@ void RoDorComponent::startCalibration()
         return;
 
     calibrationStarted = false;
+    WooferSystemStart::confirm (makeProbe(), prompts,
+                                [page = juce::Component::SafePointer<RoDorComponent> (this)]
+                                {
+                                    if (page != nullptr && !page->cloudCheck.isRunning())
+                                        page->askCloudAndStart();
+                                });
+}
+
+void RoDorComponent::askCloudAndStart()
+{
     const bool localChosen = optimiserBox.getSelectedId() == localItem;
     const auto probe = makeProbe();
-
-    if (!WooferSystemStart::confirm (probe, prompts))
-        return;
-
     auto answers = std::make_shared<WooferSystemStart::CloudAnswers>();
     cloudCheck.start ([cloud = probe.cloud, localChosen, answers] (const std::atomic<bool>& cancel)
                       { *answers = WooferSystemStart::askCloud (cloud, localChosen, cancel); },
@@ -481,8 +487,12 @@ void RoDorComponent::finishStart (const WooferSystemStart::CloudAnswers& answers
 //==============================================================================
 void RoDorComponent::skipOrConfirm()
 {
-    if (CalibrationSave::toOpenOrChosenFile (controller, prompts))
-        goToMainView();
+    CalibrationSave::toOpenOrChosenFile (controller, prompts,
+                                         [page = juce::Component::SafePointer<RoDorComponent> (this)]
+                                         {
+                                             if (page != nullptr)
+                                                 page->goToMainView();
+                                         });
 }
 
 void RoDorComponent::goToMainView()

@@ -140,6 +140,8 @@ private:
     void openEditorFor (const ControllerSnapshot::Device& device);
     WooferSystemStart::Probe makeProbe();
     WooferSystemStart::CloudProbe makeCloudProbe();
+    /** After the user's go: the cloud's questions on their thread, then finishStart. */
+    void askCloudAndStart();
     void finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen);
     bool markMembersFindOffline();
     void storeWindow (int mode, int lowerHz, int upperHz);

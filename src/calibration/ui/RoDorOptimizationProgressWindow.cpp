@@ -30,15 +30,23 @@ bool RoDorOptimizationProgressWindow::launch (const Request& request,
     settings.calibrationFolder = request.calibrationFolder;
     settings.pairs = request.pairs;
 
-    auto job = std::make_unique<WooferSystemOptimisation> (std::move (settings), std::move (target), cloudSleeper);
+    auto job = std::make_unique<WooferSystemOptimisation> (std::move (settings), target, cloudSleeper);
     auto* prompts = request.prompts;
 
+    // The window and its job go once the completion returns; the question's answer comes later,
+    // and the target stays until it has.
     auto* window = new CalibrationProgressWindow (
         TRANS ("Optimizing"), CalibrationProgressWindow::optimizingStopTimeoutMs, std::move (job),
-        [prompts, done = std::move (completion)] (CalibrationJob& finished, bool cancelled)
+        [prompts, target, done = std::move (completion)] (CalibrationJob& finished, bool cancelled)
         {
-            WooferSystemOptimisationEnd::finish (static_cast<WooferSystemOptimisation&> (finished), cancelled, *prompts,
-                                                 done);
+            const auto& ended = static_cast<WooferSystemOptimisation&> (finished);
+            WooferSystemOptimisationEnd::finish (ended.getResult(), ended.getFailureReason(), cancelled, *target,
+                                                 *prompts,
+                                                 [target, done] (const WooferSystemOptimisationEnd::Outcome& outcome)
+                                                 {
+                                                     if (done != nullptr)
+                                                         done (outcome);
+                                                 });
         });
 
     window->launchThread();

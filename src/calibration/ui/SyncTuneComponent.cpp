@@ -240,7 +240,7 @@ void SyncTuneComponent::buttonClicked (juce::Button* button)
         showMainView (true);
 }
 
-bool SyncTuneComponent::checkMicrophone()
+void SyncTuneComponent::checkMicrophone (std::function<void()> passed)
 {
     // The level is read first, whether or not a microphone is there.
     const int level = controller.checkMicrophoneLevel();
@@ -250,7 +250,7 @@ bool SyncTuneComponent::checkMicrophone()
     {
         prompts.inform (PromptService::Icon::info, TRANS ("Microphone not connected"),
                         TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
-        return false;
+        return;
     }
 
     if (level < 0)
@@ -258,25 +258,35 @@ bool SyncTuneComponent::checkMicrophone()
         prompts.inform (PromptService::Icon::info, TRANS ("Microphone level problem"),
                         TRANS ("The microphone level is too low! There may be a connection issue, or the microphone "
                                "may be faulty."));
-        return false;
+        return;
     }
 
-    return level == 0 ||
-           prompts.ask (TRANS ("High background noise level"),
-                        TRANS ("The background noise measured by the microphone is high. Continue anyway?"),
-                        TRANS ("Yes"), TRANS ("No"));
+    if (level == 0)
+    {
+        passed();
+        return;
+    }
+
+    prompts.ask (TRANS ("High background noise level"),
+                 TRANS ("The background noise measured by the microphone is high. Continue anyway?"), TRANS ("Yes"),
+                 TRANS ("No"),
+                 [passed = std::move (passed)] (bool yes)
+                 {
+                     if (yes)
+                         passed();
+                 });
 }
 
-bool SyncTuneComponent::startCalibration()
+void SyncTuneComponent::startCalibration()
 {
     if (!hasGroup)
-        return false;
+        return;
 
     if (!controller.getCalibration().isSyncTuneCalibrated())
     {
-        prompts.ask (TRANS ("Select the subwoofer and monitor pair(s)"), pairQuestion(), TRANS ("OK"),
-                     TRANS ("Cancel"));
-        return false;
+        prompts.ask (TRANS ("Select the subwoofer and monitor pair(s)"), pairQuestion(), TRANS ("OK"), TRANS ("Cancel"),
+                     nullptr);
+        return;
     }
 
     snapshots.refresh();
@@ -286,30 +296,40 @@ bool SyncTuneComponent::startCalibration()
     {
         prompts.inform (PromptService::Icon::info, TRANS ("KNet adapter offline"),
                         TRANS ("The KNet adapter is offline, please check the USB connection and re-try."));
-        return false;
+        return;
     }
 
     for (const auto& device : snapshot->devices)
         if (device.hasModel && device.inGroup && !device.online)
         {
             prompts.inform (PromptService::Icon::info, TRANS ("Loudspeakers offline"), offlineText());
-            return false;
+            return;
         }
 
-    if (!checkMicrophone())
-        return false;
+    const juce::Component::SafePointer<SyncTuneComponent> page (this);
+    checkMicrophone (
+        [page]
+        {
+            if (page == nullptr)
+                return;
 
-    if (!prompts.ask (TRANS ("Start SyncTune"), startQuestion(), TRANS ("Start"), TRANS ("Cancel")))
-        return false;
+            page->prompts.ask (TRANS ("Start SyncTune"), startQuestion(), TRANS ("Start"), TRANS ("Cancel"),
+                               [page] (bool start)
+                               {
+                                   if (start && page != nullptr && !page->waitingForResults)
+                                       page->startRun();
+                               });
+        });
+}
 
+void SyncTuneComponent::startRun()
+{
     waitForResults (true);
 
     if (options.startRun != nullptr)
         options.startRun (*this);
     else
         SyncTuneProgressWindow::launch (controller, prompts, this);
-
-    return true;
 }
 
 void SyncTuneComponent::waitForResults (bool waiting)
@@ -329,11 +349,15 @@ void SyncTuneComponent::skipOrConfirm()
         return;
     }
 
-    if (!CalibrationSave::toOpenOrChosenFile (controller, prompts))
-        return;
+    CalibrationSave::toOpenOrChosenFile (controller, prompts,
+                                         [page = juce::Component::SafePointer<SyncTuneComponent> (this)]
+                                         {
+                                             if (page == nullptr)
+                                                 return;
 
-    controller.CopyRoomFitFiles();
-    showMainView (false);
+                                             page->controller.CopyRoomFitFiles();
+                                             page->showMainView (false);
+                                         });
 }
 
 void SyncTuneComponent::navigate (const juce::String& pageId)

@@ -52,8 +52,8 @@ public:
     void waitForResults (bool waiting);
     bool isWaitingForResults() const { return waitingForResults; }
 
-    /** The checks of Start Calibration in their order; true when the run was started. */
-    bool startCalibration();
+    /** The checks of Start Calibration in their order; the run starts once the user said Start. */
+    void startCalibration();
 
     /** Skip or Confirm: the woofer-system page, or the setup saved and the main view. */
     void skipOrConfirm();
@@ -93,7 +93,10 @@ private:
     void setUpBox (juce::ComboBox& box);
     void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
     void refreshCells();
-    bool checkMicrophone();
+    /** Runs `passed` when the microphone is there and the room quiet enough (or the user goes on). */
+    void checkMicrophone (std::function<void()> passed);
+    /** The run, once every check passed and the user said Start. */
+    void startRun();
     void navigate (const juce::String& pageId);
     void showMainView (bool readSavedSetup);
 

@@ -161,12 +161,16 @@ void CloudSupport::choosePicture()
     if (services.prompts == nullptr)
         return;
 
-    const auto file =
-        services.prompts->chooseFile (t ("Select an Image"), services.picturesFolder, "*.png; *.jpg; *.jpeg", false);
+    services.prompts->chooseFile (t ("Select an Image"), services.picturesFolder, "*.png; *.jpg; *.jpeg", false,
+                                  [page = juce::Component::SafePointer<CloudSupport> (this)] (juce::File file)
+                                  {
+                                      if (page != nullptr && file != juce::File())
+                                          page->attachPicture (file);
+                                  });
+}
 
-    if (file == juce::File())
-        return;
-
+void CloudSupport::attachPicture (const juce::File& file)
+{
     imagePath = file.getFullPathName();
 
     if (file.getSize() > SupportRequest::maxImageBytes)

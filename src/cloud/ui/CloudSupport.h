@@ -23,6 +23,8 @@ public:
 
     /** Asks for a picture and attaches it when it is readable and not too large. */
     void choosePicture();
+    /** The chosen picture read and shown, or the box that says why not. */
+    void attachPicture (const juce::File& file);
 
     /** Takes the attached picture away. */
     void removePicture();

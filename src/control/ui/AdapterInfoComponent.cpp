@@ -206,15 +206,20 @@ void AdapterInfoComponent::buttonClicked (juce::Button*)
     else
         return;
 
-    if (!prompts.ask (TRANS ("Firmware update"), question, TRANS ("Yes"), TRANS ("No")))
-        return;
+    prompts.ask (TRANS ("Firmware update"), question, TRANS ("Yes"), TRANS ("No"),
+                 [panel = juce::Component::SafePointer<AdapterInfoComponent> (this)] (bool yes)
+                 {
+                     // A panel closed meanwhile (with its page) starts nothing.
+                     if (!yes || panel == nullptr)
+                         return;
 
-    if (actions.startUpdate != nullptr)
-        actions.startUpdate();
+                     if (panel->actions.startUpdate != nullptr)
+                         panel->actions.startUpdate();
 
-    // The call-out box closes (and deletes this panel) when its dismiss message arrives.
-    if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
-        box->dismiss();
+                     // The call-out box closes (and deletes this panel) when its dismiss message arrives.
+                     if (auto* box = panel->findParentComponentOfClass<juce::CallOutBox>())
+                         box->dismiss();
+                 });
 }
 
 void AdapterInfoComponent::paint (juce::Graphics& g)

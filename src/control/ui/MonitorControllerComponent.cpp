@@ -712,13 +712,13 @@ void MonitorControllerComponent::showStatusNotice (const juce::String& text)
 }
 
 //==============================================================================
-bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& serial)
+void MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& serial)
 {
     snapshots.refresh();
     const auto* device = snapshot().findDevice (serial);
 
     if (serial.isEmpty() || device == nullptr)
-        return false;
+        return;
 
     juce::String message;
 
@@ -727,19 +727,20 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
     else if (device->firmwareStatus == firmwareUpdateAvailable)
         message = TRANS ("Firmware will be updated, are you sure? ");
     else
-        return false;
+        return;
 
-    if (!prompts.ask (TRANS ("Firmware update"), message, TRANS ("Yes"), TRANS ("No")))
-        return false;
+    prompts.ask (TRANS ("Firmware update"), message, TRANS ("Yes"), TRANS ("No"),
+                 [view = juce::Component::SafePointer<MonitorControllerComponent> (this), serial] (bool yes)
+                 {
+                     if (!yes || view == nullptr)
+                         return;
 
-    if (options.startFirmwareUpdate != nullptr)
-        options.startFirmwareUpdate (serial);
-    else if (controller.findDeviceBySerialText (serial) != nullptr)
-        FirmwareUpdateProgressWindow::launchForDevice (controller.getFirmware(), serial, prompts);
-    else
-        return false;
-
-    return true;
+                     if (view->options.startFirmwareUpdate != nullptr)
+                         view->options.startFirmwareUpdate (serial);
+                     else if (view->controller.findDeviceBySerialText (serial) != nullptr)
+                         FirmwareUpdateProgressWindow::launchForDevice (view->controller.getFirmware(), serial,
+                                                                        view->prompts);
+                 });
 }
 
 void MonitorControllerComponent::showUpdateNotice()

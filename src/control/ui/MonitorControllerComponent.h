@@ -87,7 +87,7 @@ public:
 
     /** Asks for confirmation and starts the firmware update of the device of this serial text.
         Returns whether the update was started. */
-    bool confirmFirmwareUpdate (const juce::String& serial) override;
+    void confirmFirmwareUpdate (const juce::String& serial) override;
 
     /** Asks for a newer version in the background (the controller's HTTP client); when the
         answer is "yes", the notice is shown through the prompt service. A view deleted first drops

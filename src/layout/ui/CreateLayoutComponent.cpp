@@ -285,23 +285,40 @@ void CreateLayoutComponent::confirmLayout()
         return;
     }
 
-    if (!unplacedDevices.empty() &&
-        !prompts.ask (TRANS ("Notification"), TRANS ("There are unplaced devices, are you sure you want to proceed?"),
-                      TRANS ("Yes"), TRANS ("No")))
-        return;
+    auto confirm = [self]
+    {
+        if (self != nullptr)
+            self->controller.getLayout().confirmLayout (true,
+                                                        [self]
+                                                        {
+                                                            if (self != nullptr)
+                                                                self->navigate (PageIds::editGroup);
+                                                        });
+    };
 
-    controller.getLayout().confirmLayout (true,
-                                          [self]
-                                          {
-                                              if (self != nullptr)
-                                                  self->navigate (PageIds::editGroup);
-                                          });
+    if (unplacedDevices.empty())
+    {
+        confirm();
+        return;
+    }
+
+    prompts.ask (TRANS ("Notification"), TRANS ("There are unplaced devices, are you sure you want to proceed?"),
+                 TRANS ("Yes"), TRANS ("No"),
+                 [confirm] (bool proceed)
+                 {
+                     if (proceed)
+                         confirm();
+                 });
 }
 
 void CreateLayoutComponent::resetLayout()
 {
-    if (prompts.ask (TRANS ("Notification"), resetQuestion(), TRANS ("Yes"), TRANS ("No")))
-        controller.getLayout().resetLayout();
+    prompts.ask (TRANS ("Notification"), resetQuestion(), TRANS ("Yes"), TRANS ("No"),
+                 [self = juce::Component::SafePointer<CreateLayoutComponent> (this)] (bool reset)
+                 {
+                     if (reset && self != nullptr)
+                         self->controller.getLayout().resetLayout();
+                 });
 }
 
 void CreateLayoutComponent::cancel()

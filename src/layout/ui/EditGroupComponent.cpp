@@ -453,10 +453,22 @@ void EditGroupComponent::confirmGroup()
 
     const auto values = settings.read();
 
-    if (values.hasSubwoofer && !values.bassManagementActive && values.fullBandSubwoofer &&
-        !prompts.ask (TRANS ("Confirm Bass Management"), fullBandQuestion(), TRANS ("Yes"), TRANS ("No")))
+    if (values.hasSubwoofer && !values.bassManagementActive && values.fullBandSubwoofer)
+    {
+        prompts.ask (TRANS ("Confirm Bass Management"), fullBandQuestion(), TRANS ("Yes"), TRANS ("No"),
+                     [self = juce::Component::SafePointer<EditGroupComponent> (this)] (bool yes)
+                     {
+                         if (yes && self != nullptr)
+                             self->confirmNamedGroup();
+                     });
         return;
+    }
 
+    confirmNamedGroup();
+}
+
+void EditGroupComponent::confirmNamedGroup()
+{
     if (!renameGroup())
         return;
 
@@ -468,28 +480,31 @@ void EditGroupComponent::confirmGroup()
         return;
     }
 
-    if (saveNewSetup())
-        navigate (PageIds::calibrate);
+    saveNewSetup();
 }
 
-bool EditGroupComponent::saveNewSetup()
+void EditGroupComponent::saveNewSetup()
 {
-    const auto choice = SetupSaveDialog::choose (prompts, controller.getSetupFilesFolder());
+    SetupSaveDialog::choose (
+        prompts, controller.getSetupFilesFolder(),
+        [self = juce::Component::SafePointer<EditGroupComponent> (this)] (SetupSaveDialog::Choice choice)
+        {
+            if (self == nullptr || choice.outcome != SetupSaveDialog::Choice::chosen)
+                return;
 
-    if (choice.outcome != SetupSaveDialog::Choice::chosen)
-        return false;
+            const auto& file = choice.file;
+            auto& c = self->controller;
+            c.setVolume (self->settings.read().storedVolume, false);
 
-    const auto& file = choice.file;
-    controller.setVolume (settings.read().storedVolume, false);
+            if (!c.WriteSetup (file.getFullPathName(), false))
+            {
+                self->prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                                      TRANS ("The setup could not be saved: ") + file.getFullPathName());
+                return;
+            }
 
-    if (!controller.WriteSetup (file.getFullPathName(), false))
-    {
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("The setup could not be saved: ") + file.getFullPathName());
-        return false;
-    }
-
-    return true;
+            self->navigate (PageIds::calibrate);
+        });
 }
 
 //==============================================================================

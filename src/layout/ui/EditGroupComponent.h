@@ -56,6 +56,8 @@ public:
     bool renameGroup();
 
     void confirmGroup();
+    /** The rest of the confirm once the bass management question (if any) is answered. */
+    void confirmNamedGroup();
 
     /** The bass-management handler that updateFromGroup left pending, run now (tests). */
     void runPendingBassManagement() { handleUpdateNowIfNeeded(); }
@@ -107,7 +109,8 @@ private:
     GroupSettingsOperations::Done afterChange (std::function<void (EditGroupComponent&)> then);
     GroupSettingsOperations::Done refreshCellsAfterChange();
     void showNoGroup();
-    bool saveNewSetup();
+    /** The save dialog of a setup without a file; the calibration page follows once it is written. */
+    void saveNewSetup();
     void showInvalidName (const juce::String& message);
 
     void setUpLabel (juce::Label& label, const juce::String& text);

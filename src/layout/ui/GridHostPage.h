@@ -76,12 +76,8 @@ public:
     virtual bool isCalibrationFinished() const { return false; }
 
     /** The device panel's firmware update of the device of this serial text: the main view asks
-        for confirmation and starts it. Returns whether the update was started. */
-    virtual bool confirmFirmwareUpdate (const juce::String& serial)
-    {
-        juce::ignoreUnused (serial);
-        return false;
-    }
+        for confirmation and starts it once the user says Yes. */
+    virtual void confirmFirmwareUpdate (const juce::String& serial) { juce::ignoreUnused (serial); }
 
     /** The program's opener of the windows a cell opens. */
     virtual DeviceWindowOpener& getWindowOpener() { return DeviceWindowOpener::loggingOnly(); }

@@ -245,29 +245,45 @@ void StoreSettingsComponent::storeSettings()
         return;
 
     const auto choice = readChoice();
-    auto& prompts = *services.prompts;
     const SafePage page (this);
 
-    if (Rules::asksLowStartupLevel (choice.startupLevelDb) &&
-        !prompts.ask (TRANS ("Low Startup Level"),
-                      TRANS ("'Startup Level' is less than -40dB. That can cause inaudible audio with small signal "
-                             "levels and without the ORV volume control. Are you sure that you want to save these "
-                             "settings?"),
-                      TRANS ("Yes"), TRANS ("No")))
+    if (!Rules::asksLowStartupLevel (choice.startupLevelDb))
+    {
+        confirmStore (choice);
         return;
+    }
 
-    if (page == nullptr ||
-        !prompts.ask (TRANS ("Store Acoustic Settings"),
-                      TRANS ("Previous settings stored to TYR monitors and subwoofers will be overwritten. Store the "
-                             "current group settings?"),
-                      TRANS ("Yes"), TRANS ("No")))
-        return;
+    services.prompts->ask (
+        TRANS ("Low Startup Level"),
+        TRANS ("'Startup Level' is less than -40dB. That can cause inaudible audio with small signal "
+               "levels and without the ORV volume control. Are you sure that you want to save these "
+               "settings?"),
+        TRANS ("Yes"), TRANS ("No"),
+        [page, choice] (bool yes)
+        {
+            if (yes && page != nullptr)
+                page->confirmStore (choice);
+        });
+}
 
-    // A question is modal: the window may have been closed meanwhile (every extra window goes at
-    // a group change); then nothing is written or sent.
-    if (page == nullptr)
-        return;
+void StoreSettingsComponent::confirmStore (const Rules::Choice& choice)
+{
+    // The answer comes later: the window may have been closed meanwhile (every extra window goes
+    // at a group change); then nothing is written or sent.
+    services.prompts->ask (TRANS ("Store Acoustic Settings"),
+                           TRANS ("Previous settings stored to TYR monitors and subwoofers will be overwritten. Store "
+                                  "the current group settings?"),
+                           TRANS ("Yes"), TRANS ("No"),
+                           [page = SafePage (this), choice] (bool yes)
+                           {
+                               if (yes && page != nullptr && !page->isRunning())
+                                   page->storeChosen (choice);
+                           });
+}
 
+void StoreSettingsComponent::storeChosen (const Rules::Choice& choice)
+{
+    const SafePage page (this);
     const auto values = Rules::toValues (choice);
 
     for (const auto& line : Rules::settingsLogLines (values))
@@ -308,9 +324,9 @@ void StoreSettingsComponent::storeSettings()
     {
         log ("Storing settings: another device sequence is under way; nothing was stored");
         setRunning (nullptr);
-        prompts.inform (PromptService::Icon::warning, TRANS ("Store Acoustic Settings"),
-                        TRANS ("Nothing was stored: another operation on the loudspeakers is still running. Please "
-                               "try again when it has ended."));
+        services.prompts->inform (PromptService::Icon::warning, TRANS ("Store Acoustic Settings"),
+                                  TRANS ("Nothing was stored: another operation on the loudspeakers is still running. "
+                                         "Please try again when it has ended."));
     }
 }
 
@@ -386,16 +402,20 @@ void StoreSettingsComponent::factoryReset()
     if (isRunning())
         return;
 
+    services.prompts->ask (TRANS ("Factory Reset"),
+                           TRANS ("Previous settings stored to TYR monitors and subwoofers will be cleared. Are you "
+                                  "sure?"),
+                           TRANS ("Yes"), TRANS ("No"),
+                           [page = SafePage (this)] (bool yes)
+                           {
+                               if (yes && page != nullptr && !page->isRunning())
+                                   page->resetChosen();
+                           });
+}
+
+void StoreSettingsComponent::resetChosen()
+{
     const SafePage page (this);
-
-    if (!services.prompts->ask (
-            TRANS ("Factory Reset"),
-            TRANS ("Previous settings stored to TYR monitors and subwoofers will be cleared. Are you "
-                   "sure?"),
-            TRANS ("Yes"), TRANS ("No")) ||
-        page == nullptr)
-        return;
-
     auto progress = std::make_shared<SequenceProgress>();
     const auto s = services;
     setRunning (progress);

@@ -127,6 +127,11 @@ private:
     void setRunning (std::shared_ptr<SequenceProgress> progress);
     void closeWindow();
     void storedSwitchAnswered (const juce::String& serial, StoredSwitchReader::State state);
+    /** The store's second question, and the store once it is answered Yes. */
+    void confirmStore (const StoreSettingsRules::Choice& choice);
+    void storeChosen (const StoreSettingsRules::Choice& choice);
+    /** The reset once its question is answered Yes. */
+    void resetChosen();
 
     /** The end of a store, on the message thread (the page may be gone). */
     static void finishStore (SafePage page, Services services, const SystemSetup::StoreResult& stored,

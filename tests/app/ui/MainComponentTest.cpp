@@ -4,6 +4,8 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TurnMessageLoop.h"
+#include "ui/JucePromptService.h"
+#include "ui/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +66,21 @@ public:
     }
 
     juce::TextButton next;
+};
+
+/** What a page's dialog or panel does while it is open: it sends (counted), every 10 ms. */
+class SendingContent final : public juce::Component, private juce::Timer
+{
+public:
+    explicit SendingContent (int& sentCount) : sent (sentCount)
+    {
+        setSize (200, 100);
+        startTimer (10);
+    }
+
+private:
+    void timerCallback() override { ++sent; }
+    int& sent;
 };
 
 class MainComponentTest : public ::testing::Test
@@ -332,6 +349,53 @@ TEST_F (MainComponentTest, CloseButtonOnAnotherPageGoesBackToTheMainView)
     EXPECT_EQ (setup.lastSetupReads, 1);
     EXPECT_EQ (pageId (window.getMainComponent()), PageIds::monitorController);
     EXPECT_TRUE (window.isVisible());
+}
+
+// The window manager's close on a calibration page with its "Preparations for Measurements" dialog,
+// a device panel and the completion question open: the question is answered as Cancel (nothing
+// applied) before the setup is read again, the dialog and the panel close with the page, and
+// nothing is sent after the close.
+TEST_F (MainComponentTest, APageThatGoesTakesItsQuestionDialogAndPanelAlong)
+{
+    setup.loaded = true;
+    setup.lastSetupOnDisk = true;
+    JucePromptService boxes;
+    int sent = 0;
+    std::vector<std::pair<bool, int>> answered; // the answer, and the setup's reads by then
+    auto pages = makePages (true);
+    pages.add (PageIds::calibrate, [this] { return std::make_unique<WizardPage> (wizardPagesDeleted); });
+    MainWindow window ("ORV4  4.2.2", settings,
+                       std::make_unique<MainComponent> (settings, setup, boxes, std::move (pages)), [] {});
+    window.setBounds (40, 30, 950, 700);
+    window.getMainComponent().showPage (PageIds::calibrate);
+
+    // What the page opened.
+    juce::Component::SafePointer<juce::Component> dialog (
+        Utils::ShowDialog (std::make_unique<SendingContent> (sent), "Preparations for Measurements", 300, 200));
+    ASSERT_NE (dialog, nullptr);
+    juce::Component::SafePointer<juce::Component> panel (
+        &Utils::LaunchCallOutBox (std::make_unique<SendingContent> (sent), {60, 60, 40, 30}, window));
+    boxes.ask ("Calibration Completed", "Save acoustic settings to the Group preset?", "Save", "Cancel",
+               [&] (bool save)
+               {
+                   answered.emplace_back (save, setup.lastSetupReads);
+                   sent += save ? 1000 : 0; // the results applied
+               });
+    ASSERT_TRUE (turnMessageLoopUntil ([&sent] { return sent >= 2; })) << "the dialog and the panel send while open";
+
+    window.closeButtonPressed();
+
+    EXPECT_EQ (answered, (std::vector<std::pair<bool, int>>{{false, 0}}))
+        << "answered as Cancel, before the setup was read again";
+    EXPECT_EQ (setup.lastSetupReads, 1);
+    EXPECT_EQ (pageId (window.getMainComponent()), PageIds::monitorController);
+    EXPECT_EQ (dialog, nullptr) << "the dialog outlived its page";
+    EXPECT_EQ (panel, nullptr) << "the panel outlived its page";
+
+    const int sentAtClose = sent;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (sent, sentAtClose) << "sent after the close";
+    EXPECT_EQ (answered.size(), 1u) << "answered once";
 }
 
 TEST_F (MainComponentTest, MainWindowContentAndRestoredBounds)

@@ -653,20 +653,21 @@ public:
         reports.add (title + ": " + message);
     }
 
-    bool ask (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&) override
+    void ask (const juce::String& title, const juce::String& message, const juce::String&, const juce::String&,
+              Answer answered) override
     {
         questions.add (title + ": " + message);
 
         if (atQuestion != nullptr)
             atQuestion();
 
-        return false;
+        answered (false);
     }
 
-    juce::File chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool) override
+    void chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, Chosen chosen) override
     {
         questions.add (title);
-        return {};
+        chosen ({});
     }
 
     std::function<void()> atQuestion;

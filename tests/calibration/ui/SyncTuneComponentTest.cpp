@@ -227,7 +227,7 @@ TEST_F (SyncTunePageTest, StartChecksRunInOrderAndTheFirstFailureEnds)
         for (const bool answer : k.answers)
             prompts.answer (answer);
 
-        EXPECT_EQ (page->startCalibration(), k.started);
+        page->startCalibration();
         EXPECT_EQ (titles(), k.titles);
         EXPECT_EQ (shown.contains ("run"), k.started);
     }
@@ -330,7 +330,8 @@ TEST_F (SyncTunePageTest, ThePageWaitsForTheRunsEnd)
     controller->supervise();
     prompts.answer (true); // "Start SyncTune"
     auto& p = *page;
-    ASSERT_TRUE (p.startCalibration()) << titles().joinIntoString (", ");
+    p.startCalibration();
+    ASSERT_TRUE (p.isWaitingForResults()) << titles().joinIntoString (", ");
     ASSERT_TRUE (shown.contains ("run"));
     const auto buttons = {&p.getStartButton(), &p.getPreviousButton(), &p.getCancelButton(), &p.getSkipButton()};
 

@@ -846,17 +846,18 @@ TEST_F (MainViewTest, FirmwareUpdateOnlyAfterYes)
 
     if (status != 0 && status != 1)
     {
-        EXPECT_FALSE (v.confirmFirmwareUpdate (device.getDisplayModelName()));
+        v.confirmFirmwareUpdate (device.getDisplayModelName());
         EXPECT_TRUE (prompts.getShown().empty()) << "no question for a device without an update";
+        EXPECT_TRUE (firmwareStarted.empty());
         return;
     }
 
     prompts.queueAnswer (false);
-    EXPECT_FALSE (v.confirmFirmwareUpdate (device.getDisplayModelName()));
+    v.confirmFirmwareUpdate (device.getDisplayModelName());
     EXPECT_TRUE (firmwareStarted.empty());
 
     prompts.queueAnswer (true);
-    EXPECT_TRUE (v.confirmFirmwareUpdate (device.getDisplayModelName()));
+    v.confirmFirmwareUpdate (device.getDisplayModelName());
     ASSERT_EQ (firmwareStarted.size(), 1u);
     EXPECT_EQ (firmwareStarted[0], device.getDisplayModelName());
 
@@ -865,8 +866,12 @@ TEST_F (MainViewTest, FirmwareUpdateOnlyAfterYes)
     EXPECT_EQ (shown[0].title, "Firmware update");
     EXPECT_EQ (shown[0].message, status == 0 ? "Firmware already UP-TO-DATE, it will be redone, are you sure?"
                                              : "Firmware will be updated, are you sure? ");
-    EXPECT_FALSE (v.confirmFirmwareUpdate ({})) << "no device";
-    EXPECT_FALSE (v.confirmFirmwareUpdate ("4242")) << "a serial the setup does not hold";
+    prompts.queueAnswer (true);
+    prompts.queueAnswer (true);
+    v.confirmFirmwareUpdate ({});
+    v.confirmFirmwareUpdate ("4242");
+    EXPECT_EQ (firmwareStarted.size(), 1u) << "no device, or a serial the setup does not hold";
+    EXPECT_EQ (prompts.getShown().size(), 2u) << "nothing asked";
 }
 
 TEST_F (MainViewTest, UpdateNoticeComesBackFromTheWorker)

@@ -1,0 +1,117 @@
+// The window program's questions and file choosers: each returns at once and hands its answer to
+// its callback once the box has gone, in the program's own message loop; a box closed by a page
+// that goes or by a quit is answered as Cancel at once, and never again later.
+
+#include "ui/JucePromptService.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "support/TurnMessageLoop.h"
+#include "ui/OpenBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+class JucePromptServiceTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        OpenBoxes::closeAll();
+        turnMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    }
+
+    static juce::Component* frontBox() { return juce::Component::getCurrentlyModalComponent(); }
+
+    JucePromptService prompts;
+    LogCapture logs;
+    std::vector<bool> answers;
+};
+} // namespace
+
+// The user's button ends the box; the answer comes after the box has gone, from the message loop
+// the program runs anyway (no loop of the box's own).
+TEST_F (JucePromptServiceTest, AQuestionAnswersThroughItsCallbackOnceItsBoxHasGone)
+{
+    for (const int button : {1, 0})
+    {
+        answers.clear();
+        prompts.ask ("Store Acoustic Settings", "Store them?", "Yes", "No",
+                     [this] (bool ok) { answers.push_back (ok); });
+
+        auto* box = frontBox();
+        ASSERT_NE (dynamic_cast<juce::AlertWindow*> (box), nullptr) << "the box is up once ask returns";
+        EXPECT_TRUE (answers.empty()) << "ask returns before the answer";
+        EXPECT_EQ (OpenBoxes::count(), 1);
+
+        juce::Component::SafePointer<juce::Component> gone (box);
+        box->exitModalState (button);
+        ASSERT_TRUE (turnMessageLoopUntil ([this] { return !answers.empty(); }));
+        EXPECT_EQ (gone, nullptr) << "the box went before its answer";
+        EXPECT_EQ (answers, std::vector<bool> ({button != 0}));
+        EXPECT_EQ (
+            logs.count (juce::String ("Box closed: Store Acoustic Settings (") + (button != 0 ? "Yes" : "No") + ")"),
+            1);
+        EXPECT_EQ (OpenBoxes::count(), 0);
+    }
+
+    EXPECT_EQ (logs.count ("Box shown: Store Acoustic Settings"), 2);
+}
+
+// A page that goes, or a quit, closes the boxes: each open question is answered as Cancel at once,
+// the newest first, and the answer the box's own end would give later never comes.
+TEST_F (JucePromptServiceTest, OpenQuestionsAndChoosersAreAnsweredAsCancelOnceWhenClosed)
+{
+    std::vector<juce::String> order;
+    std::optional<juce::File> chosen;
+    prompts.ask ("First", "?", "Yes", "No",
+                 [&] (bool ok)
+                 {
+                     order.push_back ("First");
+                     answers.push_back (ok);
+                 });
+    TempFolder folder;
+    prompts.chooseFile ("ORV4 - Save As...", folder.get(), "*.tyr", true,
+                        [&] (juce::File file)
+                        {
+                            order.push_back ("chooser");
+                            chosen = file;
+                        });
+    juce::Component::SafePointer<juce::Component> chooserBox (frontBox());
+    ASSERT_NE (chooserBox, nullptr);
+    EXPECT_EQ (OpenBoxes::count(), 2);
+
+    prompts.cancelOpen();
+
+    EXPECT_EQ (order, std::vector<juce::String> ({"chooser", "First"})) << "answered at once, the newest first";
+    EXPECT_EQ (answers, std::vector<bool> ({false}));
+    ASSERT_TRUE (chosen.has_value());
+    EXPECT_EQ (*chosen, juce::File()) << "no file";
+    EXPECT_TRUE (chooserBox == nullptr || !chooserBox->isShowing()) << "the chooser's box closed";
+    EXPECT_EQ (OpenBoxes::count(), 0);
+    EXPECT_EQ (logs.count ("Box closed: ORV4 - Save As... (Cancel)"), 1);
+    EXPECT_EQ (logs.count ("Box closed: First (No)"), 1);
+
+    turnMessageLoopUntil ([] { return juce::Component::getCurrentlyModalComponent() == nullptr; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (order.size(), 2u) << "no second answer from the boxes' own ends";
+}
+
+// The chooser's own Cancel (its button hides the box) answers with no file, through the callback.
+TEST_F (JucePromptServiceTest, TheChoosersCancelHandsOnNoFile)
+{
+    TempFolder folder;
+    std::optional<juce::File> chosen;
+    prompts.chooseFile ("ORV4 - Open the TYR File...", folder.get(), "*.tyr", false,
+                        [&chosen] (juce::File file) { chosen = file; });
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (frontBox());
+    ASSERT_NE (box, nullptr);
+    EXPECT_FALSE (chosen.has_value()) << "chooseFile returns before the answer";
+
+    box->setVisible (false); // what its Cancel button does
+    ASSERT_TRUE (turnMessageLoopUntil ([&chosen] { return chosen.has_value(); }));
+    EXPECT_EQ (*chosen, juce::File());
+    EXPECT_EQ (logs.count ("Box closed: ORV4 - Open the TYR File... (Cancel)"), 1);
+}
