@@ -97,6 +97,8 @@ orv_window_run(calibration_e2e TIMEOUT 400)
 orv_window_run(quit_at_start_e2e)
 # The window manager's close (WM_DELETE_WINDOW) during a room measurement: cancelled, a clean end.
 orv_window_run(close_during_measurement_e2e TIMEOUT 200)
+# The endings without a word from the program, SIGHUP and a display that goes: the typed level saved.
+orv_window_run(endings_e2e)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")
