@@ -77,7 +77,8 @@ juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cl
     is removed first (removeLeftovers).
 
     A stop is looked at between the files: before the setup is put in place it ends the extraction
-    ("Stopped", the local setup of that name as it was); the put in place itself (two renames)
+    ("Stopped", the local setup of that name as it was, what was unpacked left for the next
+    removeLeftovers); the put in place itself (two renames)
     always runs whole, and the old data folder, moved aside by it, is deleted file by file unless a
     stop comes: then the rest of it waits, under its leftover name, for the next removeLeftovers. */
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,

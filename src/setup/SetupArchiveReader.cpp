@@ -272,7 +272,11 @@ bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& 
 
         if (!unpackInto (zip, paths, staging, error, stopped))
         {
-            staging.deleteRecursively (false);
+            // Deleting what a stopped unpacking wrote would keep the stopped work going (thousands
+            // of files): its owner removes the hidden folder the next time.
+            if (error != stoppedReason)
+                staging.deleteRecursively (false);
+
             return false;
         }
 

@@ -40,7 +40,9 @@ bool writeEntry (juce::ZipFile& archive, int index, const juce::File& file, juce
 /** Unpacks the archive into targetFolder, which must not exist yet (or be an empty folder) and
     whose parent must exist. True when every entry was written; false, with the reason in error and
     a log line, leaving nothing new on the disk, when the archive is not readable, an entry is
-    refused, writing failed, or `stopped` turned true (stoppedReason). */
+    refused or writing failed; false with stoppedReason once `stopped` turned true, leaving what
+    was unpacked so far in the hidden unpacking folder, for its owner to remove the next time
+    (targetOfStagingName). */
 bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error,
               const Stopped& stopped = {});
 
