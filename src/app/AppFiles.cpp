@@ -5,6 +5,8 @@
 #include "platform/TextDecoding.h"
 #include "platform/XmlBounds.h"
 
+#include <utility>
+
 namespace AppFiles
 {
 namespace
@@ -69,6 +71,7 @@ void setAsideIfUnreadable (const juce::File& file)
                               "): " + (moved ? "set aside as " + aside.getFullPathName() : juce::String ("not used")) +
                               ", defaults used");
 }
+
 /** The file a symbolic link leads to, through every link on the way; the file itself when it is no
     link, or when the links go round in a circle. */
 juce::File linkTarget (const juce::File& file)
