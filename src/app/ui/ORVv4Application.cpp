@@ -184,8 +184,12 @@ void ORVv4Application::removeWhatInterruptedOpensLeft()
 
 void ORVv4Application::tellSettingsUnsaved()
 {
-    // Posted: a save that fails may run on the shutdown's way out or in the last save of a lost
-    // display, where nothing may be shown; the box comes in a turn of the loop while the window is up.
+    // Posted: a save that fails may run on the shutdown's way out (the settings going: nothing to
+    // tell any more) or in the last save of a lost display, where nothing may be shown; the box
+    // comes in a turn of the loop while the window is up.
+    if (settings == nullptr)
+        return;
+
     juce::MessageManager::callAsync (
         [this, file = settings->getUserFile().getFullPathName()]
         {
