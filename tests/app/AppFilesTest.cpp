@@ -422,6 +422,12 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
         folder.setReadOnly (false);
         folder.isDirectory() ? (void)folder.deleteRecursively() : (void)folder.deleteFile();
     };
+    const auto folderIsAFile = [&]
+    {
+        free();
+        folder.create(); // its parent made, the file empty
+        folder.replaceWithText ("not a folder");
+    };
 
     struct Case
     {
@@ -431,7 +437,7 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
     };
 
     const Case cases[] = {
-        {"the folder is a file", [&] { folder.replaceWithText ("not a folder"); }, nullptr, "is a file"},
+        {"the folder is a file", folderIsAFile, nullptr, "is a file"},
         {"the folder is read-only",
          [&]
          {
@@ -439,13 +445,7 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
              folder.setReadOnly (true);
          },
          nullptr, "cannot be written"},
-        {"the folder goes while it runs", nullptr,
-         [&]
-         {
-             free();
-             folder.replaceWithText ("not a folder");
-         },
-         "is a file"},
+        {"the folder goes while it runs", nullptr, folderIsAFile, "is a file"},
     };
 
     for (const auto& c : cases)
@@ -461,6 +461,7 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
 
         const auto line = "Settings file " + user.getFullPathName() + " cannot be written (its folder " +
                           folder.getFullPathName() + " " + c.reason + "): the settings are not saved";
+        const int before = logs.count (line);
         int notices = 0;
         {
             AppFiles::Settings settings (user, {});
@@ -482,7 +483,7 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
             settings.tellUnsavedTo ([&notices] { ++notices; });
         }
 
-        EXPECT_EQ (logs.count (line), 1) << "said once, with the reason";
+        EXPECT_EQ (logs.count (line), before + 1) << "said once, with the reason";
         EXPECT_EQ (notices, 1) << "the notice given once";
         EXPECT_FALSE (user.exists());
     }

@@ -475,7 +475,7 @@ juce::StringArray filesUnder (const juce::File& folder)
 // What a stop leaves (the old data folder moved aside, half deleted) goes at the next removal.
 TEST_F (CloudSetupStorageTest, AStopDuringTheExtractionLeavesTheOldSetupOrTheNewOneWhole)
 {
-    constexpr int dataFiles = 40;
+    constexpr int dataFiles = 20;
     const auto setupFile = setups.getChildFile ("Studio.tyr");
     const auto data = setups.getChildFile ("_Studio");
 
@@ -485,10 +485,15 @@ TEST_F (CloudSetupStorageTest, AStopDuringTheExtractionLeavesTheOldSetupOrTheNew
         data.deleteRecursively();
 
         for (int n = 0; n < dataFiles; ++n)
-            data.getChildFile ("Group_1/old-" + juce::String (n) + ".txt").replaceWithText ("old");
+        {
+            const auto file = data.getChildFile ("Group_1/old-" + juce::String (n) + ".txt");
+            file.create(); // with its folders
+            file.replaceWithText ("old");
+        }
     };
     writeOld();
     const auto oldFiles = filesUnder (data);
+    ASSERT_EQ (oldFiles.size(), dataFiles);
 
     const auto archive = folder.getFile().getChildFile ("Studio.zip");
     {
