@@ -100,6 +100,8 @@ orv_window_run(close_during_measurement_e2e TIMEOUT 200)
 # The main view in use for a minute while devices come and go: mute, dim, solo, group keys, the
 # acoustic editor, then SIGINT; scripts/test.sh runs it under ThreadSanitizer too.
 orv_window_run(main_view_in_use_e2e TIMEOUT 200)
+# The endings without a word from the program, SIGHUP and a display that goes: the typed level saved.
+orv_window_run(endings_e2e)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

@@ -17,6 +17,7 @@
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
+#include "cloud/CloudSetupJobs.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
@@ -32,6 +33,7 @@
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "network/HidApiTransport.h"
+#include "platform/JobRegistry.h"
 #include "platform/JobRunner.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
@@ -150,7 +152,8 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     createMidiHandler();                                                  // 10
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
-    snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
+    removeWhatInterruptedOpensLeft();
+    snapshots = std::make_unique<SnapshotPublisher> (*controller); // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
@@ -162,9 +165,41 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     // The start is over: a setup it could not open (or opened in part) is told once the window
     // shows, and from now on a quit signal goes through the shutdown.
     startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
+    settings->tellUnsavedTo ([this] { tellSettingsUnsaved(); });
     quitSignals->startFinished();
     watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
     started = true;
+    displayLoss = std::make_unique<DisplayLoss> ([this] { saveWithoutDisplay(); });
+}
+
+void ORVv4Application::removeWhatInterruptedOpensLeft()
+{
+    const auto folder = controller->getSetupFilesFolder();
+
+    if (!juce::File::isAbsolutePath (folder))
+        return;
+
+    JobRunner::pages().run ("Leftovers of interrupted opens removed", [setups = juce::File (folder)] (RunnerJob& job)
+                            { CloudSetupJobs::removeLeftovers (setups, [&job] { return job.shouldExit(); }); });
+}
+
+void ORVv4Application::tellSettingsUnsaved()
+{
+    // Posted: a save that fails may run on the shutdown's way out (the settings going: nothing to
+    // tell any more) or in the last save of a lost display, where nothing may be shown; the box
+    // comes in a turn of the loop while the window is up.
+    if (settings == nullptr)
+        return;
+
+    juce::MessageManager::callAsync (
+        [this, file = settings->getUserFile().getFullPathName()]
+        {
+            if (started && mainWindow != nullptr)
+                prompts.inform (PromptService::Icon::warning, TRANS ("Settings not saved"),
+                                TRANS ("The settings cannot be written to this file; changes to them will be lost "
+                                       "when ORV4 closes:") +
+                                    "\n" + file);
+        });
 }
 
 void ORVv4Application::createMidiHandler()
@@ -464,6 +499,7 @@ void ORVv4Application::shutdown()
     settings.reset();   // 8
     controller.reset(); // 9
     quitSignals.reset();
+    displayLoss.reset();
     log ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true)); // 10
     juce::Logger::setCurrentLogger (nullptr);                                               // 11
     logger.reset();
@@ -481,6 +517,23 @@ void ORVv4Application::requestQuit (bool askFirst)
         loopWake->quit();
     else
         quit();
+}
+
+void ORVv4Application::saveWithoutDisplay()
+{
+    // Not waited for: a job's end may need the message loop, which does not turn again.
+    JobRegistry::process().stopAll();
+
+    // The controller thread owns the setup: it stops first (a repeated stop, during the shutdown,
+    // returns at once), and the setup is written once nothing changes it any more.
+    if (controller != nullptr)
+    {
+        controller->stop();
+        controller->WriteSetup (controller->getSetupPath(), false);
+    }
+
+    if (settings != nullptr)
+        settings->save();
 }
 
 void ORVv4Application::anotherInstanceStarted (const juce::String&)

@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/DisplayLoss.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageLoopWake.h"
 #include "app/ui/PageFactory.h"
@@ -99,6 +100,11 @@ private:
     CloudPageServices makeCloudPageServices();
     SupportRequest::Context makeSupportContext();
     void createMidiHandler();
+    /** What opens from the Cloud killed before their end left in the setups folder goes, on a
+        worker (CloudSetupJobs::removeLeftovers). */
+    void removeWhatInterruptedOpensLeft();
+    /** The notice, once, that the user's settings cannot be written (AppFiles::Settings said why in the log). */
+    void tellSettingsUnsaved();
     void attachShortcuts();
     void performWindowCommand (int id);
     void registerDeviceWindows();
@@ -107,12 +113,18 @@ private:
         the running jobs first (QuitCoordinator). */
     void requestQuit (bool askFirst);
 
+    /** The last save when the display went (DisplayLoss), on the thread that found it gone: the
+        jobs are asked to end, the controller thread stops, then the setup and the settings are
+        written. No window is touched and nothing is waited for on the message loop. */
+    void saveWithoutDisplay();
+
     LinuxPlatformInfo platform;
     Connections connections;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<XEventPump> xEvents;       // every click and key handled, also when no other event follows
     std::unique_ptr<MessageLoopWake> loopWake; // the quit ends the message loop at once
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<DisplayLoss> displayLoss; // from the end of the start until the shutdown's end
     std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<MessageThreadWatchdog> watchdog; // "Message thread held N ms" in the log

@@ -502,7 +502,8 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
 
 // A window's transfer is a job of the program's registry, which is all a quit asks: the quit sees
 // it while the service stays silent (the time-out minutes long), and its stop ends the request
-// under way. The window then completes as after a failed download, and nothing of it remains.
+// under way. The window's completion then shows nothing (the program is closing), and nothing of
+// the transfer remains.
 TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
@@ -519,10 +520,11 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
 
     EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
     EXPECT_FALSE (JobRegistry::process().anyRunning());
-    EXPECT_EQ (lastTitle(), "Open from Cloud error");
-    EXPECT_EQ (lastMessage(), "Could not download the setup file from Cloud!");
+    EXPECT_TRUE (prompts.getShown().empty()) << "a box during the quit";
+    EXPECT_EQ (readFiles.size(), 0);
     EXPECT_EQ (logs.count ("Job started: Open from Cloud"), 1);
-    EXPECT_EQ (logs.count ("Job ended: Open from Cloud (DownloadFailed)"), 1);
+    EXPECT_EQ (logs.count ("Job ended: Open from Cloud (Stopped)"), 1);
+    EXPECT_EQ (logs.count ("Open from Cloud was stopped by the quit: its result is not shown"), 1);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the stopped download remains";
 }
