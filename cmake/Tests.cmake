@@ -11,6 +11,11 @@ find_package(OpenSSL REQUIRED)
 target_link_libraries(orv_tests PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
 target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORV_MANUAL_BUILT=$<BOOL:${ORV_MANUAL_BUILT}>)
+# A program that prints where it finds itself (ProgramData), started by the tests by its bare name.
+add_executable(programplace ${CMAKE_SOURCE_DIR}/tools/programplace/ProgramPlace.cpp)
+target_link_libraries(programplace PRIVATE orv_core orv_warnings)
+add_dependencies(orv_tests programplace)
+target_compile_definitions(orv_tests PRIVATE ORV_PROGRAM_PLACE="$<TARGET_FILE:programplace>")
 if(ORV_MANUAL_BUILT)
     add_dependencies(orv_tests orv_manual) # the tests look for the manual beside the program
 endif()

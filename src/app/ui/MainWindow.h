@@ -31,7 +31,15 @@ public:
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
 
+    /** Also gives each new native window the program's icon (_NET_WM_ICON on X11), which a task bar
+        shows when it does not match the window to the desktop entry: JUCE draws the icon only in
+        its own title bar. */
+    using juce::DocumentWindow::addToDesktop;
+    void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
+
 private:
+    void giveIconToNativeWindow();
+
     juce::PropertySet& settings;
     std::function<void()> quit;
 

@@ -23,6 +23,7 @@
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
+#include "control/knob/PowerMateInput.h"
 #include "control/knob/kvnPowerMateUSB.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
@@ -86,7 +87,6 @@ ORVv4Application::Connections ORVv4Application::connect (const juce::StringArray
 {
     Connections c;
     c.adapter = std::make_shared<HidApiTransport>();
-    c.knob = c.adapter;
     c.midiPorts = std::make_shared<JuceMidiPorts>();
     return c;
 }
@@ -139,7 +139,9 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     MainController::Services services;
     services.adapterTransport = connections.adapter;
-    services.makeKnob = kvnPowerMateUSB::factory (connections.knob);
+    // The real knob is an input device of the kernel's; a simulated one speaks HID reports.
+    services.makeKnob =
+        connections.knob != nullptr ? kvnPowerMateUSB::factory (connections.knob) : PowerMateInput::factory();
     services.sleeper = connections.sleeper;
     services.platform = &platform;
     services.userSettings = &settings->getUserSettings();

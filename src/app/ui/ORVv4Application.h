@@ -36,7 +36,7 @@ public:
     struct Connections
     {
         std::shared_ptr<HidTransport> adapter;
-        std::shared_ptr<HidTransport> knob;
+        std::shared_ptr<HidTransport> knob;   // nothing: the real knob, through the input layer
         Sleeper* sleeper = nullptr;           // nullptr: real waits
         std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
@@ -83,8 +83,9 @@ public:
     juce::String getWindowTitle() const { return windowTitle; }
 
 protected:
-    /** The real adapter and knob through hidapi, the machine's MIDI devices and the maker's cloud
-        service; the program's main gives the simulator and the stand-ins for --sim. */
+    /** The real adapter through hidapi, the real knob through the input layer, the machine's MIDI
+        devices and the maker's cloud service; the program's main gives the simulator and the
+        stand-ins for --sim. */
     virtual Connections connect (const juce::StringArray& arguments);
 
 private:
