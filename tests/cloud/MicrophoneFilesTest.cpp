@@ -323,7 +323,9 @@ TEST (MicrophoneCorrectionFileTest, TheLogSaysWhyAFileGivesNoCorrection)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        ASSERT_TRUE (file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        // JUCE deletes a file replaced by no data: the empty one is made as such.
+        ASSERT_TRUE (c.bytes.empty() ? file.deleteFile() && file.create().wasOk()
+                                     : file.replaceWithData (c.bytes.data(), c.bytes.size()));
         LogCapture logs;
 
         EXPECT_FALSE (MicrophoneCorrectionFile::readCorrection (file).has_value());
