@@ -223,7 +223,7 @@ TEST_F (CloudSupportTest, AStopEndsAnUploadWaitingForAReplyThatNeverComes)
         };
 
         (new CloudSupportThread (SupportRequest::attachSetup, "It hums.", {}, s))->launchThread();
-        waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::supportUpload));
+        ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::supportUpload)));
         ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
 
         c.stop();
