@@ -44,9 +44,9 @@ MainWindow::~MainWindow()
     clearContentComponent();
 }
 
-void MainWindow::addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo)
+void MainWindow::parentHierarchyChanged()
 {
-    juce::DocumentWindow::addToDesktop (windowStyleFlags, nativeWindowToAttachTo);
+    juce::DocumentWindow::parentHierarchyChanged();
     giveIconToNativeWindow();
 }
 
