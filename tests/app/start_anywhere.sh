@@ -49,7 +49,13 @@ for tool in roomopt.exe lowopt.exe; do
 done
 
 # A task bar that does not match the window to its desktop entry shows the icon the window carries.
-xprop -id "$window" _NET_WM_ICON | grep -q '_NET_WM_ICON(CARDINAL) = [0-9]' || fail "the window carries no _NET_WM_ICON"
+# xprop draws an icon as text art by default: read it as numbers (width, height, then the pixels).
+icon=$(xprop -id "$window" -f _NET_WM_ICON 32c _NET_WM_ICON | sed -n 's/^_NET_WM_ICON(CARDINAL) = //p' | tr -d ' ')
+icon_width=$(cut -d, -f1 <<< "$icon")
+icon_height=$(cut -d, -f2 <<< "$icon")
+[[ "$icon_width" =~ ^[1-9][0-9]*$ && "$icon_height" =~ ^[1-9][0-9]*$ ]] || fail "the window carries no _NET_WM_ICON"
+[ "$(tr ',' '\n' <<< "$icon" | wc -l)" -ge $((icon_width * icon_height + 2)) ] ||
+    fail "the window's _NET_WM_ICON holds fewer than its ${icon_width}x$icon_height pixels"
 
 if [ -f "$manual" ]; then
     menu "Help" "ORV Manual"
