@@ -10,13 +10,13 @@ source "$(dirname "$0")/window_run.sh"
 use_laid_out_setup "Studio"
 stored_level() { tr -d '\r' < "$setup" | sed -n 's/^Volume: //p'; }
 
-# The level typed into the main view ("$1" is -$1 dB), once the view shows it: the controller has
-# put it into the open setup.
+# The level typed into the main view ("$1" is -$1 dB), once the devices get its gain ($2, the
+# frame's pattern): the controller has put it into the open setup.
 type_level() {
     local before
-    before=$(log_mark)
+    before=$(mark)
     type_in_field "Level" "$1"
-    wait_log "$before" "Main view shows the level -$1.0 dB" 30 "the typed level -$1 is not shown"
+    expect_after "$before" ": FF 1F $2\$" "the typed level -$1 was not sent"
 }
 
 # The program ends by itself within 60 s with the status $2; what ended it is $1.
@@ -33,7 +33,7 @@ start_display
 start_program "$work/app-hup.out"
 wait_for_start_up
 [ "$(stored_level)" != "-20" ] || fail "the fixture holds the level -20 already"
-type_level 20
+type_level 20 "0C CC CC"
 before=$(log_mark)
 kill -HUP "$app"
 wait_for_end "SIGHUP" 0
@@ -42,9 +42,13 @@ log_since "$before" | grep -F "shutdown at: " > /dev/null || fail "no shutdown a
 [ "$(stored_level)" = "-20" ] || fail "after SIGHUP the file holds the level $(stored_level), not -20"
 
 # 2. The display goes: the program cannot show anything any more, and saves before it ends.
+# (The logs hold the first start too: this start is read from their marks.)
+before=$(log_mark)
+frames_before=$(mark)
 start_program "$work/app-display.out"
-wait_for_start_up
-type_level 30
+expect_after "$frames_before" ' FF 1F ' "no master level sent at the second start"
+[ "$(log_since "$before" | grep -c '^USB connection ready$')" -eq 1 ] || fail "the adapter was not opened once"
+type_level 30 "04 0C 3[78]"
 before=$(log_mark)
 kill "$xvfb"
 wait "$xvfb" || true
