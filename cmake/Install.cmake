@@ -2,16 +2,20 @@
 # `cpack -G DEB` makes in the build folder):
 #   bin/orv4                               the program
 #   share/orv4/                            what it reads at run time, found from the program's own
-#                                          file (src/platform/ProgramData.h): the manual, the
-#                                          simulator's data ("sim") and the optimiser stand-ins
-#                                          ("sim-tools"), laid out as in the build folder
+#                                          file (src/platform/ProgramData.h): the manual and the
+#                                          simulator's data ("sim"), laid out as in the build folder
+#   lib/orv4/                              its helper programs, found the same way: the optimiser
+#                                          stand-ins ("sim-tools"), machine code kept out of share/
 #   share/applications/, share/icons/hicolor/<n>x<n>/apps/, share/metainfo/
 #                                          the desktop entry, the icon, the AppStream metadata
+#   share/man/man1/orv4.1.gz               the manual page
+#   share/doc/orv4/                        the copyright and the changelog
 #   lib/udev/rules.d/70-orv4.rules         the logged-in user may open the adapter and the knob
 # The layout below the prefix is fixed (no GNUInstallDirs): the program finds its data as
-# ../share/orv4 from its own folder.
+# ../share/orv4 and its helpers as ../lib/orv4 from its own folder.
 set(ORV_APP_ID com.korvan.orv4)
 set(ORV_DATA_DESTINATION share/orv4)
+set(ORV_PROGRAMS_DESTINATION lib/orv4)
 set(ORV_SCREENSHOTS_URL "https://www.korvan.com/orv4/screenshots" CACHE STRING
     "Where the published copies of docs/screenshots are, for the AppStream metadata")
 
@@ -42,11 +46,24 @@ if(ORV_MANUAL_BUILT)
 endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/sim/data/ DESTINATION ${ORV_DATA_DESTINATION}/sim)
 install(TARGETS optimiser_roomopt optimiser_lowopt optimiser_roomfit
-        RUNTIME DESTINATION ${ORV_DATA_DESTINATION}/sim-tools/Korvan/Roomfit)
+        RUNTIME DESTINATION ${ORV_PROGRAMS_DESTINATION}/sim-tools/Korvan/Roomfit)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/${ORV_APP_ID}.desktop DESTINATION share/applications)
 install(DIRECTORY ${ORV_ICON_FOLDER} DESTINATION share/icons)
 install(FILES ${CMAKE_BINARY_DIR}/dist/${ORV_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/70-orv4.rules DESTINATION lib/udev/rules.d)
+
+# The manual page and the changelog, compressed as Debian wants them (no name or time stamp in the
+# gzip header, so that the same sources make the same package).
+set(ORV_DIST_OUTPUT ${CMAKE_BINARY_DIR}/dist)
+foreach(compressed orv4.1 changelog)
+    add_custom_command(OUTPUT ${ORV_DIST_OUTPUT}/${compressed}.gz
+        COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/dist/${compressed} > ${ORV_DIST_OUTPUT}/${compressed}.gz
+        DEPENDS ${CMAKE_SOURCE_DIR}/dist/${compressed}
+        COMMENT "Compressing dist/${compressed}")
+endforeach()
+add_custom_target(orv_dist_pages ALL DEPENDS ${ORV_DIST_OUTPUT}/orv4.1.gz ${ORV_DIST_OUTPUT}/changelog.gz)
+install(FILES ${ORV_DIST_OUTPUT}/orv4.1.gz DESTINATION share/man/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/copyright ${ORV_DIST_OUTPUT}/changelog.gz DESTINATION share/doc/orv4)
 
 # The Debian package: orv4_<version>_<arch>.deb, installed below /usr. Its dependencies are the
 # packages of the libraries the programs link (found by dpkg-shlibdeps), those of the X libraries
@@ -55,13 +72,15 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/70-orv4.rules DESTINATION lib/udev/rules.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orv4)
 set(CPACK_PACKAGE_VENDOR Korvan)
-set(CPACK_PACKAGE_CONTACT "Korvan")
+set(CPACK_PACKAGE_CONTACT "Korvan <support@korvan.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Set up, control and calibrate a network of active loudspeakers")
+# The long description's lines stay below 80 characters (Debian's limit).
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "ORV4 finds the loudspeakers, subwoofers and digital interfaces on the KNet bus
-through its USB adapter, shows them on a grid of the room and drives their level,
-mute, dim, bass management and group presets from the screen, the keyboard, a
-MIDI control surface and a PowerMate knob, and calibrates them to the room.")
+    "ORV4 finds the loudspeakers, subwoofers and digital interfaces on the KNet
+bus through its USB adapter, shows them on a grid of the room and drives
+their level, mute, dim, bass management and group presets from the screen,
+the keyboard, a MIDI control surface and a PowerMate knob, and calibrates
+them to the room.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)

@@ -11,6 +11,11 @@ find_package(OpenSSL REQUIRED)
 target_link_libraries(orv_tests PRIVATE PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)
 target_compile_definitions(orv_tests PRIVATE ORV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     ORV_MANUAL_BUILT=$<BOOL:${ORV_MANUAL_BUILT}>)
+# A program that prints where it finds itself (ProgramData), started by the tests by its bare name.
+add_executable(programplace ${CMAKE_SOURCE_DIR}/tools/programplace/ProgramPlace.cpp)
+target_link_libraries(programplace PRIVATE orv_core orv_warnings)
+add_dependencies(orv_tests programplace)
+target_compile_definitions(orv_tests PRIVATE ORV_PROGRAM_PLACE="$<TARGET_FILE:programplace>")
 if(ORV_MANUAL_BUILT)
     add_dependencies(orv_tests orv_manual) # the tests look for the manual beside the program
 endif()
@@ -103,6 +108,8 @@ orv_window_run(main_view_in_use_e2e TIMEOUT 200)
 # The window manager's close with File > Save As... or File > Open... open: the chooser cancelled,
 # the shutdown save made, status 0.
 orv_window_run(close_at_chooser_e2e)
+# The endings without a word from the program, SIGHUP and a display that goes: the typed level saved.
+orv_window_run(endings_e2e)
 # The demonstration refuses what it does not understand: usage and status 2.
 add_test(NAME demo_command_line COMMAND sh -c
     "$<TARGET_FILE:orv4_demo> --bogus; test $? -eq 2 && $<TARGET_FILE:orv4_demo> --sim a.json extra; test $? -eq 2")

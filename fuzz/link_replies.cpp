@@ -8,6 +8,7 @@
 //   0xFD r      the next report is read (r + 1) * 16 times (long capture streams)
 //   other       a report of h % 65 bytes follows (missing bytes read as 0)
 
+#include "fuzz/common/FuzzStateFolder.h"
 #include "network/kvnKNetEngine.h"
 #include "sim/ScriptedTransport.h"
 #include "sim/SimSleeper.h"
@@ -48,9 +49,7 @@ struct Harness
         juce::Logger::setCurrentLogger (nullptr);
     }
 
-    const juce::File captureFile =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getChildFile ("orv-fuzz-capture-" + juce::String (juce::Time::currentTimeMillis()) + ".wav");
+    const juce::File captureFile = FuzzStateFolder::get().getChildFile ("capture.wav");
 
     QuietLogger logger;
     std::shared_ptr<sim::ScriptedTransport> transport = std::make_shared<sim::ScriptedTransport>();

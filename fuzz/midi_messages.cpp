@@ -3,6 +3,7 @@
 // Nothing may crash or read out of bounds, no level outside -130..0 dB or group outside the setup
 // may reach the controller, the log keeps ten lines, and loaded settings stay inside their ranges.
 #include "common/FuzzChecks.h"
+#include "common/FuzzStateFolder.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiMessageText.h"
 #include "platform/TextDecoding.h"
@@ -80,11 +81,13 @@ struct Harness
     {
         FuzzChecks::silenceLog();
         juce::MessageManager::getInstance(); // this thread is the message thread
+        // Every run starts from no settings: what an earlier run left would change what this one
+        // reaches from the same corpus and seed.
+        const auto file = FuzzStateFolder::get().getChildFile ("midi.settings");
+        file.deleteFile();
         juce::PropertiesFile::Options options;
         options.millisecondsBeforeSaving = -1;
-        settingsFile = std::make_unique<juce::PropertiesFile> (
-            juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("fuzz_midi_messages.settings"),
-            options);
+        settingsFile = std::make_unique<juce::PropertiesFile> (file, options);
         settingsFile->setValue (MidiSettings::enabledKey, true);
         handler = std::make_unique<MidiHandler> (ports, controller, *settingsFile, [] { return true; });
     }

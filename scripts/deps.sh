@@ -14,7 +14,7 @@ packages=(
     fonts-liberation2 fonts-noto-cjk fonts-droid-fallback fonts-nanum fonts-ipafont-gothic
     libcpp-httplib-dev libicu-dev
     python3-markdown weasyprint
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

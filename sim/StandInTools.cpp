@@ -11,6 +11,6 @@ juce::File StandInTools::programsFolder (const juce::File& root)
 
 juce::File StandInTools::findRoot()
 {
-    return ProgramData::folder().getChildFile (rootFolderName);
+    return ProgramData::programsFolder().getChildFile (rootFolderName);
 }
 } // namespace sim

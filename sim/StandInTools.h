@@ -10,11 +10,11 @@ namespace sim
     and local optimisation is offered. */
 namespace StandInTools
 {
-/** The root's folder in the program's data folder (ProgramData), where the build puts the
+/** The root's folder in the program's helper programs folder (ProgramData), where the build puts the
     stand-ins and an installation keeps them. */
 constexpr const char* rootFolderName = "sim-tools";
 
-/** The root of the running program: "sim-tools" in its data folder. */
+/** The root of the running program: "sim-tools" in its helper programs folder. */
 juce::File findRoot();
 
 /** The folder below a root that holds the programs ("Korvan"/"Roomfit"). */

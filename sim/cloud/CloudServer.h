@@ -93,7 +93,7 @@ public:
     static constexpr size_t trickleBytes = 64;          // what a trickling reply sends at a time
     static constexpr int trickleEveryMs = 1;            // ... this often
     static constexpr size_t slowReplyBytes = 2048;      // a slow reply's length
-    static constexpr int slowReplyEveryMs = 20;         // ... a trickle's bytes this often (about 0.6 s)
+    static constexpr int slowReplyEveryMs = 100;        // ... a trickle's bytes this often (about 3.2 s)
     static constexpr size_t unannouncedReplyBytes = 2000000;
     static constexpr int lateReplyMs = 500;
     static constexpr int everyTime = -1;   // a fault or reply for every following request

@@ -5,6 +5,8 @@
 #include "platform/TextDecoding.h"
 #include "platform/XmlBounds.h"
 
+#include <utility>
+
 namespace AppFiles
 {
 namespace
@@ -69,6 +71,36 @@ void setAsideIfUnreadable (const juce::File& file)
                               "): " + (moved ? "set aside as " + aside.getFullPathName() : juce::String ("not used")) +
                               ", defaults used");
 }
+
+/** The file a symbolic link leads to, through every link on the way; the file itself when it is no
+    link, or when the links go round in a circle. */
+juce::File linkTarget (const juce::File& file)
+{
+    auto target = file;
+
+    for (int hop = 0; hop < maxLinkHops && target.isSymbolicLink(); ++hop)
+        target = target.getLinkedTarget();
+
+    return target.isSymbolicLink() ? file : target;
+}
+
+/** Why a settings file cannot be written there, or "" when nothing shows it: the new file is
+    written beside it and renamed into its place, so its folder must be one that takes files. */
+juce::String whyNotWritable (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+
+    if (folder.existsAsFile())
+        return "its folder " + folder.getFullPathName() + " is a file";
+
+    if (!folder.isDirectory())
+        return "its folder " + folder.getFullPathName() + " cannot be made";
+
+    if (!folder.hasWriteAccess())
+        return "its folder " + folder.getFullPathName() + " cannot be written";
+
+    return {};
+}
 } // namespace
 
 juce::File logFile (const LinuxPlatformInfo& platform)
@@ -116,7 +148,8 @@ Settings::Settings (const juce::File& userFile, const juce::File& commonFile) : 
 {
     setAsideIfUnreadable (userFile);
     existed = userFile.existsAsFile();
-    userFile.getParentDirectory().createDirectory();
+    const auto target = linkTarget (userFile);
+    target.getParentDirectory().createDirectory();
 
     auto readOnly = settingsOptions();
     readOnly.doNotSave = true;
@@ -128,14 +161,23 @@ Settings::Settings (const juce::File& userFile, const juce::File& commonFile) : 
     else if (commonFile.existsAsFile())
         common = std::make_unique<juce::PropertiesFile> (commonFile, readOnly);
 
-    user = std::make_unique<juce::PropertiesFile> (userFile, settingsOptions());
+    // Saved by this object's timer, which sees a failed save (JUCE's own drops it).
+    auto options = settingsOptions();
+    options.millisecondsBeforeSaving = -1;
+    user = std::make_unique<juce::PropertiesFile> (target, options);
+    user->addChangeListener (this);
 
     if (common != nullptr)
         user->setFallbackPropertySet (common.get());
+
+    if (const auto why = whyNotWritable (target); why.isNotEmpty())
+        unsaved (why);
 }
 
 Settings::~Settings()
 {
+    stopTimer();
+    user->removeChangeListener (this);
     save();
     user.reset();
     common.reset();
@@ -143,6 +185,46 @@ Settings::~Settings()
 
 bool Settings::save()
 {
-    return user == nullptr || user->saveIfNeeded();
+    if (user == nullptr || !user->needsToBeSaved())
+        return true;
+
+    if (user->save())
+        return true;
+
+    const auto why = whyNotWritable (user->getFile());
+    unsaved (why.isNotEmpty() ? why : juce::String ("the file cannot be written"));
+    return false;
+}
+
+void Settings::unsaved (const juce::String& why)
+{
+    if (unsavedBecause.isNotEmpty())
+        return;
+
+    unsavedBecause = why;
+    juce::Logger::writeToLog ("Settings file " + user->getFile().getFullPathName() + " cannot be written (" + why +
+                              "): the settings are not saved");
+
+    if (unsavedNotice != nullptr && !std::exchange (noticeGiven, true))
+        unsavedNotice();
+}
+
+void Settings::tellUnsavedTo (std::function<void()> notice)
+{
+    unsavedNotice = std::move (notice);
+
+    if (unsavedBecause.isNotEmpty() && unsavedNotice != nullptr && !std::exchange (noticeGiven, true))
+        unsavedNotice();
+}
+
+void Settings::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    startTimer (settingsSaveDelayMs);
+}
+
+void Settings::timerCallback()
+{
+    stopTimer();
+    save();
 }
 } // namespace AppFiles

@@ -7,7 +7,7 @@
 #include <functional>
 
 /** What a quit asked for while long jobs run comes to. Every way out goes through it: File › Exit,
-    the window's close button (askFirst) and SIGINT or SIGTERM (no question).
+    the window's close button (askFirst) and a quit signal (SIGINT, SIGTERM or SIGHUP: no question).
 
     - No job runs: the program quits at once.
     - Jobs run: each is asked to end (its cancel: within a second it leaves the devices and files

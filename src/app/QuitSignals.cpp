@@ -52,14 +52,16 @@ QuitSignals::QuitSignals (std::function<void()> quitFunction, EndDuringStart end
     loopToWake = &loopWake;
     endDuringStart = end;
     starting = true;
-    std::signal (SIGINT, onQuitSignal);
-    std::signal (SIGTERM, onQuitSignal);
+
+    for (const int signal : handled)
+        std::signal (signal, onQuitSignal);
 }
 
 QuitSignals::~QuitSignals()
 {
-    std::signal (SIGINT, SIG_DFL);
-    std::signal (SIGTERM, SIG_DFL);
+    for (const int signal : handled)
+        std::signal (signal, SIG_DFL);
+
     starting = false;
     loopToWake = nullptr;
 }

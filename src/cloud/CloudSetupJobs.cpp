@@ -3,6 +3,8 @@
 #include "setup/SetupArchiveReader.h"
 #include "setup/SetupNames.h"
 
+#include <mutex>
+
 namespace CloudSetupJobs
 {
 namespace
@@ -12,6 +14,33 @@ constexpr int maxCopyNumber = 99; // copies of one cloud setup kept beside the o
 juce::String t (const char* text)
 {
     return juce::translate (text);
+}
+
+bool isStopped (const Stopped& stopped)
+{
+    return stopped != nullptr && stopped();
+}
+
+void logRemoved (const juce::File& entry, const char* leftBy)
+{
+    juce::Logger::writeToLog ("\tRemoved " + entry.getFullPathName() + ", left behind by " + leftBy);
+}
+
+/** Deletes a file, or a folder file by file with a look at the stop between two: true once it is
+    gone. A stop leaves the rest under its name. Links are deleted, never followed. */
+bool deleteUnlessStopped (const juce::File& entry, const Stopped& stopped)
+{
+    if (!entry.isDirectory() || entry.isSymbolicLink())
+        return entry.deleteFile();
+
+    for (const auto& child :
+         entry.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        if (isStopped (stopped) || !deleteUnlessStopped (child, stopped))
+            return false;
+    }
+
+    return entry.deleteFile();
 }
 
 /** Moves `from` to `to`, keeping what was at `to` in `backup` until the caller commits or rolls back. */
@@ -42,10 +71,11 @@ struct Swap
             backup.moveFileTo (to);
     }
 
-    void commit() const
+    /** What was moved aside goes; a stop leaves the rest of it under the backup's name. */
+    void commit (const Stopped& stopped) const
     {
         if (movedAside)
-            backup.isDirectory() ? (void)backup.deleteRecursively (false) : (void)backup.deleteFile();
+            deleteUnlessStopped (backup, stopped);
     }
 };
 
@@ -60,24 +90,99 @@ bool isStagingName (const juce::String& name)
            name.endsWith (stagingSuffix);
 }
 
-/** Removes the staging folders that extractions killed before their end left in the setups folder
-    (each logged): no extraction runs beside this one, so every folder of that naming is a leftover.
-    A symbolic link of that name is no folder of ours and stays. */
-void removeLeftoverStaging (const juce::File& setupsFolder)
+// What a put in place moves aside until its commit: ".<name>.tyr.previous", "._<name>.previous".
+const juce::String previousSuffix (".previous");
+
+juce::File previousOf (const juce::File& file)
 {
-    for (const auto& entry :
-         setupsFolder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+    return file.getSiblingFile ("." + file.getFileName() + previousSuffix);
+}
+
+/** The setup file or data folder that a leftover of that name was moved aside from ("" when the
+    name is no such leftover's). */
+juce::String originalOfPrevious (const juce::String& name)
+{
+    if (!name.startsWithChar ('.') || !name.endsWith (previousSuffix))
+        return {};
+
+    const auto original = name.substring (1, name.length() - previousSuffix.length());
+    const juce::String extension (SetupFileName::extension);
+    const bool setupFile = original.endsWith (extension) && original.length() > extension.length();
+    const bool dataFolder = original.startsWithChar ('_') && original.length() > 1; // "_" and the name
+    return setupFile || dataFolder ? original : juce::String();
+}
+
+// The mark of a download under way: ".cloud-<name>.download" beside "<name>.zip".
+const juce::String downloadSuffix (".download");
+
+juce::File downloadMarkOf (const juce::File& archive)
+{
+    return archive.getSiblingFile (stagingPrefix + archive.getFileNameWithoutExtension() + downloadSuffix);
+}
+
+/** The download archive a mark of that name stands for ("" when the name is no mark's). */
+juce::String archiveOfMark (const juce::String& name)
+{
+    if (!name.startsWith (stagingPrefix) || !name.endsWith (downloadSuffix))
+        return {};
+
+    const auto cloudName = name.substring (stagingPrefix.length(), name.length() - downloadSuffix.length());
+    return CloudSetupList::isUsableCloudName (cloudName) ? cloudName + ".zip" : juce::String();
+}
+
+void removeLeftoverStaging (const juce::File& entry, const Stopped& stopped)
+{
+    const auto name = entry.getFileName();
+
+    if (!entry.isDirectory() ||
+        !(isStagingName (name) || isStagingName (SetupArchiveReader::targetOfStagingName (name))))
+        return;
+
+    if (deleteUnlessStopped (entry, stopped))
+        logRemoved (entry, "an interrupted extraction");
+}
+
+/** A setup file or data folder moved aside by a put in place that did not end: deleted when the
+    new one is in place, moved back when the kill came between the two renames of its swap. */
+void removeLeftoverPrevious (const juce::File& entry, const Stopped& stopped)
+{
+    const auto original = originalOfPrevious (entry.getFileName());
+
+    if (original.isEmpty())
+        return;
+
+    const auto place = entry.getSiblingFile (original);
+
+    if (!place.exists() && !place.isSymbolicLink())
     {
-        const auto name = entry.getFileName();
-
-        if (entry.isSymbolicLink() ||
-            !(isStagingName (name) || isStagingName (SetupArchiveReader::targetOfStagingName (name))))
-            continue;
-
-        if (entry.deleteRecursively (false))
-            juce::Logger::writeToLog ("\tRemoved " + entry.getFullPathName() +
+        if (entry.moveFileTo (place))
+            juce::Logger::writeToLog ("\tMoved " + entry.getFullPathName() + " back to " + place.getFullPathName() +
                                       ", left behind by an interrupted extraction");
+        return;
     }
+
+    if (deleteUnlessStopped (entry, stopped))
+        logRemoved (entry, "an interrupted extraction");
+}
+
+/** The archive of a download that was under way when the open ended, with its mark; the archive
+    being extracted (`inUse`) stays. */
+void removeLeftoverDownload (const juce::File& mark, const juce::File& inUse)
+{
+    const auto archiveName = archiveOfMark (mark.getFileName());
+
+    if (archiveName.isEmpty() || !mark.existsAsFile())
+        return;
+
+    const auto archive = mark.getSiblingFile (archiveName);
+
+    if (archive == inUse)
+        return;
+
+    if (archive.existsAsFile() && !archive.isSymbolicLink() && archive.deleteFile())
+        logRemoved (archive, "an interrupted open from the Cloud");
+
+    mark.deleteFile();
 }
 
 juce::File freshSibling (const juce::File& folder, const juce::String& name)
@@ -95,7 +200,7 @@ juce::File freshSibling (const juce::File& folder, const juce::String& name)
 /** Moves the staged setup file and its data folder (an empty one when the archive held none: files
     of an older data folder of that name do not remain) into the place of the target's, both or
     neither. */
-bool putInPlace (const juce::File& stagedSetup, const juce::File& target)
+bool putInPlace (const juce::File& stagedSetup, const juce::File& target, const Stopped& stopped)
 {
     const auto stagedData = SetupFileName::dataFolderOf (stagedSetup);
     const auto targetData = SetupFileName::dataFolderOf (target);
@@ -104,8 +209,8 @@ bool putInPlace (const juce::File& stagedSetup, const juce::File& target)
     if (!stagedData.isDirectory() && !stagedData.createDirectory())
         return false;
 
-    Swap setupSwap{stagedSetup, target, freshSibling (folder, "." + target.getFileName() + ".previous")};
-    Swap dataSwap{stagedData, targetData, freshSibling (folder, "." + targetData.getFileName() + ".previous")};
+    Swap setupSwap{stagedSetup, target, freshSibling (folder, previousOf (target).getFileName())};
+    Swap dataSwap{stagedData, targetData, freshSibling (folder, previousOf (targetData).getFileName())};
 
     if (!(setupSwap.run() && dataSwap.run()))
     {
@@ -114,8 +219,8 @@ bool putInPlace (const juce::File& stagedSetup, const juce::File& target)
         return false;
     }
 
-    setupSwap.commit();
-    dataSwap.commit();
+    setupSwap.commit (stopped);
+    dataSwap.commit (stopped);
     return true;
 }
 
@@ -130,23 +235,29 @@ juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudN
                     const ReadsAsSetup& readsAsSetup, const Status& status)
 {
     const auto archive = Utils::downloadArchiveOf (access, cloudName);
+    const Stopped stopped = [cancel = access.cancel] { return cancel != nullptr && cancel->load(); };
     juce::String result;
+
+    // Marked while it is there: an open killed before its end leaves the archive to the next one.
+    const auto mark = downloadMarkOf (archive);
+    mark.create();
 
     if (!Utils::SetupDownload (access, cloudName))
     {
-        result = downloadFailed;
+        result = isStopped (stopped) ? jobStopped : downloadFailed;
     }
     else
     {
         status (t ("Extracting files..."));
         juce::String error;
-        result = extractSetup (archive, access.setupsFolder, cloudName, asName, readsAsSetup, error);
+        result = extractSetup (archive, access.setupsFolder, cloudName, asName, readsAsSetup, error, stopped);
 
         if (result != success)
             juce::Logger::writeToLog ("The setup " + cloudName + " from the Cloud is not put in place: " + error);
     }
 
     archive.deleteFile();
+    mark.deleteFile();
     return result;
 }
 
@@ -160,8 +271,39 @@ juce::String upload (const CloudStorageAccess& access, const juce::String& local
 }
 } // namespace
 
+namespace
+{
+/** Held by an extraction and by a removal of leftovers: one of them at a time changes the setups
+    folder (a removal at the start may still run when an open from the Cloud begins). */
+std::mutex setupsFolderChange;
+
+void removeLeftoversUnlocked (const juce::File& setupsFolder, const Stopped& stopped, const juce::File& archiveInUse)
+{
+    for (const auto& entry :
+         setupsFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        if (isStopped (stopped))
+            return;
+
+        if (entry.isSymbolicLink())
+            continue;
+
+        removeLeftoverStaging (entry, stopped);
+        removeLeftoverPrevious (entry, stopped);
+        removeLeftoverDownload (entry, archiveInUse);
+    }
+}
+} // namespace
+
+void removeLeftovers (const juce::File& setupsFolder, const Stopped& stopped)
+{
+    const std::lock_guard<std::mutex> changing (setupsFolderChange);
+    removeLeftoversUnlocked (setupsFolder, stopped, {});
+}
+
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
-                           const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error)
+                           const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error,
+                           const Stopped& stopped)
 {
     if (!CloudSetupList::isUsableCloudName (name) || !CloudSetupList::isUsableCloudName (asName))
     {
@@ -170,13 +312,14 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
         return unzipFailed;
     }
 
-    removeLeftoverStaging (setupsFolder);
+    const std::lock_guard<std::mutex> changing (setupsFolderChange);
+    removeLeftoversUnlocked (setupsFolder, stopped, archive);
     const auto staging = freshSibling (setupsFolder, stagingPrefix + name + stagingSuffix);
     const auto staged = staging.getChildFile (name + SetupFileName::extension);
     const auto result = [&]
     {
-        if (!SetupArchiveReader::extractFile (archive, staging, error))
-            return unzipFailed;
+        if (!SetupArchiveReader::extractFile (archive, staging, error, stopped))
+            return isStopped (stopped) ? jobStopped : unzipFailed;
 
         if (!staged.existsAsFile() || staged.isSymbolicLink())
         {
@@ -191,7 +334,14 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
             return readFailed;
         }
 
-        if (!putInPlace (staged, setupsFolder.getChildFile (asName + SetupFileName::extension)))
+        // The last look before the put in place, which then runs whole.
+        if (isStopped (stopped))
+        {
+            error = "the job was stopped";
+            return jobStopped;
+        }
+
+        if (!putInPlace (staged, setupsFolder.getChildFile (asName + SetupFileName::extension), stopped))
         {
             error = "cannot put the setup in place in " + setupsFolder.getFullPathName();
             return unzipFailed;

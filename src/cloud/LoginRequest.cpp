@@ -11,15 +11,15 @@ constexpr int httpUnauthorised = 401;
 constexpr int httpNotFound = 404;
 constexpr int httpServerError = 500;
 
+/** A reply that came whole at status 200: a JSON object is the service's verdict; anything else
+    (not JSON, an array, a document the reader refuses) is a reply that could not be read, never a
+    verdict on the credentials. */
 LoginReply resultOfReply (const HttpReply& reply)
 {
-    if (!reply.opened)
-        return {parsingError, {}};
-
     juce::var parsed;
 
-    if (!ResultJson::parse (reply.body, parsed).wasOk())
-        return {};
+    if (ResultJson::parse (reply.body, parsed).failed() || !ResultJson::isObject (parsed))
+        return {unreadableReply, {}};
 
     if (parsed["sessionId"].toString().isEmpty())
         return {wrongCredential, {}};
@@ -31,6 +31,13 @@ LoginReply resultOfReply (const HttpReply& reply)
         return {tokenMissing, {}};
 
     return {loginOk, loginId};
+}
+
+/** No reply was read: one that grew beyond its cap came but could not be read; otherwise none came
+    (no connection, a broken exchange, a stall). */
+juce::String resultOfNoReply (HttpEnd end)
+{
+    return end == HttpEnd::tooLarge ? unreadableReply : noAnswer;
 }
 
 juce::String resultOfStatus (int status)
@@ -61,7 +68,9 @@ LoginReply RequestLogin (HttpClient& http, const juce::String& communityRoot, co
     if (reply.end == HttpEnd::cancelled)
         return {};
 
-    const auto answer = reply.status == httpOk ? resultOfReply (reply) : LoginReply{resultOfStatus (reply.status), {}};
+    const auto answer = !reply.opened            ? LoginReply{resultOfNoReply (reply.end), {}}
+                        : reply.status == httpOk ? resultOfReply (reply)
+                                                 : LoginReply{resultOfStatus (reply.status), {}};
 
     if (answer.result.isNotEmpty() && answer.result != loginOk)
         juce::Logger::writeToLog ("In Utils.Login(), " + answer.result);

@@ -27,7 +27,8 @@ static constexpr int loginTimeoutMs = 10000;
 
 static constexpr const char* loginOk = "LoginOK";
 static constexpr const char* wrongCredential = "WrongCredential";
-static constexpr const char* parsingError = "Parsing Error";
+static constexpr const char* noAnswer = "No answer from the service";
+static constexpr const char* unreadableReply = "The service's reply could not be read";
 static constexpr const char* tokenMissing = "An error occurred: token missing";
 static constexpr const char* serviceNotFound = "An error occurred: service cannot be found in the cloud";
 static constexpr const char* unauthorised = "An error occurred: unauthorized request";
@@ -43,11 +44,13 @@ struct LoginReply
 
 /** GET community root + "userlogin.php" with "emailAddress" and "password" (as parameters, never in
     a log line), following no redirect; nothing is stored. The result is "LoginOK" when the reply is
-    JSON with a "sessionId" and a "user" whose "loginId", "emailAddress" and "screenName" are all
-    given; "WrongCredential" without a session id; the words of the other statuses ("An error
-    occurred! status code: 0" when the host cannot be reached); "" for a reply at status 200 that is
-    no JSON, and for a request the cancel flag ended. Every result but "LoginOK" and "" is logged as
-    "In Utils.Login(), " + result. */
+    a JSON object with a "sessionId" and a "user" whose "loginId", "emailAddress" and "screenName"
+    are all given; "WrongCredential" for a JSON object without a session id (the service's verdict
+    on the credentials, and only that); "The service's reply could not be read" for a reply at
+    status 200 that is no JSON object or that ResultJson refuses, and for one beyond the reply cap;
+    "No answer from the service" when no reply came (no connection, a broken exchange, a stall);
+    the words of the other statuses; "" for a request the cancel flag ended. Every result but
+    "LoginOK" and "" is logged as "In Utils.Login(), " + result. */
 LoginReply RequestLogin (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
                          const juce::String& password, int timeoutMs = loginTimeoutMs,
                          const std::atomic<bool>* cancel = nullptr);

@@ -2,6 +2,9 @@
 
 #include <hidapi/hidapi.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace
 {
 class HidApiDevice final : public HidDevice
@@ -64,8 +67,25 @@ std::vector<HidDeviceInfo> HidApiTransport::enumerate (uint16_t vendorId, uint16
 
 std::unique_ptr<HidDevice> HidApiTransport::openPath (const juce::String& path)
 {
-    if (auto* handle = hid_open_path (path.toRawUTF8()))
-        return std::make_unique<HidApiDevice> (handle);
+    errno = 0;
 
+    if (auto* handle = hid_open_path (path.toRawUTF8()))
+    {
+        openError.clear();
+        return std::make_unique<HidApiDevice> (handle);
+    }
+
+    // hidapi's hidraw side fails with the open's errno in place (EACCES: the node is not the
+    // user's); its own message says the same at more length.
+    const int why = errno;
+    const auto* message = hid_error (nullptr);
+    openError = why != 0             ? juce::String (std::strerror (why))
+                : message != nullptr ? juce::String (message)
+                                     : juce::String ("no reason given");
     return nullptr;
+}
+
+juce::String HidApiTransport::getOpenError() const
+{
+    return openError;
 }

@@ -13,4 +13,8 @@ public:
     void exit() override;
     std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
     std::unique_ptr<HidDevice> openPath (const juce::String& path) override;
+    juce::String getOpenError() const override;
+
+private:
+    juce::String openError; // written and read by the link's opening, under its open lock
 };

@@ -54,4 +54,8 @@ public:
 
     /** Opens the device at `path`; nullptr when it cannot be opened. */
     virtual std::unique_ptr<HidDevice> openPath (const juce::String& path) = 0;
+
+    /** Why the last openPath gave nothing, in the system's words ("Permission denied"); empty when
+        the transport cannot tell. */
+    virtual juce::String getOpenError() const { return {}; }
 };

@@ -107,6 +107,29 @@ juce::String kvnUSB::getStatusText() const
     return statusText;
 }
 
+juce::String kvnUSB::cannotOpenText (const juce::String& reason)
+{
+    return "The adapter is connected but cannot be opened: " + reason +
+           ". Install the program's udev rule and plug the adapter in again.";
+}
+
+kvnUSB::AdapterState kvnUSB::getAdapterState() const
+{
+    std::lock_guard<std::mutex> open (openLock);
+
+    if (connected.load())
+        return AdapterState::open;
+
+    // Lost since it was opened: not there until the next search says otherwise.
+    return adapterState == AdapterState::open ? AdapterState::notFound : adapterState;
+}
+
+juce::String kvnUSB::getOpenProblem() const
+{
+    std::lock_guard<std::mutex> open (openLock);
+    return connected.load() ? juce::String() : openProblem;
+}
+
 bool kvnUSB::connect()
 {
     std::lock_guard<std::mutex> open (openLock);
@@ -128,6 +151,8 @@ bool kvnUSB::connectLocked()
 
     connected = false;
     device.reset();
+    auto state = AdapterState::notFound;
+    juce::String problem;
 
     if (transport == nullptr || !transport->init())
     {
@@ -160,19 +185,30 @@ bool kvnUSB::connectLocked()
 
             if (opened == nullptr)
             {
-                if (!alreadyReported)
-                    log ("USB Device could not be opened: " + info.path);
+                state = AdapterState::cannotOpen;
+                problem = transport->getOpenError();
+
+                if (problem.isEmpty())
+                    problem = "no reason given";
+
+                // Logged again when the reason changes (the rule installed, the adapter still root's).
+                if (!alreadyReported || adapterState != state || openProblem != problem)
+                    log ("USB Device could not be opened: " + info.path + " - " + cannotOpenText (problem));
                 break;
             }
 
             opened->setNonBlocking (true);
             device = std::move (opened);
+            state = AdapterState::open;
             connected = true;
             statusText = statusReady;
             log (statusText);
             break;
         }
     }
+
+    adapterState = state;
+    openProblem = problem;
 
     if (!connected.load() && statusText != statusNotOpened)
     {

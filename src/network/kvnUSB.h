@@ -50,6 +50,19 @@ public:
     static const juce::String statusReady;
     static const juce::String statusNotOpened;
 
+    /** Where the last search for the adapter ended. */
+    enum class AdapterState
+    {
+        notFound,   // no adapter is listed (not plugged in), or the HID library cannot be used
+        cannotOpen, // one is listed but opening it failed (getOpenProblem says why)
+        open
+    };
+
+    /** What the user reads when the adapter is there but cannot be opened: "The adapter is
+        connected but cannot be opened: <reason>. Install the program's udev rule and plug the
+        adapter in again." */
+    static juce::String cannotOpenText (const juce::String& reason);
+
     /** Makes the link; the adapter is not opened here. With startThread the thread's first
         opening attempt comes 500 ms later; without it, callers (tests) call connect() themselves. */
     explicit kvnUSB (std::shared_ptr<HidTransport> transport, bool startOpeningThread = true);
@@ -70,6 +83,15 @@ public:
 
     /** The last connection status: empty, statusReady or statusNotOpened. */
     juce::String getStatusText() const;
+
+    /** Where the last search ended: no adapter, an adapter that cannot be opened, or open. The link
+        keeps trying while it is not open, so an adapter plugged in again (once the udev rule gives
+        it to the user) comes online without a restart. */
+    AdapterState getAdapterState() const;
+
+    /** Why the listed adapter could not be opened, in the system's words ("Permission denied");
+        empty unless the state is cannotOpen. */
+    juce::String getOpenProblem() const;
 
     /** Sends the framed request (transaction.frame) and reads the reply or the capture.
         When not connected nothing happens and the reply stays untouched. */
@@ -120,6 +142,8 @@ private:
     std::shared_ptr<HidTransport> transport;
 
     juce::String statusText;
+    AdapterState adapterState = AdapterState::notFound; // under the open lock
+    juce::String openProblem;                           // under the open lock
     std::unique_ptr<HidDevice> device;
     std::atomic<bool> connected{false};
 

@@ -1,13 +1,46 @@
 #include "platform/ProgramData.h"
 
-juce::File ProgramData::folderFor (const juce::File& program)
+#include <climits>
+#include <unistd.h>
+
+namespace
+{
+juce::File installedOrOwnFolder (const juce::File& program, const char* installed)
 {
     const auto programFolder = program.getParentDirectory();
-    const auto installed = programFolder.getSiblingFile (installedFolder);
-    return installed.isDirectory() ? installed : programFolder;
+    const auto folder = programFolder.getSiblingFile (installed);
+    return folder.isDirectory() ? folder : programFolder;
+}
+} // namespace
+
+juce::File ProgramData::folderFor (const juce::File& program)
+{
+    return installedOrOwnFolder (program, installedFolder);
+}
+
+juce::File ProgramData::programsFolderFor (const juce::File& program)
+{
+    return installedOrOwnFolder (program, installedProgramsFolder);
+}
+
+juce::File ProgramData::programFile()
+{
+    char path[PATH_MAX];
+    const auto length = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
+
+    if (length > 0)
+        return juce::File (juce::String::fromUTF8 (path, static_cast<int> (length)));
+
+    // Without /proc (a chroot without it mounted): the best JUCE can tell.
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile);
 }
 
 juce::File ProgramData::folder()
 {
-    return folderFor (juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+    return folderFor (programFile());
+}
+
+juce::File ProgramData::programsFolder()
+{
+    return programsFolderFor (programFile());
 }

@@ -129,9 +129,17 @@ std::optional<float> MicrophoneCorrectionFile::readCorrection (const juce::File&
         return std::nullopt;
     }
 
-    if (bytes.getSize() > 0 && std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
+    if (bytes.getSize() == 0)
     {
-        juce::Logger::writeToLog ("\tMicrophone file holds zero bytes, not a text file: " + name);
+        juce::Logger::writeToLog ("\tMicrophone file is empty: " + name);
+        return std::nullopt;
+    }
+
+    // A byte of value 0 never stands in a text file: the file is something else (a picture, a
+    // recording, random bytes).
+    if (std::memchr (bytes.getData(), 0, bytes.getSize()) != nullptr)
+    {
+        juce::Logger::writeToLog ("\tMicrophone file is not a text file: " + name);
         return std::nullopt;
     }
 

@@ -21,7 +21,8 @@ constexpr size_t maxFileBytes = 1024 * 1024;    // a larger file is not read
 std::optional<float> readCorrectionFromText (const juce::String& text);
 
 /** The correction of the file: none (with a log line) when it is missing, a folder, larger than
-    1 MiB, unreadable or holds zero bytes, and as readCorrectionFromText otherwise. */
+    1 MiB, unreadable, empty or not a text file (a byte of value 0 in it), and as
+    readCorrectionFromText otherwise. */
 std::optional<float> readCorrection (const juce::File& file);
 
 /** A field as a number: the longest leading decimal number (a point as decimal point, a comma

@@ -170,10 +170,14 @@ bool SetupArchiveReader::writeEntry (juce::ZipFile& zip, int index, const juce::
 
 namespace
 {
-bool unpackInto (juce::ZipFile& zip, const juce::StringArray& paths, const juce::File& staging, juce::String& error)
+bool unpackInto (juce::ZipFile& zip, const juce::StringArray& paths, const juce::File& staging, juce::String& error,
+                 const SetupArchiveReader::Stopped& stopped)
 {
     for (int i = 0; i < paths.size(); ++i)
     {
+        if (stopped != nullptr && stopped())
+            return fail (error, SetupArchiveReader::stoppedReason);
+
         const auto& path = paths[i];
 
         if (path.endsWithChar ('/'))
@@ -239,7 +243,8 @@ juce::String SetupArchiveReader::checkedEntryPath (const juce::String& entryName
     return components.joinIntoString ("/") + (isFolder ? "/" : "");
 }
 
-bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error)
+bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error,
+                                  const Stopped& stopped)
 {
     const bool ok = [&]
     {
@@ -265,9 +270,13 @@ bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& 
         if (staging == juce::File())
             return fail (error, "cannot create a folder beside " + targetFolder.getFullPathName());
 
-        if (!unpackInto (zip, paths, staging, error))
+        if (!unpackInto (zip, paths, staging, error, stopped))
         {
-            staging.deleteRecursively (false);
+            // Deleting what a stopped unpacking wrote would keep the stopped work going (thousands
+            // of files): its owner removes the hidden folder the next time.
+            if (error != stoppedReason)
+                staging.deleteRecursively (false);
+
             return false;
         }
 
@@ -289,7 +298,8 @@ bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& 
     return ok;
 }
 
-bool SetupArchiveReader::extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error)
+bool SetupArchiveReader::extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error,
+                                      const Stopped& stopped)
 {
     juce::FileInputStream stream (archive);
 
@@ -300,5 +310,5 @@ bool SetupArchiveReader::extractFile (const juce::File& archive, const juce::Fil
         return false;
     }
 
-    return extract (stream, targetFolder, error);
+    return extract (stream, targetFolder, error, stopped);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Unpacks a zip archive from outside (a setup archive read back, the cloud's download) so that
     nothing lands outside the folder meant for it.
 
@@ -12,6 +14,12 @@
     all of them were written: a bad archive leaves nothing behind. */
 namespace SetupArchiveReader
 {
+/** True once the work that unpacks was asked to end (a quit); looked at before each entry. */
+using Stopped = std::function<bool()>;
+
+/** The reason in error when a stop ended the unpacking. */
+constexpr const char* stoppedReason = "the unpacking was stopped";
+
 /** Archives larger than this are no setup archive of ours. */
 constexpr juce::int64 maxArchiveBytes = juce::int64 (1) << 30;
 
@@ -32,8 +40,11 @@ bool writeEntry (juce::ZipFile& archive, int index, const juce::File& file, juce
 /** Unpacks the archive into targetFolder, which must not exist yet (or be an empty folder) and
     whose parent must exist. True when every entry was written; false, with the reason in error and
     a log line, leaving nothing new on the disk, when the archive is not readable, an entry is
-    refused, or writing failed. */
-bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error);
+    refused or writing failed; false with stoppedReason once `stopped` turned true, leaving what
+    was unpacked so far in the hidden unpacking folder, for its owner to remove the next time
+    (targetOfStagingName). */
+bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::String& error,
+              const Stopped& stopped = {});
 
 /** The name of the folder the hidden unpacking folder of `stagingName` was made for: "<target>"
     of ".<target>.unzip-<hex>"; "" when the name is no unpacking folder's. An extraction killed
@@ -41,7 +52,8 @@ bool extract (juce::InputStream& archive, const juce::File& targetFolder, juce::
 juce::String targetOfStagingName (const juce::String& stagingName);
 
 /** The same for an archive file. */
-bool extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error);
+bool extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error,
+                  const Stopped& stopped = {});
 
 /** The entry name as a relative path of plain components joined by '/' (a trailing '/' kept for
     folder entries); "" when the name is refused (a name that is not UTF-8 among them). */

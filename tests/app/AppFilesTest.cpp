@@ -345,3 +345,148 @@ TEST_F (AppFilesTest, AStartAfterAnEarlierRunInTheSameFolderIsFoundByTheNextStar
         EXPECT_EQ (line, "--sim");
     }
 }
+
+// A settings file that is a symbolic link (a dotfile manager's) keeps being one: the settings go to
+// the file it leads to, through a link given as an absolute or a relative path or through a second
+// link; the link stays and no other file is left beside the linked one.
+TEST_F (AppFilesTest, SettingsAreWrittenThroughASymbolicLinkToItsTarget)
+{
+    const auto user = AppFiles::userSettingsFile (platform);
+    const auto dotfiles = root.getChildFile ("dotfiles");
+
+    struct Case
+    {
+        const char* name;
+        const char* linkText; // what the user file's link holds
+        const char* hop;      // a link between, in the dotfiles folder, leading to the file ("": none)
+    };
+
+    const Case cases[] = {
+        {"absolute", "", ""},
+        {"relative", "../../dotfiles/korvan.cfg", ""},
+        {"through a second link", "", "hop.cfg"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dotfiles.deleteRecursively();
+        user.getParentDirectory().deleteRecursively();
+        ASSERT_TRUE (dotfiles.createDirectory());
+        ASSERT_TRUE (user.getParentDirectory().createDirectory());
+        const auto linked = dotfiles.getChildFile ("korvan.cfg");
+        {
+            juce::PropertiesFile file (linked, AppFiles::settingsOptions());
+            file.setValue ("theme", "light");
+        }
+
+        auto leadsTo = linked.getFullPathName();
+
+        if (juce::String (c.hop).isNotEmpty())
+        {
+            ASSERT_TRUE (linked.createSymbolicLink (dotfiles.getChildFile (c.hop), true));
+            leadsTo = dotfiles.getChildFile (c.hop).getFullPathName();
+        }
+
+        const auto linkText = juce::String (c.linkText).isNotEmpty() ? juce::String (c.linkText) : leadsTo;
+        ASSERT_EQ (::symlink (linkText.toRawUTF8(), user.getFullPathName().toRawUTF8()), 0);
+
+        {
+            AppFiles::Settings settings (user, {});
+            EXPECT_TRUE (settings.userFileExisted());
+            EXPECT_EQ (settings.getUserSettings().getValue ("theme"), "light") << "read through the link";
+            settings.getUserSettings().setValue ("theme", "dark");
+            EXPECT_TRUE (settings.save());
+            EXPECT_TRUE (settings.whyUnsaved().isEmpty());
+        }
+
+        EXPECT_TRUE (user.isSymbolicLink()) << "the link was replaced by a file";
+        EXPECT_EQ (user.getNativeLinkedTarget(), linkText);
+        juce::PropertiesFile written (linked, AppFiles::settingsOptions());
+        EXPECT_EQ (written.getValue ("theme"), "dark") << "the linked file did not get the settings";
+        EXPECT_EQ (dotfiles.getNumberOfChildFiles (juce::File::findFilesAndDirectories), c.hop[0] != 0 ? 2 : 1);
+        EXPECT_EQ (user.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+}
+
+// Settings that cannot be written are said once, in the log with the reason and by the notice,
+// never dropped without a word: a config folder that is a file, or that cannot be written, seen at
+// the start; a folder that goes while the program runs, seen by the save that fails.
+TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
+{
+    LogCapture logs;
+    const auto user = AppFiles::userSettingsFile (platform);
+    const auto folder = user.getParentDirectory();
+    const auto free = [&]
+    {
+        folder.setReadOnly (false);
+        folder.isDirectory() ? (void)folder.deleteRecursively() : (void)folder.deleteFile();
+    };
+    const auto folderIsAFile = [&]
+    {
+        free();
+        folder.create(); // its parent made, the file empty
+        folder.replaceWithText ("not a folder");
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> beforeTheStart, whileItRuns;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        {"the folder is a file", folderIsAFile, nullptr, "is a file"},
+        {"the folder is read-only",
+         [&]
+         {
+             folder.createDirectory();
+             folder.setReadOnly (true);
+         },
+         nullptr, "cannot be written"},
+        {"the folder goes while it runs", nullptr, folderIsAFile, "is a file"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        free();
+
+        if (c.beforeTheStart != nullptr)
+            c.beforeTheStart();
+
+        if (::geteuid() == 0 && folder.isDirectory() && folder.hasWriteAccess())
+            continue; // the superuser writes into a read-only folder: nothing to say
+
+        const auto line = "Settings file " + user.getFullPathName() + " cannot be written (its folder " +
+                          folder.getFullPathName() + " " + c.reason + "): the settings are not saved";
+        const int before = logs.count (line);
+        int notices = 0;
+        {
+            AppFiles::Settings settings (user, {});
+
+            if (c.whileItRuns != nullptr)
+            {
+                settings.tellUnsavedTo ([&notices] { ++notices; });
+                EXPECT_EQ (notices, 0) << "nothing to say yet";
+                c.whileItRuns();
+            }
+
+            for (const char* theme : {"light", "dark"})
+            {
+                settings.getUserSettings().setValue ("theme", theme);
+                EXPECT_FALSE (settings.save());
+            }
+
+            EXPECT_TRUE (settings.whyUnsaved().contains (c.reason)) << settings.whyUnsaved();
+            settings.tellUnsavedTo ([&notices] { ++notices; });
+        }
+
+        EXPECT_EQ (logs.count (line), before + 1) << "said once, with the reason";
+        EXPECT_EQ (notices, 1) << "the notice given once";
+        EXPECT_FALSE (user.exists());
+    }
+
+    free();
+}

@@ -229,4 +229,34 @@ TEST (QuitSignals, OnceStartedEachSignalQuitsInTheMessageLoopsNextTurn)
     oneTurn();
     EXPECT_EQ (quits, 2);
 }
+
+TEST (QuitSignals, EveryQuitSignalIsHandledAndQuitsOnceStarted)
+{
+    // An interrupt (Ctrl+C), a termination (a session's end) and a hang-up (the terminal closing).
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+    {
+        int quits = 0;
+        endedBy = 0;
+        {
+            QuitSignals signals ([&quits] { ++quits; }, recordEnd);
+            struct sigaction installed
+            {
+            };
+            ::sigaction (signal, nullptr, &installed);
+            ASSERT_NE (installed.sa_handler, SIG_DFL) << "signal " << signal << " would end the program unsaved";
+
+            signals.startFinished();
+            std::raise (signal);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+            EXPECT_EQ (quits, 1) << "signal " << signal;
+            EXPECT_EQ (endedBy.load(), 0) << "signal " << signal;
+        }
+
+        struct sigaction after
+        {
+        };
+        ::sigaction (signal, nullptr, &after);
+        EXPECT_EQ (after.sa_handler, SIG_DFL) << "signal " << signal;
+    }
+}
 } // namespace

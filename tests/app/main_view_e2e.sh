@@ -44,13 +44,23 @@ type_in_field "Level" "20"
 expect_after "$before" ': FF 1F 0C CC CC$' "typed level -20"
 
 # 2. Tooltips: the one on Mute All appears once the mouse rests there and goes 8 s later (the
-# mouse comes from the level field, another tip, so the tip is a new one).
+# mouse comes from the level field, another tip, so the tip is a new one). Its lifetime is read from
+# the times the program logs it shown and gone, on its own clock: how late this run looks does not
+# count.
 tooltip_shown() { [ -n "$(popup_windows tooltip)" ]; }
+before=$(log_mark)
 point_at_control "Mute All"
-poll tooltip_shown 50 || fail "no tooltip on Mute All"
-sleep 6 # the tip stays 8 s
-tooltip_shown || fail "the tooltip went before 8 s"
-poll '! tooltip_shown' 60 || fail "the tooltip stayed longer than 8 s"
+wait_log "$before" "Tooltip shown at " 10 "no tooltip on Mute All"
+poll tooltip_shown 50 || fail "no tooltip window on Mute All"
+# The first tip shown after the mark and the first "gone" after it (the level field's tip may go
+# before the new one shows).
+tip_times() { log_since "$before" | awk '/^Tooltip shown at [0-9]+ ms$/ && !s { s = $4 } /^Tooltip gone at [0-9]+ ms$/ && s { print s, $4; exit }'; }
+poll '[ -n "$(tip_times)" ]' 300 || fail "the tooltip was not logged gone within 30 s of its showing"
+read -r shown_at gone_at <<< "$(tip_times)"
+lived=$((gone_at - shown_at))
+[ "$lived" -ge 8000 ] || fail "the tooltip went after $lived ms, before 8 s"
+[ "$lived" -le 10000 ] || fail "the tooltip stayed $lived ms, longer than 8 s"
+poll '! tooltip_shown' 50 || fail "the tooltip's window stayed after the program hid it"
 
 # 3. Mute All: the muted master level.
 before=$(mark)

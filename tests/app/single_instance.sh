@@ -18,11 +18,13 @@ wait_for() { # text, seconds
     echo "not in the log within $2 s: $1"; cat "$log" 2>/dev/null || true; exit 1
 }
 
+# The first instance is up when its splash has gone: its start is over and its message loop runs
+# (the splash closes from there), and it listened for a second start before its log was opened.
+splash_gone="Window closed: ORV4 - Starting"
 "$program" --sim > "$work/first.out" 2>&1 &
 first=$!
-wait_for "Using config file: " 20
-[ -S "$XDG_RUNTIME_DIR/orv4.sock" ] || { sleep 1; [ -S "$XDG_RUNTIME_DIR/orv4.sock" ]; }
-sleep 1
+wait_for "$splash_gone" 30
+[ -S "$XDG_RUNTIME_DIR/orv4.sock" ] || { echo "the first instance does not listen"; exit 1; }
 
 timeout 20 "$program" --sim > "$work/second.out" 2>&1 || { echo "second start did not end"; exit 1; }
 wait_for "Command ID: 21 triggered" 10
@@ -55,8 +57,8 @@ done
 # A start after that run, in the same runtime folder, listens again: the start after it hands over.
 "$program" --sim > "$work/third.out" 2>&1 &
 first=$!
-for _ in $(seq 1 200); do [ "$(grep -c 'Using config file: ' "$log")" -eq 2 ] && break; sleep 0.1; done
-sleep 1
+for _ in $(seq 1 300); do [ "$(grep -cF "$splash_gone" "$log")" -eq 2 ] && break; sleep 0.1; done
+[ "$(grep -cF "$splash_gone" "$log")" -eq 2 ] || { echo "the restarted program did not come up"; cat "$log"; exit 1; }
 timeout 20 "$program" --sim > "$work/fourth.out" 2>&1 || { echo "the start after a restart did not end"; exit 1; }
 for _ in $(seq 1 100); do [ "$(grep -c 'Resuming UI' "$log")" -eq 2 ] && break; sleep 0.1; done
 [ "$(grep -c 'Resuming UI' "$log")" -eq 2 ] || { echo "the restarted program was not brought forward"; cat "$log"; exit 1; }

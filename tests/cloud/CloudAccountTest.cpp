@@ -415,8 +415,8 @@ TEST_F (CloudAccountTest, ARefreshBegunBeforeALaterStateNeverUndoesIt)
     server.injectFault (CloudEndpoint::accountQuery, CloudFault::lateReply);
 
     std::thread slowRefresh ([&] { account.updateLoginState(); });
-    waitForRequestTo (accountPath);
-    account.setState (account.notLoggedIn()); // the logout, while the refresh waits
+    EXPECT_TRUE (waitForRequestTo (accountPath)); // the thread is joined below
+    account.setState (account.notLoggedIn());     // the logout, while the refresh waits
     slowRefresh.join();
 
     EXPECT_FALSE (account.isLoggedIn());
@@ -439,7 +439,7 @@ TEST_F (CloudAccountTest, ACancelledRefreshChangesNothing)
     server.injectFault (CloudEndpoint::nonLoggedUser, CloudFault::noAnswer);
     std::atomic<bool> cancel{false};
     std::thread refresh ([&] { account.updateLoginState (&cancel); });
-    waitForRequestTo (entryPath);
+    EXPECT_TRUE (waitForRequestTo (entryPath)); // the thread is joined below
     cancel = true;
     refresh.join();
     server.releaseHeld();

@@ -557,10 +557,22 @@ private:
     juce::String runScript;
 };
 
-void waitFor (const std::atomic<bool>& flag)
+/** Waits until the flag is set; a failure, to be expected where the test waits, when it is not
+    within a bound for a broken run (the flag is set within milliseconds over loopback). The test
+    goes on to cancel and join its worker either way. */
+[[nodiscard]] ::testing::AssertionResult waitFor (const std::atomic<bool>& flag)
 {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+
     while (!flag.load())
+    {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return ::testing::AssertionFailure() << "not set within 30 s";
+
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -575,7 +587,7 @@ TEST_P (CloudCalibrationRun, ACancelInTheQueueReportsWaitingCanceled)
 
     // The real waits of 5 s: only the cancel ends them.
     std::thread worker ([&] { outcome = sequence.run (makeClient (policy())); });
-    waitFor (queued);
+    EXPECT_TRUE (waitFor (queued));
     sequence.cancel();
     worker.join();
 
@@ -606,7 +618,7 @@ TEST_P (CloudCalibrationRun, ACancelInTheRunReportsCalCanceledAndNothingElse)
     CloudCalibrationSequence sequence (slotOf (policy()), {});
     CloudCalibrationSequence::Outcome outcome;
     std::thread worker ([&] { outcome = sequence.run (std::move (client)); });
-    waitFor (blocking.runStarted);
+    EXPECT_TRUE (waitFor (blocking.runStarted));
     EXPECT_FALSE (slotOf (policy()).isEmpty());
     CloudClientSlot* slot = &slotOf (policy());
     slot->withClient ([] (CloudCalibrationClient& running)

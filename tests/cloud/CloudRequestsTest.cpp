@@ -88,22 +88,32 @@ TEST_F (CloudRequestsTest, LoginResultsByReply)
     const auto fault = [] (CloudFault f)
     { return [=] (sim::CloudServer& s) { s.injectFault (CloudEndpoint::login, f); }; };
 
+    // 80,000 keys in small objects, no session id among them: within the reply cap, but no reply
+    // the service would give; what it says of the credentials is not known.
+    juce::String manyKeys ("{\"users\": [");
+    for (int i = 0; i < 8000; ++i)
+        manyKeys << (i > 0 ? "," : "") << "{\"a" << i
+                 << "\":0,\"b\":0,\"c\":0,\"d\":0,\"e\":0,\"f\":0,\"g\":0,\"h\":0,\"i\":0,\"j\":0}";
+    manyKeys << "]}";
+
     const Case cases[] = {
         {"wrong password", [] (sim::CloudServer&) {}, "nobody@example.org", "WrongCredential"},
         {"empty session", script (200, R"({"sessionId":""})"), "ann@example.org", "WrongCredential"},
         {"no screen name", script (200, R"({"sessionId":"S","user":{"loginId":"L","emailAddress":"e"}})"),
          "ann@example.org", "An error occurred: token missing"},
         {"account without login id", [] (sim::CloudServer&) {}, "bob@example.org", "An error occurred: token missing"},
-        {"no JSON", script (200, "<html>hello</html>"), "ann@example.org", ""},
-        {"garbled", fault (CloudFault::garbledBody), "ann@example.org", ""},
+        {"no JSON", script (200, "<html>hello</html>"), "ann@example.org", "The service's reply could not be read"},
+        {"garbled", fault (CloudFault::garbledBody), "ann@example.org", "The service's reply could not be read"},
+        {"an array", script (200, R"([{"sessionId":""}])"), "ann@example.org", "The service's reply could not be read"},
+        {"a document of too many keys", script (200, manyKeys.toRawUTF8()), "ann@example.org",
+         "The service's reply could not be read"},
         {"404", fault (CloudFault::notFound), "ann@example.org",
          "An error occurred: service cannot be found in the cloud"},
         {"401", script (401, "no"), "ann@example.org", "An error occurred: unauthorized request"},
         {"500", fault (CloudFault::status500), "ann@example.org", "Database connection error occurred in cloud."},
         {"redirect not followed", script (302, ""), "ann@example.org", "An error occurred! status code: 302"},
-        {"close after headers", fault (CloudFault::closeAfterHeaders), "ann@example.org",
-         "An error occurred! status code: 0"},
-        {"10 MB", fault (CloudFault::hugeReply), "ann@example.org", "An error occurred! status code: 0"},
+        {"close after headers", fault (CloudFault::closeAfterHeaders), "ann@example.org", "No answer from the service"},
+        {"10 MB", fault (CloudFault::hugeReply), "ann@example.org", "The service's reply could not be read"},
     };
 
     for (const auto& c : cases)
@@ -140,7 +150,7 @@ TEST_F (CloudRequestsTest, ASuccessfulLoginStoresTheLoginIdAndSendsEachValueWhol
     EXPECT_EQ (request.fields.size(), 2u);
 
     server.stop();
-    EXPECT_EQ (login ("ann@example.org", "x"), "An error occurred! status code: 0");
+    EXPECT_EQ (login ("ann@example.org", "x"), "No answer from the service");
 }
 
 TEST (LoginFieldsTest, MessagesForEmptyFields)

@@ -48,9 +48,13 @@ protected:
         return c;
     }
 
-    /** Waits until the stand-in received a request whose path ends in the script (no time limit:
-        the test's watchdog ends a hang). */
-    void waitForRequestTo (const juce::String& script) const
+    /** The longest wait for a request the test made: a bound for a broken run, not a measure (a
+        request over loopback arrives within milliseconds). */
+    static constexpr auto requestWaitBound = std::chrono::seconds (30);
+
+    /** Waits until the stand-in received a request whose path ends in the script; a failure, to be
+        asserted where the test waits (ASSERT_TRUE), when none came within requestWaitBound. */
+    [[nodiscard]] ::testing::AssertionResult waitForRequestTo (const juce::String& script) const
     {
         const auto received = [&]
         {
@@ -60,8 +64,18 @@ protected:
             return false;
         };
 
+        const auto giveUp = std::chrono::steady_clock::now() + requestWaitBound;
+
         while (!received())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return ::testing::AssertionFailure()
+                       << "no request to " << script << " within " << requestWaitBound.count() << " s";
+
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        return ::testing::AssertionSuccess();
     }
 
     /** The paths the stand-in received, in order. */

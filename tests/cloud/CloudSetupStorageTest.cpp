@@ -453,3 +453,156 @@ TEST_F (CloudSetupStorageTest, RepliesOfTheSpaceCheckAndValuesArriveWhole)
     EXPECT_EQ (Utils::ListCloudSetups (access), "");
     EXPECT_FALSE (Utils::SetupDownload (access, "../evil"));
 }
+
+namespace
+{
+/** The files under a folder, as paths relative to it, sorted. */
+juce::StringArray filesUnder (const juce::File& folder)
+{
+    juce::StringArray paths;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        paths.add (file.getRelativePathFrom (folder));
+
+    paths.sort (false);
+    return paths;
+}
+} // namespace
+
+// A quit during Open from Cloud stops its extraction between two files, whenever it comes: the
+// setup of that name is then the old one whole (its file and every file of its data folder) or
+// the new one whole, never a mix; a stop before the put in place leaves the old one ("Stopped").
+// What a stop leaves (the old data folder moved aside, half deleted) goes at the next removal.
+TEST_F (CloudSetupStorageTest, AStopDuringTheExtractionLeavesTheOldSetupOrTheNewOneWhole)
+{
+    constexpr int dataFiles = 20;
+    const auto setupFile = setups.getChildFile ("Studio.tyr");
+    const auto data = setups.getChildFile ("_Studio");
+
+    const auto writeOld = [&]
+    {
+        setupFile.replaceWithText (setupText ("old"));
+        data.deleteRecursively();
+
+        for (int n = 0; n < dataFiles; ++n)
+        {
+            const auto file = data.getChildFile ("Group_1/old-" + juce::String (n) + ".txt");
+            file.create(); // with its folders
+            file.replaceWithText ("old");
+        }
+    };
+    writeOld();
+    const auto oldFiles = filesUnder (data);
+    ASSERT_EQ (oldFiles.size(), dataFiles);
+
+    const auto archive = folder.getFile().getChildFile ("Studio.zip");
+    {
+        juce::ZipFile::Builder builder;
+        const auto add = [&builder] (const juce::String& name, const juce::String& text)
+        {
+            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, name,
+                              juce::Time::getCurrentTime());
+        };
+        add ("Studio.tyr", setupText ("new"));
+
+        for (int n = 0; n < dataFiles; ++n)
+            add ("_Studio/Group_2/new-" + juce::String (n) + ".txt", "new");
+
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    const auto extract = [&] (const CloudSetupJobs::Stopped& stopped)
+    {
+        juce::String error;
+        return CloudSetupJobs::extractSetup (archive, setups, "Studio", "Studio", SetupFiles::readsAsSetup, error,
+                                             stopped);
+    };
+
+    // How often a whole extraction looks at its stop: before every entry and every file it deletes.
+    int looks = 0;
+    ASSERT_EQ (extract ([&looks] { return ++looks < 0; }), "Success");
+    const auto newFiles = filesUnder (data);
+    ASSERT_EQ (newFiles.size(), dataFiles);
+    ASSERT_GT (looks, 2 * dataFiles);
+
+    int keptOld = 0, tookNew = 0;
+
+    for (int stopAt = 0; stopAt <= looks; ++stopAt)
+    {
+        SCOPED_TRACE ("stopped at look " + juce::String (stopAt));
+        writeOld();
+        int seen = 0;
+        const auto result = extract ([&seen, stopAt] { return ++seen > stopAt; });
+        const auto tag = tagOf (setupFile);
+
+        if (tag == "old")
+        {
+            ++keptOld;
+            EXPECT_EQ (result, "Stopped");
+            EXPECT_EQ (filesUnder (data), oldFiles) << "the old data folder is not whole";
+        }
+        else
+        {
+            ++tookNew;
+            EXPECT_EQ (tag, "new");
+            EXPECT_EQ (result, "Success");
+            EXPECT_EQ (filesUnder (data), newFiles) << "the new data folder is not whole";
+        }
+
+        // Nothing of the stopped extraction stays past the next removal.
+        CloudSetupJobs::removeLeftovers (setups);
+        juce::StringArray entries;
+
+        for (const auto& entry : setups.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            entries.add (entry.getFileName());
+
+        entries.sort (false);
+        EXPECT_EQ (entries, juce::StringArray ("Studio.tyr", "_Studio"));
+    }
+
+    EXPECT_GT (keptOld, dataFiles) << "a stop during the unpacking did not end it";
+    EXPECT_GT (tookNew, 0);
+}
+
+// Killed during an open, the program left the downloaded archive (marked as under way) and what the
+// put in place had moved aside: the next open removes them, each logged, moves back a data folder
+// whose new one never came in, and leaves everything else (an archive of the user's own, a link).
+TEST_F (CloudSetupStorageTest, TheNextOpenRemovesTheArchiveAndWhatAKilledPutInPlaceMovedAside)
+{
+    server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("from the cloud"), "cloud calibration"));
+    const auto at = [this] (const juce::String& name) { return setups.getChildFile (name); };
+    ASSERT_TRUE (at ("Other.zip").replaceWithText ("a downloaded archive"));
+    ASSERT_TRUE (at (".cloud-Other.download").create().wasOk());
+    ASSERT_TRUE (at ("._Studio.previous/Group_1/cal.txt").create().wasOk());
+    ASSERT_TRUE (at (".Studio.tyr.previous").replaceWithText (setupText ("older")));
+    ASSERT_TRUE (at ("._Gone.previous/Group_1/cal.txt").create().wasOk());
+    ASSERT_TRUE (at ("Notes.zip").replaceWithText ("the user's own"));
+    ASSERT_TRUE (at (".previous").replaceWithText ("no leftover's name"));
+    const auto elsewhere = folder.getFile().getChildFile ("elsewhere/kept.txt");
+    ASSERT_TRUE (elsewhere.create().wasOk());
+    ASSERT_TRUE (elsewhere.getParentDirectory().createSymbolicLink (at ("._Link.previous"), true));
+
+    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (tagOf (at ("Studio.tyr")), "from the cloud");
+
+    for (const auto& [name, leftBy] :
+         {std::pair<const char*, const char*> ("Other.zip", "an interrupted open from the Cloud"),
+          {"._Studio.previous", "an interrupted extraction"},
+          {".Studio.tyr.previous", "an interrupted extraction"}})
+    {
+        EXPECT_FALSE (at (name).exists()) << name;
+        EXPECT_EQ (logs.count ("\tRemoved " + at (name).getFullPathName() + ", left behind by " + leftBy), 1) << name;
+    }
+
+    EXPECT_FALSE (at (".cloud-Other.download").exists());
+    EXPECT_TRUE (at ("_Gone/Group_1/cal.txt").existsAsFile()) << "moved back";
+    EXPECT_EQ (logs.count ("\tMoved " + at ("._Gone.previous").getFullPathName() + " back to " +
+                           at ("_Gone").getFullPathName()),
+               1);
+    EXPECT_TRUE (at ("Notes.zip").existsAsFile());
+    EXPECT_TRUE (at (".previous").existsAsFile());
+    EXPECT_TRUE (at ("._Link.previous").isSymbolicLink());
+    EXPECT_TRUE (elsewhere.existsAsFile());
+    EXPECT_FALSE (at ("Studio.zip").exists()) << "the open's own archive";
+}

@@ -155,9 +155,16 @@ TEST_F (CurlHttpClientTest, AReplyThatStallsHalfWayCountsAsNone)
 
 TEST_F (CurlHttpClientTest, ASlowReplyThatKeepsMovingArrivesWholePastItsTimeOut)
 {
-    // The reply takes several times the time-out, yet is never still for as long as it.
+    // The reply takes longer than the time-out, yet is never still for as long as it: the time-out
+    // is twenty times the trickle's pauses, so that only a machine that stops the server or the
+    // client for seconds could make it a stall.
     server.injectFault (CloudEndpoint::serverCheck, CloudFault::slowReply);
-    const auto reply = http.get (server.getHostRoot(), {}, 8 * sim::CloudServer::slowReplyEveryMs);
+    constexpr int timeoutMs = 20 * sim::CloudServer::slowReplyEveryMs;
+    static_assert (sim::CloudServer::slowReplyBytes / sim::CloudServer::trickleBytes *
+                           sim::CloudServer::slowReplyEveryMs >
+                       timeoutMs * 3 / 2,
+                   "the reply lasts longer than the time-out");
+    const auto reply = http.get (server.getHostRoot(), {}, timeoutMs);
 
     EXPECT_TRUE (reply.opened);
     EXPECT_EQ (reply.end, HttpEnd::complete);
@@ -210,7 +217,7 @@ TEST_F (CurlHttpClientTest, ACancelEndsAnExchangeThatWaitsForAReplyThatNeverCome
         HttpEnd end = HttpEnd::complete;
 
         std::thread caller ([&] { end = c.exchange (addressOf (c.endpoint), options); });
-        waitForRequestTo (sim::CloudServer::pathOf (c.endpoint));
+        EXPECT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (c.endpoint))); // the thread is joined below
         cancel = true;
         caller.join();
         server.releaseHeld();

@@ -2,6 +2,7 @@
 #include "cloud/CloudServerFixture.h"
 #include "network/KNetAdapterNode.h"
 #include "setup/MicrophoneCorrectionFile.h"
+#include "support/LogCapture.h"
 #include "support/TemporaryFolder.h"
 
 namespace
@@ -292,6 +293,44 @@ TEST (MicrophoneCorrectionText, Table)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (MicrophoneCorrectionFile::readCorrectionFromText (c.text), c.correction);
+    }
+}
+TEST (MicrophoneCorrectionFileTest, TheLogSaysWhyAFileGivesNoCorrection)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* line; // what the log says of the file
+    };
+
+    std::vector<uint8_t> randomBytes (4096);
+    juce::Random random (67);
+    for (auto& byte : randomBytes)
+        byte = static_cast<uint8_t> (random.nextInt (256));
+    randomBytes[100] = 0; // as any few kilobytes of random bytes hold
+
+    const Case cases[] = {
+        {"random bytes", randomBytes, "Microphone file is not a text file: "},
+        {"text with a byte of value 0", {'1', '0', '0', '0', ' ', 0, '\n'}, "Microphone file is not a text file: "},
+        {"nothing in it", {}, "Microphone file is empty: "},
+    };
+
+    TemporaryFolder folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto file = folder.getFile().getChildFile ("KorvanQ801A204481.txt");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // JUCE deletes a file replaced by no data: the empty one is made as such.
+        ASSERT_TRUE (c.bytes.empty() ? file.deleteFile() && file.create().wasOk()
+                                     : file.replaceWithData (c.bytes.data(), c.bytes.size()));
+        LogCapture logs;
+
+        EXPECT_FALSE (MicrophoneCorrectionFile::readCorrection (file).has_value());
+        ASSERT_EQ (logs.getLines().size(), 1);
+        EXPECT_EQ (logs.getLines()[0], "\t" + juce::String (c.line) + file.getFullPathName());
     }
 }
 } // namespace

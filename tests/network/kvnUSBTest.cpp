@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <numeric>
 #include <thread>
 
@@ -435,6 +437,64 @@ TEST (kvnUSBConnect, ReconnectsAfterUnplugWithOneLogLinePerLoss)
             << "the adapter found again is logged before the link is ready";
         EXPECT_EQ (logs.count ("Trying to open USB connection."), loss + 1) << "once per loss, not per attempt";
     }
+}
+
+// --- why the adapter is not there ---------------------------------------------------------------
+
+/** A scripted adapter whose open fails as the system's does for a node that is not the user's. */
+class DeniedTransport final : public sim::ScriptedTransport
+{
+public:
+    int openErrno = EACCES; // 0: it opens
+
+    std::unique_ptr<HidDevice> openPath (const juce::String& path) override
+    {
+        if (openErrno == 0)
+            return sim::ScriptedTransport::openPath (path);
+
+        error = std::strerror (openErrno);
+        return nullptr;
+    }
+
+    juce::String getOpenError() const override { return error; }
+
+private:
+    juce::String error;
+};
+
+// "Not plugged in" and "plugged in but not the user's" are told apart: the second with the system's
+// reason and what to do, logged once while it lasts; the link keeps trying, so the adapter plugged in
+// again (now the user's) comes online without a restart.
+TEST (kvnUSBConnect, AnAdapterThatCannotBeOpenedIsToldApartFromNoAdapter)
+{
+    LogCapture logs;
+    auto transport = std::make_shared<DeniedTransport>();
+    transport->listed = false;
+    kvnUSB link (transport, false);
+
+    EXPECT_FALSE (link.connect());
+    EXPECT_EQ (link.getAdapterState(), kvnUSB::AdapterState::notFound);
+    EXPECT_EQ (link.getOpenProblem(), "");
+
+    transport->listed = true;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        EXPECT_FALSE (link.connect());
+
+    EXPECT_EQ (link.getAdapterState(), kvnUSB::AdapterState::cannotOpen);
+    EXPECT_EQ (link.getOpenProblem(), "Permission denied");
+    const auto told = "The adapter is connected but cannot be opened: Permission denied. Install the program's udev "
+                      "rule and plug the adapter in again.";
+    EXPECT_EQ (kvnUSB::cannotOpenText ("Permission denied"), told);
+    EXPECT_EQ (logs.count (juce::String ("USB Device could not be opened: scripted:adapter - ") + told), 1)
+        << logs.getLines().joinIntoString ("|");
+
+    transport->openErrno = 0; // plugged in again with the rule in place
+    EXPECT_TRUE (link.connect());
+    EXPECT_EQ (link.getAdapterState(), kvnUSB::AdapterState::open);
+    EXPECT_EQ (link.getOpenProblem(), "");
+
+    link.disconnect();
+    EXPECT_EQ (link.getAdapterState(), kvnUSB::AdapterState::notFound) << "lost: not there until found again";
 }
 
 // --- capture edge cases on a scripted stream -----------------------------------------------------

@@ -202,12 +202,18 @@ TEST (Scenario, MoreDevicesThanTheBusHasAddressesAreRefusedWithTheLimit)
     sim::Scenario scenario;
     EXPECT_TRUE (scenario.loadFromJson (devices (sim::Scenario::maxDevices), catalogue).wasOk());
 
-    // 150,000 entries once took minutes and hundreds of megabytes before any window: refused at once.
+    // 150,000 entries once took minutes and hundreds of megabytes before any window: refused at once,
+    // before the list is read (by the bound of keys in all), still with the bus's limit.
     for (const int count : {sim::Scenario::maxDevices + 1, 150000})
     {
         const auto result = scenario.loadFromJson (devices (count), catalogue);
         ASSERT_TRUE (result.failed()) << count;
-        EXPECT_TRUE (result.getErrorMessage().contains ("lists " + juce::String (count) + " devices")) << count;
+
+        if (count == sim::Scenario::maxDevices + 1)
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains ("lists " + juce::String (count) + " devices")) << count;
+        }
+
         EXPECT_TRUE (result.getErrorMessage().contains ("at most 123")) << result.getErrorMessage();
         EXPECT_TRUE (scenario.getDevices().empty());
     }

@@ -23,6 +23,7 @@ MainWindow::MainWindow (const juce::String& title, juce::PropertySet& userSettin
 {
     setUsingNativeTitleBar (false);
     setIcon (loadIcon());
+    giveIconToNativeWindow(); // the native window was made before the icon was set
     setTitleBarTextCentred (false);
     setContentOwned (content.release(), true);
     setResizable (true, true);
@@ -41,6 +42,20 @@ MainWindow::~MainWindow()
 {
     Utils::SetMainWindow (nullptr);
     clearContentComponent();
+}
+
+void MainWindow::parentHierarchyChanged()
+{
+    juce::DocumentWindow::parentHierarchyChanged();
+    giveIconToNativeWindow();
+}
+
+void MainWindow::giveIconToNativeWindow()
+{
+    const auto icon = loadIcon();
+
+    if (auto* peer = getPeer(); peer != nullptr && icon.isValid())
+        peer->setIcon (icon);
 }
 
 MainComponent& MainWindow::getMainComponent()

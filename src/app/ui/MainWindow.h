@@ -31,7 +31,16 @@ public:
     void activeWindowStatusChanged() override;
     void closeButtonPressed() override;
 
+    /** Also gives each new native window the program's icon (_NET_WM_ICON on X11), which a task bar
+        shows when it does not match the window to the desktop entry: JUCE draws the icon only in
+        its own title bar. JUCE makes the native window again on its own (a change of the window's
+        style or look and feel), without the virtual addToDesktop, but always tells the change
+        here once the new one exists. */
+    void parentHierarchyChanged() override;
+
 private:
+    void giveIconToNativeWindow();
+
     juce::PropertySet& settings;
     std::function<void()> quit;
 

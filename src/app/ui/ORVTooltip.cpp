@@ -50,8 +50,16 @@ void ORVTooltip::poll()
 
     const auto decision = machine.tick (tick);
 
+    // Each tip's coming and going is logged with the clock's time: a tip's lifetime can be read from
+    // the log, whatever the load of the machine that watches it.
     if (decision.action == TooltipStateMachine::Action::show)
+    {
         displayTip (juce::Point<float> (decision.x, decision.y).roundToInt(), decision.tip);
+        juce::Logger::writeToLog ("Tooltip shown at " + juce::String (tick.now) + " ms");
+    }
     else if (decision.action == TooltipStateMachine::Action::hide)
+    {
         hideTip();
+        juce::Logger::writeToLog ("Tooltip gone at " + juce::String (tick.now) + " ms");
+    }
 }

@@ -6,7 +6,8 @@
 
 /** The program's tooltip window: JUCE's, with the program's own timing (TooltipStateMachine): tips
     only while "EnableTooltips" is on, hidden after 8 s, shown again after the mouse was on another
-    tip. A desktop window without parent; the base polls the mouse every 123 ms.
+    tip. A desktop window without parent; the base polls the mouse every 123 ms. Each tip shown and
+    gone is logged ("Tooltip shown at <clock> ms", "Tooltip gone at <clock> ms").
 
     What it reads of the mouse, the clock and the tips comes through small providers, so that tests
     can drive a tick with the mouse where they want it. */

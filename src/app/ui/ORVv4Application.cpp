@@ -17,11 +17,13 @@
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
+#include "cloud/CloudSetupJobs.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
+#include "control/knob/PowerMateInput.h"
 #include "control/knob/kvnPowerMateUSB.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
@@ -32,6 +34,7 @@
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GridHostPage.h"
 #include "network/HidApiTransport.h"
+#include "platform/JobRegistry.h"
 #include "platform/JobRunner.h"
 #include "platform/XdgOpenBrowserLauncher.h"
 #include "settings/ui/SettingsWindows.h"
@@ -85,7 +88,6 @@ ORVv4Application::Connections ORVv4Application::connect (const juce::StringArray
 {
     Connections c;
     c.adapter = std::make_shared<HidApiTransport>();
-    c.knob = c.adapter;
     c.midiPorts = std::make_shared<JuceMidiPorts>();
     return c;
 }
@@ -138,7 +140,9 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     MainController::Services services;
     services.adapterTransport = connections.adapter;
-    services.makeKnob = kvnPowerMateUSB::factory (connections.knob);
+    // The real knob is an input device of the kernel's; a simulated one speaks HID reports.
+    services.makeKnob =
+        connections.knob != nullptr ? kvnPowerMateUSB::factory (connections.knob) : PowerMateInput::factory();
     services.sleeper = connections.sleeper;
     services.platform = &platform;
     services.userSettings = &settings->getUserSettings();
@@ -151,7 +155,8 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     createMidiHandler();                                                  // 10
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
-    snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
+    removeWhatInterruptedOpensLeft();
+    snapshots = std::make_unique<SnapshotPublisher> (*controller); // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
@@ -163,9 +168,41 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     // The start is over: a setup it could not open (or opened in part) is told once the window
     // shows, and from now on a quit signal goes through the shutdown.
     startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
+    settings->tellUnsavedTo ([this] { tellSettingsUnsaved(); });
     quitSignals->startFinished();
     watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
     started = true;
+    displayLoss = std::make_unique<DisplayLoss> ([this] { saveWithoutDisplay(); });
+}
+
+void ORVv4Application::removeWhatInterruptedOpensLeft()
+{
+    const auto folder = controller->getSetupFilesFolder();
+
+    if (!juce::File::isAbsolutePath (folder))
+        return;
+
+    JobRunner::pages().run ("Leftovers of interrupted opens removed", [setups = juce::File (folder)] (RunnerJob& job)
+                            { CloudSetupJobs::removeLeftovers (setups, [&job] { return job.shouldExit(); }); });
+}
+
+void ORVv4Application::tellSettingsUnsaved()
+{
+    // Posted: a save that fails may run on the shutdown's way out (the settings going: nothing to
+    // tell any more) or in the last save of a lost display, where nothing may be shown; the box
+    // comes in a turn of the loop while the window is up.
+    if (settings == nullptr)
+        return;
+
+    juce::MessageManager::callAsync (
+        [this, file = settings->getUserFile().getFullPathName()]
+        {
+            if (started && mainWindow != nullptr)
+                prompts.inform (PromptService::Icon::warning, TRANS ("Settings not saved"),
+                                TRANS ("The settings cannot be written to this file; changes to them will be lost "
+                                       "when ORV4 closes:") +
+                                    "\n" + file);
+        });
 }
 
 void ORVv4Application::createMidiHandler()
@@ -467,6 +504,7 @@ void ORVv4Application::shutdown()
     settings.reset();   // 8
     controller.reset(); // 9
     quitSignals.reset();
+    displayLoss.reset();
     log ("shutdown at: " + juce::Time::getCurrentTime().toString (true, true, true, true)); // 10
     juce::Logger::setCurrentLogger (nullptr);                                               // 11
     logger.reset();
@@ -484,6 +522,23 @@ void ORVv4Application::requestQuit (bool askFirst)
         loopWake->quit();
     else
         quit();
+}
+
+void ORVv4Application::saveWithoutDisplay()
+{
+    // Not waited for: a job's end may need the message loop, which does not turn again.
+    JobRegistry::process().stopAll();
+
+    // The controller thread owns the setup: it stops first (a repeated stop, during the shutdown,
+    // returns at once), and the setup is written once nothing changes it any more.
+    if (controller != nullptr)
+    {
+        controller->stop();
+        controller->WriteSetup (controller->getSetupPath(), false);
+    }
+
+    if (settings != nullptr)
+        settings->save();
 }
 
 void ORVv4Application::anotherInstanceStarted (const juce::String&)

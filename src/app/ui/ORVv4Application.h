@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/ui/AppCommands.h"
 #include "app/ui/ControllerSetupSource.h"
+#include "app/ui/DisplayLoss.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/MessageLoopWake.h"
 #include "app/ui/PageFactory.h"
@@ -35,7 +36,7 @@ public:
     struct Connections
     {
         std::shared_ptr<HidTransport> adapter;
-        std::shared_ptr<HidTransport> knob;
+        std::shared_ptr<HidTransport> knob;   // nothing: the real knob, through the input layer
         Sleeper* sleeper = nullptr;           // nullptr: real waits
         std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
@@ -82,8 +83,9 @@ public:
     juce::String getWindowTitle() const { return windowTitle; }
 
 protected:
-    /** The real adapter and knob through hidapi, the machine's MIDI devices and the maker's cloud
-        service; the program's main gives the simulator and the stand-ins for --sim. */
+    /** The real adapter through hidapi, the real knob through the input layer, the machine's MIDI
+        devices and the maker's cloud service; the program's main gives the simulator and the
+        stand-ins for --sim. */
     virtual Connections connect (const juce::StringArray& arguments);
 
 private:
@@ -99,6 +101,11 @@ private:
     CloudPageServices makeCloudPageServices();
     SupportRequest::Context makeSupportContext();
     void createMidiHandler();
+    /** What opens from the Cloud killed before their end left in the setups folder goes, on a
+        worker (CloudSetupJobs::removeLeftovers). */
+    void removeWhatInterruptedOpensLeft();
+    /** The notice, once, that the user's settings cannot be written (AppFiles::Settings said why in the log). */
+    void tellSettingsUnsaved();
     void attachShortcuts();
     void performWindowCommand (int id);
     void registerDeviceWindows();
@@ -107,12 +114,18 @@ private:
         the running jobs first (QuitCoordinator). */
     void requestQuit (bool askFirst);
 
+    /** The last save when the display went (DisplayLoss), on the thread that found it gone: the
+        jobs are asked to end, the controller thread stops, then the setup and the settings are
+        written. No window is touched and nothing is waited for on the message loop. */
+    void saveWithoutDisplay();
+
     LinuxPlatformInfo platform;
     Connections connections;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<XEventPump> xEvents;       // every click and key handled, also when no other event follows
     std::unique_ptr<MessageLoopWake> loopWake; // the quit ends the message loop at once
     std::unique_ptr<QuitSignals> quitSignals;
+    std::unique_ptr<DisplayLoss> displayLoss; // from the end of the start until the shutdown's end
     std::unique_ptr<QuitCoordinator> quitCoordinator;
     std::unique_ptr<juce::FileLogger> logger;
     std::unique_ptr<MessageThreadWatchdog> watchdog; // "Message thread held N ms" in the log

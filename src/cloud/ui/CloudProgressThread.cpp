@@ -45,9 +45,15 @@ void CloudProgressThread::askedToStop()
 
 void CloudProgressThread::threadComplete (bool)
 {
-    // A stopped transfer tells its outcome as any other: its request ended as unanswered.
     JobLog::ended (getTitle(), result);
-    finish (result);
+
+    // These windows have no Cancel: a stop is the program closing. Whatever the work got done, its
+    // completion opens nothing, shows nothing and changes no page.
+    if (isStopRequested())
+        juce::Logger::writeToLog (getTitle() + " was stopped by the quit: its result is not shown");
+    else
+        finish (result);
+
     delete this;
 }
 

@@ -13,8 +13,10 @@
 
     The requests of the work watch the window's stop as their cancel: a quit (the registry's stop)
     and a window that goes before its completion (the program closes) both end the request under
-    way at once, and the work returns. Nothing ends the work by force (JobProgressWindow). Message
-    thread, except work() and status(). */
+    way at once, and the work returns; the extraction of an open ends between two files. The
+    completion of a stopped window opens nothing, shows nothing and changes no page: the program
+    is closing. Nothing ends the work by force (JobProgressWindow). Message thread, except work()
+    and status(). */
 class CloudProgressThread : public JobProgressWindow
 {
 public:
@@ -27,7 +29,7 @@ protected:
     /** The job's body: the result word. `access` carries the window's stop as its cancel. */
     virtual juce::String work (const CloudStorageAccess& access) = 0;
 
-    /** The completion on the message thread with the result word. */
+    /** The completion on the message thread with the result word; not called once a stop was asked. */
     virtual void finish (const juce::String& result) = 0;
 
     const CloudStorageAccess& getAccess() const { return access; }

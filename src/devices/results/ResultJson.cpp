@@ -6,6 +6,8 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -94,6 +96,34 @@ bool skipNumber (CharPointer& p, juce::juce_wchar first)
     return true;
 }
 
+/** The keys of the whole document: their count and their distinct names. A name is told by its
+    text as written, escapes and all, so that two spellings of one name count twice (never fewer
+    names than the parser makes). */
+class DocumentKeys
+{
+public:
+    /** Counts the key of the last string; fails when it is one too many or a name too many. */
+    juce::Result add (std::string_view name)
+    {
+        if (++count > ResultJson::maxDocumentKeys)
+            return juce::Result::fail ("more than " + juce::String (ResultJson::maxDocumentKeys) + " keys in all");
+
+        if (names.insert (name).second && static_cast<int> (names.size()) > ResultJson::maxKeyNames)
+            return juce::Result::fail ("more than " + juce::String (ResultJson::maxKeyNames) + " distinct key names");
+
+        return juce::Result::ok();
+    }
+
+private:
+    int count = 0;
+    std::unordered_set<std::string_view> names;
+};
+
+std::string_view textBetween (CharPointer start, CharPointer end)
+{
+    return {start.getAddress(), static_cast<size_t> (end.getAddress() - start.getAddress())};
+}
+
 /** Refuses what juce::JSON::parse cannot take safely. Strings and numbers are stepped over as
     the parser reads them, so that brackets inside strings do not count; where the parser
     would stop with an error, what follows does not matter. */
@@ -104,11 +134,17 @@ juce::Result checkParserCanTake (const juce::String& text)
     keysOfLevel[0] = -1; // outside any bracket
     auto p = text.getCharPointer();
     int depth = 0;
+    DocumentKeys keys;
+    std::string_view lastString; // the key, when a colon follows
 
     for (auto c = next (p); c != 0; c = next (p))
     {
         if (c == '"' || c == '\'')
+        {
+            const auto start = p;
             skipString (p, c);
+            lastString = textBetween (start, p);
+        }
         else if (c == '[' || c == '{')
         {
             if (++depth > ResultJson::maxNestingDepth)
@@ -119,10 +155,15 @@ juce::Result checkParserCanTake (const juce::String& text)
         }
         else if (c == ']' || c == '}')
             depth = std::max (0, depth - 1);
-        else if (c == ':' && keysOfLevel[static_cast<size_t> (depth)] >= 0 &&
-                 ++keysOfLevel[static_cast<size_t> (depth)] > ResultJson::maxObjectKeys)
-            return juce::Result::fail ("an object with more than " + juce::String (ResultJson::maxObjectKeys) +
-                                       " keys");
+        else if (c == ':' && keysOfLevel[static_cast<size_t> (depth)] >= 0)
+        {
+            if (++keysOfLevel[static_cast<size_t> (depth)] > ResultJson::maxObjectKeys)
+                return juce::Result::fail ("an object with more than " + juce::String (ResultJson::maxObjectKeys) +
+                                           " keys");
+
+            if (const auto counted = keys.add (lastString); counted.failed())
+                return counted;
+        }
         else if ((c == '-' || isDigit (c)) && !skipNumber (p, c))
             return juce::Result::fail ("a number that is malformed or has too many digits");
     }

@@ -11,10 +11,15 @@
     parse() is juce::JSON::parse behind a check that refuses, before parsing, the text that
     JUCE's parser cannot take safely: it calls itself once per level of nesting (a file of
     opening brackets would overflow the stack) and gathers integer digits and exponents in
-    fixed-size integers (a 20-digit number would overflow them), and it looks each key of an
-    object up among the keys before it (a reply of a hundred thousand keys would take minutes).
-    Result documents nest five levels deep, hold ordinary numbers and at most a few hundred keys
-    in an object, so nothing real is refused.
+    fixed-size integers (a 20-digit number would overflow them), it looks each key of an object
+    up among the keys before it (a reply of a hundred thousand keys would take minutes), and it
+    makes every key name a juce::Identifier, which lives in JUCE's one global pool of names, a
+    sorted array into which each new name is inserted (a hundred thousand distinct names spread
+    over small objects would take a minute). So the check bounds the keys of each object, the
+    keys of the whole document and its distinct key names: any text within maxDocumentBytes
+    parses in well under half a second, whatever its shape. Result documents nest five levels
+    deep, hold ordinary numbers and at most a few hundred keys of a few dozen names, so nothing
+    real is refused.
 
     The number rules of the result readers: a member is read as a number whether it holds a
     JSON number or a string with a number in it (SetupText::parseDecimal, comma accepted);
@@ -35,11 +40,20 @@ constexpr int maxNestingDepth = 64;
     hundred). */
 constexpr int maxObjectKeys = 1024;
 
+/** The most keys the whole document may hold, in all its objects together: each object's keys
+    cost the square of their count, and many objects of maxObjectKeys would add up. */
+constexpr int maxDocumentKeys = 16384;
+
+/** The most distinct key names the whole document may hold: each new one is inserted into JUCE's
+    global pool of names, at a cost that grows with the pool (real documents use a few dozen). */
+constexpr int maxKeyNames = 2048;
+
 /** Parses text whose top level is an object or an array, as juce::JSON::parse does (text
     after the top-level value is not looked at; a byte-order mark before it is skipped). Fails,
     with the reason, for text that is empty or not JSON, text nested deeper than maxNestingDepth,
-    an object with more than maxObjectKeys keys, and numbers with more than 18 significant
-    integer digits or more than 9 exponent digits. */
+    an object with more than maxObjectKeys keys, a document with more than maxDocumentKeys keys
+    or maxKeyNames distinct key names, and numbers with more than 18 significant integer digits
+    or more than 9 exponent digits. */
 juce::Result parse (const juce::String& text, juce::var& result);
 
 /** Reads the whole stream and parses it as above. Fails for a stream longer than

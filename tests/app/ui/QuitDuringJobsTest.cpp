@@ -527,7 +527,7 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
     {
         const char* name;
         std::function<void()> start;
-        const char* reported; // what the job's end tells
+        const char* reported; // what the job's end tells (nothing: its completion shows nothing)
     };
 
     const Case cases[] = {
@@ -558,7 +558,7 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
              (new CloudOpenThread ("Studio", cloud))->launchThread();
              ASSERT_TRUE (silentCloud.arrived.wait (60000)); // a bound for a broken run, not a measure
          },
-         "Could not download the setup file from Cloud!"},
+         nullptr},
     };
 
     for (const auto& c : cases)
@@ -594,7 +594,12 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
         }
 
         EXPECT_EQ (quits, 1);
-        EXPECT_TRUE (reported (c.reported));
+
+        if (c.reported != nullptr)
+            EXPECT_TRUE (reported (c.reported));
+        else
+            EXPECT_TRUE (prompts.reports.empty()) << "a box during the quit";
+
         EXPECT_FALSE (coordinator->isJobRunning());
         EXPECT_EQ (logs.count ("ReadSetup START"), reads) << "the setup is not read again";
         runCommands();

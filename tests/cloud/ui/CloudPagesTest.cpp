@@ -211,11 +211,17 @@ TEST_F (CloudPagesTest, AnUnansweredListLeavesThePageWithoutRows)
 
 TEST_F (CloudPagesTest, APageClosedBeforeItsListArrivesTakesNoAnswer)
 {
+    // The list is asked for and answered late: the page is gone by then.
+    server.injectFault (sim::CloudEndpoint::setupList, sim::CloudFault::lateReply);
     {
         CloudOpen page (services());
+        ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupList)));
     }
     waitUntil ([] { return !JobRegistry::process().anyRunning(); });
-    SUCCEED();
+    // The request's job has ended: an answer it handed on would be waiting on the message thread.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (logs.count ("Cloud setups listed"), 0) << "the closed page took the list";
 }
 
 TEST_F (CloudPagesTest, LoginFieldsAreCheckedAfterTrimming)
@@ -277,16 +283,22 @@ TEST_F (CloudPagesTest, LoginOutcomesAreShownOnThePage)
         const char* title;
         const char* message;
         int mainViews;
+        const char* reply = nullptr; // the service's reply at status 200, when not its own
     };
 
     const Case cases[] = {
         {"se&cret #%ü", false, "Logged in", "You are now logged in to the Korvan Cloud.", 1},
         {"wrong", true, "Login failed", "Please check your email address and password and try again.", 0},
+        {"se&cret #%ü", true, "Login failed", "The service's reply could not be read", 0, "<html>busy</html>"},
     };
 
     for (const auto& c : cases)
     {
         mainViews = 0;
+        server.clearFaults();
+        if (c.reply != nullptr)
+            server.scriptReply (sim::CloudEndpoint::login, 200, c.reply);
+
         CloudLogin page (services());
         page.getEmailEditor().setText (" ann@example.org ", true);
         page.getPasswordEditor().setText (c.password, true);
@@ -327,7 +339,7 @@ TEST_F (CloudPagesTest, ALoginLeftBeforeItsAnswerStaysLoggedOut)
         page.getEmailEditor().setText ("ann@example.org", true);
         page.getPasswordEditor().setText ("se&cret #%ü", true);
         page.buttonClicked (&page.getLoginButton());
-        waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::login));
+        ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::login)));
         ASSERT_TRUE (page.isLoggingIn());
     } // the page goes while the service has not answered yet
 
@@ -487,7 +499,7 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
         s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
 
         c.make (s)->launchThread();
-        waitForRequestTo (sim::CloudServer::pathOf (c.endpoint));
+        ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (c.endpoint)));
         ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
 
         JobProgressWindow::shutdownAll();
@@ -502,7 +514,8 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
 
 // A window's transfer is a job of the program's registry, which is all a quit asks: the quit sees
 // it while the service stays silent (the time-out minutes long), and its stop ends the request
-// under way. The window then completes as after a failed download, and nothing of it remains.
+// under way. The window's completion then shows nothing (the program is closing), and nothing of
+// the transfer remains.
 TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
@@ -510,7 +523,7 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
     auto s = servicesWithoutTransferTimeOut(); // only a cancel or a stop ends a transfer
 
     (new CloudOpenThread ("Studio", s))->launchThread();
-    waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupDownload));
+    ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupDownload)));
     ASSERT_TRUE (JobRegistry::process().getNames().contains ("Open from Cloud"));
 
     // The job counts until the window's completion begins, on the message thread.
@@ -519,10 +532,11 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
 
     EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
     EXPECT_FALSE (JobRegistry::process().anyRunning());
-    EXPECT_EQ (lastTitle(), "Open from Cloud error");
-    EXPECT_EQ (lastMessage(), "Could not download the setup file from Cloud!");
+    EXPECT_TRUE (prompts.getShown().empty()) << "a box during the quit";
+    EXPECT_EQ (readFiles.size(), 0);
     EXPECT_EQ (logs.count ("Job started: Open from Cloud"), 1);
-    EXPECT_EQ (logs.count ("Job ended: Open from Cloud (DownloadFailed)"), 1);
+    EXPECT_EQ (logs.count ("Job ended: Open from Cloud (Stopped)"), 1);
+    EXPECT_EQ (logs.count ("Open from Cloud was stopped by the quit: its result is not shown"), 1);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the stopped download remains";
 }

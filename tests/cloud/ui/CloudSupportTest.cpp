@@ -190,10 +190,10 @@ TEST_F (CloudSupportTest, SentRequestThanksAndShowsTheMainViewAFailedOneKeepsThe
 }
 
 // A request whose upload waits for a reply that never comes (the service silent, the time-out
-// minutes long) ends at once when its job is asked to stop. A quit's stop: the window completes
-// as after a failed upload. The program closing: the window goes without its completion. Either
-// way the worker ends without being killed and the archive of the setup, which holds the log,
-// does not remain.
+// minutes long) ends at once when its job is asked to stop. A quit's stop: the window's completion
+// shows nothing (the program is closing). The program closing: the window goes without its
+// completion. Either way the worker ends without being killed and the archive of the setup, which
+// holds the log, does not remain.
 TEST_F (CloudSupportTest, AStopEndsAnUploadWaitingForAReplyThatNeverComes)
 {
     struct Case
@@ -204,7 +204,7 @@ TEST_F (CloudSupportTest, AStopEndsAnUploadWaitingForAReplyThatNeverComes)
     };
 
     const Case cases[] = {
-        {"a quit", [] { JobRegistry::process().stopAll(); }, 1},
+        {"a quit", [] { JobRegistry::process().stopAll(); }, 0},
         {"the program closing", [] { JobProgressWindow::shutdownAll(); }, 0},
     };
 
@@ -223,7 +223,7 @@ TEST_F (CloudSupportTest, AStopEndsAnUploadWaitingForAReplyThatNeverComes)
         };
 
         (new CloudSupportThread (SupportRequest::attachSetup, "It hums.", {}, s))->launchThread();
-        waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::supportUpload));
+        ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::supportUpload)));
         ASSERT_EQ (JobProgressWindow::getLiveCount(), 1);
 
         c.stop();

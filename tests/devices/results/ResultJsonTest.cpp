@@ -26,13 +26,23 @@ std::string nested (int depth)
     return repeated ("[", depth) + repeated ("]", depth);
 }
 
-/** An object of that many distinct keys. */
-std::string objectWithKeys (int count)
+/** An object of that many distinct keys, named k<first>, k<first + 1>, ... */
+std::string objectWithKeys (int count, int first = 0)
 {
     std::string text = "{";
-    for (int i = 0; i < count; ++i)
-        text += (i > 0 ? ",\"k" : "\"k") + std::to_string (i) + "\":0";
+    for (int i = first; i < first + count; ++i)
+        text += (i > first ? ",\"k" : "\"k") + std::to_string (i) + "\":0";
     return text + "}";
+}
+
+/** An array of that many objects, each of keysEach keys; the names run on from one object to the
+    next until there are distinctNames of them, then start again. */
+std::string objectsWithKeys (int objects, int keysEach, int distinctNames)
+{
+    std::string text = "[";
+    for (int i = 0; i < objects; ++i)
+        text += (i > 0 ? "," : "") + objectWithKeys (keysEach, (i * keysEach) % distinctNames);
+    return text + "]";
 }
 
 //==============================================================================
@@ -60,40 +70,48 @@ TEST_P (ResultJsonParse, AcceptsWhatTheParserTakesSafely)
 
 INSTANTIATE_TEST_SUITE_P (
     Texts, ResultJsonParse,
-    ::testing::Values (ParseCase{"Object", R"({"a": [1, 2.5, "x", true, null]})", true}, ParseCase{"Array", "[]", true},
-                       ParseCase{"Empty", "", false}, ParseCase{"WhiteSpace", " \r\n\t", false},
-                       ParseCase{"Scalar", "42", false}, ParseCase{"Truncated", R"({"XO_to_main": 62)", false},
-                       ParseCase{"NotJson", "[Level_dB] -2", false},
-                       ParseCase{"NestedToTheLimit", nested (ResultJson::maxNestingDepth), true},
-                       ParseCase{"NestedBeyondTheLimit", nested (ResultJson::maxNestingDepth + 1), false},
-                       ParseCase{"OpeningBracketsOnly", repeated ("[{\"a\":", 100000), false},
-                       ParseCase{"BracketsInStrings", "{\"a\": \"" + repeated ("[{", 1000) + "\"}", true},
-                       ParseCase{"BracketsInSingleQuotes", "['" + repeated ("[\"", 1000) + "']", true},
-                       ParseCase{"EscapedQuoteStaysInString", "[\"\\\"" + repeated ("[", 1000) + "\"]", true},
-                       ParseCase{"UnicodeEscapeStaysInString", "[\"\\u0022" + repeated ("[", 1000) + "\"]", true},
-                       ParseCase{"EighteenDigits", "[999999999999999999]", true},
-                       ParseCase{"NineteenDigits", "[9999999999999999999]", false},
-                       ParseCase{"LongNegativeInteger", "[-99999999999999999999.5]", false},
-                       ParseCase{"LeadingZerosDoNotCount", "[0000000000000000000000001]", true},
-                       ParseCase{"LongFraction", "[0.000123456789012345678901234567890]", true},
-                       ParseCase{"HugeExponentIsInfinite", "[1e999, -1e-999]", true},
-                       ParseCase{"ExponentZerosDoNotCount", "[1e-0000000000000005]", true},
-                       ParseCase{"TenExponentDigits", "[1e1234567890]", false},
-                       ParseCase{"BlankAfterMinus", "[- 5]", true}, ParseCase{"MinusWithoutDigit", "[-x]", false},
-                       ParseCase{"MinusBeforeQuote", "[-\"" + repeated ("[", 1000) + "\"]", false},
-                       ParseCase{"NotUtf8InString", "{\"a\": \"\xff\xfe\xc3\"}", true},
-                       ParseCase{"KeysToTheLimit", objectWithKeys (ResultJson::maxObjectKeys), true},
-                       ParseCase{"KeysBeyondTheLimit", objectWithKeys (ResultJson::maxObjectKeys + 1), false},
-                       ParseCase{"ManyKeysInAStringOnly", "[{\"a\": \"" + repeated ("\\\"k\\\":0,", 5000) + "\"}]",
-                                 true},
-                       ParseCase{"EachObjectCountsItsOwnKeys",
-                                 "{\"a\": [" + objectWithKeys (ResultJson::maxObjectKeys) + "," +
-                                     objectWithKeys (ResultJson::maxObjectKeys) +
-                                     "], \"b\": " + objectWithKeys (ResultJson::maxObjectKeys) + "}",
-                                 true},
-                       ParseCase{"KeysAfterANestedObjectCountForTheOuterOne",
-                                 "{\"a\": {\"b\": 1}, " + objectWithKeys (ResultJson::maxObjectKeys).substr (1), false},
-                       ParseCase{"ArraysHoldAnyNumberOfItems", "[" + repeated ("0,", 5000) + "0]", true}),
+    ::testing::Values (
+        ParseCase{"Object", R"({"a": [1, 2.5, "x", true, null]})", true}, ParseCase{"Array", "[]", true},
+        ParseCase{"Empty", "", false}, ParseCase{"WhiteSpace", " \r\n\t", false}, ParseCase{"Scalar", "42", false},
+        ParseCase{"Truncated", R"({"XO_to_main": 62)", false}, ParseCase{"NotJson", "[Level_dB] -2", false},
+        ParseCase{"NestedToTheLimit", nested (ResultJson::maxNestingDepth), true},
+        ParseCase{"NestedBeyondTheLimit", nested (ResultJson::maxNestingDepth + 1), false},
+        ParseCase{"OpeningBracketsOnly", repeated ("[{\"a\":", 100000), false},
+        ParseCase{"BracketsInStrings", "{\"a\": \"" + repeated ("[{", 1000) + "\"}", true},
+        ParseCase{"BracketsInSingleQuotes", "['" + repeated ("[\"", 1000) + "']", true},
+        ParseCase{"EscapedQuoteStaysInString", "[\"\\\"" + repeated ("[", 1000) + "\"]", true},
+        ParseCase{"UnicodeEscapeStaysInString", "[\"\\u0022" + repeated ("[", 1000) + "\"]", true},
+        ParseCase{"EighteenDigits", "[999999999999999999]", true},
+        ParseCase{"NineteenDigits", "[9999999999999999999]", false},
+        ParseCase{"LongNegativeInteger", "[-99999999999999999999.5]", false},
+        ParseCase{"LeadingZerosDoNotCount", "[0000000000000000000000001]", true},
+        ParseCase{"LongFraction", "[0.000123456789012345678901234567890]", true},
+        ParseCase{"HugeExponentIsInfinite", "[1e999, -1e-999]", true},
+        ParseCase{"ExponentZerosDoNotCount", "[1e-0000000000000005]", true},
+        ParseCase{"TenExponentDigits", "[1e1234567890]", false}, ParseCase{"BlankAfterMinus", "[- 5]", true},
+        ParseCase{"MinusWithoutDigit", "[-x]", false},
+        ParseCase{"MinusBeforeQuote", "[-\"" + repeated ("[", 1000) + "\"]", false},
+        ParseCase{"NotUtf8InString", "{\"a\": \"\xff\xfe\xc3\"}", true},
+        ParseCase{"KeysToTheLimit", objectWithKeys (ResultJson::maxObjectKeys), true},
+        ParseCase{"KeysBeyondTheLimit", objectWithKeys (ResultJson::maxObjectKeys + 1), false},
+        ParseCase{"ManyKeysInAStringOnly", "[{\"a\": \"" + repeated ("\\\"k\\\":0,", 5000) + "\"}]", true},
+        ParseCase{"EachObjectCountsItsOwnKeys",
+                  "{\"a\": [" + objectWithKeys (ResultJson::maxObjectKeys) + "," +
+                      objectWithKeys (ResultJson::maxObjectKeys) +
+                      "], \"b\": " + objectWithKeys (ResultJson::maxObjectKeys) + "}",
+                  true},
+        ParseCase{"KeysAfterANestedObjectCountForTheOuterOne",
+                  "{\"a\": {\"b\": 1}, " + objectWithKeys (ResultJson::maxObjectKeys).substr (1), false},
+        ParseCase{"ArraysHoldAnyNumberOfItems", "[" + repeated ("0,", 5000) + "0]", true},
+        ParseCase{"KeysOfTheDocumentToTheLimit", objectsWithKeys (ResultJson::maxDocumentKeys / 1024, 1024, 1024),
+                  true},
+        ParseCase{"KeysOfTheDocumentBeyondTheLimit",
+                  "[" + objectsWithKeys (ResultJson::maxDocumentKeys / 1024, 1024, 1024) + "," + objectWithKeys (1) +
+                      "]",
+                  false},
+        ParseCase{"KeyNamesToTheLimit", objectsWithKeys (ResultJson::maxKeyNames / 4, 4, 1 << 30), true},
+        ParseCase{"KeyNamesBeyondTheLimit", objectsWithKeys (ResultJson::maxKeyNames / 4 + 1, 4, 1 << 30), false},
+        ParseCase{"ManySmallObjectsOfDistinctNames", objectsWithKeys (160, 1000, 1 << 30), false}),
     [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (ResultJson, NumbersOfTheTextAreKept)
