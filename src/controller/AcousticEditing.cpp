@@ -31,7 +31,6 @@ bool AcousticEditing::withDevice (const juce::String& serial, const std::functio
     if (!context.stateLock.assertNotHeldByMe ("AcousticEditing::withDevice"))
         return false;
 
-    ControllerStep::Scope step (context.controllerStep);
     AcousticTarget target;
 
     {
@@ -65,7 +64,6 @@ bool AcousticEditing::withActiveGroup (const std::function<void (SpeakerGroup&)>
     if (!context.stateLock.assertNotHeldByMe ("AcousticEditing::withActiveGroup"))
         return false;
 
-    ControllerStep::Scope step (context.controllerStep);
     SpeakerGroup* group = nullptr;
 
     {
