@@ -178,6 +178,11 @@ public:
     void clearSyncTunePair();
 
 private:
+    /** The recordings themselves, on the controller thread (startMeasurement and
+        startWooferSystemMeasurement hand them over). */
+    bool recordMeasurement (float levelDb, KNetDevice* device, bool flat);
+    bool recordWooferSystem (float levelDb, KNetDevice* wooferExtension, bool driver1, bool driver2, bool driver3);
+
     using DeviceList = std::vector<KNetDevice*>;
 
     /** Both result imports: the import of each calibrated device, the (latency and) mirrored

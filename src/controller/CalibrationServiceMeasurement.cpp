@@ -54,12 +54,18 @@ bool CalibrationService::setCaptureFileName (const juce::String& name)
 
 bool CalibrationService::startMeasurement (float levelDb, KNetDevice* device, bool flat)
 {
+    // On the controller thread, the bus to itself for the whole recording: no supervision cycle
+    // and no other command runs in between.
+    bool measured = false;
+    context.runOnBus ("Measurement", [&] { measured = recordMeasurement (levelDb, device, flat); });
+    return measured;
+}
+
+bool CalibrationService::recordMeasurement (float levelDb, KNetDevice* device, bool flat)
+{
     if (context.engine == nullptr || device == nullptr || device->getModel() == nullptr || !std::isfinite (levelDb))
         return false;
 
-    // The bus to itself for the whole recording: no supervision cycle and no queued command runs
-    // in between (a cycle under way ends first).
-    ControllerStep::Scope step (context.controllerStep);
     auto& model = *device->getModel();
     context.supervisionEnabled = false;
     measurementFlat = flat;
@@ -85,17 +91,25 @@ bool CalibrationService::startMeasurement (float levelDb, KNetDevice* device, bo
 bool CalibrationService::startWooferSystemMeasurement (float levelDb, KNetDevice* wooferExtension, bool driver1,
                                                        bool driver2, bool driver3)
 {
+    bool measured = false;
+    context.runOnBus ("Woofer system measurement",
+                      [&] { measured = recordWooferSystem (levelDb, wooferExtension, driver1, driver2, driver3); });
+    return measured;
+}
+
+bool CalibrationService::recordWooferSystem (float levelDb, KNetDevice* wooferExtension, bool driver1, bool driver2,
+                                             bool driver3)
+{
     if (context.engine == nullptr || wooferExtension == nullptr || wooferExtension->getModel() == nullptr ||
         !std::isfinite (levelDb))
         return false;
 
-    ControllerStep::Scope step (context.controllerStep);
     auto& model = *wooferExtension->getModel();
 
     // What the measurement takes from the setup is read under the lock: the group's bass-extension
     // settings and its main monitor's level and delay. The main monitor's high shelf is asked of
-    // its model after (the model may ask the device for the shelf's sample rate), with the step
-    // held, so that no cycle or command changes the setup's records in between.
+    // its model after (the model may ask the device for the shelf's sample rate), on the
+    // controller thread, so that no cycle or command changes the setup's records in between.
     int mode = 0, lowerHz = 0, upperHz = 0;
     double delayMs = 0.0, level = 0.0;
     DeviceModel* main = nullptr;

@@ -280,13 +280,13 @@ void CalibrationService::prepareDevicesNow()
 }
 
 //==============================================================================
-// The phase-alignment pair. The phase worker holds the controller step around each call (the bus
-// to itself: no cycle or command in between); each call takes the state lock around what the
-// views show of the pair (device states, stored settings), never across the trial's pauses.
+// The phase-alignment pair. The phase worker hands each call to the controller thread (the bus to
+// itself: no cycle or command in between); each call takes the state lock around what the views
+// show of the pair (device states, stored settings), never across the trial's pauses.
 
 void CalibrationService::soloSyncTunePair (const juce::String& subwooferSerial)
 {
-    context.controllerStep.assertHeldByMe ("soloSyncTunePair");
+    context.assertControllerThread ("soloSyncTunePair");
     const StateChange state (context);
 
     if (auto* setup = context.getSetup())
@@ -295,19 +295,19 @@ void CalibrationService::soloSyncTunePair (const juce::String& subwooferSerial)
 
 bool CalibrationService::routeSyncTunePair()
 {
-    context.controllerStep.assertHeldByMe ("routeSyncTunePair");
+    context.assertControllerThread ("routeSyncTunePair");
     return context.getSetup() != nullptr && context.getSetup()->routeSyncTunePair();
 }
 
 bool CalibrationService::playSyncTunePair (int phase)
 {
-    context.controllerStep.assertHeldByMe ("playSyncTunePair");
+    context.assertControllerThread ("playSyncTunePair");
     return context.getSetup() != nullptr && context.getSetup()->playSyncTunePair (phase);
 }
 
 bool CalibrationService::setSyncTunePhase (int phase)
 {
-    context.controllerStep.assertHeldByMe ("setSyncTunePhase");
+    context.assertControllerThread ("setSyncTunePhase");
     const StateChange state (context);
     return context.getSetup() != nullptr && context.getSetup()->setSyncTunePhase (phase);
 }
@@ -321,7 +321,7 @@ bool CalibrationService::isSyncTuneCalibrated()
 
 void CalibrationService::clearSyncTunePair()
 {
-    context.controllerStep.assertHeldByMe ("clearSyncTunePair");
+    context.assertControllerThread ("clearSyncTunePair");
     const StateChange state (context);
 
     if (auto* setup = context.getSetup())

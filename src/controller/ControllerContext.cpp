@@ -2,6 +2,9 @@
 
 #include "controller/StateChange.h"
 
+#include <chrono>
+#include <condition_variable>
+
 ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockToUse, PlatformInfo& platformToUse,
                                       juce::PropertySet& settingsToUse, ControllerBroadcasters& broadcastersToUse)
     : sleeper (sleeperToUse), clock (clockToUse), platform (platformToUse), settings (settingsToUse),
@@ -68,9 +71,9 @@ void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
 
 std::optional<ExchangeWrapper> ControllerContext::letStateLockGoForExchanges()
 {
-    // Only the controller step's holder may let the lock go in the middle of a change: no setup
-    // is put in place meanwhile. Any other caller keeps it, since the setup it walks could be
-    // replaced under it (StateChange takes the step for a page's change when it is free).
+    // Only the controller thread may let the lock go in the middle of a change: no setup is put
+    // in place meanwhile. Any other caller keeps it, since the setup it walks could be replaced
+    // under it.
     if (!stateLock.isHeldByMe() || !isControllerThread())
         return std::nullopt;
 
@@ -117,18 +120,16 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
     if (requests == nullptr || !stateLock.assertNotHeldByMe ("sendWithoutStateLock"))
         return;
 
-    // Only the controller thread puts a setup in place: the step held, the models stay. What the
-    // requests change in the models changes under the lock, let go for each exchange.
+    // Only the controller thread puts a setup in place: on it, the models stay. What the requests
+    // change in the models changes under the lock, let go for each exchange.
     auto send = whileSetupStays (generation, std::move (requests));
 
-    if (!isControllerThread() && onMessageThread())
-    {
+    if (isControllerThread())
+        send();
+    else if (onMessageThread())
         commands.post (name, std::move (send), {}, std::move (merge));
-        return;
-    }
-
-    ControllerStep::Scope step (controllerStep);
-    send();
+    else
+        runOnBus (name, send);
 }
 
 void ControllerContext::changeSetup (const juce::String& name, std::function<void()> change,
@@ -138,37 +139,156 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
         return;
 
     const bool messageThread = onMessageThread();
-    const auto changeNow = [this, &change]
+    const auto finish = [this, messageThread] (CommandQueue::Completion completion)
     {
-        const StateChange state (*this);
-        change();
+        if (completion != nullptr)
+            messageThread ? completion() : postToMessageThread (std::move (completion));
     };
 
-    if (isControllerThread() || !messageThread)
+    // Made at once by the owner, and by its caller while no controller thread runs (on the message
+    // thread only when nothing waits to run before it).
+    if (isControllerThread() || (!owner.threadRuns() && (!messageThread || commands.isEmpty())))
     {
-        changeNow();
+        {
+            const ControllerOwner::Turn turn;
+            const StateChange state (*this);
+            change();
+        }
 
-        if (done != nullptr)
-            messageThread ? done() : postToMessageThread (std::move (done));
-
+        finish (std::move (done));
         return;
     }
 
-    // The message thread never waits for the step: it tries it, and only an empty queue lets the
-    // change pass what was posted before it.
-    if (std::unique_lock<ControllerStep> step (controllerStep, std::try_to_lock);
-        step.owns_lock() && commands.isEmpty())
+    auto posted = whileSetupStays (setupGeneration.load(), std::move (change));
+
+    if (messageThread)
     {
-        changeNow();
-        step.unlock();
-
-        if (done != nullptr)
-            done();
-
+        commands.post (name, std::move (posted), std::move (done));
         return;
     }
 
-    commands.post (name, whileSetupStays (setupGeneration.load(), std::move (change)), std::move (done));
+    runOnBus (name, posted);
+    finish (std::move (done));
+}
+
+namespace
+{
+/** A worker's step handed to the controller thread, and how far it got. */
+struct BusStep
+{
+    enum class State
+    {
+        waiting,
+        running,
+        done,
+        dropped
+    };
+
+    std::mutex lock;
+    std::condition_variable changed;
+    State state = State::waiting;
+    bool abandoned = false; // the worker stopped waiting before the step began
+
+    void set (State newState)
+    {
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            state = newState;
+        }
+
+        changed.notify_all();
+    }
+};
+
+/** Goes with the last copy of the command: a command dropped before it ran says so. */
+struct DropNotice
+{
+    explicit DropNotice (std::shared_ptr<BusStep> stepToWatch) : step (std::move (stepToWatch)) {}
+    DropNotice (const DropNotice&) = delete;
+    DropNotice& operator= (const DropNotice&) = delete;
+
+    std::shared_ptr<BusStep> step;
+
+    ~DropNotice()
+    {
+        {
+            const std::lock_guard<std::mutex> l (step->lock);
+
+            if (step->state != BusStep::State::waiting)
+                return;
+
+            step->state = BusStep::State::dropped;
+        }
+
+        step->changed.notify_all();
+    }
+};
+} // namespace
+
+bool ControllerContext::runOnBus (const juce::String& name, const std::function<void()>& step,
+                                  const std::function<bool()>& stopped)
+{
+    if (step == nullptr || !stateLock.assertNotHeldByMe ("runOnBus"))
+        return false;
+
+    if (isControllerThread() || !owner.threadRuns())
+    {
+        const ControllerOwner::Turn turn;
+        step();
+        return true;
+    }
+
+    if (onMessageThread())
+    {
+        StateLock::report ((name + ": the message thread never waits for the controller thread").toRawUTF8());
+        return false;
+    }
+
+    auto shared = std::make_shared<BusStep>();
+    auto notice = std::make_shared<DropNotice> (shared);
+
+    // The worker waits until the step has run, so the step's references stay valid; a step the
+    // worker gave up on before it began is never run.
+    commands.post (name,
+                   [shared, notice, &step]
+                   {
+                       {
+                           const std::lock_guard<std::mutex> l (shared->lock);
+
+                           if (shared->abandoned || shared->state != BusStep::State::waiting)
+                               return;
+
+                           shared->state = BusStep::State::running;
+                       }
+
+                       step();
+                       shared->set (BusStep::State::done);
+                   });
+    notice.reset();
+
+    // With a stop to heed, it is asked every tenth of a second while the step still waits.
+    constexpr auto stopPollPeriod = std::chrono::milliseconds (100);
+    std::unique_lock<std::mutex> l (shared->lock);
+
+    for (;;)
+    {
+        if (shared->state == BusStep::State::done)
+            return true;
+
+        if (shared->state == BusStep::State::dropped)
+            return false;
+
+        if (shared->state == BusStep::State::waiting && stopped != nullptr && stopped())
+        {
+            shared->abandoned = true;
+            return false;
+        }
+
+        if (stopped != nullptr)
+            shared->changed.wait_for (l, stopPollPeriod);
+        else
+            shared->changed.wait (l);
+    }
 }
 
 void ControllerContext::postToMessageThread (std::function<void()> work) const
@@ -194,6 +314,15 @@ void ControllerContext::sendMidiFeedback (void (MidiFeedback::*operation)())
 
     if (auto* feedback = midi.load())
         (feedback->*operation)();
+}
+
+bool ControllerContext::assertControllerThread (const char* where) const
+{
+    if (isControllerThread())
+        return true;
+
+    StateLock::report ((juce::String (where) + " runs on the controller thread only").toRawUTF8());
+    return false;
 }
 
 void ControllerContext::runOnControllerThread (const juce::String& name, CommandQueue::Command command,

@@ -2,6 +2,7 @@
 
 #include "controller/CommandQueue.h"
 #include "controller/ControllerBroadcaster.h"
+#include "controller/ControllerOwner.h"
 #include "controller/MidiFeedback.h"
 #include "controller/StateLock.h"
 #include "firmware/AdapterFirmware.h"
@@ -23,79 +24,6 @@
 #include <optional>
 #include <thread>
 #include <vector>
-
-/** The controller step: held by the controller thread for each supervision cycle and each queued
-    command, and by a worker for each step that must have the bus to itself (a device sequence, a
-    measurement), so that no cycle or command runs in between. The thread that holds it counts as
-    the controller thread: what it asks of the controller thread runs at once. Nobody waits for it
-    while holding the state lock (StateChange only tries it, after the lock). A page's change on
-    the message thread only tries it too, and is handed to the controller thread when it is taken
-    (changeSetup); the acoustic editor and Tonecraft, which work on one device's models or the
-    group's without the state lock, wait for it (AcousticEditing). */
-class ControllerStep
-{
-public:
-    void lock()
-    {
-        mutex.lock();
-        holder = std::this_thread::get_id();
-    }
-
-    bool try_lock()
-    {
-        if (!mutex.try_lock())
-            return false;
-
-        holder = std::this_thread::get_id();
-        return true;
-    }
-
-    void unlock()
-    {
-        holder = std::thread::id();
-        mutex.unlock();
-    }
-
-    bool isHeldByMe() const { return holder.load() == std::this_thread::get_id(); }
-
-    /** Reports (StateLock's handler) unless the calling thread holds the step; true when it does. */
-    bool assertHeldByMe (const char* where) const
-    {
-        if (isHeldByMe())
-            return true;
-
-        StateLock::report ((juce::String (where) + " needs the controller step held by its caller").toRawUTF8());
-        return false;
-    }
-
-    /** Holds the step for a scope, unless the calling thread holds it already (a command that
-        calls another operation of the controller thread). */
-    class Scope
-    {
-    public:
-        explicit Scope (ControllerStep& step) : held (step.isHeldByMe() ? nullptr : &step)
-        {
-            if (held != nullptr)
-                held->lock();
-        }
-
-        ~Scope()
-        {
-            if (held != nullptr)
-                held->unlock();
-        }
-
-        Scope (const Scope&) = delete;
-        Scope& operator= (const Scope&) = delete;
-
-    private:
-        ControllerStep* held;
-    };
-
-private:
-    std::mutex mutex;
-    std::atomic<std::thread::id> holder{};
-};
 
 /** What the controller's services share: the seams the program was given (sleeper, clock,
     platform, user settings), the objects the controller owns (the engine, the shared transaction,
@@ -149,7 +77,8 @@ struct ControllerContext
         started by a page announces nothing else (its page learns the outcome from here). */
     ControllerBroadcaster commandsRan;
 
-    ControllerStep controllerStep;
+    /** The thread that owns the setup and the bus (the controller thread while it runs). */
+    ControllerOwner owner;
 
     SystemSetup* getSetup() const { return setup.get(); }
 
@@ -167,25 +96,24 @@ struct ControllerContext
     juce::String getVersionText() const;
     void setVersionText (const juce::String& text);
 
-    /** A pause that never keeps the state lock held by the controller step's holder: it lets the
-        lock go for the wait and takes it again after (the setup's own sequences pause in the
-        middle of a change; only the controller thread changes the setup's structure with pauses,
-        so the walk goes on safely). */
+    /** A pause that never keeps the state lock held by the controller thread: it lets the lock go
+        for the wait and takes it again after (the setup's own sequences pause in the middle of a
+        change; only the controller thread changes the setup's structure, so the walk goes on
+        safely). */
     void pauseOutsideStateLock (int ms);
 
     /** The work (bus exchanges and what they change) with the state lock let go for each exchange
-        and pause only: the controller step's holder runs the work holding the lock, so that what
-        the work changes in the records and models changes under it, and lets it go for every
-        exchange and pause of its own (ExchangeWrapper), taking it again after. Nobody waits for
-        the lock while the bus is busy, and nobody sees a model half written. Only the controller
-        thread replaces the setup, so its walk goes on safely. Any other thread that holds the lock
-        keeps it throughout: the setup it walks could be replaced while the lock was free. */
+        and pause only: the controller thread runs the work holding the lock, so that what the work
+        changes in the records and models changes under it, and lets it go for every exchange and
+        pause of its own (ExchangeWrapper), taking it again after. Nobody waits for the lock while
+        the bus is busy, and nobody sees a model half written. Only the controller thread replaces
+        the setup, so its walk goes on safely. Any other thread that holds the lock keeps it
+        throughout: the setup it walks could be replaced while the lock was free. */
     void runOutsideStateLock (const std::function<void()>& work);
 
-    /** On the controller step's holder that holds the state lock: a wrapper that lets the lock go
-        for each exchange and pause of the thread while it lives (runOutsideStateLock, StateChange,
-        which takes the step for another thread's change when it is free). Nothing on any other
-        thread. */
+    /** On the controller thread holding the state lock: a wrapper that lets the lock go for each
+        exchange and pause of the thread while it lives (runOutsideStateLock, StateChange). Nothing
+        on any other thread. */
     [[nodiscard]] std::optional<ExchangeWrapper> letStateLockGoForExchanges();
 
     /** Lets the state lock, held by the calling thread, go for the exchange and takes it again
@@ -193,24 +121,22 @@ struct ControllerContext
     void exchangeWithoutStateLock (const std::function<void()>& exchange);
 
     /** Requests worked out under the state lock from the open setup's records (their models),
-        sent as runOutsideStateLock() sends (the lock let go for each exchange) and never from the
-        message thread: posted from there to the
-        controller thread, after what waits there; sent at once by the controller thread, and by
-        a worker holding the controller step for them. They are dropped when another setup was put
-        in place meanwhile (its own start sends its states). `generation`: setupGeneration, read
-        under the lock with the records. Called without the state lock. */
+        sent as runOutsideStateLock() sends (the lock let go for each exchange), by the controller
+        thread only: sent at once there, posted to it from the message thread (after what waits
+        there) and handed to it by a worker, which waits for them (runOnBus). They are dropped when
+        another setup was put in place meanwhile (its own start sends its states). `generation`:
+        setupGeneration, read under the lock with the records. Called without the state lock. */
     void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests,
                                CommandQueue::Merge merge = {});
 
-    /** A change of the open setup that sends requests, made by a thread that must not wait for
-        the controller step (a page's, on the message thread): made at once when the step is free
-        and no command waits (the step held for it and the state lock let go for each exchange,
-        as StateChange does), posted to the controller thread otherwise, after what waits there,
-        so the changes keep their order and none goes out holding the lock while a cycle or a
-        device sequence has the bus. A posted change is dropped when another setup was put in
-        place meanwhile. `done` runs on the message thread after the change: at once when it was
-        made at once, otherwise when the command ran (also when it was dropped). Any other thread
-        makes the change at once, as StateChange does. Called without the state lock. */
+    /** A change of the open setup that sends requests, made by the controller thread only: at once
+        there; posted to it from the message thread, after what waits there, so the changes keep
+        their order and the message thread never waits; handed to it by a worker, which waits for
+        it (runOnBus). While no controller thread runs, the change is made at once by its caller
+        unless commands wait (it is queued behind them). A posted change is dropped when another
+        setup was put in place meanwhile. `done` runs on the message thread after the change (also
+        when it was dropped): at once when the change was made there, posted otherwise. Called
+        without the state lock. */
     void changeSetup (const juce::String& name, std::function<void()> change, CommandQueue::Completion done = {});
 
     /** Runs the work on the message thread later, unless the controller is gone by then. */
@@ -220,9 +146,22 @@ struct ControllerContext
         without a MIDI handler. */
     void sendMidiFeedback (void (MidiFeedback::*operation)());
 
-    /** True on the thread that holds the controller step (the controller thread in a cycle or a
-        command, a worker in a step of its own). */
-    bool isControllerThread() const { return controllerStep.isHeldByMe(); }
+    /** True on the thread that owns the setup: the controller thread while it runs (ControllerOwner). */
+    bool isControllerThread() const { return owner.isOwner(); }
+
+    /** Reports (StateLock's handler) unless called on the controller thread; true when it is. */
+    bool assertControllerThread (const char* where) const;
+
+    /** A job's step that needs the setup and the bus to itself (a device sequence, the start of a
+        measurement, a read of one device, a refresh of the states): handed to the controller
+        thread as a command, after what waits there, while the calling worker waits for it; so no
+        cycle or other command runs in between, and only the controller thread sends. Run at once
+        on the owner (the controller thread itself; any caller while no controller thread runs).
+        Never waited for on the message thread: refused there while the thread runs. False when
+        the step did not run: refused, dropped by the controller's stop, or `stopped` (asked while
+        the step waits) answered true first; the step is then never run. */
+    bool runOnBus (const juce::String& name, const std::function<void()>& step,
+                   const std::function<bool()>& stopped = {});
 
     /** The command now when called on the controller thread, else posted to its queue, merged
         with a waiting one of its kind as `merge` says. */

@@ -1,5 +1,6 @@
 #include "controller/ControllerMeasurementTarget.h"
 
+#include "controller/ControllerInternals.h"
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
 #include "devices/DeviceModel.h"
@@ -43,8 +44,17 @@ bool ControllerMeasurementTarget::setCaptureFileName (const juce::String& fileNa
 
 bool ControllerMeasurementTarget::startMeasurement (const juce::String& serial, float offsetDb, bool flat)
 {
-    auto* device = controller.findDeviceBySerialText (serial);
-    return device != nullptr && controller.startMeasurement (offsetDb, device, flat);
+    // Found and measured in one step of the controller thread: no other setup is put in place
+    // between the two.
+    bool started = false;
+    ControllerInternals::context (controller)
+        .runOnBus ("Measurement",
+                   [&]
+                   {
+                       auto* device = controller.findDeviceBySerialText (serial);
+                       started = device != nullptr && controller.startMeasurement (offsetDb, device, flat);
+                   });
+    return started;
 }
 
 void ControllerMeasurementTarget::applyVolume (float levelDb)
@@ -103,9 +113,16 @@ int ControllerMeasurementTarget::getBassExtensionMode()
 
 bool ControllerMeasurementTarget::measureWooferExtension (const juce::String& serial, float offsetDb, DriverFlags flags)
 {
-    auto* device = controller.findDeviceBySerialText (serial);
-    return device != nullptr &&
-           controller.startWooferSystemMeasurement (offsetDb, device, flags.first, flags.second, flags.third);
+    bool measured = false;
+    ControllerInternals::context (controller)
+        .runOnBus ("Woofer system measurement",
+                   [&]
+                   {
+                       auto* device = controller.findDeviceBySerialText (serial);
+                       measured = device != nullptr && controller.startWooferSystemMeasurement (
+                                                           offsetDb, device, flags.first, flags.second, flags.third);
+                   });
+    return measured;
 }
 
 bool ControllerMeasurementTarget::isOnline (const juce::String& serial)

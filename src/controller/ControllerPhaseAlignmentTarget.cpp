@@ -5,16 +5,27 @@
 #include "controller/ControllerSnapshot.h"
 #include "network/KNetAdapterNode.h"
 
-#include <mutex>
+#include <type_traits>
 
 namespace
 {
-/** Runs a pair operation with the controller step held: no supervision cycle or queued command
-    talks on the bus in between. */
+/** Runs a pair operation on the controller thread while the worker waits: no supervision cycle
+    or other command talks on the bus in between. The default result when it did not run. */
 template <typename Operation> auto onBus (MainController& controller, Operation operation)
 {
-    std::lock_guard<ControllerStep> step (ControllerInternals::context (controller).controllerStep);
-    return operation (controller.getCalibration());
+    auto& context = ControllerInternals::context (controller);
+    using Result = decltype (operation (controller.getCalibration()));
+
+    if constexpr (std::is_void_v<Result>)
+    {
+        context.runOnBus ("Phase alignment step", [&] { operation (controller.getCalibration()); });
+    }
+    else
+    {
+        Result result{};
+        context.runOnBus ("Phase alignment step", [&] { result = operation (controller.getCalibration()); });
+        return result;
+    }
 }
 } // namespace
 

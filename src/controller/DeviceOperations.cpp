@@ -44,12 +44,20 @@ SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemS
     if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
         return {};
 
-    // The bus to itself: no supervision cycle re-binds a device on the transactions it uses, and
-    // no command replaces the setup it walks.
-    ControllerStep::Scope step (context.controllerStep);
-    const auto list = copySequenceList();
-    auto* current = context.getSetup();
-    return current != nullptr ? current->storeSettingsToDevices (list, progress, stop) : SystemSetup::StoreResult{};
+    // On the controller thread, the bus to itself: no supervision cycle re-binds a device on the
+    // transactions it uses, and no command replaces the setup it walks.
+    SystemSetup::StoreResult result;
+    context.runOnBus (
+        storeTitle,
+        [&]
+        {
+            const auto list = copySequenceList();
+
+            if (auto* current = context.getSetup())
+                result = current->storeSettingsToDevices (list, progress, stop);
+        },
+        stop);
+    return result;
 }
 
 bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress,
@@ -58,19 +66,25 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
     if (!context.stateLock.assertNotHeldByMe ("factoryResetGroupDevices"))
         return false;
 
-    // The bus to itself for the whole reset; the state lock only for the copy of the list, so that
-    // the pages read the setup meanwhile.
-    ControllerStep::Scope step (context.controllerStep);
-    const auto list = copySequenceList();
-    auto* setup = context.getSetup();
+    // On the controller thread, the bus to itself for the whole reset; the state lock only for the
+    // copy of the list, so that the pages read the setup meanwhile.
+    bool result = false;
+    context.runOnBus (
+        resetTitle,
+        [&]
+        {
+            const auto list = copySequenceList();
+            auto* setup = context.getSetup();
 
-    if (setup == nullptr || context.engine == nullptr)
-        return false;
+            if (setup == nullptr || context.engine == nullptr)
+                return;
 
-    context.engine->setMasterVolume (AudioState::offLevelDb);
-    context.engine->broadcastRefresh();
-    const bool result = setup->factoryResetDevices (list, progress, stop);
-    audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
+            context.engine->setMasterVolume (AudioState::offLevelDb);
+            context.engine->broadcastRefresh();
+            result = setup->factoryResetDevices (list, progress, stop);
+            audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
+        },
+        stop);
     return result;
 }
 
@@ -80,10 +94,18 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
     if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
         return 0;
 
-    ControllerStep::Scope step (context.controllerStep);
-    const auto list = copySequenceList();
-    auto* current = context.getSetup();
-    return current != nullptr ? current->countStoredSwitchOff (list, progress, stop) : 0;
+    int off = 0;
+    context.runOnBus (
+        countTitle,
+        [&]
+        {
+            const auto list = copySequenceList();
+
+            if (auto* current = context.getSetup())
+                off = current->countStoredSwitchOff (list, progress, stop);
+        },
+        stop);
+    return off;
 }
 
 SystemSetup::SequenceList DeviceOperations::copySequenceList()

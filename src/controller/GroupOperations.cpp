@@ -171,26 +171,29 @@ void GroupOperations::resendAllDeviceSettings()
     if (context.engine == nullptr)
         return;
 
-    // The bus to itself (the phase run's worker calls this too: no supervision cycle re-binds a
-    // returning device on the models' transactions meanwhile, and no setup is put in place). Each
-    // device's settings are sent holding the lock but for the exchanges themselves: a model
-    // writes what it sends, and the message thread's display changes write the same models under
-    // the lock, while no view waits on the bus (devices are never removed while a setup lives, and
-    // a removed group's models stay until the setup goes).
-    ControllerStep::Scope step (context.controllerStep);
+    // On the controller thread, the bus to itself (the phase run's worker asks for it too: no
+    // supervision cycle re-binds a returning device on the models' transactions meanwhile, and no
+    // setup is put in place). Each device's settings are sent holding the lock but for the
+    // exchanges themselves: a model writes what it sends, and the message thread's display
+    // changes write the same models under the lock, while no view waits on the bus (devices are
+    // never removed while a setup lives, and a removed group's models stay until the setup goes).
+    context.runOnBus ("Resend of all settings",
+                      [this]
+                      {
+                          for (auto* device : context.copyDeviceList())
+                          {
+                              // A quit ends the resend between two devices.
+                              if (juce::Thread::currentThreadShouldExit())
+                                  return;
 
-    for (auto* device : context.copyDeviceList())
-    {
-        // A quit ends the resend between two devices.
-        if (juce::Thread::currentThreadShouldExit())
-            return;
+                              const StateChange state (context);
+                              context.engine->broadcastRefresh();
 
-        const StateChange state (context);
-        context.engine->broadcastRefresh();
-
-        if (auto* model = device != nullptr ? device->getModel() : nullptr; model != nullptr && model->isGroupOn())
-            model->sendAllSettings();
-    }
+                              if (auto* model = device != nullptr ? device->getModel() : nullptr;
+                                  model != nullptr && model->isGroupOn())
+                                  model->sendAllSettings();
+                          }
+                      });
 }
 
 //==============================================================================

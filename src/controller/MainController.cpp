@@ -773,7 +773,7 @@ bool MainController::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice
 // Supervision and queries
 void MainController::supervise()
 {
-    supervision->supervise();
+    context->runOnBus ("Refresh of the states", [this] { supervision->supervise(); });
 }
 std::vector<KNetDevice*> MainController::copyDeviceList()
 {

@@ -323,10 +323,10 @@ public:
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
     /** Runs the action with the device of this serial text and the open setup, under the state
-        lock, on the calling thread (the settings dialogs, the information panel and the test
-        window act on one device this way; what the action sends goes out at once, the lock let go
-        for each exchange when the controller step is free: StateChange). False, nothing
-        run, when the setup holds no such device. The action keeps no pointer past its return. The
+        lock: on the calling thread when it is the message thread (the settings dialogs, the
+        information panel and the test window read one device this way) or the controller thread;
+        a worker's is run by the controller thread while it waits (runOnBus). False, nothing run,
+        when the setup holds no such device. The action keeps no pointer past its return. The
         caller must not hold the lock. */
     bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
 
@@ -339,17 +339,19 @@ public:
     void changeDevice (const juce::String& serial, std::function<void (KNetDevice&, SystemSetup&)> action,
                        std::function<void()> done = {});
 
-    /** withDevice with the bus to itself as well (the controller step: no supervision cycle, queued
-        command or device sequence in between), for a worker's request to one device. The step is
-        waited for a bounded time only (busyWaitMs); false, nothing run, when it stayed taken or the
-        device is not found. Never on the message thread. */
-    bool withDeviceOnBus (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
-    static constexpr int busyWaitMs = 250;
+    /** A worker's question to the device of this serial text: withDevice run by the controller
+        thread while the worker waits (the bus to itself: no supervision cycle, other command or
+        device sequence in between). False, nothing run, when the device is not found, the
+        controller stopped first or `stopped` answered true while the question waited. Never on
+        the message thread. */
+    bool askDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action,
+                    const std::function<bool()>& stopped = {});
 
     /** changeDevice() for a page's change of the open setup as a whole; nothing without one. */
     void changeSetup (std::function<void (SystemSetup&)> action, std::function<void()> done = {});
 
-    /** Runs the action with the open setup under the state lock; false without a setup. */
+    /** Runs the action with the open setup under the state lock, on the calling thread or, for a
+        worker, by the controller thread as withDevice does; false without a setup. */
     bool withSetup (const std::function<void (SystemSetup&)>& action);
 
     //==============================================================================
@@ -386,6 +388,9 @@ public:
     bool isCaptureLongEnough() const;
 
 private:
+    /** The work on the message thread, or as runOnBus runs it for any other thread. */
+    void byOwner (const juce::String& name, const std::function<void()>& work);
+
     friend class ControllerInternals;
 
     void startControllerThread();

@@ -1,14 +1,11 @@
 // One device of the open setup, named by serial text, for the dialogs and panels that act on it:
-// found and used under the state lock, so no page keeps a pointer into the setup (a worker holding
-// the controller step lets the lock go for each bus exchange: StateChange).
+// found and used under the state lock, so no page keeps a pointer into the setup (the controller
+// thread lets the lock go for each bus exchange: StateChange).
 
 #include "controller/MainController.h"
 
 #include "controller/ControllerContext.h"
 #include "controller/StateChange.h"
-
-#include <chrono>
-#include <thread>
 
 bool MainController::withDevice (const juce::String& serial,
                                  const std::function<void (KNetDevice&, SystemSetup&)>& action)
@@ -16,15 +13,33 @@ bool MainController::withDevice (const juce::String& serial,
     if (serial.isEmpty() || !context->stateLock.assertNotHeldByMe ("withDevice"))
         return false;
 
-    const StateChange state (*context);
-    auto* setup = context->getSetup();
-    auto* device = setup != nullptr ? setup->getDeviceNamed (serial) : nullptr;
+    bool found = false;
+    byOwner ("Device " + serial,
+             [&]
+             {
+                 const StateChange state (*context);
+                 auto* setup = context->getSetup();
 
-    if (device == nullptr)
-        return false;
+                 if (auto* device = setup != nullptr ? setup->getDeviceNamed (serial) : nullptr)
+                 {
+                     action (*device, *setup);
+                     found = true;
+                 }
+             });
+    return found;
+}
 
-    action (*device, *setup);
-    return true;
+void MainController::byOwner (const juce::String& name, const std::function<void()>& work)
+{
+    // A worker's use of the setup is the controller thread's to make (its own while none runs);
+    // the message thread's reads stay where they are, under the lock.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const bool messageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
+
+    if (messageThread)
+        work();
+    else
+        context->runOnBus (name, work);
 }
 
 void MainController::changeDevice (const juce::String& serial, std::function<void (KNetDevice&, SystemSetup&)> action,
@@ -59,36 +74,27 @@ bool MainController::withSetup (const std::function<void (SystemSetup&)>& action
     if (!context->stateLock.assertNotHeldByMe ("withSetup"))
         return false;
 
-    const StateChange state (*context);
-    auto* setup = context->getSetup();
+    bool found = false;
+    byOwner ("Setup",
+             [&]
+             {
+                 const StateChange state (*context);
 
-    if (setup == nullptr)
-        return false;
-
-    action (*setup);
-    return true;
+                 if (auto* setup = context->getSetup())
+                 {
+                     action (*setup);
+                     found = true;
+                 }
+             });
+    return found;
 }
 
-bool MainController::withDeviceOnBus (const juce::String& serial,
-                                      const std::function<void (KNetDevice&, SystemSetup&)>& action)
+bool MainController::askDevice (const juce::String& serial,
+                                const std::function<void (KNetDevice&, SystemSetup&)>& action,
+                                const std::function<bool()>& stopped)
 {
-    auto& step = context->controllerStep;
-
-    if (step.isHeldByMe())
-        return withDevice (serial, action);
-
-    // A device sequence holds the step for seconds: the worker gives up instead of waiting for it.
-    constexpr int tryEveryMs = 5;
-
-    for (int waited = 0; !step.try_lock(); waited += tryEveryMs)
-    {
-        if (waited >= busyWaitMs)
-            return false;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (tryEveryMs));
-    }
-
-    const bool found = withDevice (serial, action);
-    step.unlock();
-    return found;
+    bool found = false;
+    const bool ran = context->runOnBus (
+        "Question to " + serial, [&] { found = withDevice (serial, action); }, stopped);
+    return ran && found;
 }

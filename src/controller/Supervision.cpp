@@ -31,6 +31,7 @@ Supervision::Supervision (ControllerContext& contextToUse, juce::Thread& control
 //==============================================================================
 void Supervision::run()
 {
+    context.owner.threadStarted();
     auto nextCycle = juce::Time::getMillisecondCounterHiRes() + cyclePeriodMs;
 
     while (!thread.threadShouldExit())
@@ -51,7 +52,8 @@ void Supervision::run()
     }
 
     // A stop ends the running command at its next step; whoever stopped the thread drops what
-    // waits (MainController::stop).
+    // waits (MainController::stop) and owns the setup from here on.
+    context.owner.threadEnded();
 }
 
 bool Supervision::runTurn (const std::function<bool()>& cycleDue)
@@ -69,7 +71,7 @@ bool Supervision::runTurn (const std::function<bool()>& cycleDue)
 
 bool Supervision::runNextCommand()
 {
-    ControllerStep::Scope step (context.controllerStep);
+    const ControllerOwner::Turn turn;
 
     if (!context.commands.runNext())
         return false;
@@ -90,7 +92,7 @@ int Supervision::runQueuedCommands()
 
 void Supervision::runCycle()
 {
-    ControllerStep::Scope step (context.controllerStep);
+    const ControllerOwner::Turn turn;
 
     if (context.adapterNode == nullptr || context.adapterNode->isFirmwareBusy())
         return;
@@ -113,9 +115,9 @@ void Supervision::pauseCycle (int ms)
 //==============================================================================
 void Supervision::supervise()
 {
-    // Also called by a worker (the reference level's) to refresh the device states: a step of
-    // its own, so that no queued command runs meanwhile.
-    ControllerStep::Scope step (context.controllerStep);
+    // Also asked for by a worker (the reference level's) to refresh the device states, as a step
+    // on the controller thread (MainController::supervise).
+    const ControllerOwner::Turn turn;
     auto* adapter = context.adapterNode.get();
     auto* engine = context.engine.get();
 

@@ -91,18 +91,27 @@ StoredSwitchReader::Read StoredSwitchReader::fromController (MainController& con
     {
         auto state = State::notAvailable;
         bool ran = false;
-        controller.withDeviceOnBus (serial,
-                                    [&state, &ran] (KNetDevice& device, SystemSetup&)
-                                    {
-                                        ran = true;
-                                        if (auto* model = device.getModel();
-                                            model != nullptr && device.hasStoredSwitch())
-                                            state = model->isStoredSwitchOn() ? State::on : State::off;
-                                    });
+        const auto stopped = []
+        {
+            const auto* job = dynamic_cast<RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
+            return job != nullptr && job->shouldExit();
+        };
+
+        controller.askDevice (
+            serial,
+            [&state, &ran] (KNetDevice& device, SystemSetup&)
+            {
+                ran = true;
+                if (auto* model = device.getModel(); model != nullptr && device.hasStoredSwitch())
+                    state = model->isStoredSwitchOn() ? State::on : State::off;
+            },
+            stopped);
+
         if (ran)
             return state;
 
-        // Not run: the bus stayed taken (the device is still there) or the device went.
+        // Not run: the list was stopped while the question waited (the device is still there) or
+        // the device went.
         return controller.findDeviceBySerialText (serial) != nullptr ? State::notRead : State::notAvailable;
     };
 }

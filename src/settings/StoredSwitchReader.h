@@ -22,7 +22,7 @@ public:
         notAvailable, ///< no switch, no model, or no such device
         on,
         off,    ///< also a device that is offline or does not answer
-        notRead ///< the bus was taken by a long sequence: the answer is not told
+        notRead ///< the list was stopped while the read waited for the bus: the answer is not told
     };
 
     /** Reads one device (on the worker). */
@@ -44,9 +44,9 @@ public:
     /** Waits for the list under way; true when none runs (any more). */
     bool waitUntilIdle (int timeoutMs);
 
-    /** The read of the device of this serial text in the controller's open setup, with the bus to
-        itself and under the state lock (both the worker's to wait for, never the window's); notRead
-        while a device sequence has the bus. */
+    /** The read of the device of this serial text in the controller's open setup, asked of the
+        controller thread (the worker waits for it, never the window); notRead when the list was
+        stopped while the read waited behind a device sequence. */
     static Read fromController (MainController& controller);
 
     /** The text a state shows as: "On", "Off" or "N/A". */

@@ -2,6 +2,7 @@
 // cycles and commands against the message thread and the workers. The ThreadSanitizer stage runs
 // these; without it they check that nothing is lost or torn.
 
+#include "controller/ControllerInternals.h"
 #include "controller/ControllerSnapshot.h"
 #include "support/ControllerFixture.h"
 
@@ -15,17 +16,31 @@ class ControllerRacesTest : public ControllerFixture
 protected:
     static constexpr uint32_t monitorA = 0x10A001, monitorB = 0x10A002, stored = 0x10B003;
 
-    /** Runs `work` on a thread of its own while `alongside` runs here, `rounds` times each. */
-    template <typename Work, typename Alongside> static void together (int rounds, Work work, Alongside alongside)
+    /** Runs `work` `rounds` times on a thread of its own that stands in for the controller thread:
+        it owns the setup, and runs the commands handed to it after each round and then until
+        `alongside`, run `rounds` times here meanwhile, is done. */
+    template <typename Work, typename Alongside> void together (int rounds, Work work, Alongside alongside)
     {
-        std::atomic<bool> started{false};
+        auto& context = ControllerInternals::context (*controller);
+        std::atomic<bool> started{false}, alongsideDone{false};
         std::thread other (
             [&]
             {
+                context.owner.threadStarted();
                 started = true;
 
                 for (int i = 0; i < rounds; ++i)
+                {
                     work (i);
+                    serve (context);
+                }
+
+                while (!alongsideDone.load())
+                    if (!serve (context))
+                        std::this_thread::yield();
+
+                serve (context);
+                context.owner.threadEnded();
             });
 
         while (!started.load())
@@ -34,7 +49,19 @@ protected:
         for (int i = 0; i < rounds; ++i)
             alongside (i);
 
+        alongsideDone = true;
         other.join();
+    }
+
+    /** The commands that wait, run by the calling thread; true when any ran. */
+    static bool serve (ControllerContext& context)
+    {
+        bool ran = false;
+
+        while (context.commands.runNext())
+            ran = true;
+
+        return ran;
     }
 
     void discover()
@@ -55,7 +82,8 @@ TEST_F (ControllerRacesTest, StoringAndCountingNeverMeetASupervisionThatBindsARe
     discover();
 
     // The controller thread's cycles, a device falling silent and returning now and then, against
-    // the runner's store and count on the same devices and transactions.
+    // the runner's store and count on the same devices and transactions: handed by their worker to
+    // the controller thread, run between two cycles.
     together (
         40,
         [&] (int i)
@@ -69,17 +97,21 @@ TEST_F (ControllerRacesTest, StoringAndCountingNeverMeetASupervisionThatBindsARe
         },
         [&] (int i)
         {
-            if (i % 2 == 0)
-                c.getDevices().storeSettingsToDevices();
-            else
-                c.getDevices().countStoredSwitchOff();
+            std::thread worker (
+                [&c, i]
+                {
+                    if (i % 2 == 0)
+                        c.getDevices().storeSettingsToDevices();
+                    else
+                        c.getDevices().countStoredSwitchOff();
+                });
+            worker.join();
         });
+
+    EXPECT_TRUE (ControllerInternals::context (c).commands.isEmpty()) << "a worker's step was left waiting";
 
     for (int i = 0; i < 3 * Supervision::discoveryCycle; ++i)
         c.getSupervision().runCycle();
-
-    EXPECT_TRUE (ControllerInternals::context (c).controllerStep.try_lock()) << "no step left held";
-    ControllerInternals::context (c).controllerStep.unlock();
 }
 
 TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenUnderTheLockByEveryWriter)

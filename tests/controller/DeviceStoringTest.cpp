@@ -346,11 +346,13 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
     {
         juce::WaitableEvent *entered, *release;
         bool lockFree = true;
+        bool asOwner = false;
         MainController* controller;
         void sequenceProgress (const juce::String&, int done, int) override
         {
             if (done == 1)
             {
+                asOwner = ControllerInternals::context (*controller).isControllerThread();
                 entered->signal();
                 release->wait (10000);
             }
@@ -358,6 +360,7 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
     } sink;
     sink.entered = &entered;
     sink.release = &release;
+    sink.controller = &c;
 
     std::optional<bool> reset;
     ASSERT_TRUE (c.getDevices().startFactoryReset (&sink, [&] (DeviceOperations::ResetResult r) { reset = r.reset; }));
@@ -365,8 +368,8 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
 
     EXPECT_TRUE (c.getDevices().getSequenceRunner().isBusy());
     EXPECT_FALSE (c.getDevices().startStoreSettings (nullptr, nullptr)) << "one run at a time";
-    EXPECT_FALSE (ControllerInternals::context (c).controllerStep.try_lock())
-        << "the reset has the bus to itself throughout: no cycle or command between its steps";
+    EXPECT_TRUE (sink.asOwner) << "the reset runs as one step of the setup's owner: no cycle or command between "
+                                  "its steps";
     EXPECT_TRUE (stateLock().try_lock()) << "pages read the setup meanwhile";
     stateLock().unlock();
 
@@ -374,6 +377,4 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
     ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));
     ASSERT_TRUE (dispatchUntil ([&] { return reset.has_value(); }));
     EXPECT_FALSE (*reset);
-    EXPECT_TRUE (ControllerInternals::context (c).controllerStep.try_lock());
-    ControllerInternals::context (c).controllerStep.unlock();
 }

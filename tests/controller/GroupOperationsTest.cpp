@@ -15,7 +15,8 @@ class LockWatchingSleeper final : public Sleeper
 public:
     void sleepMs (int milliseconds) override
     {
-        pauses.push_back ({milliseconds, lock != nullptr && lock->isHeldByMe(), step != nullptr && step->isHeldByMe()});
+        pauses.push_back (
+            {milliseconds, lock != nullptr && lock->isHeldByMe(), context != nullptr && context->isControllerThread()});
         simulated.sleepMs (milliseconds);
     }
 
@@ -23,11 +24,11 @@ public:
     {
         int ms;
         bool underLock;
-        bool inControllerStep;
+        bool onControllerThread;
     };
 
     StateLock* lock = nullptr;
-    ControllerStep* step = nullptr;
+    const ControllerContext* context = nullptr;
     std::vector<Pause> pauses;
     sim::SimSleeper simulated;
 };
@@ -52,7 +53,7 @@ protected:
         auto s = services();
         s.sleeper = &watching;
         watching.lock = &ControllerInternals::stateLock (create (s));
-        watching.step = &ControllerInternals::context (*controller).controllerStep;
+        watching.context = &ControllerInternals::context (*controller);
         controller->initialise (versionText);
         finishStartUp();
         controller->setMidiFeedback (&feedback);
@@ -257,7 +258,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     ASSERT_FALSE (watching.pauses.empty());
     EXPECT_EQ (watching.pauses.front().ms, GroupOperations::groupSilenceMs);
     EXPECT_FALSE (watching.pauses.front().underLock) << "no pause under the state lock";
-    EXPECT_TRUE (watching.pauses.front().inControllerStep) << "the binding cannot interleave with supervision";
+    EXPECT_TRUE (watching.pauses.front().onControllerThread) << "the binding cannot interleave with supervision";
 
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
     EXPECT_TRUE (devicesPointIntoActiveGroup());

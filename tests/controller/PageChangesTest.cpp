@@ -6,8 +6,8 @@
 #include "controller/GroupSettingsOperations.h"
 #include "devices/DeviceModel.h"
 #include "network/KNetProtocol.h"
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
-#include "support/TakenStep.h"
 
 #include <condition_variable>
 #include <functional>
@@ -26,7 +26,7 @@ protected:
     {
         const char* change;
         std::function<void (MainController&)> run;
-        bool handedOver = false; ///< left to the controller thread while another thread has the step
+        bool onWorker = false; ///< a job's change, made on a worker of its own
     };
 
     struct Heard
@@ -67,29 +67,37 @@ protected:
     {
         const auto sub = subSerial;
         return {
-            {"Edit Group's crossover", [] (MainController& c) { c.getGroupSettings().setGlobalCrossover (100); }, true},
+            {"Edit Group's crossover", [] (MainController& c) { c.getGroupSettings().setGlobalCrossover (100); }},
             {"a settings dialog's crossover",
              [sub] (MainController& c) {
                  c.changeDevice (sub, [] (KNetDevice& device, SystemSetup&)
                                  { device.getModel()->setCrossover (70, false); });
-             },
-             true},
+             }},
             {"a subwoofer dialog's group membership",
              [sub] (MainController& c) {
                  c.changeDevice (sub, [] (KNetDevice& device, SystemSetup& setup)
                                  { setup.toggleGroupMembership (&device); });
-             },
-             true},
-            {"the calibration page's bass management",
-             [] (MainController& c) { c.changeSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); }); },
-             true},
-            {"the woofer-system measurement's shelves, on its worker",
-             [] (MainController& c)
-             {
-                 std::thread worker ([&c] { ControllerMeasurementTarget (c).neutraliseTonalBalance(); });
-                 worker.join();
              }},
+            {"the calibration page's bass management",
+             [] (MainController& c) { c.changeSetup ([] (SystemSetup& setup) { setup.applyBassManagement(); }); }},
+            {"the woofer-system measurement's shelves, on its worker",
+             [] (MainController& c) { ControllerMeasurementTarget (c).neutraliseTonalBalance(); }, true},
         };
+    }
+
+    /** The case on its own thread (a worker's), which the caller joins. */
+    std::thread startOnWorker (const Case& c)
+    {
+        return std::thread ([this, run = c.run] { run (*controller); });
+    }
+
+    /** The case as its thread makes it: here, or on a worker joined before this returns. */
+    void runCase (const Case& c)
+    {
+        if (c.onWorker)
+            startOnWorker (c).join();
+        else
+            c.run (*controller);
     }
 
     juce::String subSerial;
@@ -105,40 +113,50 @@ TEST_F (PageChangesTest, AChangeSendsNothingHoldingTheStateLockWhenTheStepIsFree
 
     for (const auto& c : cases())
     {
-        const auto heard = hear ([&] { c.run (*controller); });
+        const auto heard = hear ([&] { runCase (c); });
         EXPECT_GT (heard.requests, 0) << c.change << " sent nothing";
         EXPECT_EQ (heard.underLock, 0) << c.change << ": " << heard.underLock << " of " << heard.requests
                                        << " requests went out holding the state lock";
     }
 }
 
-/** While another thread holds the step (a supervision cycle, a device sequence), a change never
-    waits for it. A page's is handed to the controller thread and sent from there without the lock
-    once the step is free; a worker's is made at once, holding the lock throughout. */
-TEST_F (PageChangesTest, AChangeNeverWaitsForATakenStep)
+/** While the controller thread is busy (a supervision cycle, a device sequence), a change never
+    goes out beside it. A page's is handed to the controller thread and the page goes on; a job's
+    is handed over too, its worker waiting for it. Both are sent once the controller thread takes
+    them, without the state lock. */
+TEST_F (PageChangesTest, AChangeWaitsForABusyControllerThread)
 {
-    TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+    auto& context = ControllerInternals::context (*controller);
+    BusyControllerThread cycle (context);
+    std::vector<std::thread> workers;
 
     for (const auto& c : cases())
     {
-        const auto heard = hear ([&] { c.run (*controller); });
+        const int waiting = context.commands.size();
+        const auto heard = hear (
+            [&]
+            {
+                if (c.onWorker)
+                    workers.push_back (startOnWorker (c));
+                else
+                    c.run (*controller);
 
-        if (c.handedOver)
-        {
-            EXPECT_EQ (heard.requests, 0) << c.change << " went out before the step was free";
-        }
-        else
-        {
-            EXPECT_GT (heard.requests, 0) << c.change << " sent nothing";
-            EXPECT_EQ (heard.underLock, heard.requests) << c.change << ": the step taken, the lock is kept";
-        }
+                while (context.commands.size() == waiting)
+                    std::this_thread::yield(); // the worker's step is handed over
+            });
+
+        EXPECT_EQ (heard.requests, 0) << c.change << " went out beside the busy controller thread";
     }
 
     cycle.release();
     const auto later = hear ([&] { runCommands(); });
-    EXPECT_GT (later.requests, 0) << "the handed-over change was never sent";
+
+    for (auto& worker : workers)
+        worker.join();
+
+    EXPECT_GT (later.requests, 0) << "the handed-over changes were never sent";
     EXPECT_EQ (later.underLock, 0) << later.underLock << " of " << later.requests
-                                   << " requests of the handed-over change went out holding the lock";
+                                   << " requests of the handed-over changes went out holding the lock";
 }
 
 /** Edit Group's changes keep the order the page made them in: one made while an earlier one still
@@ -156,7 +174,7 @@ TEST_F (PageChangesTest, EditGroupsChangesKeepTheirOrder)
     const auto after = [&] { return [&] { heardAfter.push_back (crossoverNow()); }; };
 
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         settings.setGlobalCrossover (100, after());
     }
 
@@ -180,7 +198,7 @@ TEST_F (PageChangesTest, AHandedOverChangeIsDroppedForAnotherSetup)
     bool told = false;
 
     {
-        TakenStep cycle (context.controllerStep);
+        BusyControllerThread cycle (context);
         controller->getGroupSettings().setGlobalCrossover (100, [&] { told = true; });
     }
 

@@ -47,10 +47,11 @@ protected:
 
     sim::SimDevice& sim (uint32_t id) { return *network->findDevice (id); }
 
-    /** The setup's pair operations as the phase worker calls them: holding the controller step. */
+    /** The setup's pair operations as the phase worker has them run: by the setup's owner (here
+        the test, standing in for the controller thread). */
     template <typename Operation> auto locked (Operation operation)
     {
-        std::lock_guard<ControllerStep> step (ControllerInternals::context (*controller).controllerStep);
+        const ControllerOwner::Turn turn;
         return operation (*controller);
     }
 };
@@ -359,7 +360,7 @@ TEST_F (PhasePairTest, CalibratedWhenEverySubwooferHasAPresentPartner)
     EXPECT_FALSE (empty.isSyncTuneCalibrated());
 }
 
-TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheControllerStep)
+TEST_F (PhasePairTest, PairOperationsAssertTheyRunOnTheControllerThread)
 {
     build ({{"Q402A", 0x111}, {"Q201A", 0x112}});
     std::vector<std::string> reports;
@@ -371,7 +372,7 @@ TEST_F (PhasePairTest, PairOperationsAssertTheCallerHoldsTheControllerStep)
     ASSERT_EQ (reports.size(), 2u);
     EXPECT_NE (reports[0].find ("soloSyncTunePair"), std::string::npos);
 
-    // The worker's way: the step held, the state lock taken by the operations themselves.
+    // The worker's way: run by the controller thread, the state lock taken by the operations themselves.
     locked (
         [&] (MainController& c)
         {

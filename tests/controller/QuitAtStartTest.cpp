@@ -43,7 +43,7 @@ protected:
     bool runNextCommand (juce::String& name)
     {
         auto& context = ControllerInternals::context (*controller);
-        ControllerStep::Scope step (context.controllerStep);
+        const ControllerOwner::Turn turn;
         return context.commands.runNext (&name);
     }
 

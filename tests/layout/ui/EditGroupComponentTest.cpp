@@ -7,10 +7,10 @@
 #include "devices/SpeakerGroup.h"
 #include "setup/SetupNames.h"
 #include "sim/RequestDecoder.h"
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TakenStep.h"
 #include "support/TypedText.h"
 
 #include <cmath>
@@ -611,7 +611,7 @@ TEST_F (GroupPageTest, AMembershipChangeMadeLaterShowsOnceItWasMade)
     ASSERT_NE (subCell, nullptr);
 
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         p.pressCell (*subCell, true);
         EXPECT_FALSE (sub.isGroupOn()) << "made while another thread had the step";
     }

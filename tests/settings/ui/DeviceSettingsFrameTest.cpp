@@ -6,7 +6,7 @@
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/SettingsFixture.h"
-#include "support/TakenStep.h"
+#include "support/BusyControllerThread.h"
 #include "support/TypedText.h"
 
 namespace
@@ -281,7 +281,7 @@ TEST_F (DeviceSettingsFrameTest, AMembershipChangeMadeLaterShowsWhatTheSetupHold
     auto& box = dialog->getGroupStatusBox();
 
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         box.setSelectedId (DeviceSettingsFrame::groupOnId, juce::sendNotificationSync);
     }
 

@@ -5,6 +5,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "network/kvnKNetEngine.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/BusyControllerThread.h"
 #include "support/CellPress.h"
 #include "support/TypedText.h"
 
@@ -232,14 +233,15 @@ TEST_F (StoreSettingsTest, SwitchesThatCouldNotBeCountedAreNotReportedOn)
     open();
     prompts.answer (true);
 
-    // The store waits for the controller's step until the test lets it go, so its completion is
+    // The store waits for the busy controller thread until the test runs it, so its completion is
     // posted while the message loop stands still.
-    auto& step = ControllerInternals::context (*controller).controllerStep;
-    step.lock();
+    auto& context = ControllerInternals::context (*controller);
+    BusyControllerThread cycle (context);
     page->getStoreButton().triggerClick();
-    const bool running = dispatchUntil ([&] { return page->isRunning(); });
-    step.unlock();
+    const bool running = dispatchUntil ([&] { return page->isRunning() && !context.commands.isEmpty(); });
+    cycle.release();
     ASSERT_TRUE (running);
+    runCommands();
 
     auto& runner = controller->getDevices().getSequenceRunner();
     ASSERT_TRUE (runner.waitUntilIdle (10000));

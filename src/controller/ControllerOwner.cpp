@@ -1,0 +1,3 @@
+#include "controller/ControllerOwner.h"
+
+thread_local int ControllerOwner::turns = 0;

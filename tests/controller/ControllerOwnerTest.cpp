@@ -1,0 +1,124 @@
+// A job's step that needs the setup and the bus: run by the controller thread while the job's
+// worker waits, never waited for on the message thread, dropped by a stop, given up by a stopped
+// job before it began, and run by its caller while no controller thread runs.
+
+#include "controller/ControllerInternals.h"
+#include "support/BusyControllerThread.h"
+#include "support/ControllerFixture.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+class ControllerOwnerTest : public ControllerFixture
+{
+protected:
+    ControllerContext& context() { return ControllerInternals::context (*controller); }
+
+    /** Waits (yielding) until `count` commands wait: the worker's step is handed over. */
+    void waitForWaiting (int count)
+    {
+        while (context().commands.size() < count)
+            std::this_thread::yield();
+    }
+};
+} // namespace
+
+TEST_F (ControllerOwnerTest, AWorkersStepRunsOnTheControllerThreadWhileTheWorkerWaits)
+{
+    start (true);
+
+    while (!context().owner.threadRuns())
+        std::this_thread::yield();
+
+    std::thread::id ranOn;
+    bool asOwner = false, ran = false;
+
+    std::thread worker (
+        [&]
+        {
+            ran = context().runOnBus ("step",
+                                      [&]
+                                      {
+                                          ranOn = std::this_thread::get_id();
+                                          asOwner = context().isControllerThread();
+                                      });
+            EXPECT_NE (ranOn, std::this_thread::get_id()) << "the worker ran its step itself";
+            EXPECT_FALSE (context().isControllerThread()) << "a worker never owns the setup";
+        });
+    worker.join();
+
+    EXPECT_TRUE (ran);
+    EXPECT_TRUE (asOwner);
+    controller->stop();
+}
+
+TEST_F (ControllerOwnerTest, TheMessageThreadNeverWaitsForTheControllerThread)
+{
+    start();
+    BusyControllerThread busy (context());
+    std::vector<std::string> reports;
+    const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
+    bool ran = false;
+
+    EXPECT_FALSE (context().runOnBus ("step", [&] { ran = true; }));
+    StateLock::setAssertionHandler (previous);
+
+    EXPECT_FALSE (ran);
+    EXPECT_TRUE (context().commands.isEmpty()) << "nothing left to run later either";
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_NE (reports[0].find ("never waits"), std::string::npos) << reports[0];
+}
+
+TEST_F (ControllerOwnerTest, AStepThatEndsWithoutRunningLeavesItsWorkerAtOnce)
+{
+    start();
+    struct Case
+    {
+        const char* ending;
+        bool stopTheJob; ///< else the controller drops what waits
+    };
+
+    for (const auto& c : {Case{"the controller's stop", false}, Case{"the job's stop", true}})
+    {
+        auto busy = std::make_unique<BusyControllerThread> (context());
+        std::atomic<bool> jobStopped{false}, ran{false};
+        std::optional<bool> result;
+
+        std::thread worker (
+            [&]
+            {
+                result = context().runOnBus (
+                    "step", [&] { ran = true; }, [&] { return jobStopped.load(); });
+            });
+        waitForWaiting (1);
+
+        if (c.stopTheJob)
+            jobStopped = true;
+        else
+            context().commands.dropPending();
+
+        worker.join();
+        busy.reset();
+        runCommands(); // a step given up on stays given up when its command comes round
+
+        ASSERT_TRUE (result.has_value()) << c.ending;
+        EXPECT_FALSE (*result) << c.ending;
+        EXPECT_FALSE (ran.load()) << c.ending << ": the step ran after its worker had gone";
+    }
+}
+
+TEST_F (ControllerOwnerTest, WithoutAControllerThreadTheCallerRunsTheStepAsTheOwner)
+{
+    start();
+    bool asOwner = false;
+
+    EXPECT_TRUE (context().runOnBus ("step", [&] { asOwner = context().isControllerThread(); }));
+    EXPECT_TRUE (asOwner);
+    EXPECT_FALSE (context().isControllerThread()) << "the turn ends with the step";
+}
