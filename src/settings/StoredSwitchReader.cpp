@@ -103,6 +103,6 @@ StoredSwitchReader::Read StoredSwitchReader::fromController (MainController& con
             return state;
 
         // Not run: the bus stayed taken (the device is still there) or the device went.
-        return controller.findDeviceBySerialText (serial) != nullptr ? State::notRead : State::notAvailable;
+        return controller.hasDevice (serial) ? State::notRead : State::notAvailable;
     };
 }

@@ -732,9 +732,12 @@ bool MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
     if (!prompts.ask (TRANS ("Firmware update"), message, TRANS ("Yes"), TRANS ("No")))
         return false;
 
+    // The question is modal: the device may have gone meanwhile.
+    snapshots.refresh();
+
     if (options.startFirmwareUpdate != nullptr)
         options.startFirmwareUpdate (serial);
-    else if (controller.findDeviceBySerialText (serial) != nullptr)
+    else if (snapshot().findDevice (serial) != nullptr)
         FirmwareUpdateProgressWindow::launchForDevice (controller.getFirmware(), serial, prompts);
     else
         return false;
