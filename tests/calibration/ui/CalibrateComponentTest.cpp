@@ -98,11 +98,12 @@ protected:
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
 
-    /** Start Calibration, and its cloud check waited for. */
-    static void startAndWait (CalibrateComponent& p)
+    /** Start Calibration, its cloud check waited for, and the changes it posted made. */
+    void startAndWait (CalibrateComponent& p)
     {
         p.startCalibration();
         EXPECT_TRUE (turnMessageLoopUntil ([&p] { return !p.isCheckingCloud(); }));
+        runCommands();
     }
 
     /** The microphone plugged into the adapter at this level (dBFS), as its next ping reports it. */
@@ -247,6 +248,7 @@ TEST_F (CalibratePageTest, ThePageShowsTheGroupAsItsSnapshotHoldsIt)
 
     p.skipOrConfirm();
     EXPECT_EQ (shown, std::vector<juce::String>{PageIds::roDor}) << "a woofer extension plays in the group";
+    page.reset(); // before the snapshots it reads
 }
 
 TEST_F (CalibratePageTest, TheMicrophoneSerialComesFromTheAdapterAndIsStoredInTheGroup)

@@ -239,6 +239,7 @@ TEST_F (RoDorPageTest, ThePageShowsTheGroupAsItsSnapshotHoldsIt)
     EXPECT_EQ (p.getModeBox().getText(), "Back Reduction");
     EXPECT_DOUBLE_EQ (p.getMinimumSlider().getValue(), 175.0);
     EXPECT_DOUBLE_EQ (p.getMaximumSlider().getValue(), 275.0);
+    page.reset(); // before the snapshots it reads
 }
 
 TEST_F (RoDorPageTest, ContinuousDirectivityHidesTheCrossoverControls)

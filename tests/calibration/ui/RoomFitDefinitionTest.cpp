@@ -92,7 +92,13 @@ protected:
         const bool wasUp = cloud.serverUp;
         cloud.serverUp = true;
         page->startCalibration();
-        turnMessageLoopUntil ([this] { return dialog != nullptr; }); // once the page's cloud check is done
+        // Once the page's cloud check is done and the route it posted was stored.
+        turnMessageLoopUntil (
+            [this]
+            {
+                runCommands();
+                return dialog != nullptr;
+            });
         cloud.serverUp = wasUp;
 
         if (dialog == nullptr)
@@ -216,6 +222,8 @@ TEST_F (RoomFitDefinitionTest, TheDialogShowsTheRoomAndDescriptionOfThePagesSnap
     EXPECT_EQ (d.getVolumeLabel().getText(), "90.0 m3 (3178.3 ft3)");
     EXPECT_EQ (d.getDescriptionEditor().getText(), "Shown");
     EXPECT_DOUBLE_EQ (settings().roomLength, 6.0);
+    dialog.reset(); // the dialog and its page before the snapshots they read
+    page.reset();
 }
 
 TEST_F (RoomFitDefinitionTest, StoredDimensionsOutsideTheRangesAreClamped)
