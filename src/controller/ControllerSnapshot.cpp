@@ -115,6 +115,11 @@ ControllerSnapshot::Group describeGroup (SpeakerGroup& group, int number)
     g.mute = group.isMute();
     g.dim = group.isDim();
     g.subwooferBypass = group.isSubwooferBypass();
+    g.description = group.getDescription();
+    g.microphoneSerial = group.getMicrophoneSerial();
+    g.roomFitCloud = group.isRoomFitCloud();
+    g.symmetricalEq = group.getSymmetricalEQ();
+    group.getBassExtensionRange (g.bassExtensionMode, g.bassExtensionMinHz, g.bassExtensionMaxHz);
     return g;
 }
 
@@ -172,6 +177,15 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.allMuted = setup->isAllMuted();
     snapshot.activeGroupNumber = setup->getActiveGroupNumber();
     snapshot.bassManagementActive = setup->isBassManagementActive();
+
+    const auto& settings = setup->getSettings();
+    snapshot.storedValues = {settings.startupLevel, settings.zdtDelay, settings.zdtSensitivity, settings.ledDisable,
+                             settings.inputMode};
+    snapshot.roomWidth = settings.roomWidth;
+    snapshot.roomLength = settings.roomLength;
+    snapshot.roomHeight = settings.roomHeight;
+    snapshot.hasWooferExtension = setup->hasWooferExtension();
+    snapshot.wooferExtensionsPaired = setup->areWooferExtensionsPaired();
 
     for (int number = 1; number <= setup->getGroupCount(); ++number)
         if (auto* group = setup->getGroup (number))

@@ -92,6 +92,13 @@ struct ControllerSnapshot
         float loudnessCalibrated = noReferenceAtOrBelowDb;
         bool mute = false, dim = false, subwooferBypass = false;
 
+        // What the calibration pages start from.
+        juce::String description{"-"}; ///< as stored: "-" for none (SpeakerGroup::editableDescription)
+        juce::String microphoneSerial{"0"};
+        bool roomFitCloud = true; ///< the room calibration's optimiser runs in the cloud
+        int symmetricalEq = 1;    ///< 1: a left/right pair shares its calibration filters
+        int bassExtensionMode = 0, bassExtensionMinHz = 150, bassExtensionMaxHz = 250;
+
         bool isCalibrated() const { return !calibrationStatus.equalsIgnoreCase ("Not calibrated!"); }
         bool hasReference() const { return loudnessCalibrated > noReferenceAtOrBelowDb; }
     };
@@ -127,6 +134,19 @@ struct ControllerSnapshot
     int gridSize = 7;
     juce::String layoutName;
     bool allMuted = false;
+
+    /** What the store settings dialog stores into the devices (the setup's header values). */
+    struct StoredValues
+    {
+        float startupLevel = 0.0f;
+        int zdtDelay = 0, zdtSensitivity = 0, ledDisable = 100, inputMode = 3;
+    };
+
+    StoredValues storedValues;
+    double roomWidth = 3.0, roomLength = 4.0, roomHeight = 2.5; ///< metres
+
+    bool hasWooferExtension = false;     ///< a placed, in-group woofer extension
+    bool wooferExtensionsPaired = false; ///< each in-group extension is paired with its own monitor
 
     std::vector<Group> groups;
     int activeGroupNumber = 0; ///< 0 without groups

@@ -726,6 +726,10 @@ KNetDevice* MainController::findDeviceBySerialText (const juce::String& serial)
 {
     return groups->findDeviceBySerialText (serial);
 }
+bool MainController::hasDevice (const juce::String& serial)
+{
+    return findDeviceBySerialText (serial) != nullptr;
+}
 
 //==============================================================================
 // The menu bar's values of the open setup

@@ -320,7 +320,12 @@ public:
     // Devices (DeviceOperations)
     bool factoryResetGroupDevices();
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
+    /** The record of this serial text, or nullptr: for the controller's own jobs, which use it
+        under the state lock. A page names a device by its serial text and reads its snapshot. */
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
+
+    /** Whether the open setup holds a device of this serial text (takes the state lock). */
+    bool hasDevice (const juce::String& serial);
 
     /** Runs the action with the device of this serial text and the open setup, under the state
         lock: on the calling thread when it is the message thread (the settings dialogs, the
@@ -349,10 +354,6 @@ public:
 
     /** changeDevice() for a page's change of the open setup as a whole; nothing without one. */
     void changeSetup (std::function<void (SystemSetup&)> action, std::function<void()> done = {});
-
-    /** Runs the action with the open setup under the state lock, on the calling thread or, for a
-        worker, by the controller thread as withDevice does; false without a setup. */
-    bool withSetup (const std::function<void (SystemSetup&)>& action);
 
     //==============================================================================
     // The cells' changes by serial text (GroupOperations); each takes the state lock itself
@@ -392,6 +393,14 @@ private:
     void byOwner (const juce::String& name, const std::function<void()>& work);
 
     friend class ControllerInternals;
+    friend class ControllerMeasurementTarget;
+    friend class ControllerReferenceLevelTarget;
+
+    /** Runs the action with the open setup under the state lock, on the calling thread or, for a
+        worker, by the controller thread as withDevice does; false without a setup. For the
+        controller's own measurement targets only: a page reads its snapshot and posts its changes
+        (changeSetup). */
+    bool withSetup (const std::function<void (SystemSetup&)>& action);
 
     void startControllerThread();
     void stopControllerThread();

@@ -112,6 +112,6 @@ StoredSwitchReader::Read StoredSwitchReader::fromController (MainController& con
 
         // Not run: the list was stopped while the question waited (the device is still there) or
         // the device went.
-        return controller.findDeviceBySerialText (serial) != nullptr ? State::notRead : State::notAvailable;
+        return controller.hasDevice (serial) ? State::notRead : State::notAvailable;
     };
 }

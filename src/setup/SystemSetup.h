@@ -260,7 +260,7 @@ public:
     bool hasWooferExtension() const;
     /** Every in-group woofer extension is online and names its own monitor, which is online and
         in the group; false for an empty list. */
-    bool areWooferExtensionsPaired();
+    bool areWooferExtensionsPaired() const;
     /** n = the online, in-group subwoofers, placed or not. */
     void countGroupSubwoofers (int& n) const;
     static bool isFirstGenerationSubwoofer (const KNetDevice* device);

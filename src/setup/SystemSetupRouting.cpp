@@ -112,7 +112,7 @@ int SystemSetup::getGroupInputType() const
     return group != nullptr ? group->getEffectiveInputMode() : 0;
 }
 
-bool SystemSetup::areWooferExtensionsPaired()
+bool SystemSetup::areWooferExtensionsPaired() const
 {
     if (devices.empty())
         return false;

@@ -121,6 +121,62 @@ TEST_F (ControllerSnapshotTest, HoldsWhatThePagesShow)
     EXPECT_TRUE (snapshot.findDevice (monitor.getDisplayModelName())->online) << "a snapshot never changes";
 }
 
+// The calibration pages and the store dialog start from the snapshot: the setup's stored values
+// and room, the active group's calibration choices, and whether its woofer extensions are paired.
+TEST_F (ControllerSnapshotTest, HoldsWhatTheCalibrationAndStorePagesStartFrom)
+{
+    start();
+    auto& monitor = placeInGroup ("Q203A", 0x10A011, 1, 1);
+    auto& extension = placeInGroup ("R602A", 0x10A012, 1, 0);
+
+    auto& settings = setup().getSettings();
+    settings.startupLevel = -25.0f;
+    settings.zdtDelay = 45;
+    settings.zdtSensitivity = 2;
+    settings.ledDisable = 0;
+    settings.inputMode = 1;
+    settings.roomWidth = 4.5;
+    settings.roomLength = 6.25;
+    settings.roomHeight = 2.75;
+
+    auto& group = *controller->getActiveGroup();
+    group.setDescription ("Mix room");
+    group.setMicrophoneSerial ("204500");
+    group.setRoomFitCloud (false);
+    group.setSymmetricalEQ (0);
+    group.setBassExtensionRange (2, 175, 275);
+
+    const auto unpaired = controller->makeSnapshot();
+    EXPECT_FLOAT_EQ (unpaired.storedValues.startupLevel, -25.0f);
+    EXPECT_EQ (unpaired.storedValues.zdtDelay, 45);
+    EXPECT_EQ (unpaired.storedValues.zdtSensitivity, 2);
+    EXPECT_EQ (unpaired.storedValues.ledDisable, 0);
+    EXPECT_EQ (unpaired.storedValues.inputMode, 1);
+    EXPECT_DOUBLE_EQ (unpaired.roomWidth, 4.5);
+    EXPECT_DOUBLE_EQ (unpaired.roomLength, 6.25);
+    EXPECT_DOUBLE_EQ (unpaired.roomHeight, 2.75);
+
+    ASSERT_NE (unpaired.activeGroup(), nullptr);
+    const auto& g = *unpaired.activeGroup();
+    EXPECT_EQ (g.description, "Mix room");
+    EXPECT_EQ (g.microphoneSerial, "204500");
+    EXPECT_FALSE (g.roomFitCloud);
+    EXPECT_EQ (g.symmetricalEq, 0);
+    EXPECT_EQ (juce::String (g.bassExtensionMode) + " " + juce::String (g.bassExtensionMinHz) + "/" +
+                   juce::String (g.bassExtensionMaxHz),
+               "2 175/275");
+
+    EXPECT_TRUE (unpaired.hasWooferExtension);
+    EXPECT_FALSE (unpaired.wooferExtensionsPaired) << "the extension names no monitor";
+
+    extension.getModel()->setPhaseCalibratedWith (monitor.getModel()->getSerialText());
+    EXPECT_TRUE (controller->makeSnapshot().wooferExtensionsPaired);
+
+    extension.getModel()->setGroupOn (false);
+    const auto without = controller->makeSnapshot();
+    EXPECT_FALSE (without.hasWooferExtension) << "the extension left the group";
+}
+
 TEST_F (ControllerSnapshotTest, EveryDeviceHasASerialOfItsOwnTheTkChannelsToo)
 {
     start();

@@ -57,41 +57,17 @@ juce::String correctionFileMissing() { return TRANS ("Microphone correction file
 juce::String reportText() { return TRANS ("A download link to VELDA Room Acoustic Report for this calibration is delivered to your email in a few minutes."); }
 // clang-format on
 
-/** The active group's values the page reads at construction. */
-struct GroupValues
+/** Changes the active group, when there is one, on the controller thread; then runs done. */
+void changeGroup (MainController& controller, std::function<void (SpeakerGroup&)> change,
+                  std::function<void()> done = {})
 {
-    bool hasGroup = false;
-    juce::String name;
-    int symmetricalEq = 1;
-    bool roomFitCloud = true;
-};
-
-GroupValues readGroup (MainController& controller)
-{
-    GroupValues values;
-    controller.withSetup (
-        [&values] (SystemSetup& setup)
-        {
-            if (auto* group = setup.getActiveGroup())
-            {
-                values.hasGroup = true;
-                values.name = group->getName();
-                values.symmetricalEq = group->getSymmetricalEQ();
-                values.roomFitCloud = group->isRoomFitCloud();
-            }
-        });
-    return values;
-}
-
-/** Changes the active group, when there is one. */
-void changeGroup (MainController& controller, const std::function<void (SpeakerGroup&)>& change)
-{
-    controller.withSetup (
-        [&change] (SystemSetup& setup)
+    controller.changeSetup (
+        [change = std::move (change)] (SystemSetup& setup)
         {
             if (auto* group = setup.getActiveGroup())
                 change (*group);
-        });
+        },
+        std::move (done));
 }
 } // namespace
 
@@ -103,8 +79,11 @@ CalibrateComponent::CalibrateComponent (MainController& mainController, PromptSe
       stepList (calibrationStep, [this] { return snapshots.get(); })
 {
     snapshots.refresh();
-    const auto group = readGroup (controller);
-    hasGroup = group.hasGroup;
+    const auto shown = snapshots.get(); // kept: a refresh may replace the latest
+    const ControllerSnapshot::Group noGroup;
+    const auto* active = shown->activeGroup();
+    const auto& group = active != nullptr ? *active : noGroup;
+    hasGroup = active != nullptr;
 
     // 1. The controls.
     setUpLabel (groupNameLabel, {});
@@ -372,33 +351,37 @@ PageCloudCheck::Ask CalibrateComponent::askCloud (const juce::String& serial,
 
 void CalibrateComponent::continueStart (const CloudFindings& found, const juce::String& serial)
 {
-    if (optimiserChoice == RoomMeasurementRun::localProgram)
+    // The route is stored in the group whatever the checks say.
+    const bool cloudRoute = optimiserChoice != RoomMeasurementRun::localProgram;
+    const auto storeRoute = [cloudRoute] (SpeakerGroup& group) { group.setRoomFitCloud (cloudRoute); };
+
+    if (!cloudRoute && !found.microphoneFileReady)
     {
-        changeGroup (controller, [] (SpeakerGroup& group) { group.setRoomFitCloud (false); });
-
-        if (!found.microphoneFileReady)
-        {
-            prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
-            return;
-        }
-    }
-    else
-    {
-        changeGroup (controller, [] (SpeakerGroup& group) { group.setRoomFitCloud (true); });
-
-        if (!found.serverAnswered)
-        {
-            prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
-                            TRANS ("Please check your Internet connection and then press Start Calibration!"));
-            return;
-        }
-
-        if (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud)
-            if (auto* adapter = controller.getAdapterNode())
-                adapter->writeMicrophoneSerial (serial);
+        changeGroup (controller, storeRoute);
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
+        return;
     }
 
-    showRoomDefinition();
+    if (cloudRoute && !found.serverAnswered)
+    {
+        changeGroup (controller, storeRoute);
+        prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
+                        TRANS ("Please check your Internet connection and then press Start Calibration!"));
+        return;
+    }
+
+    if (cloudRoute &&
+        (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud))
+        if (auto* adapter = controller.getAdapterNode())
+            adapter->writeMicrophoneSerial (serial);
+
+    // The dialog reads the route from the group: it opens once the controller thread stored it.
+    changeGroup (controller, storeRoute,
+                 [page = juce::Component::SafePointer<CalibrateComponent> (this)]
+                 {
+                     if (page != nullptr)
+                         page->showRoomDefinition();
+                 });
 }
 
 void CalibrateComponent::showRoomDefinition()
@@ -491,10 +474,9 @@ void CalibrateComponent::skipOrConfirm()
     if (controller.isBassManagementActive())
         return navigate (PageIds::syncTune);
 
-    bool wooferExtension = false;
-    controller.withSetup ([&wooferExtension] (SystemSetup& setup) { wooferExtension = setup.hasWooferExtension(); });
+    snapshots.refresh();
 
-    if (wooferExtension)
+    if (snapshots.snapshot().hasWooferExtension)
         return navigate (PageIds::roDor);
 
     const bool copyResults = calibrationFinished;

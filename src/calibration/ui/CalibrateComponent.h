@@ -105,6 +105,9 @@ public:
     juce::String getSerialText() const { return serialEditor.getText(); }
     juce::String getMicSerial() const { return micSerial; }
     bool isReportRequested() const { return reportRequested; }
+
+    /** The snapshots the page and its dialogs read. */
+    SnapshotPublisher& getSnapshots() { return snapshots; }
     void setReportRequested (bool requested) { reportRequested = requested; }
 
     /** Skip or Confirm: the next wizard page, or the setup saved and the main control view. */

@@ -100,12 +100,8 @@ RoDorComponent::RoDorComponent (MainController& mainController, PromptService& p
     addAndMakeVisible (stepList);
     setSize (initialWidth, initialHeight);
 
-    controller.withSetup (
-        [this] (SystemSetup& setup)
-        {
-            if (const auto* group = setup.getActiveGroup())
-                groupNameLabel.setText (group->getName(), juce::dontSendNotification);
-        });
+    if (const auto* group = snapshots.snapshot().activeGroup())
+        groupNameLabel.setText (group->name, juce::dontSendNotification);
 
     grid = std::make_unique<CustomHexLayoutComponent> (snapshots.snapshot().gridSize, false);
     addAndMakeVisible (*grid);
@@ -193,12 +189,13 @@ void RoDorComponent::setUpButton (juce::TextButton& button, const juce::String& 
 void RoDorComponent::loadFromGroup()
 {
     int mode = 0;
-    controller.withSetup (
-        [&] (SystemSetup& setup)
-        {
-            if (const auto* group = setup.getActiveGroup())
-                group->getBassExtensionRange (mode, crossoverMin, crossoverMax);
-        });
+
+    if (const auto* group = snapshots.snapshot().activeGroup())
+    {
+        mode = group->bassExtensionMode;
+        crossoverMin = group->bassExtensionMinHz;
+        crossoverMax = group->bassExtensionMaxHz;
+    }
 
     modeIndex = WooferSystemMeasurementRun::validMode (mode); // the group keeps what it holds
     modeBox.setSelectedItemIndex (modeIndex, juce::dontSendNotification);
@@ -221,13 +218,21 @@ void RoDorComponent::showCrossoverControls (bool show)
         c->setVisible (show);
 }
 
-void RoDorComponent::storeWindow (int mode, int lowerHz, int upperHz)
+void RoDorComponent::storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)())
 {
-    controller.withSetup (
-        [&] (SystemSetup& setup)
+    controller.changeSetup (
+        [mode, lowerHz, upperHz] (SystemSetup& setup)
         {
             if (auto* group = setup.getActiveGroup())
                 group->setBassExtensionRange (mode, lowerHz, upperHz);
+        },
+        [page = juce::Component::SafePointer<RoDorComponent> (this), thenShow]
+        {
+            if (page == nullptr)
+                return;
+
+            page->snapshots.refresh();
+            (page.getComponent()->*thenShow)();
         });
 }
 
@@ -235,15 +240,15 @@ void RoDorComponent::updateCrossoverWindow()
 {
     crossoverMin = static_cast<int> (minimumSlider.getValue());
     crossoverMax = static_cast<int> (maximumSlider.getValue());
-    storeWindow (modeIndex, crossoverMin, crossoverMax);
+    storeWindow (modeIndex, crossoverMin, crossoverMax, &RoDorComponent::showStoredWindow);
+}
 
-    int mode = 0, lowerHz = crossoverMin, upperHz = crossoverMax;
-    controller.withSetup (
-        [&] (SystemSetup& setup)
-        {
-            if (const auto* group = setup.getActiveGroup())
-                group->getBassExtensionRange (mode, lowerHz, upperHz);
-        });
+void RoDorComponent::showStoredWindow()
+{
+    // The group moves an end that came too close to the other.
+    const auto* group = snapshots.snapshot().activeGroup();
+    const int lowerHz = group != nullptr ? group->bassExtensionMinHz : crossoverMin;
+    const int upperHz = group != nullptr ? group->bassExtensionMaxHz : crossoverMax;
 
     minimumSlider.setValue (lowerHz, juce::dontSendNotification);
     maximumSlider.setValue (upperHz, juce::dontSendNotification);
@@ -266,8 +271,7 @@ void RoDorComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     modeIndex = modeBox.getSelectedItemIndex();
-    storeWindow (modeIndex, crossoverMin, crossoverMax);
-    loadFromGroup();
+    storeWindow (modeIndex, crossoverMin, crossoverMax, &RoDorComponent::loadFromGroup);
 }
 
 void RoDorComponent::sliderValueChanged (juce::Slider* slider)
@@ -387,13 +391,9 @@ bool RoDorComponent::markMembersFindOffline()
 
 WooferSystemStart::CloudProbe RoDorComponent::makeCloudProbe()
 {
-    juce::String serial;
-    controller.withSetup (
-        [&serial] (SystemSetup& setup)
-        {
-            if (const auto* group = setup.getActiveGroup())
-                serial = group->getMicrophoneSerial();
-        });
+    snapshots.refresh();
+    const auto* group = snapshots.snapshot().activeGroup();
+    const auto serial = group != nullptr ? group->microphoneSerial : juce::String();
 
     auto& cloud = controller.getCloud();
     WooferSystemStart::CloudProbe probe;
@@ -412,10 +412,9 @@ WooferSystemStart::Probe RoDorComponent::makeProbe()
     WooferSystemStart::Probe probe;
     probe.pairsComplete = [this]
     {
-        bool paired = false;
-        controller.withSetup ([&paired] (SystemSetup& setup) { paired = setup.areWooferExtensionsPaired(); });
         snapshots.refresh();
-        return paired && pairsHaveAcceptedMonitors (snapshots.snapshot().devices);
+        const auto now = snapshots.get();
+        return now->wooferExtensionsPaired && pairsHaveAcceptedMonitors (now->devices);
     };
     probe.adapterOnline = [this]
     {

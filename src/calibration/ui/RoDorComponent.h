@@ -64,10 +64,12 @@ public:
     RoDorComponent (MainController& controller, PromptService& prompts, Options options = Options());
     ~RoDorComponent() override;
 
-    /** The active group's mode and crossover window into the controls. */
+    /** The active group's mode and crossover window, as the page's snapshot holds them, into the
+        controls. */
     void loadFromGroup();
 
-    /** The two sliders' values into the group, the window kept at least 50 Hz wide. */
+    /** The two sliders' values into the group (posted to the controller thread), the window kept
+        at least 50 Hz wide; the sliders show what the group keeps once it was changed. */
     void updateCrossoverWindow();
 
     /** The calibration has succeeded: "Confirm BassWeld" and the results help. */
@@ -144,7 +146,9 @@ private:
     void askCloudAndStart();
     void finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen);
     bool markMembersFindOffline();
-    void storeWindow (int mode, int lowerHz, int upperHz);
+    /** Posts the window to the active group; then, with a new snapshot, runs thenShow. */
+    void storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)());
+    void showStoredWindow();
     void narrowRanges (int lowerHz, int upperHz);
     void showCrossoverControls (bool show);
     void refreshCells();

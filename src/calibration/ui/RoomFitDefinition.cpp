@@ -6,6 +6,7 @@
 #include "controller/CloudService.h"
 #include "controller/GroupSettingsOperations.h"
 #include "controller/MainController.h"
+#include "controller/SnapshotPublisher.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
@@ -92,21 +93,13 @@ RoomFitDefinition::RoomFitDefinition (MainController& mainController, PromptServ
     applyTheme();
 
     // 2. The report only on the cloud route with a logged-in user.
-    bool roomFitCloud = false;
-    juce::String description;
-    SystemSetup::Settings dimensions;
-    controller.withSetup (
-        [&] (SystemSetup& setup)
-        {
-            dimensions = setup.getSettings();
-
-            if (auto* group = setup.getActiveGroup())
-            {
-                roomFitCloud = group->isRoomFitCloud();
-                description = SpeakerGroup::editableDescription (group->getDescription());
-            }
-        });
-
+    auto& snapshots = calibrationPage.getSnapshots();
+    snapshots.refresh();
+    const auto shown = snapshots.get(); // kept: a refresh may replace the latest
+    const auto& snapshot = *shown;
+    const auto* group = snapshot.activeGroup();
+    const bool roomFitCloud = group != nullptr && group->roomFitCloud;
+    const auto description = group != nullptr ? SpeakerGroup::editableDescription (group->description) : juce::String();
     const bool reportOffered = roomFitCloud && controller.isLoggedIn();
 
     if (!reportOffered)
@@ -126,9 +119,9 @@ RoomFitDefinition::RoomFitDefinition (MainController& mainController, PromptServ
     setSize (initialWidth, initialHeight);
 
     // 4. The dimensions (clamped to the sliders' ranges); the labels and the setup follow them once.
-    widthSlider.setValue (dimensions.roomWidth, juce::dontSendNotification);
-    lengthSlider.setValue (dimensions.roomLength, juce::dontSendNotification);
-    heightSlider.setValue (dimensions.roomHeight, juce::dontSendNotification);
+    widthSlider.setValue (snapshot.roomWidth, juce::dontSendNotification);
+    lengthSlider.setValue (snapshot.roomLength, juce::dontSendNotification);
+    heightSlider.setValue (snapshot.roomHeight, juce::dontSendNotification);
     sliderValueChanged (&heightSlider);
 }
 
@@ -190,8 +183,8 @@ void RoomFitDefinition::updateCounter()
 void RoomFitDefinition::sliderValueChanged (juce::Slider*)
 {
     const double width = widthSlider.getValue(), length = lengthSlider.getValue(), height = heightSlider.getValue();
-    controller.withSetup (
-        [&] (SystemSetup& setup)
+    controller.changeSetup (
+        [width, length, height] (SystemSetup& setup)
         {
             auto& settings = setup.getSettings();
             settings.roomWidth = width;
@@ -276,7 +269,7 @@ void RoomFitDefinition::startMeasurement (const CloudFindings& found, const juce
         }
         else if (isCloudRoute (choice))
         {
-            controller.withSetup (
+            controller.changeSetup (
                 [] (SystemSetup& setup)
                 {
                     if (auto* group = setup.getActiveGroup())

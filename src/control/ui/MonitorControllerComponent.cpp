@@ -735,9 +735,12 @@ void MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
                      if (!yes || view == nullptr)
                          return;
 
+                     // The question waited for the user: the device may have gone meanwhile.
+                     view->snapshots.refresh();
+
                      if (view->options.startFirmwareUpdate != nullptr)
                          view->options.startFirmwareUpdate (serial);
-                     else if (view->controller.findDeviceBySerialText (serial) != nullptr)
+                     else if (view->snapshot().findDevice (serial) != nullptr)
                          FirmwareUpdateProgressWindow::launchForDevice (view->controller.getFirmware(), serial,
                                                                         view->prompts);
                  });

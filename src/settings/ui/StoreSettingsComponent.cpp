@@ -211,15 +211,8 @@ void StoreSettingsComponent::clearCellStates()
 
 void StoreSettingsComponent::loadFromSetup()
 {
-    Rules::Values values;
-    services.controller->withSetup (
-        [&values] (SystemSetup& setup)
-        {
-            const auto& s = setup.getSettings();
-            values = {s.startupLevel, s.zdtDelay, s.zdtSensitivity, s.ledDisable, s.inputMode};
-        });
-
-    const auto choice = Rules::load (values);
+    const auto& s = snapshot.storedValues;
+    const auto choice = Rules::load ({s.startupLevel, s.zdtDelay, s.zdtSensitivity, s.ledDisable, s.inputMode});
     startupLevelSlider.setValue (choice.startupLevelDb, juce::dontSendNotification);
     delayBox.setSelectedItemIndex (choice.delayIndex, juce::dontSendNotification);
     sensitivityBox.setSelectedItemIndex (choice.sensitivityIndex, juce::dontSendNotification);
@@ -289,16 +282,30 @@ void StoreSettingsComponent::storeChosen (const Rules::Choice& choice)
     for (const auto& line : Rules::settingsLogLines (values))
         log (line);
 
-    services.controller->withSetup (
-        [&values] (SystemSetup& setup)
+    // The store reads the values from the setup: it starts once the controller thread has written them.
+    services.controller->changeSetup (
+        [values] (SystemSetup& setup)
         {
             setup.setStartupLevel (values.startupLevel);
             setup.setZdtDelay (static_cast<float> (values.zdtDelay));
             setup.setZdtSensitivity (static_cast<float> (values.zdtSensitivity));
             setup.setLedDisable (values.ledDisable);
             setup.setInputMode (static_cast<unsigned int> (values.inputMode));
+        },
+        [page]
+        {
+            if (page != nullptr)
+                page->startStore();
         });
+}
 
+void StoreSettingsComponent::startStore()
+{
+    if (isRunning())
+        return;
+
+    const SafePage page (this);
+    auto& prompts = *services.prompts;
     auto progress = std::make_shared<SequenceProgress>();
     auto& devices = services.controller->getDevices();
     const auto s = services;

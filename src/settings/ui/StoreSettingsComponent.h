@@ -74,7 +74,8 @@ public:
     explicit StoreSettingsComponent (Services services);
     ~StoreSettingsComponent() override;
 
-    /** Fills the controls from the setup's stand-alone settings, without notifications. */
+    /** Fills the controls from the stand-alone settings of the page's snapshot, without
+        notifications. */
     void loadFromSetup();
 
     /** The Store sequence: the questions, the values written and logged, the store and the count
@@ -121,6 +122,8 @@ private:
     int columnWidth();
     using SafePage = juce::Component::SafePointer<StoreSettingsComponent>;
 
+    /** The store itself, after the values were written to the setup. */
+    void startStore();
     void buildControls();
     void buildLayout();
     void showDevices();

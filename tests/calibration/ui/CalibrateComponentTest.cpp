@@ -4,6 +4,7 @@
 #include "calibration/ui/RoomFitDefinition.h"
 #include "cloud/CloudAccount.h"
 #include "cloud/MicrophoneFiles.h"
+#include "controller/ControllerInternals.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
@@ -13,6 +14,7 @@
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
+#include "support/TakenStep.h"
 #include "support/TurnMessageLoop.h"
 #include "support/UnwritableSetupFile.h"
 
@@ -77,11 +79,12 @@ protected:
         ASSERT_TRUE (controller->getAdapterNode()->refresh (true));
     }
 
-    CalibrateComponent& makePage()
+    CalibrateComponent& makePage (SnapshotPublisher* snapshots = nullptr)
     {
         dialog.reset();
         page.reset();
         CalibrateComponent::Options options;
+        options.snapshots = snapshots;
         options.windows = &windows;
         options.showPage = [this] (const juce::String& id) { shown.push_back (id); };
         options.showMainPage = [this] { shown.push_back ("main"); };
@@ -95,11 +98,12 @@ protected:
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
 
-    /** Start Calibration, and its cloud check waited for. */
-    static void startAndWait (CalibrateComponent& p)
+    /** Start Calibration, its cloud check waited for, and the changes it posted made. */
+    void startAndWait (CalibrateComponent& p)
     {
         p.startCalibration();
         EXPECT_TRUE (turnMessageLoopUntil ([&p] { return !p.isCheckingCloud(); }));
+        runCommands();
     }
 
     /** The microphone plugged into the adapter at this level (dBFS), as its next ping reports it. */
@@ -212,6 +216,41 @@ TEST_F (CalibratePageTest, TheOptimiserStartsOnLocalOnlyWhenInstalledAndChosenBe
     }
 }
 
+// The page starts from the snapshot it is given, never from the live setup: the group's name,
+// EQ and route, and whether a woofer extension plays in the group.
+TEST_F (CalibratePageTest, ThePageShowsTheGroupAsItsSnapshotHoldsIt)
+{
+    start();
+    installRoomOpt();
+    group().setName ("Live");
+    group().setSymmetricalEQ (1);
+    group().setRoomFitCloud (true);
+    SnapshotPublisher given (SnapshotPublisher::Source{[this]
+                                                       {
+                                                           auto s = controller->makeSnapshot();
+
+                                                           for (auto& g : s.groups)
+                                                           {
+                                                               g.name = "Shown";
+                                                               g.symmetricalEq = 0;
+                                                               g.roomFitCloud = false;
+                                                           }
+
+                                                           s.hasWooferExtension = true;
+                                                           return s;
+                                                       },
+                                                       {}});
+
+    auto& p = makePage (&given);
+    EXPECT_EQ (p.getGroupNameLabel().getText(), "Shown");
+    EXPECT_EQ (p.getEqBox().getSelectedItemIndex(), 0) << "individual EQ";
+    EXPECT_EQ (p.getOptimiserBox().getSelectedItemIndex(), 1) << "the local optimiser";
+
+    p.skipOrConfirm();
+    EXPECT_EQ (shown, std::vector<juce::String>{PageIds::roDor}) << "a woofer extension plays in the group";
+    page.reset(); // before the snapshots it reads
+}
+
 TEST_F (CalibratePageTest, TheMicrophoneSerialComesFromTheAdapterAndIsStoredInTheGroup)
 {
     struct Case
@@ -272,6 +311,16 @@ TEST_F (CalibratePageTest, TheCombosSetTheModeAndTheGroupsEq)
     EXPECT_EQ (group().getSymmetricalEQ(), 0);
     p.getModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (p.getCalibrationMode(), 1);
+
+    // While a cycle has the bus the EQ waits for the controller thread: the page never writes it.
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        p.getEqBox().setSelectedItemIndex (1, juce::sendNotificationSync);
+    }
+
+    EXPECT_EQ (group().getSymmetricalEQ(), 0) << "not made yet";
+    runCommands();
+    EXPECT_EQ (group().getSymmetricalEQ(), 1);
 }
 
 //==============================================================================

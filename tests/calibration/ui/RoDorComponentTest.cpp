@@ -3,6 +3,7 @@
 #include "controller/ControllerWooferSystemTarget.h"
 
 #include "app/ui/PageFactory.h"
+#include "controller/ControllerInternals.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
@@ -12,6 +13,7 @@
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
+#include "support/TakenStep.h"
 #include "support/TempFolder.h"
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
@@ -46,10 +48,11 @@ protected:
     bool adapterReportsMicrophone = false; // the probe asks the simulated adapter, not the test
     bool askTheCloud = false;              // the probe asks the controller's cloud, not the test
 
-    RoDorComponent& makePage (bool localInstalled = true)
+    RoDorComponent& makePage (bool localInstalled = true, SnapshotPublisher* snapshots = nullptr)
     {
         page.reset();
         RoDorComponent::Options options;
+        options.snapshots = snapshots;
         options.windows = &windows;
         options.showPage = [this] (const juce::String& id) { shown.push_back (id); };
         options.showMainPage = [this] { shown.push_back ("main page"); };
@@ -186,6 +189,57 @@ TEST_F (RoDorPageTest, TheMovedEndIsPushedBackToKeepTheWindowFiftyHertzWide)
                        juce::String (p.getMaximumSlider().getValue()),
                    juce::String (c.stored).fromFirstOccurrenceOf (" ", false, false));
     }
+}
+
+// While a cycle has the bus the window waits for the controller thread: the page never writes
+// the group itself, and its sliders show what the group keeps once the change was made.
+TEST_F (RoDorPageTest, AWindowChangedWhileTheBusIsTakenIsShownOnceTheGroupHoldsIt)
+{
+    setWindow (0, 150, 250);
+    auto& p = makePage();
+
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        p.getMinimumSlider().setValue (225.0, juce::sendNotificationSync);
+    }
+
+    EXPECT_EQ (storedWindow(), "0 150/250") << "not made yet";
+    EXPECT_EQ (range (p.getMaximumSlider()), "200-300") << "the ranges wait for the group";
+
+    runCommands();
+    EXPECT_EQ (storedWindow(), "0 200/250");
+    EXPECT_DOUBLE_EQ (p.getMinimumSlider().getValue(), 200.0) << "pushed back by the group";
+    EXPECT_EQ (range (p.getMinimumSlider()), "150-200");
+    EXPECT_EQ (range (p.getMaximumSlider()), "250-300");
+}
+
+// The page starts from the snapshot it is given, never from the live setup.
+TEST_F (RoDorPageTest, ThePageShowsTheGroupAsItsSnapshotHoldsIt)
+{
+    group().setName ("Live");
+    setWindow (0, 150, 250);
+    SnapshotPublisher given (SnapshotPublisher::Source{[this]
+                                                       {
+                                                           auto s = controller->makeSnapshot();
+
+                                                           for (auto& g : s.groups)
+                                                           {
+                                                               g.name = "Shown";
+                                                               g.bassExtensionMode = 2;
+                                                               g.bassExtensionMinHz = 175;
+                                                               g.bassExtensionMaxHz = 275;
+                                                           }
+
+                                                           return s;
+                                                       },
+                                                       {}});
+
+    auto& p = makePage (true, &given);
+    EXPECT_EQ (p.getGroupNameLabel().getText(), "Shown");
+    EXPECT_EQ (p.getModeBox().getText(), "Back Reduction");
+    EXPECT_DOUBLE_EQ (p.getMinimumSlider().getValue(), 175.0);
+    EXPECT_DOUBLE_EQ (p.getMaximumSlider().getValue(), 275.0);
+    page.reset(); // before the snapshots it reads
 }
 
 TEST_F (RoDorPageTest, ContinuousDirectivityHidesTheCrossoverControls)

@@ -3,6 +3,7 @@
 #include "calibration/ui/CalibrateComponent.h"
 #include "cloud/CloudAccount.h"
 #include "cloud/MicrophoneFiles.h"
+#include "controller/ControllerInternals.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/JobRegistry.h"
@@ -11,6 +12,7 @@
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
+#include "support/TakenStep.h"
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
 
@@ -70,11 +72,13 @@ protected:
 
     /** The dialog as the page's Start Calibration opens it on a route (0 cloud, 1 local); the
         cloud is up while the page checks it. */
-    RoomFitDefinition& makeDialog (int calibrationMode = 0, int optimiserChoice = 0)
+    RoomFitDefinition& makeDialog (int calibrationMode = 0, int optimiserChoice = 0,
+                                   SnapshotPublisher* snapshots = nullptr)
     {
         dialog.reset();
         page.reset();
         CalibrateComponent::Options options;
+        options.snapshots = snapshots;
         options.showPage = [] (const juce::String&) {};
         options.showRoomDefinition = [this] (std::unique_ptr<juce::Component> d)
         { dialog.reset (dynamic_cast<RoomFitDefinition*> (d.release())); };
@@ -88,7 +92,13 @@ protected:
         const bool wasUp = cloud.serverUp;
         cloud.serverUp = true;
         page->startCalibration();
-        turnMessageLoopUntil ([this] { return dialog != nullptr; }); // once the page's cloud check is done
+        // Once the page's cloud check is done and the route it posted was stored.
+        turnMessageLoopUntil (
+            [this]
+            {
+                runCommands();
+                return dialog != nullptr;
+            });
         cloud.serverUp = wasUp;
 
         if (dialog == nullptr)
@@ -162,6 +172,58 @@ TEST_F (RoomFitDefinitionTest, TheDimensionsShowFeetAndVolumeAndAreStoredAtEvery
     EXPECT_DOUBLE_EQ (settings().roomHeight, 3.0);
     EXPECT_EQ (group().getDescription(), "before");
     EXPECT_TRUE (measured.empty());
+}
+
+// While a cycle has the bus the dimensions wait for the controller thread; the labels follow the
+// sliders at once.
+TEST_F (RoomFitDefinitionTest, ADimensionChangedWhileTheBusIsTakenIsStoredByTheControllerThread)
+{
+    settings().roomWidth = 3.0;
+    settings().roomLength = 4.0;
+    settings().roomHeight = 2.5;
+    auto& d = makeDialog();
+
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        d.getWidthSlider().setValue (5.0, juce::sendNotificationSync);
+    }
+
+    EXPECT_DOUBLE_EQ (settings().roomWidth, 3.0) << "not made yet";
+    EXPECT_EQ (d.getVolumeLabel().getText(), "50.0 m3 (1765.7 ft3)");
+    runCommands();
+    EXPECT_DOUBLE_EQ (settings().roomWidth, 5.0);
+}
+
+// The dialog starts from its page's snapshot, never from the live setup, and stores what it shows.
+TEST_F (RoomFitDefinitionTest, TheDialogShowsTheRoomAndDescriptionOfThePagesSnapshot)
+{
+    settings().roomWidth = 3.0;
+    settings().roomLength = 4.0;
+    settings().roomHeight = 2.5;
+    group().setDescription ("Live");
+    SnapshotPublisher given (SnapshotPublisher::Source{[this]
+                                                       {
+                                                           auto s = controller->makeSnapshot();
+                                                           s.roomWidth = 5.0;
+                                                           s.roomLength = 6.0;
+                                                           s.roomHeight = 3.0;
+
+                                                           for (auto& g : s.groups)
+                                                               g.description = "Shown";
+
+                                                           return s;
+                                                       },
+                                                       {}});
+
+    auto& d = makeDialog (0, 0, &given);
+    EXPECT_DOUBLE_EQ (d.getWidthSlider().getValue(), 5.0);
+    EXPECT_DOUBLE_EQ (d.getLengthSlider().getValue(), 6.0);
+    EXPECT_DOUBLE_EQ (d.getHeightSlider().getValue(), 3.0);
+    EXPECT_EQ (d.getVolumeLabel().getText(), "90.0 m3 (3178.3 ft3)");
+    EXPECT_EQ (d.getDescriptionEditor().getText(), "Shown");
+    EXPECT_DOUBLE_EQ (settings().roomLength, 6.0);
+    dialog.reset(); // the dialog and its page before the snapshots they read
+    page.reset();
 }
 
 TEST_F (RoomFitDefinitionTest, StoredDimensionsOutsideTheRangesAreClamped)

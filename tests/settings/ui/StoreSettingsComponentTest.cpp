@@ -1,12 +1,14 @@
 #include "settings/ui/StoreSettingsComponent.h"
 
 #include "app/ui/Language.h"
+#include "controller/ControllerInternals.h"
 #include "controller/DeviceOperations.h"
 #include "layout/ui/HexTestComponent.h"
 #include "network/kvnKNetEngine.h"
 #include "settings/ui/SettingsFixture.h"
 #include "support/BusyControllerThread.h"
 #include "support/CellPress.h"
+#include "support/TakenStep.h"
 #include "support/TypedText.h"
 
 namespace
@@ -186,6 +188,34 @@ TEST_F (StoreSettingsTest, SuccessfulStoreLogsEightLinesClosesAndRecallsTheGroup
     EXPECT_EQ (s.zdtSensitivity, 1);
     EXPECT_EQ (s.ledDisable, 0);
     EXPECT_EQ (s.inputMode, 1);
+}
+
+// While a cycle has the bus the values wait for the controller thread, and the store, which reads
+// them from the setup, starts only once they are written.
+TEST_F (StoreSettingsTest, AStoreAskedWhileTheBusIsTakenStartsOnceTheValuesAreWritten)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& p = open();
+    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+    p.getDelayBox().setSelectedItemIndex (3);
+    prompts.answer (true);
+
+    {
+        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        click (p.getStoreButton());
+    }
+
+    EXPECT_EQ (settings().zdtDelay, 0) << "not written yet";
+    EXPECT_FALSE (p.isRunning()) << "the store waits for its values";
+    EXPECT_EQ (sim (0x204A01).countRequests ("storeSettings"), 0);
+
+    runCommands();
+    EXPECT_EQ (settings().zdtDelay, 30);
+    ASSERT_TRUE (dispatchUntil ([&] { return !prompts.reports.empty(); }));
+    dispatch();
+    EXPECT_EQ (prompts.reports[0].title, "Settings Stored");
+    EXPECT_EQ (sim (0x204A01).countRequests ("storeSettings"), 1);
 }
 
 TEST_F (StoreSettingsTest, AdapterGetsTheStartupGainOfTheLevel)

@@ -1,0 +1,115 @@
+#include "support/SourceTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+namespace
+{
+/** The views: the pages, menus and dialogs of every area (a "ui" folder), the settings, control
+    and layout parts beside them, and the program's shell. */
+bool isView (const std::string& path)
+{
+    if (path.rfind ("ui/", 0) == 0 || path.find ("/ui/") != std::string::npos)
+        return true;
+
+    static const char* const besideThePages[] = {"settings", "control", "layout", "app"};
+
+    return std::any_of (std::begin (besideThePages), std::end (besideThePages),
+                        [&path] (const char* folder) { return SourceTree::isIn (path, folder); });
+}
+
+/** A place a view may still name a device record: the file and the function around the call. */
+struct Allowed
+{
+    std::string path, function, call;
+};
+
+/** The calibration pages' pair selection still hands the controller a record. */
+const std::vector<Allowed> allowed{{"calibration/ui/RoDorComponent.cpp", "pressCell", "findDeviceBySerialText"},
+                                   {"calibration/ui/SyncTuneComponent.cpp", "pairDevice", "findDeviceBySerialText"}};
+
+bool isAllowed (const SourceFile& file, const SourceFile::Call& call)
+{
+    const auto around = file.enclosing (call.at);
+
+    return std::any_of (allowed.begin(), allowed.end(),
+                        [&] (const Allowed& a)
+                        {
+                            return a.path == file.path && a.call == call.name &&
+                                   std::any_of (around.begin(), around.end(),
+                                                [&a] (const SourceFile::Function* f) { return f->name == a.function; });
+                        });
+}
+
+/** The calls of the file that walk the live setup or take a device record. */
+std::vector<std::string> liveSetupCalls (const SourceFile& file)
+{
+    static const std::set<std::string> live{"withSetup", "findDeviceBySerialText"};
+    std::vector<std::string> found;
+
+    for (const auto& call : file.calls)
+        if (call.member && live.count (call.name) > 0 && !isAllowed (file, call))
+            found.push_back (file.path + ":" + std::to_string (file.tokens[call.at].line) + " " + call.name);
+
+    return found;
+}
+} // namespace
+
+// A view reads the controller's snapshot and posts its changes: it never runs a function on the
+// live setup nor keeps a device record of it.
+TEST (ViewSetupAccess, NoViewWalksTheLiveSetupOrTakesADeviceRecord)
+{
+    size_t views = 0;
+
+    for (const auto& file : SourceTree::read())
+    {
+        if (!isView (file.path))
+            continue;
+
+        ++views;
+
+        for (const auto& place : liveSetupCalls (file))
+            ADD_FAILURE() << place;
+    }
+
+    EXPECT_GT (views, 50u) << "the views were not found under " << SourceTree::folder().getFullPathName();
+}
+
+TEST (ViewSetupAccess, TheCheckFindsEveryCallOutsideThePairSelection)
+{
+    const SourceFile file ("calibration/ui/RoDorComponent.cpp", R"(
+        void RoDorComponent::loadFromGroup()
+        {
+            controller.withSetup ([&] (SystemSetup& setup) { mode = setup.getGridSize(); });
+        }
+
+        void RoDorComponent::pressCell (const ControllerSnapshot::Device& device)
+        {
+            auto* record = controller.findDeviceBySerialText (device.serial);
+            controller.withSetup ([] (SystemSetup&) {});
+        }
+
+        void RoDorComponent::openEditorFor (const ControllerSnapshot::Device& device)
+        {
+            auto* record = controller.findDeviceBySerialText (device.serial);
+        }
+    )");
+
+    const std::vector<std::string> expected{"calibration/ui/RoDorComponent.cpp:4 withSetup",
+                                            "calibration/ui/RoDorComponent.cpp:10 withSetup",
+                                            "calibration/ui/RoDorComponent.cpp:15 findDeviceBySerialText"};
+    EXPECT_EQ (liveSetupCalls (file), expected);
+}
+
+TEST (ViewSetupAccess, TheViewsAreThePagesSettingsAndShell)
+{
+    for (const auto* path : {"calibration/ui/RoDorComponent.cpp", "ui/PageIds.h", "settings/StoredSwitchReader.cpp",
+                             "control/MainViewState.cpp", "app/ui/AppCommands.cpp", "layout/ui/HexTestComponent.cpp"})
+        EXPECT_TRUE (isView (path)) << path;
+
+    for (const auto* path : {"controller/ControllerMeasurementTarget.cpp", "setup/SystemSetup.cpp",
+                             "calibration/RoomMeasurementRun.cpp", "devices/SpeakerGroup.cpp"})
+        EXPECT_FALSE (isView (path)) << path;
+}
