@@ -305,7 +305,6 @@ void StoreSettingsComponent::startStore()
         return;
 
     const SafePage page (this);
-    auto& prompts = *services.prompts;
     auto progress = std::make_shared<SequenceProgress>();
     auto& devices = services.controller->getDevices();
     const auto s = services;

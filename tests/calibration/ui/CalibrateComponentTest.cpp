@@ -14,7 +14,7 @@
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
-#include "support/TakenStep.h"
+#include "support/BusyControllerThread.h"
 #include "support/TurnMessageLoop.h"
 #include "support/UnwritableSetupFile.h"
 
@@ -314,7 +314,7 @@ TEST_F (CalibratePageTest, TheCombosSetTheModeAndTheGroupsEq)
 
     // While a cycle has the bus the EQ waits for the controller thread: the page never writes it.
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         p.getEqBox().setSelectedItemIndex (1, juce::sendNotificationSync);
     }
 

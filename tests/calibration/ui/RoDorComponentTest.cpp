@@ -13,7 +13,7 @@
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
-#include "support/TakenStep.h"
+#include "support/BusyControllerThread.h"
 #include "support/TempFolder.h"
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
@@ -199,7 +199,7 @@ TEST_F (RoDorPageTest, AWindowChangedWhileTheBusIsTakenIsShownOnceTheGroupHoldsI
     auto& p = makePage();
 
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         p.getMinimumSlider().setValue (225.0, juce::sendNotificationSync);
     }
 

@@ -12,7 +12,7 @@
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
-#include "support/TakenStep.h"
+#include "support/BusyControllerThread.h"
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
 
@@ -184,7 +184,7 @@ TEST_F (RoomFitDefinitionTest, ADimensionChangedWhileTheBusIsTakenIsStoredByTheC
     auto& d = makeDialog();
 
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         d.getWidthSlider().setValue (5.0, juce::sendNotificationSync);
     }
 

@@ -8,7 +8,7 @@
 #include "settings/ui/SettingsFixture.h"
 #include "support/BusyControllerThread.h"
 #include "support/CellPress.h"
-#include "support/TakenStep.h"
+#include "support/BusyControllerThread.h"
 #include "support/TypedText.h"
 
 namespace
@@ -202,7 +202,7 @@ TEST_F (StoreSettingsTest, AStoreAskedWhileTheBusIsTakenStartsOnceTheValuesAreWr
     prompts.answer (true);
 
     {
-        TakenStep cycle (ControllerInternals::context (*controller).controllerStep);
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
         click (p.getStoreButton());
     }
 
