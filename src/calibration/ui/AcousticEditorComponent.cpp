@@ -358,13 +358,20 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
 {
     // Copies only: the answer and the steps come after the editor may be gone.
     const auto& values = leaving.values;
+    const auto toldIfGone = [serialText = leaving.serial] (bool ran)
+    {
+        if (!ran)
+            juce::Logger::writeToLog ("The acoustic editor of " + serialText +
+                                      " no longer finds its device in the group it opened with: nothing changed.");
+    };
 
     if (how == AcousticEdits::Leaving::undo)
     {
-        leaving.controller.getAcoustics().onDevice (leaving.serial, leaving.openedIn,
-                                                    [values, open = leaving.openState] (AcousticTarget& target)
-                                                    { AcousticEdits::undoEdits (target, values, open); },
-                                                    {});
+        leaving.controller.getAcoustics().onDevice (
+            leaving.serial, leaving.openedIn,
+            [values, open = leaving.openState] (AcousticTarget& target)
+            { AcousticEdits::undoEdits (target, values, open); },
+            toldIfGone);
         return;
     }
 
@@ -377,8 +384,9 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
     c.getAcoustics().onDevice (
         leaving.serial, leaving.openedIn,
         [values] (AcousticTarget& target) { AcousticEdits::storeEdits (target, values); },
-        [&c, &p, afterStore = leaving.afterStore] (bool)
+        [&c, &p, afterStore = leaving.afterStore, toldIfGone] (bool ran)
         {
+            toldIfGone (ran);
             const auto path = c.getSetupPath();
 
             if (path.isNotEmpty() && !c.WriteSetup (path, false))

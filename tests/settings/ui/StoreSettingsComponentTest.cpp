@@ -8,7 +8,6 @@
 #include "settings/ui/SettingsFixture.h"
 #include "support/BusyControllerThread.h"
 #include "support/CellPress.h"
-#include "support/BusyControllerThread.h"
 #include "support/TypedText.h"
 
 namespace
@@ -263,15 +262,18 @@ TEST_F (StoreSettingsTest, SwitchesThatCouldNotBeCountedAreNotReportedOn)
     open();
     prompts.answer (true);
 
-    // The store waits for the busy controller thread until the test runs it, so its completion is
-    // posted while the message loop stands still.
+    // The page's values wait for the busy controller thread until the test runs them; their
+    // completion starts the store, whose own completion is posted while the message loop stands
+    // still.
     auto& context = ControllerInternals::context (*controller);
-    BusyControllerThread cycle (context);
-    page->getStoreButton().triggerClick();
-    const bool running = dispatchUntil ([&] { return page->isRunning() && !context.commands.isEmpty(); });
-    cycle.release();
-    ASSERT_TRUE (running);
+    {
+        BusyControllerThread busy (context);
+        page->getStoreButton().triggerClick();
+        ASSERT_TRUE (dispatchUntil ([&] { return !context.commands.isEmpty(); })) << "the values were not handed over";
+    }
+
     runCommands();
+    ASSERT_TRUE (page->isRunning());
 
     auto& runner = controller->getDevices().getSequenceRunner();
     ASSERT_TRUE (runner.waitUntilIdle (10000));
