@@ -10,11 +10,11 @@
 #include "network/KNetAdapterNode.h"
 #include "platform/JobRegistry.h"
 #include "setup/ApplicationFolders.h"
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
-#include "support/BusyControllerThread.h"
 #include "support/TurnMessageLoop.h"
 #include "support/UnwritableSetupFile.h"
 

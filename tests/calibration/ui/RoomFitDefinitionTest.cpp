@@ -9,10 +9,10 @@
 #include "platform/JobRegistry.h"
 #include "setup/ApplicationFolders.h"
 #include "setup/SystemSetup.h"
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/SilentCloudHost.h"
-#include "support/BusyControllerThread.h"
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
 
