@@ -1,13 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 /** Which thread owns the open setup and the bus: the controller thread, from the start of its run
     to its end. Before it starts and after it stops there is none, and whoever runs the
     controller's work then (the shutdown on the message thread, a test that drives the controller
-    itself) marks itself as the owner for that work with a Turn. Nothing is locked: the owner is
-    the only one that changes the setup and sends, and everyone else hands it commands. */
+    itself) marks itself as the owner for that work with a Turn; turns are taken one at a time, so
+    two such threads (a test's, a job's) never own the setup at once. The owner is the only one
+    that changes the setup and sends, and everyone else hands it commands. */
 class ControllerOwner
 {
 public:
@@ -25,18 +27,31 @@ public:
     }
 
     /** The calling thread owns the setup for a scope while no controller thread runs (a command
-        run by the shutdown or by a test, a job's step in a test without the thread). */
+        run by the shutdown or by a test, a job's step in a test without the thread); it waits for
+        another thread's turn to end first. The controller thread takes them too, so it never
+        starts a turn inside another thread's. */
     class Turn
     {
     public:
-        Turn() { ++turns; }
-        ~Turn() { --turns; }
+        Turn()
+        {
+            turnLock().lock();
+            ++turns;
+        }
+
+        ~Turn()
+        {
+            --turns;
+            turnLock().unlock();
+        }
 
         Turn (const Turn&) = delete;
         Turn& operator= (const Turn&) = delete;
     };
 
 private:
+    static std::recursive_mutex& turnLock();
+
     std::atomic<std::thread::id> thread{};
     static thread_local int turns;
 };
