@@ -92,6 +92,14 @@ struct Harness
         handler = std::make_unique<MidiHandler> (ports, controller, *settingsFile, [] { return true; });
     }
 
+    // The harness goes at the process's exit, after JUCE's string pool: the settings must not be
+    // written then (a settings file writes what changed when it goes).
+    ~Harness()
+    {
+        handler.reset();
+        settingsFile->setNeedsToBeSaved (false);
+    }
+
     NoPorts ports;
     CheckingController controller;
     std::unique_ptr<juce::PropertiesFile> settingsFile;

@@ -90,11 +90,15 @@ TEST_F (CloudRequestsTest, LoginResultsByReply)
 
     // 80,000 keys in small objects, no session id among them: within the reply cap, but no reply
     // the service would give; what it says of the credentials is not known.
-    juce::String manyKeys ("{\"users\": [");
+    // Built in a stream: appending to a string 8,000 times copies it each time, which takes
+    // minutes under ThreadSanitizer.
+    juce::MemoryOutputStream keys;
+    keys << "{\"users\": [";
     for (int i = 0; i < 8000; ++i)
-        manyKeys << (i > 0 ? "," : "") << "{\"a" << i
-                 << "\":0,\"b\":0,\"c\":0,\"d\":0,\"e\":0,\"f\":0,\"g\":0,\"h\":0,\"i\":0,\"j\":0}";
-    manyKeys << "]}";
+        keys << (i > 0 ? "," : "") << "{\"a" << i
+             << "\":0,\"b\":0,\"c\":0,\"d\":0,\"e\":0,\"f\":0,\"g\":0,\"h\":0,\"i\":0,\"j\":0}";
+    keys << "]}";
+    const auto manyKeys = keys.toString();
 
     const Case cases[] = {
         {"wrong password", [] (sim::CloudServer&) {}, "nobody@example.org", "WrongCredential"},
