@@ -249,7 +249,7 @@ void FilterSet::addBlock (SetupSectionTable& table, const char* key, FilterKind 
             return SetupField::decimal (filter.gain);
         if (isNotch && line == 2)
             return SetupField::decimal (filter.q);
-        return resetsRate ? SetupField::integerResetOnRead (filter.sampleRate)
+        return resetsRate ? SetupField::integerResetOnRead (filter.sampleRate, filter.sampleRateInFile)
                           : SetupField::integer (filter.sampleRate);
     };
 

@@ -23,10 +23,11 @@ class FilterSet
 public:
     struct Filter
     {
-        float frequency = 0.0f; // Hz
-        float gain = 0.0f;      // dB; 0 is off
-        float q = 1.0f;         // notches only
-        int sampleRate = 0;     // Hz; 0 = not known
+        float frequency = 0.0f;   // Hz
+        float gain = 0.0f;        // dB; 0 is off
+        float q = 1.0f;           // notches only
+        int sampleRate = 0;       // Hz; 0 = not known
+        int sampleRateInFile = 0; // Hz; what the setup file held, written back until the rate is known
     };
 
     static constexpr float defaultLowShelfHz = 100.0f;
@@ -37,7 +38,8 @@ public:
     enum class NotchRateLine
     {
         read,       ///< as the notch's sample rate
-        resetOnRead ///< not used: the rate becomes 0 and is learnt from the device again
+        resetOnRead ///< not used: the rate becomes 0 and is learnt from the device again (the file's
+                    ///< value is written back until then)
     };
 
     FilterSet (int numShelves, int numNotches, float notchFrequency);

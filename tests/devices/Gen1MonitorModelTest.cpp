@@ -131,3 +131,22 @@ TEST_F (Gen1MonitorModels, AnOfflineModelSendsNothingAndItsClassNameIsWrittenAnd
     }
 }
 } // namespace
+
+namespace
+{
+TEST (Gen1MonitorModelFile, ARateTheDeviceHasNotToldIsWrittenBackAsTheFileHeldIt)
+{
+    for (const auto* className : {"TwowayGen1", "ThreewayGen1", "ThreewayGen1_1"})
+    {
+        // Every rate of the section as a file holds it, for a device that is not on the bus.
+        auto source = makeModel (className);
+        const auto unknownRates = juce::String (ModelTesting::writtenSection (*source));
+        const auto inFile = unknownRates.replace ("SR:0\r\n", "SR:44100\r\n").toStdString();
+        ASSERT_NE (juce::String (inFile), unknownRates) << className;
+
+        auto model = makeModel (className);
+        ASSERT_TRUE (ModelTesting::readSection (*model, inFile));
+        EXPECT_EQ (ModelTesting::writtenSection (*model), inFile) << className;
+    }
+}
+} // namespace

@@ -4,6 +4,16 @@
 
 #include <charconv>
 
+namespace
+{
+template <typename Integer> void appendInteger (SetupLines& lines, Integer value)
+{
+    char digits[24];
+    const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
+    lines.append (std::string_view (digits, static_cast<size_t> (end - digits)));
+}
+} // namespace
+
 SetupField SetupField::decimal (double& field)
 {
     return {Format::decimal, &field};
@@ -34,9 +44,14 @@ SetupField SetupField::integerFromDecimal (int& field)
     return {Format::integerFromDecimal, &field};
 }
 
-SetupField SetupField::integerResetOnRead (int& field)
+SetupField SetupField::integerResetOnRead (int& field, int& kept)
 {
-    return {Format::integerResetOnRead, &field};
+    return customBytes ([&field, &kept] (SetupLines& lines) { appendInteger (lines, field != 0 ? field : kept); },
+                        [&field, &kept] (std::string_view value)
+                        {
+                            kept = SetupText::parseLeadingIntBytes (value);
+                            field = 0;
+                        });
 }
 
 SetupField SetupField::serial (int64_t& field)
@@ -100,16 +115,6 @@ void SetupField::appendTo (SetupLines& lines) const
     if (format == Format::text || format == Format::custom)
         lines.blankLineBreaks (start);
 }
-
-namespace
-{
-template <typename Integer> void appendInteger (SetupLines& lines, Integer value)
-{
-    char digits[24];
-    const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
-    lines.append (std::string_view (digits, static_cast<size_t> (end - digits)));
-}
-} // namespace
 
 void SetupField::appendRaw (SetupLines& lines) const
 {
@@ -179,10 +184,6 @@ void SetupField::readBytes (std::string_view value) const
 
     case Format::integerFromDecimal:
         *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimalBytes (value));
-        break;
-
-    case Format::integerResetOnRead:
-        *std::get<int*> (target) = 0;
         break;
 
     case Format::serial:

@@ -39,9 +39,10 @@ public:
     /** Written as an integer, read with the comma rule and truncated toward zero. */
     static SetupField integerFromDecimal (int& field);
 
-    /** Written as an integer; reading sets the field to 0, whatever the value (a sample rate that
-        the model learns from the device again). */
-    static SetupField integerResetOnRead (int& field);
+    /** A value the model learns from the device again (a sample rate): reading sets the field to
+        0 and keeps the value's leading integer in kept; written as the field once it is learnt,
+        and as the kept value until then, so that a file read and written again holds what it held. */
+    static SetupField integerResetOnRead (int& field, int& kept);
 
     /** The serial: written as an integer, read as a 32-bit leading integer widened to 64 bits. */
     static SetupField serial (int64_t& field);
@@ -76,7 +77,6 @@ private:
         wholeNumber,
         integer,
         integerFromDecimal,
-        integerResetOnRead,
         serial,
         flag,
         text,

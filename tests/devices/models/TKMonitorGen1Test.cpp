@@ -512,11 +512,10 @@ TEST_F (TKMonitorGen1Test, TheSetupSectionReadsBackWithTheRatesToLearnAgain)
 
     TKMonitorGen1 copy;
     EXPECT_TRUE (ModelTesting::readSection (copy, text));
-    EXPECT_EQ (writtenSection (copy), juce::String (text).replace ("SR:48000", "SR:0").toStdString())
-        << "the rates are learnt from the subwoofer again";
+    EXPECT_EQ (writtenSection (copy), text) << "the file's rates are written back until the subwoofer tells them";
     EXPECT_EQ (copy.getTkOutput(), 3);
     EXPECT_EQ (copy.getSerialNumber(), 1193046);
-    EXPECT_DOUBLE_EQ (copy.getActiveFilters()[0].sampleRate, 0.0);
+    EXPECT_DOUBLE_EQ (copy.getActiveFilters()[0].sampleRate, 0.0) << "the rates are learnt from the subwoofer again";
 
     connect (copy);
     clearLogs();

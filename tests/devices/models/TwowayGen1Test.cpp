@@ -702,7 +702,8 @@ TEST_F (TwowayGen1Test, ASetupFilesNotchRatesAreLearntFromTheDeviceAgain)
     EXPECT_TRUE (received().empty()) << "reading sends nothing";
 
     const auto text = juce::String (writtenSection (model));
-    EXPECT_TRUE (text.contains ("Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:0\r\n"));
+    EXPECT_TRUE (text.contains ("Notch:2\r\nFrequency:900\r\nGain:-4\r\nQ_Value:3\r\nSR:48000\r\n"))
+        << "the file's rate is written back until the device tells it";
     EXPECT_TRUE (text.contains ("HP_Shelve:2\r\nFrequency:7000\r\nGain:-2\r\nSR:44100\r\n")) << "shelf rates are taken";
     EXPECT_TRUE (text.contains ("LP_Shelve:1\r\nFrequency:100\r\nGain:0\r\nSR:0\r\n"))
         << "numbers out of range store nothing";

@@ -292,7 +292,7 @@ TEST (SetupField, EachFormatReadsAnyTextToADefinedValue)
     {
         double decimal = 1.0, whole = 1.0;
         float point = 1.0f;
-        int integer = 1, fromDecimal = 1, reset = 7;
+        int integer = 1, fromDecimal = 1, reset = 7, kept = 0;
         bool flag = false;
 
         SetupField::decimal (decimal).read (c.value);
@@ -300,7 +300,7 @@ TEST (SetupField, EachFormatReadsAnyTextToADefinedValue)
         SetupField::wholeNumber (whole).read (c.value);
         SetupField::integer (integer).read (c.value);
         SetupField::integerFromDecimal (fromDecimal).read (c.value);
-        SetupField::integerResetOnRead (reset).read (c.value);
+        SetupField::integerResetOnRead (reset, kept).read (c.value);
         SetupField::flag (flag).read (c.value);
 
         EXPECT_NEAR (decimal, c.decimal, std::abs (c.decimal) * 1e-7) << c.value;
@@ -309,6 +309,7 @@ TEST (SetupField, EachFormatReadsAnyTextToADefinedValue)
         EXPECT_EQ (integer, c.integer) << c.value;
         EXPECT_EQ (fromDecimal, c.integerFromDecimal) << c.value;
         EXPECT_EQ (reset, 0) << c.value;
+        EXPECT_EQ (kept, c.integer) << c.value;
         EXPECT_EQ (flag, c.flag) << c.value;
     }
 }
