@@ -108,6 +108,9 @@ orv_window_run(main_view_in_use_e2e TIMEOUT 200)
 # The window manager's close with File > Save As... or File > Open... open: the chooser cancelled,
 # the shutdown save made, status 0.
 orv_window_run(close_at_chooser_e2e)
+# A start and a quit with no input, twice, for every setup of the test data: what was read is
+# written back, and the second save is the first byte for byte.
+orv_window_run(round_trip_e2e)
 # The endings without a word from the program, SIGHUP and a display that goes: the typed level saved.
 orv_window_run(endings_e2e)
 # The demonstration refuses what it does not understand: usage and status 2.

@@ -193,11 +193,12 @@ wait_for_start_up() {
         [ "$(log_since 0 | grep -c '^USB connection ready$')" -eq 1 ] || fail "the adapter was not opened once"
 }
 
-# Every device of the scenario $1 has been given its bus address: the devices are on the bus.
+# Every device of the scenario $1 has been given its bus address (since the log's mark $2, the
+# start by default): the devices are on the bus.
 wait_for_devices() {
     local id
     for id in $(python3 -c 'import json, sys; print(" ".join("0x%06X" % int(str(d["uniqueId"]), 0) for d in json.load(open(sys.argv[1]))["devices"]))' "$1"); do
-        wait_log 0 "KNet node $id addressed as " 60 "the device $id did not come on the bus"
+        wait_log "${2:-0}" "KNet node $id addressed as " 60 "the device $id did not come on the bus"
     done
 }
 
