@@ -113,6 +113,41 @@ TEST_F (ControllerOwnerTest, AStepThatEndsWithoutRunningLeavesItsWorkerAtOnce)
     }
 }
 
+TEST (ControllerOwnerTurnTest, AControllerThreadThatStartsDuringAnotherThreadsTurnWaitsForItsEnd)
+{
+    ControllerOwner owner;
+    std::atomic<bool> started{false};
+    std::optional<std::thread> controllerThread;
+    bool ownedThroughout = true;
+
+    {
+        const ControllerOwner::Turn turn;
+        controllerThread.emplace (
+            [&]
+            {
+                owner.threadStarted();
+                started = true;
+            });
+
+        // A window in which a start that does not wait takes the setup from under the turn.
+        const auto end = juce::Time::getMillisecondCounter() + 300;
+
+        while (!started.load() && juce::Time::getMillisecondCounter() < end)
+        {
+            ownedThroughout = ownedThroughout && owner.isOwner();
+            std::this_thread::yield();
+        }
+
+        ownedThroughout = ownedThroughout && owner.isOwner();
+        EXPECT_FALSE (started.load()) << "the controller thread started in the middle of a turn";
+    }
+
+    controllerThread->join();
+    EXPECT_TRUE (ownedThroughout) << "ownership changed hands in the middle of a turn";
+    EXPECT_TRUE (owner.threadRuns());
+    EXPECT_FALSE (owner.isOwner()) << "the controller thread owns the setup once the turn ended";
+}
+
 TEST_F (ControllerOwnerTest, WithoutAControllerThreadTheCallerRunsTheStepAsTheOwner)
 {
     start();
