@@ -120,23 +120,21 @@ void CalibrationService::postSelection (const juce::String& name, const juce::St
                                         SelectionDone done)
 {
     auto accepted = std::make_shared<bool> (false);
-    CommandQueue::Completion completion;
-
-    if (done != nullptr)
-        completion = [accepted, done = std::move (done)] { done (*accepted); };
-
     context.runOnControllerThread (
         name,
         [this, serial, select, accepted]
         {
+            // The selection writes the records the snapshot reads: under the lock, let go for
+            // each exchange only.
+            const StateChange state (context);
             forgetSelectionOfOldSetup();
-            const auto devices = context.copyDeviceList();
+            const auto devices = context.deviceListLocked();
             PairSlots slots{findNamed (devices, selectedMainSerial), findNamed (devices, selectedPartnerSerial)};
             *accepted = (this->*select) (findNamed (devices, serial), slots);
             selectedMainSerial = slots.main != nullptr ? slots.main->getDisplayModelName() : juce::String();
             selectedPartnerSerial = slots.partner != nullptr ? slots.partner->getDisplayModelName() : juce::String();
         },
-        std::move (completion));
+        CommandQueue::telling (accepted, std::move (done)));
 }
 
 bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlots& slots)
@@ -159,7 +157,7 @@ bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlot
 
         slots.partner = device;
 
-        if (auto* main = findByPartnerText (context.copyDeviceList(), partnerOf (*device)))
+        if (auto* main = findByPartnerText (context.deviceListLocked(), partnerOf (*device)))
         {
             slots.main = main;
             main->setLayoutState (stateFlashing);
@@ -225,7 +223,7 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
         KNetDevice* main = nullptr;
 
         if (partner != "0" && slots.main != nullptr)
-            main = findByPartnerText (context.copyDeviceList(), partner);
+            main = findByPartnerText (context.deviceListLocked(), partner);
 
         if (main != nullptr)
         {

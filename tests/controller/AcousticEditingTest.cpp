@@ -1,0 +1,47 @@
+// The acoustic editor's and the tonal-balance dialog's steps on the controller thread: each one
+// changes the models under the state lock that the pages' snapshot is made under, and a step meant
+// for the place a page opened in never reaches another group.
+
+#include "support/ControllerFixture.h"
+#include "support/TurnMessageLoop.h"
+
+#include "controller/AcousticEditing.h"
+#include "devices/SpeakerGroup.h"
+
+#include <optional>
+
+namespace
+{
+class AcousticEditingTest : public ControllerFixture
+{
+protected:
+    /** The place of the active group now, as a page learns it from its opening step. */
+    EditPlace openHere()
+    {
+        EditPlace place;
+        controller->getAcoustics().onActiveGroup (std::nullopt,
+                                                  [&place] (SpeakerGroup&, const EditPlace& where) { place = where; });
+        runCommands();
+        return place;
+    }
+};
+} // namespace
+
+TEST_F (AcousticEditingTest, EveryStepChangesTheModelsUnderTheStateLock)
+{
+    start();
+    place ("Q201A", 0xA1, 1, 0);
+    const auto serial = controller->copyDeviceList().front()->getDisplayModelName();
+    std::optional<bool> onDevice, onGroup;
+
+    controller->getAcoustics().onDevice (serial, std::nullopt,
+                                         [&] (AcousticTarget&) { onDevice = stateLock().isHeldByMe(); });
+    controller->getAcoustics().onActiveGroup (std::nullopt, [&] (SpeakerGroup&, const EditPlace&)
+                                              { onGroup = stateLock().isHeldByMe(); });
+    runCommands();
+
+    ASSERT_TRUE (onDevice.has_value()) << "the device's step never ran";
+    ASSERT_TRUE (onGroup.has_value()) << "the group's step never ran";
+    EXPECT_TRUE (*onDevice) << "a device's step changes the models without the state lock";
+    EXPECT_TRUE (*onGroup) << "a group's step changes the group without the state lock";
+}
