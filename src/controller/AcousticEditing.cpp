@@ -31,8 +31,7 @@ KNetDevice* AcousticEditing::findPartner (SystemSetup& setup, KNetDevice& device
 
 EditPlace AcousticEditing::placeNow() const
 {
-    auto* setup = context.getSetup();
-    return {context.setupGeneration.load(), setup != nullptr ? setup->getActiveGroupNumber() : 0};
+    return {context.setupGeneration.load(), context.getActiveGroup()};
 }
 
 AcousticTarget AcousticEditing::findTarget (const juce::String& serial)

@@ -41,7 +41,7 @@ private:
         under the state lock. */
     AcousticTarget findTarget (const juce::String& serial);
 
-    /** The open setup's place now (its active group's number, 0 without one). Under the state lock. */
+    /** The open setup's place now (its active group, none without one). Under the state lock. */
     EditPlace placeNow() const;
 
     ControllerContext& context;

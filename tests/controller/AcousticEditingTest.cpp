@@ -45,3 +45,32 @@ TEST_F (AcousticEditingTest, EveryStepChangesTheModelsUnderTheStateLock)
     EXPECT_TRUE (*onDevice) << "a device's step changes the models without the state lock";
     EXPECT_TRUE (*onGroup) << "a group's step changes the group without the state lock";
 }
+
+TEST_F (AcousticEditingTest, AStepForADeletedGroupNeverReachesTheGroupThatTookItsNumber)
+{
+    start();
+    controller->getGroups().addGroup();
+    runCommands();
+    controller->activateGroup (1, false);
+    runCommands();
+    const auto opened = openHere();
+    auto* follower = setup().getGroup (2);
+
+    controller->deleteActiveGroup(); // group 1, not the last: the old group 2 becomes group 1
+    runCommands();
+    ASSERT_EQ (setup().getActiveGroupNumber(), 1);
+    ASSERT_EQ (setup().getActiveGroup(), follower);
+
+    bool reached = false;
+    std::optional<bool> told;
+    controller->getAcoustics().onActiveGroup (
+        opened, [&reached] (SpeakerGroup&, const EditPlace&) { reached = true; }, [&told] (bool ran) { told = ran; });
+    runCommands();
+    turnMessageLoopUntil ([&told] { return told.has_value(); });
+
+    EXPECT_FALSE (reached) << "the step of the deleted group changed the group now at its number";
+    ASSERT_TRUE (told.has_value());
+    EXPECT_FALSE (*told) << "the page is told its step was dropped";
+    EXPECT_EQ (openHere(), openHere()) << "a page opened now has a place of its own";
+    EXPECT_NE (openHere(), opened);
+}
