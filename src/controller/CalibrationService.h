@@ -179,7 +179,8 @@ public:
 
 private:
     /** The recordings themselves, on the controller thread (startMeasurement and
-        startWooferSystemMeasurement hand them over). */
+        startWooferSystemMeasurement hand them over). A quit, or the stop of the job that asked,
+        ends them before their next try (ControllerContext::stepShouldEnd). */
     bool recordMeasurement (float levelDb, KNetDevice* device, bool flat);
     bool recordWooferSystem (float levelDb, KNetDevice* wooferExtension, bool driver1, bool driver2, bool driver3);
 
