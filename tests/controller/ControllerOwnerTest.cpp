@@ -3,10 +3,14 @@
 // job before it began, and run by its caller while no controller thread runs.
 
 #include "controller/ControllerInternals.h"
+#include "controller/ControllerMeasurementTarget.h"
+#include "controller/ControllerReferenceLevelTarget.h"
 #include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -146,6 +150,32 @@ TEST (ControllerOwnerTurnTest, AControllerThreadThatStartsDuringAnotherThreadsTu
     EXPECT_TRUE (ownedThroughout) << "ownership changed hands in the middle of a turn";
     EXPECT_TRUE (owner.threadRuns());
     EXPECT_FALSE (owner.isOwner()) << "the controller thread owns the setup once the turn ended";
+}
+
+TEST_F (ControllerOwnerTest, AWorkersPlainReadsNeverWaitBehindABusyControllerThread)
+{
+    start();
+    const auto serial = place ("Q201A", 0xA1, 1, 0).getDisplayModelName();
+    ControllerMeasurementTarget measurement (*controller);
+    ControllerReferenceLevelTarget reference (*controller);
+    BusyControllerThread busy (context());
+
+    auto reads = std::async (std::launch::async,
+                             [&]
+                             {
+                                 measurement.isOnline (serial);
+                                 measurement.partnerOf (serial);
+                                 measurement.getBassExtensionMode();
+                                 reference.readLoudness();
+                             });
+    const bool answered = reads.wait_for (std::chrono::seconds (10)) == std::future_status::ready; // a bound for a hang
+    busy.release();
+
+    // Reads handed over to the controller thread are run here once it is free.
+    while (reads.wait_for (std::chrono::milliseconds (10)) != std::future_status::ready)
+        runCommands();
+
+    EXPECT_TRUE (answered) << "a plain read waited for the busy controller thread";
 }
 
 TEST_F (ControllerOwnerTest, WithoutAControllerThreadTheCallerRunsTheStepAsTheOwner)
