@@ -96,13 +96,13 @@ StoredSwitchReader::Read StoredSwitchReader::fromController (MainController& con
         auto state = State::notAvailable;
         bool ran = false;
 
-        controller.askDevice (serial,
-                              [&state, &ran] (KNetDevice& device, SystemSetup&)
-                              {
-                                  ran = true;
-                                  if (auto* model = device.getModel(); model != nullptr && device.hasStoredSwitch())
-                                      state = model->isStoredSwitchOn() ? State::on : State::off;
-                              });
+        controller.withDevice (serial,
+                               [&state, &ran] (KNetDevice& device, SystemSetup&)
+                               {
+                                   ran = true;
+                                   if (auto* model = device.getModel(); model != nullptr && device.hasStoredSwitch())
+                                       state = model->isStoredSwitchOn() ? State::on : State::off;
+                               });
 
         if (ran)
             return state;
