@@ -163,8 +163,8 @@ public:
 
     //==============================================================================
     // The phase-alignment pair (CalibrationServicePairs.cpp): the setup's pair operations for the
-    // phase worker, which holds the controller step around each call (asserted): the bus is its
-    // own, the trial's pauses are made without the state lock.
+    // phase worker, which hands each call to the controller thread (asserted) and waits for it:
+    // the bus is the call's own, the trial's pauses are made without the state lock.
 
     void soloSyncTunePair (const juce::String& subwooferSerial);
     bool routeSyncTunePair();

@@ -514,10 +514,10 @@ TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
 }
 
 /** The operations the message thread starts change the records at once (the views show the new
-    states from the next snapshot) and send their requests a controller step later, without the
-    state lock: the message thread never waits on the bus, and no view waits for its snapshot
-    meanwhile. The master level frame alone goes out at once, made under the lock so that two level
-    changes reach the bus in the order they were made. */
+    states from the next snapshot) and send their requests later, once the controller thread (here
+    the test, in its place) takes them, without the state lock: the message thread never waits on
+    the bus, and no view waits for its snapshot meanwhile. The master level frame alone goes out at
+    once, made under the lock so that two level changes reach the bus in the order they were made. */
 TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterWithoutTheStateLock)
 {
     startWatched();
