@@ -24,11 +24,17 @@ class ControllerOwnerTest : public ControllerFixture
 protected:
     ControllerContext& context() { return ControllerInternals::context (*controller); }
 
-    /** Waits (yielding) until `count` commands wait: the worker's step is handed over. */
+    /** Waits (yielding) until `count` commands wait: the worker's step is handed over. A bound
+        for a hang, not a measure: past it the test fails instead of hanging. */
     void waitForWaiting (int count)
     {
-        while (context().commands.size() < count)
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+        while (context().commands.size() < count && juce::Time::getMillisecondCounter() < deadline)
             std::this_thread::yield();
+
+        if (context().commands.size() < count)
+            ADD_FAILURE() << "the worker's step was never handed over";
     }
 };
 } // namespace

@@ -141,8 +141,14 @@ TEST_F (PageChangesTest, AChangeWaitsForABusyControllerThread)
                 else
                     c.run (*controller);
 
-                while (context.commands.size() == waiting)
-                    std::this_thread::yield(); // the worker's step is handed over
+                // The worker's step is handed over (a bound for a hang, not a measure).
+                const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+                while (context.commands.size() == waiting && juce::Time::getMillisecondCounter() < deadline)
+                    std::this_thread::yield();
+
+                if (context.commands.size() == waiting)
+                    ADD_FAILURE() << c.change << " was never handed to the controller thread";
             });
 
         EXPECT_EQ (heard.requests, 0) << c.change << " went out beside the busy controller thread";
