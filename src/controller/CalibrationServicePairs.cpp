@@ -48,17 +48,13 @@ void storePartner (KNetDevice& device, const KNetDevice& partner)
     juce::Logger::writeToLog ("Pair: " + serialTextOf (device) + " partner " + serialTextOf (partner));
 }
 
-/** The device of this serial text (as the setup names it); none for an empty text. */
-KNetDevice* findNamed (const std::vector<KNetDevice*>& devices, const juce::String& serial)
+/** Pairs the main monitor and its partner both ways (stored in their models, nothing sent), the
+    partner flashing. */
+void pairBothWays (KNetDevice& main, KNetDevice& partner)
 {
-    if (serial.isEmpty())
-        return nullptr;
-
-    for (auto* device : devices)
-        if (device != nullptr && device->getDisplayModelName() == serial)
-            return device;
-
-    return nullptr;
+    storePartner (partner, main);
+    partner.setLayoutState (stateFlashing);
+    storePartner (main, partner);
 }
 
 /** The first device whose model's serial text is the partner text; none for an empty text. */
@@ -128,9 +124,11 @@ void CalibrationService::postSelection (const juce::String& name, const juce::St
             // each exchange only.
             const StateChange state (context);
             forgetSelectionOfOldSetup();
-            const auto devices = context.deviceListLocked();
-            PairSlots slots{findNamed (devices, selectedMainSerial), findNamed (devices, selectedPartnerSerial)};
-            *accepted = (this->*select) (findNamed (devices, serial), slots);
+            auto* setup = context.getSetup();
+            const auto named = [setup] (const juce::String& text)
+            { return setup != nullptr && text.isNotEmpty() ? setup->getDeviceNamed (text) : nullptr; };
+            PairSlots slots{named (selectedMainSerial), named (selectedPartnerSerial)};
+            *accepted = (this->*select) (named (serial), slots);
             selectedMainSerial = slots.main != nullptr ? slots.main->getDisplayModelName() : juce::String();
             selectedPartnerSerial = slots.partner != nullptr ? slots.partner->getDisplayModelName() : juce::String();
         },
@@ -174,9 +172,7 @@ bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlot
 
         if (slots.partner != nullptr)
         {
-            storePartner (*slots.partner, *device);
-            slots.partner->setLayoutState (stateFlashing);
-            storePartner (*device, *slots.partner);
+            pairBothWays (*device, *slots.partner);
             slots.main = nullptr;
             slots.partner = nullptr;
         }
@@ -206,9 +202,7 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
 
         if (slots.partner != nullptr)
         {
-            storePartner (*slots.partner, *device);
-            slots.partner->setLayoutState (stateFlashing);
-            storePartner (*device, *slots.partner);
+            pairBothWays (*device, *slots.partner);
             slots.main = nullptr;
             slots.partner = nullptr;
         }
@@ -227,7 +221,6 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
 
         if (main != nullptr)
         {
-            slots.main = main;
             storePartner (*main, *device);
             main->setLayoutState (stateFlashing);
             device->setLayoutState (stateFlashing);
