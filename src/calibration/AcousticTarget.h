@@ -5,17 +5,16 @@ class KNetDevice;
 class SpeakerGroup;
 
 /** Which models an editing page works on: the setup in place when it opened (its generation) and
-    the group active then (its number). Kept by the page across turns instead of a pointer, and
-    compared by every later step: another setup or group means other models. */
+    the group active then (the group itself, never its number: a deleted group's number goes to the
+    group after it, while the deleted group itself stays with its setup). Kept by the page across
+    turns instead of a pointer into the setup, and compared by every later step: another setup or
+    group means other models. The group is compared only, never reached through the place. */
 struct EditPlace
 {
     int generation = -1;
-    int groupNumber = 0;
+    const SpeakerGroup* group = nullptr;
 
-    bool operator== (const EditPlace& other) const
-    {
-        return generation == other.generation && groupNumber == other.groupNumber;
-    }
+    bool operator== (const EditPlace& other) const { return generation == other.generation && group == other.group; }
 
     bool operator!= (const EditPlace& other) const { return !(*this == other); }
 };

@@ -1,23 +1,12 @@
 #include "controller/AcousticEditing.h"
 
 #include "calibration/ResponseReaders.h"
+#include "controller/StateChange.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 #include "setup/SystemSetup.h"
 
 #include <memory>
-
-namespace
-{
-/** The completion of a step, told whether the step ran. */
-CommandQueue::Completion tellDone (std::shared_ptr<bool> ran, AcousticEditing::Done done)
-{
-    if (done == nullptr)
-        return {};
-
-    return [ran = std::move (ran), done = std::move (done)] { done (*ran); };
-}
-} // namespace
 
 AcousticEditing::AcousticEditing (ControllerContext& contextToUse) : context (contextToUse) {}
 
@@ -42,14 +31,13 @@ KNetDevice* AcousticEditing::findPartner (SystemSetup& setup, KNetDevice& device
 
 EditPlace AcousticEditing::placeNow() const
 {
-    auto* setup = context.getSetup();
-    return {context.setupGeneration.load(), setup != nullptr ? setup->getActiveGroupNumber() : 0};
+    return {context.setupGeneration.load(), context.getActiveGroup()};
 }
 
 AcousticTarget AcousticEditing::findTarget (const juce::String& serial)
 {
     AcousticTarget target;
-    std::lock_guard<StateLock> state (context.stateLock);
+    context.stateLock.assertHeldByMe ("findTarget");
     auto* setup = context.getSetup();
 
     if (setup == nullptr)
@@ -80,6 +68,9 @@ void AcousticEditing::onDevice (const juce::String& serial, std::optional<EditPl
         "acoustic edit",
         [this, serial, place, ran, work = std::move (work)]
         {
+            // The step writes the records the snapshot reads: under the lock, let go for each
+            // exchange only.
+            const StateChange state (context);
             auto target = findTarget (serial);
 
             if (target.model == nullptr || (place.has_value() && target.place != *place))
@@ -88,7 +79,7 @@ void AcousticEditing::onDevice (const juce::String& serial, std::optional<EditPl
             work (target);
             *ran = true;
         },
-        tellDone (ran, std::move (done)));
+        CommandQueue::telling (ran, std::move (done)));
 }
 
 void AcousticEditing::onActiveGroup (std::optional<EditPlace> place,
@@ -99,14 +90,9 @@ void AcousticEditing::onActiveGroup (std::optional<EditPlace> place,
         "group edit",
         [this, place, ran, work = std::move (work)]
         {
-            SpeakerGroup* group = nullptr;
-            EditPlace now;
-
-            {
-                std::lock_guard<StateLock> state (context.stateLock);
-                group = context.getActiveGroup();
-                now = placeNow();
-            }
+            const StateChange state (context);
+            auto* group = context.getActiveGroup();
+            const auto now = placeNow();
 
             if (group == nullptr || (place.has_value() && now != *place))
                 return;
@@ -114,5 +100,5 @@ void AcousticEditing::onActiveGroup (std::optional<EditPlace> place,
             work (*group, now);
             *ran = true;
         },
-        tellDone (ran, std::move (done)));
+        CommandQueue::telling (ran, std::move (done)));
 }

@@ -37,10 +37,11 @@ public:
     static KNetDevice* findPartner (SystemSetup& setup, KNetDevice& device);
 
 private:
-    /** The device's target in the open setup; no model when there is none. Controller thread. */
+    /** The device's target in the open setup; no model when there is none. Controller thread,
+        under the state lock. */
     AcousticTarget findTarget (const juce::String& serial);
 
-    /** The open setup's place now (its active group's number, 0 without one). Under the state lock. */
+    /** The open setup's place now (its active group, none without one). Under the state lock. */
     EditPlace placeNow() const;
 
     ControllerContext& context;

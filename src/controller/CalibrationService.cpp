@@ -408,20 +408,30 @@ bool CalibrationService::writeRoomFitLevels (const DeviceList& devices)
 //==============================================================================
 ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
 {
+    // The files are read with the state lock let go, when a step of the controller thread holds
+    // it (the acoustic editor's opening): only that thread changes the records.
     const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
-    return ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders);
+    ResponseReaders::Readout readout;
+    ExchangeWrapper::run (
+        [&] { readout = ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders); });
+    return readout;
 }
 
 ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
                                                               bool fromCalibrationFolder)
 {
     // Read from copies taken under the lock: the optimisation window asks on the message thread
-    // while the controller thread goes on with the records.
+    // while the controller thread goes on with the records. A step of the controller thread that
+    // holds the lock (the acoustic editor's opening) lets it go for the files.
     ResponseReaders::Folders readerFolders;
     std::optional<ResponseReaders::TextDevice> copy;
     std::vector<ResponseReaders::TextDevice> devices;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
+        std::unique_lock<StateLock> state (context.stateLock, std::defer_lock);
+
+        if (!context.stateLock.isHeldByMe())
+            state.lock();
+
         readerFolders = {calibrationFolderFile(), document.activeGroupDataFolder()};
 
         if (device != nullptr)
@@ -430,8 +440,14 @@ ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device
         devices = ResponseReaders::copyDevices (context.deviceListLocked());
     }
 
-    return ResponseReaders::readRoomFitText (copy.has_value() ? &*copy : nullptr, progressText, fromCalibrationFolder,
-                                             readerFolders, devices);
+    ResponseReaders::Readout readout;
+    ExchangeWrapper::run (
+        [&]
+        {
+            readout = ResponseReaders::readRoomFitText (copy.has_value() ? &*copy : nullptr, progressText,
+                                                        fromCalibrationFolder, readerFolders, devices);
+        });
+    return readout;
 }
 
 bool CalibrationService::writeBassWeldConfig()

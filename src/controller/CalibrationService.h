@@ -163,8 +163,8 @@ public:
 
     //==============================================================================
     // The phase-alignment pair (CalibrationServicePairs.cpp): the setup's pair operations for the
-    // phase worker, which holds the controller step around each call (asserted): the bus is its
-    // own, the trial's pauses are made without the state lock.
+    // phase worker, which hands each call to the controller thread (asserted) and waits for it:
+    // the bus is the call's own, the trial's pauses are made without the state lock.
 
     void soloSyncTunePair (const juce::String& subwooferSerial);
     bool routeSyncTunePair();
@@ -179,7 +179,8 @@ public:
 
 private:
     /** The recordings themselves, on the controller thread (startMeasurement and
-        startWooferSystemMeasurement hand them over). */
+        startWooferSystemMeasurement hand them over). A quit, or the stop of the job that asked,
+        ends them before their next try (ControllerContext::stepShouldEnd). */
     bool recordMeasurement (float levelDb, KNetDevice* device, bool flat);
     bool recordWooferSystem (float levelDb, KNetDevice* wooferExtension, bool driver1, bool driver2, bool driver3);
 

@@ -77,7 +77,8 @@ bool CalibrationService::recordMeasurement (float levelDb, KNetDevice* device, b
 
     bool measured = false;
 
-    for (int attempt = 0; attempt < 2 && !measured; ++attempt)
+    // A quit, or the stop of the job that asked for it, ends the recording before its next try.
+    for (int attempt = 0; attempt < 2 && !measured && !ControllerContext::stepShouldEnd(); ++attempt)
     {
         measured = model.prepareForMeasurement (levelDb, driverMeasurementIgnored, measurementFlat.load(),
                                                 measurementFullBand.load());
@@ -162,7 +163,7 @@ bool CalibrationService::recordWooferSystem (float levelDb, KNetDevice* wooferEx
     context.supervisionEnabled = false;
     bool measured = false;
 
-    for (int attempt = 0; attempt < 2 && !measured; ++attempt)
+    for (int attempt = 0; attempt < 2 && !measured && !ControllerContext::stepShouldEnd(); ++attempt)
         measured = model.prepareWooferSystemMeasurement (levelDb, driverMeasurementIgnored, measurementFlat.load(),
                                                          measurementFullBand.load(), driver1, driver2, driver3);
 

@@ -48,17 +48,13 @@ void storePartner (KNetDevice& device, const KNetDevice& partner)
     juce::Logger::writeToLog ("Pair: " + serialTextOf (device) + " partner " + serialTextOf (partner));
 }
 
-/** The device of this serial text (as the setup names it); none for an empty text. */
-KNetDevice* findNamed (const std::vector<KNetDevice*>& devices, const juce::String& serial)
+/** Pairs the main monitor and its partner both ways (stored in their models, nothing sent), the
+    partner flashing. */
+void pairBothWays (KNetDevice& main, KNetDevice& partner)
 {
-    if (serial.isEmpty())
-        return nullptr;
-
-    for (auto* device : devices)
-        if (device != nullptr && device->getDisplayModelName() == serial)
-            return device;
-
-    return nullptr;
+    storePartner (partner, main);
+    partner.setLayoutState (stateFlashing);
+    storePartner (main, partner);
 }
 
 /** The first device whose model's serial text is the partner text; none for an empty text. */
@@ -120,23 +116,23 @@ void CalibrationService::postSelection (const juce::String& name, const juce::St
                                         SelectionDone done)
 {
     auto accepted = std::make_shared<bool> (false);
-    CommandQueue::Completion completion;
-
-    if (done != nullptr)
-        completion = [accepted, done = std::move (done)] { done (*accepted); };
-
     context.runOnControllerThread (
         name,
         [this, serial, select, accepted]
         {
+            // The selection writes the records the snapshot reads: under the lock, let go for
+            // each exchange only.
+            const StateChange state (context);
             forgetSelectionOfOldSetup();
-            const auto devices = context.copyDeviceList();
-            PairSlots slots{findNamed (devices, selectedMainSerial), findNamed (devices, selectedPartnerSerial)};
-            *accepted = (this->*select) (findNamed (devices, serial), slots);
+            auto* setup = context.getSetup();
+            const auto named = [setup] (const juce::String& text)
+            { return setup != nullptr && text.isNotEmpty() ? setup->getDeviceNamed (text) : nullptr; };
+            PairSlots slots{named (selectedMainSerial), named (selectedPartnerSerial)};
+            *accepted = (this->*select) (named (serial), slots);
             selectedMainSerial = slots.main != nullptr ? slots.main->getDisplayModelName() : juce::String();
             selectedPartnerSerial = slots.partner != nullptr ? slots.partner->getDisplayModelName() : juce::String();
         },
-        std::move (completion));
+        CommandQueue::telling (accepted, std::move (done)));
 }
 
 bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlots& slots)
@@ -159,7 +155,7 @@ bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlot
 
         slots.partner = device;
 
-        if (auto* main = findByPartnerText (context.copyDeviceList(), partnerOf (*device)))
+        if (auto* main = findByPartnerText (context.deviceListLocked(), partnerOf (*device)))
         {
             slots.main = main;
             main->setLayoutState (stateFlashing);
@@ -176,9 +172,7 @@ bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlot
 
         if (slots.partner != nullptr)
         {
-            storePartner (*slots.partner, *device);
-            slots.partner->setLayoutState (stateFlashing);
-            storePartner (*device, *slots.partner);
+            pairBothWays (*device, *slots.partner);
             slots.main = nullptr;
             slots.partner = nullptr;
         }
@@ -208,9 +202,7 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
 
         if (slots.partner != nullptr)
         {
-            storePartner (*slots.partner, *device);
-            slots.partner->setLayoutState (stateFlashing);
-            storePartner (*device, *slots.partner);
+            pairBothWays (*device, *slots.partner);
             slots.main = nullptr;
             slots.partner = nullptr;
         }
@@ -225,11 +217,10 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
         KNetDevice* main = nullptr;
 
         if (partner != "0" && slots.main != nullptr)
-            main = findByPartnerText (context.copyDeviceList(), partner);
+            main = findByPartnerText (context.deviceListLocked(), partner);
 
         if (main != nullptr)
         {
-            slots.main = main;
             storePartner (*main, *device);
             main->setLayoutState (stateFlashing);
             device->setLayoutState (stateFlashing);

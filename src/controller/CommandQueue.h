@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -41,6 +42,16 @@ public:
     using Poster = std::function<void (std::function<void()>)>;
 
     using Merge = CommandMerge;
+
+    /** A completion that tells `done` what the command left in `outcome` (whether it ran, whether
+        it was taken): the command sets it; nothing without `done`. */
+    static Completion telling (std::shared_ptr<bool> outcome, std::function<void (bool)> done)
+    {
+        if (done == nullptr)
+            return {};
+
+        return [outcome = std::move (outcome), done = std::move (done)] { done (*outcome); };
+    }
 
     /** `toMessageThread` posts a completion to the message thread; `wakeUp` tells the controller
         thread that a command waits (both may be empty). */

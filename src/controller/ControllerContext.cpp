@@ -1,6 +1,7 @@
 #include "controller/ControllerContext.h"
 
 #include "controller/StateChange.h"
+#include "platform/RunnerJob.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -173,6 +174,38 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
 
 namespace
 {
+/** The stop of the worker whose step this thread runs now (runOnBus); none outside such a step. */
+thread_local const std::function<bool()>* handedStop = nullptr;
+
+/** Names the stop of the worker that handed over the step while the step runs; a step run inside
+    another one without a stop of its own keeps the outer one. */
+class HandedStop
+{
+public:
+    explicit HandedStop (const std::function<bool()>& stop) : previous (handedStop)
+    {
+        if (stop != nullptr)
+            handedStop = &stop;
+    }
+
+    ~HandedStop() { handedStop = previous; }
+
+    HandedStop (const HandedStop&) = delete;
+    HandedStop& operator= (const HandedStop&) = delete;
+
+private:
+    const std::function<bool()>* previous;
+};
+
+/** The stop of the job that runs on the calling thread (a RunnerJob's); none elsewhere. */
+std::function<bool()> stopOfCallingJob()
+{
+    if (const auto* job = dynamic_cast<const RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob()))
+        return [job] { return job->shouldExit(); };
+
+    return {};
+}
+
 /** A worker's step handed to the controller thread, and how far it got. */
 struct BusStep
 {
@@ -225,15 +258,24 @@ struct DropNotice
 };
 } // namespace
 
+bool ControllerContext::stepShouldEnd()
+{
+    return juce::Thread::currentThreadShouldExit() || (handedStop != nullptr && (*handedStop)());
+}
+
 bool ControllerContext::runOnBus (const juce::String& name, const std::function<void()>& step,
-                                  const std::function<bool()>& stopped)
+                                  const std::function<bool()>& stoppedAsGiven)
 {
     if (step == nullptr || !stateLock.assertNotHeldByMe ("runOnBus"))
         return false;
 
+    // Without a stop of its own, a job's step heeds the job's.
+    const auto stopped = stoppedAsGiven != nullptr ? stoppedAsGiven : stopOfCallingJob();
+
     if (isControllerThread() || !owner.threadRuns())
     {
         const ControllerOwner::Turn turn;
+        const HandedStop heeded (stopped);
         step();
         return true;
     }
@@ -250,7 +292,7 @@ bool ControllerContext::runOnBus (const juce::String& name, const std::function<
     // The worker waits until the step has run, so the step's references stay valid; a step the
     // worker gave up on before it began is never run.
     commands.post (name,
-                   [shared, notice, &step]
+                   [shared, notice, &step, &stopped]
                    {
                        {
                            const std::lock_guard<std::mutex> l (shared->lock);
@@ -261,7 +303,11 @@ bool ControllerContext::runOnBus (const juce::String& name, const std::function<
                            shared->state = BusStep::State::running;
                        }
 
-                       step();
+                       {
+                           const HandedStop heeded (stopped);
+                           step();
+                       }
+
                        shared->set (BusStep::State::done);
                    });
     notice.reset();

@@ -159,9 +159,16 @@ struct ControllerContext
         on the owner (the controller thread itself; any caller while no controller thread runs).
         Never waited for on the message thread: refused there while the thread runs. False when
         the step did not run: refused, dropped by the controller's stop, or `stopped` (asked while
-        the step waits) answered true first; the step is then never run. */
+        the step waits) answered true first; the step is then never run. Without `stopped`, a
+        job's step heeds its job's stop (RunnerJob::shouldExit). While the step runs, the stop
+        reaches it through stepShouldEnd(). */
     bool runOnBus (const juce::String& name, const std::function<void()>& step,
                    const std::function<bool()>& stopped = {});
+
+    /** For a step's walk over devices or steps, asked between two of them: true when the thread
+        that runs it is asked to exit (the controller thread's stop) or the worker that handed the
+        step over (runOnBus) is stopped. */
+    static bool stepShouldEnd();
 
     /** The command now when called on the controller thread, else posted to its queue, merged
         with a waiting one of its kind as `merge` says. */

@@ -100,15 +100,11 @@ void ControllerMeasurementTarget::neutraliseTonalBalance()
 
 int ControllerMeasurementTarget::getBassExtensionMode()
 {
-    int mode = 0;
-    controller.withSetup (
-        [&mode] (SystemSetup& setup)
-        {
-            int lowerHz = 0, upperHz = 0;
-            if (const auto* group = setup.getActiveGroup())
-                group->getBassExtensionRange (mode, lowerHz, upperHz);
-        });
-    return mode;
+    // Read from the snapshot: a plain read never waits behind the controller thread's cycles and
+    // sequences.
+    const auto snapshot = controller.makeSnapshot();
+    const auto* group = snapshot.activeGroup();
+    return group != nullptr ? group->bassExtensionMode : 0;
 }
 
 bool ControllerMeasurementTarget::measureWooferExtension (const juce::String& serial, float offsetDb, DriverFlags flags)
@@ -127,21 +123,16 @@ bool ControllerMeasurementTarget::measureWooferExtension (const juce::String& se
 
 bool ControllerMeasurementTarget::isOnline (const juce::String& serial)
 {
-    bool online = false;
-    controller.withDevice (serial, [&online] (KNetDevice& device, SystemSetup&) { online = device.isOnline(); });
-    return online;
+    const auto snapshot = controller.makeSnapshot();
+    const auto* device = snapshot.findDevice (serial);
+    return device != nullptr && device->online;
 }
 
 juce::String ControllerMeasurementTarget::partnerOf (const juce::String& serial)
 {
-    juce::String partner;
-    controller.withDevice (serial,
-                           [&partner] (KNetDevice& device, SystemSetup&)
-                           {
-                               if (auto* model = device.getModel())
-                                   partner = model->getPhaseCalibratedWith();
-                           });
-    return partner;
+    const auto snapshot = controller.makeSnapshot();
+    const auto* device = snapshot.findDevice (serial);
+    return device != nullptr ? device->pairedWith : juce::String();
 }
 
 bool ControllerMeasurementTarget::writeBassWeldConfig()

@@ -13,9 +13,19 @@
 class ControllerOwner
 {
 public:
-    /** Called by the controller thread at the start and at the end of its run. */
-    void threadStarted() { thread = std::this_thread::get_id(); }
-    void threadEnded() { thread = std::thread::id(); }
+    /** Called by the controller thread at the start and at the end of its run. Each waits for
+        another thread's turn to end first, so ownership never changes hands in the middle of it. */
+    void threadStarted()
+    {
+        const Turn turn;
+        thread = std::this_thread::get_id();
+    }
+
+    void threadEnded()
+    {
+        const Turn turn;
+        thread = std::thread::id();
+    }
 
     bool threadRuns() const { return thread.load() != std::thread::id(); }
 

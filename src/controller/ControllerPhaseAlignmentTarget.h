@@ -5,8 +5,9 @@
 class MainController;
 
 /** The phase alignment run's way to the controller: the device list from a snapshot, the pair
-    operations of the open setup each with the bus to itself (the controller step held around the
-    call, as the pair operations ask), the microphone as the adapter node last reported it. */
+    operations of the open setup each with the bus to itself (each handed to the controller thread
+    while the run waits, as the pair operations ask), the microphone as the adapter node last
+    reported it. */
 class ControllerPhaseAlignmentTarget final : public PhaseAlignmentTarget
 {
 public:

@@ -11,13 +11,14 @@ ControllerReferenceLevelTarget::ControllerReferenceLevelTarget (MainController& 
 
 ReferenceLevelTarget::Loudness ControllerReferenceLevelTarget::readLoudness()
 {
+    // Read from the snapshot: a plain read never waits behind the controller thread's cycles and
+    // sequences.
     Loudness loudness;
-    controller.withSetup (
-        [&loudness] (SystemSetup& setup)
-        {
-            if (const auto* group = setup.getActiveGroup())
-                group->getLoudness (loudness.signalLufs, loudness.targetSplDb, loudness.calibratedDb);
-        });
+    const auto snapshot = controller.makeSnapshot();
+
+    if (const auto* group = snapshot.activeGroup())
+        loudness = {group->loudnessSignal, group->loudnessTarget, group->loudnessCalibrated};
+
     return loudness;
 }
 

@@ -44,19 +44,10 @@ SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemS
     if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
         return {};
 
-    // On the controller thread, the bus to itself: no supervision cycle re-binds a device on the
-    // transactions it uses, and no command replaces the setup it walks.
     SystemSetup::StoreResult result;
-    context.runOnBus (
-        storeTitle,
-        [&]
-        {
-            const auto list = copySequenceList();
-
-            if (auto* current = context.getSetup())
-                result = current->storeSettingsToDevices (list, progress, stop);
-        },
-        stop);
+    runSequence (storeTitle, stop,
+                 [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
+                 { result = setup.storeSettingsToDevices (list, progress, stop); });
     return result;
 }
 
@@ -66,25 +57,20 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
     if (!context.stateLock.assertNotHeldByMe ("factoryResetGroupDevices"))
         return false;
 
-    // On the controller thread, the bus to itself for the whole reset; the state lock only for the
-    // copy of the list, so that the pages read the setup meanwhile.
+    // The bus to itself for the whole reset; the state lock only for the copy of the list, so that
+    // the pages read the setup meanwhile.
     bool result = false;
-    context.runOnBus (
-        resetTitle,
-        [&]
-        {
-            const auto list = copySequenceList();
-            auto* setup = context.getSetup();
+    runSequence (resetTitle, stop,
+                 [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
+                 {
+                     if (context.engine == nullptr)
+                         return;
 
-            if (setup == nullptr || context.engine == nullptr)
-                return;
-
-            context.engine->setMasterVolume (AudioState::offLevelDb);
-            context.engine->broadcastRefresh();
-            result = setup->factoryResetDevices (list, progress, stop);
-            audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
-        },
-        stop);
+                     context.engine->setMasterVolume (AudioState::offLevelDb);
+                     context.engine->broadcastRefresh();
+                     result = setup.factoryResetDevices (list, progress, stop);
+                     audio.applyVolume (audio.getVolume()); // mute, dim and calibration bypass stay as they were
+                 });
     return result;
 }
 
@@ -95,17 +81,26 @@ int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress&
         return 0;
 
     int off = 0;
+    runSequence (countTitle, stop,
+                 [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
+                 { off = setup.countStoredSwitchOff (list, progress, stop); });
+    return off;
+}
+
+void DeviceOperations::runSequence (
+    const juce::String& title, const SystemSetup::SequenceStop& stop,
+    const std::function<void (SystemSetup&, const SystemSetup::SequenceList&)>& sequence)
+{
     context.runOnBus (
-        countTitle,
+        title,
         [&]
         {
             const auto list = copySequenceList();
 
-            if (auto* current = context.getSetup())
-                off = current->countStoredSwitchOff (list, progress, stop);
+            if (auto* setup = context.getSetup())
+                sequence (*setup, list);
         },
         stop);
-    return off;
 }
 
 SystemSetup::SequenceList DeviceOperations::copySequenceList()

@@ -71,12 +71,18 @@ public:
     void waitUntilIdle();
 
 private:
-    /** The sequence runner's stop, for the jobs it runs. */
     /** The runner's stop request; `heeded` (when given) is set once it ended the sequence. */
     SystemSetup::SequenceStop runnerStop (std::shared_ptr<std::atomic<bool>> heeded = {}) const;
 
     /** The open setup's devices for a sequence, copied under the state lock. */
     SystemSetup::SequenceList copySequenceList();
+
+    /** A device sequence as a step of the controller thread, the bus to itself throughout (no
+        supervision cycle re-binds a device on the transactions it uses, no command replaces the
+        setup it walks): `sequence` is given the open setup and its devices copied under the state
+        lock, and runs without it. Nothing without a setup; `stop` gives up the step still waiting. */
+    void runSequence (const juce::String& title, const SystemSetup::SequenceStop& stop,
+                      const std::function<void (SystemSetup&, const SystemSetup::SequenceList&)>& sequence);
 
     ControllerContext& context;
     AudioState& audio;

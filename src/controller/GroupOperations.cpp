@@ -182,8 +182,9 @@ void GroupOperations::resendAllDeviceSettings()
                       {
                           for (auto* device : context.copyDeviceList())
                           {
-                              // A quit ends the resend between two devices.
-                              if (juce::Thread::currentThreadShouldExit())
+                              // A quit, or the stop of the job that asked for it, ends the
+                              // resend between two devices.
+                              if (ControllerContext::stepShouldEnd())
                                   return;
 
                               const StateChange state (context);

@@ -12,9 +12,10 @@
     under the state lock here, so the pages keep no pointer into it. Message thread (or any thread
     that does not hold the state lock).
 
-    A change that sends is made at once when the controller step is free, and otherwise handed to
-    the controller thread (ControllerContext::changeSetup): the page reads the group back in the
-    change's `done`, which runs on the message thread once the change was made. */
+    A change that sends is made at once while no controller thread runs and nothing waits for it,
+    and otherwise handed to the controller thread (ControllerContext::changeSetup): the page reads
+    the group back in the change's `done`, which runs on the message thread once the change was
+    made. */
 class GroupSettingsOperations
 {
 public:

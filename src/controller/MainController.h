@@ -330,27 +330,23 @@ public:
     /** Runs the action with the device of this serial text and the open setup, under the state
         lock: on the calling thread when it is the message thread (the settings dialogs, the
         information panel and the test window read one device this way) or the controller thread;
-        a worker's is run by the controller thread while it waits (runOnBus). False, nothing run,
-        when the setup holds no such device. The action keeps no pointer past its return. The
-        caller must not hold the lock. */
+        a worker's is run by the controller thread while it waits (runOnBus: a stopped job's
+        question still waiting is given up). False, nothing run, when the setup holds no such
+        device or the question was given up. The action keeps no pointer past its return. The
+        caller must not hold the lock. On the message thread the action only reads and names:
+        it sends nothing, since the lock is held there throughout (a change that sends goes
+        through changeDevice()). */
     bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
 
-    /** A dialog's change of the device of this serial text that sends requests: made at once
-        when the controller step is free, otherwise handed to the controller thread, so the
-        message thread neither waits for a cycle nor sends holding the state lock
+    /** A dialog's change of the device of this serial text that sends requests: made at once by
+        the caller while no controller thread runs and nothing waits for it, otherwise handed to
+        the controller thread, so the message thread neither waits for a cycle nor sends holding
+        the state lock
         (ControllerContext::changeSetup). Nothing is run when the device is gone by then. `done`
         runs on the message thread after it (at once when it was made at once); the dialog reads
         the device back there. The action keeps no pointer past its return. Message thread. */
     void changeDevice (const juce::String& serial, std::function<void (KNetDevice&, SystemSetup&)> action,
                        std::function<void()> done = {});
-
-    /** A worker's question to the device of this serial text: withDevice run by the controller
-        thread while the worker waits (the bus to itself: no supervision cycle, other command or
-        device sequence in between). False, nothing run, when the device is not found, the
-        controller stopped first or `stopped` answered true while the question waited. Never on
-        the message thread. */
-    bool askDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action,
-                    const std::function<bool()>& stopped = {});
 
     /** changeDevice() for a page's change of the open setup as a whole; nothing without one. */
     void changeSetup (std::function<void (SystemSetup&)> action, std::function<void()> done = {});

@@ -88,13 +88,3 @@ bool MainController::withSetup (const std::function<void (SystemSetup&)>& action
              });
     return found;
 }
-
-bool MainController::askDevice (const juce::String& serial,
-                                const std::function<void (KNetDevice&, SystemSetup&)>& action,
-                                const std::function<bool()>& stopped)
-{
-    bool found = false;
-    const bool ran = context->runOnBus (
-        "Question to " + serial, [&] { found = withDevice (serial, action); }, stopped);
-    return ran && found;
-}

@@ -11,6 +11,7 @@ void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
     replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
     replacement->setExchangeOutsideLock ([&contextToUse = context] (const SystemSetup::Exchange& exchange)
                                          { contextToUse.runOutsideStateLock (exchange); });
+    replacement->setStopAsked ([] { return ControllerContext::stepShouldEnd(); });
 
     // A setup that enables the knob reads it from the moment it is open.
     if (replacement->isPowerMateEnabled())

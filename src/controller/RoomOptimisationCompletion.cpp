@@ -42,6 +42,53 @@ void chooseSetupFile (MainController& controller, PromptService& prompts, bool a
                                      chooseSetupFile (controller, prompts, askAgain, chosen);
                              });
 }
+
+/** What the end comes to, with its boxes and the save dialog, before anything is applied: handed
+    to `decided` once the user has answered. */
+void decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
+             const RoomOptimisationOutcome& outcome, RoomOptimisationCompletion::Done decided)
+{
+    using Kind = RoomOptimisationOutcome::Kind;
+
+    if (outcome.kind == Kind::cancelled)
+    {
+        decided (shown (prompts, Status::cancelled, TRANS ("Progress"), TRANS ("Optimization Aborted!")));
+        return;
+    }
+
+    if (outcome.kind == Kind::failed)
+    {
+        const auto failure = RoomOptimisationCompletion::failureOf (optimiser, outcome.errorText);
+        decided (shown (prompts, Status::failed, failure.title, failure.message));
+        return;
+    }
+
+    const auto completed = TRANS ("Calibration Completed");
+    const auto question = TRANS ("Save acoustic settings to the Group preset?");
+
+    if (controller.getSetupPath().isNotEmpty())
+    {
+        prompts.ask (completed, question, TRANS ("Save"), TRANS ("Cancel"),
+                     [completed, question, decided] (bool save)
+                     {
+                         decided (save ? RoomOptimisationResult{Status::applied, completed, {}}
+                                       : RoomOptimisationResult{Status::notApplied, completed, question});
+                     });
+        return;
+    }
+
+    chooseSetupFile (controller, prompts, optimiser == RoomOptimiser::cloudVersion2,
+                     [&controller, &prompts, completed, decided] (std::optional<juce::File> file)
+                     {
+                         if (!file.has_value())
+                             decided ({Status::notApplied, completed, {}});
+                         else if (!controller.WriteSetup (file->getFullPathName(), false))
+                             decided (shown (prompts, Status::notApplied, TRANS ("Error"),
+                                             TRANS ("The setup could not be saved: ") + file->getFullPathName()));
+                         else
+                             decided ({Status::applied, completed, {}});
+                     });
+}
 } // namespace
 
 RoomOptimisationResult RoomOptimisationCompletion::failureOf (RoomOptimiser optimiser, const juce::String& errorText)
@@ -79,49 +126,4 @@ void RoomOptimisationCompletion::complete (MainController& controller, PromptSer
                                                           done (result);
                                                   });
             });
-}
-
-void RoomOptimisationCompletion::decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
-                                         const RoomOptimisationOutcome& outcome, Done decided)
-{
-    using Kind = RoomOptimisationOutcome::Kind;
-
-    if (outcome.kind == Kind::cancelled)
-    {
-        decided (shown (prompts, Status::cancelled, TRANS ("Progress"), TRANS ("Optimization Aborted!")));
-        return;
-    }
-
-    if (outcome.kind == Kind::failed)
-    {
-        const auto failure = failureOf (optimiser, outcome.errorText);
-        decided (shown (prompts, Status::failed, failure.title, failure.message));
-        return;
-    }
-
-    const auto completed = TRANS ("Calibration Completed");
-    const auto question = TRANS ("Save acoustic settings to the Group preset?");
-
-    if (controller.getSetupPath().isNotEmpty())
-    {
-        prompts.ask (completed, question, TRANS ("Save"), TRANS ("Cancel"),
-                     [completed, question, decided] (bool save)
-                     {
-                         decided (save ? RoomOptimisationResult{Status::applied, completed, {}}
-                                       : RoomOptimisationResult{Status::notApplied, completed, question});
-                     });
-        return;
-    }
-
-    chooseSetupFile (controller, prompts, optimiser == RoomOptimiser::cloudVersion2,
-                     [&controller, &prompts, completed, decided] (std::optional<juce::File> file)
-                     {
-                         if (!file.has_value())
-                             decided ({Status::notApplied, completed, {}});
-                         else if (!controller.WriteSetup (file->getFullPathName(), false))
-                             decided (shown (prompts, Status::notApplied, TRANS ("Error"),
-                                             TRANS ("The setup could not be saved: ") + file->getFullPathName()));
-                         else
-                             decided ({Status::applied, completed, {}});
-                     });
 }

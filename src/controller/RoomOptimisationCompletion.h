@@ -46,11 +46,6 @@ using Done = std::function<void (const RoomOptimisationResult&)>;
 void complete (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
                const RoomOptimisationOutcome& outcome, Done done = {});
 
-/** What the end comes to, with its boxes and the save dialog, before anything is applied: handed
-    to `decided` once the user has answered. */
-void decide (MainController& controller, PromptService& prompts, RoomOptimiser optimiser,
-             const RoomOptimisationOutcome& outcome, Done decided);
-
 /** The failure box's title and text for the optimiser (the second cloud version's run without a
     result file has a title of its own). */
 RoomOptimisationResult failureOf (RoomOptimiser optimiser, const juce::String& errorText);

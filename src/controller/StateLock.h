@@ -35,7 +35,7 @@ public:
     bool assertNotHeldByMe (const char* where) const;
 
     /** Replaces the handler of every state lock; nullptr restores the default. Returns the old one.
-        The controller step reports its misuse through the same handler. */
+        The controller's hand-overs to its thread report their misuse through the same handler. */
     static AssertionHandler setAssertionHandler (AssertionHandler handler);
 
     /** Hands a misuse of the controller's locks to the assertion handler. */

@@ -58,10 +58,9 @@ DeviceInfo DeviceInfo::read (KNetDevice& device, SystemSetup& setup)
 
     info.inputsText = inputsTextOf (model->getInputSelect());
 
-    const bool filterSent = device.ensureBassManagementFilter();
     int crossover = 0;
     model->getCrossover (crossover);
-    info.crossoverText = bassManagementText (filterSent, crossover);
+    info.crossoverText = bassManagementText (device.isBassManagementFilterSent(), crossover);
 
     const auto className = device.getClassName();
     const bool itself = isWooferSystemItself (className, info.modelText);

@@ -27,9 +27,10 @@ struct DeviceInfo
     bool soloed = false, muted = false;
     int firmwareStatus = -1;
 
-    /** Reads the rows of the device under the caller's state lock. A device with a model first
-        gets its bass-management filter sent once (KNetDevice::ensureBassManagementFilter); a device
-        without one shows "N/A" rows and is sent nothing. */
+    /** Reads the rows of the device under the caller's state lock; it sends nothing. The
+        crossover is "N/A" until the device's bass-management filter was sent
+        (KNetDevice::ensureBassManagementFilter, which the panel has the controller's owner send);
+        a device without a model shows "N/A" rows. */
     static DeviceInfo read (KNetDevice& device, SystemSetup& setup);
 
     /** The input select mask's text ("none", "Dig.A", ..., "Analog + Dig.A+B"; "" for any other). */

@@ -30,10 +30,10 @@ public:
         is sent to a device without a model). */
     bool withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const;
 
-    /** A change that sends requests to the device: made at once when the controller step is
-        free, otherwise handed to the controller thread (MainController::changeDevice); nothing
-        when the device is gone by then. `done` runs on the message thread after it: what the
-        dialog shows of the change is read back there. */
+    /** A change that sends requests to the device: made at once while no controller thread runs
+        and nothing waits for it, otherwise handed to the controller thread
+        (MainController::changeDevice); nothing when the device is gone by then. `done` runs on
+        the message thread after it: what the dialog shows of the change is read back there. */
     void change (std::function<void (KNetDevice&, SystemSetup&)> action, std::function<void()> done = {}) const;
 
     /** change() with the device's model in the active group; nothing without one. */

@@ -50,7 +50,9 @@ StoredSwitchReader::StoredSwitchReader (Read readToUse, Answer answerToUse)
 StoredSwitchReader::~StoredSwitchReader()
 {
     *alive = false;
-    reads.shutdown(); // the read under way is one request: it ends within its time-out
+    // The list's job is stopped: a question still waiting for the controller thread is given up,
+    // one under way is one request, which ends within its time-out.
+    reads.shutdown();
 }
 
 bool StoredSwitchReader::request (const juce::StringArray& serials)
@@ -89,23 +91,18 @@ StoredSwitchReader::Read StoredSwitchReader::fromController (MainController& con
 {
     return [&controller] (const juce::String& serial)
     {
+        // Asked by the controller thread while the list's job waits, which gives the question up
+        // when the job is stopped first (ControllerContext::runOnBus).
         auto state = State::notAvailable;
         bool ran = false;
-        const auto stopped = []
-        {
-            const auto* job = dynamic_cast<RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
-            return job != nullptr && job->shouldExit();
-        };
 
-        controller.askDevice (
-            serial,
-            [&state, &ran] (KNetDevice& device, SystemSetup&)
-            {
-                ran = true;
-                if (auto* model = device.getModel(); model != nullptr && device.hasStoredSwitch())
-                    state = model->isStoredSwitchOn() ? State::on : State::off;
-            },
-            stopped);
+        controller.withDevice (serial,
+                               [&state, &ran] (KNetDevice& device, SystemSetup&)
+                               {
+                                   ran = true;
+                                   if (auto* model = device.getModel(); model != nullptr && device.hasStoredSwitch())
+                                       state = model->isStoredSwitchOn() ? State::on : State::off;
+                               });
 
         if (ran)
             return state;

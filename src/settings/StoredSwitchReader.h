@@ -33,7 +33,8 @@ public:
 
     StoredSwitchReader (Read read, Answer answer);
 
-    /** Ends the list under way after its current read and waits for it. */
+    /** Ends the list under way after its current read (a read still waiting for the controller
+        thread is given up) and waits for it. */
     ~StoredSwitchReader();
 
     /** Reads the devices in order; false, nothing started, while a list is under way. */

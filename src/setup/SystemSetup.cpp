@@ -52,6 +52,11 @@ void SystemSetup::pause (int ms) const
         engine->pause (ms);
 }
 
+bool SystemSetup::stopAsked() const
+{
+    return stopHook != nullptr ? stopHook() : juce::Thread::currentThreadShouldExit();
+}
+
 void SystemSetup::exchangeOutsideLock (const Exchange& exchange) const
 {
     if (exchange == nullptr)

@@ -136,6 +136,11 @@ public:
     using Exchange = std::function<void()>;
     void setExchangeOutsideLock (std::function<void (const Exchange&)> runner) { exchangeHook = std::move (runner); }
 
+    /** What the setup's walks over the devices (the network's sync, a group's binding) ask between
+        two devices: true ends the walk there. By default the calling thread's exit; the controller
+        gives its step's stop, which also hears the worker that handed the step over. */
+    void setStopAsked (std::function<bool()> asked) { stopHook = std::move (asked); }
+
     /** What makes the PowerMate reader (the program's); without it the knob is never read. */
     void setKnobFactory (KnobReader::Factory factory) { makeKnob = std::move (factory); }
 
@@ -601,6 +606,7 @@ private:
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
     void exchangeOutsideLock (const Exchange& exchange) const;
+    bool stopAsked() const;
 
     // Reading a damaged file (SystemSetupFile.cpp)
     bool sectionsAgreeWithCounts (std::string_view sections, std::string_view devicePart, int deviceCount,
@@ -625,6 +631,7 @@ private:
     KnobReader::Factory makeKnob;
     std::function<void (int)> pauseHook;
     std::function<void (const Exchange&)> exchangeHook;
+    std::function<bool()> stopHook;
     std::unique_ptr<KnobReader> powerMate;
     bool allMuted = false;
     juce::StringArray readDamage;

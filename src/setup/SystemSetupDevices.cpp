@@ -333,7 +333,7 @@ void SystemSetup::syncWithNetwork()
     for (int address = kvnKNetEngine::firstDeviceAddress; address <= kvnKNetEngine::lastDeviceAddress; ++address)
     {
         // A quit ends the walk between two devices: what was found so far stays.
-        if (juce::Thread::currentThreadShouldExit())
+        if (stopAsked())
             return;
 
         const auto uniqueId = engine->getNodeId (address);

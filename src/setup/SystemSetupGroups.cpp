@@ -180,7 +180,7 @@ void SystemSetup::setActiveGroup (int number)
             for (int i = 0; i < group->getNumMembers(); ++i)
             {
                 // A quit ends the binding between two devices; the file names the group.
-                if (juce::Thread::currentThreadShouldExit())
+                if (stopAsked())
                     return;
 
                 auto* model = group->getMember (i);

@@ -3,10 +3,14 @@
 // job before it began, and run by its caller while no controller thread runs.
 
 #include "controller/ControllerInternals.h"
+#include "controller/ControllerMeasurementTarget.h"
+#include "controller/ControllerReferenceLevelTarget.h"
 #include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +24,17 @@ class ControllerOwnerTest : public ControllerFixture
 protected:
     ControllerContext& context() { return ControllerInternals::context (*controller); }
 
-    /** Waits (yielding) until `count` commands wait: the worker's step is handed over. */
+    /** Waits (yielding) until `count` commands wait: the worker's step is handed over. A bound
+        for a hang, not a measure: past it the test fails instead of hanging. */
     void waitForWaiting (int count)
     {
-        while (context().commands.size() < count)
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+        while (context().commands.size() < count && juce::Time::getMillisecondCounter() < deadline)
             std::this_thread::yield();
+
+        if (context().commands.size() < count)
+            ADD_FAILURE() << "the worker's step was never handed over";
     }
 };
 } // namespace
@@ -111,6 +121,67 @@ TEST_F (ControllerOwnerTest, AStepThatEndsWithoutRunningLeavesItsWorkerAtOnce)
         EXPECT_FALSE (*result) << c.ending;
         EXPECT_FALSE (ran.load()) << c.ending << ": the step ran after its worker had gone";
     }
+}
+
+TEST (ControllerOwnerTurnTest, AControllerThreadThatStartsDuringAnotherThreadsTurnWaitsForItsEnd)
+{
+    ControllerOwner owner;
+    std::atomic<bool> started{false};
+    std::optional<std::thread> controllerThread;
+    bool ownedThroughout = true;
+
+    {
+        const ControllerOwner::Turn turn;
+        controllerThread.emplace (
+            [&]
+            {
+                owner.threadStarted();
+                started = true;
+            });
+
+        // A window in which a start that does not wait takes the setup from under the turn.
+        const auto end = juce::Time::getMillisecondCounter() + 300;
+
+        while (!started.load() && juce::Time::getMillisecondCounter() < end)
+        {
+            ownedThroughout = ownedThroughout && owner.isOwner();
+            std::this_thread::yield();
+        }
+
+        ownedThroughout = ownedThroughout && owner.isOwner();
+        EXPECT_FALSE (started.load()) << "the controller thread started in the middle of a turn";
+    }
+
+    controllerThread->join();
+    EXPECT_TRUE (ownedThroughout) << "ownership changed hands in the middle of a turn";
+    EXPECT_TRUE (owner.threadRuns());
+    EXPECT_FALSE (owner.isOwner()) << "the controller thread owns the setup once the turn ended";
+}
+
+TEST_F (ControllerOwnerTest, AWorkersPlainReadsNeverWaitBehindABusyControllerThread)
+{
+    start();
+    const auto serial = place ("Q201A", 0xA1, 1, 0).getDisplayModelName();
+    ControllerMeasurementTarget measurement (*controller);
+    ControllerReferenceLevelTarget reference (*controller);
+    BusyControllerThread busy (context());
+
+    auto reads = std::async (std::launch::async,
+                             [&]
+                             {
+                                 measurement.isOnline (serial);
+                                 measurement.partnerOf (serial);
+                                 measurement.getBassExtensionMode();
+                                 reference.readLoudness();
+                             });
+    const bool answered = reads.wait_for (std::chrono::seconds (10)) == std::future_status::ready; // a bound for a hang
+    busy.release();
+
+    // Reads handed over to the controller thread are run here once it is free.
+    while (reads.wait_for (std::chrono::milliseconds (10)) != std::future_status::ready)
+        runCommands();
+
+    EXPECT_TRUE (answered) << "a plain read waited for the busy controller thread";
 }
 
 TEST_F (ControllerOwnerTest, WithoutAControllerThreadTheCallerRunsTheStepAsTheOwner)

@@ -1,7 +1,12 @@
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingFeedback.h"
 
+#include "platform/JobRunner.h"
 #include "setup/ModelCommands.h"
+
+#include <atomic>
+#include <thread>
 
 #include <algorithm>
 #include <map>
@@ -509,10 +514,10 @@ TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
 }
 
 /** The operations the message thread starts change the records at once (the views show the new
-    states from the next snapshot) and send their requests a controller step later, without the
-    state lock: the message thread never waits on the bus, and no view waits for its snapshot
-    meanwhile. The master level frame alone goes out at once, made under the lock so that two level
-    changes reach the bus in the order they were made. */
+    states from the next snapshot) and send their requests later, once the controller thread (here
+    the test, in its place) takes them, without the state lock: the message thread never waits on
+    the bus, and no view waits for its snapshot meanwhile. The master level frame alone goes out at
+    once, made under the lock so that two level changes reach the bus in the order they were made. */
 TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterWithoutTheStateLock)
 {
     startWatched();
@@ -657,6 +662,48 @@ TEST_F (GroupOperationsTest, ResendSendsARefreshPerDeviceAndSettingsToTheGroupOn
     expected.push_back ({0xFF, 0x04});
     EXPECT_EQ (log, expected);
     EXPECT_EQ (countOf (log, other.front()), 0u);
+}
+
+TEST_F (GroupOperationsTest, AJobStoppedWhileItsResendRunsOnTheControllerThreadEndsItAtTheNextDevice)
+{
+    startWatched();
+    addModel ("Q201A", 0xA1);
+    addModel ("Q201A", 0xA2);
+    discoverAndSync();
+    auto& context = ControllerInternals::context (*controller);
+
+    // The job's resend is handed to a busy controller thread; the test then runs it as that
+    // thread would, and the job is stopped as the first device's refresh goes out.
+    JobRegistry registry;
+    JobRunner runner ("resend", 1, registry);
+    auto busy = std::make_unique<BusyControllerThread> (context);
+    std::atomic<bool> returned{false};
+    runner.run ("phase run",
+                [&] (RunnerJob&)
+                {
+                    controller->resendAllDeviceSettings();
+                    returned = true;
+                });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000; // a bound for a hang, not a measure
+    while (context.commands.isEmpty() && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+    ASSERT_FALSE (context.commands.isEmpty()) << "the resend was never handed over";
+
+    network->clearReceivedFrames();
+    network->setFrameObserver (
+        [&] (const sim::SimNetwork::ReceivedFrame& frame)
+        {
+            if (frame.request == Bytes{0xFF, 0x04})
+                runner.stopAll();
+        });
+    busy.reset();
+    runCommands();
+    network->setFrameObserver ({});
+    EXPECT_TRUE (runner.waitUntilIdle (60000)); // a bound for a hang, not a measure
+
+    EXPECT_TRUE (returned.load());
+    EXPECT_EQ (broadcasts (0x04).size(), 1u) << "the second device was still refreshed after the job's stop";
 }
 
 TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItIsActivated)

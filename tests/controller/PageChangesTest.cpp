@@ -104,10 +104,10 @@ protected:
 };
 } // namespace
 
-/** A page's change takes the controller step when it is free and lets the state lock go for each
-    exchange: the controller thread and the workers never wait for the lock while the bus answers
-    the message thread. */
-TEST_F (PageChangesTest, AChangeSendsNothingHoldingTheStateLockWhenTheStepIsFree)
+/** While no controller thread runs, a page's or a job's change is made at once by its caller, who
+    owns the setup for it and lets the state lock go for each exchange: the workers never wait for
+    the lock while the bus answers the message thread. */
+TEST_F (PageChangesTest, AChangeMadeWhileNoControllerThreadRunsSendsNothingHoldingTheStateLock)
 {
     ASSERT_TRUE (subSerial.isNotEmpty());
 
@@ -141,8 +141,14 @@ TEST_F (PageChangesTest, AChangeWaitsForABusyControllerThread)
                 else
                     c.run (*controller);
 
-                while (context.commands.size() == waiting)
-                    std::this_thread::yield(); // the worker's step is handed over
+                // The worker's step is handed over (a bound for a hang, not a measure).
+                const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+
+                while (context.commands.size() == waiting && juce::Time::getMillisecondCounter() < deadline)
+                    std::this_thread::yield();
+
+                if (context.commands.size() == waiting)
+                    ADD_FAILURE() << c.change << " was never handed to the controller thread";
             });
 
         EXPECT_EQ (heard.requests, 0) << c.change << " went out beside the busy controller thread";
@@ -160,8 +166,8 @@ TEST_F (PageChangesTest, AChangeWaitsForABusyControllerThread)
 }
 
 /** Edit Group's changes keep the order the page made them in: one made while an earlier one still
-    waits for the controller thread waits behind it, though the step is free by then, and the page
-    hears of each only once it was made. */
+    waits for the controller thread waits behind it, though no controller thread is busy by then,
+    and the page hears of each only once it was made. */
 TEST_F (PageChangesTest, EditGroupsChangesKeepTheirOrder)
 {
     auto& settings = controller->getGroupSettings();

@@ -20,29 +20,6 @@ bool isView (const std::string& path)
                         [&path] (const char* folder) { return SourceTree::isIn (path, folder); });
 }
 
-/** A place a view may still name a device record: the file and the function around the call. */
-struct Allowed
-{
-    std::string path, function, call;
-};
-
-/** The calibration pages' pair selection still hands the controller a record. */
-const std::vector<Allowed> allowed{{"calibration/ui/RoDorComponent.cpp", "pressCell", "findDeviceBySerialText"},
-                                   {"calibration/ui/SyncTuneComponent.cpp", "pairDevice", "findDeviceBySerialText"}};
-
-bool isAllowed (const SourceFile& file, const SourceFile::Call& call)
-{
-    const auto around = file.enclosing (call.at);
-
-    return std::any_of (allowed.begin(), allowed.end(),
-                        [&] (const Allowed& a)
-                        {
-                            return a.path == file.path && a.call == call.name &&
-                                   std::any_of (around.begin(), around.end(),
-                                                [&a] (const SourceFile::Function* f) { return f->name == a.function; });
-                        });
-}
-
 /** The calls of the file that walk the live setup or take a device record. */
 std::vector<std::string> liveSetupCalls (const SourceFile& file)
 {
@@ -50,16 +27,18 @@ std::vector<std::string> liveSetupCalls (const SourceFile& file)
     std::vector<std::string> found;
 
     for (const auto& call : file.calls)
-        if (call.member && live.count (call.name) > 0 && !isAllowed (file, call))
+        if (call.member && live.count (call.name) > 0)
             found.push_back (file.path + ":" + std::to_string (file.tokens[call.at].line) + " " + call.name);
 
     return found;
 }
 } // namespace
 
-// A view reads the controller's snapshot and posts its changes: it never runs a function on the
-// live setup nor keeps a device record of it.
-TEST (ViewSetupAccess, NoViewWalksTheLiveSetupOrTakesADeviceRecord)
+// A view reads the controller's snapshot and posts its changes: it never has a function run on
+// the whole live setup (withSetup) nor takes a device record (findDeviceBySerialText). What the
+// controller hands a view's action under the lock for one device (withDevice,
+// DeviceTarget::withModel) is not looked at here.
+TEST (ViewSetupAccess, NoViewRunsWithTheLiveSetupOrTakesADeviceRecord)
 {
     size_t views = 0;
 
@@ -77,7 +56,7 @@ TEST (ViewSetupAccess, NoViewWalksTheLiveSetupOrTakesADeviceRecord)
     EXPECT_GT (views, 50u) << "the views were not found under " << SourceTree::folder().getFullPathName();
 }
 
-TEST (ViewSetupAccess, TheCheckFindsEveryCallOutsideThePairSelection)
+TEST (ViewSetupAccess, TheCheckFindsEveryCall)
 {
     const SourceFile file ("calibration/ui/RoDorComponent.cpp", R"(
         void RoDorComponent::loadFromGroup()
@@ -98,6 +77,7 @@ TEST (ViewSetupAccess, TheCheckFindsEveryCallOutsideThePairSelection)
     )");
 
     const std::vector<std::string> expected{"calibration/ui/RoDorComponent.cpp:4 withSetup",
+                                            "calibration/ui/RoDorComponent.cpp:9 findDeviceBySerialText",
                                             "calibration/ui/RoDorComponent.cpp:10 withSetup",
                                             "calibration/ui/RoDorComponent.cpp:15 findDeviceBySerialText"};
     EXPECT_EQ (liveSetupCalls (file), expected);

@@ -2,6 +2,7 @@
 
 #include "controller/MainController.h"
 #include "controller/SnapshotPublisher.h"
+#include "devices/record/KNetDevice.h"
 #include "layout/ui/GridColours.h"
 #include "layout/ui/HexTestComponent.h"
 #include "ui/KorvanLookAndFeel.h"
@@ -33,9 +34,18 @@ DeviceControlComponent::DeviceControlComponent (Services servicesToUse, const Co
     build();
     setSize (width, height);
 
-    // Read once, under the state lock: a device that went meanwhile keeps the "N/A" rows.
-    target.withDevice ([this] (KNetDevice& d, SystemSetup& setup) { info = DeviceInfo::read (d, setup); });
-    fillConstructionRows();
+    // Read under the state lock: a device that went meanwhile keeps the "N/A" rows. Its
+    // bass-management filter goes out once, sent by the controller's owner (never from here under
+    // the lock), and the rows are read again after it.
+    readConstructionRows();
+
+    if (info.hasModel && info.crossoverText == DeviceInfo::notAvailable)
+        target.change ([] (KNetDevice& d, SystemSetup&) { d.ensureBassManagementFilter(); },
+                       [safe = juce::Component::SafePointer<DeviceControlComponent> (this)]
+                       {
+                           if (safe != nullptr)
+                               safe->readConstructionRows();
+                       });
 
     auto read = services.readStoredSwitch ? services.readStoredSwitch
                                           : StoredSwitchReader::fromController (*services.controller);
@@ -174,6 +184,12 @@ void DeviceControlComponent::build()
                             updateButtonHeight);
     updateButton.addListener (this);
     addAndMakeVisible (updateButton);
+}
+
+void DeviceControlComponent::readConstructionRows()
+{
+    target.withDevice ([this] (KNetDevice& d, SystemSetup& setup) { info = DeviceInfo::read (d, setup); });
+    fillConstructionRows();
 }
 
 void DeviceControlComponent::fillConstructionRows()

@@ -79,6 +79,7 @@ private:
     juce::Label& addRow (const juce::String& caption, const juce::String& initial, int& y,
                          int rowValueWidth = valueWidth, int captionHeight = rowHeight);
     void build();
+    void readConstructionRows();
     void fillConstructionRows();
     void showLiveValues();
 

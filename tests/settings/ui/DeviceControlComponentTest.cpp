@@ -225,6 +225,31 @@ TEST_F (DeviceInfoPanelTest, FirmwareButton)
     EXPECT_EQ (noUpdate.getUpdateButton().getButtonText(), "update");
 }
 
+// The panel reads the device under the state lock and never sends there: the bass-management
+// filter goes out by the controller's owner, which lets the lock go for the exchange, and the
+// crossover row shows it once sent.
+TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutWithoutTheStateLockHeldByThePanel)
+{
+    startOnline();
+    auto& monitor = placeInGroup ("Q201A", 0x201A01, 1, 0);
+    ASSERT_FALSE (monitor.isBassManagementFilterSent());
+    int framesUnderLock = 0, frames = 0;
+    network->setFrameObserver (
+        [&] (const sim::SimNetwork::ReceivedFrame&)
+        {
+            ++frames;
+            framesUnderLock += stateLock().isHeldByMe() ? 1 : 0;
+        });
+
+    auto& panel = open (monitor);
+    network->setFrameObserver ({});
+
+    EXPECT_GT (frames, 0) << "the filter was never sent";
+    EXPECT_EQ (framesUnderLock, 0) << "the panel sent on the bus holding the state lock";
+    EXPECT_TRUE (monitor.isBassManagementFilterSent());
+    EXPECT_NE (panel.getValueText ("Bass Management (Hz):"), "N/A") << "the row was not read again";
+}
+
 TEST_F (DeviceInfoPanelTest, DeviceWithoutModelShowsNotAvailableAndSendsNothing)
 {
     startOnline();
