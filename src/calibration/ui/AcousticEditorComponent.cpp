@@ -144,6 +144,9 @@ ResponseRows AcousticEditorComponent::readResponseRows (MainController& controll
 
 void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, bool showAfter)
 {
+    // Only the latest showing step's result is shown: an earlier one, which may come back after
+    // later moves, would put older values back under the user's hand.
+    const int number = showAfter ? ++lastShowingPost : 0;
     auto after = std::make_shared<AcousticEdits::Current>();
     juce::Component::SafePointer<AcousticEditorComponent> self (this);
     controller.getAcoustics().onDevice (
@@ -155,12 +158,12 @@ void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, 
             if (showAfter)
                 *after = AcousticEdits::readCurrent (target);
         },
-        [self, after, showAfter, serialText = serial] (bool ran)
+        [self, after, number, serialText = serial] (bool ran)
         {
             if (!ran)
                 juce::Logger::writeToLog ("The acoustic editor of " + serialText +
                                           " no longer finds its device in the group it opened with: nothing changed.");
-            else if (showAfter && self != nullptr)
+            else if (number != 0 && self != nullptr && self->lastShowingPost == number)
                 self->showCurrent (*after);
         });
 }
@@ -255,7 +258,8 @@ void AcousticEditorComponent::filterRowMoved (const FilterSection& row, double f
           { AcousticEdits::applyFilterRow (target, row, frequency, gain, q); },
           true);
 
-    // A shared shelf row shows the value it was moved to until what the device shows comes back.
+    // A shared shelf row reads its values from the last copy when it paints: it shows the value it
+    // was moved to until what the device shows after the latest move comes back.
     if (FilterRowTable::isPresetShelfRow (className, row.index))
     {
         auto& shelves = current.shelves;

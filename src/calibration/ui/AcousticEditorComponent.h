@@ -119,7 +119,7 @@ private:
     AcousticEdits::Values sliderValues() const;
 
     /** Posts the work on the device in the setup and group the editor opened in; with showAfter, what the device shows
-        after it comes back to the editor (while it lives). */
+        after it comes back to the editor (while it lives), unless a later showing step was posted meanwhile. */
     void post (std::function<void (AcousticTarget&)> work, bool showAfter = false);
 
     /** What the store or the undo at the leave needs, without the editor. */
@@ -158,6 +158,7 @@ private:
     bool ready = false;
     bool confirmed = false;
     bool left = false;
+    int lastShowingPost = 0; // the number of the latest step whose result is to be shown
     AcousticEdits::Current current;
 
     juce::Label levelLabel, optionalGainLabel, delayLabel, phaseLabel;

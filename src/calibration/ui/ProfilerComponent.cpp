@@ -210,7 +210,8 @@ void ProfilerComponent::shelfRowMoved (const juce::String& type, double frequenc
             group.applyShelves (low, high);
         });
 
-    // The row shows the value it was moved to until the group's shelves come back.
+    // The rows read their values from the last copy when they paint: the moved row shows the value
+    // it was moved to until the group's shelves after the latest step come back.
     for (auto& shelf : currentShelves)
         if (shelf.type == type)
         {
@@ -235,6 +236,9 @@ bool ProfilerComponent::readGroupShelf (const juce::String& type, FilterSection&
 
 void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::function<void()> after)
 {
+    // Only the latest step's shelves are shown: an earlier one, which may come back after later
+    // moves, would put older values back under the user's hand.
+    const int number = ++lastPost;
     auto shelves = std::make_shared<std::vector<FilterSection>>();
     juce::Component::SafePointer<ProfilerComponent> self (this);
     controller.getAcoustics().onActiveGroup (
@@ -244,11 +248,11 @@ void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::fun
             work (group);
             *shelves = group.getShelfFilters();
         },
-        [self, shelves, after = std::move (after)] (bool ran)
+        [self, shelves, number, after = std::move (after)] (bool ran)
         {
             if (!ran)
                 juce::Logger::writeToLog ("Tonecraft: the group it opened with is no longer active: nothing changed.");
-            else if (self != nullptr)
+            else if (self != nullptr && self->lastPost == number)
             {
                 self->currentShelves = *shelves;
                 self->updatePreview();

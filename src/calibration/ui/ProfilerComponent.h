@@ -107,8 +107,9 @@ private:
     void buildControls();
 
     /** Posts the work on the group the dialog opened with; `after` runs on the message thread when
-        it ran (or was dropped), with the group's shelves then (while the dialog lives, they are
-        shown). Only copies may be captured: the dialog may be gone by then. */
+        it ran (or was dropped), with the group's shelves then (while the dialog lives and no later
+        step was posted, they are shown). Only copies may be captured: the dialog may be gone by
+        then. */
     void post (std::function<void (SpeakerGroup&)> work, std::function<void()> after = {});
     void announce();
 
@@ -122,6 +123,7 @@ private:
     bool left = false;
     int presetChoice = 0;
     int presetAtOpen = 0;
+    int lastPost = 0; // the number of the latest step: only its shelves are shown
     FilterSection lowAtOpen, highAtOpen;
     std::vector<FilterSection> currentShelves;
 

@@ -220,15 +220,18 @@ void RoDorComponent::showCrossoverControls (bool show)
 
 void RoDorComponent::storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)())
 {
+    // Only the latest store is shown: an earlier one, which may come back after later moves, would
+    // put an older window back on the sliders under the user's hand.
+    const int number = ++lastWindowPost;
     controller.changeSetup (
         [mode, lowerHz, upperHz] (SystemSetup& setup)
         {
             if (auto* group = setup.getActiveGroup())
                 group->setBassExtensionRange (mode, lowerHz, upperHz);
         },
-        [page = juce::Component::SafePointer<RoDorComponent> (this), thenShow]
+        [page = juce::Component::SafePointer<RoDorComponent> (this), thenShow, number]
         {
-            if (page == nullptr)
+            if (page == nullptr || page->lastWindowPost != number)
                 return;
 
             page->snapshots.refresh();

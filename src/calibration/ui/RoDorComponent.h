@@ -146,7 +146,8 @@ private:
     void askCloudAndStart();
     void finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen);
     bool markMembersFindOffline();
-    /** Posts the window to the active group; then, with a new snapshot, runs thenShow. */
+    /** Posts the window to the active group; then, with a new snapshot, runs thenShow unless a
+        later window was posted meanwhile. */
     void storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)());
     void showStoredWindow();
     void narrowRanges (int lowerHz, int upperHz);
@@ -169,6 +170,7 @@ private:
 
     int modeIndex = 0;
     int crossoverMin = 150, crossoverMax = 250;
+    int lastWindowPost = 0; // the number of the latest window posted: only its store is shown
     bool calibrationStarted = false;
     bool waitingForResults = false;
     bool useLocalOptimiser = false; // the optimiser of the last start, for the optimisation

@@ -1,6 +1,7 @@
 #include "calibration/ui/AcousticEditorComponent.h"
 
 #include "controller/MainController.h"
+#include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
@@ -525,4 +526,48 @@ TEST_F (AcousticEditorTest, AChangeIsPostedAndAppliedInTheControllerThreadsTurn)
     EXPECT_NEAR (liveLevel (201), -3.0, 0.01);
     EXPECT_FLOAT_EQ (model (201).getNotch (notch).gainDb, notchAtOpen.gainDb);
     EXPECT_FLOAT_EQ (model (201).getNotch (notch).frequencyHz, notchAtOpen.frequencyHz);
+}
+
+// Two moves posted before the controller thread's turn: their steps and completions run in order,
+// and the first one's result, which comes back after the second move, puts nothing older back
+// under the user's hand: neither the graph nor a shared shelf row goes back to the first move.
+TEST_F (AcousticEditorTest, AnEarlierStepsResultNeverOverwritesALaterMove)
+{
+    auto* group = controller->getActiveGroup();
+    ASSERT_NE (group, nullptr);
+    group->setRoomProfile (0, 0);
+    group->applyProfilePreset (0); // the shelf rows unlocked
+    writeTextResult (controller->getActiveGroupDataFolder(), 201);
+    auto editor = open (201);
+    auto& notchRow = editor->getFilterColumn().getRow (4); // Notch 1+
+    move (notchRow.getFrequencySlider(), 1000.0);
+    const auto filterSum = [&] { return editor->getGraph().getCurve ("Filter Sum").points[1].y; };
+
+    notchRow.getGainSlider().setValue (-3.0, juce::sendNotificationSync);
+    notchRow.getGainSlider().setValue (-6.0, juce::sendNotificationSync);
+    ASSERT_TRUE (controller->getSupervision().runNextCommand()); // the first move, and its completion
+    EXPECT_GT (std::abs (filterSum() - -3.0f), 0.05f) << "the graph does not go back to the first move";
+    runCommands();
+    EXPECT_NEAR (filterSum(), -6.0f, 0.05f) << "the graph shows the last move";
+
+    auto& lowShelfRow = editor->getFilterColumn().getRow (0); // a shared shelf row
+    const auto shownLowShelfGain = [&]
+    {
+        (void)editor->createComponentSnapshot (editor->getLocalBounds()); // the row paints, reading the copy
+        float frequency = 0.0f, gain = 0.0f;
+        EXPECT_FALSE (editor->readPresetShelf (0, frequency, gain));
+        EXPECT_DOUBLE_EQ (lowShelfRow.getGainSlider().getValue(), gain);
+        return gain;
+    };
+
+    lowShelfRow.getGainSlider().setValue (-3.0, juce::sendNotificationSync);
+    lowShelfRow.getGainSlider().setValue (-6.0, juce::sendNotificationSync);
+    ASSERT_TRUE (controller->getSupervision().runNextCommand());
+    EXPECT_FLOAT_EQ (shownLowShelfGain(), -6.0f) << "the row keeps the last move";
+    runCommands();
+    EXPECT_FLOAT_EQ (shownLowShelfGain(), -6.0f);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (model (201)).getLowShelf (0).gainDb, -6.0f);
+
+    prompts.queueAnswer (false);
+    close (*editor);
 }
