@@ -147,9 +147,10 @@ private:
     void finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen);
     bool markMembersFindOffline();
     /** Posts the window to the active group; then, with a new snapshot, runs thenShow unless a
-        later window was posted meanwhile. */
-    void storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)());
+        later window was posted meanwhile or the page is gone (so it may use the page). */
+    void storeWindow (int mode, int lowerHz, int upperHz, std::function<void()> thenShow);
     void showStoredWindow();
+    /** The sliders' ranges keep the window's ends 50 Hz apart, and the sliders show its ends. */
     void narrowRanges (int lowerHz, int upperHz);
     void showCrossoverControls (bool show);
     void refreshCells();
