@@ -344,18 +344,22 @@ void AcousticEditorComponent::leave()
         return;
 
     left = true;
+
+    if (!hasChanges())
+        return; // nothing sent, nothing to save
+
     const Leaving leaving{controller, prompts, serial, openedIn, sliderValues(), openState, options.afterStore};
 
-    if (!hasChanges() || confirmed)
+    if (confirmed)
     {
-        settle (leaving, AcousticEdits::decideLeaving (hasChanges(), confirmed, nullptr));
+        settle (leaving, AcousticEdits::Leaving::store);
         return;
     }
 
     prompts.ask (TRANS ("Save settings"), TRANS ("Settings have changed. Do you want to save changes before exit?"),
                  TRANS ("Yes"), TRANS ("No"),
                  [leaving] (bool save)
-                 { settle (leaving, AcousticEdits::decideLeaving (true, false, [save] { return save; })); });
+                 { settle (leaving, save ? AcousticEdits::Leaving::store : AcousticEdits::Leaving::undo); });
 }
 
 void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Leaving how)
@@ -378,9 +382,6 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
             toldIfGone);
         return;
     }
-
-    if (how != AcousticEdits::Leaving::store)
-        return;
 
     // The setup is written once the values are stored.
     auto& c = leaving.controller;
