@@ -383,7 +383,8 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
         return;
     }
 
-    // The setup is written once the values are stored.
+    // The setup is written once the values are stored; a dropped store writes nothing (the setup
+    // or group active now is not the editor's).
     auto& c = leaving.controller;
     auto& p = leaving.prompts;
     c.getAcoustics().onDevice (
@@ -394,7 +395,7 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
             toldIfGone (ran);
             const auto path = c.getSetupPath();
 
-            if (path.isNotEmpty() && !c.WriteSetup (path, false))
+            if (ran && path.isNotEmpty() && !c.WriteSetup (path, false))
                 p.inform (PromptService::Icon::warning, TRANS ("Error"),
                           TRANS ("The setup could not be saved: ") + path);
 

@@ -234,7 +234,7 @@ bool ProfilerComponent::readGroupShelf (const juce::String& type, FilterSection&
     return false;
 }
 
-void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::function<void()> after)
+void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::function<void (bool ran)> after)
 {
     // Only the latest step's shelves are shown: an earlier one, which may come back after later
     // moves, would put older values back under the user's hand.
@@ -259,7 +259,7 @@ void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::fun
             }
 
             if (after)
-                after();
+                after (ran);
         });
 }
 
@@ -300,12 +300,13 @@ void ProfilerComponent::leave()
 
     if (confirmed)
     {
+        // A dropped step writes nothing: the setup or group active now is not the dialog's.
         post ([choice = presetChoice] (SpeakerGroup& group) { group.applyProfilePreset (choice); },
-              [&c, &p, afterLeave]
+              [&c, &p, afterLeave] (bool ran)
               {
                   const auto path = c.getSetupPath();
 
-                  if (path.isNotEmpty() && !c.WriteSetup (path, false))
+                  if (ran && path.isNotEmpty() && !c.WriteSetup (path, false))
                       p.inform (PromptService::Icon::warning, TRANS ("Error"),
                                 TRANS ("The setup could not be saved: ") + path);
 
@@ -322,7 +323,7 @@ void ProfilerComponent::leave()
             group.applyProfilePreset (preset);
             group.setShelvesAndRestoreMembers (low, high);
         },
-        [&c, afterLeave]
+        [&c, afterLeave] (bool)
         {
             c.acousticSettingsChanged.send();
 

@@ -107,10 +107,10 @@ private:
     void buildControls();
 
     /** Posts the work on the group the dialog opened with; `after` runs on the message thread when
-        it ran (or was dropped), with the group's shelves then (while the dialog lives and no later
-        step was posted, they are shown). Only copies may be captured: the dialog may be gone by
-        then. */
-    void post (std::function<void (SpeakerGroup&)> work, std::function<void()> after = {});
+        it ran or was dropped (told which), after the group's shelves then were shown (while the
+        dialog lives and no later step was posted). Only copies may be captured: the dialog may be
+        gone by then. */
+    void post (std::function<void (SpeakerGroup&)> work, std::function<void (bool ran)> after = {});
     void announce();
 
     MainController& controller;

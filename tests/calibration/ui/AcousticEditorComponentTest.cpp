@@ -411,6 +411,25 @@ TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing
     EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
 }
 
+// Confirmed after another group became active: the store is dropped, and the setup, which is not
+// the one the editor changed, is not written; the main view is still told.
+TEST_F (AcousticEditorTest, ADroppedStoreWritesNoSetup)
+{
+    auto editor = open (201);
+    move (editor->getLevelSlider(), -30.0);
+    controller->addGroup();
+    runCommands();
+    const auto written = setupFile.loadFileAsString();
+    const int storesBefore = stores;
+
+    click (editor->getConfirmButton());
+    discard (editor);
+
+    EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
+    EXPECT_EQ (setupFile.loadFileAsString(), written) << "nothing written";
+    EXPECT_EQ (stores, storesBefore + 1) << "afterStore still runs";
+}
+
 // The level and a notch frequency typed into their value boxes: text that is no number is
 // refused and the value stays (nothing sent or stored); a comma is a decimal point.
 TEST_F (AcousticEditorTest, TypedValuesFollowTheTypedNumberRule)

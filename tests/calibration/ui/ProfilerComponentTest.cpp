@@ -398,3 +398,20 @@ TEST_F (ProfilerTest, AnEarlierStepsShelvesNeverOverwriteALaterMove)
     EXPECT_EQ (shelf (false).gain, -5.0);
     EXPECT_EQ (shownLowGain(), -5.0);
 }
+
+// Confirmed after another group became active: the dialog's step is dropped, and the setup, which
+// is not the one the dialog changed, is not written; the main view is still told.
+TEST_F (ProfilerTest, ADroppedConfirmWritesNoSetup)
+{
+    open();
+    choose (3);
+    controller->addGroup();
+    runCommands();
+    const auto written = setupFile.loadFileAsString();
+
+    click (dialog->getConfirmButton());
+
+    EXPECT_GE (logs.count ("Tonecraft: the group it opened with is no longer active: nothing changed."), 1);
+    EXPECT_EQ (setupFile.loadFileAsString(), written) << "nothing written";
+    EXPECT_EQ (leaves, 1) << "afterLeave still runs";
+}
