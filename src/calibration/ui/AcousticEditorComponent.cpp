@@ -168,6 +168,12 @@ void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, 
         });
 }
 
+void AcousticEditorComponent::markChanged()
+{
+    changed = true;
+    confirmButton.setEnabled (true);
+}
+
 void AcousticEditorComponent::showCurrent (const AcousticEdits::Current& now)
 {
     current = now;
@@ -253,7 +259,7 @@ void AcousticEditorComponent::filterRowMoved (const FilterSection& row, double f
     if (!ready)
         return;
 
-    confirmButton.setEnabled (true);
+    markChanged();
     post ([row, frequency, gain, q] (AcousticTarget& target)
           { AcousticEdits::applyFilterRow (target, row, frequency, gain, q); },
           true);
@@ -307,7 +313,7 @@ void AcousticEditorComponent::sliderValueChanged (juce::Slider* slider)
         if (!ready)
             return;
 
-        confirmButton.setEnabled (true);
+        markChanged();
         const auto value = slider->getValue();
         post ([which = which, value] (AcousticTarget& target) { AcousticEdits::sendLive (target, which, value); });
         return;

@@ -430,6 +430,29 @@ TEST_F (AcousticEditorTest, ADroppedStoreWritesNoSetup)
     EXPECT_EQ (stores, storesBefore + 1) << "afterStore still runs";
 }
 
+// The window holding the editor disabled (its parent's enablement is not the editor's state): a
+// change made is still asked about at the close, and No still undoes it.
+TEST_F (AcousticEditorTest, AChangeIsAskedAboutWhateverTheWindowsEnablement)
+{
+    model (201).setLevel (-3.0, false);
+    juce::Component window;
+    auto editor = open (201);
+    window.addAndMakeVisible (*editor);
+    move (editor->getLevelSlider(), -20.0);
+    window.setEnabled (false);
+    const auto before = prompts.getShown().size();
+
+    EXPECT_TRUE (editor->hasChanges());
+    prompts.queueAnswer (false);
+    close (*editor);
+    discard (editor);
+
+    const auto shown = prompts.getShown();
+    ASSERT_GT (shown.size(), before);
+    EXPECT_EQ (shown.back().title, "Save settings");
+    EXPECT_NEAR (liveLevel (201), -3.0, 0.01) << "undone";
+}
+
 // The level and a notch frequency typed into their value boxes: text that is no number is
 // refused and the value stays (nothing sent or stored); a comma is a decimal point.
 TEST_F (AcousticEditorTest, TypedValuesFollowTheTypedNumberRule)
