@@ -316,7 +316,6 @@ void ProfilerComponent::leave()
         return;
     }
 
-    presetChoice = presetCombo.getSelectedItemIndex();
     post (
         [preset = presetAtOpen, low = lowAtOpen, high = highAtOpen] (SpeakerGroup& group)
         {
