@@ -80,6 +80,9 @@ void ProfilerComponent::showOpening (const Opening& opening)
     resized();
     ControlLog::logWindowOf (*this); // the controls take clicks now
     juce::Logger::writeToLog ("Tonecraft shows the group's preset.");
+
+    if (options.warnOfOldShelves)
+        warnOfOldShelvesFromCopy();
 }
 
 void ProfilerComponent::showColumn()
@@ -92,33 +95,34 @@ void ProfilerComponent::showColumn()
 
 void ProfilerComponent::open (MainController& controller, PromptService& prompts, Options options)
 {
-    if (Utils::BringWindowToFront (windowKey) == nullptr)
-        Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
-                             TRANS ("Tonecraft"), windowWidth, windowHeight);
-
-    struct Stored
+    // The warning is given from the dialog's copy of the group: a new dialog's when it arrives, the
+    // open one's at once.
+    if (auto* window = Utils::BringWindowToFront (windowKey))
     {
-        int preset = 0;
-        FilterSection low, high;
-    };
+        if (auto* dialog = dynamic_cast<ProfilerComponent*> (window->getContentComponent()))
+            dialog->warnOfOldShelvesFromCopy();
 
-    auto stored = std::make_shared<Stored>();
-    controller.getAcoustics().onActiveGroup (
-        std::nullopt,
-        [stored] (SpeakerGroup& group, const EditPlace&)
-        {
-            stored->preset = group.getProfilePreset();
-            group.getShelves (stored->low, stored->high);
-        },
-        [stored, &prompts] (bool hasGroup)
-        {
-            if (hasGroup && TonalPresets::warnsOfOldShelves (stored->preset, stored->low.gain, stored->high.gain))
-                prompts.inform (
-                    PromptService::Icon::warning, TRANS ("Tonecaft Version Warning"),
-                    TRANS ("Tonecaft functionality updated, it uses now LF Shelf1 and HF Shelf1 filters. Please "
-                           "check from acoustic editors if HF Shelf2 was previously set and clear that if needed. "
-                           "Click Cancel to prevent any changes."));
-        });
+        return;
+    }
+
+    options.warnOfOldShelves = true;
+    Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
+                         TRANS ("Tonecraft"), windowWidth, windowHeight);
+}
+
+void ProfilerComponent::warnOfOldShelvesFromCopy()
+{
+    if (!groupFound)
+    {
+        options.warnOfOldShelves = true; // when the copy arrives
+        return;
+    }
+
+    if (TonalPresets::warnsOfOldShelves (presetAtOpen, lowAtOpen.gain, highAtOpen.gain))
+        prompts.inform (PromptService::Icon::warning, TRANS ("Tonecaft Version Warning"),
+                        TRANS ("Tonecaft functionality updated, it uses now LF Shelf1 and HF Shelf1 filters. Please "
+                               "check from acoustic editors if HF Shelf2 was previously set and clear that if needed. "
+                               "Click Cancel to prevent any changes."));
 }
 
 void ProfilerComponent::buildControls()

@@ -245,7 +245,9 @@ TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
     group->applyShelves (low, high);
     group->setProfilePreset (1);
 
-    openFromMenu();
+    ProfilerComponent::open (*controller, prompts, {});
+    EXPECT_EQ (prompts.getShown().size(), 0u) << "the warning waits for the dialog's copy";
+    EXPECT_EQ (controller->getSupervision().runQueuedCommands(), 1) << "the group read once, by the opening";
     openFromMenu();
 
     int dialogs = 0;
