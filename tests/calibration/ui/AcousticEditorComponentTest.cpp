@@ -6,6 +6,7 @@
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
 #include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TypedText.h"
 
 namespace
@@ -207,6 +208,45 @@ TEST_F (AcousticEditorTest, CloseSequences)
         EXPECT_NEAR (liveLevel (201), c.liveLevelAfter, 0.01);
         EXPECT_NEAR (levelInFile (201), c.storedLevel, 0.01);
         EXPECT_EQ (model (201).getCalibrationStatusFlag(), c.calibrationStatusAfter);
+    }
+}
+
+// The question's answer comes after the window has gone, as a box answers from the message loop:
+// the editor is closed and deleted first, nothing settled meanwhile; then Yes stores the change
+// and writes the setup, No undoes it, each in the controller thread's turn.
+TEST_F (AcousticEditorTest, TheAnswerAfterTheEditorWasDeletedStoresOrUndoes)
+{
+    for (const bool yes : {true, false})
+    {
+        SCOPED_TRACE (yes ? "Yes" : "No");
+        model (201).setLevel (-3.0, false);
+        ASSERT_TRUE (controller->WriteSetup (setupFile.getFullPathName(), false));
+        ScriptedPrompts held;
+        held.holdAnswers();
+        AcousticEditorComponent::Options options;
+        options.closeWindow = [] (AcousticEditorComponent&) {};
+        options.afterStore = [this] { ++stores; };
+        auto editor =
+            std::make_unique<AcousticEditorComponent> (*controller, held, device (201).getDisplayModelName(), options);
+        runCommands();
+        move (editor->getLevelSlider(), -12.5);
+        const int storesBefore = stores;
+
+        close (*editor);
+        discard (editor);
+
+        ASSERT_EQ (held.questions.size(), 1u);
+        EXPECT_EQ (held.questions[0].title, "Save settings");
+        EXPECT_NEAR (liveLevel (201), -12.5, 0.01) << "nothing undone before the answer";
+        EXPECT_DOUBLE_EQ (model (201).getLevel(), -3.0) << "nothing stored before the answer";
+
+        ASSERT_TRUE (held.release (yes));
+        runCommands();
+
+        EXPECT_DOUBLE_EQ (model (201).getLevel(), yes ? -12.5 : -3.0);
+        EXPECT_NEAR (liveLevel (201), yes ? -12.5 : -3.0, 0.01);
+        EXPECT_NEAR (levelInFile (201), yes ? -12.5 : -3.0, 0.01) << "the setup written after Yes only";
+        EXPECT_EQ (stores, storesBefore + (yes ? 1 : 0));
     }
 }
 
