@@ -8,6 +8,7 @@
 #include "controller/CalibrationService.h"
 #include "controller/MainController.h"
 #include "devices/record/KNetDevice.h"
+#include "platform/FileKind.h"
 #include "platform/PromptService.h"
 #include "ui/ControlLog.h"
 #include "ui/NamedControls.h"
@@ -111,11 +112,14 @@ void AcousticEditorComponent::showOpening (const Opening& opening)
 ResponseRows AcousticEditorComponent::readResponseRows (MainController& controller, const AcousticTarget& target,
                                                         bool unconfirmedResults)
 {
-    // On the controller thread, in the opening step: the files may be slow (or no files at all).
+    // On the controller thread, in the opening step, never on the message thread. The readers
+    // read the program's own result files whole through BoundedFileRead: at most maxFileBytes, and
+    // nothing that is no regular file is opened, so the step never waits for a writer or a device.
+    // A reply under the name that is no regular file is no reply, as the reader says.
     const auto dataFolder = controller.getActiveGroupDataFolder();
     const bool dataFolderKnown = dataFolder != juce::File();
     const auto choice = ResponseSource::choose (
-        dataFolderKnown, dataFolderKnown && dataFolder.getChildFile (replyFileName).existsAsFile(),
+        dataFolderKnown, dataFolderKnown && FileKind::isRegularFile (dataFolder.getChildFile (replyFileName)),
         ResponseReaders::isWooferExtensionClass (target.device->getClassName()), unconfirmedResults);
 
     try

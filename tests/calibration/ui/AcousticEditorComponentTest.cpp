@@ -9,6 +9,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TypedText.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 /** Acoustic editors on a controller over a simulated network: a second-generation two-way
@@ -407,6 +409,21 @@ TEST_F (AcousticEditorTest, NoResultsGiveTheErrorAndResultsBecomeTheCurves)
     writeTextResult (juce::File (controller->getCalibrationFolder()), 201);
     auto again = open (201, true);
     EXPECT_EQ (again->getGraph().getCurve ("Measurement").points.size(), 3u);
+}
+
+// A FIFO under the reply's name in the group's data folder is no reply: the editor reads the
+// device's text result instead, without waiting for a writer.
+TEST_F (AcousticEditorTest, AReplyNameThatIsNoRegularFileLeavesTheTextResult)
+{
+    const auto dataFolder = controller->getActiveGroupDataFolder();
+    writeTextResult (dataFolder, 201);
+    ASSERT_EQ (::mkfifo (dataFolder.getChildFile ("toorv.json").getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto editor = open (201);
+
+    EXPECT_EQ (editor->getGraph().getCurve ("Measurement").points.size(), 3u);
+    for (const auto& shown : prompts.getShown())
+        EXPECT_NE (shown.message, "Calibration data not found!");
 }
 
 TEST_F (AcousticEditorTest, AFilterSumAboveSixDecibelsWarnsAtEveryChange)
