@@ -281,15 +281,4 @@ void undoEdits (const AcousticTarget& target, const Values& shown, const OpenSta
         restoreFilters (*target.partnerModel, target.partnerModel->getClassName(), open.partnerFilters);
     }
 }
-
-Leaving decideLeaving (bool changed, bool confirmed, const std::function<bool()>& ask)
-{
-    if (!changed)
-        return Leaving::keepAsIs;
-
-    if (confirmed)
-        return Leaving::store;
-
-    return ask && ask() ? Leaving::store : Leaving::undo;
-}
 } // namespace AcousticEdits

@@ -5,7 +5,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
 #include <vector>
 
 /** What the acoustic editor does to the models, without a window: a filter row's change with the
@@ -108,14 +107,11 @@ void storeEdits (const AcousticTarget& target, const Values& values);
     filter as it was at open, on the device and on its partner. */
 void undoEdits (const AcousticTarget& target, const Values& shown, const OpenState& open);
 
-/** What leaving the editor does. */
+/** What leaving the editor after a change does: Confirm or Yes to the question store, No undoes.
+    Leaving without a change does nothing (nothing sent, nothing saved). */
 enum class Leaving
 {
-    keepAsIs, // nothing changed: nothing sent, nothing saved
     store,
     undo
 };
-
-/** Asks (through `ask`) only when something changed and Confirm was not clicked. */
-Leaving decideLeaving (bool changed, bool confirmed, const std::function<bool()>& ask);
 } // namespace AcousticEdits

@@ -6,7 +6,7 @@
 #include "devices/record/KNetDevice.h"
 #include "devices/results/ResultJson.h"
 #include "devices/sections/SetupText.h"
-#include "platform/FileKind.h"
+#include "platform/BoundedFileRead.h"
 
 #include <cmath>
 #include <limits>
@@ -101,9 +101,33 @@ bool readBounded (juce::InputStream& stream, juce::MemoryBlock& bytes)
     return static_cast<int64_t> (bytes.getSize()) <= ResponseReaders::maxFileBytes;
 }
 
-bool failedToOpen (juce::FileInputStream& stream)
+/** A result file read whole through BoundedFileRead: nothing there, or no regular file there (a
+    folder, a FIFO, a device: never opened, so nothing waits), is not found; a file over the limit
+    or one that cannot be read is found but gives no bytes. */
+enum class ResultFile
 {
-    return stream.failedToOpen() || stream.getStatus().failed();
+    read,
+    notFound,
+    noBytes
+};
+
+ResultFile readResultFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    if (file == juce::File())
+        return ResultFile::notFound;
+
+    switch (BoundedFileRead::readFile (file, static_cast<size_t> (ResponseReaders::maxFileBytes), bytes))
+    {
+    case BoundedFileRead::Outcome::ok:
+        return ResultFile::read;
+    case BoundedFileRead::Outcome::missing:
+        return ResultFile::notFound;
+    case BoundedFileRead::Outcome::tooLarge:
+    case BoundedFileRead::Outcome::unreadable:
+        break;
+    }
+
+    return ResultFile::noBytes;
 }
 
 //==============================================================================
@@ -245,16 +269,16 @@ ResponseReaders::Readout ResponseReaders::readRoomFitReply (KNetDevice& device, 
 {
     const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
     const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (replyFileName);
+    juce::MemoryBlock bytes;
+    const auto read = readResultFile (file, bytes);
 
-    // A pipe or a device under the result's name is never opened: a pipe's opening waits for a
-    // writer.
-    if (!file.existsAsFile() || !FileKind::isRegularFile (file))
+    if (read == ResultFile::notFound)
         return {FlatResponse::rows(), false};
 
-    juce::FileInputStream stream (file);
-    if (failedToOpen (stream))
-        return {FlatResponse::rows(), false};
+    if (read == ResultFile::noBytes)
+        return {{}, true};
 
+    juce::MemoryInputStream stream (bytes, false);
     return {readRoomFitReply (stream, device.getDisplayModelName()), true};
 }
 
@@ -317,17 +341,16 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (const TextDevice* dev
                                                            bool fromCalibrationFolder, const Folders& folders,
                                                            const std::vector<TextDevice>& devices)
 {
-    const auto file = roomFitTextFile (device, fromCalibrationFolder, folders);
+    juce::MemoryBlock bytes;
+    const auto read = readResultFile (roomFitTextFile (device, fromCalibrationFolder, folders), bytes);
 
-    if (file == juce::File() || !file.exists())
+    if (read == ResultFile::notFound)
         return {FlatResponse::rows(), false};
 
-    if (!FileKind::isRegularFile (file)) // a pipe or a device: never opened, as above
+    if (read == ResultFile::noBytes)
         return {{}, true};
 
-    juce::FileInputStream stream (file);
-    if (failedToOpen (stream))
-        return {{}, true};
+    juce::MemoryInputStream stream (bytes, false);
 
     const auto chooseRules = [&] (const juce::String& deviceName) -> std::optional<TextRowRules>
     {

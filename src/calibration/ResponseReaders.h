@@ -32,8 +32,10 @@ class KNetDevice;
     Both readers take a row only when its values are finite numbers (in single precision) and its
     frequency lies above that of the row taken before (0 Hz before the first): a repeated, falling
     or missing frequency gives no row. Bounds: a file over maxFileBytes gives no rows, and at most
-    maxRows rows are taken. The JSON goes through ResultJson::parse
-    (a deeply nested file is refused, not parsed). */
+    maxRows rows are taken. The files are read whole through BoundedFileRead, the same way for
+    both: no regular file under the name (a folder, a FIFO, a device: never opened, so a reader
+    never waits) is a missing file; one over the limit or unreadable is found and gives no rows.
+    The JSON goes through ResultJson::parse (a deeply nested file is refused, not parsed). */
 namespace ResponseReaders
 {
 constexpr int64_t maxFileBytes = 16 * 1024 * 1024;

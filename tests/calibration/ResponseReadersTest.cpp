@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace
 {
 using ResponseReaders::TextRowRules;
@@ -182,6 +185,36 @@ TEST_F (ResponseFiles, AMissingFileGivesTheFlatResponseAndSaysSo)
     EXPECT_EQ (readText (nullptr, false).rows, FlatResponse::rows()); // no file for no device there
     EXPECT_EQ (ResponseReaders::readRoomFitReply (monitor, true, folders).rows, FlatResponse::rows());
     EXPECT_FALSE (ResponseReaders::readRoomFitReply (monitor, true, folders).fileFound);
+    EXPECT_EQ (progress, "untouched");
+}
+
+// No regular file under a result's name (a folder, a FIFO nobody writes to) is a missing file for
+// both readers alike: the flat response, not found, and nothing waits for a writer.
+TEST_F (ResponseFiles, NoRegularFileUnderTheNameIsAMissingFileForBothReaders)
+{
+    auto& monitor = devices.add ("Q201A", 101);
+    const auto makeFolder = [] (const juce::File& file) { return file.createDirectory().wasOk(); };
+    const auto makeFifo = [] (const juce::File& file)
+    { return ::mkfifo (file.getFullPathName().toRawUTF8(), 0600) == 0; };
+
+    for (const auto& [what, make] : std::vector<std::pair<const char*, std::function<bool (const juce::File&)>>>{
+             {"folder", makeFolder}, {"FIFO", makeFifo}})
+    {
+        SCOPED_TRACE (what);
+        TempFolder place;
+        folders.calibrationFolder = place.get();
+        ASSERT_TRUE (make (place["101.tt"]));
+        ASSERT_TRUE (make (place["toorv.json"]));
+
+        const auto text = readText (&monitor, true);
+        EXPECT_FALSE (text.fileFound);
+        EXPECT_EQ (text.rows, FlatResponse::rows());
+
+        const auto reply = ResponseReaders::readRoomFitReply (monitor, true, folders);
+        EXPECT_FALSE (reply.fileFound);
+        EXPECT_EQ (reply.rows, FlatResponse::rows());
+    }
+
     EXPECT_EQ (progress, "untouched");
 }
 

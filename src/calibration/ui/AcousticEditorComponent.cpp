@@ -8,6 +8,7 @@
 #include "controller/CalibrationService.h"
 #include "controller/MainController.h"
 #include "devices/record/KNetDevice.h"
+#include "platform/FileKind.h"
 #include "platform/PromptService.h"
 #include "ui/ControlLog.h"
 #include "ui/NamedControls.h"
@@ -111,11 +112,14 @@ void AcousticEditorComponent::showOpening (const Opening& opening)
 ResponseRows AcousticEditorComponent::readResponseRows (MainController& controller, const AcousticTarget& target,
                                                         bool unconfirmedResults)
 {
-    // On the controller thread, in the opening step: the files may be slow (or no files at all).
+    // On the controller thread, in the opening step, never on the message thread. The readers
+    // read the program's own result files whole through BoundedFileRead: at most maxFileBytes, and
+    // nothing that is no regular file is opened, so the step never waits for a writer or a device.
+    // A reply under the name that is no regular file is no reply, as the reader says.
     const auto dataFolder = controller.getActiveGroupDataFolder();
     const bool dataFolderKnown = dataFolder != juce::File();
     const auto choice = ResponseSource::choose (
-        dataFolderKnown, dataFolderKnown && dataFolder.getChildFile (replyFileName).existsAsFile(),
+        dataFolderKnown, dataFolderKnown && FileKind::isRegularFile (dataFolder.getChildFile (replyFileName)),
         ResponseReaders::isWooferExtensionClass (target.device->getClassName()), unconfirmedResults);
 
     try
@@ -144,6 +148,9 @@ ResponseRows AcousticEditorComponent::readResponseRows (MainController& controll
 
 void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, bool showAfter)
 {
+    // Only the latest showing step's result is shown: an earlier one, which may come back after
+    // later moves, would put older values back under the user's hand.
+    const int number = showAfter ? ++lastShowingPost : 0;
     auto after = std::make_shared<AcousticEdits::Current>();
     juce::Component::SafePointer<AcousticEditorComponent> self (this);
     controller.getAcoustics().onDevice (
@@ -155,14 +162,20 @@ void AcousticEditorComponent::post (std::function<void (AcousticTarget&)> work, 
             if (showAfter)
                 *after = AcousticEdits::readCurrent (target);
         },
-        [self, after, showAfter, serialText = serial] (bool ran)
+        [self, after, number, serialText = serial] (bool ran)
         {
             if (!ran)
                 juce::Logger::writeToLog ("The acoustic editor of " + serialText +
                                           " no longer finds its device in the group it opened with: nothing changed.");
-            else if (showAfter && self != nullptr)
+            else if (number != 0 && self != nullptr && self->lastShowingPost == number)
                 self->showCurrent (*after);
         });
+}
+
+void AcousticEditorComponent::markChanged()
+{
+    changed = true;
+    confirmButton.setEnabled (true);
 }
 
 void AcousticEditorComponent::showCurrent (const AcousticEdits::Current& now)
@@ -250,12 +263,13 @@ void AcousticEditorComponent::filterRowMoved (const FilterSection& row, double f
     if (!ready)
         return;
 
-    confirmButton.setEnabled (true);
+    markChanged();
     post ([row, frequency, gain, q] (AcousticTarget& target)
           { AcousticEdits::applyFilterRow (target, row, frequency, gain, q); },
           true);
 
-    // A shared shelf row shows the value it was moved to until what the device shows comes back.
+    // A shared shelf row reads its values from the last copy when it paints: it shows the value it
+    // was moved to until what the device shows after the latest move comes back.
     if (FilterRowTable::isPresetShelfRow (className, row.index))
     {
         auto& shelves = current.shelves;
@@ -303,7 +317,7 @@ void AcousticEditorComponent::sliderValueChanged (juce::Slider* slider)
         if (!ready)
             return;
 
-        confirmButton.setEnabled (true);
+        markChanged();
         const auto value = slider->getValue();
         post ([which = which, value] (AcousticTarget& target) { AcousticEdits::sendLive (target, which, value); });
         return;
@@ -340,18 +354,22 @@ void AcousticEditorComponent::leave()
         return;
 
     left = true;
+
+    if (!hasChanges())
+        return; // nothing sent, nothing to save
+
     const Leaving leaving{controller, prompts, serial, openedIn, sliderValues(), openState, options.afterStore};
 
-    if (!hasChanges() || confirmed)
+    if (confirmed)
     {
-        settle (leaving, AcousticEdits::decideLeaving (hasChanges(), confirmed, nullptr));
+        settle (leaving, AcousticEdits::Leaving::store);
         return;
     }
 
     prompts.ask (TRANS ("Save settings"), TRANS ("Settings have changed. Do you want to save changes before exit?"),
                  TRANS ("Yes"), TRANS ("No"),
                  [leaving] (bool save)
-                 { settle (leaving, AcousticEdits::decideLeaving (true, false, [save] { return save; })); });
+                 { settle (leaving, save ? AcousticEdits::Leaving::store : AcousticEdits::Leaving::undo); });
 }
 
 void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Leaving how)
@@ -375,10 +393,8 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
         return;
     }
 
-    if (how != AcousticEdits::Leaving::store)
-        return;
-
-    // The setup is written once the values are stored.
+    // The setup is written once the values are stored; a dropped store writes nothing (the setup
+    // or group active now is not the editor's).
     auto& c = leaving.controller;
     auto& p = leaving.prompts;
     c.getAcoustics().onDevice (
@@ -389,7 +405,7 @@ void AcousticEditorComponent::settle (const Leaving& leaving, AcousticEdits::Lea
             toldIfGone (ran);
             const auto path = c.getSetupPath();
 
-            if (path.isNotEmpty() && !c.WriteSetup (path, false))
+            if (ran && path.isNotEmpty() && !c.WriteSetup (path, false))
                 p.inform (PromptService::Icon::warning, TRANS ("Error"),
                           TRANS ("The setup could not be saved: ") + path);
 

@@ -83,7 +83,8 @@ public:
         what it needs is kept apart from the editor (a close with the page, or a quit, answers No). */
     void leave();
 
-    bool hasChanges() const { return confirmButton.isEnabled() && isEnabled(); }
+    /** A control moved since the copy arrived (whatever the window's enablement). */
+    bool hasChanges() const { return changed; }
 
     /** The copy of the device arrived: the controls show it and are enabled. */
     bool isReady() const { return ready; }
@@ -116,10 +117,11 @@ private:
     static ResponseRows readResponseRows (MainController& controller, const AcousticTarget& target,
                                           bool unconfirmedResults);
     void showCurrent (const AcousticEdits::Current& current);
+    void markChanged();
     AcousticEdits::Values sliderValues() const;
 
     /** Posts the work on the device in the setup and group the editor opened in; with showAfter, what the device shows
-        after it comes back to the editor (while it lives). */
+        after it comes back to the editor (while it lives), unless a later showing step was posted meanwhile. */
     void post (std::function<void (AcousticTarget&)> work, bool showAfter = false);
 
     /** What the store or the undo at the leave needs, without the editor. */
@@ -156,8 +158,10 @@ private:
 
     EditPlace openedIn; // the setup and group of the opening: the steps act only there
     bool ready = false;
+    bool changed = false;
     bool confirmed = false;
     bool left = false;
+    int lastShowingPost = 0; // the number of the latest step whose result is to be shown
     AcousticEdits::Current current;
 
     juce::Label levelLabel, optionalGainLabel, delayLabel, phaseLabel;

@@ -80,6 +80,9 @@ void ProfilerComponent::showOpening (const Opening& opening)
     resized();
     ControlLog::logWindowOf (*this); // the controls take clicks now
     juce::Logger::writeToLog ("Tonecraft shows the group's preset.");
+
+    if (options.warnOfOldShelves)
+        warnOfOldShelvesFromCopy();
 }
 
 void ProfilerComponent::showColumn()
@@ -92,33 +95,34 @@ void ProfilerComponent::showColumn()
 
 void ProfilerComponent::open (MainController& controller, PromptService& prompts, Options options)
 {
-    if (Utils::BringWindowToFront (windowKey) == nullptr)
-        Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
-                             TRANS ("Tonecraft"), windowWidth, windowHeight);
-
-    struct Stored
+    // The warning is given from the dialog's copy of the group: a new dialog's when it arrives, the
+    // open one's at once.
+    if (auto* window = Utils::BringWindowToFront (windowKey))
     {
-        int preset = 0;
-        FilterSection low, high;
-    };
+        if (auto* dialog = dynamic_cast<ProfilerComponent*> (window->getContentComponent()))
+            dialog->warnOfOldShelvesFromCopy();
 
-    auto stored = std::make_shared<Stored>();
-    controller.getAcoustics().onActiveGroup (
-        std::nullopt,
-        [stored] (SpeakerGroup& group, const EditPlace&)
-        {
-            stored->preset = group.getProfilePreset();
-            group.getShelves (stored->low, stored->high);
-        },
-        [stored, &prompts] (bool hasGroup)
-        {
-            if (hasGroup && TonalPresets::warnsOfOldShelves (stored->preset, stored->low.gain, stored->high.gain))
-                prompts.inform (
-                    PromptService::Icon::warning, TRANS ("Tonecaft Version Warning"),
-                    TRANS ("Tonecaft functionality updated, it uses now LF Shelf1 and HF Shelf1 filters. Please "
-                           "check from acoustic editors if HF Shelf2 was previously set and clear that if needed. "
-                           "Click Cancel to prevent any changes."));
-        });
+        return;
+    }
+
+    options.warnOfOldShelves = true;
+    Utils::ShowInWindow (std::make_unique<ProfilerComponent> (controller, prompts, std::move (options)),
+                         TRANS ("Tonecraft"), windowWidth, windowHeight);
+}
+
+void ProfilerComponent::warnOfOldShelvesFromCopy()
+{
+    if (!groupFound)
+    {
+        options.warnOfOldShelves = true; // when the copy arrives
+        return;
+    }
+
+    if (TonalPresets::warnsOfOldShelves (presetAtOpen, lowAtOpen.gain, highAtOpen.gain))
+        prompts.inform (PromptService::Icon::warning, TRANS ("Tonecaft Version Warning"),
+                        TRANS ("Tonecaft functionality updated, it uses now LF Shelf1 and HF Shelf1 filters. Please "
+                               "check from acoustic editors if HF Shelf2 was previously set and clear that if needed. "
+                               "Click Cancel to prevent any changes."));
 }
 
 void ProfilerComponent::buildControls()
@@ -210,7 +214,8 @@ void ProfilerComponent::shelfRowMoved (const juce::String& type, double frequenc
             group.applyShelves (low, high);
         });
 
-    // The row shows the value it was moved to until the group's shelves come back.
+    // The rows read their values from the last copy when they paint: the moved row shows the value
+    // it was moved to until the group's shelves after the latest step come back.
     for (auto& shelf : currentShelves)
         if (shelf.type == type)
         {
@@ -233,8 +238,11 @@ bool ProfilerComponent::readGroupShelf (const juce::String& type, FilterSection&
     return false;
 }
 
-void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::function<void()> after)
+void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::function<void (bool ran)> after)
 {
+    // Only the latest step's shelves are shown: an earlier one, which may come back after later
+    // moves, would put older values back under the user's hand.
+    const int number = ++lastPost;
     auto shelves = std::make_shared<std::vector<FilterSection>>();
     juce::Component::SafePointer<ProfilerComponent> self (this);
     controller.getAcoustics().onActiveGroup (
@@ -244,18 +252,18 @@ void ProfilerComponent::post (std::function<void (SpeakerGroup&)> work, std::fun
             work (group);
             *shelves = group.getShelfFilters();
         },
-        [self, shelves, after = std::move (after)] (bool ran)
+        [self, shelves, number, after = std::move (after)] (bool ran)
         {
             if (!ran)
                 juce::Logger::writeToLog ("Tonecraft: the group it opened with is no longer active: nothing changed.");
-            else if (self != nullptr)
+            else if (self != nullptr && self->lastPost == number)
             {
                 self->currentShelves = *shelves;
                 self->updatePreview();
             }
 
             if (after)
-                after();
+                after (ran);
         });
 }
 
@@ -296,12 +304,13 @@ void ProfilerComponent::leave()
 
     if (confirmed)
     {
+        // A dropped step writes nothing: the setup or group active now is not the dialog's.
         post ([choice = presetChoice] (SpeakerGroup& group) { group.applyProfilePreset (choice); },
-              [&c, &p, afterLeave]
+              [&c, &p, afterLeave] (bool ran)
               {
                   const auto path = c.getSetupPath();
 
-                  if (path.isNotEmpty() && !c.WriteSetup (path, false))
+                  if (ran && path.isNotEmpty() && !c.WriteSetup (path, false))
                       p.inform (PromptService::Icon::warning, TRANS ("Error"),
                                 TRANS ("The setup could not be saved: ") + path);
 
@@ -311,14 +320,13 @@ void ProfilerComponent::leave()
         return;
     }
 
-    presetChoice = presetCombo.getSelectedItemIndex();
     post (
         [preset = presetAtOpen, low = lowAtOpen, high = highAtOpen] (SpeakerGroup& group)
         {
             group.applyProfilePreset (preset);
             group.setShelvesAndRestoreMembers (low, high);
         },
-        [&c, afterLeave]
+        [&c, afterLeave] (bool)
         {
             c.acousticSettingsChanged.send();
 

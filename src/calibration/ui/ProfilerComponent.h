@@ -40,6 +40,10 @@ public:
         /** Confirm and Cancel close the window this way; by default the window holding the dialog
             is deleted (after the click handler returned). */
         std::function<void (ProfilerComponent&)> closeWindow;
+
+        /** The opener's: once the copy of the group arrived, the warning about the shelves the
+            presets now use, for a stored preset above 0 with both shelf gains at 0 dB. */
+        bool warnOfOldShelves = false;
     };
 
     static constexpr int windowWidth = 800, windowHeight = 600;
@@ -50,8 +54,9 @@ public:
 
     /** Shows a dialog in its window ("Tonecraft", 800 x 600) and, for a group whose stored preset
         is above 0 with both shelf gains at 0 dB, the warning about the shelves the presets now use.
-        While a dialog is open it only comes to the front: no second one is made, since making one
-        backs up every member and throwing it away would undo the open one's choices. */
+        While a dialog is open it only comes to the front (warning again from its copy of the group
+        at open): no second one is made, since making one backs up every member and throwing it
+        away would undo the open one's choices. The group is read once, by the dialog's opening. */
     static void open (MainController& controller, PromptService& prompts, Options options);
 
     static constexpr const char* windowKey = "Tonecraft";
@@ -106,10 +111,15 @@ private:
     void showColumn();
     void buildControls();
 
+    /** The warning of the open() doc, from the copy at open; once the copy arrived when it has not
+        yet. */
+    void warnOfOldShelvesFromCopy();
+
     /** Posts the work on the group the dialog opened with; `after` runs on the message thread when
-        it ran (or was dropped), with the group's shelves then (while the dialog lives, they are
-        shown). Only copies may be captured: the dialog may be gone by then. */
-    void post (std::function<void (SpeakerGroup&)> work, std::function<void()> after = {});
+        it ran or was dropped (told which), after the group's shelves then were shown (while the
+        dialog lives and no later step was posted). Only copies may be captured: the dialog may be
+        gone by then. */
+    void post (std::function<void (SpeakerGroup&)> work, std::function<void (bool ran)> after = {});
     void announce();
 
     MainController& controller;
@@ -122,6 +132,7 @@ private:
     bool left = false;
     int presetChoice = 0;
     int presetAtOpen = 0;
+    int lastPost = 0; // the number of the latest step: only its shelves are shown
     FilterSection lowAtOpen, highAtOpen;
     std::vector<FilterSection> currentShelves;
 

@@ -218,21 +218,24 @@ void RoDorComponent::showCrossoverControls (bool show)
         c->setVisible (show);
 }
 
-void RoDorComponent::storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)())
+void RoDorComponent::storeWindow (int mode, int lowerHz, int upperHz, std::function<void()> thenShow)
 {
+    // Only the latest store is shown: an earlier one, which may come back after later moves, would
+    // put an older window back on the sliders under the user's hand.
+    const int number = ++lastWindowPost;
     controller.changeSetup (
         [mode, lowerHz, upperHz] (SystemSetup& setup)
         {
             if (auto* group = setup.getActiveGroup())
                 group->setBassExtensionRange (mode, lowerHz, upperHz);
         },
-        [page = juce::Component::SafePointer<RoDorComponent> (this), thenShow]
+        [page = juce::Component::SafePointer<RoDorComponent> (this), thenShow = std::move (thenShow), number]
         {
-            if (page == nullptr)
+            if (page == nullptr || page->lastWindowPost != number)
                 return;
 
             page->snapshots.refresh();
-            (page.getComponent()->*thenShow)();
+            thenShow();
         });
 }
 
@@ -240,7 +243,7 @@ void RoDorComponent::updateCrossoverWindow()
 {
     crossoverMin = static_cast<int> (minimumSlider.getValue());
     crossoverMax = static_cast<int> (maximumSlider.getValue());
-    storeWindow (modeIndex, crossoverMin, crossoverMax, &RoDorComponent::showStoredWindow);
+    storeWindow (modeIndex, crossoverMin, crossoverMax, [this] { showStoredWindow(); });
 }
 
 void RoDorComponent::showStoredWindow()
@@ -249,9 +252,6 @@ void RoDorComponent::showStoredWindow()
     const auto* group = snapshots.snapshot().activeGroup();
     const int lowerHz = group != nullptr ? group->bassExtensionMinHz : crossoverMin;
     const int upperHz = group != nullptr ? group->bassExtensionMaxHz : crossoverMax;
-
-    minimumSlider.setValue (lowerHz, juce::dontSendNotification);
-    maximumSlider.setValue (upperHz, juce::dontSendNotification);
     narrowRanges (lowerHz, upperHz);
 }
 
@@ -271,7 +271,7 @@ void RoDorComponent::comboBoxChanged (juce::ComboBox* box)
         return;
 
     modeIndex = modeBox.getSelectedItemIndex();
-    storeWindow (modeIndex, crossoverMin, crossoverMax, &RoDorComponent::loadFromGroup);
+    storeWindow (modeIndex, crossoverMin, crossoverMax, [this] { loadFromGroup(); });
 }
 
 void RoDorComponent::sliderValueChanged (juce::Slider* slider)

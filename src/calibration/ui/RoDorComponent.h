@@ -146,9 +146,11 @@ private:
     void askCloudAndStart();
     void finishStart (const WooferSystemStart::CloudAnswers& answers, bool localChosen);
     bool markMembersFindOffline();
-    /** Posts the window to the active group; then, with a new snapshot, runs thenShow. */
-    void storeWindow (int mode, int lowerHz, int upperHz, void (RoDorComponent::*thenShow)());
+    /** Posts the window to the active group; then, with a new snapshot, runs thenShow unless a
+        later window was posted meanwhile or the page is gone (so it may use the page). */
+    void storeWindow (int mode, int lowerHz, int upperHz, std::function<void()> thenShow);
     void showStoredWindow();
+    /** The sliders' ranges keep the window's ends 50 Hz apart, and the sliders show its ends. */
     void narrowRanges (int lowerHz, int upperHz);
     void showCrossoverControls (bool show);
     void refreshCells();
@@ -169,6 +171,7 @@ private:
 
     int modeIndex = 0;
     int crossoverMin = 150, crossoverMax = 250;
+    int lastWindowPost = 0; // the number of the latest window posted: only its store is shown
     bool calibrationStarted = false;
     bool waitingForResults = false;
     bool useLocalOptimiser = false; // the optimiser of the last start, for the optimisation

@@ -1,11 +1,15 @@
 #include "calibration/ui/AcousticEditorComponent.h"
 
 #include "controller/MainController.h"
+#include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
 #include "support/ControllerFixture.h"
+#include "support/ScriptedPrompts.h"
 #include "support/TypedText.h"
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -209,6 +213,45 @@ TEST_F (AcousticEditorTest, CloseSequences)
     }
 }
 
+// The question's answer comes after the window has gone, as a box answers from the message loop:
+// the editor is closed and deleted first, nothing settled meanwhile; then Yes stores the change
+// and writes the setup, No undoes it, each in the controller thread's turn.
+TEST_F (AcousticEditorTest, TheAnswerAfterTheEditorWasDeletedStoresOrUndoes)
+{
+    for (const bool yes : {true, false})
+    {
+        SCOPED_TRACE (yes ? "Yes" : "No");
+        model (201).setLevel (-3.0, false);
+        ASSERT_TRUE (controller->WriteSetup (setupFile.getFullPathName(), false));
+        ScriptedPrompts held;
+        held.holdAnswers();
+        AcousticEditorComponent::Options options;
+        options.closeWindow = [] (AcousticEditorComponent&) {};
+        options.afterStore = [this] { ++stores; };
+        auto editor =
+            std::make_unique<AcousticEditorComponent> (*controller, held, device (201).getDisplayModelName(), options);
+        runCommands();
+        move (editor->getLevelSlider(), -12.5);
+        const int storesBefore = stores;
+
+        close (*editor);
+        discard (editor);
+
+        ASSERT_EQ (held.questions.size(), 1u);
+        EXPECT_EQ (held.questions[0].title, "Save settings");
+        EXPECT_NEAR (liveLevel (201), -12.5, 0.01) << "nothing undone before the answer";
+        EXPECT_DOUBLE_EQ (model (201).getLevel(), -3.0) << "nothing stored before the answer";
+
+        ASSERT_TRUE (held.release (yes));
+        runCommands();
+
+        EXPECT_DOUBLE_EQ (model (201).getLevel(), yes ? -12.5 : -3.0);
+        EXPECT_NEAR (liveLevel (201), yes ? -12.5 : -3.0, 0.01);
+        EXPECT_NEAR (levelInFile (201), yes ? -12.5 : -3.0, 0.01) << "the setup written after Yes only";
+        EXPECT_EQ (stores, storesBefore + (yes ? 1 : 0));
+    }
+}
+
 TEST_F (AcousticEditorTest, ConfirmMovesOnlyTheEditedCalibrationStates)
 {
     for (const auto& [from, to] : std::vector<std::pair<int, int>>{{1, 2}, {3, 4}, {0, 0}, {-1, -1}, {2, 2}})
@@ -368,6 +411,21 @@ TEST_F (AcousticEditorTest, NoResultsGiveTheErrorAndResultsBecomeTheCurves)
     EXPECT_EQ (again->getGraph().getCurve ("Measurement").points.size(), 3u);
 }
 
+// A FIFO under the reply's name in the group's data folder is no reply: the editor reads the
+// device's text result instead, without waiting for a writer.
+TEST_F (AcousticEditorTest, AReplyNameThatIsNoRegularFileLeavesTheTextResult)
+{
+    const auto dataFolder = controller->getActiveGroupDataFolder();
+    writeTextResult (dataFolder, 201);
+    ASSERT_EQ (::mkfifo (dataFolder.getChildFile ("toorv.json").getFullPathName().toRawUTF8(), 0600), 0);
+
+    auto editor = open (201);
+
+    EXPECT_EQ (editor->getGraph().getCurve ("Measurement").points.size(), 3u);
+    for (const auto& shown : prompts.getShown())
+        EXPECT_NE (shown.message, "Calibration data not found!");
+}
+
 TEST_F (AcousticEditorTest, AFilterSumAboveSixDecibelsWarnsAtEveryChange)
 {
     writeTextResult (controller->getActiveGroupDataFolder(), 201);
@@ -408,6 +466,48 @@ TEST_F (AcousticEditorTest, AfterAnotherGroupBecameActiveTheEditorChangesNothing
     discard (editor);
     EXPECT_EQ (model (201).getNotch (5).gainDb, newGroupNotch.gainDb);
     EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
+}
+
+// Confirmed after another group became active: the store is dropped, and the setup, which is not
+// the one the editor changed, is not written; the main view is still told.
+TEST_F (AcousticEditorTest, ADroppedStoreWritesNoSetup)
+{
+    auto editor = open (201);
+    move (editor->getLevelSlider(), -30.0);
+    controller->addGroup();
+    runCommands();
+    const auto written = setupFile.loadFileAsString();
+    const int storesBefore = stores;
+
+    click (editor->getConfirmButton());
+    discard (editor);
+
+    EXPECT_GE (logs.count ("no longer finds its device in the group it opened with"), 1);
+    EXPECT_EQ (setupFile.loadFileAsString(), written) << "nothing written";
+    EXPECT_EQ (stores, storesBefore + 1) << "afterStore still runs";
+}
+
+// The window holding the editor disabled (its parent's enablement is not the editor's state): a
+// change made is still asked about at the close, and No still undoes it.
+TEST_F (AcousticEditorTest, AChangeIsAskedAboutWhateverTheWindowsEnablement)
+{
+    model (201).setLevel (-3.0, false);
+    juce::Component window;
+    auto editor = open (201);
+    window.addAndMakeVisible (*editor);
+    move (editor->getLevelSlider(), -20.0);
+    window.setEnabled (false);
+    const auto before = prompts.getShown().size();
+
+    EXPECT_TRUE (editor->hasChanges());
+    prompts.queueAnswer (false);
+    close (*editor);
+    discard (editor);
+
+    const auto shown = prompts.getShown();
+    ASSERT_GT (shown.size(), before);
+    EXPECT_EQ (shown.back().title, "Save settings");
+    EXPECT_NEAR (liveLevel (201), -3.0, 0.01) << "undone";
 }
 
 // The level and a notch frequency typed into their value boxes: text that is no number is
@@ -525,4 +625,48 @@ TEST_F (AcousticEditorTest, AChangeIsPostedAndAppliedInTheControllerThreadsTurn)
     EXPECT_NEAR (liveLevel (201), -3.0, 0.01);
     EXPECT_FLOAT_EQ (model (201).getNotch (notch).gainDb, notchAtOpen.gainDb);
     EXPECT_FLOAT_EQ (model (201).getNotch (notch).frequencyHz, notchAtOpen.frequencyHz);
+}
+
+// Two moves posted before the controller thread's turn: their steps and completions run in order,
+// and the first one's result, which comes back after the second move, puts nothing older back
+// under the user's hand: neither the graph nor a shared shelf row goes back to the first move.
+TEST_F (AcousticEditorTest, AnEarlierStepsResultNeverOverwritesALaterMove)
+{
+    auto* group = controller->getActiveGroup();
+    ASSERT_NE (group, nullptr);
+    group->setRoomProfile (0, 0);
+    group->applyProfilePreset (0); // the shelf rows unlocked
+    writeTextResult (controller->getActiveGroupDataFolder(), 201);
+    auto editor = open (201);
+    auto& notchRow = editor->getFilterColumn().getRow (4); // Notch 1+
+    move (notchRow.getFrequencySlider(), 1000.0);
+    const auto filterSum = [&] { return editor->getGraph().getCurve ("Filter Sum").points[1].y; };
+
+    notchRow.getGainSlider().setValue (-3.0, juce::sendNotificationSync);
+    notchRow.getGainSlider().setValue (-6.0, juce::sendNotificationSync);
+    ASSERT_TRUE (controller->getSupervision().runNextCommand()); // the first move, and its completion
+    EXPECT_GT (std::abs (filterSum() - -3.0f), 0.05f) << "the graph does not go back to the first move";
+    runCommands();
+    EXPECT_NEAR (filterSum(), -6.0f, 0.05f) << "the graph shows the last move";
+
+    auto& lowShelfRow = editor->getFilterColumn().getRow (0); // a shared shelf row
+    const auto shownLowShelfGain = [&]
+    {
+        (void)editor->createComponentSnapshot (editor->getLocalBounds()); // the row paints, reading the copy
+        float frequency = 0.0f, gain = 0.0f;
+        EXPECT_FALSE (editor->readPresetShelf (0, frequency, gain));
+        EXPECT_DOUBLE_EQ (lowShelfRow.getGainSlider().getValue(), gain);
+        return gain;
+    };
+
+    lowShelfRow.getGainSlider().setValue (-3.0, juce::sendNotificationSync);
+    lowShelfRow.getGainSlider().setValue (-6.0, juce::sendNotificationSync);
+    ASSERT_TRUE (controller->getSupervision().runNextCommand());
+    EXPECT_FLOAT_EQ (shownLowShelfGain(), -6.0f) << "the row keeps the last move";
+    runCommands();
+    EXPECT_FLOAT_EQ (shownLowShelfGain(), -6.0f);
+    EXPECT_FLOAT_EQ (static_cast<DeviceModel&> (model (201)).getLowShelf (0).gainDb, -6.0f);
+
+    prompts.queueAnswer (false);
+    close (*editor);
 }

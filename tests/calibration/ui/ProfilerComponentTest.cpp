@@ -3,6 +3,7 @@
 #include "ui/Utils.h"
 
 #include "controller/MainController.h"
+#include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
@@ -244,7 +245,9 @@ TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
     group->applyShelves (low, high);
     group->setProfilePreset (1);
 
-    openFromMenu();
+    ProfilerComponent::open (*controller, prompts, {});
+    EXPECT_EQ (prompts.getShown().size(), 0u) << "the warning waits for the dialog's copy";
+    EXPECT_EQ (controller->getSupervision().runQueuedCommands(), 1) << "the group read once, by the opening";
     openFromMenu();
 
     int dialogs = 0;
@@ -369,4 +372,48 @@ TEST_F (ProfilerTest, AChoiceIsPostedAndActsOnlyOnTheGroupItOpenedWith)
     click (dialog->getCancelButton());
     EXPECT_EQ (other->getProfilePreset(), otherPreset);
     EXPECT_GE (logs.count ("Tonecraft: the group it opened with is no longer active: nothing changed."), 2);
+}
+
+// Two moves of a shelf row posted before the controller thread's turn: their steps and completions
+// run in order, and the first one's shelves, which come back after the second move, put nothing
+// older back under the user's hand.
+TEST_F (ProfilerTest, AnEarlierStepsShelvesNeverOverwriteALaterMove)
+{
+    open();
+    auto& lowRow = dialog->getFilterColumn().getRow (0);
+    const auto shownLowGain = [&]
+    {
+        (void)dialog->createComponentSnapshot (dialog->getLocalBounds()); // the row paints, reading the copy
+        FilterSection shown;
+        EXPECT_TRUE (dialog->readGroupShelf (FilterSection::lowShelf, shown));
+        EXPECT_DOUBLE_EQ (lowRow.getGainSlider().getValue(), shown.gain);
+        return shown.gain;
+    };
+
+    lowRow.getGainSlider().setValue (-2.0, juce::sendNotificationSync);
+    lowRow.getGainSlider().setValue (-5.0, juce::sendNotificationSync);
+    ASSERT_TRUE (controller->getSupervision().runNextCommand()); // the first move, and its completion
+    EXPECT_EQ (shelf (false).gain, -2.0) << "the first move made";
+    EXPECT_EQ (shownLowGain(), -5.0) << "the row keeps the last move";
+
+    runCommands();
+    EXPECT_EQ (shelf (false).gain, -5.0);
+    EXPECT_EQ (shownLowGain(), -5.0);
+}
+
+// Confirmed after another group became active: the dialog's step is dropped, and the setup, which
+// is not the one the dialog changed, is not written; the main view is still told.
+TEST_F (ProfilerTest, ADroppedConfirmWritesNoSetup)
+{
+    open();
+    choose (3);
+    controller->addGroup();
+    runCommands();
+    const auto written = setupFile.loadFileAsString();
+
+    click (dialog->getConfirmButton());
+
+    EXPECT_GE (logs.count ("Tonecraft: the group it opened with is no longer active: nothing changed."), 1);
+    EXPECT_EQ (setupFile.loadFileAsString(), written) << "nothing written";
+    EXPECT_EQ (leaves, 1) << "afterLeave still runs";
 }

@@ -4,6 +4,7 @@
 
 #include "app/ui/PageFactory.h"
 #include "controller/ControllerInternals.h"
+#include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "network/KNetAdapterNode.h"
@@ -209,6 +210,31 @@ TEST_F (RoDorPageTest, AWindowChangedWhileTheBusIsTakenIsShownOnceTheGroupHoldsI
     runCommands();
     EXPECT_EQ (storedWindow(), "0 200/250");
     EXPECT_DOUBLE_EQ (p.getMinimumSlider().getValue(), 200.0) << "pushed back by the group";
+    EXPECT_EQ (range (p.getMinimumSlider()), "150-200");
+    EXPECT_EQ (range (p.getMaximumSlider()), "250-300");
+}
+
+// Two moves of an end while a cycle has the bus: the stores and their completions run in order
+// once it is free, and the first one's, which comes back after the second move, puts no older
+// window back on the sliders.
+TEST_F (RoDorPageTest, AnEarlierWindowsStoreNeverOverwritesALaterMove)
+{
+    setWindow (0, 150, 250);
+    auto& p = makePage();
+
+    {
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
+        p.getMinimumSlider().setValue (175.0, juce::sendNotificationSync);
+        p.getMinimumSlider().setValue (200.0, juce::sendNotificationSync);
+    }
+
+    ASSERT_TRUE (controller->getSupervision().runNextCommand()); // the first store, and its completion
+    EXPECT_EQ (storedWindow(), "0 175/250") << "the first store made";
+    EXPECT_DOUBLE_EQ (p.getMinimumSlider().getValue(), 200.0) << "the slider keeps the last move";
+
+    runCommands();
+    EXPECT_EQ (storedWindow(), "0 200/250");
+    EXPECT_DOUBLE_EQ (p.getMinimumSlider().getValue(), 200.0);
     EXPECT_EQ (range (p.getMinimumSlider()), "150-200");
     EXPECT_EQ (range (p.getMaximumSlider()), "250-300");
 }
