@@ -381,36 +381,30 @@ PageCloudCheck::Ask CalibrateComponent::askCloud (const juce::String& serial,
 
 void CalibrateComponent::continueStart (const CloudFindings& found, const juce::String& serial)
 {
-    // The route is stored in the group whatever the checks say.
     const bool cloudRoute = optimiserChoice != RoomMeasurementRun::localProgram;
-    const auto storeRoute = [cloudRoute] (SpeakerGroup& group) { group.setRoomFitCloud (cloudRoute); };
+    const bool ready = cloudRoute ? found.serverAnswered : found.microphoneFileReady;
 
-    if (!cloudRoute && !found.microphoneFileReady)
-    {
-        changeActiveGroup (storeRoute);
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
-        return;
-    }
-
-    if (cloudRoute && !found.serverAnswered)
-    {
-        changeActiveGroup (storeRoute);
-        prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
-                        TRANS ("Please check your Internet connection and then press Start Calibration!"));
-        return;
-    }
-
-    if (cloudRoute &&
+    if (ready && cloudRoute &&
         (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud))
         writeMicrophoneSerial (serial);
 
-    // The dialog reads the route from the group: it opens once the controller thread stored it.
-    changeActiveGroup (storeRoute,
-                       [page = juce::Component::SafePointer<CalibrateComponent> (this)]
+    // The route is stored in the group whatever the checks say; the dialog reads it from there, so
+    // it opens once the controller thread stored it.
+    changeActiveGroup ([cloudRoute] (SpeakerGroup& group) { group.setRoomFitCloud (cloudRoute); },
+                       [page = juce::Component::SafePointer<CalibrateComponent> (this), ready]
                        {
-                           if (page != nullptr)
+                           if (ready && page != nullptr)
                                page->showRoomDefinition();
                        });
+
+    if (ready)
+        return;
+
+    if (cloudRoute)
+        prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
+                        TRANS ("Please check your Internet connection and then press Start Calibration!"));
+    else
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
 }
 
 void CalibrateComponent::showRoomDefinition()
