@@ -1,5 +1,7 @@
 #include "calibration/MeasurementPreChecks.h"
 
+#include "platform/PromptService.h"
+
 namespace MeasurementPreChecks
 {
 Check firstFailure (const SystemState& state)
@@ -45,5 +47,31 @@ Message messageFor (Check check)
     }
 
     return {};
+}
+
+void answer (const SystemState& state, PromptService& prompts, std::function<void()> passed)
+{
+    const auto check = firstFailure (state);
+
+    if (check == Check::passed)
+    {
+        passed();
+        return;
+    }
+
+    const auto message = messageFor (check);
+
+    if (check != Check::backgroundNoise)
+    {
+        prompts.inform (PromptService::Icon::info, message.title, message.text);
+        return;
+    }
+
+    prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No"),
+                 [passed = std::move (passed)] (bool yes)
+                 {
+                     if (yes)
+                         passed();
+                 });
 }
 } // namespace MeasurementPreChecks

@@ -69,23 +69,13 @@ void decide (WooferSystemOptimisation::Result result, const juce::String& failur
 }
 } // namespace
 
-void WooferSystemOptimisationEnd::finish (const WooferSystemOptimisation& job, bool userPressedCancel,
-                                          PromptService& prompts, Done done, Done decided)
-{
-    finish (job.getResult(), job.getFailureReason(), userPressedCancel, job.getTarget(), prompts, std::move (done),
-            std::move (decided));
-}
-
 void WooferSystemOptimisationEnd::finish (WooferSystemOptimisation::Result result, const juce::String& failureReason,
                                           bool userPressedCancel, WooferSystemOptimisationTarget& target,
-                                          PromptService& prompts, Done done, Done decided)
+                                          PromptService& prompts, Done done)
 {
     decide (result, failureReason, userPressedCancel, target, prompts,
-            [&target, done = std::move (done), decided = std::move (decided)] (const Outcome& outcome)
+            [&target, done = std::move (done)] (const Outcome& outcome)
             {
-                if (decided != nullptr)
-                    decided (outcome);
-
                 if (!outcome.isApplied())
                 {
                     if (done != nullptr)

@@ -20,10 +20,9 @@
 
     The results go out to the devices where the target does device work (the controller thread:
     the sends take seconds) and `done` gets the outcome on the message thread once they are in;
-    for every other ending it gets it once the user has answered. `decided` gets the outcome as
-    soon as it is decided, before anything is applied. A question or a dialog closed with its
-    page or by a quit is answered as Cancel: nothing is applied. The target must outlive the
-    answer (the job's window keeps it). */
+    for every other ending it gets it once the user has answered. A question or a dialog closed
+    with its page or by a quit is answered as Cancel: nothing is applied. The target must outlive
+    the answer and the apply (the caller keeps it, as the job's window does with a shared one). */
 namespace WooferSystemOptimisationEnd
 {
 struct Outcome
@@ -44,11 +43,7 @@ struct Outcome
 
 using Done = std::function<void (const Outcome&)>;
 
-/** The end of the job as it ran. */
-void finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts, Done done = {},
-             Done decided = {});
-
-/** The same for a result and its failure reason. */
+/** The end of a job that ended with this result and failure reason. */
 void finish (WooferSystemOptimisation::Result result, const juce::String& failureReason, bool userPressedCancel,
-             WooferSystemOptimisationTarget& target, PromptService& prompts, Done done = {}, Done decided = {});
+             WooferSystemOptimisationTarget& target, PromptService& prompts, Done done = {});
 } // namespace WooferSystemOptimisationEnd

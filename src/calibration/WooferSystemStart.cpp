@@ -24,32 +24,11 @@ juce::String micFileText() { return TRANS ("Microphone correction file could not
 /** The microphone checks after its level was measured; `ready` runs unless the start ends. */
 void microphoneReady (const Probe& probe, PromptService& prompts, std::function<void()> ready)
 {
-    const int level = probe.microphoneLevel();
     MeasurementPreChecks::SystemState state;
     state.adapterOnline = true;
+    state.microphoneLevel = probe.microphoneLevel();
     state.microphoneConnected = probe.microphoneConnected();
-    state.microphoneLevel = level;
-    const auto failure = MeasurementPreChecks::firstFailure (state);
-
-    if (failure == Check::passed)
-    {
-        ready();
-        return;
-    }
-
-    if (failure != Check::backgroundNoise)
-    {
-        inform (prompts, failure);
-        return;
-    }
-
-    const auto question = MeasurementPreChecks::messageFor (failure);
-    prompts.ask (question.title, question.text, TRANS ("Yes"), TRANS ("No"),
-                 [ready = std::move (ready)] (bool yes)
-                 {
-                     if (yes)
-                         ready();
-                 });
+    MeasurementPreChecks::answer (state, prompts, std::move (ready));
 }
 } // namespace
 

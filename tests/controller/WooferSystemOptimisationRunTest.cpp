@@ -7,7 +7,6 @@
 #include "devices/results/RoomFit2Result.h"
 
 #include "support/ControllerFixture.h"
-#include "support/DecidedEnd.h"
 #include "support/Recordings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/WooferSystemOptimisationTesting.h"
@@ -89,8 +88,8 @@ TEST_F (WooferSystemOptimisationRun, ANewSetupIsSavedThenTheResultsGoIntoBothDev
     const auto requestsBefore = requests().size();
     std::vector<WooferSystemOptimisationEnd::Outcome> told;
 
-    EXPECT_TRUE (DecidedEnd::finish (*job, false, prompts, [&told] (const auto& outcome) { told.push_back (outcome); })
-                     .isApplied());
+    WooferSystemOptimisationEnd::finish (job->getResult(), job->getFailureReason(), false, job->getTarget(), prompts,
+                                         [&told] (const auto& outcome) { told.push_back (outcome); });
     ASSERT_EQ (prompts.choosers.size(), 1u);
     EXPECT_EQ (prompts.choosers[0].initial, juce::File (controller->getSetupFilesFolder()));
     EXPECT_TRUE (setupFile.existsAsFile());

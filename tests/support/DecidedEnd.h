@@ -6,35 +6,25 @@
 
 #include <optional>
 
-/** The end of a woofer-system optimisation and the outcome it decides on (the scripted prompts
-    answer inside the call); `done` gets the outcome as the end gives it. */
+/** The end of a woofer-system optimisation on a target that applies at once: the scripted prompts
+    answer inside the call, so `done` has had the outcome when it returns, and so it is returned. */
 namespace DecidedEnd
 {
 using Outcome = WooferSystemOptimisationEnd::Outcome;
-using Done = WooferSystemOptimisationEnd::Done;
-
-inline Outcome taken (const std::optional<Outcome>& decided)
-{
-    EXPECT_TRUE (decided.has_value()) << "the end decided nothing";
-    return decided.value_or (Outcome{});
-}
-
-inline Outcome finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts,
-                       Done done = {})
-{
-    std::optional<Outcome> decided;
-    WooferSystemOptimisationEnd::finish (job, userPressedCancel, prompts, std::move (done),
-                                         [&decided] (const Outcome& o) { decided = o; });
-    return taken (decided);
-}
 
 inline Outcome finish (WooferSystemOptimisation::Result result, const juce::String& failureReason,
-                       bool userPressedCancel, WooferSystemOptimisationTarget& target, PromptService& prompts,
-                       Done done = {})
+                       bool userPressedCancel, WooferSystemOptimisationTarget& target, PromptService& prompts)
 {
-    std::optional<Outcome> decided;
-    WooferSystemOptimisationEnd::finish (result, failureReason, userPressedCancel, target, prompts, std::move (done),
-                                         [&decided] (const Outcome& o) { decided = o; });
-    return taken (decided);
+    std::optional<Outcome> told;
+    WooferSystemOptimisationEnd::finish (result, failureReason, userPressedCancel, target, prompts,
+                                         [&told] (const Outcome& o) { told = o; });
+    EXPECT_TRUE (told.has_value()) << "the end told nothing";
+    return told.value_or (Outcome{});
+}
+
+/** The end of the job as it ran (the job, and so its target, outlive the call). */
+inline Outcome finish (const WooferSystemOptimisation& job, bool userPressedCancel, PromptService& prompts)
+{
+    return finish (job.getResult(), job.getFailureReason(), userPressedCancel, job.getTarget(), prompts);
 }
 } // namespace DecidedEnd

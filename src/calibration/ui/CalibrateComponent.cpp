@@ -56,19 +56,6 @@ juce::String optimiserTooltip() { return TRANS ("Use Cloud Roomfit 2 (recommende
 juce::String correctionFileMissing() { return TRANS ("Microphone correction file could not be downloaded. Please connect to internet or contact Korvan to get missing file. You can also use default correction file (serial 000001) as a workaround."); }
 juce::String reportText() { return TRANS ("A download link to VELDA Room Acoustic Report for this calibration is delivered to your email in a few minutes."); }
 // clang-format on
-
-/** Changes the active group, when there is one, on the controller thread; then runs done. */
-void changeGroup (MainController& controller, std::function<void (SpeakerGroup&)> change,
-                  std::function<void()> done = {})
-{
-    controller.changeSetup (
-        [change = std::move (change)] (SystemSetup& setup)
-        {
-            if (auto* group = setup.getActiveGroup())
-                change (*group);
-        },
-        std::move (done));
-}
 } // namespace
 
 CalibrateComponent::CalibrateComponent (MainController& mainController, PromptService& promptService,
@@ -220,12 +207,33 @@ void CalibrateComponent::showNoGroup()
 
 void CalibrateComponent::updateMicSerial()
 {
-    juce::String serial ("000000");
+    // What the adapter last answered shows at once; the read itself is the controller thread's, and
+    // its answer ("000000" when the adapter does not answer) follows.
+    const auto& adapter = snapshots.snapshot().adapter;
+    const bool answered = adapter.present && adapter.online && adapter.microphoneSerial.isNotEmpty();
+    showMicSerial (answered ? adapter.microphoneSerial : juce::String (genericSerial), false);
 
-    if (auto* adapter = controller.getAdapterNode())
-        adapter->readMicrophoneSerial (serial); // "000000" when the adapter does not answer
+    auto serial = std::make_shared<juce::String> (genericSerial);
+    controller.runOnControllerThread (
+        [&mainController = controller, serial]
+        {
+            if (auto* node = mainController.getAdapterNode())
+                node->readMicrophoneSerial (*serial);
+        },
+        [page = juce::Component::SafePointer<CalibrateComponent> (this), serial]
+        {
+            if (page != nullptr)
+                page->showMicSerial (*serial, true);
+        });
+}
 
-    serialEditor.setText (serial, false);
+void CalibrateComponent::showMicSerial (const juce::String& serial, bool store)
+{
+    // A serial the user typed meanwhile stays in the editor.
+    if (serialEditor.getText() == shownSerial)
+        serialEditor.setText (serial, false);
+
+    shownSerial = serial;
     micSerial = serial;
 
     if (serial == "0")
@@ -233,7 +241,29 @@ void CalibrateComponent::updateMicSerial()
     else if (serial == "1")
         micSerial = "000001";
 
-    changeGroup (controller, [this] (SpeakerGroup& group) { group.setMicrophoneSerial (micSerial); });
+    if (store)
+        changeActiveGroup ([stored = micSerial] (SpeakerGroup& group) { group.setMicrophoneSerial (stored); });
+}
+
+void CalibrateComponent::changeActiveGroup (std::function<void (SpeakerGroup&)> change, std::function<void()> done)
+{
+    controller.changeSetup (
+        [change = std::move (change)] (SystemSetup& setup)
+        {
+            if (auto* group = setup.getActiveGroup())
+                change (*group);
+        },
+        std::move (done));
+}
+
+void CalibrateComponent::writeMicrophoneSerial (const juce::String& serial)
+{
+    controller.runOnControllerThread (
+        [&mainController = controller, serial]
+        {
+            if (auto* node = mainController.getAdapterNode())
+                node->writeMicrophoneSerial (serial);
+        });
 }
 
 void CalibrateComponent::refreshCells()
@@ -259,7 +289,7 @@ void CalibrateComponent::comboBoxChanged (juce::ComboBox* box)
         const int index = eqBox.getSelectedItemIndex();
 
         if (index >= 0)
-            changeGroup (controller, [index] (SpeakerGroup& group) { group.setSymmetricalEQ (index); });
+            changeActiveGroup ([index] (SpeakerGroup& group) { group.setSymmetricalEQ (index); });
     }
 }
 
@@ -351,37 +381,30 @@ PageCloudCheck::Ask CalibrateComponent::askCloud (const juce::String& serial,
 
 void CalibrateComponent::continueStart (const CloudFindings& found, const juce::String& serial)
 {
-    // The route is stored in the group whatever the checks say.
     const bool cloudRoute = optimiserChoice != RoomMeasurementRun::localProgram;
-    const auto storeRoute = [cloudRoute] (SpeakerGroup& group) { group.setRoomFitCloud (cloudRoute); };
+    const bool ready = cloudRoute ? found.serverAnswered : found.microphoneFileReady;
 
-    if (!cloudRoute && !found.microphoneFileReady)
-    {
-        changeGroup (controller, storeRoute);
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
+    if (ready && cloudRoute &&
+        (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud))
+        writeMicrophoneSerial (serial);
+
+    // The route is stored in the group whatever the checks say; the dialog reads it from there, so
+    // it opens once the controller thread stored it.
+    changeActiveGroup ([cloudRoute] (SpeakerGroup& group) { group.setRoomFitCloud (cloudRoute); },
+                       [page = juce::Component::SafePointer<CalibrateComponent> (this), ready]
+                       {
+                           if (ready && page != nullptr)
+                               page->showRoomDefinition();
+                       });
+
+    if (ready)
         return;
-    }
 
-    if (cloudRoute && !found.serverAnswered)
-    {
-        changeGroup (controller, storeRoute);
+    if (cloudRoute)
         prompts.inform (PromptService::Icon::warning, TRANS ("Cloud connection error"),
                         TRANS ("Please check your Internet connection and then press Start Calibration!"));
-        return;
-    }
-
-    if (cloudRoute &&
-        (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud))
-        if (auto* adapter = controller.getAdapterNode())
-            adapter->writeMicrophoneSerial (serial);
-
-    // The dialog reads the route from the group: it opens once the controller thread stored it.
-    changeGroup (controller, storeRoute,
-                 [page = juce::Component::SafePointer<CalibrateComponent> (this)]
-                 {
-                     if (page != nullptr)
-                         page->showRoomDefinition();
-                 });
+    else
+        prompts.inform (PromptService::Icon::warning, TRANS ("Error"), correctionFileMissing());
 }
 
 void CalibrateComponent::showRoomDefinition()

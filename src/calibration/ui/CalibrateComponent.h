@@ -13,6 +13,7 @@
 #include <memory>
 
 class PageHost;
+class SpeakerGroup;
 
 class MainController;
 class PromptService;
@@ -63,6 +64,7 @@ public:
 
     static constexpr int sideWidth = 150, topHeight = 40;
     static constexpr int maxSerialLength = 6;
+    static constexpr const char* genericSerial = "000000";
 
     /** The optimiser combo's items (their index is the optimiser choice). */
     enum OptimiserItem
@@ -74,9 +76,18 @@ public:
     CalibrateComponent (MainController& controller, PromptService& prompts, Options options = Options());
     ~CalibrateComponent() override;
 
-    /** The adapter's microphone serial into the editor; "0" and "1" stand for the generic
-        serials "000000" and "000001"; the serial is stored in the active group. */
+    /** The adapter's microphone serial into the editor: the snapshot's at once, then the answer
+        of a read on the controller thread ("000000" when the adapter does not answer), which is
+        stored in the active group; "0" and "1" stand for the generic serials "000000" and
+        "000001". The page never waits for the bus. */
     void updateMicSerial();
+
+    /** The change made to the active group, when there is one, on the controller thread; `done`
+        runs on the message thread afterwards. */
+    void changeActiveGroup (std::function<void (SpeakerGroup&)> change, std::function<void()> done = {});
+
+    /** The serial written to the adapter on the controller thread (six characters, else nothing). */
+    void writeMicrophoneSerial (const juce::String& serial);
 
     /** The checks before a calibration, in their order, then the room definition dialog. The
         cloud's part runs on the page's cloud check: this returns at once, the page's buttons
@@ -161,6 +172,7 @@ private:
     void startChecked();
     PageCloudCheck::Ask askCloud (const juce::String& serial, std::shared_ptr<CloudFindings> found) const;
     void continueStart (const CloudFindings& found, const juce::String& serial);
+    void showMicSerial (const juce::String& serial, bool store);
     void showRoomDefinition();
     void selectOptimiser (bool roomFitCloud);
     void goToMainView (bool copyResults);
@@ -180,6 +192,7 @@ private:
     SnapshotPublisher& snapshots;
 
     juce::String micSerial;
+    juce::String shownSerial; // the serial the page last put into the editor
     bool calibrationFinished = false;
     bool waitingForResults = false;
     int calibrationMode = 0;

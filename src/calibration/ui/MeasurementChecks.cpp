@@ -4,7 +4,6 @@
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
 #include "devices/record/KNetDevice.h"
-#include "platform/PromptService.h"
 
 namespace MeasurementChecks
 {
@@ -35,27 +34,6 @@ void pass (MainController& controller, PromptService& prompts, bool markMembers,
         state.microphoneLevel = controller.checkMicrophoneLevel();
     }
 
-    const auto check = MeasurementPreChecks::firstFailure (state);
-
-    if (check == MeasurementPreChecks::Check::passed)
-    {
-        passed();
-        return;
-    }
-
-    const auto message = MeasurementPreChecks::messageFor (check);
-
-    if (check == MeasurementPreChecks::Check::backgroundNoise)
-    {
-        prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No"),
-                     [passed = std::move (passed)] (bool yes)
-                     {
-                         if (yes)
-                             passed();
-                     });
-        return;
-    }
-
-    prompts.inform (PromptService::Icon::info, message.title, message.text);
+    MeasurementPreChecks::answer (state, prompts, std::move (passed));
 }
 } // namespace MeasurementChecks

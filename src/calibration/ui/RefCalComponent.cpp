@@ -188,28 +188,12 @@ void RefCalComponent::startCalibration (int lufs, int splDb)
     snapshots.refresh();
     state.microphoneConnected = snapshots.snapshot().microphone.present;
     state.microphoneLevel = controller.checkMicrophoneLevel();
-    const auto check = MeasurementPreChecks::firstFailure (state);
-
-    if (check == MeasurementPreChecks::Check::passed)
-    {
-        askToStart (lufs, splDb);
-        return;
-    }
-
-    const auto message = MeasurementPreChecks::messageFor (check);
-
-    if (check != MeasurementPreChecks::Check::backgroundNoise)
-    {
-        prompts.inform (PromptService::Icon::info, message.title, message.text);
-        return;
-    }
-
-    prompts.ask (message.title, message.text, TRANS ("Yes"), TRANS ("No"),
-                 [page = juce::Component::SafePointer<RefCalComponent> (this), lufs, splDb] (bool yes)
-                 {
-                     if (yes && page != nullptr)
-                         page->askToStart (lufs, splDb);
-                 });
+    MeasurementPreChecks::answer (state, prompts,
+                                  [page = juce::Component::SafePointer<RefCalComponent> (this), lufs, splDb]
+                                  {
+                                      if (page != nullptr)
+                                          page->askToStart (lufs, splDb);
+                                  });
 }
 
 void RefCalComponent::askToStart (int lufs, int splDb)

@@ -8,7 +8,6 @@
 #include "controller/MainController.h"
 #include "controller/SnapshotPublisher.h"
 #include "devices/SpeakerGroup.h"
-#include "network/KNetAdapterNode.h"
 #include "platform/PromptService.h"
 #include "resources/EmbeddedResources.h"
 #include "setup/SystemSetup.h"
@@ -269,19 +268,14 @@ void RoomFitDefinition::startMeasurement (const CloudFindings& found, const juce
         }
         else if (isCloudRoute (choice))
         {
-            controller.changeSetup (
-                [] (SystemSetup& setup)
-                {
-                    if (auto* group = setup.getActiveGroup())
-                        group->setRoomFitCloud (true);
-                });
+            // Stored again: the active group may have changed while the dialog was open.
+            page->changeActiveGroup ([] (SpeakerGroup& group) { group.setRoomFitCloud (true); });
 
             if (found.serverAnswered)
             {
                 if (found.cloudLookup == MicrophoneFiles::foundLocally ||
                     found.cloudLookup == MicrophoneFiles::foundInCloud)
-                    if (auto* adapter = controller.getAdapterNode())
-                        adapter->writeMicrophoneSerial (serial);
+                    page->writeMicrophoneSerial (serial);
 
                 controller.getGroupSettings().setDescription (description);
                 page->setReportRequested (reportToggle.getToggleState());

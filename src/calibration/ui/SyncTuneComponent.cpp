@@ -1,5 +1,6 @@
 #include "calibration/ui/SyncTuneComponent.h"
 
+#include "calibration/MeasurementPreChecks.h"
 #include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ResultsWait.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
@@ -242,39 +243,14 @@ void SyncTuneComponent::buttonClicked (juce::Button* button)
 
 void SyncTuneComponent::checkMicrophone (std::function<void()> passed)
 {
-    // The level is read first, whether or not a microphone is there.
-    const int level = controller.checkMicrophoneLevel();
+    // The level is read first, whether or not a microphone is there; the adapter and the members
+    // were checked before.
+    MeasurementPreChecks::SystemState state;
+    state.adapterOnline = true;
+    state.microphoneLevel = controller.checkMicrophoneLevel();
     snapshots.refresh();
-
-    if (!snapshots.snapshot().microphone.present)
-    {
-        prompts.inform (PromptService::Icon::info, TRANS ("Microphone not connected"),
-                        TRANS ("The calibration microphone is not connected, please check the connection and re-try."));
-        return;
-    }
-
-    if (level < 0)
-    {
-        prompts.inform (PromptService::Icon::info, TRANS ("Microphone level problem"),
-                        TRANS ("The microphone level is too low! There may be a connection issue, or the microphone "
-                               "may be faulty."));
-        return;
-    }
-
-    if (level == 0)
-    {
-        passed();
-        return;
-    }
-
-    prompts.ask (TRANS ("High background noise level"),
-                 TRANS ("The background noise measured by the microphone is high. Continue anyway?"), TRANS ("Yes"),
-                 TRANS ("No"),
-                 [passed = std::move (passed)] (bool yes)
-                 {
-                     if (yes)
-                         passed();
-                 });
+    state.microphoneConnected = snapshots.snapshot().microphone.present;
+    MeasurementPreChecks::answer (state, prompts, std::move (passed));
 }
 
 void SyncTuneComponent::startCalibration()

@@ -85,8 +85,9 @@ public:
     /** The status and setup-name labels. */
     void updateStatusText();
 
-    /** Asks for confirmation and starts the firmware update of the device of this serial text.
-        Returns whether the update was started. */
+    /** Asks for confirmation and, on Yes, starts the firmware update of the device of this serial
+        text when it is still there; returns at once (the answer comes later). Nothing is asked for
+        an unknown serial or a device without an update. */
     void confirmFirmwareUpdate (const juce::String& serial) override;
 
     /** Asks for a newer version in the background (the controller's HTTP client); when the

@@ -98,6 +98,28 @@ protected:
 
     SpeakerGroup& group() const { return *setup().getActiveGroup(); }
 
+    /** What the page posted ran on the controller thread (its queued commands, run here) and what
+        that posted back to the message thread has run too. */
+    void answered()
+    {
+        runCommands();
+        bool turned = false;
+        juce::MessageManager::callAsync ([&turned] { turned = true; });
+        EXPECT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
+    }
+
+    /** The microphone-serial requests (read or write) the adapter received so far. */
+    size_t serialRequests() const
+    {
+        size_t count = 0;
+
+        for (const auto& r : requests())
+            if (r.size() >= 2 && r[0] == 0x01 && r[1] == KNetAdapterNode::opMicrophoneSerial)
+                ++count;
+
+        return count;
+    }
+
     /** Start Calibration, its cloud check waited for, and the changes it posted made. */
     void startAndWait (CalibrateComponent& p)
     {
@@ -268,6 +290,7 @@ TEST_F (CalibratePageTest, TheMicrophoneSerialComesFromTheAdapterAndIsStoredInTh
         network->getAdapter().setMicrophoneSerial (c.adapterSerial);
         group().setMicrophoneSerial ("999999");
         auto& p = makePage();
+        answered();
         EXPECT_EQ (p.getSerialEditor().getText(), c.shown) << c.adapterSerial;
         EXPECT_EQ (p.getMicSerial(), c.shown) << c.adapterSerial;
         EXPECT_EQ (group().getMicrophoneSerial(), c.shown) << c.adapterSerial;
@@ -277,6 +300,39 @@ TEST_F (CalibratePageTest, TheMicrophoneSerialComesFromTheAdapterAndIsStoredInTh
     p.getSerialEditor().setText ({}, false);
     p.getSerialEditor().insertTextAtCaret ("12a3b45678");
     EXPECT_EQ (p.getSerialEditor().getText(), "123456") << "six digits at most";
+}
+
+// The page shows the serial the adapter last answered and leaves the read to the controller
+// thread: while a cycle has the bus it sends nothing, and the answer follows, unless the user typed.
+TEST_F (CalibratePageTest, TheMicrophoneSerialIsReadByTheControllerThreadNeverByThePage)
+{
+    start();
+    network->getAdapter().setMicrophoneSerial ("204500");
+    ASSERT_TRUE (controller->getAdapterNode()->refresh (true)); // what the snapshot holds
+    network->getAdapter().setMicrophoneSerial ("123456");
+    group().setMicrophoneSerial ("999999");
+
+    for (const bool typed : {false, true})
+    {
+        const auto before = serialRequests();
+
+        {
+            BusyControllerThread cycle (ControllerInternals::context (*controller));
+            makePage();
+            EXPECT_EQ (serialRequests(), before) << "nothing sent from the message thread";
+            EXPECT_EQ (page->getSerialEditor().getText(), typed ? "123456" : "204500") << "the snapshot's serial";
+            EXPECT_EQ (group().getMicrophoneSerial(), typed ? "123456" : "999999") << "not stored yet";
+
+            if (typed)
+                page->getSerialEditor().setText ("777777", false);
+        }
+
+        answered();
+        EXPECT_GT (serialRequests(), before);
+        EXPECT_EQ (page->getSerialEditor().getText(), typed ? "777777" : "123456") << typed;
+        EXPECT_EQ (page->getMicSerial(), "123456");
+        EXPECT_EQ (group().getMicrophoneSerial(), "123456");
+    }
 }
 
 TEST_F (CalibratePageTest, TheCalibrationFolderIsClearedButTheDeployedOptimiserStays)
@@ -305,6 +361,7 @@ TEST_F (CalibratePageTest, TheCombosSetTheModeAndTheGroupsEq)
     start();
     group().setSymmetricalEQ (1);
     auto& p = makePage();
+    answered(); // the serial read it posted
     EXPECT_EQ (p.getEqBox().getSelectedItemIndex(), 1);
 
     p.getEqBox().setSelectedItemIndex (0, juce::sendNotificationSync);
@@ -461,8 +518,19 @@ TEST_F (CalibratePageTest, TheCloudRouteWritesTheSerialToTheAdapterOnlyWhenTheCl
         network->getAdapter().setMicrophoneSerial ("000000");
         cloud.microphoneKnown = known;
         auto& p = makePage();
+        answered();
         p.getSerialEditor().setText ("204500", false);
-        startAndWait (p);
+        const auto before = serialRequests();
+        {
+            // While a cycle has the bus the write waits for the controller thread.
+            BusyControllerThread cycle (ControllerInternals::context (*controller));
+            p.startCalibration();
+            EXPECT_TRUE (turnMessageLoopUntil ([&p] { return !p.isCheckingCloud(); }));
+            EXPECT_EQ (serialRequests(), before) << "nothing sent from the message thread";
+        }
+
+        runCommands();
+        EXPECT_TRUE (turnMessageLoopUntil ([this] { return dialog != nullptr; }));
 
         EXPECT_NE (dialog, nullptr) << "the room definition opens either way";
         EXPECT_TRUE (prompts.reports.empty());

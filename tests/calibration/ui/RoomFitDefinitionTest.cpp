@@ -325,6 +325,27 @@ TEST_F (RoomFitDefinitionTest, MeasureOnTheCloudRouteNeedsTheServer)
     EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500") << "the cloud knows the microphone";
 }
 
+// Measure writes the serial the cloud knows to the adapter on the controller thread: while a cycle
+// has the bus nothing goes out from the message thread, and the write follows.
+TEST_F (RoomFitDefinitionTest, MeasureWritesTheMicrophoneSerialOnTheControllerThread)
+{
+    cloud.serverUp = true;
+    auto& d = makeDialog (0, 0);
+    network->getAdapter().setMicrophoneSerial ("000000");
+    const auto sent = requests().size();
+
+    {
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
+        measure (d);
+        EXPECT_EQ (requests().size(), sent) << "nothing sent from the message thread";
+    }
+
+    EXPECT_EQ (measured, std::vector<int>{0});
+    EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "000000") << "not written yet";
+    runCommands();
+    EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500");
+}
+
 // Measure on a cloud host that never answers returns at once: the window goes on turning while
 // the check waits on a thread of its own, the dialog's buttons waiting with it; when the check
 // fails, the same box as ever, and the dialog closes.
