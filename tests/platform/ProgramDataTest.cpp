@@ -116,4 +116,24 @@ TEST (ProgramData, AProgramStartedByItsNameFromAnotherFolderFindsItsOwnPlace)
     EXPECT_EQ (place[1], program.getParentDirectory().getFullPathName());
     EXPECT_EQ (place[2], program.getParentDirectory().getFullPathName());
 }
+
+// Started through a symbolic link (as a link in a bin folder to the installed program), it still
+// finds the file the link leads to and the place beside that file, not the link's folder.
+TEST (ProgramData, AProgramStartedThroughALinkFindsTheFileTheLinkLeadsTo)
+{
+    const juce::File program (ORV_PROGRAM_PLACE);
+    ASSERT_TRUE (program.existsAsFile());
+    TempFolder elsewhere;
+    const auto bin = elsewhere.get().getChildFile ("bin");
+    const auto hop = elsewhere.get().getChildFile ("hop");
+    ASSERT_TRUE (bin.createDirectory());
+    ASSERT_TRUE (program.createSymbolicLink (hop, true));
+    ASSERT_TRUE (hop.createSymbolicLink (bin.getChildFile ("place"), true)) << "a link to a link";
+
+    const auto place = placeStartedByName (bin, "place", elsewhere.get());
+
+    ASSERT_EQ (place.size(), 3) << place.joinIntoString ("\n");
+    EXPECT_EQ (place[0], program.getFullPathName());
+    EXPECT_EQ (place[1], program.getParentDirectory().getFullPathName());
+}
 } // namespace
