@@ -23,7 +23,6 @@
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
 #include "control/knob/PowerMateInput.h"
-#include "control/knob/kvnPowerMateUSB.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
@@ -139,9 +138,9 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     MainController::Services services;
     services.adapterTransport = connections.adapter;
-    // The real knob is an input device of the kernel's; a simulated one speaks HID reports.
+    // The knob is an input device of the kernel's, the machine's or the simulator's.
     services.makeKnob =
-        connections.knob != nullptr ? kvnPowerMateUSB::factory (connections.knob) : PowerMateInput::factory();
+        connections.knob != nullptr ? PowerMateInput::factory (connections.knob) : PowerMateInput::factory();
     services.sleeper = connections.sleeper;
     services.platform = &platform;
     services.userSettings = &settings->getUserSettings();
