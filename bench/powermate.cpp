@@ -1,7 +1,7 @@
-// The PowerMate reader: how long one pass holds the read lock with 0, 10 and 100 queued reports
-// (against the 5 ms a single read may wait), and how long getState takes (goal: under 1 ms).
+// The PowerMate reader: how long one pass holds the read lock with 0, 10 and 100 queued turns (its
+// reads never wait), and how long getState takes (goal: under 1 ms).
 
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 #include "sim/SimPowerMate.h"
 
 #include <benchmark/benchmark.h>
@@ -18,19 +18,18 @@ void BM_KnobPass (benchmark::State& state)
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
     auto knob = std::make_shared<sim::SimPowerMate>();
-    kvnPowerMateUSB reader (knob, false);
+    PowerMateInput reader (knob, false);
     reader.poll();
-    const int reports = static_cast<int> (state.range (0));
+    const int turns = static_cast<int> (state.range (0));
 
     for (auto _ : state)
     {
         state.PauseTiming();
-        knob->queueTurn (reports);
+        knob->queueTurn (turns);
         state.ResumeTiming();
         reader.poll();
     }
 
-    state.counters["readTimeoutMs"] = kvnPowerMateUSB::readTimeoutMs;
     juce::Logger::setCurrentLogger (nullptr);
 }
 
@@ -39,7 +38,7 @@ void BM_KnobGetState (benchmark::State& state)
     Quiet quiet;
     juce::Logger::setCurrentLogger (&quiet);
     auto knob = std::make_shared<sim::SimPowerMate>();
-    kvnPowerMateUSB reader (knob, false);
+    PowerMateInput reader (knob, false);
     reader.poll();
     float rotation = 0.0f;
     bool pressed = false, longPress = false;

@@ -1,21 +1,26 @@
-// Feeds arbitrary knob reports and read results through the PowerMate reader's pass and getState.
+// Feeds arbitrary knob events through the PowerMate reader's pass and getState.
 //
-// Input: a sequence of records. Each starts with a control byte: 0xFF a read error, 0xFE a
-// time-out (ends the pass), 0xFD an unplug, 0xFC a plug-back, 0xFB a getState; otherwise the low
-// three bits give a report length of 0 to 7, whose bytes follow. After every 16 records the reader
-// makes a pass. The state stays finite and bounded by the reports a pass may read.
+// Input: a sequence of records. Each starts with a control byte: 0xFE a pass, 0xFD an unplug, 0xFC
+// a plug-back, 0xFB a getState; otherwise an event follows in two bytes, its value (signed) and how
+// many milliseconds after the one before it comes, and the low two bits of the control byte give its
+// kind: a turn, the button, a sync, or a key that is not the knob's. After every 16 records the
+// reader makes a pass. The state stays finite and bounded by the events a pass may read.
 
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 #include "sim/SimPowerMate.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
+
+#include <linux/input.h>
 
 namespace
 {
-constexpr uint8_t readError = 0xFF, timeOut = 0xFE, unplug = 0xFD, plugBack = 0xFC, takeState = 0xFB;
+constexpr uint8_t pass = 0xFE, unplug = 0xFD, plugBack = 0xFC, takeState = 0xFB;
 constexpr int recordsPerPass = 16;
+constexpr size_t eventBytes = 2;
 
 /** Quiet: the reader logs every open attempt. */
 struct QuietLogger final : juce::Logger
@@ -23,7 +28,20 @@ struct QuietLogger final : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-void check (kvnPowerMateUSB& reader, float& total)
+input_event eventOf (uint8_t control, int8_t value, int ms)
+{
+    const uint16_t kinds[][2] = {{EV_REL, REL_DIAL}, {EV_KEY, BTN_0}, {EV_SYN, SYN_REPORT}, {EV_KEY, BTN_1}};
+    const auto& kind = kinds[control & 0x03u];
+    input_event event{};
+    event.input_event_sec = ms / 1000;
+    event.input_event_usec = (ms % 1000) * 1000;
+    event.type = kind[0];
+    event.code = kind[1];
+    event.value = value;
+    return event;
+}
+
+void check (PowerMateInput& reader, float& total)
 {
     float rotation = 0.0f;
     bool pressed = false, longPress = false;
@@ -44,18 +62,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::Logger::setCurrentLogger (&quiet);
 
     auto knob = std::make_shared<sim::SimPowerMate>();
-    kvnPowerMateUSB reader (knob, false);
+    PowerMateInput reader (knob, false);
     reader.poll();
     float total = 0.0f;
     int records = 0;
+    int clockMs = 0;
 
     for (size_t i = 0; i < size;)
     {
         const uint8_t control = data[i++];
 
-        if (control == readError)
-            knob->queueReadError();
-        else if (control == timeOut)
+        if (control == pass)
             reader.poll();
         else if (control == unplug)
             knob->unplug();
@@ -63,12 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             knob->plugBack();
         else if (control == takeState)
             check (reader, total);
-        else
+        else if (size - i >= eventBytes)
         {
-            const size_t length = std::min<size_t> (control & 0x07u, size - i);
-            knob->queueReport (sim::SimPowerMate::Bytes (data + i, data + i + length));
-            i += length;
+            clockMs += data[i + 1];
+            knob->send ({eventOf (control, static_cast<int8_t> (data[i]), clockMs)});
+            i += eventBytes;
         }
+        else
+            break;
 
         if (++records % recordsPerPass == 0)
             reader.poll();

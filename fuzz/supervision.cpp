@@ -11,7 +11,7 @@
 // failure is found again from the input alone.
 
 #include "controller/Supervision.h"
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 #include "controller/ControllerInternals.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
@@ -62,7 +62,7 @@ struct Run
         network->getAdapter().setSoftwareVersion (3100);
         MainController::Services services;
         services.adapterTransport = network;
-        services.makeKnob = kvnPowerMateUSB::factory (knob);
+        services.makeKnob = [knob = knob] { return std::make_unique<PowerMateInput> (knob, false); };
         services.sleeper = &sleeper;
         services.platform = &platform;
         services.http = &http;
@@ -94,12 +94,12 @@ struct Run
     void knobReport (int argument)
     {
         if ((argument & 1) != 0)
-            knob->queuePress (argument >> 1);
+            knob->queuePress ((argument >> 1) * PowerMateInput::connectedIntervalMs);
         else
             knob->queueTurn ((argument >> 1) - 8);
 
         ControllerInternals::setup (*controller)->setPowerMateEnabled (true);
-        dynamic_cast<kvnPowerMateUSB&> (*ControllerInternals::setup (*controller)->getPowerMate())
+        dynamic_cast<PowerMateInput&> (*ControllerInternals::setup (*controller)->getPowerMate())
             .poll(); // opens it the first time, reads after
     }
 

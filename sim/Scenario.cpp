@@ -433,11 +433,12 @@ juce::Result Scenario::loadFromJson (const juce::String& json, const SimCatalogu
     devices.clear();
     juce::var root;
     // The guarded parser: deep nesting and over-long numbers are refused before JUCE parses them.
-    const auto parsed = ResultJson::parse (json, root);
+    ResultJson::Refusal why;
+    const auto parsed = ResultJson::parse (json, root, why);
 
     // A document over the bound of keys in all is most likely a list of far too many devices:
     // the refusal names the bus's limit too.
-    if (parsed.failed() && parsed.getErrorMessage().endsWith (" keys in all"))
+    if (why == ResultJson::Refusal::tooManyKeys)
         return juce::Result::fail (parsed.getErrorMessage() + "; the simulated bus holds at most " +
                                    juce::String (maxDevices) + " devices");
 

@@ -1,76 +1,73 @@
 #pragma once
 
-#include "network/HidTransport.h"
+#include "control/knob/InputEventSource.h"
 
-#include <deque>
 #include <mutex>
 #include <vector>
 
+struct input_event;
+
 namespace sim
 {
-/** A simulated PowerMate knob (HID 0x077D/0x0410) behind the HID seam, scripted by tests and by a
-    scenario's "powerMate" entry. Queued reads come back in order (reports, read errors); with the
-    queue empty a read times out at once, or, while the knob is set to stream endlessly, returns
-    another rotation report. Unplugging takes it off the list and makes open handles fail. */
-class SimPowerMate : public HidTransport
+/** A simulated PowerMate knob as the kernel's input layer shows it, for the program's own reader
+    (PowerMateInput): one event node whose stream is one end of a socket pair. The knob writes the
+    kernel's input_event records into its end - a turn as REL_DIAL, the button as BTN_0, each
+    stamped by the knob's own clock - and reads what the reader writes back (MSC_PULSELED, its
+    light). Scripted by tests and by a scenario's "powerMate" entry.
+
+    Pulling it out ends the reader's stream and takes it off the list; plugging it in again gives
+    a fresh stream to the next open. An open error (EACCES: a knob that is not the user's) makes
+    the opens fail with it while it is set. Any thread. */
+class SimPowerMate final : public InputEventSource
 {
 public:
-    using Bytes = std::vector<uint8_t>;
-
-    static const juce::String knobPath;
+    static const juce::String node; // the knob's event node, as the input layer would name it
     static constexpr uint16_t vendorId = 0x077D;
     static constexpr uint16_t productId = 0x0410;
-    static constexpr int reportLength = 7;
+    static constexpr int pressMs = 150; // how long queuePress() holds the button unless told
 
-    bool init() override { return true; }
-    void exit() override {}
-    std::vector<HidDeviceInfo> enumerate (uint16_t vendorId, uint16_t productId) override;
-    std::unique_ptr<HidDevice> openPath (const juce::String& path) override;
+    /** Plugged in, or not. */
+    explicit SimPowerMate (bool plugged = true);
+    ~SimPowerMate() override;
 
-    /** Rotation reports: `steps` > 0 turn up, < 0 turn down, one report per step. */
+    juce::String find (uint16_t vendorId, uint16_t productId) override;
+    int open (const juce::String& node) override;
+
+    /** Turn events: `steps` > 0 turn up, < 0 turn down, one REL_DIAL event per step. */
     void queueTurn (int steps);
 
-    /** Button reports (one per poll of a held button). */
-    void queuePress (int reports);
+    /** A press: the button down, and up again `heldMs` later by the knob's clock. */
+    void queuePress (int heldMs = pressMs);
 
-    /** Any report, as read (no report id). */
-    void queueReport (Bytes report);
+    /** The knob sends these events as they are (their times its own). Nothing while pulled out. */
+    void send (const std::vector<input_event>& events);
 
-    /** The next read fails (-1), as when the knob is pulled out during a pass. */
-    void queueReadError();
-
-    /** Every read with nothing queued returns another "turn up" report. */
-    void setEndless (bool endless);
+    /** The errno of every open from now on; 0: the knob opens. */
+    void setOpenError (int error);
 
     void unplug();
     void plugBack();
     bool isPlugged() const;
 
     int getOpenCount() const;
-    int getReadCount() const;
-    int getQueuedReads() const;
 
-    /** Used by the open handle. */
-    int read (uint8_t* buffer, size_t capacity, int generation);
-    bool isLive (int generation) const;
+    /** The MSC_PULSELED values the reader has written to the knob since the last call. */
+    std::vector<int> lights();
 
-    /** Reads a scenario's "powerMate" entry: { "plugged": bool, "turns": n, "presses": n,
-        "endless": bool }. */
+    /** Reads a scenario's "powerMate" entry: { "plugged": bool, "turns": n, "presses": n }. */
     void applyScenario (const juce::var& settings);
 
 private:
-    struct Read
-    {
-        int result = 0;
-        Bytes report;
-    };
+    void plugInLocked();
+    void unplugLocked();
+    void sendLocked (const std::vector<input_event>& events);
 
     mutable std::mutex lock;
-    std::deque<Read> queue;
-    bool plugged = true;
-    bool endless = false;
-    int generation = 0;
+    int readerEnd = -1; // handed to the next open
+    int knobEnd = -1;
+    bool plugged = false;
+    int openError = 0;
     int opens = 0;
-    int reads = 0;
+    int clockMs = 0; // the knob's clock: each queued event a little later than the one before
 };
 } // namespace sim

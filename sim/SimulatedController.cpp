@@ -1,17 +1,17 @@
 #include "sim/SimulatedController.h"
 
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 #include "controller/Supervision.h"
 
 namespace sim
 {
-SimulatedController::SimulatedController (std::shared_ptr<HidTransport> adapter, std::shared_ptr<HidTransport> knob,
+SimulatedController::SimulatedController (std::shared_ptr<HidTransport> adapter, std::shared_ptr<InputEventSource> knob,
                                           const juce::String& folderPrefix)
     : root (juce::File::createTempFile (folderPrefix)), platform ((root.createDirectory(), root))
 {
     MainController::Services services;
     services.adapterTransport = std::move (adapter);
-    services.makeKnob = kvnPowerMateUSB::factory (std::move (knob));
+    services.makeKnob = PowerMateInput::factory (std::move (knob));
     services.sleeper = &sleeper;
     services.platform = &platform;
     services.startThread = false;

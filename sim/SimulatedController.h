@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/knob/InputEventSource.h"
 #include "controller/MainController.h"
 #include "platform/PlatformInfo.h"
 #include "sim/SimSleeper.h"
@@ -17,7 +18,8 @@ class SimulatedController
 public:
     static constexpr const char* versionText = "4.2.2";
 
-    explicit SimulatedController (std::shared_ptr<HidTransport> adapter, std::shared_ptr<HidTransport> knob = nullptr,
+    explicit SimulatedController (std::shared_ptr<HidTransport> adapter,
+                                  std::shared_ptr<InputEventSource> knob = nullptr,
                                   const juce::String& folderPrefix = "orv-bench");
     ~SimulatedController();
 

@@ -1,8 +1,5 @@
 #include "platform/ProgramData.h"
 
-#include <climits>
-#include <unistd.h>
-
 namespace
 {
 juce::File installedOrOwnFolder (const juce::File& program, const char* installed)
@@ -25,11 +22,11 @@ juce::File ProgramData::programsFolderFor (const juce::File& program)
 
 juce::File ProgramData::programFile()
 {
-    char path[PATH_MAX];
-    const auto length = ::readlink ("/proc/self/exe", path, sizeof (path) - 1);
+    // The kernel's link names the program's own file, every link on its way resolved.
+    const juce::File self ("/proc/self/exe");
 
-    if (length > 0)
-        return juce::File (juce::String::fromUTF8 (path, static_cast<int> (length)));
+    if (const auto program = self.getLinkedTarget(); program != self)
+        return program;
 
     // Without /proc (a chroot without it mounted): the best JUCE can tell.
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile);

@@ -412,23 +412,9 @@ TEST_F (AppFilesTest, SettingsAreWrittenThroughASymbolicLinkToItsTarget)
 // Settings that cannot be written are said once, in the log with the reason and by the notice,
 // never dropped without a word: a config folder that is a file, or that cannot be written, seen at
 // the start; a folder that goes while the program runs, seen by the save that fails.
-TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
+class UnwritableSettingsTest : public AppFilesTest
 {
-    LogCapture logs;
-    const auto user = AppFiles::userSettingsFile (platform);
-    const auto folder = user.getParentDirectory();
-    const auto free = [&]
-    {
-        folder.setReadOnly (false);
-        folder.isDirectory() ? (void)folder.deleteRecursively() : (void)folder.deleteFile();
-    };
-    const auto folderIsAFile = [&]
-    {
-        free();
-        folder.create(); // its parent made, the file empty
-        folder.replaceWithText ("not a folder");
-    };
-
+protected:
     struct Case
     {
         const char* name;
@@ -436,29 +422,24 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
         const char* reason;
     };
 
-    const Case cases[] = {
-        {"the folder is a file", folderIsAFile, nullptr, "is a file"},
-        {"the folder is read-only",
-         [&]
-         {
-             folder.createDirectory();
-             folder.setReadOnly (true);
-         },
-         nullptr, "cannot be written"},
-        {"the folder goes while it runs", nullptr, folderIsAFile, "is a file"},
-    };
+    ~UnwritableSettingsTest() override { free(); }
 
-    for (const auto& c : cases)
+    void free()
     {
-        SCOPED_TRACE (c.name);
+        folder.setReadOnly (false);
+        folder.isDirectory() ? (void)folder.deleteRecursively() : (void)folder.deleteFile();
+    }
+
+    void makeFolderAFile()
+    {
         free();
+        folder.create(); // its parent made, the file empty
+        folder.replaceWithText ("not a folder");
+    }
 
-        if (c.beforeTheStart != nullptr)
-            c.beforeTheStart();
-
-        if (::geteuid() == 0 && folder.isDirectory() && folder.hasWriteAccess())
-            continue; // the superuser writes into a read-only folder: nothing to say
-
+    /** A start with the case's folder, two saves, and the end: one line, one notice, no file. */
+    void expectSaidOnce (const Case& c)
+    {
         const auto line = "Settings file " + user.getFullPathName() + " cannot be written (its folder " +
                           folder.getFullPathName() + " " + c.reason + "): the settings are not saved";
         const int before = logs.count (line);
@@ -488,5 +469,37 @@ TEST_F (AppFilesTest, SettingsThatCannotBeWrittenAreSaidOnce)
         EXPECT_FALSE (user.exists());
     }
 
-    free();
+    LogCapture logs;
+    const juce::File user = AppFiles::userSettingsFile (platform);
+    const juce::File folder = user.getParentDirectory();
+};
+
+TEST_F (UnwritableSettingsTest, SettingsThatCannotBeWrittenAreSaidOnce)
+{
+    const Case cases[] = {
+        {"the folder is a file", [this] { makeFolderAFile(); }, nullptr, "is a file"},
+        {"the folder goes while it runs", nullptr, [this] { makeFolderAFile(); }, "is a file"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        free();
+
+        if (c.beforeTheStart != nullptr)
+            c.beforeTheStart();
+
+        expectSaidOnce (c);
+    }
+}
+
+TEST_F (UnwritableSettingsTest, SettingsInAReadOnlyFolderAreSaidOnce)
+{
+    folder.createDirectory();
+    folder.setReadOnly (true);
+
+    if (folder.hasWriteAccess())
+        GTEST_SKIP() << "this user (the superuser) writes into a read-only folder: nothing to say";
+
+    expectSaidOnce ({"the folder is read-only", nullptr, nullptr, "cannot be written"});
 }

@@ -1,6 +1,6 @@
 #include "support/ControllerFixture.h"
 
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 
 /** The PowerMate knob and the adapter's controls as the controller thread takes them. */
 class HardwareControlsTest : public ControllerFixture
@@ -30,16 +30,17 @@ protected:
         return c;
     }
 
-    kvnPowerMateUSB& reader() { return dynamic_cast<kvnPowerMateUSB&> (*setup().getPowerMate()); }
+    PowerMateInput& reader() { return dynamic_cast<PowerMateInput&> (*setup().getPowerMate()); }
 
-    /** The knob's reports taken by one reader pass, then one controller cycle. */
-    void turnAndPress (int turns, int presses)
+    /** The knob's events (the turns, then a press held `heldMs` unless 0) taken by one reader
+        pass, then one controller cycle. */
+    void turnAndPress (int turns, int heldMs)
     {
         if (turns != 0)
             knobTransport().queueTurn (turns);
 
-        if (presses > 0)
-            knobTransport().queuePress (presses);
+        if (heldMs > 0)
+            knobTransport().queuePress (heldMs);
 
         reader().poll();
         controller->getSupervision().runCycle();
@@ -100,23 +101,25 @@ TEST_F (HardwareControlsTest, RotationGoesBeforeLongPressWhichGoesBeforePress)
 
     struct Case
     {
-        int turns, presses;
+        int turns, heldMs;
         float level;
         bool mute, bypass;
     };
 
+    const int longMs = PowerMateInput::longPressMs;
+
     // Each row starts from the state the row before left.
     const Case cases[] = {
-        {+2, 6, -39.0f, false, false}, // rotation wins over both presses
-        {0, 6, -39.0f, false, true},   // a long press toggles only the bypass
-        {0, 1, -39.0f, true, true},    // a press toggles mute
-        {0, 5, -39.0f, false, true},   // five reports are still a press
+        {+2, longMs, -39.0f, false, false},   // rotation wins over both presses
+        {0, longMs, -39.0f, false, true},     // a long press toggles only the bypass
+        {0, 150, -39.0f, true, true},         // a press toggles mute
+        {0, longMs - 1, -39.0f, false, true}, // just short of a long press is still a press
     };
 
     for (const auto& k : cases)
     {
-        SCOPED_TRACE (juce::String (k.turns) + " turns, " + juce::String (k.presses) + " presses");
-        turnAndPress (k.turns, k.presses);
+        SCOPED_TRACE (juce::String (k.turns) + " turns, held " + juce::String (k.heldMs) + " ms");
+        turnAndPress (k.turns, k.heldMs);
         EXPECT_FLOAT_EQ (c.getVolume(), k.level);
         EXPECT_EQ (c.getMute(), k.mute);
         EXPECT_EQ (c.getBassManagementBypass(), k.bypass);

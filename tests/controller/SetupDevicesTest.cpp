@@ -1,4 +1,4 @@
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 #include "support/ControllerFixture.h"
 
 namespace
@@ -272,7 +272,7 @@ TEST_F (SetupDevicesTest, PowerMateFollowsTheSetting)
 {
     setup().setPowerMateEnabled (true);
     ASSERT_NE (setup().getPowerMate(), nullptr);
-    auto& reader = dynamic_cast<kvnPowerMateUSB&> (*setup().getPowerMate());
+    auto& reader = dynamic_cast<PowerMateInput&> (*setup().getPowerMate());
     reader.poll();
     EXPECT_TRUE (reader.isConnected()) << "the program's knob transport";
     setup().setPowerMateEnabled (false);

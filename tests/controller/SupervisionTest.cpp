@@ -1,6 +1,5 @@
 #include "support/ControllerFixture.h"
 
-#include "control/knob/kvnPowerMateUSB.h"
 #include "network/KNetProtocol.h"
 
 using Happening = sim::SimNetwork::Happening;

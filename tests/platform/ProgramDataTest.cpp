@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <spawn.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace
 {
+constexpr int childEndMs = 60000; // a bound on a hung child, never reached by one that prints its place
+
 struct LayoutCase
 {
     const char* name;
@@ -82,45 +78,26 @@ TEST (ProgramData, TheBuildHoldsTheSimulatorsDataAndTheStandInsBesideItsPrograms
 }
 
 // What a program prints of its place (tools/programplace) when started as `name` through a PATH
-// that holds only its folder, in the working folder `workingFolder`.
-juce::StringArray placeStartedByName (const juce::File& program, const char* name, const juce::File& workingFolder)
+// that holds only `pathFolder`, in the working folder `workingFolder`: env sets both for the child
+// alone, so this process's environment is never changed while other threads may read it.
+juce::StringArray placeStartedByName (const juce::File& pathFolder, const juce::String& name,
+                                      const juce::File& workingFolder)
 {
-    int out[2];
+    juce::StringArray command ("env", "-C");
+    command.add (workingFolder.getFullPathName());
+    command.add ("PATH=" + pathFolder.getFullPathName());
+    command.add (name);
+    juce::ChildProcess child;
 
-    if (::pipe (out) != 0)
+    if (!child.start (command, juce::ChildProcess::wantStdOut))
         return {};
 
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init (&actions);
-    ::posix_spawn_file_actions_adddup2 (&actions, out[1], STDOUT_FILENO);
-    ::posix_spawn_file_actions_addclose (&actions, out[0]);
-    ::posix_spawn_file_actions_addclose (&actions, out[1]);
-    ::posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
+    const auto printed = child.readAllProcessOutput();
 
-    // posix_spawnp looks the name up in this process's PATH.
-    const auto* previousPath = std::getenv ("PATH");
-    const std::string savedPath = previousPath != nullptr ? previousPath : "";
-    ::setenv ("PATH", program.getParentDirectory().getFullPathName().toRawUTF8(), 1);
-    char* arguments[] = {const_cast<char*> (name), nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp (&pid, name, &actions, nullptr, arguments, environ);
-    ::setenv ("PATH", savedPath.c_str(), 1);
-    ::posix_spawn_file_actions_destroy (&actions);
-    ::close (out[1]);
-
-    juce::MemoryBlock printed;
-    char buffer[512];
-
-    for (ssize_t n; spawned == 0 && (n = ::read (out[0], buffer, sizeof (buffer))) > 0;)
-        printed.append (buffer, static_cast<size_t> (n));
-
-    ::close (out[0]);
-    int status = 0;
-
-    if (spawned != 0 || ::waitpid (pid, &status, 0) != pid || !WIFEXITED (status) || WEXITSTATUS (status) != 0)
+    if (!child.waitForProcessToFinish (childEndMs) || child.getExitCode() != 0)
         return {};
 
-    return juce::StringArray::fromLines (printed.toString().trim());
+    return juce::StringArray::fromLines (printed.trim());
 }
 
 // A program started by its bare name from the PATH has only that name as its argv[0], and a
@@ -132,11 +109,31 @@ TEST (ProgramData, AProgramStartedByItsNameFromAnotherFolderFindsItsOwnPlace)
     ASSERT_TRUE (program.existsAsFile());
     TempFolder elsewhere;
 
-    const auto place = placeStartedByName (program, program.getFileName().toRawUTF8(), elsewhere.get());
+    const auto place = placeStartedByName (program.getParentDirectory(), program.getFileName(), elsewhere.get());
 
     ASSERT_EQ (place.size(), 3) << place.joinIntoString ("\n");
     EXPECT_EQ (place[0], program.getFullPathName());
     EXPECT_EQ (place[1], program.getParentDirectory().getFullPathName());
     EXPECT_EQ (place[2], program.getParentDirectory().getFullPathName());
+}
+
+// Started through a symbolic link (as a link in a bin folder to the installed program), it still
+// finds the file the link leads to and the place beside that file, not the link's folder.
+TEST (ProgramData, AProgramStartedThroughALinkFindsTheFileTheLinkLeadsTo)
+{
+    const juce::File program (ORV_PROGRAM_PLACE);
+    ASSERT_TRUE (program.existsAsFile());
+    TempFolder elsewhere;
+    const auto bin = elsewhere.get().getChildFile ("bin");
+    const auto hop = elsewhere.get().getChildFile ("hop");
+    ASSERT_TRUE (bin.createDirectory());
+    ASSERT_TRUE (program.createSymbolicLink (hop, true));
+    ASSERT_TRUE (hop.createSymbolicLink (bin.getChildFile ("place"), true)) << "a link to a link";
+
+    const auto place = placeStartedByName (bin, "place", elsewhere.get());
+
+    ASSERT_EQ (place.size(), 3) << place.joinIntoString ("\n");
+    EXPECT_EQ (place[0], program.getFullPathName());
+    EXPECT_EQ (place[1], program.getParentDirectory().getFullPathName());
 }
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/knob/kvnPowerMateUSB.h"
+#include "control/knob/PowerMateInput.h"
 #include "controller/AudioState.h"
 #include "controller/CalibrationService.h"
 #include "controller/CloudService.h"
@@ -52,7 +52,7 @@ protected:
     {
         MainController::Services s;
         s.adapterTransport = network;
-        s.makeKnob = kvnPowerMateUSB::factory (knob);
+        s.makeKnob = [knob = knob] { return std::make_unique<PowerMateInput> (knob, false); }; // polled by the tests
         s.sleeper = &sleeper;
         s.platform = &platform;
         s.startThread = startThread;

@@ -8,22 +8,11 @@
 
 namespace
 {
-// libX11 is loaded the way JUCE loads it (BareXServer), so that nothing links against it.
-using IOErrorHandler = int (*) (void* display);
-using SetIOErrorHandler = IOErrorHandler (*) (IOErrorHandler);
-
 /** The status of a program that lost its display: Xlib's own. */
 constexpr int lostDisplayStatus = 1;
 
 std::function<void()> lastSaveInUse;
-std::atomic<bool> installed{false};
 std::atomic<bool> ending{false};
-
-SetIOErrorHandler setHandlerFunction()
-{
-    auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-    return library != nullptr ? reinterpret_cast<SetIOErrorHandler> (dlsym (library, "XSetIOErrorHandler")) : nullptr;
-}
 
 void log (const juce::String& line)
 {
@@ -48,26 +37,27 @@ int onConnectionLost (void*)
 }
 } // namespace
 
-DisplayLoss::DisplayLoss (std::function<void()> lastSave)
+DisplayLoss::DisplayLoss (std::function<void()> lastSave) : library (dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
 {
-    auto* setHandler = setHandlerFunction();
+    if (library == nullptr)
+        return;
 
-    if (setHandler == nullptr || installed.exchange (true))
+    setHandler = reinterpret_cast<SetIOErrorHandler> (dlsym (library, "XSetIOErrorHandler"));
+
+    if (setHandler == nullptr)
         return;
 
     lastSaveInUse = std::move (lastSave);
-    previousHandler = reinterpret_cast<void*> (setHandler (onConnectionLost));
-    inPlace = true;
+    previousHandler = setHandler (onConnectionLost);
 }
 
 DisplayLoss::~DisplayLoss()
 {
-    if (!inPlace)
-        return;
-
-    if (auto* setHandler = setHandlerFunction())
-        setHandler (reinterpret_cast<IOErrorHandler> (previousHandler));
+    if (setHandler != nullptr)
+        setHandler (previousHandler);
 
     lastSaveInUse = nullptr;
-    installed = false;
+
+    if (library != nullptr)
+        dlclose (library);
 }

@@ -11,7 +11,8 @@
     place here logs why the program ends, runs the last save (the controller stopped first, then the
     setup and the settings written: no window is touched), logs its end and ends the process with
     status 1 itself, before any static object goes. A second broken call meanwhile (another thread's)
-    waits for that end. Does nothing without libX11. */
+    waits for that end. Does nothing without libX11, which is loaded once and let go with it. The
+    program makes one, once its display is open. */
 class DisplayLoss final
 {
 public:
@@ -26,6 +27,10 @@ public:
     DisplayLoss& operator= (const DisplayLoss&) = delete;
 
 private:
-    void* previousHandler = nullptr;
-    bool inPlace = false; // one handler at a time: a second object puts nothing in place
+    using IOErrorHandler = int (*) (void* display);
+    using SetIOErrorHandler = IOErrorHandler (*) (IOErrorHandler);
+
+    void* library = nullptr;                // libX11, loaded the way JUCE loads it: nothing links it
+    SetIOErrorHandler setHandler = nullptr; // its XSetIOErrorHandler; null without libX11
+    IOErrorHandler previousHandler = nullptr;
 };

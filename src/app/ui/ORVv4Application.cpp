@@ -17,14 +17,12 @@
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
-#include "cloud/CloudSetupJobs.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
 #include "control/knob/PowerMateInput.h"
-#include "control/knob/kvnPowerMateUSB.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "control/ui/MidiSettingsComponent.h"
 #include "control/ui/MonitorControllerComponent.h"
@@ -140,9 +138,9 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     MainController::Services services;
     services.adapterTransport = connections.adapter;
-    // The real knob is an input device of the kernel's; a simulated one speaks HID reports.
+    // The knob is an input device of the kernel's, the machine's or the simulator's.
     services.makeKnob =
-        connections.knob != nullptr ? kvnPowerMateUSB::factory (connections.knob) : PowerMateInput::factory();
+        connections.knob != nullptr ? PowerMateInput::factory (connections.knob) : PowerMateInput::factory();
     services.sleeper = connections.sleeper;
     services.platform = &platform;
     services.userSettings = &settings->getUserSettings();
@@ -155,8 +153,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     createMidiHandler();                                                  // 10
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
-    removeWhatInterruptedOpensLeft();
-    snapshots = std::make_unique<SnapshotPublisher> (*controller); // what the pages show
+    snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
@@ -173,17 +170,6 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
     started = true;
     displayLoss = std::make_unique<DisplayLoss> ([this] { saveWithoutDisplay(); });
-}
-
-void ORVv4Application::removeWhatInterruptedOpensLeft()
-{
-    const auto folder = controller->getSetupFilesFolder();
-
-    if (!juce::File::isAbsolutePath (folder))
-        return;
-
-    JobRunner::pages().run ("Leftovers of interrupted opens removed", [setups = juce::File (folder)] (RunnerJob& job)
-                            { CloudSetupJobs::removeLeftovers (setups, [&job] { return job.shouldExit(); }); });
 }
 
 void ORVv4Application::tellSettingsUnsaved()

@@ -14,6 +14,7 @@
 #include "app/ui/StartupSplash.h"
 #include "app/ui/XEventPump.h"
 #include "cloud/CloudServiceUrls.h"
+#include "control/knob/InputEventSource.h"
 #include "control/midi/MidiHandler.h"
 #include "control/midi/MidiPorts.h"
 #include "controller/MainController.h"
@@ -36,9 +37,9 @@ public:
     struct Connections
     {
         std::shared_ptr<HidTransport> adapter;
-        std::shared_ptr<HidTransport> knob;   // nothing: the real knob, through the input layer
-        Sleeper* sleeper = nullptr;           // nullptr: real waits
-        std::shared_ptr<MidiPorts> midiPorts; // the machine's MIDI devices, or the simulated surface with them
+        std::shared_ptr<InputEventSource> knob; // nothing: the machine's input devices
+        Sleeper* sleeper = nullptr;             // nullptr: real waits
+        std::shared_ptr<MidiPorts> midiPorts;   // the machine's MIDI devices, or the simulated surface with them
         juce::String cloudHostRoot{CloudServiceUrls::defaultProductionHostRoot};
         juce::String cloudTestHostRoot{CloudServiceUrls::defaultTestHostRoot};
         juce::String geolocationRoot{CloudServiceUrls::defaultGeolocationRoot};
@@ -101,9 +102,6 @@ private:
     CloudPageServices makeCloudPageServices();
     SupportRequest::Context makeSupportContext();
     void createMidiHandler();
-    /** What opens from the Cloud killed before their end left in the setups folder goes, on a
-        worker (CloudSetupJobs::removeLeftovers). */
-    void removeWhatInterruptedOpensLeft();
     /** The notice, once, that the user's settings cannot be written (AppFiles::Settings said why in the log). */
     void tellSettingsUnsaved();
     void attachShortcuts();

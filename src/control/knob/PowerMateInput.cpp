@@ -44,6 +44,11 @@ KnobReader::Factory PowerMateInput::factory()
     return [] { return std::make_unique<PowerMateInput> (std::make_shared<LinuxInputEventSource>()); };
 }
 
+KnobReader::Factory PowerMateInput::factory (std::shared_ptr<InputEventSource> source)
+{
+    return [source] { return std::make_unique<PowerMateInput> (source); };
+}
+
 PowerMateInput::~PowerMateInput()
 {
     signalThreadShouldExit();

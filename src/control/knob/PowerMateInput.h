@@ -50,6 +50,9 @@ public:
     /** What makes a started reader of the knob among the machine's input devices. */
     static KnobReader::Factory factory();
 
+    /** What makes a started reader of the knob that this source finds (the simulator's). */
+    static KnobReader::Factory factory (std::shared_ptr<InputEventSource> source);
+
     /** Stops the thread (never by force), puts the light out and closes the knob. */
     ~PowerMateInput() override;
 

@@ -96,6 +96,12 @@ bool skipNumber (CharPointer& p, juce::juce_wchar first)
     return true;
 }
 
+juce::Result refuse (ResultJson::Refusal& why, ResultJson::Refusal reason, const juce::String& text)
+{
+    why = reason;
+    return juce::Result::fail (text);
+}
+
 /** The keys of the whole document: their count and their distinct names. A name is told by its
     text as written, escapes and all, so that two spellings of one name count twice (never fewer
     names than the parser makes). */
@@ -103,13 +109,15 @@ class DocumentKeys
 {
 public:
     /** Counts the key of the last string; fails when it is one too many or a name too many. */
-    juce::Result add (std::string_view name)
+    juce::Result add (std::string_view name, ResultJson::Refusal& why)
     {
         if (++count > ResultJson::maxDocumentKeys)
-            return juce::Result::fail ("more than " + juce::String (ResultJson::maxDocumentKeys) + " keys in all");
+            return refuse (why, ResultJson::Refusal::tooManyKeys,
+                           "more than " + juce::String (ResultJson::maxDocumentKeys) + " keys in all");
 
         if (names.insert (name).second && static_cast<int> (names.size()) > ResultJson::maxKeyNames)
-            return juce::Result::fail ("more than " + juce::String (ResultJson::maxKeyNames) + " distinct key names");
+            return refuse (why, ResultJson::Refusal::tooManyKeyNames,
+                           "more than " + juce::String (ResultJson::maxKeyNames) + " distinct key names");
 
         return juce::Result::ok();
     }
@@ -127,7 +135,7 @@ std::string_view textBetween (CharPointer start, CharPointer end)
 /** Refuses what juce::JSON::parse cannot take safely. Strings and numbers are stepped over as
     the parser reads them, so that brackets inside strings do not count; where the parser
     would stop with an error, what follows does not matter. */
-juce::Result checkParserCanTake (const juce::String& text)
+juce::Result checkParserCanTake (const juce::String& text, ResultJson::Refusal& why)
 {
     // The open brackets, each with the keys counted so far when it is an object's (-1 for an array's).
     std::array<int, ResultJson::maxNestingDepth + 1> keysOfLevel{};
@@ -148,8 +156,8 @@ juce::Result checkParserCanTake (const juce::String& text)
         else if (c == '[' || c == '{')
         {
             if (++depth > ResultJson::maxNestingDepth)
-                return juce::Result::fail ("nested deeper than " + juce::String (ResultJson::maxNestingDepth) +
-                                           " levels");
+                return refuse (why, ResultJson::Refusal::tooDeep,
+                               "nested deeper than " + juce::String (ResultJson::maxNestingDepth) + " levels");
 
             keysOfLevel[static_cast<size_t> (depth)] = c == '{' ? 0 : -1;
         }
@@ -158,14 +166,14 @@ juce::Result checkParserCanTake (const juce::String& text)
         else if (c == ':' && keysOfLevel[static_cast<size_t> (depth)] >= 0)
         {
             if (++keysOfLevel[static_cast<size_t> (depth)] > ResultJson::maxObjectKeys)
-                return juce::Result::fail ("an object with more than " + juce::String (ResultJson::maxObjectKeys) +
-                                           " keys");
+                return refuse (why, ResultJson::Refusal::tooManyObjectKeys,
+                               "an object with more than " + juce::String (ResultJson::maxObjectKeys) + " keys");
 
-            if (const auto counted = keys.add (lastString); counted.failed())
+            if (const auto counted = keys.add (lastString, why); counted.failed())
                 return counted;
         }
         else if ((c == '-' || isDigit (c)) && !skipNumber (p, c))
-            return juce::Result::fail ("a number that is malformed or has too many digits");
+            return refuse (why, ResultJson::Refusal::badNumber, "a number that is malformed or has too many digits");
     }
 
     return juce::Result::ok();
@@ -193,14 +201,21 @@ juce::String textOfBytes (const juce::MemoryBlock& bytes)
 //==============================================================================
 juce::Result ResultJson::parse (const juce::String& text, juce::var& result)
 {
+    Refusal why;
+    return parse (text, result, why);
+}
+
+juce::Result ResultJson::parse (const juce::String& text, juce::var& result, Refusal& why)
+{
     constexpr juce::juce_wchar byteOrderMark = 0xFEFF;
 
     if (text[0] == byteOrderMark)
-        return parse (text.substring (1), result);
+        return parse (text.substring (1), result, why);
 
     result = juce::var();
+    why = Refusal::none;
 
-    const auto check = checkParserCanTake (text);
+    const auto check = checkParserCanTake (text, why);
     if (check.failed())
         return check;
 
@@ -208,11 +223,11 @@ juce::Result ResultJson::parse (const juce::String& text, juce::var& result)
     const auto parsedResult = juce::JSON::parse (text, parsed);
 
     if (parsedResult.failed())
-        return parsedResult;
+        return refuse (why, Refusal::notJson, parsedResult.getErrorMessage());
 
     // Text of white space alone parses as nothing.
     if (!parsed.isObject())
-        return juce::Result::fail ("no JSON object or array");
+        return refuse (why, Refusal::notJson, "no JSON object or array");
 
     result = parsed;
     return juce::Result::ok();

@@ -48,6 +48,18 @@ constexpr int maxDocumentKeys = 16384;
     global pool of names, at a cost that grows with the pool (real documents use a few dozen). */
 constexpr int maxKeyNames = 2048;
 
+/** Why parse() refused a text, for callers that say more about one reason than its text does. */
+enum class Refusal
+{
+    none,              // parsed
+    notJson,           // empty, not JSON, or no object or array at its top
+    tooDeep,           // nested deeper than maxNestingDepth
+    tooManyObjectKeys, // an object with more than maxObjectKeys keys
+    tooManyKeys,       // more than maxDocumentKeys keys in all
+    tooManyKeyNames,   // more than maxKeyNames distinct key names
+    badNumber,         // a number that is malformed or has too many digits
+};
+
 /** Parses text whose top level is an object or an array, as juce::JSON::parse does (text
     after the top-level value is not looked at; a byte-order mark before it is skipped). Fails,
     with the reason, for text that is empty or not JSON, text nested deeper than maxNestingDepth,
@@ -55,6 +67,9 @@ constexpr int maxKeyNames = 2048;
     or maxKeyNames distinct key names, and numbers with more than 18 significant integer digits
     or more than 9 exponent digits. */
 juce::Result parse (const juce::String& text, juce::var& result);
+
+/** parse() above, telling why it failed (Refusal::none when it did not). */
+juce::Result parse (const juce::String& text, juce::var& result, Refusal& why);
 
 /** Reads the whole stream and parses it as above. Fails for a stream longer than
     maxDocumentBytes (reading stops there). A UTF-8 or UTF-16 byte-order mark is taken into

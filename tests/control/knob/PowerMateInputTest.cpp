@@ -1,9 +1,10 @@
-// The PowerMate knob read through the kernel's input layer, on a scripted event stream: a socket
-// pair stands for the knob's event node, the test writes the kernel's input_event records into its
-// end and reads back what the reader writes to the knob (its light).
+// The PowerMate knob read through the kernel's input layer, on the simulated knob's event stream: a
+// socket pair stands for the knob's event node, the test has the knob send the kernel's input_event
+// records and reads back what the reader writes to the knob (its light).
 
 #include "control/knob/PowerMateInput.h"
 #include "control/knob/LinuxInputEventSource.h"
+#include "sim/SimPowerMate.h"
 #include "support/ControllerFixture.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -12,94 +13,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <linux/input.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace
 {
-/** A machine's input devices with at most one knob, whose node is one end of a socket pair. */
-class ScriptedKnob final : public InputEventSource
-{
-public:
-    ~ScriptedKnob() override { unplug(); }
-
-    static constexpr const char* node = "/dev/input/event7";
-
-    bool present = false;
-    int openError = 0; // errno of a failed open; 0: it opens
-    int opens = 0;
-
-    /** Plugs the knob in: a fresh stream, the reader's end handed out by the next open. */
-    void plugIn()
-    {
-        unplug();
-        int ends[2];
-        ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-        readerEnd = ends[0];
-        knobEnd = ends[1];
-        ASSERT_EQ (::fcntl (readerEnd, F_SETFL, O_NONBLOCK), 0);
-        ASSERT_EQ (::fcntl (knobEnd, F_SETFL, O_NONBLOCK), 0);
-        present = true;
-    }
-
-    /** Pulls it out: the reader's stream ends. */
-    void unplug()
-    {
-        for (int* end : {&readerEnd, &knobEnd})
-            if (*end >= 0)
-                ::close (std::exchange (*end, -1));
-
-        present = false;
-    }
-
-    /** The knob sends these events, each stamped with its time in milliseconds. */
-    void send (const std::vector<input_event>& events)
-    {
-        ASSERT_EQ (::write (knobEnd, events.data(), events.size() * sizeof (input_event)),
-                   static_cast<ssize_t> (events.size() * sizeof (input_event)));
-    }
-
-    /** The MSC_PULSELED values the reader has written to the knob so far. */
-    std::vector<int> lights()
-    {
-        std::vector<int> values;
-        input_event event{};
-
-        while (knobEnd >= 0 && ::read (knobEnd, &event, sizeof (event)) == static_cast<ssize_t> (sizeof (event)))
-            if (event.type == EV_MSC && event.code == MSC_PULSELED)
-                values.push_back (event.value);
-
-        return values;
-    }
-
-    juce::String find (uint16_t vendorId, uint16_t productId) override
-    {
-        return present && vendorId == PowerMateInput::vendorId && productId == PowerMateInput::productId ? node : "";
-    }
-
-    int open (const juce::String& path) override
-    {
-        ++opens;
-
-        if (path != node || !present || readerEnd < 0)
-            return errno = ENOENT, -1;
-
-        if (openError != 0)
-            return errno = openError, -1;
-
-        return std::exchange (readerEnd, -1); // the reader closes it
-    }
-
-private:
-    int readerEnd = -1;
-    int knobEnd = -1;
-};
-
 input_event at (int ms, uint16_t type, uint16_t code, int value)
 {
     input_event event{};
@@ -142,7 +61,7 @@ protected:
     }
 
     LogCapture logs;
-    std::shared_ptr<ScriptedKnob> knob = std::make_shared<ScriptedKnob>();
+    std::shared_ptr<sim::SimPowerMate> knob = std::make_shared<sim::SimPowerMate> (false); // not plugged in
     std::unique_ptr<PowerMateInput> reader = std::make_unique<PowerMateInput> (knob, false);
 };
 } // namespace
@@ -180,7 +99,7 @@ TEST_F (PowerMateInputTest, TheEventsOfAPassAreSummedIntoTheKnobsState)
          false},
     };
 
-    knob->plugIn();
+    knob->plugBack();
     reader->poll(); // opens
     ASSERT_TRUE (reader->isConnected());
 
@@ -206,7 +125,7 @@ TEST_F (PowerMateInputTest, TheEventsOfAPassAreSummedIntoTheKnobsState)
 
 TEST_F (PowerMateInputTest, TheLightIsOnWhileTheReaderHasTheKnobAndOutWhenItStops)
 {
-    knob->plugIn();
+    knob->plugBack();
     reader->poll();
     ASSERT_TRUE (reader->isConnected());
     EXPECT_EQ (knob->lights(), std::vector<int> ({PowerMateInput::lightOn}));
@@ -218,21 +137,24 @@ TEST_F (PowerMateInputTest, TheLightIsOnWhileTheReaderHasTheKnobAndOutWhenItStop
 // Pulled out, the knob's state is not read; plugged in again, it is found, lit and read again.
 TEST_F (PowerMateInputTest, AKnobPulledOutAndPluggedInAgainIsReadAgain)
 {
-    knob->plugIn();
+    knob->plugBack();
     reader->poll();
     knob->send ({turn (0, 1)});
     knob->unplug();
     reader->poll();
 
     EXPECT_FALSE (reader->isConnected());
-    EXPECT_FALSE (take().connected);
+    const auto gone = take();
+    EXPECT_FALSE (gone.connected);
+    EXPECT_FLOAT_EQ (gone.rotation, 99.0f) << "the outputs untouched";
+    EXPECT_TRUE (gone.pressed && gone.longPress) << "the outputs untouched";
     EXPECT_EQ (logs.count ("The Powermate was disconnected"), 1);
 
     reader->poll(); // looks for it: not there
     EXPECT_FALSE (reader->isConnected());
     EXPECT_EQ (logs.count (PowerMateInput::notOpenedText), 1);
 
-    knob->plugIn();
+    knob->plugBack();
     reader->poll();
     ASSERT_TRUE (reader->isConnected());
     EXPECT_EQ (knob->lights(), std::vector<int> ({PowerMateInput::lightOn}));
@@ -247,6 +169,22 @@ TEST_F (PowerMateInputTest, AKnobPulledOutAndPluggedInAgainIsReadAgain)
     EXPECT_FALSE (s.longPress);
 }
 
+// A knob that sends without end cannot hold the read lock: a pass stops at its bound, and the
+// next pass reads on where it stopped.
+TEST_F (PowerMateInputTest, APassReadsAtMostItsBoundOfEvents)
+{
+    knob->plugBack();
+    reader->poll();
+    const int extraTurns = 10;
+    knob->queueTurn (PowerMateInput::maxEventsPerPass / 2 + extraTurns); // a turn event and its sync each
+
+    reader->poll();
+    EXPECT_FLOAT_EQ (take().rotation, PowerMateInput::maxEventsPerPass / 2 * PowerMateInput::rotationStepDb);
+
+    reader->poll();
+    EXPECT_FLOAT_EQ (take().rotation, extraTurns * PowerMateInput::rotationStepDb);
+}
+
 // A knob that is there but not the user's (no udev rule, or plugged in before it was installed) is
 // told apart from no knob, once, with what to do; once it opens it is read.
 TEST_F (PowerMateInputTest, AKnobThatCannotBeOpenedIsToldWithTheReasonOnce)
@@ -256,18 +194,67 @@ TEST_F (PowerMateInputTest, AKnobThatCannotBeOpenedIsToldWithTheReasonOnce)
     EXPECT_EQ (logs.count (PowerMateInput::notOpenedText), 1);
     EXPECT_EQ (logs.count ("cannot be opened"), 0);
 
-    knob->plugIn();
-    knob->openError = EACCES;
+    knob->plugBack();
+    knob->setOpenError (EACCES);
     reader->poll();
     reader->poll();
 
     EXPECT_FALSE (reader->isConnected());
-    EXPECT_EQ (logs.count (PowerMateInput::deniedText (ScriptedKnob::node, std::strerror (EACCES))), 1);
+    EXPECT_EQ (logs.count (PowerMateInput::deniedText (sim::SimPowerMate::node, std::strerror (EACCES))), 1);
     EXPECT_EQ (logs.count ("Permission denied). Install the program's udev rule and plug the knob in again."), 1);
 
-    knob->openError = 0;
+    knob->setOpenError (0);
     reader->poll();
     EXPECT_TRUE (reader->isConnected());
+}
+
+TEST (PowerMateInputThread, StartsAndStopsWithoutForce)
+{
+    LogCapture logs;
+    auto knob = std::make_shared<sim::SimPowerMate>();
+    {
+        PowerMateInput reader (knob);
+    }
+    EXPECT_EQ (logs.count ("killing thread"), 0);
+    EXPECT_EQ (logs.count ("did not stop"), 0);
+}
+
+// What a scenario's "powerMate" entry has the simulated knob send is what the program's reader takes
+// at its first pass after the open.
+TEST (SimulatedPowerMate, AScenariosEntryIsReadByTheProgramsReader)
+{
+    struct Case
+    {
+        const char* entry;
+        bool connected;
+        float rotation;
+        bool pressed;
+    };
+
+    const Case cases[] = {
+        {R"({"turns": 3, "presses": 1})", true, 1.5f, true},
+        {R"({"turns": -2})", true, -1.0f, false},
+        {R"({})", true, 0.0f, false},
+        {R"({"plugged": false, "turns": 3})", false, 0.0f, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        LogCapture logs;
+        auto knob = std::make_shared<sim::SimPowerMate>();
+        knob->applyScenario (juce::JSON::parse (c.entry));
+        PowerMateInput reader (knob, false);
+        reader.poll(); // opens
+        reader.poll(); // reads
+
+        float rotation = 0.0f;
+        bool pressed = false, longPress = false;
+        EXPECT_EQ (reader.getState (rotation, pressed, longPress), c.connected);
+        EXPECT_FLOAT_EQ (rotation, c.rotation);
+        EXPECT_EQ (pressed, c.pressed);
+        EXPECT_FALSE (longPress);
+    }
 }
 
 // The machine's input devices as sysfs lists them: the knob's event node is found by its ids.
@@ -316,7 +303,7 @@ protected:
         changed.makeKnob = [knob = inputKnob] { return std::make_unique<PowerMateInput> (knob, false); };
         auto& c = start (std::move (changed));
         c.getSupervision().runCycle(); // the adapter is probed and comes online
-        inputKnob->plugIn();
+        inputKnob->plugBack();
         setup().setPowerMateEnabled (true);
         reader().poll(); // opens the knob
         return c;
@@ -332,7 +319,7 @@ protected:
         controller->getSupervision().runCycle();
     }
 
-    std::shared_ptr<ScriptedKnob> inputKnob = std::make_shared<ScriptedKnob>();
+    std::shared_ptr<sim::SimPowerMate> inputKnob = std::make_shared<sim::SimPowerMate> (false);
 };
 
 TEST_F (PowerMateInputOnTheController, ATurnStepsTheLevelAPressMutesALongPressTogglesTheBypass)

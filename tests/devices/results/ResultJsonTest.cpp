@@ -46,11 +46,14 @@ std::string objectsWithKeys (int objects, int keysEach, int distinctNames)
 }
 
 //==============================================================================
+using Refusal = ResultJson::Refusal;
+
 struct ParseCase
 {
     const char* name;
     std::string text;
     bool accepted;
+    Refusal why = Refusal::none; // told by the parse, so that a caller need not match its words
 };
 
 class ResultJsonParse : public ::testing::TestWithParam<ParseCase>
@@ -61,10 +64,12 @@ TEST_P (ResultJsonParse, AcceptsWhatTheParserTakesSafely)
 {
     const auto& c = GetParam();
     juce::var result (42);
+    Refusal why = Refusal::badNumber;
     const auto parsed =
-        ResultJson::parse (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size())), result);
+        ResultJson::parse (juce::String::fromUTF8 (c.text.data(), static_cast<int> (c.text.size())), result, why);
 
     EXPECT_EQ (parsed.wasOk(), c.accepted) << parsed.getErrorMessage();
+    EXPECT_EQ (why, c.why) << parsed.getErrorMessage();
     EXPECT_EQ (result.isObject(), c.accepted) << "an object or array exactly when accepted";
 }
 
@@ -72,28 +77,31 @@ INSTANTIATE_TEST_SUITE_P (
     Texts, ResultJsonParse,
     ::testing::Values (
         ParseCase{"Object", R"({"a": [1, 2.5, "x", true, null]})", true}, ParseCase{"Array", "[]", true},
-        ParseCase{"Empty", "", false}, ParseCase{"WhiteSpace", " \r\n\t", false}, ParseCase{"Scalar", "42", false},
-        ParseCase{"Truncated", R"({"XO_to_main": 62)", false}, ParseCase{"NotJson", "[Level_dB] -2", false},
+        ParseCase{"Empty", "", false, Refusal::notJson}, ParseCase{"WhiteSpace", " \r\n\t", false, Refusal::notJson},
+        ParseCase{"Scalar", "42", false, Refusal::notJson},
+        ParseCase{"Truncated", R"({"XO_to_main": 62)", false, Refusal::notJson},
+        ParseCase{"NotJson", "[Level_dB] -2", false, Refusal::notJson},
         ParseCase{"NestedToTheLimit", nested (ResultJson::maxNestingDepth), true},
-        ParseCase{"NestedBeyondTheLimit", nested (ResultJson::maxNestingDepth + 1), false},
-        ParseCase{"OpeningBracketsOnly", repeated ("[{\"a\":", 100000), false},
+        ParseCase{"NestedBeyondTheLimit", nested (ResultJson::maxNestingDepth + 1), false, Refusal::tooDeep},
+        ParseCase{"OpeningBracketsOnly", repeated ("[{\"a\":", 100000), false, Refusal::tooDeep},
         ParseCase{"BracketsInStrings", "{\"a\": \"" + repeated ("[{", 1000) + "\"}", true},
         ParseCase{"BracketsInSingleQuotes", "['" + repeated ("[\"", 1000) + "']", true},
         ParseCase{"EscapedQuoteStaysInString", "[\"\\\"" + repeated ("[", 1000) + "\"]", true},
         ParseCase{"UnicodeEscapeStaysInString", "[\"\\u0022" + repeated ("[", 1000) + "\"]", true},
         ParseCase{"EighteenDigits", "[999999999999999999]", true},
-        ParseCase{"NineteenDigits", "[9999999999999999999]", false},
-        ParseCase{"LongNegativeInteger", "[-99999999999999999999.5]", false},
+        ParseCase{"NineteenDigits", "[9999999999999999999]", false, Refusal::badNumber},
+        ParseCase{"LongNegativeInteger", "[-99999999999999999999.5]", false, Refusal::badNumber},
         ParseCase{"LeadingZerosDoNotCount", "[0000000000000000000000001]", true},
         ParseCase{"LongFraction", "[0.000123456789012345678901234567890]", true},
         ParseCase{"HugeExponentIsInfinite", "[1e999, -1e-999]", true},
         ParseCase{"ExponentZerosDoNotCount", "[1e-0000000000000005]", true},
-        ParseCase{"TenExponentDigits", "[1e1234567890]", false}, ParseCase{"BlankAfterMinus", "[- 5]", true},
-        ParseCase{"MinusWithoutDigit", "[-x]", false},
-        ParseCase{"MinusBeforeQuote", "[-\"" + repeated ("[", 1000) + "\"]", false},
+        ParseCase{"TenExponentDigits", "[1e1234567890]", false, Refusal::badNumber},
+        ParseCase{"BlankAfterMinus", "[- 5]", true}, ParseCase{"MinusWithoutDigit", "[-x]", false, Refusal::badNumber},
+        ParseCase{"MinusBeforeQuote", "[-\"" + repeated ("[", 1000) + "\"]", false, Refusal::badNumber},
         ParseCase{"NotUtf8InString", "{\"a\": \"\xff\xfe\xc3\"}", true},
         ParseCase{"KeysToTheLimit", objectWithKeys (ResultJson::maxObjectKeys), true},
-        ParseCase{"KeysBeyondTheLimit", objectWithKeys (ResultJson::maxObjectKeys + 1), false},
+        ParseCase{"KeysBeyondTheLimit", objectWithKeys (ResultJson::maxObjectKeys + 1), false,
+                  Refusal::tooManyObjectKeys},
         ParseCase{"ManyKeysInAStringOnly", "[{\"a\": \"" + repeated ("\\\"k\\\":0,", 5000) + "\"}]", true},
         ParseCase{"EachObjectCountsItsOwnKeys",
                   "{\"a\": [" + objectWithKeys (ResultJson::maxObjectKeys) + "," +
@@ -101,17 +109,20 @@ INSTANTIATE_TEST_SUITE_P (
                       "], \"b\": " + objectWithKeys (ResultJson::maxObjectKeys) + "}",
                   true},
         ParseCase{"KeysAfterANestedObjectCountForTheOuterOne",
-                  "{\"a\": {\"b\": 1}, " + objectWithKeys (ResultJson::maxObjectKeys).substr (1), false},
+                  "{\"a\": {\"b\": 1}, " + objectWithKeys (ResultJson::maxObjectKeys).substr (1), false,
+                  Refusal::tooManyObjectKeys},
         ParseCase{"ArraysHoldAnyNumberOfItems", "[" + repeated ("0,", 5000) + "0]", true},
         ParseCase{"KeysOfTheDocumentToTheLimit", objectsWithKeys (ResultJson::maxDocumentKeys / 1024, 1024, 1024),
                   true},
         ParseCase{"KeysOfTheDocumentBeyondTheLimit",
                   "[" + objectsWithKeys (ResultJson::maxDocumentKeys / 1024, 1024, 1024) + "," + objectWithKeys (1) +
                       "]",
-                  false},
+                  false, Refusal::tooManyKeys},
         ParseCase{"KeyNamesToTheLimit", objectsWithKeys (ResultJson::maxKeyNames / 4, 4, 1 << 30), true},
-        ParseCase{"KeyNamesBeyondTheLimit", objectsWithKeys (ResultJson::maxKeyNames / 4 + 1, 4, 1 << 30), false},
-        ParseCase{"ManySmallObjectsOfDistinctNames", objectsWithKeys (160, 1000, 1 << 30), false}),
+        ParseCase{"KeyNamesBeyondTheLimit", objectsWithKeys (ResultJson::maxKeyNames / 4 + 1, 4, 1 << 30), false,
+                  Refusal::tooManyKeyNames},
+        ParseCase{"ManySmallObjectsOfDistinctNames", objectsWithKeys (160, 1000, 1 << 30), false,
+                  Refusal::tooManyKeyNames}),
     [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
 
 TEST (ResultJson, NumbersOfTheTextAreKept)
