@@ -3,6 +3,8 @@
 #include "setup/SetupArchiveReader.h"
 #include "setup/SetupNames.h"
 
+#include <mutex>
+
 namespace CloudSetupJobs
 {
 namespace
@@ -271,7 +273,11 @@ juce::String upload (const CloudStorageAccess& access, const juce::String& local
 
 namespace
 {
-void removeLeftoversBeside (const juce::File& setupsFolder, const Stopped& stopped, const juce::File& archiveInUse)
+/** Held by an extraction and by a removal of leftovers: one of them at a time changes the setups
+    folder (a removal at the start may still run when an open from the Cloud begins). */
+std::mutex setupsFolderChange;
+
+void removeLeftoversUnlocked (const juce::File& setupsFolder, const Stopped& stopped, const juce::File& archiveInUse)
 {
     for (const auto& entry :
          setupsFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
@@ -291,7 +297,8 @@ void removeLeftoversBeside (const juce::File& setupsFolder, const Stopped& stopp
 
 void removeLeftovers (const juce::File& setupsFolder, const Stopped& stopped)
 {
-    removeLeftoversBeside (setupsFolder, stopped, {});
+    const std::lock_guard<std::mutex> changing (setupsFolderChange);
+    removeLeftoversUnlocked (setupsFolder, stopped, {});
 }
 
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
@@ -305,7 +312,8 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
         return unzipFailed;
     }
 
-    removeLeftoversBeside (setupsFolder, stopped, archive);
+    const std::lock_guard<std::mutex> changing (setupsFolderChange);
+    removeLeftoversUnlocked (setupsFolder, stopped, archive);
     const auto staging = freshSibling (setupsFolder, stagingPrefix + name + stagingSuffix);
     const auto staged = staging.getChildFile (name + SetupFileName::extension);
     const auto result = [&]

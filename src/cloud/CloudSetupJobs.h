@@ -90,9 +90,8 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
     beside them), the downloaded archive "<name>.zip" of a download that was under way (marked by
     ".cloud-<name>.download" beside it), and the setup file and data folder a put in place had moved
     aside (".<name>.tyr.previous", "._<name>.previous"): deleted when the new one is in place, moved
-    back when the kill came before it. Each extraction runs it first, and nothing else: the cloud
-    jobs run one at a time (each in its modal window), so no open runs beside it and every entry of
-    that naming is a leftover; a symbolic link of that name leads elsewhere and stays. A stop
-    leaves the rest for the next time. */
+    back when the kill came before it. No open runs beside this (the jobs run one at a time), so
+    every entry of that naming is a leftover; a symbolic link of that name leads elsewhere and
+    stays. A stop leaves the rest for the next time. */
 void removeLeftovers (const juce::File& setupsFolder, const Stopped& stopped = {});
 } // namespace CloudSetupJobs

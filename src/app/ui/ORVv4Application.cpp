@@ -17,6 +17,7 @@
 #include "calibration/ui/RefCalComponent.h"
 #include "calibration/ui/RoDorComponent.h"
 #include "calibration/ui/SyncTuneComponent.h"
+#include "cloud/CloudSetupJobs.h"
 #include "cloud/CloudUtils.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
@@ -153,7 +154,8 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     createMidiHandler();                                                  // 10
     const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
     controller->initialise (version);                                     // 11
-    snapshots = std::make_unique<SnapshotPublisher> (*controller);        // what the pages show
+    removeWhatInterruptedOpensLeft();
+    snapshots = std::make_unique<SnapshotPublisher> (*controller); // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
     createWindowAndTray();                                   // 12, 13
@@ -170,6 +172,17 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
     started = true;
     displayLoss = std::make_unique<DisplayLoss> ([this] { saveWithoutDisplay(); });
+}
+
+void ORVv4Application::removeWhatInterruptedOpensLeft()
+{
+    const auto folder = controller->getSetupFilesFolder();
+
+    if (!juce::File::isAbsolutePath (folder))
+        return;
+
+    JobRunner::pages().run ("Leftovers of interrupted opens removed", [setups = juce::File (folder)] (RunnerJob& job)
+                            { CloudSetupJobs::removeLeftovers (setups, [&job] { return job.shouldExit(); }); });
 }
 
 void ORVv4Application::tellSettingsUnsaved()

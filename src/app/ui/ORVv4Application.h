@@ -102,6 +102,9 @@ private:
     CloudPageServices makeCloudPageServices();
     SupportRequest::Context makeSupportContext();
     void createMidiHandler();
+    /** What opens from the Cloud killed before their end left in the setups folder goes, on a
+        worker (CloudSetupJobs::removeLeftovers). */
+    void removeWhatInterruptedOpensLeft();
     /** The notice, once, that the user's settings cannot be written (AppFiles::Settings said why in the log). */
     void tellSettingsUnsaved();
     void attachShortcuts();
