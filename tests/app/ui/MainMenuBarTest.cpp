@@ -570,18 +570,8 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.pageId(), PageIds::refCal);
          EXPECT_EQ (f.windowClosings, 0);
      }},
-    {"TonecraftOpensItsWindowAndWarnsOfFlatShelves", MenuItems::groupPresetMenu, G::tonecraft,
-     [] (MenuFixture& f)
-     {
-         auto* group = f.controller->getActiveGroup();
-         ASSERT_NE (group, nullptr);
-         FilterSection low, high;
-         group->getShelves (low, high);
-         low.gain = 0.0;
-         high.gain = 0.0;
-         group->applyShelves (low, high);
-         group->setProfilePreset (2);
-     },
+    // Its warning of a preset with flat shelves is the opener's own (ProfilerComponentTest).
+    {"TonecraftOpensItsWindow", MenuItems::groupPresetMenu, G::tonecraft, nothing,
      [] (MenuFixture& f)
      {
          const auto windows = Utils::GetOpenWindows();
@@ -590,8 +580,6 @@ const ActionCase actionCases[] = {
          EXPECT_NE (dynamic_cast<ProfilerComponent*> (windows[0]->getContentComponent()), nullptr);
          EXPECT_EQ (windows[0]->getWidth(), ProfilerComponent::windowWidth);
          EXPECT_EQ (windows[0]->getHeight(), ProfilerComponent::windowHeight);
-         EXPECT_EQ (f.lastReportTitle(), "Tonecaft Version Warning");
-         EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
          EXPECT_NE (f.view(), nullptr) << "the page stays";
          Utils::DeleteAllWindows();
      }},
