@@ -77,6 +77,7 @@ struct Open
             handOn (ok);
 
         chooser.reset();
+        OpenBoxes::answered();
     }
 
     /** Closes the box now and answers Cancel. */

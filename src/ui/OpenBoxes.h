@@ -22,8 +22,12 @@ enum class Scope
 void add (juce::Component& box, Scope scope = Scope::page);
 
 /** Lists a question whose answer is still to come: `cancel` closes its box and answers it as
-    Cancel; listed while `isOpen` says so. */
+    Cancel; listed while `isOpen` says so. Its answer is told with answered(). */
 void add (std::function<bool()> isOpen, std::function<void()> cancel);
+
+/** A listed question was answered: what afterAllAnswered holds looks again on the message loop's
+    next turn, after what the answer posted. */
+void answered();
 
 /** Answers every listed box still open as Cancel and closes it, the last opened first (and those
     that the answers opened in turn); Scope::page: the page's boxes only, reports stay. */
@@ -33,11 +37,12 @@ void closeAll (Scope scope = Scope::program);
     question's Cancel button goes on, such an answer goes nowhere). */
 bool isClosingAll();
 
-/** Runs `then` once no listed box is open any more: at once when none is, else on the message
-    loop's turn after the last one was answered (a quit waits so for the question an extra
-    window asked as it closed). */
+/** Runs `then` once no listed box that answers (a question, a chooser, a dialog or a panel; not
+    a report) is open any more: at once when none is, else on the message loop's turn after the
+    last one was answered or closed (a quit waits so for the question an extra window asked as it
+    closed). */
 void afterAllAnswered (std::function<void()> then);
 
-/** The listed boxes still open. */
+/** The listed boxes still open, reports among them. */
 int count();
 } // namespace OpenBoxes
