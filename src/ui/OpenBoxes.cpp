@@ -18,7 +18,7 @@ public:
     }
 
     bool isOpen() const { return watched != nullptr; }
-    void cancel() const { delete watched.getComponent(); }
+    void close() const { delete watched.getComponent(); }
 
 private:
     void componentBeingDeleted (juce::Component&) override { OpenBoxes::answered(); }
@@ -29,7 +29,7 @@ private:
 struct Entry
 {
     std::function<bool()> isOpen;
-    std::function<void()> cancel;
+    std::function<void()> close;
     OpenBoxes::Scope scope = OpenBoxes::Scope::page;
 };
 
@@ -76,8 +76,6 @@ void runWhenAllAnswered()
 
 /** An answer may open a box of its own (a report): that one is closed in the next round. */
 constexpr int maxRounds = 8;
-
-int closingDepth = 0;
 } // namespace
 
 void OpenBoxes::add (juce::Component& box, Scope scope)
@@ -85,14 +83,14 @@ void OpenBoxes::add (juce::Component& box, Scope scope)
     JUCE_ASSERT_MESSAGE_THREAD
     forgetClosed();
     auto watch = std::make_shared<DeletionWatch> (box);
-    entries().push_back ({[watch] { return watch->isOpen(); }, [watch] { watch->cancel(); }, scope});
+    entries().push_back ({[watch] { return watch->isOpen(); }, [watch] { watch->close(); }, scope});
 }
 
-void OpenBoxes::add (std::function<bool()> isOpen, std::function<void()> cancel)
+void OpenBoxes::add (std::function<bool()> isOpen, std::function<void()> close)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     forgetClosed();
-    entries().push_back ({std::move (isOpen), std::move (cancel), Scope::page});
+    entries().push_back ({std::move (isOpen), std::move (close), Scope::page});
 }
 
 void OpenBoxes::answered()
@@ -104,15 +102,12 @@ void OpenBoxes::answered()
 void OpenBoxes::closeAll (Scope scope)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    ++closingDepth;
-    const juce::ScopeGuard closed{[] { --closingDepth; }};
-
     const auto closes = [scope] (const Entry& entry) { return scope == Scope::program || entry.scope == Scope::page; };
 
     for (int round = 0; round < maxRounds; ++round)
     {
-        // Taken out of the list first (what stays goes back): an answer that opens a box lists
-        // it for the next round.
+        // Taken out of the list first (what stays goes back): a close that opens a box lists it
+        // for the next round.
         auto listed = std::move (entries());
         entries().clear();
         std::vector<Entry> closing;
@@ -125,7 +120,7 @@ void OpenBoxes::closeAll (Scope scope)
 
         for (auto entry = closing.rbegin(); entry != closing.rend(); ++entry)
             if (entry->isOpen())
-                entry->cancel();
+                entry->close();
     }
 }
 
@@ -137,11 +132,6 @@ void OpenBoxes::afterAllAnswered (std::function<void()> then)
         then();
     else
         waiting().push_back (std::move (then));
-}
-
-bool OpenBoxes::isClosingAll()
-{
-    return closingDepth > 0;
 }
 
 int OpenBoxes::count()

@@ -117,6 +117,37 @@ TEST_F (JucePromptServiceTest, TheChoosersCancelHandsOnNoFile)
     EXPECT_EQ (logs.count ("Box closed: ORV4 - Open the TYR File... (Cancel)"), 1);
 }
 
+// A question that the user answers hands on that no one closed it; one closed unanswered (a quit,
+// a close, a page that goes) says so: its Cancel is no one's choice.
+TEST_F (JucePromptServiceTest, AnAnswerTellsWhetherTheBoxWasClosedUnanswered)
+{
+    std::vector<PromptService::Reply> replies;
+    std::vector<PromptService::ChosenFile> files;
+    const auto ask = [&]
+    {
+        prompts.ask ("Notification", "Delete?", "Yes", "No",
+                     [&] (PromptService::Reply reply) { replies.push_back (reply); });
+    };
+    TempFolder folder;
+
+    ask();
+    frontBox()->exitModalState (0); // the user's No
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return replies.size() == 1; }));
+    ask();
+    prompts.chooseFile ("ORV4 - Save As...", folder.get(), "*.tyr", true,
+                        [&] (PromptService::ChosenFile chosen) { files.push_back (chosen); });
+    prompts.cancelOpen();
+
+    ASSERT_EQ (replies.size(), 2u);
+    EXPECT_FALSE (replies[0].ok);
+    EXPECT_FALSE (replies[0].closed) << "the user's answer";
+    EXPECT_FALSE (replies[1].ok);
+    EXPECT_TRUE (replies[1].closed);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_EQ (files[0].file, juce::File());
+    EXPECT_TRUE (files[0].closed);
+}
+
 // What waits for every answer (a quit, a menu item once the extra windows have closed) runs after
 // the last question's answer, and once a dialog goes; a report answers nothing and holds nothing.
 TEST_F (JucePromptServiceTest, AfterAllAnsweredWaitsForTheQuestionsAndDialogsNotForAReport)

@@ -91,10 +91,10 @@ void MainComponent::showFirstPage()
     prompts.ask (TRANS ("Load Template ORV Setup"),
                  TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
                  TRANS ("Yes"), TRANS ("No"),
-                 [self = juce::Component::SafePointer<MainComponent> (this)] (bool load)
+                 [self = juce::Component::SafePointer<MainComponent> (this)] (PromptService::Reply load)
                  {
                      // Closed by a close or a quit: what follows is theirs.
-                     if (self == nullptr || self->currentPage != nullptr || OpenBoxes::isClosingAll())
+                     if (self == nullptr || self->currentPage != nullptr || load.closed)
                          return;
 
                      if (load)
@@ -194,7 +194,8 @@ void MainComponent::componentMovedOrResized (juce::Component&, bool, bool)
 void MainComponent::closePageBoxes()
 {
     // Whatever the page showing opened (a question, a chooser, a dialog, a panel) goes with it,
-    // answered as Cancel, before anything of the next page is read or built.
+    // closed (a question or a chooser answered as closed), before anything of the next page is
+    // read or built.
     OpenBoxes::closeAll (OpenBoxes::Scope::page);
 }
 

@@ -90,6 +90,8 @@ private:
     void showGroupPage (const juce::String& pageId);
     void viewGroupSummary();
     void deleteGroup();
+    /** The deletion the user agreed to: refused for the last group. */
+    void removeActiveGroup();
     void storeCurrentLevelAsPreset (int which);
     void openTonecraft();
     void openStorePage();

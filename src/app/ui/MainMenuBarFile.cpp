@@ -7,7 +7,6 @@
 #include "controller/MainController.h"
 #include "setup/SetupNames.h"
 #include "setup/SetupSaveDialog.h"
-#include "ui/OpenBoxes.h"
 
 void MainMenuBar::performFile (int number)
 {
@@ -159,7 +158,7 @@ void MainMenuBar::saveSetupAs()
                                          return; // the page stays; the user chooses the item again
 
                                      // Closed by a quit or a close: what comes next is theirs.
-                                     if (OpenBoxes::isClosingAll())
+                                     if (choice.closed)
                                          return;
 
                                      if (choice.outcome == SetupSaveDialog::Choice::chosen)

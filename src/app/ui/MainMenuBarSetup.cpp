@@ -134,30 +134,39 @@ void MainMenuBar::deleteGroup()
 {
     prompts.ask (TRANS ("Notification"), TRANS ("The current group will be deleted, are you sure you want to proceed?"),
                  TRANS ("Yes"), TRANS ("No"),
-                 whileAlive<bool> (
-                     [this] (bool yes)
+                 whileAlive<PromptService::Reply> (
+                     [this] (PromptService::Reply yes)
                      {
-                         auto& controller = *services.controller;
+                         // Closed by a quit or a close: what comes next is theirs (the windows'
+                         // questions are asked there, not inside the close).
+                         if (yes.closed)
+                             return;
+
+                         // The windows close whatever the user answered.
                          closeExtraWindows();
 
-                         if (!yes)
-                             return;
-
-                         if (controller.getMenuSetupValues().groups <= 1)
-                         {
-                             prompts.inform (
-                                 PromptService::Icon::info, TRANS ("Info"),
-                                 TRANS ("The last group cannot be deleted, there must be at least one group."));
-                             return;
-                         }
-
-                         controller.deleteActiveGroup();
-                         saveBack();
-                         showMainView();
-
-                         if (auto* view = getMainView())
-                             view->recallActiveGroup();
+                         if (yes)
+                             removeActiveGroup();
                      }));
+}
+
+void MainMenuBar::removeActiveGroup()
+{
+    auto& controller = *services.controller;
+
+    if (controller.getMenuSetupValues().groups <= 1)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                        TRANS ("The last group cannot be deleted, there must be at least one group."));
+        return;
+    }
+
+    controller.deleteActiveGroup();
+    saveBack();
+    showMainView();
+
+    if (auto* view = getMainView())
+        view->recallActiveGroup();
 }
 
 void MainMenuBar::storeCurrentLevelAsPreset (int which)

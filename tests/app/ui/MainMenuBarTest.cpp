@@ -18,6 +18,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TurnMessageLoop.h"
 #include "support/WatchedHttpClient.h"
+#include "ui/JucePromptService.h"
+#include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
 #include <cstdlib>
@@ -110,7 +112,9 @@ public:
             menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
         if (!closeRealWindows)
             menus.closeExtraWindows = [this] { ++windowClosings; };
-        main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
+        main =
+            std::make_unique<MainComponent> (*settings, *setupSource, menuPrompts != nullptr ? *menuPrompts : prompts,
+                                             std::move (pages), std::move (menus));
 
         // A setup never saved starts on the layout wizard: the menus are tried on the main view.
         if (!main->isMainViewShowing())
@@ -190,6 +194,7 @@ public:
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<ControllerSetupSource> setupSource;
     ScriptedPrompts prompts;
+    PromptService* menuPrompts = nullptr; ///< what the menus ask through instead of `prompts`
     std::unique_ptr<MainComponent> main;
     std::vector<int> commands;
     juce::StringArray documents;
@@ -1215,9 +1220,35 @@ const ClosingRoute closingRoutes[] = {
      }},
 };
 
-class EditorClosingTest : public MenuFixture, public ::testing::WithParamInterface<std::tuple<ClosingRoute, bool>>
+/** The main view with an acoustic editor of the first monitor open, its level changed from -3 dB
+    to -12.5 dB and not confirmed; the setup in "Studio.tyr", the first of two groups active. */
+class EditorFixture : public MenuFixture
 {
 protected:
+    /** editorPrompts: what the editor asks through. */
+    void openEditorWithChange (PromptService& editorPrompts)
+    {
+        addGroup(); // a second group for the group button; the first one active again
+        controller->activateGroup (1, false);
+        runQueuedControllerCommands (*controller);
+        firstMonitor->getModel()->setLevel (-3.0, false);
+        saveAs ("Studio.tyr");
+        closeRealWindows = true;
+        makeMain();
+
+        Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, editorPrompts,
+                                                                        firstMonitor->getDisplayModelName(),
+                                                                        AcousticEditorComponent::Options()),
+                             "Acoustic editor", 900, 600);
+        ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
+        auto* editor = dynamic_cast<AcousticEditorComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        runQueuedControllerCommands (*controller); // the editor's copy of the device handed back
+        ASSERT_TRUE (editor->isReady());
+        editor->getLevelSlider().setValue (-12.5, juce::sendNotificationSync);
+        runQueuedControllerCommands (*controller); // the level sent
+    }
+
     /** The stored level of the first monitor in the setup file. */
     double levelInFile (const juce::File& file) const
     {
@@ -1236,8 +1267,68 @@ protected:
 
         return 999.0;
     }
+
+    /** The question box in front, if any. */
+    static juce::AlertWindow* questionBox()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    /** Turns the message loop and the controller's queue until `done` holds. */
+    bool turnUntil (const std::function<bool()>& done)
+    {
+        return turnMessageLoopUntil (
+            [this, &done]
+            {
+                runQueuedControllerCommands (*controller);
+                return done();
+            });
+    }
+};
+
+class EditorClosingTest : public EditorFixture, public ::testing::WithParamInterface<std::tuple<ClosingRoute, bool>>
+{
+};
+
+/** The editor's and the menus' questions as the window program asks them: in boxes that answer
+    later, on the message loop's turn after the user's click. */
+class EditorQuestionTest : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        OpenBoxes::closeAll();
+        Utils::DiscardAllWindows();
+    }
+
+    JucePromptService boxes;
 };
 } // namespace
+
+// The window's close while "delete the group?" is open closes the question (answered as closed),
+// then closes the extra windows itself: the editor's question is then the user's to answer, not
+// closed unanswered inside the first close (which undid the change without asking).
+TEST_F (EditorQuestionTest, AWindowCloseAtTheDeleteQuestionLeavesTheEditorsQuestionToTheUser)
+{
+    menuPrompts = &boxes;
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+    chooseItem (*this, MenuItems::groupPresetMenu, G::remove);
+    ASSERT_NE (questionBox(), nullptr);
+    ASSERT_EQ (questionBox()->getName(), "Notification");
+
+    // What the window's close does before the quit (ORVv4Application::systemRequestedQuit).
+    OpenBoxes::closeAll();
+    Utils::DeleteAllWindows();
+
+    auto* box = questionBox();
+    ASSERT_NE (box, nullptr) << "the editor's question is open";
+    EXPECT_EQ (box->getName(), "Save settings");
+
+    box->exitModalState (1); // Yes
+    ASSERT_TRUE (turnUntil ([this] { return levelInFile (setupFile ("Studio.tyr")) == -12.5; }))
+        << "the store, written";
+    EXPECT_EQ (groups(), 2) << "nothing deleted";
+}
 
 // An acoustic editor with an unconfirmed level is open while the user takes a way out of the main
 // view that closes the extra windows: the editor asks, as its close button does, and the answer
@@ -1245,25 +1336,7 @@ protected:
 TEST_P (EditorClosingTest, TheEditorAsksAndTheAnswerDecides)
 {
     const auto& [route, keep] = GetParam();
-    addGroup(); // a second group for the group button; the first one active again
-    controller->activateGroup (1, false);
-    runQueuedControllerCommands (*controller);
-    firstMonitor->getModel()->setLevel (-3.0, false);
-    saveAs ("Studio.tyr");
-    closeRealWindows = true;
-    makeMain();
-
-    Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, prompts,
-                                                                    firstMonitor->getDisplayModelName(),
-                                                                    AcousticEditorComponent::Options()),
-                         "Acoustic editor", 900, 600);
-    ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
-    auto* editor = dynamic_cast<AcousticEditorComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
-    ASSERT_NE (editor, nullptr);
-    runQueuedControllerCommands (*controller); // the editor's copy of the device handed back
-    ASSERT_TRUE (editor->isReady());
-    editor->getLevelSlider().setValue (-12.5, juce::sendNotificationSync);
-    runQueuedControllerCommands (*controller); // the level sent
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (prompts));
     prompts.questions.clear();
     route.prepare (*this);
     prompts.answer (keep);
