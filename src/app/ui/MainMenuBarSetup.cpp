@@ -115,10 +115,9 @@ void MainMenuBar::duplicateGroup()
     if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
         return;
 
-    closeExtraWindows();
-
-    // What a closing editor posted (a store in the active group) runs before the group is copied.
-    afterQueuedCommands (
+    // What a closing editor's answer posts (a store in the active group) runs before the group is
+    // copied.
+    afterExtraWindowsClosed (
         [this]
         {
             services.controller->duplicateActiveGroup();
@@ -142,11 +141,14 @@ void MainMenuBar::deleteGroup()
                          if (yes.closed)
                              return;
 
-                         // The windows close whatever the user answered.
-                         closeExtraWindows();
-
-                         if (yes)
-                             removeActiveGroup();
+                         // The windows close whatever the user answered; a closing editor's
+                         // answer (a store in the active group) comes before the deletion.
+                         afterExtraWindowsClosed (
+                             [this, yes = yes.ok]
+                             {
+                                 if (yes)
+                                     removeActiveGroup();
+                             });
                      }));
 }
 

@@ -1305,6 +1305,27 @@ protected:
 };
 } // namespace
 
+// File > New with an editor whose change is not confirmed: the editor asks as its window closes,
+// and New goes on only once the user answered, so that the setup written back holds the stored
+// level and the question is not closed unanswered by the new setup's page.
+TEST_F (EditorQuestionTest, FileNewWaitsForTheEditorsQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+
+    chooseItem (*this, MenuItems::fileMenu, F::newSetup);
+
+    auto* box = questionBox();
+    ASSERT_NE (box, nullptr) << "the editor's question is open";
+    EXPECT_EQ (box->getName(), "Save settings");
+    EXPECT_EQ (controller->getSetupPath(), setupFile ("Studio.tyr").getFullPathName()) << "New waits";
+    EXPECT_EQ (pageId(), PageIds::monitorController);
+
+    box->exitModalState (1); // Yes
+    ASSERT_TRUE (turnUntil ([this] { return pageId() == PageIds::createLayout; }));
+    EXPECT_DOUBLE_EQ (levelInFile (setupFile ("Studio.tyr")), -12.5) << "the store, written back";
+    EXPECT_EQ (controller->getSetupPath(), "");
+}
+
 // The window's close while "delete the group?" is open closes the question (answered as closed),
 // then closes the extra windows itself: the editor's question is then the user's to answer, not
 // closed unanswered inside the first close (which undid the change without asking).
