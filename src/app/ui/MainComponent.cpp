@@ -208,8 +208,10 @@ void MainComponent::showPage (std::unique_ptr<juce::Component> page)
 
 void MainComponent::showPage (const juce::String& pageId)
 {
+    // The boxes close before the next page is built: one that its building opens stays.
     closePageBoxes();
-    showPage (buildPage (pageId));
+    attachMenuBar();
+    installPage (buildPage (pageId));
 }
 
 bool MainComponent::isMainViewShowing() const
@@ -301,7 +303,8 @@ void MainComponent::setLanguage (const juce::String& language)
     const bool rebuilt = std::any_of (std::begin (rebuiltPages), std::end (rebuiltPages),
                                       [&pageId] (const char* id) { return pageId == id; });
     auto page = rebuilt ? pages.create (pageId) : nullptr;
-    showPage (page != nullptr ? std::move (page) : buildLayoutPage());
+    attachMenuBar();
+    installPage (page != nullptr ? std::move (page) : buildLayoutPage());
     menuItemsChanged();
     repaint();
 }

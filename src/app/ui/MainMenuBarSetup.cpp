@@ -72,14 +72,12 @@ void MainMenuBar::viewGroupSummary()
 void MainMenuBar::openTonecraft()
 {
     ProfilerComponent::Options options;
-    options.afterLeave = [this, token = std::weak_ptr<bool> (alive)]
-    {
-        if (token.lock() == nullptr)
-            return;
-
-        if (auto* view = getMainView())
-            view->updateGroupPresetTooltip();
-    };
+    options.afterLeave = whileAlive (
+        [this]
+        {
+            if (auto* view = getMainView())
+                view->updateGroupPresetTooltip();
+        });
     ProfilerComponent::open (*services.controller, prompts, std::move (options));
 }
 
