@@ -141,13 +141,15 @@ void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
 
 void MainMenuBar::saveSetup()
 {
-    closeExtraWindows();
-
-    // A setup that has no file yet is given one, as "Save As..." does.
-    if (services.controller->getSetupPath().isEmpty())
-        saveSetupAs();
-    else
-        saveBack (true);
+    afterExtraWindowsClosed (
+        [this]
+        {
+            // A setup that has no file yet is given one, as "Save As..." does.
+            if (services.controller->getSetupPath().isEmpty())
+                saveSetupAs();
+            else
+                saveBack (true);
+        });
 }
 
 void MainMenuBar::saveSetupAs()

@@ -57,10 +57,15 @@ void MainMenuBar::performGroupPreset (int number)
 
 void MainMenuBar::showGroupPage (const juce::String& pageId)
 {
-    closeExtraWindows();
-    saveBack();
-    main.showPage (pageId);
-    services.controller->clearSoloMute();
+    // A closing editor's answer (a store in the active group) is saved back with the group, and
+    // its question is not closed unanswered by the next page.
+    afterExtraWindowsClosed (
+        [this, pageId]
+        {
+            saveBack();
+            main.showPage (pageId);
+            services.controller->clearSoloMute();
+        });
 }
 
 void MainMenuBar::viewGroupSummary()
@@ -92,19 +97,20 @@ bool MainMenuBar::refuseEleventhGroup (int groups)
 
 void MainMenuBar::addGroup()
 {
-    auto& controller = *services.controller;
-
-    if (refuseEleventhGroup (controller.getMenuSetupValues().groups))
+    if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
         return;
 
-    closeExtraWindows();
-    saveBack();
-    controller.addGroup();
-    afterQueuedCommands (
+    afterExtraWindowsClosed (
         [this]
         {
-            main.showPage (PageIds::editGroup);
-            services.controller->clearSoloMute();
+            saveBack();
+            services.controller->addGroup();
+            afterQueuedCommands (
+                [this]
+                {
+                    main.showPage (PageIds::editGroup);
+                    services.controller->clearSoloMute();
+                });
         });
 }
 

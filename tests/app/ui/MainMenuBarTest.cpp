@@ -1303,6 +1303,22 @@ protected:
 
     JucePromptService boxes;
 };
+
+class EditorQuestionRouteTest : public EditorQuestionTest, public ::testing::WithParamInterface<ClosingRoute>
+{
+};
+
+/** The menu items among the closing routes (File > Exit and the group button go their own ways). */
+std::vector<ClosingRoute> menuRoutes()
+{
+    std::vector<ClosingRoute> routes;
+
+    for (const auto& route : closingRoutes)
+        if (juce::String (route.name) != "FileExit" && juce::String (route.name) != "MainViewGroupButton")
+            routes.push_back (route);
+
+    return routes;
+}
 } // namespace
 
 // File > New with an editor whose change is not confirmed: the editor asks as its window closes,
@@ -1325,6 +1341,33 @@ TEST_F (EditorQuestionTest, FileNewWaitsForTheEditorsQuestion)
     EXPECT_DOUBLE_EQ (levelInFile (setupFile ("Studio.tyr")), -12.5) << "the store, written back";
     EXPECT_EQ (controller->getSetupPath(), "");
 }
+
+// Every menu item that closes the extra windows waits for the editor's question, which it asks as
+// its window closes, and goes on once the user answered: the page stays meanwhile (a page that
+// goes would close the question unanswered and undo the change), and the stored level reaches
+// the setup's file.
+TEST_P (EditorQuestionRouteTest, TheMenuItemGoesOnAfterTheAnswer)
+{
+    const auto& route = GetParam();
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+    route.prepare (*this);
+
+    route.take (*this);
+
+    auto* box = questionBox();
+    ASSERT_NE (box, nullptr) << "the editor's question is open";
+    EXPECT_EQ (box->getName(), "Save settings");
+    EXPECT_EQ (pageId(), PageIds::monitorController) << "the page stays until the answer";
+
+    box->exitModalState (1); // Yes
+    EXPECT_TRUE (turnUntil ([this] { return levelInFile (setupFile ("Studio.tyr")) == -12.5; }))
+        << "the store, written";
+    Utils::DeleteAllWindows(); // what the route opened
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryMenuItem, EditorQuestionRouteTest, ::testing::ValuesIn (menuRoutes()),
+                          [] (const ::testing::TestParamInfo<ClosingRoute>& paramInfo)
+                          { return std::string (paramInfo.param.name); });
 
 // The window's close while "delete the group?" is open closes the question (answered as closed),
 // then closes the extra windows itself: the editor's question is then the user's to answer, not
