@@ -169,7 +169,9 @@ TEST_F (JucePromptServiceTest, AfterAllAnsweredWaitsForTheQuestionsAndDialogsNot
 
     frontBox()->exitModalState (1);
     ASSERT_TRUE (turnMessageLoopUntil ([&order] { return !order.empty(); }));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    bool turned = false; // posted after what the answer posted
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    ASSERT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
     EXPECT_EQ (order, std::vector<juce::String> ({"answer"})) << "the dialog is still open";
 
     delete dialog.getComponent();
