@@ -876,17 +876,42 @@ TEST_F (MainMenuBarTest, TheViewOfAReadSetupIsBuiltOnceItIsInPlace)
     saveAs ("Studio.tyr");
     controller->newSetup();
     runQueuedControllerCommands (*controller);
+
+    // The state right after the chosen file was handed on (Open goes on once the extra windows
+    // have settled, on the controller's queue): the old view is closed before the new one.
+    struct Watching final : PromptService
+    {
+        Watching (MainMenuBarTest& t) : test (t) {}
+        void inform (Icon i, const juce::String& a, const juce::String& b) override { test.prompts.inform (i, a, b); }
+        void ask (const juce::String& a, const juce::String& b, const juce::String& c, const juce::String& d,
+                  Answer answered) override
+        {
+            test.prompts.ask (a, b, c, d, std::move (answered));
+        }
+        void chooseFile (const juce::String& a, const juce::File& b, const juce::String& c, bool d,
+                         Chosen chosen) override
+        {
+            test.prompts.chooseFile (a, b, c, d, std::move (chosen));
+            EXPECT_EQ (test.view(), nullptr) << "the old view is closed, the new one waits for the setup";
+            ++chooserOpened;
+        }
+        MainMenuBarTest& test;
+        int chooserOpened = 0;
+    } watching (*this);
+
+    menuPrompts = &watching;
     makeMain();
     prompts.chooseFileAnswer (setupFile ("Studio.tyr"));
 
     main->menuItemSelected (F::open, MenuItems::fileMenu);
-    EXPECT_EQ (view(), nullptr) << "the old view is closed, the new one waits for the setup";
-    EXPECT_EQ (groups(), 1);
-
     runQueuedControllerCommands (*controller);
+    pump();
+    runQueuedControllerCommands (*controller);
+    ASSERT_EQ (watching.chooserOpened, 1);
     ASSERT_NE (view(), nullptr);
     EXPECT_EQ (groups(), 2);
     EXPECT_EQ (view()->getSnapshots().snapshot().groups.size(), 2u);
+    main.reset();
 }
 
 TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
