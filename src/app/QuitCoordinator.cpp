@@ -55,8 +55,8 @@ void QuitCoordinator::startQuit()
     pending = true;
     asking = false;
 
-    // A question or a chooser still open (the firmware question among them) is answered as
-    // Cancel: nothing waits for an answer that a quitting program cannot take.
+    // A question or a chooser still open (the firmware question among them) is closed, answered
+    // as closed: nothing waits for an answer that a quitting program cannot take.
     prompts.cancelOpen();
     poll();
 
@@ -72,13 +72,18 @@ void QuitCoordinator::askToWait()
                         "without working firmware, so it is never stopped. Quit ORV4 as soon as "
                         "the update has ended?"),
                  TRANS ("Yes"), TRANS ("No"),
-                 [self = juce::WeakReference<QuitCoordinator> (this)] (bool agreed)
+                 [self = juce::WeakReference<QuitCoordinator> (this)] (PromptService::Reply agreed)
                  {
                      // A signal that came while the question was open has decided already.
                      if (self == nullptr || self->pending)
                          return;
 
                      self->asking = false;
+
+                     // Closed unanswered (the window's close answers every box so, then asks
+                     // for the quit again): nothing was withdrawn.
+                     if (agreed.closed)
+                         return;
 
                      if (!agreed)
                      {

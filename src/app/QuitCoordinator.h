@@ -15,11 +15,13 @@
       (a completion that hands over to the next step) is asked to end too.
     - A job that must not be left halfway runs (a firmware update: a node whose flash is written
       halfway has no working firmware): the user is asked first whether to quit as soon as it has
-      ended; "No" withdraws the quit, and a signal meanwhile answers the question as Cancel. The update itself is never
-   stopped once it writes; a signal asks nothing and waits for the update's end in the same way (a firmware update ends
-   by itself within minutes, and the user can still end the process by other means).
+      ended; "No" withdraws the quit, a signal meanwhile closes the question (answered as closed),
+      and so does the window's close, which asks for the quit again. The update itself is never
+      stopped once it writes; a signal asks nothing and waits for the update's end in the same
+      way (a firmware update ends by itself within minutes, and the user can still end the
+      process by other means).
 
-    A quit that goes ahead answers every question and chooser still open as Cancel.
+    A quit that goes ahead closes every question and chooser still open (answered as closed).
     The jobs are seen through three functions, the waiting is a timer on the message thread, so
     that the windows go on drawing and the completions run. Message thread only. */
 class QuitCoordinator final : private juce::Timer

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
 
 /** Every modal question, alert and file chooser the program shows. The window program uses JUCE's
     dialogs; tests and the command-line tools use the scripted side. Titles, messages and button
@@ -17,10 +18,36 @@ public:
         question
     };
 
-    /** What a question hands its answer to: true for OK. */
-    using Answer = std::function<void (bool ok)>;
-    /** What a file chooser hands the file to: an empty File when the user cancelled. */
-    using Chosen = std::function<void (juce::File file)>;
+    /** A question's answer: OK or Cancel, and whether anyone gave it. A box that a quit, a close
+        or a page that goes closes is answered as Cancel with `closed` set. It converts to `ok`, so
+        a continuation for which a close is a Cancel takes a bool. */
+    struct Reply
+    {
+        Reply (bool okay = false, bool closedUnanswered = false) : ok (okay), closed (closedUnanswered) {}
+        operator bool() const { return ok; }
+
+        bool ok;
+        bool closed; ///< closed unanswered (then never ok)
+    };
+
+    /** A file chooser's answer: the file, an empty File when cancelled; `closed` as in Reply. It
+        converts to the file, so a continuation for which a close is a Cancel takes a File. */
+    struct ChosenFile
+    {
+        ChosenFile (juce::File chosen = {}, bool closedUnanswered = false)
+            : file (std::move (chosen)), closed (closedUnanswered)
+        {
+        }
+        operator juce::File() const { return file; }
+
+        juce::File file;
+        bool closed; ///< closed unanswered (then no file)
+    };
+
+    /** What a question hands its answer to. */
+    using Answer = std::function<void (Reply reply)>;
+    /** What a file chooser hands the file to. */
+    using Chosen = std::function<void (ChosenFile chosen)>;
 
     virtual ~PromptService() = default;
 
@@ -38,8 +65,8 @@ public:
     virtual void chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns,
                              bool save, Chosen chosen) = 0;
 
-    /** Answers every question and chooser still open as Cancel (no file), the last opened first,
-        and closes their boxes: a quit, a close or a page that goes takes no answer later. */
+    /** Answers every question and chooser still open as closed (Cancel, no file), the last opened
+        first, and closes their boxes: a quit, a close or a page that goes takes no answer later. */
     virtual void cancelOpen() {}
 };
 

@@ -22,8 +22,8 @@ void whenReplaceable (PromptService& prompts, const juce::File& chosen, const ju
                  file.getFullPathName() + "\n" +
                      TRANS ("A file of this name already exists. Do you want to replace it?"),
                  TRANS ("Yes"), TRANS ("No"),
-                 [file, done = std::move (done)] (bool replace) {
-                     done (replace ? Choice{Choice::chosen, file} : Choice{});
+                 [file, done = std::move (done)] (PromptService::Reply replace) {
+                     done (replace ? Choice{Choice::chosen, file} : Choice{Choice::cancelled, {}, replace.closed});
                  });
 }
 } // namespace
@@ -39,11 +39,13 @@ void SetupSaveDialog::choose (PromptService& prompts, const juce::String& setupF
     };
 
     prompts.chooseFile (TRANS ("ORV4 - Save As..."), start, SetupFileName::pattern, true,
-                        [&prompts, done] (juce::File file)
+                        [&prompts, done] (PromptService::ChosenFile chosenFile)
                         {
+                            const auto file = chosenFile.file;
+
                             if (file == juce::File())
                             {
-                                done ({});
+                                done ({Choice::cancelled, {}, chosenFile.closed});
                                 return;
                             }
 

@@ -21,7 +21,8 @@ struct Choice
     };
 
     Outcome outcome = cancelled;
-    juce::File file; ///< the chosen file with the ".tyr" extension, when chosen
+    juce::File file;     ///< the chosen file with the ".tyr" extension, when chosen
+    bool closed = false; ///< cancelled by no one: a quit, a close or a page that went closed the dialog
 };
 
 /** Shows the dialog starting in the setup files' folder (one that is not an absolute path: the

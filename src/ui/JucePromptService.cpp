@@ -50,13 +50,13 @@ struct Open
 {
     juce::String title;
     juce::String okText, cancelText;
-    std::function<void (bool ok)> answer;
+    PromptService::Answer answer;
     juce::Component::SafePointer<juce::Component> box; // a question's box (deleted when dismissed)
     std::unique_ptr<ChooserDialog> chooser;            // a chooser's dialog (deleted at the answer)
     bool answered = false;
 
     /** Logs the box closed and hands on the answer, once: the box has gone by now. */
-    void finish (bool ok)
+    void finish (PromptService::Reply reply)
     {
         if (answered)
             return;
@@ -69,18 +69,19 @@ struct Open
             chooser->box.setVisible (false);
         }
 
-        BoxLog::closed (title, ok ? okText : cancelText);
+        BoxLog::closed (title, reply.ok ? okText : cancelText);
         auto handOn = std::move (answer);
         answer = nullptr;
 
         if (handOn != nullptr)
-            handOn (ok);
+            handOn (reply);
 
         chooser.reset();
+        OpenBoxes::answered();
     }
 
-    /** Closes the box now and answers Cancel. */
-    void cancel()
+    /** Closes the box now and answers it as closed. */
+    void close()
     {
         if (answered)
             return;
@@ -88,13 +89,13 @@ struct Open
         if (chooser == nullptr)
             delete box.getComponent();
 
-        finish (false);
+        finish ({false, true});
     }
 
-    /** Listed until answered: a page that goes or a quit answers it as Cancel. */
+    /** Listed until answered: a page that goes or a quit closes it. */
     static void list (const std::shared_ptr<Open>& prompt)
     {
-        OpenBoxes::add ([prompt] { return !prompt->answered; }, [prompt] { prompt->cancel(); });
+        OpenBoxes::add ([prompt] { return !prompt->answered; }, [prompt] { prompt->close(); });
     }
 
     /** The modal box's end: its answer comes once the box (deleted after its callbacks) has gone. */
@@ -167,15 +168,15 @@ void JucePromptService::chooseFile (const juce::String& title, const juce::File&
     auto& browser = prompt->chooser->browser.getBrowser();
     prompt->okText = browser.getActionVerb();
     std::weak_ptr<Open> weak (prompt);
-    prompt->answer = [weak, chosen = std::move (chosen)] (bool ok)
+    prompt->answer = [weak, chosen = std::move (chosen)] (Reply reply)
     {
         const auto held = weak.lock();
-        const auto file = ok && held != nullptr && held->chooser != nullptr
+        const auto file = reply.ok && held != nullptr && held->chooser != nullptr
                               ? held->chooser->browser.getBrowser().getSelectedFile (0)
                               : juce::File();
 
         if (chosen != nullptr)
-            chosen (file);
+            chosen ({file, reply.closed});
     };
 
     auto& box = prompt->chooser->box;

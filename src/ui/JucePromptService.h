@@ -14,7 +14,7 @@ public:
     void chooseFile (const juce::String& title, const juce::File& initial, const juce::String& patterns, bool save,
                      Chosen chosen) override;
 
-    /** Answers every open box as Cancel (OpenBoxes::closeAll): the questions and choosers, and
+    /** Closes every open box (OpenBoxes::closeAll): the questions and choosers, answered as closed, and
         the dialogs and panels with them. */
     void cancelOpen() override;
 };

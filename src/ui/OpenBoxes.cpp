@@ -1,13 +1,35 @@
 #include "ui/OpenBoxes.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
+/** Tells OpenBoxes::answered() when a listed box is deleted. */
+class DeletionWatch final : private juce::ComponentListener
+{
+public:
+    explicit DeletionWatch (juce::Component& box) : watched (&box) { box.addComponentListener (this); }
+
+    ~DeletionWatch() override
+    {
+        if (auto* box = watched.getComponent())
+            box->removeComponentListener (this);
+    }
+
+    bool isOpen() const { return watched != nullptr; }
+    void close() const { delete watched.getComponent(); }
+
+private:
+    void componentBeingDeleted (juce::Component&) override { OpenBoxes::answered(); }
+
+    juce::Component::SafePointer<juce::Component> watched;
+};
+
 struct Entry
 {
     std::function<bool()> isOpen;
-    std::function<void()> cancel;
+    std::function<void()> close;
     OpenBoxes::Scope scope = OpenBoxes::Scope::page;
 };
 
@@ -17,6 +39,13 @@ std::vector<Entry>& entries()
     return open;
 }
 
+/** What afterAllAnswered holds until the last answer. */
+std::vector<std::function<void()>>& waiting()
+{
+    static std::vector<std::function<void()>> due;
+    return due;
+}
+
 void forgetClosed()
 {
     auto& open = entries();
@@ -24,84 +53,61 @@ void forgetClosed()
                 open.end());
 }
 
+/** The listed boxes still open that answer: what a report is not. */
+int answersToCome()
+{
+    forgetClosed();
+    const auto& open = entries();
+    return (int)std::count_if (open.begin(), open.end(),
+                               [] (const Entry& entry) { return entry.scope == OpenBoxes::Scope::page; });
+}
+
+void runWhenAllAnswered()
+{
+    if (waiting().empty() || answersToCome() > 0)
+        return;
+
+    auto due = std::move (waiting());
+    waiting().clear();
+
+    for (auto& then : due)
+        then();
+}
+
 /** An answer may open a box of its own (a report): that one is closed in the next round. */
 constexpr int maxRounds = 8;
-
-int closingDepth = 0;
-
-/** What waits for every box to be answered, looked at on the message loop's turns; deleted with
-    JUCE's other singletons at the shutdown. */
-class Waiting final : private juce::Timer, public juce::DeletedAtShutdown
-{
-public:
-    static constexpr int pollMs = 20;
-
-    ~Waiting() override
-    {
-        stopTimer();
-        instance = nullptr;
-    }
-
-    static Waiting& get()
-    {
-        if (instance == nullptr)
-            instance = new Waiting();
-
-        return *instance;
-    }
-
-    void add (std::function<void()> then)
-    {
-        waiting.push_back (std::move (then));
-        startTimer (pollMs);
-    }
-
-private:
-    void timerCallback() override
-    {
-        if (OpenBoxes::count() > 0)
-            return;
-
-        stopTimer();
-        auto due = std::move (waiting);
-        waiting.clear();
-
-        for (auto& then : due)
-            then();
-    }
-
-    std::vector<std::function<void()>> waiting;
-    static inline Waiting* instance = nullptr;
-};
 } // namespace
 
 void OpenBoxes::add (juce::Component& box, Scope scope)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     forgetClosed();
-    juce::Component::SafePointer<juce::Component> safe (&box);
-    entries().push_back ({[safe] { return safe != nullptr; }, [safe] { delete safe.getComponent(); }, scope});
+    auto watch = std::make_shared<DeletionWatch> (box);
+    entries().push_back ({[watch] { return watch->isOpen(); }, [watch] { watch->close(); }, scope});
 }
 
-void OpenBoxes::add (std::function<bool()> isOpen, std::function<void()> cancel)
+void OpenBoxes::add (std::function<bool()> isOpen, std::function<void()> close)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     forgetClosed();
-    entries().push_back ({std::move (isOpen), std::move (cancel), Scope::page});
+    entries().push_back ({std::move (isOpen), std::move (close), Scope::page});
+}
+
+void OpenBoxes::answered()
+{
+    if (!waiting().empty())
+        juce::MessageManager::callAsync (runWhenAllAnswered);
 }
 
 void OpenBoxes::closeAll (Scope scope)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    ++closingDepth;
-    const juce::ScopeGuard closed{[] { --closingDepth; }};
-
     const auto closes = [scope] (const Entry& entry) { return scope == Scope::program || entry.scope == Scope::page; };
 
     for (int round = 0; round < maxRounds; ++round)
     {
-        // Taken out of the list first (what stays goes back): an answer that opens a box lists
-        // it for the next round.
+        // Taken out of the list first (what stays goes back): a close that opens a box lists it
+        // for the next round.
         auto listed = std::move (entries());
         entries().clear();
         std::vector<Entry> closing;
@@ -114,7 +120,7 @@ void OpenBoxes::closeAll (Scope scope)
 
         for (auto entry = closing.rbegin(); entry != closing.rend(); ++entry)
             if (entry->isOpen())
-                entry->cancel();
+                entry->close();
     }
 }
 
@@ -122,15 +128,10 @@ void OpenBoxes::afterAllAnswered (std::function<void()> then)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (count() == 0)
+    if (answersToCome() == 0)
         then();
     else
-        Waiting::get().add (std::move (then));
-}
-
-bool OpenBoxes::isClosingAll()
-{
-    return closingDepth > 0;
+        waiting().push_back (std::move (then));
 }
 
 int OpenBoxes::count()

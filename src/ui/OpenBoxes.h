@@ -6,10 +6,10 @@
 
 /** The boxes open over the program's windows: questions, file choosers, reports, dialogs and
     call-out panels. A box is listed while it is open; when a page goes, every question, chooser,
-    dialog and panel still open is answered as Cancel and closed, and when the program quits every
-    box is, so that none outlives what it was opened for and none answers later into a page or a
-    setup that has gone. A report (a box with only OK) stays over the next page: it answers
-    nothing. Message thread only. */
+    dialog and panel still open is closed (a question or a chooser answered as closed: Cancel that
+    no one gave), and when the program quits every box is, so that none outlives what it was
+    opened for and none answers later into a page or a setup that has gone. A report (a box with
+    only OK) stays over the next page: it answers nothing. Message thread only. */
 namespace OpenBoxes
 {
 enum class Scope
@@ -18,26 +18,27 @@ enum class Scope
     program ///< a report: it closes only with the program
 };
 
-/** Lists a box that deleting cancels (a dialog, a panel, a report), until it is deleted. */
+/** Lists a box that deleting closes (a dialog, a panel, a report), until it is deleted. */
 void add (juce::Component& box, Scope scope = Scope::page);
 
-/** Lists a question whose answer is still to come: `cancel` closes its box and answers it as
-    Cancel; listed while `isOpen` says so. */
-void add (std::function<bool()> isOpen, std::function<void()> cancel);
+/** Lists a question whose answer is still to come: `close` closes its box and answers it as
+    closed; listed while `isOpen` says so. Its answer is told with answered(). */
+void add (std::function<bool()> isOpen, std::function<void()> close);
 
-/** Answers every listed box still open as Cancel and closes it, the last opened first (and those
-    that the answers opened in turn); Scope::page: the page's boxes only, reports stay. */
+/** A listed question was answered: what afterAllAnswered holds looks again on the message loop's
+    next turn, after what the answer posted. */
+void answered();
+
+/** Closes every listed box still open, the last opened first (and those that the closes opened
+    in turn); Scope::page: the page's boxes only, reports stay. */
 void closeAll (Scope scope = Scope::program);
 
-/** True while closeAll answers the boxes: a Cancel given now is no user's choice (where a
-    question's Cancel button goes on, such an answer goes nowhere). */
-bool isClosingAll();
-
-/** Runs `then` once no listed box is open any more: at once when none is, else on the message
-    loop's turn after the last one was answered (a quit waits so for the question an extra
-    window asked as it closed). */
+/** Runs `then` once no listed box that answers (a question, a chooser, a dialog or a panel; not
+    a report) is open any more: at once when none is, else on the message loop's turn after the
+    last one was answered or closed (a quit waits so for the question an extra window asked as it
+    closed). */
 void afterAllAnswered (std::function<void()> then);
 
-/** The listed boxes still open. */
+/** The listed boxes still open, reports among them. */
 int count();
 } // namespace OpenBoxes

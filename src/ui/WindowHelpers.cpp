@@ -63,8 +63,8 @@ void closeAllWindows (bool settle)
         return;
     }
 
-    // Taken out of the list first: a question asked while settling runs the message loop; a window
-    // opened meanwhile waits for the next call, and a nested call finds nothing left to close.
+    // Taken out of the list first: a window opened while these settle and go waits for the next
+    // call, and a call made meanwhile finds none of these left to close.
     auto windows = std::move (extraWindows());
     extraWindows().clear();
 

@@ -216,4 +216,40 @@ TEST_F (QuitCoordinatorTest, TheAnswerToTheQuestionDecidesWhenItComes)
         EXPECT_EQ (stops, agreed ? 1 : 0);
     }
 }
+
+// The window's close while the question is open closes it (answered as closed) and then asks for
+// the quit again: the closed question withdrew nothing, and the quit asks anew.
+TEST_F (QuitCoordinatorTest, AClosedQuestionWithdrawsNothingAndTheNextQuitAsksAgain)
+{
+    running = 1;
+    firmwareRunning = true;
+
+    struct Held final : PromptService
+    {
+        void inform (Icon, const juce::String&, const juce::String&) override {}
+        void ask (const juce::String&, const juce::String&, const juce::String&, const juce::String&,
+                  Answer answered) override
+        {
+            ++asked;
+            answer = std::move (answered);
+        }
+        void chooseFile (const juce::String&, const juce::File&, const juce::String&, bool, Chosen) override {}
+        Answer answer;
+        int asked = 0;
+    } asking;
+
+    QuitCoordinator quitting (
+        QuitCoordinator::Jobs{[this] { return running > 0; }, [] { return true; }, [this] { ++stops; }}, asking,
+        [this] { ++quits; });
+    quitting.requestQuit (true);
+    ASSERT_NE (asking.answer, nullptr);
+
+    std::exchange (asking.answer, nullptr) (PromptService::Reply{false, true});
+    EXPECT_EQ (logs.count ("Quit withdrawn"), 0) << "no one answered";
+    EXPECT_FALSE (quitting.isQuitPending());
+
+    quitting.requestQuit (true);
+    EXPECT_EQ (asking.asked, 2) << "asked anew";
+    EXPECT_EQ (quits, 0);
+}
 } // namespace

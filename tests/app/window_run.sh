@@ -216,7 +216,6 @@ show_stacks() {
     timeout 60 gdb -batch -p "$app" -ex "thread apply all bt" 2>/dev/null | grep -E "^(Thread|#)" || true
 }
 
-# SIGINT ends the program through its shutdown.
 # Opens the acoustic editor of the device whose serial text is $1 from its cell's menu (a right
 # click, then "Acoustic Editor") and checks it is that device's and found its response; gives
 # editor_title.
@@ -234,6 +233,7 @@ open_acoustic_editor() {
     return 0
 }
 
+# SIGINT ends the program through its shutdown.
 stop_program() {
     kill -INT "$app"
     # A sanitizer build on a loaded machine may take a while to save and stop.

@@ -7,6 +7,7 @@
 #include "support/TempFolder.h"
 #include "support/TurnMessageLoop.h"
 #include "ui/OpenBoxes.h"
+#include "ui/Utils.h"
 
 #include <gtest/gtest.h>
 
@@ -114,4 +115,66 @@ TEST_F (JucePromptServiceTest, TheChoosersCancelHandsOnNoFile)
     ASSERT_TRUE (turnMessageLoopUntil ([&chosen] { return chosen.has_value(); }));
     EXPECT_EQ (*chosen, juce::File());
     EXPECT_EQ (logs.count ("Box closed: ORV4 - Open the TYR File... (Cancel)"), 1);
+}
+
+// A question that the user answers hands on that no one closed it; one closed unanswered (a quit,
+// a close, a page that goes) says so: its Cancel is no one's choice.
+TEST_F (JucePromptServiceTest, AnAnswerTellsWhetherTheBoxWasClosedUnanswered)
+{
+    std::vector<PromptService::Reply> replies;
+    std::vector<PromptService::ChosenFile> files;
+    const auto ask = [&]
+    {
+        prompts.ask ("Notification", "Delete?", "Yes", "No",
+                     [&] (PromptService::Reply reply) { replies.push_back (reply); });
+    };
+    TempFolder folder;
+
+    ask();
+    frontBox()->exitModalState (0); // the user's No
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return replies.size() == 1; }));
+    ask();
+    prompts.chooseFile ("ORV4 - Save As...", folder.get(), "*.tyr", true,
+                        [&] (PromptService::ChosenFile chosen) { files.push_back (chosen); });
+    prompts.cancelOpen();
+
+    ASSERT_EQ (replies.size(), 2u);
+    EXPECT_FALSE (replies[0].ok);
+    EXPECT_FALSE (replies[0].closed) << "the user's answer";
+    EXPECT_FALSE (replies[1].ok);
+    EXPECT_TRUE (replies[1].closed);
+    ASSERT_EQ (files.size(), 1u);
+    EXPECT_EQ (files[0].file, juce::File());
+    EXPECT_TRUE (files[0].closed);
+}
+
+// What waits for every answer (a quit, a menu item once the extra windows have closed) runs after
+// the last question's answer, and once a dialog goes; a report answers nothing and holds nothing.
+TEST_F (JucePromptServiceTest, AfterAllAnsweredWaitsForTheQuestionsAndDialogsNotForAReport)
+{
+    std::vector<juce::String> order;
+    const auto then = [&order] { order.push_back ("then"); };
+    prompts.inform (PromptService::Icon::info, "Info", "No more group presets allowed.");
+
+    OpenBoxes::afterAllAnswered (then);
+    EXPECT_EQ (order, std::vector<juce::String> ({"then"})) << "at once: a report is open, no question";
+
+    order.clear();
+    juce::Component::SafePointer<juce::Component> dialog (
+        Utils::ShowDialog (std::make_unique<juce::Label> ("midi", "MIDI"), "MIDI Settings", 300, 200));
+    ASSERT_NE (dialog, nullptr);
+    prompts.ask ("Save settings", "Save?", "Yes", "No", [&order] (bool) { order.push_back ("answer"); });
+    OpenBoxes::afterAllAnswered (then);
+    EXPECT_TRUE (order.empty());
+
+    frontBox()->exitModalState (1);
+    ASSERT_TRUE (turnMessageLoopUntil ([&order] { return !order.empty(); }));
+    bool turned = false; // posted after what the answer posted
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    ASSERT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
+    EXPECT_EQ (order, std::vector<juce::String> ({"answer"})) << "the dialog is still open";
+
+    delete dialog.getComponent();
+    ASSERT_TRUE (turnMessageLoopUntil ([&order] { return order.size() == 2; }));
+    EXPECT_EQ (order, std::vector<juce::String> ({"answer", "then"}));
 }

@@ -2,9 +2,10 @@
 // --sim [scenario.json] (default: every model, all-models.json of the simulator's data folder).
 // Under --sim the MIDI devices list the simulated control surface before the machine's, and the
 // cloud requests go to the stand-in server, started here on the loopback with the scenario's
-// "cloud" block, and the optimiser stand-ins ("sim-tools" of the program's data folder) take the
-// place of the installed optimiser programs. The simulator's data and the stand-ins are found from
-// the program's own file (ProgramData), in its build tree and where it is installed alike.
+// "cloud" block, and the optimiser stand-ins ("sim-tools" of the program's helper-programs folder)
+// take the place of the installed optimiser programs. The simulator's data and the stand-ins are
+// found from the program's own file (ProgramData), in its build tree and where it is installed
+// alike.
 // --sim-log <file> writes every frame the simulated network receives to the file, one line each
 // (see sim::RequestLogFile). --help (-h) prints the usage and ends with 0; anything else on the
 // command line prints it and ends with 2, as does a scenario the simulator refuses (with the reason

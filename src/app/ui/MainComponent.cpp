@@ -91,10 +91,10 @@ void MainComponent::showFirstPage()
     prompts.ask (TRANS ("Load Template ORV Setup"),
                  TRANS ("No previous setup found but a templete ORV setup exists. Do you want to load it?"),
                  TRANS ("Yes"), TRANS ("No"),
-                 [self = juce::Component::SafePointer<MainComponent> (this)] (bool load)
+                 [self = juce::Component::SafePointer<MainComponent> (this)] (PromptService::Reply load)
                  {
                      // Closed by a close or a quit: what follows is theirs.
-                     if (self == nullptr || self->currentPage != nullptr || OpenBoxes::isClosingAll())
+                     if (self == nullptr || self->currentPage != nullptr || load.closed)
                          return;
 
                      if (load)
@@ -194,7 +194,8 @@ void MainComponent::componentMovedOrResized (juce::Component&, bool, bool)
 void MainComponent::closePageBoxes()
 {
     // Whatever the page showing opened (a question, a chooser, a dialog, a panel) goes with it,
-    // answered as Cancel, before anything of the next page is read or built.
+    // closed (a question or a chooser answered as closed), before anything of the next page is
+    // read or built.
     OpenBoxes::closeAll (OpenBoxes::Scope::page);
 }
 
@@ -207,8 +208,10 @@ void MainComponent::showPage (std::unique_ptr<juce::Component> page)
 
 void MainComponent::showPage (const juce::String& pageId)
 {
+    // The boxes close before the next page is built: one that its building opens stays.
     closePageBoxes();
-    showPage (buildPage (pageId));
+    attachMenuBar();
+    installPage (buildPage (pageId));
 }
 
 bool MainComponent::isMainViewShowing() const
@@ -300,7 +303,8 @@ void MainComponent::setLanguage (const juce::String& language)
     const bool rebuilt = std::any_of (std::begin (rebuiltPages), std::end (rebuiltPages),
                                       [&pageId] (const char* id) { return pageId == id; });
     auto page = rebuilt ? pages.create (pageId) : nullptr;
-    showPage (page != nullptr ? std::move (page) : buildLayoutPage());
+    attachMenuBar();
+    installPage (page != nullptr ? std::move (page) : buildLayoutPage());
     menuItemsChanged();
     repaint();
 }

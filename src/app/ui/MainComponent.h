@@ -124,7 +124,8 @@ private:
     /** A new page of that id; the main control view (with a log line) for an id without a page. */
     std::unique_ptr<juce::Component> buildPage (const juce::String& pageId);
     void installPage (std::unique_ptr<juce::Component> page);
-    /** Answers every box still open as Cancel and closes it: the page showing goes. */
+    /** Closes every box the page opened that is still open (a question answered as closed): the
+        page showing goes. */
     void closePageBoxes();
     void attachMenuBar();
     bool isDarkTheme() const;

@@ -12,6 +12,7 @@
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "platform/ProgramData.h"
+#include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
 namespace
@@ -328,18 +329,19 @@ void MainMenuBar::closeExtraWindows()
         Utils::DeleteAllWindows();
 }
 
+void MainMenuBar::afterExtraWindowsClosed (std::function<void()> then)
+{
+    closeExtraWindows();
+    OpenBoxes::afterAllAnswered (whileAlive ([this, then = std::move (then)] { afterQueuedCommands (then); }));
+}
+
 void MainMenuBar::afterQueuedCommands (std::function<void()> then)
 {
     if (services.controller == nullptr)
         return;
 
     // The queue runs in order: an empty command after the ones posted so far ends after them.
-    services.controller->runOnControllerThread ([] {},
-                                                [token = std::weak_ptr<bool> (alive), then = std::move (then)]
-                                                {
-                                                    if (token.lock() != nullptr)
-                                                        then();
-                                                });
+    services.controller->runOnControllerThread ([] {}, whileAlive (std::move (then)));
 }
 
 void MainMenuBar::showMainView()

@@ -90,6 +90,8 @@ private:
     void showGroupPage (const juce::String& pageId);
     void viewGroupSummary();
     void deleteGroup();
+    /** The deletion the user agreed to: refused for the last group. */
+    void removeActiveGroup();
     void storeCurrentLevelAsPreset (int which);
     void openTonecraft();
     void openStorePage();
@@ -114,6 +116,12 @@ private:
     bool writeSetup (const juce::String& path, bool duplicateDataFolder, bool byUser = false);
     void closeExtraWindows();
 
+    /** Closes the extra windows and runs `then` once they have settled: once every question they
+        asked as they closed (an editor's "Save settings") is answered and what the answers posted
+        for the controller thread (a store, written to this setup's file) ran; not when this menu
+        bar is gone by then. */
+    void afterExtraWindowsClosed (std::function<void()> then);
+
     /** Runs `then` on the message thread once the commands queued for the controller thread so
         far (a new or read setup, a new group) ran, so that a page is built on their outcome; not
         when this menu bar is gone by then. */
@@ -127,6 +135,16 @@ private:
         {
             if (!token.expired())
                 then (answer);
+        };
+    }
+
+    /** A continuation that does nothing once this menu bar is gone. */
+    std::function<void()> whileAlive (std::function<void()> then) const
+    {
+        return [token = std::weak_ptr<bool> (alive), then = std::move (then)]
+        {
+            if (!token.expired())
+                then();
         };
     }
 

@@ -7,7 +7,6 @@
 #include "controller/MainController.h"
 #include "setup/SetupNames.h"
 #include "setup/SetupSaveDialog.h"
-#include "ui/OpenBoxes.h"
 
 void MainMenuBar::performFile (int number)
 {
@@ -31,14 +30,15 @@ void MainMenuBar::performFile (int number)
         saveSetupAs();
         break;
     case F::openFromCloud:
-        closeExtraWindows();
-
-        if (saveBack())
-            cloudActions->openFromCloud();
+        afterExtraWindowsClosed (
+            [this]
+            {
+                if (saveBack())
+                    cloudActions->openFromCloud();
+            });
         break;
     case F::saveToCloud:
-        closeExtraWindows();
-        cloudActions->saveToCloud();
+        afterExtraWindowsClosed ([this] { cloudActions->saveToCloud(); });
         break;
     case F::importOldSetup:
         importOldSetup();
@@ -58,10 +58,7 @@ void MainMenuBar::performFile (int number)
 
 void MainMenuBar::newSetup()
 {
-    closeExtraWindows();
-
-    // What a closing editor posted (a store, written to this setup's file) runs first.
-    afterQueuedCommands (
+    afterExtraWindowsClosed (
         [this]
         {
             auto& controller = *services.controller;
@@ -78,23 +75,25 @@ void MainMenuBar::newSetup()
 
 void MainMenuBar::openSetup()
 {
-    closeExtraWindows();
-    prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(), SetupFileName::pattern, false,
-                        whileAlive<juce::File> (
-                            [this] (juce::File file)
-                            {
-                                if (file != juce::File() && saveBack())
-                                    readSetupAndShowIt (file, false);
-                            }));
+    afterExtraWindowsClosed (
+        [this]
+        {
+            prompts.chooseFile (TRANS ("ORV4 - Open the TYR File..."), getSetupFilesFolder(), SetupFileName::pattern,
+                                false,
+                                whileAlive<juce::File> (
+                                    [this] (juce::File file)
+                                    {
+                                        if (file != juce::File() && saveBack())
+                                            readSetupAndShowIt (file, false);
+                                    }));
+        });
 }
 
 void MainMenuBar::openRecent (int index)
 {
-    closeExtraWindows();
     const auto path = services.controller->getRecentFiles()[index];
 
-    // What a closing editor posted (a store, written to this setup's file) runs first.
-    afterQueuedCommands (
+    afterExtraWindowsClosed (
         [this, path]
         {
             if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && saveBack())
@@ -104,18 +103,21 @@ void MainMenuBar::openRecent (int index)
 
 void MainMenuBar::importOldSetup()
 {
-    closeExtraWindows();
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Korvan/ORVv3/Setup Files");
-    prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, SetupFileName::pattern, false,
-                        whileAlive<juce::File> (
-                            [this] (juce::File file)
-                            {
-                                // Written back first, as before every other change of setup: the
-                                // import replaces it.
-                                if (file != juce::File() && saveBack())
-                                    readSetupAndShowIt (file, true);
-                            }));
+    afterExtraWindowsClosed (
+        [this]
+        {
+            const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                    .getChildFile ("Korvan/ORVv3/Setup Files");
+            prompts.chooseFile (TRANS ("ORV4 - Import ORV3 Setup..."), folder, SetupFileName::pattern, false,
+                                whileAlive<juce::File> (
+                                    [this] (juce::File file)
+                                    {
+                                        // Written back first, as before every other change of
+                                        // setup: the import replaces it.
+                                        if (file != juce::File() && saveBack())
+                                            readSetupAndShowIt (file, true);
+                                    }));
+        });
 }
 
 void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
@@ -139,32 +141,37 @@ void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
 
 void MainMenuBar::saveSetup()
 {
-    closeExtraWindows();
-
-    // A setup that has no file yet is given one, as "Save As..." does.
-    if (services.controller->getSetupPath().isEmpty())
-        saveSetupAs();
-    else
-        saveBack (true);
+    afterExtraWindowsClosed (
+        [this]
+        {
+            // A setup that has no file yet is given one, as "Save As..." does.
+            if (services.controller->getSetupPath().isEmpty())
+                saveSetupAs();
+            else
+                saveBack (true);
+        });
 }
 
 void MainMenuBar::saveSetupAs()
 {
-    closeExtraWindows();
-    SetupSaveDialog::choose (prompts, getSetupFilesFolder().getFullPathName(),
-                             whileAlive<SetupSaveDialog::Choice> (
-                                 [this] (SetupSaveDialog::Choice choice)
-                                 {
-                                     if (choice.outcome == SetupSaveDialog::Choice::invalidName)
-                                         return; // the page stays; the user chooses the item again
+    afterExtraWindowsClosed (
+        [this]
+        {
+            SetupSaveDialog::choose (prompts, getSetupFilesFolder().getFullPathName(),
+                                     whileAlive<SetupSaveDialog::Choice> (
+                                         [this] (SetupSaveDialog::Choice choice)
+                                         {
+                                             if (choice.outcome == SetupSaveDialog::Choice::invalidName)
+                                                 return; // the page stays; the user chooses the item again
 
-                                     // Closed by a quit or a close: what comes next is theirs.
-                                     if (OpenBoxes::isClosingAll())
-                                         return;
+                                             // Closed by a quit or a close: what comes next is theirs.
+                                             if (choice.closed)
+                                                 return;
 
-                                     if (choice.outcome == SetupSaveDialog::Choice::chosen)
-                                         writeSetup (choice.file.getFullPathName(), true, true);
+                                             if (choice.outcome == SetupSaveDialog::Choice::chosen)
+                                                 writeSetup (choice.file.getFullPathName(), true, true);
 
-                                     showMainView();
-                                 }));
+                                             showMainView();
+                                         }));
+        });
 }

@@ -57,10 +57,15 @@ void MainMenuBar::performGroupPreset (int number)
 
 void MainMenuBar::showGroupPage (const juce::String& pageId)
 {
-    closeExtraWindows();
-    saveBack();
-    main.showPage (pageId);
-    services.controller->clearSoloMute();
+    // A closing editor's answer (a store in the active group) is saved back with the group, and
+    // its question is not closed unanswered by the next page.
+    afterExtraWindowsClosed (
+        [this, pageId]
+        {
+            saveBack();
+            main.showPage (pageId);
+            services.controller->clearSoloMute();
+        });
 }
 
 void MainMenuBar::viewGroupSummary()
@@ -72,14 +77,12 @@ void MainMenuBar::viewGroupSummary()
 void MainMenuBar::openTonecraft()
 {
     ProfilerComponent::Options options;
-    options.afterLeave = [this, token = std::weak_ptr<bool> (alive)]
-    {
-        if (token.lock() == nullptr)
-            return;
-
-        if (auto* view = getMainView())
-            view->updateGroupPresetTooltip();
-    };
+    options.afterLeave = whileAlive (
+        [this]
+        {
+            if (auto* view = getMainView())
+                view->updateGroupPresetTooltip();
+        });
     ProfilerComponent::open (*services.controller, prompts, std::move (options));
 }
 
@@ -94,19 +97,20 @@ bool MainMenuBar::refuseEleventhGroup (int groups)
 
 void MainMenuBar::addGroup()
 {
-    auto& controller = *services.controller;
-
-    if (refuseEleventhGroup (controller.getMenuSetupValues().groups))
+    if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
         return;
 
-    closeExtraWindows();
-    saveBack();
-    controller.addGroup();
-    afterQueuedCommands (
+    afterExtraWindowsClosed (
         [this]
         {
-            main.showPage (PageIds::editGroup);
-            services.controller->clearSoloMute();
+            saveBack();
+            services.controller->addGroup();
+            afterQueuedCommands (
+                [this]
+                {
+                    main.showPage (PageIds::editGroup);
+                    services.controller->clearSoloMute();
+                });
         });
 }
 
@@ -115,10 +119,9 @@ void MainMenuBar::duplicateGroup()
     if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
         return;
 
-    closeExtraWindows();
-
-    // What a closing editor posted (a store in the active group) runs before the group is copied.
-    afterQueuedCommands (
+    // What a closing editor's answer posts (a store in the active group) runs before the group is
+    // copied.
+    afterExtraWindowsClosed (
         [this]
         {
             services.controller->duplicateActiveGroup();
@@ -134,30 +137,42 @@ void MainMenuBar::deleteGroup()
 {
     prompts.ask (TRANS ("Notification"), TRANS ("The current group will be deleted, are you sure you want to proceed?"),
                  TRANS ("Yes"), TRANS ("No"),
-                 whileAlive<bool> (
-                     [this] (bool yes)
+                 whileAlive<PromptService::Reply> (
+                     [this] (PromptService::Reply yes)
                      {
-                         auto& controller = *services.controller;
-                         closeExtraWindows();
-
-                         if (!yes)
+                         // Closed by a quit or a close: what comes next is theirs (the windows'
+                         // questions are asked there, not inside the close).
+                         if (yes.closed)
                              return;
 
-                         if (controller.getMenuSetupValues().groups <= 1)
-                         {
-                             prompts.inform (
-                                 PromptService::Icon::info, TRANS ("Info"),
-                                 TRANS ("The last group cannot be deleted, there must be at least one group."));
-                             return;
-                         }
-
-                         controller.deleteActiveGroup();
-                         saveBack();
-                         showMainView();
-
-                         if (auto* view = getMainView())
-                             view->recallActiveGroup();
+                         // The windows close whatever the user answered; a closing editor's
+                         // answer (a store in the active group) comes before the deletion.
+                         afterExtraWindowsClosed (
+                             [this, yes = yes.ok]
+                             {
+                                 if (yes)
+                                     removeActiveGroup();
+                             });
                      }));
+}
+
+void MainMenuBar::removeActiveGroup()
+{
+    auto& controller = *services.controller;
+
+    if (controller.getMenuSetupValues().groups <= 1)
+    {
+        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                        TRANS ("The last group cannot be deleted, there must be at least one group."));
+        return;
+    }
+
+    controller.deleteActiveGroup();
+    saveBack();
+    showMainView();
+
+    if (auto* view = getMainView())
+        view->recallActiveGroup();
 }
 
 void MainMenuBar::storeCurrentLevelAsPreset (int which)

@@ -1,6 +1,7 @@
 #include "app/ui/ORVv4Application.h"
 
 #include "OrvVersion.h"
+#include "app/SetupAtExit.h"
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
@@ -474,8 +475,7 @@ void ORVv4Application::shutdown()
     controller->runWaitingCommands();
 
     // A group activation asked for but dropped by the stop: the file names it all the same.
-    controller->nameAskedGroup();
-    controller->WriteSetup (controller->getSetupPath(), false); // 1
+    SetupAtExit::write (*controller); // 1
 
     if (mainWindow != nullptr && mainWindow->isVisible()) // 2
         mainWindow->storeBounds();
@@ -531,10 +531,7 @@ void ORVv4Application::saveWithoutDisplay()
     // The controller thread owns the setup: it stops first (a repeated stop, during the shutdown,
     // returns at once), and the setup is written once nothing changes it any more.
     if (controller != nullptr)
-    {
-        controller->stop();
-        controller->WriteSetup (controller->getSetupPath(), false);
-    }
+        SetupAtExit::write (*controller);
 
     if (settings != nullptr)
         settings->save();

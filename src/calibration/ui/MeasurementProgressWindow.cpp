@@ -5,7 +5,6 @@
 #include "calibration/ui/MeasurementChecks.h"
 #include "controller/ControllerMeasurementTarget.h"
 #include "platform/PromptService.h"
-#include "ui/OpenBoxes.h"
 
 namespace
 {
@@ -98,7 +97,7 @@ void MeasurementProgressWindow::complete (juce::Component::SafePointer<Calibrate
 
         prompts.ask (outcome.title, outcome.text, TRANS ("Measure"), TRANS ("Start Optimization"),
                      [page, &controller, &prompts, outcome, optimiserChoice, accepted = result.acceptedCount,
-                      quitting] (bool measure)
+                      quitting] (PromptService::Reply measure)
                      {
                          if (measure)
                          {
@@ -115,7 +114,7 @@ void MeasurementProgressWindow::complete (juce::Component::SafePointer<Calibrate
 
                          // A quit or the page's close closed the question unanswered: the
                          // recordings stay, nothing is started.
-                         if ((quitting != nullptr && quitting()) || OpenBoxes::isClosingAll())
+                         if ((quitting != nullptr && quitting()) || measure.closed)
                          {
                              juce::Logger::writeToLog ("Measurement: the program is closing; no optimisation started");
                              return;

@@ -398,6 +398,29 @@ TEST_F (MainComponentTest, APageThatGoesTakesItsQuestionDialogAndPanelAlong)
     EXPECT_EQ (answered.size(), 1u) << "answered once";
 }
 
+// The boxes of the page that goes close before the next page is built: a dialog that the next
+// page opens as it is built stays with it.
+TEST_F (MainComponentTest, ABoxTheNextPageOpensAsItIsBuiltStays)
+{
+    setup.loaded = true;
+    int sent = 0;
+    juce::Component::SafePointer<juce::Component> dialog;
+    auto pages = makePages (true);
+    pages.add (PageIds::calibrate,
+               [&]
+               {
+                   dialog = Utils::ShowDialog (std::make_unique<SendingContent> (sent), "Preparations for Measurements",
+                                               300, 200);
+                   return std::make_unique<WizardPage> (wizardPagesDeleted);
+               });
+    MainComponent main (settings, setup, prompts, std::move (pages));
+
+    main.showPage (PageIds::calibrate);
+
+    EXPECT_NE (dialog, nullptr) << "closed with the page before";
+    delete dialog.getComponent();
+}
+
 TEST_F (MainComponentTest, MainWindowContentAndRestoredBounds)
 {
     setup.loaded = true;

@@ -18,6 +18,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TurnMessageLoop.h"
 #include "support/WatchedHttpClient.h"
+#include "ui/JucePromptService.h"
+#include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
 #include <cstdlib>
@@ -110,7 +112,9 @@ public:
             menus.manual = root.getChildFile ("bin/ORV4Manual.pdf");
         if (!closeRealWindows)
             menus.closeExtraWindows = [this] { ++windowClosings; };
-        main = std::make_unique<MainComponent> (*settings, *setupSource, prompts, std::move (pages), std::move (menus));
+        main =
+            std::make_unique<MainComponent> (*settings, *setupSource, menuPrompts != nullptr ? *menuPrompts : prompts,
+                                             std::move (pages), std::move (menus));
 
         // A setup never saved starts on the layout wizard: the menus are tried on the main view.
         if (!main->isMainViewShowing())
@@ -190,6 +194,7 @@ public:
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<ControllerSetupSource> setupSource;
     ScriptedPrompts prompts;
+    PromptService* menuPrompts = nullptr; ///< what the menus ask through instead of `prompts`
     std::unique_ptr<MainComponent> main;
     std::vector<int> commands;
     juce::StringArray documents;
@@ -570,18 +575,8 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.pageId(), PageIds::refCal);
          EXPECT_EQ (f.windowClosings, 0);
      }},
-    {"TonecraftOpensItsWindowAndWarnsOfFlatShelves", MenuItems::groupPresetMenu, G::tonecraft,
-     [] (MenuFixture& f)
-     {
-         auto* group = f.controller->getActiveGroup();
-         ASSERT_NE (group, nullptr);
-         FilterSection low, high;
-         group->getShelves (low, high);
-         low.gain = 0.0;
-         high.gain = 0.0;
-         group->applyShelves (low, high);
-         group->setProfilePreset (2);
-     },
+    // Its warning of a preset with flat shelves is the opener's own (ProfilerComponentTest).
+    {"TonecraftOpensItsWindow", MenuItems::groupPresetMenu, G::tonecraft, nothing,
      [] (MenuFixture& f)
      {
          const auto windows = Utils::GetOpenWindows();
@@ -590,8 +585,6 @@ const ActionCase actionCases[] = {
          EXPECT_NE (dynamic_cast<ProfilerComponent*> (windows[0]->getContentComponent()), nullptr);
          EXPECT_EQ (windows[0]->getWidth(), ProfilerComponent::windowWidth);
          EXPECT_EQ (windows[0]->getHeight(), ProfilerComponent::windowHeight);
-         EXPECT_EQ (f.lastReportTitle(), "Tonecaft Version Warning");
-         EXPECT_EQ (f.prompts.icons.back(), PromptService::Icon::warning);
          EXPECT_NE (f.view(), nullptr) << "the page stays";
          Utils::DeleteAllWindows();
      }},
@@ -883,17 +876,42 @@ TEST_F (MainMenuBarTest, TheViewOfAReadSetupIsBuiltOnceItIsInPlace)
     saveAs ("Studio.tyr");
     controller->newSetup();
     runQueuedControllerCommands (*controller);
+
+    // The state right after the chosen file was handed on (Open goes on once the extra windows
+    // have settled, on the controller's queue): the old view is closed before the new one.
+    struct Watching final : PromptService
+    {
+        Watching (MainMenuBarTest& t) : test (t) {}
+        void inform (Icon i, const juce::String& a, const juce::String& b) override { test.prompts.inform (i, a, b); }
+        void ask (const juce::String& a, const juce::String& b, const juce::String& c, const juce::String& d,
+                  Answer answered) override
+        {
+            test.prompts.ask (a, b, c, d, std::move (answered));
+        }
+        void chooseFile (const juce::String& a, const juce::File& b, const juce::String& c, bool d,
+                         Chosen chosen) override
+        {
+            test.prompts.chooseFile (a, b, c, d, std::move (chosen));
+            EXPECT_EQ (test.view(), nullptr) << "the old view is closed, the new one waits for the setup";
+            ++chooserOpened;
+        }
+        MainMenuBarTest& test;
+        int chooserOpened = 0;
+    } watching (*this);
+
+    menuPrompts = &watching;
     makeMain();
     prompts.chooseFileAnswer (setupFile ("Studio.tyr"));
 
     main->menuItemSelected (F::open, MenuItems::fileMenu);
-    EXPECT_EQ (view(), nullptr) << "the old view is closed, the new one waits for the setup";
-    EXPECT_EQ (groups(), 1);
-
     runQueuedControllerCommands (*controller);
+    pump();
+    runQueuedControllerCommands (*controller);
+    ASSERT_EQ (watching.chooserOpened, 1);
     ASSERT_NE (view(), nullptr);
     EXPECT_EQ (groups(), 2);
     EXPECT_EQ (view()->getSnapshots().snapshot().groups.size(), 2u);
+    main.reset();
 }
 
 TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
@@ -1227,9 +1245,35 @@ const ClosingRoute closingRoutes[] = {
      }},
 };
 
-class EditorClosingTest : public MenuFixture, public ::testing::WithParamInterface<std::tuple<ClosingRoute, bool>>
+/** The main view with an acoustic editor of the first monitor open, its level changed from -3 dB
+    to -12.5 dB and not confirmed; the setup in "Studio.tyr", the first of two groups active. */
+class EditorFixture : public MenuFixture
 {
 protected:
+    /** editorPrompts: what the editor asks through. */
+    void openEditorWithChange (PromptService& editorPrompts)
+    {
+        addGroup(); // a second group for the group button; the first one active again
+        controller->activateGroup (1, false);
+        runQueuedControllerCommands (*controller);
+        firstMonitor->getModel()->setLevel (-3.0, false);
+        saveAs ("Studio.tyr");
+        closeRealWindows = true;
+        makeMain();
+
+        Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, editorPrompts,
+                                                                        firstMonitor->getDisplayModelName(),
+                                                                        AcousticEditorComponent::Options()),
+                             "Acoustic editor", 900, 600);
+        ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
+        auto* editor = dynamic_cast<AcousticEditorComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        runQueuedControllerCommands (*controller); // the editor's copy of the device handed back
+        ASSERT_TRUE (editor->isReady());
+        editor->getLevelSlider().setValue (-12.5, juce::sendNotificationSync);
+        runQueuedControllerCommands (*controller); // the level sent
+    }
+
     /** The stored level of the first monitor in the setup file. */
     double levelInFile (const juce::File& file) const
     {
@@ -1248,8 +1292,132 @@ protected:
 
         return 999.0;
     }
+
+    /** The question box in front, if any. */
+    static juce::AlertWindow* questionBox()
+    {
+        return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    }
+
+    /** Turns the message loop and the controller's queue until `done` holds. */
+    bool turnUntil (const std::function<bool()>& done)
+    {
+        return turnMessageLoopUntil (
+            [this, &done]
+            {
+                runQueuedControllerCommands (*controller);
+                return done();
+            });
+    }
 };
+
+class EditorClosingTest : public EditorFixture, public ::testing::WithParamInterface<std::tuple<ClosingRoute, bool>>
+{
+};
+
+/** The editor's and the menus' questions as the window program asks them: in boxes that answer
+    later, on the message loop's turn after the user's click. */
+class EditorQuestionTest : public EditorFixture
+{
+protected:
+    void TearDown() override
+    {
+        OpenBoxes::closeAll();
+        Utils::DiscardAllWindows();
+    }
+
+    JucePromptService boxes;
+};
+
+class EditorQuestionRouteTest : public EditorQuestionTest, public ::testing::WithParamInterface<ClosingRoute>
+{
+};
+
+/** The menu items among the closing routes (File > Exit and the group button go their own ways). */
+std::vector<ClosingRoute> menuRoutes()
+{
+    std::vector<ClosingRoute> routes;
+
+    for (const auto& route : closingRoutes)
+        if (juce::String (route.name) != "FileExit" && juce::String (route.name) != "MainViewGroupButton")
+            routes.push_back (route);
+
+    return routes;
+}
 } // namespace
+
+// File > New with an editor whose change is not confirmed: the editor asks as its window closes,
+// and New goes on only once the user answered, so that the setup written back holds the stored
+// level and the question is not closed unanswered by the new setup's page.
+TEST_F (EditorQuestionTest, FileNewWaitsForTheEditorsQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+
+    chooseItem (*this, MenuItems::fileMenu, F::newSetup);
+
+    auto* box = questionBox();
+    ASSERT_NE (box, nullptr) << "the editor's question is open";
+    EXPECT_EQ (box->getName(), "Save settings");
+    EXPECT_EQ (controller->getSetupPath(), setupFile ("Studio.tyr").getFullPathName()) << "New waits";
+    EXPECT_EQ (pageId(), PageIds::monitorController);
+
+    box->exitModalState (1); // Yes
+    ASSERT_TRUE (turnUntil ([this] { return pageId() == PageIds::createLayout; }));
+    EXPECT_DOUBLE_EQ (levelInFile (setupFile ("Studio.tyr")), -12.5) << "the store, written back";
+    EXPECT_EQ (controller->getSetupPath(), "");
+}
+
+// Every menu item that closes the extra windows waits for the editor's question, which it asks as
+// its window closes, and goes on once the user answered: the page stays meanwhile (a page that
+// goes would close the question unanswered and undo the change), and the stored level reaches
+// the setup's file.
+TEST_P (EditorQuestionRouteTest, TheMenuItemGoesOnAfterTheAnswer)
+{
+    const auto& route = GetParam();
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+    route.prepare (*this);
+
+    route.take (*this);
+
+    auto* box = questionBox();
+    ASSERT_NE (box, nullptr) << "the editor's question is open";
+    EXPECT_EQ (box->getName(), "Save settings");
+    EXPECT_EQ (pageId(), PageIds::monitorController) << "the page stays until the answer";
+
+    box->exitModalState (1); // Yes
+    EXPECT_TRUE (turnUntil ([this] { return levelInFile (setupFile ("Studio.tyr")) == -12.5; }))
+        << "the store, written";
+    Utils::DeleteAllWindows(); // what the route opened
+}
+
+INSTANTIATE_TEST_SUITE_P (EveryMenuItem, EditorQuestionRouteTest, ::testing::ValuesIn (menuRoutes()),
+                          [] (const ::testing::TestParamInfo<ClosingRoute>& paramInfo)
+                          { return std::string (paramInfo.param.name); });
+
+// The window's close while "delete the group?" is open closes the question (answered as closed),
+// then closes the extra windows itself: the editor's question is then the user's to answer, not
+// closed unanswered inside the first close (which undid the change without asking).
+TEST_F (EditorQuestionTest, AWindowCloseAtTheDeleteQuestionLeavesTheEditorsQuestionToTheUser)
+{
+    menuPrompts = &boxes;
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+    chooseItem (*this, MenuItems::groupPresetMenu, G::remove);
+    ASSERT_NE (questionBox(), nullptr);
+    ASSERT_EQ (questionBox()->getName(), "Notification");
+
+    // What the window's close does before the quit (ORVv4Application::systemRequestedQuit).
+    OpenBoxes::closeAll();
+    Utils::DeleteAllWindows();
+
+    auto* box = questionBox();
+    ASSERT_NE (box, nullptr) << "the editor's question is open";
+    EXPECT_EQ (box->getName(), "Save settings");
+
+    box->exitModalState (1); // Yes
+    ASSERT_TRUE (turnUntil ([this] { return levelInFile (setupFile ("Studio.tyr")) == -12.5; }))
+        << "the store, written";
+    EXPECT_EQ (groups(), 2) << "nothing deleted";
+}
 
 // An acoustic editor with an unconfirmed level is open while the user takes a way out of the main
 // view that closes the extra windows: the editor asks, as its close button does, and the answer
@@ -1257,25 +1425,7 @@ protected:
 TEST_P (EditorClosingTest, TheEditorAsksAndTheAnswerDecides)
 {
     const auto& [route, keep] = GetParam();
-    addGroup(); // a second group for the group button; the first one active again
-    controller->activateGroup (1, false);
-    runQueuedControllerCommands (*controller);
-    firstMonitor->getModel()->setLevel (-3.0, false);
-    saveAs ("Studio.tyr");
-    closeRealWindows = true;
-    makeMain();
-
-    Utils::ShowInWindow (std::make_unique<AcousticEditorComponent> (*controller, prompts,
-                                                                    firstMonitor->getDisplayModelName(),
-                                                                    AcousticEditorComponent::Options()),
-                         "Acoustic editor", 900, 600);
-    ASSERT_EQ (Utils::GetOpenWindows().size(), 1);
-    auto* editor = dynamic_cast<AcousticEditorComponent*> (Utils::GetOpenWindows()[0]->getContentComponent());
-    ASSERT_NE (editor, nullptr);
-    runQueuedControllerCommands (*controller); // the editor's copy of the device handed back
-    ASSERT_TRUE (editor->isReady());
-    editor->getLevelSlider().setValue (-12.5, juce::sendNotificationSync);
-    runQueuedControllerCommands (*controller); // the level sent
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (prompts));
     prompts.questions.clear();
     route.prepare (*this);
     prompts.answer (keep);

@@ -260,7 +260,11 @@ TEST_F (ProfilerTest, TheOpenerShowsOneWindowAndWarnsOfAPresetWithFlatShelves)
     int warnings = 0;
 
     for (const auto& shown : prompts.getShown())
-        warnings += shown.title == "Tonecaft Version Warning" ? 1 : 0;
+        if (shown.title == "Tonecaft Version Warning")
+        {
+            ++warnings;
+            EXPECT_EQ (shown.icon, PromptService::Icon::warning);
+        }
 
     EXPECT_EQ (warnings, 2) << "the opener warns at every opening";
 
