@@ -2,10 +2,12 @@
 # A start and a quit with no input write back what was read. Each setup of the test data is opened
 # as the last used setup on the default scenario without its first device (the Q302A, a
 # first-generation two-way whose filters' rates the program learns from the device: the file's stay
-# while it is away) and saved at the quit (SIGINT), once every device of that scenario is on the bus. The first save may change only what the program fills in from the
-# network (the versions the devices and the adapter tell, the counts of the devices it found) and
-# the modification stamp; what it adds are the devices found. A second start and quit leaves the
-# file byte-identical.
+# while it is away) and saved at the quit (SIGINT), once every device of that scenario is on the
+# bus. The first save may change only what the program fills in from the network (the versions
+# the devices and the adapter tell, the counts of the devices it found) and the modification
+# stamp; what it adds are the devices found. A second start and quit leaves the
+# file byte-identical. The first start also removes what an interrupted Open from Cloud left in the
+# setups folder (an unpacking folder, a downloaded archive with its mark, a folder moved aside).
 set -euo pipefail
 source "$(dirname "$0")/window_run.sh"
 
@@ -27,6 +29,13 @@ start_and_quit() {
     before=$(log_mark)
     start_program "$work/app-$1.out" --sim "$scenario"
     wait_for_devices "$scenario" "$before"
+    if [ -z "$leftovers_checked" ]; then
+        for leftover in .cloud-Old.unpacked Old.zip ._Old.previous; do
+            wait_log "$before" "Removed $setup_files/$leftover, left behind by " 30 "the start did not remove $leftover"
+            [ ! -e "$setup_files/$leftover" ] || fail "$leftover is still there"
+        done
+        leftovers_checked=1
+    fi
     stop_program
 }
 
@@ -35,6 +44,14 @@ changed_lines() {
     diff <(tr -d '\r' < "$1") <(tr -d '\r' < "$2") | grep '^< ' |
         grep -vE '^< (Modified|Adapter_SW_Version|Hardware_Version|DSP_Sw_Version|Micro_Sw_Version|Devices|Group_Nodes):' || true
 }
+
+# What an interrupted Open from Cloud leaves behind, removed by the next start (and logged): the
+# moved-aside data folder goes because its new one ("_Old") is in place.
+mkdir -p "$setup_files/.cloud-Old.unpacked/_Old" "$setup_files/._Old.previous" "$setup_files/_Old"
+echo "half unpacked" > "$setup_files/.cloud-Old.unpacked/_Old/part"
+echo "half downloaded" > "$setup_files/Old.zip"
+touch "$setup_files/.cloud-Old.download" "$setup_files/._Old.previous/levels.txt"
+leftovers_checked=
 
 for fixture in "$fixtures"/*.tyr; do
     name=$(basename "$fixture" .tyr)
