@@ -5,9 +5,6 @@
 
 namespace
 {
-// The line of a first-generation filter's sample rate, which the device reports.
-const juce::String rateKey ("SR:");
-
 // A TK output's monitor listens to digital channel A on odd outputs and B on even ones.
 constexpr int channelOfOddOutput = 1;
 constexpr int channelOfEvenOutput = 2;
@@ -133,12 +130,6 @@ DeviceCoreDemo::Comparison DeviceCoreDemo::compareRereadWithWritten()
     {
         if (written[i] == again[i])
             continue;
-
-        if (written[i].startsWith (rateKey) && again[i] == rateKey + "0")
-        {
-            ++result.sampleRatesToLearn;
-            continue;
-        }
 
         if (result.differingLines++ == 0)
             result.firstDifference =

@@ -46,16 +46,14 @@ public:
     /** How the section the group read back writes compares with the section written. */
     struct Comparison
     {
-        int differingLines = 0;     // lines that differ in anything else
-        int sampleRatesToLearn = 0; // "SR:" lines of rates learnt from a device, which reading sets to 0
+        int differingLines = 0;
         juce::String firstDifference;
 
         bool isEqual() const { return differingLines == 0; }
     };
 
-    /** Compares line by line. A first-generation filter's sample rate is the device's, learnt
-        from it and written for information; a group read from a file learns it again, so such a
-        line (read back as 0) is counted but is no difference. */
+    /** Compares line by line. A first-generation filter's sample rate, which a group read from a
+        file learns from the device again, is written as read until then: no line may differ. */
     Comparison compareRereadWithWritten();
 
     const std::vector<std::unique_ptr<KNetDevice>>& getRecords() const { return records; }

@@ -207,10 +207,6 @@ int demonstrate (kvnKNetEngine& engine, sim::SimNetwork& network)
               << "Read back into a new group of " << demo.getRereadGroup()->getNumMembers()
               << " members; equal to the group written: " << (comparison.isEqual() ? "yes" : "no");
 
-    if (comparison.sampleRatesToLearn > 0)
-        std::cout << " (" << comparison.sampleRatesToLearn
-                  << " first-generation filter sample rates are learnt from the devices again)";
-
     if (!comparison.isEqual())
         std::cout << "\n" << comparison.differingLines << " lines differ, first " << comparison.firstDifference;
 
