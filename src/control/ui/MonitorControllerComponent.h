@@ -65,6 +65,9 @@ public:
     MonitorControllerComponent (MainController& controller, PromptService& prompts, Options options = Options());
     ~MonitorControllerComponent() override;
 
+    /** True until the start's delayed keyboard grab has been made (or refused to a box in front). */
+    bool isKeyboardGrabPending() const { return focusCall.isPending(); }
+
     // The operations other pages and the menus call after they changed the system read the
     // controller's state anew (they announce nothing): each renews the snapshot first.
 

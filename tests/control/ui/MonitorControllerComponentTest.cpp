@@ -977,7 +977,18 @@ TEST_F (MainViewTest, TheDelayedFocusGrabLeavesTheKeyboardToABoxInFront)
             box.enterModalState (true);
         }
 
-        for (int i = 0; i < 50 && !view->hasKeyboardFocus (true); ++i)
+        // The grab is made (or refused) first; the window system's focus follows it a moment later.
+        const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+        while (view->isKeyboardGrabPending() && juce::Time::getMillisecondCounter() < deadline)
+            pump (10);
+        ASSERT_FALSE (view->isKeyboardGrabPending());
+
+        // Without a box the focus comes, however loaded the machine; with one, the half second the
+        // old test looked for it is kept.
+        if (boxInFront)
+            pump (500);
+
+        while (!boxInFront && !view->hasKeyboardFocus (true) && juce::Time::getMillisecondCounter() < deadline)
             pump (10);
 
         EXPECT_EQ (view->hasKeyboardFocus (true), !boxInFront);
