@@ -18,10 +18,14 @@ public:
               [this, &context]
               {
                   context.owner.threadStarted();
-                  std::unique_lock<std::mutex> l (m);
-                  busy = true;
-                  cv.notify_all();
-                  cv.wait (l, [this] { return released; });
+                  {
+                      std::unique_lock<std::mutex> l (m);
+                      busy = true;
+                      cv.notify_all();
+                      cv.wait (l, [this] { return released; });
+                  }
+                  // Not under m: the end waits for a turn, and a thread that holds one may be
+                  // releasing this one.
                   context.owner.threadEnded();
               })
     {
