@@ -6,6 +6,7 @@
 #include "network/kvnUSB.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sim
 {
@@ -127,6 +128,11 @@ std::vector<HidDeviceInfo> SimNetwork::enumerate (uint16_t vendorId, uint16_t pr
 std::unique_ptr<HidDevice> SimNetwork::openPath (const juce::String& path)
 {
     std::lock_guard<std::mutex> guard (lock);
+
+    lastOpenError = {};
+
+    if (plugged && openRefused && path == adapterPath)
+        lastOpenError = std::strerror (openRefusedError);
 
     if (!plugged || openRefused || path != adapterPath)
         return nullptr;
@@ -342,10 +348,17 @@ bool SimNetwork::isPlugged() const
     return plugged;
 }
 
-void SimNetwork::setOpenRefused (bool refused)
+void SimNetwork::setOpenRefused (bool refused, int error)
 {
     std::lock_guard<std::mutex> guard (lock);
     openRefused = refused;
+    openRefusedError = error;
+}
+
+juce::String SimNetwork::getOpenError() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return lastOpenError;
 }
 
 void SimNetwork::holdIdentification (int ms)

@@ -6,6 +6,7 @@
 #include "sim/SimListeningRoom.h"
 #include "sim/SimWire.h"
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <map>
@@ -68,8 +69,14 @@ public:
     void plugBack();
     bool isPlugged() const;
 
-    /** The adapter stays listed but cannot be opened. */
-    void setOpenRefused (bool refused);
+    /** The adapter stays listed but cannot be opened: every open fails with `error` (an errno
+        value; EACCES, a node that is not the user's, by default), which getOpenError tells in the
+        system's words. */
+    void setOpenRefused (bool refused, int error = EACCES);
+
+    /** Why the last open failed, in the system's words ("Permission denied"); empty after an open
+        that worked or failed for no reason the system gives (the adapter not plugged in). */
+    juce::String getOpenError() const override;
 
     /** A slow adapter: its answer to the first identification request (its versions) is held
         back for up to `ms`, or until the thread that waits for it is asked to stop (a program
@@ -200,6 +207,8 @@ private:
 
     bool plugged = true;
     bool openRefused = false;
+    int openRefusedError = EACCES;
+    juce::String lastOpenError;
     int identificationHoldMs = 0;
     bool identificationHeld = false; // the one hold has begun
     bool holdDue = false;            // ... and is still to be waited out by the reader

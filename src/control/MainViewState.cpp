@@ -1,5 +1,6 @@
 #include "control/MainViewState.h"
 
+#include "control/AdapterProblem.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/CellClickMode.h"
 
@@ -7,8 +8,11 @@
 
 namespace MainViewState
 {
-juce::String statusText (bool adapterOnline, bool groupDeviceOffline)
+juce::String statusText (bool adapterOnline, bool groupDeviceOffline, const juce::String& adapterOpenProblem)
 {
+    if (!adapterOnline && adapterOpenProblem.isNotEmpty())
+        return AdapterProblem::text (adapterOpenProblem);
+
     if (!adapterOnline)
         return TRANS ("Status: Adapter Offline");
 

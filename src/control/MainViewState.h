@@ -8,8 +8,9 @@ namespace MainViewState
 {
 /** The status text (translated): the adapter offline, a device of the active group offline, or OK.
     Devices without a model, or whose model is outside the active group, do not count
-    (ControllerSnapshot::groupDeviceOffline). */
-juce::String statusText (bool adapterOnline, bool groupDeviceOffline);
+    (ControllerSnapshot::groupDeviceOffline). An offline adapter that is plugged in but cannot be
+    opened says why instead (AdapterProblem::text of `adapterOpenProblem`). */
+juce::String statusText (bool adapterOnline, bool groupDeviceOffline, const juce::String& adapterOpenProblem = {});
 
 struct CalibrationButton
 {

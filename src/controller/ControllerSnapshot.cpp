@@ -165,6 +165,8 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
         snapshot.microphone = describeMicrophone (*sources.adapter);
     }
 
+    snapshot.adapter.openProblem = sources.adapterOpenProblem;
+
     if (setup == nullptr)
         return snapshot;
 

@@ -114,6 +114,9 @@ struct ControllerSnapshot
         bool firmwareBusy = false;
         bool potentiometerConnected = false; ///< its wired potentiometer sets the level
         float potentiometerLevelDb = 0.0f;
+        /// Why the listed adapter cannot be opened, in the system's words ("Permission denied");
+        /// empty while it is open or none is listed.
+        juce::String openProblem;
     };
 
     struct Microphone
@@ -176,6 +179,7 @@ struct SnapshotSources
     KNetAdapterNode* adapter = nullptr;         ///< nullptr: no adapter node
     AdapterFirmware* adapterFirmware = nullptr; ///< the adapter's update, with the adapter
     juce::String setupFileName;
+    juce::String adapterOpenProblem; ///< why the listed adapter cannot be opened (the link's reason)
 };
 
 /** The snapshot of a setup (nullptr: none open). The caller holds the controller's state lock

@@ -5,6 +5,7 @@
 #include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
 #include "controller/SetupDocument.h"
+#include "controller/Supervision.h"
 
 ControllerSnapshot MainController::makeSnapshot()
 {
@@ -18,6 +19,7 @@ ControllerSnapshot MainController::makeSnapshot()
     sources.adapter = context->adapterNode.get();
     sources.adapterFirmware = context->adapterFirmware.get();
     sources.setupFileName = document->getSetupFileName();
+    sources.adapterOpenProblem = supervision->getAdapterOpenProblem();
 
     context->stateLock.assertNotHeldByMe ("makeSnapshot");
     std::lock_guard<StateLock> state (context->stateLock);

@@ -203,7 +203,10 @@ bool Supervision::reconnectAdapter()
     auto* adapter = context.adapterNode.get();
     auto* engine = context.engine.get();
 
-    if (engine->probeAdapter() == kvnKNetEngine::adapterNone)
+    const int adapterKind = engine->probeAdapter();
+    readAdapterOpenProblem();
+
+    if (adapterKind == kvnKNetEngine::adapterNone)
     {
         if (adapterWasOnline.exchange (false))
         {
@@ -247,6 +250,29 @@ bool Supervision::reconnectAdapter()
     adapter->readMicrophoneSerial (serial);
     cloud.checkMicrophoneFile (serial, *adapter);
     return true;
+}
+
+void Supervision::readAdapterOpenProblem()
+{
+    const auto problem = context.engine->getLink().getOpenProblem();
+
+    {
+        std::lock_guard<std::mutex> guard (openProblemLock);
+
+        if (problem == adapterOpenProblem)
+            return;
+
+        adapterOpenProblem = problem;
+    }
+
+    // The window says why the adapter cannot be opened, and stops saying it once it opens.
+    context.broadcasters.networkChanged.send();
+}
+
+juce::String Supervision::getAdapterOpenProblem() const
+{
+    std::lock_guard<std::mutex> guard (openProblemLock);
+    return adapterOpenProblem;
 }
 
 void Supervision::markEveryDeviceOffline()

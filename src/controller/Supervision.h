@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 
 class CloudService;
 
@@ -76,8 +77,13 @@ public:
     /** What the last cycle knew of the adapter (cleared at start-up). */
     void setAdapterWasOnline (bool online) { adapterWasOnline = online; }
 
+    /** Why the listed adapter cannot be opened, as the last cycle read it from the link ("Permission
+        denied"); empty while it is open or none is listed. Any thread. */
+    juce::String getAdapterOpenProblem() const;
+
 private:
     bool reconnectAdapter();
+    void readAdapterOpenProblem();
     void markEveryDeviceOffline();
     void forEachTkChannelLocked (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit);
     void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
@@ -98,6 +104,9 @@ private:
     std::atomic<bool> networkChangedFlag{false};
     std::atomic<bool> adapterWasOnline{false};
     std::atomic<int> supervisionCycle{0};
+
+    mutable std::mutex openProblemLock;
+    juce::String adapterOpenProblem; // under openProblemLock
 
     // The address of every device that fell silent there, by serial (controller thread only).
     std::map<int64_t, int> silentAddresses;

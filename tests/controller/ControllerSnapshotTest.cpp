@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
 
 namespace
@@ -370,4 +371,53 @@ TEST_F (ControllerSnapshotTest, PagesMayComeAndGoWhileTheyAreTold)
     EXPECT_TRUE (moved.isActive());
     publisher.refresh (SnapshotPublisher::periodicRefresh);
     EXPECT_EQ (first.told.size(), 5u);
+}
+
+//==============================================================================
+// "Not plugged in" and "plugged in but not the user's" are told apart: each supervision cycle reads
+// why the link cannot open the adapter, the snapshot carries it (announced as a network change) and
+// it goes once the adapter opens, which it does without a restart.
+TEST_F (ControllerSnapshotTest, AnAdapterThatCannotBeOpenedIsCarriedUntilItOpens)
+{
+    network->unplug();
+    start();
+    auto& link = controller->getEngine()->getLink();
+    auto& supervision = controller->getSupervision();
+    SnapshotPublisher publisher (*controller);
+    NotedChanges listener;
+    auto subscription = publisher.subscribe (listener.callback());
+    std::vector<juce::String> toldProblems;
+    listener.onTold = [&] { toldProblems.push_back (publisher.snapshot().adapter.openProblem); };
+
+    // Each step: what the link's thread finds, then one supervision cycle and its announcements.
+    auto cycle = [&]
+    {
+        link.connect();
+        supervision.supervise();
+        controller->networkChanged.dispatchPendingMessages();
+        return controller->makeSnapshot().adapter;
+    };
+
+    auto adapter = cycle();
+    EXPECT_FALSE (adapter.online);
+    EXPECT_EQ (adapter.openProblem, "") << "no adapter listed: nothing to say why";
+
+    network->plugBack();
+    network->setOpenRefused (true, EACCES);
+    adapter = cycle();
+    EXPECT_FALSE (adapter.online);
+    EXPECT_EQ (adapter.openProblem, "Permission denied");
+    ASSERT_FALSE (toldProblems.empty());
+    EXPECT_EQ (toldProblems.back(), "Permission denied") << "the pages are told";
+
+    adapter = cycle();
+    EXPECT_EQ (adapter.openProblem, "Permission denied") << "carried while it lasts";
+
+    network->setOpenRefused (false); // the rule installed, the adapter plugged in again
+    toldProblems.clear();
+    adapter = cycle();
+    EXPECT_TRUE (adapter.online) << "the program kept trying";
+    EXPECT_EQ (adapter.openProblem, "");
+    ASSERT_FALSE (toldProblems.empty());
+    EXPECT_EQ (toldProblems.back(), "") << "the pages are told that it opened";
 }

@@ -96,9 +96,16 @@ TEST_F (SimNetworkTest, UnpluggedAdapterIsNotListedAndItsOldHandleFails)
     ASSERT_NE (after, nullptr);
     EXPECT_EQ (after->write (buffer, 65), 65);
 
+    EXPECT_EQ (network->getOpenError(), "");
+
     network->setOpenRefused (true);
     EXPECT_EQ (network->enumerate (0x1781, 0x0E39).size(), 1u);
     EXPECT_EQ (network->openPath (sim::SimNetwork::adapterPath), nullptr);
+    EXPECT_EQ (network->getOpenError(), "Permission denied") << "refused as a node that is not the user's";
+
+    network->setOpenRefused (false);
+    EXPECT_NE (network->openPath (sim::SimNetwork::adapterPath), nullptr);
+    EXPECT_EQ (network->getOpenError(), "") << "an open that worked leaves no reason behind";
 }
 
 TEST_F (SimNetworkTest, UnknownRequestsAreLoggedAndNotAcknowledged)

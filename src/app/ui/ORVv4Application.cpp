@@ -168,6 +168,7 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     // The start is over: a setup it could not open (or opened in part) is told once the window
     // shows, and from now on a quit signal goes through the shutdown.
     startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
+    adapterNotice = std::make_unique<AdapterProblemNotice> (*snapshots, prompts); // an adapter that cannot be opened
     settings->tellUnsavedTo ([this] { tellSettingsUnsaved(); });
     quitSignals->startFinished();
     watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
@@ -490,6 +491,7 @@ void ORVv4Application::shutdown()
     trayIcon.reset();
     mainWindow.reset(); // 6
     splash.reset();     // a quit within its first seconds
+    adapterNotice.reset();
     snapshots.reset();
 
     // A page's request started while the windows closed uses the controller's HTTP client: it is

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AdapterProblemNotice.h"
 #include "app/AppFiles.h"
 #include "app/MessageThreadWatchdog.h"
 #include "app/QuitCoordinator.h"
@@ -133,7 +134,8 @@ private:
     std::unique_ptr<AppFiles::Settings> settings;
     std::unique_ptr<MainController> controller;
     std::unique_ptr<MidiHandler> midiHandler;
-    std::unique_ptr<SnapshotPublisher> snapshots; // the one the main view and the tray follow
+    std::unique_ptr<SnapshotPublisher> snapshots;        // the one the main view and the tray follow
+    std::unique_ptr<AdapterProblemNotice> adapterNotice; // follows the snapshots: goes before them
     JuceForegroundWindow foregroundWindow;
     std::unique_ptr<juce::SystemTrayIconComponent> trayIcon; // the SystemTrayComponent
     juce::String windowTitle;

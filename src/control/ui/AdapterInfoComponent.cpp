@@ -1,5 +1,6 @@
 #include "control/ui/AdapterInfoComponent.h"
 
+#include "control/AdapterProblem.h"
 #include "platform/PromptService.h"
 #include "ui/TextRoom.h"
 
@@ -165,6 +166,13 @@ void AdapterInfoComponent::setValue (Row row, const juce::String& text)
     value (row).setText (text, juce::dontSendNotification);
 }
 
+void AdapterInfoComponent::showStatusTooltip (const juce::String& openProblem)
+{
+    // An adapter that is plugged in but cannot be opened says why; otherwise the row's own tooltip.
+    const auto problem = AdapterProblem::text (openProblem);
+    value (Row::status).setTooltip (problem.isNotEmpty() ? problem : TRANS (rowTexts[0].tooltip));
+}
+
 juce::String AdapterInfoComponent::getValueText (Row row) const
 {
     return values[static_cast<size_t> (row)].getText();
@@ -173,6 +181,9 @@ juce::String AdapterInfoComponent::getValueText (Row row) const
 void AdapterInfoComponent::refresh()
 {
     const auto snapshot = latest != nullptr ? latest() : nullptr;
+
+    showStatusTooltip (snapshot != nullptr && !snapshot->adapter.online ? snapshot->adapter.openProblem
+                                                                        : juce::String());
 
     if (snapshot == nullptr || !snapshot->adapter.present)
     {

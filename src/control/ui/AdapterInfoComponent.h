@@ -63,6 +63,7 @@ public:
     void resized() override {}
 
     juce::String getValueText (Row row) const;
+    juce::String getValueTooltip (Row row) { return value (row).getTooltip(); }
     juce::String getTitleText() const { return title.getText(); }
     juce::TextButton& getUpdateButton() { return updateButton; }
     int getFirmwareStatus() const { return firmwareStatus; }
@@ -75,6 +76,7 @@ private:
 
     void buildRows();
     void setValue (Row row, const juce::String& text);
+    void showStatusTooltip (const juce::String& openProblem);
     juce::Label& value (Row row) { return values[static_cast<size_t> (row)]; }
 
     LatestSnapshot latest;

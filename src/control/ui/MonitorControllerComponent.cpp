@@ -7,6 +7,7 @@
 
 #include "OrvVersion.h"
 #include "cloud/CloudUtils.h"
+#include "control/AdapterProblem.h"
 #include "control/LevelTexts.h"
 #include "control/MainViewLayout.h"
 #include "control/MainViewState.h"
@@ -699,8 +700,11 @@ void MonitorControllerComponent::updateStatusText()
 {
     snapshots.refresh();
     const auto now = snapshots.get(); // kept: a refresh may replace the latest
-    const auto status = MainViewState::statusText (now->adapter.online, now->groupDeviceOffline);
+    const auto status =
+        MainViewState::statusText (now->adapter.online, now->groupDeviceOffline, now->adapter.openProblem);
+    const auto problem = now->adapter.online ? juce::String() : AdapterProblem::text (now->adapter.openProblem);
     statusLabel.setText (statusNoticeTicksLeft > 0 ? statusNotice : status, juce::dontSendNotification);
+    statusLabel.setTooltip (problem.isNotEmpty() ? problem : statusTooltip());
     setupNameLabel.setText (now->setupFileName, juce::dontSendNotification);
 }
 

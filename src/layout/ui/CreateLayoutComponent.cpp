@@ -1,5 +1,6 @@
 #include "layout/ui/CreateLayoutComponent.h"
 
+#include "control/AdapterProblem.h"
 #include "controller/MainController.h"
 #include "layout/LayoutTemplates.h"
 #include "platform/PromptService.h"
@@ -14,6 +15,7 @@ constexpr int initialWidth = 600, initialHeight = 400;
 constexpr float labelFontHeight = 15.0f, smallFontHeight = 10.0f, titleFontHeight = 32.0f;
 constexpr int buttonWidth = 150, buttonHeight = 32;
 constexpr int stepListWidth = 450, stepListHeight = 50;
+constexpr int adapterProblemHeight = 50; // three lines of the label font, above the grid
 
 // clang-format off
 juce::String placedMessage() { return TRANS ("Monitors on the left side need to be placed in the grid before continuing. Drag the monitor icon to the grid cell that matches its location in the room, then drop it."); }
@@ -86,6 +88,9 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
                  TRANS ("Confirm the system layout and continue to the next phase."));
 
     addAndMakeVisible (stepList);
+    setUpLabel (adapterProblemLabel, {}, labelFontHeight, juce::Justification::centred);
+    adapterProblemLabel.setMinimumHorizontalScale (1.0f); // wrapped over its lines, never squeezed
+    adapterProblemLabel.setVisible (false);
     setSize (initialWidth, initialHeight);
 
     for (const auto& item : LayoutTemplates::items())
@@ -164,8 +169,23 @@ void CreateLayoutComponent::updateDeviceLists()
     showLists (snapshots.snapshot());
 }
 
+void CreateLayoutComponent::showAdapterProblem (const ControllerSnapshot& snapshot)
+{
+    // No device can be found while the adapter cannot be opened: the page says why, until it opens.
+    const auto text = snapshot.adapter.online ? juce::String() : AdapterProblem::text (snapshot.adapter.openProblem);
+
+    if (text == adapterProblemLabel.getText() && text.isNotEmpty() == adapterProblemLabel.isVisible())
+        return;
+
+    adapterProblemLabel.setText (text, juce::dontSendNotification);
+    adapterProblemLabel.setVisible (text.isNotEmpty());
+    resized();
+}
+
 void CreateLayoutComponent::showLists (const ControllerSnapshot& snapshot)
 {
+    showAdapterProblem (snapshot);
+
     unplacedDevices.clear();
     notUsedDevices.clear();
     placedDevices.clear();
@@ -439,7 +459,13 @@ void CreateLayoutComponent::resized()
     for (size_t i = 0; i < layerSources.size(); ++i)
         layerSources[i]->setBounds (w - 158, 88 + static_cast<int> (i) * 48, 150, 40);
 
-    const auto area = getLocalBounds().withTrimmedLeft (column).withTrimmedRight (column).withTrimmedTop (topHeight);
+    auto area = getLocalBounds().withTrimmedLeft (column).withTrimmedRight (column).withTrimmedTop (topHeight);
+
+    if (adapterProblemLabel.isVisible())
+    {
+        area = area.withTop (stepListHeight);
+        adapterProblemLabel.setBounds (area.removeFromTop (adapterProblemHeight));
+    }
     const int side = juce::jmax (0, juce::jmin (area.getWidth(), area.getHeight()));
     grid->setBounds (area.getX() + (area.getWidth() - side) / 2, area.getY() + (area.getHeight() - side) / 2, side,
                      side);

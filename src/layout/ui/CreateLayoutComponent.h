@@ -104,10 +104,12 @@ public:
     LayerSelectComponent& getLayerSource (int layer) { return *layerSources[static_cast<size_t> (layer - 1)]; }
     TextProgressComponent& getStepList() { return stepList; }
     SnapshotPublisher& getSnapshots() { return snapshots; }
+    juce::Label& getAdapterProblemLabel() { return adapterProblemLabel; }
 
 private:
     void followSnapshot (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes);
     void showLists (const ControllerSnapshot& snapshot);
+    void showAdapterProblem (const ControllerSnapshot& snapshot);
     void showFirstDevice (HexTestComponent& cell, const std::vector<Device>& devices);
     void setUpLabel (juce::Label& label, const juce::String& text, float fontHeight, juce::Justification justification);
     void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
@@ -127,6 +129,7 @@ private:
     HexTestComponent unplacedCell, notUsedCell;
     juce::TextButton resetButton, helpButton, cancelButton, confirmButton;
     juce::Label editLayoutLabel, layersLabel;
+    juce::Label adapterProblemLabel; // why the adapter cannot be opened; hidden while there is no reason
     std::array<std::unique_ptr<LayerSelectComponent>, 3> layerSources;
     TextProgressComponent stepList;
     juce::String draggedSerial; // the device whose noise plays until its drop

@@ -2,6 +2,7 @@
 
 #include "firmware/AdapterFirmware.h"
 #include "network/KNetAdapterNode.h"
+#include "support/RefusedAdapter.h"
 #include "support/ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,28 @@ TEST (AdapterInfoPanelTest, TheUpdateButtonAsksAndStartsTheUpdateOnYes)
         p.panel->refresh();
         EXPECT_EQ (button.getButtonText(), c.text);
     }
+}
+
+// The status row of an adapter that is plugged in but cannot be opened says why in its tooltip, with
+// the system's reason; the adapter plugged in again with the rule in place comes online and the row
+// has its own tooltip again.
+TEST (AdapterInfoPanelTest, TheStatusRowSaysWhyTheAdapterCannotBeOpened)
+{
+    RefusedAdapter refused;
+    auto& controller = refused.getController();
+    ScriptedPrompts prompts;
+    AdapterInfoComponent panel ([&controller]
+                                { return std::make_shared<const ControllerSnapshot> (controller.makeSnapshot()); },
+                                prompts, {}, nullptr);
+
+    refused.cycle();
+    panel.refresh();
+    EXPECT_EQ (panel.getValueText (Row::status), "Offline");
+    EXPECT_EQ (panel.getValueTooltip (Row::status), RefusedAdapter::told);
+
+    refused.allowOpen();
+    refused.cycle();
+    panel.refresh();
+    EXPECT_EQ (panel.getValueText (Row::status), "Online");
+    EXPECT_EQ (panel.getValueTooltip (Row::status), "The ORV adapter status.");
 }

@@ -12,6 +12,7 @@
 #include "support/RecordingWindowOpener.h"
 #include "ui/KorvanLookAndFeel.h"
 
+#include <cerrno>
 #include <map>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -697,6 +698,34 @@ TEST_F (MainViewTest, StatusTexts)
     device.getModel()->setGroupOn (false);
     v.updateStatusText();
     EXPECT_EQ (v.getStatusLabel().getText(), "Status: OK") << "a device outside the group does not count";
+}
+
+// An adapter that is plugged in but cannot be opened says why on the status line and its tooltip, in
+// place of "Adapter Offline", with the system's reason; the adapter plugged in again with the rule in
+// place comes online and the line says the network's state again.
+TEST_F (MainViewTest, TheStatusSaysWhyTheAdapterCannotBeOpened)
+{
+    network->setOpenRefused (true, EACCES);
+    startController();
+    auto& v = makeView();
+    auto cycle = [this, &v]
+    {
+        controller->getEngine()->getLink().connect(); // the link's thread tries again
+        controller->getSupervision().supervise();
+        v.updateStatusText();
+    };
+
+    cycle();
+    const juce::String told = "The adapter is connected but cannot be opened: Permission denied. Install the "
+                              "program's udev rule and plug the adapter in again.";
+    EXPECT_EQ (v.getStatusLabel().getText(), told);
+    EXPECT_EQ (v.getStatusLabel().getTooltip(), told);
+
+    network->setOpenRefused (false);
+    cycle();
+    EXPECT_EQ (v.getStatusLabel().getText(), "Status: OK");
+    EXPECT_TRUE (v.getStatusLabel().getTooltip().startsWith ("ORV status. OK: network is working normally."))
+        << "the status line's own tooltip again";
 }
 
 TEST_F (MainViewTest, CalibrationButton)

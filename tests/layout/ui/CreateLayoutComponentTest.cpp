@@ -9,6 +9,8 @@
 
 #include "sim/SimDevice.h"
 
+#include <cerrno>
+
 namespace
 {
 /** The layout page on a controller over a simulated network; the found devices wait unplaced. */
@@ -541,3 +543,34 @@ TEST (LayerSources, CarryTheirNumberInTheirColour)
     }
 }
 } // namespace
+
+// While the adapter is plugged in but cannot be opened no device can be found: the empty page says
+// why, with the system's reason, above the grid; once the adapter opens (no restart) the sentence
+// goes and the grid has its room back.
+TEST_F (LayoutPageTest, SaysWhyTheAdapterCannotBeOpenedUntilItOpens)
+{
+    network->setOpenRefused (true, EACCES);
+    start();
+    auto& p = makePage();
+    const auto gridBounds = p.getGrid()->getBounds();
+    auto cycle = [this]
+    {
+        controller->getEngine()->getLink().connect(); // the link's thread tries again
+        controller->getSupervision().supervise();
+        controller->networkChanged.dispatchPendingMessages(); // the page follows the announcement
+    };
+
+    cycle();
+    auto& label = p.getAdapterProblemLabel();
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_EQ (label.getText(), "The adapter is connected but cannot be opened: Permission denied. Install the "
+                                "program's udev rule and plug the adapter in again.");
+    EXPECT_TRUE (p.getUnplacedDevices().empty());
+    EXPECT_FALSE (label.getBounds().intersects (p.getGrid()->getBounds())) << "the sentence hides no cell";
+
+    network->setOpenRefused (false);
+    cycle();
+    EXPECT_FALSE (label.isVisible());
+    EXPECT_EQ (label.getText(), "");
+    EXPECT_EQ (p.getGrid()->getBounds(), gridBounds);
+}
