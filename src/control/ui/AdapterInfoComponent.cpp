@@ -170,7 +170,7 @@ void AdapterInfoComponent::showStatusTooltip (const juce::String& openProblem)
 {
     // An adapter that is plugged in but cannot be opened says why; otherwise the row's own tooltip.
     const auto problem = AdapterProblem::text (openProblem);
-    value (Row::status).setTooltip (problem.isNotEmpty() ? problem : TRANS (rowTexts[0].tooltip));
+    value (Row::status).setTooltip (problem.isNotEmpty() ? problem : TRANS ("The ORV adapter status."));
 }
 
 juce::String AdapterInfoComponent::getValueText (Row row) const
