@@ -9,7 +9,7 @@ namespace CloudSetupJobs
 {
 namespace
 {
-constexpr int maxCopyNumber = 99; // copies of one cloud setup kept beside the open one
+constexpr int maxCopyNumber = 99; // copies of one setup kept under numbered names
 
 juce::String t (const char* text)
 {
@@ -229,28 +229,45 @@ void deleteUploadArchive (const CloudStorageAccess& access)
     access.setupsFolder.getChildFile (Utils::uploadArchiveName).deleteFile();
 }
 
+/** What a failed transfer's end makes of the job: its stop, the floor, or the failure word. */
+juce::String failureOf (const Stopped& stopped, HttpEnd end, const char* failure)
+{
+    if (isStopped (stopped) || end == HttpEnd::cancelled)
+        return jobStopped;
+
+    return end == HttpEnd::tooSlow ? tooSlow : failure;
+}
+
+Stopped stoppedBy (const CloudStorageAccess& access)
+{
+    return [cancel = access.cancel] { return cancel != nullptr && cancel->load(); };
+}
+
 /** The copy step of the open and the replace: download, extract as the setup asName once it
-    reads, archive removed. */
+    reads (the local setup of that name dealt with as `local` says), archive removed. */
 juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudName, const juce::String& asName,
-                    const ReadsAsSetup& readsAsSetup, const Status& status)
+                    const ReadsAsSetup& readsAsSetup, const Status& status, LocalSetup local = LocalSetup::replace,
+                    juce::String* keptAs = nullptr)
 {
     const auto archive = Utils::downloadArchiveOf (access, cloudName);
-    const Stopped stopped = [cancel = access.cancel] { return cancel != nullptr && cancel->load(); };
+    const auto stopped = stoppedBy (access);
     juce::String result;
+    auto end = HttpEnd::noAnswer;
 
     // Marked while it is there: an open killed before its end leaves the archive to the next one.
     const auto mark = downloadMarkOf (archive);
     mark.create();
 
-    if (!Utils::SetupDownload (access, cloudName))
+    if (!Utils::SetupDownload (access, cloudName, &end))
     {
-        result = isStopped (stopped) ? jobStopped : downloadFailed;
+        result = failureOf (stopped, end, downloadFailed);
     }
     else
     {
         status (t ("Extracting files..."));
         juce::String error;
-        result = extractSetup (archive, access.setupsFolder, cloudName, asName, readsAsSetup, error, stopped);
+        result =
+            extractSetup (archive, access.setupsFolder, cloudName, asName, readsAsSetup, error, stopped, local, keptAs);
 
         if (result != success)
             juce::Logger::writeToLog ("The setup " + cloudName + " from the Cloud is not put in place: " + error);
@@ -264,10 +281,53 @@ juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudN
 juce::String upload (const CloudStorageAccess& access, const juce::String& localSetupName, const Status& status)
 {
     status (t ("Uploading setup file to Cloud..."));
-    const auto reply = Utils::SetupUpload (access, localSetupName);
+    auto end = HttpEnd::noAnswer;
+    const auto reply = Utils::SetupUpload (access, localSetupName, &end);
     status (t ("Finalizing..."));
     deleteUploadArchive (access);
-    return reply == fileUploaded ? uploaded : "";
+    return reply == fileUploaded ? juce::String (uploaded) : failureOf (stoppedBy (access), end, "");
+}
+
+/** True when a setup file of that place holds other bytes than the staged one. */
+bool differsFrom (const juce::File& local, const juce::File& staged)
+{
+    return local.existsAsFile() && !local.hasIdenticalContentTo (staged);
+}
+
+/** The local setup file and its data folder (when there is one) renamed to keptNameFor's name, both
+    or neither: the name, or empty (with the reason in error). */
+juce::String keepAside (const juce::File& local, juce::String& error)
+{
+    const auto folder = local.getParentDirectory();
+    const auto name = keptNameFor (folder, SetupFileName::nameOf (local));
+    const auto keptFile = folder.getChildFile (name + SetupFileName::extension);
+
+    if (name.isEmpty() || !local.moveFileTo (keptFile))
+    {
+        error = "cannot keep the local setup " + local.getFileName() + " under another name";
+        return {};
+    }
+
+    const auto data = SetupFileName::dataFolderOf (local);
+
+    if (data.exists() && !data.moveFileTo (SetupFileName::dataFolderOf (keptFile)))
+    {
+        keptFile.moveFileTo (local);
+        error = "cannot keep the data folder " + data.getFileName() + " under another name";
+        return {};
+    }
+
+    juce::Logger::writeToLog ("The local setup " + local.getFullPathName() + " is kept as " +
+                              keptFile.getFullPathName());
+    return name;
+}
+
+/** Puts the kept local setup back where it was (the put in place after it failed). */
+void bringBack (const juce::File& local, const juce::String& keptName)
+{
+    const auto keptFile = local.getSiblingFile (keptName + SetupFileName::extension);
+    SetupFileName::dataFolderOf (keptFile).moveFileTo (SetupFileName::dataFolderOf (local));
+    keptFile.moveFileTo (local);
 }
 } // namespace
 
@@ -303,7 +363,7 @@ void removeLeftovers (const juce::File& setupsFolder, const Stopped& stopped)
 
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
                            const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error,
-                           const Stopped& stopped)
+                           const Stopped& stopped, LocalSetup local, juce::String* keptAs)
 {
     if (!CloudSetupList::isUsableCloudName (name) || !CloudSetupList::isUsableCloudName (asName))
     {
@@ -341,11 +401,32 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
             return jobStopped;
         }
 
-        if (!putInPlace (staged, setupsFolder.getChildFile (asName + SetupFileName::extension), stopped))
+        const auto target = setupsFolder.getChildFile (asName + SetupFileName::extension);
+        juce::String kept;
+
+        if (local != LocalSetup::replace && differsFrom (target, staged))
         {
+            if (local == LocalSetup::refuseDiffering)
+            {
+                error = "the local " + target.getFileName() + " differs from the one in the Cloud";
+                return localDiffers;
+            }
+
+            if ((kept = keepAside (target, error)).isEmpty())
+                return unzipFailed;
+        }
+
+        if (!putInPlace (staged, target, stopped))
+        {
+            if (kept.isNotEmpty())
+                bringBack (target, kept);
+
             error = "cannot put the setup in place in " + setupsFolder.getFullPathName();
             return unzipFailed;
         }
+
+        if (keptAs != nullptr)
+            *keptAs = kept;
 
         return success;
     }();
@@ -364,26 +445,37 @@ juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cl
     if (SetupFileName::dataFolderOf (fileOf (cloudName)) != SetupFileName::dataFolderOf (openSetupFile))
         return cloudName;
 
+    return freeNameFor (setupsFolder, cloudName, t ("Cloud copy"), openSetupFile);
+}
+
+juce::String keptNameFor (const juce::File& setupsFolder, const juce::String& name)
+{
+    return freeNameFor (setupsFolder, name, t ("Local copy"));
+}
+
+juce::String freeNameFor (const juce::File& setupsFolder, const juce::String& name, const juce::String& label,
+                          const juce::File& notThis)
+{
     for (int n = 1; n <= maxCopyNumber; ++n)
     {
-        const auto name =
-            cloudName + " (" + juce::translate ("Cloud copy") + (n > 1 ? " " + juce::String (n) : juce::String()) + ")";
-        const auto file = fileOf (name);
+        const auto numbered = name + " (" + label + (n > 1 ? " " + juce::String (n) : juce::String()) + ")";
+        const auto file = setupsFolder.getChildFile (numbered + SetupFileName::extension);
 
-        if (!file.exists() && !SetupFileName::dataFolderOf (file).exists() && file != openSetupFile)
-            return name;
+        if (!file.exists() && !file.isSymbolicLink() && !SetupFileName::dataFolderOf (file).exists() && file != notThis)
+            return numbered;
     }
 
     return {};
 }
 
 juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const ReadsAsSetup& readsAsSetup,
-                   const Status& status)
+                   const Status& status, LocalSetup local, juce::String& keptAs)
 {
+    keptAs.clear();
     status (t ("Getting ready to start..."));
     Utils::downloadArchiveOf (access, cloudName).deleteFile();
     status (t ("Downloading ") + cloudName + SetupFileName::extension + t (" from Cloud..."));
-    const auto result = fetch (access, cloudName, cloudName, readsAsSetup, status);
+    const auto result = fetch (access, cloudName, cloudName, readsAsSetup, status, local, &keptAs);
 
     if (result != success)
         juce::Logger::writeToLog ("In CloudOpenThread.run(), " + result);
@@ -401,16 +493,16 @@ juce::String save (const CloudStorageAccess& access, const juce::String& localSe
     if (!makeArchive())
     {
         deleteUploadArchive (access);
-        return {};
+        return isStopped (stoppedBy (access)) ? juce::String (jobStopped) : juce::String();
     }
 
     return upload (access, localSetupName, status);
 }
 
 juce::String replace (const CloudStorageAccess& access, const juce::String& listedName, bool copyToLocal,
-                      const OpenSetup& openSetup, const Status& status, juce::String& copiedAs)
+                      const OpenSetup& openSetup, const Status& status, ReplaceReport& report)
 {
-    copiedAs.clear();
+    report = {};
 
     // The archive of the open setup is made before anything is copied or deleted: a setup that
     // cannot be packed costs nothing in the cloud, and the upload carries the open setup as it is.
@@ -437,7 +529,7 @@ juce::String replace (const CloudStorageAccess& access, const juce::String& list
             return copied;
         }
 
-        copiedAs = asName;
+        report.copiedAs = asName;
     }
 
     status (t ("Deleting old setup from Cloud..."));
@@ -445,9 +537,12 @@ juce::String replace (const CloudStorageAccess& access, const juce::String& list
     if (Utils::DeleteSetup (access, listedName) != setupDeleted)
     {
         deleteUploadArchive (access);
-        return {};
+        return isStopped (stoppedBy (access)) ? juce::String (jobStopped) : juce::String();
     }
 
+    // From here the listed setup is gone from the Cloud: a stop still ends the upload at once (the
+    // completion says what the space holds then), as does a line below the floor.
+    report.deleted = true;
     return upload (access, SetupFileName::nameOf (openSetup.file), status);
 }
 } // namespace CloudSetupJobs

@@ -24,22 +24,36 @@ using Stopped = std::function<bool()>;
 constexpr const char* success = "Success"; // open and copy: the setup is in the setups folder
 constexpr const char* downloadFailed = "DownloadFailed";
 constexpr const char* unzipFailed = "UnzipFailed";
-constexpr const char* readFailed = "ReadFailed"; // the downloaded setup does not read: nothing replaced
-constexpr const char* jobStopped = "Stopped";    // the job's stop came before the setup was put in place
-constexpr const char* uploaded = "success";      // save and replace: the service took the upload
+constexpr const char* readFailed = "ReadFailed";     // the downloaded setup does not read: nothing replaced
+constexpr const char* jobStopped = "Stopped";        // the job's stop came before the setup was put in place
+constexpr const char* localDiffers = "LocalDiffers"; // open: a local setup of the name differs; nothing changed
+constexpr const char* tooSlow = "TooSlow";           // a transfer moved slower than the access's floor and was ended
+constexpr const char* uploaded = "success";          // save and replace: the service took the upload
 constexpr const char* fileUploaded = "FileUploaded";
 constexpr const char* setupDeleted = "SetupDeleted";
 
+/** What becomes of a local setup of the name that the setup from the Cloud would take the place of. */
+enum class LocalSetup
+{
+    replace,         // it goes (a copy of a replace; the same bytes in any case)
+    refuseDiffering, // a setup file that differs from the downloaded one ends the extraction: "LocalDiffers"
+    keepDiffering    // a setup file that differs is kept, with its data folder, under keptNameFor's name
+};
+
 /** Downloads the cloud setup and puts its setup file and data folder into the setups folder once
-    the setup file reads: "Success", "DownloadFailed", "UnzipFailed" or "ReadFailed" (each failure
-    logged as "In CloudOpenThread.run(), " + word, the local setup of that name left as it was).
+    the setup file reads: "Success", "DownloadFailed", "TooSlow", "UnzipFailed", "ReadFailed" or
+    "LocalDiffers" (each logged as "In CloudOpenThread.run(), " + word, the local setup of that
+    name left as it was). A local setup file of the name with other bytes than the downloaded one is
+    never replaced: `local` refuses it ("LocalDiffers") or keeps it under another name, which
+    keptAs tells (empty when nothing was kept). The same bytes are replaced without a word.
     The job's stop (the access's cancel) ends the download, and the extraction between two files:
     "Stopped", or "Success" when the setup was in place already. The download archive never
     remains: one that a killed open left is removed the next time (removeLeftovers). */
 juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const ReadsAsSetup& readsAsSetup,
-                   const Status& status);
+                   const Status& status, LocalSetup local, juce::String& keptAs);
 
-/** Uploads the open setup under its local name: "success" when the service took it, else "". */
+/** Uploads the open setup under its local name: "success" when the service took it, "Stopped"
+    when the job's stop ended it, "TooSlow" when the line fell below the floor, else "". */
 juce::String save (const CloudStorageAccess& access, const juce::String& localSetupName, const MakeArchive& makeArchive,
                    const Status& status);
 
@@ -56,17 +70,33 @@ struct OpenSetup
     (a failed archive deletes nothing), then the copy into the setups folder when asked (a failed
     copy deletes nothing), then the delete (any reply but "SetupDeleted" uploads nothing), then the
     upload. A copy never takes the place of the open setup: one of its name is kept beside it under
-    copyNameFor's name, which copiedAs tells (the cloud name otherwise, empty without a copy).
-    "success", or the copy's failure word, or "". "setup.zip" never remains. */
+    copyNameFor's name, which the report's copiedAs tells (the cloud name otherwise, empty without
+    a copy). "success", or the copy's failure word, or "Stopped" / "TooSlow" / "" for the rest;
+    the report's deleted tells whether the listed setup was deleted from the Cloud (a stop or a
+    failure of the upload after it leaves the space without it). "setup.zip" never remains. */
+struct ReplaceReport
+{
+    juce::String copiedAs;
+    bool deleted = false;
+};
+
 juce::String replace (const CloudStorageAccess& access, const juce::String& listedName, bool copyToLocal,
-                      const OpenSetup& openSetup, const Status& status, juce::String& copiedAs);
+                      const OpenSetup& openSetup, const Status& status, ReplaceReport& report);
+
+/** The first of "<name> (<label>)", "<name> (<label> 2)", ... up to 99, whose setup file and data
+    folder in the folder are both free and which is not `notThis`; empty when none is. */
+juce::String freeNameFor (const juce::File& setupsFolder, const juce::String& name, const juce::String& label,
+                          const juce::File& notThis = {});
 
 /** The name a copy of the cloud setup gets in the setups folder: its cloud name, unless the setup
-    of that name there is the open setup (its file and data folder); then the first of
-    "<name> (Cloud copy)", "<name> (Cloud copy 2)", ... (translated) whose file and data folder
-    are both free. Empty when none is. */
+    of that name there is the open setup (its file and data folder); then freeNameFor's with the
+    label "Cloud copy" (translated). Empty when none is free. */
 juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cloudName,
                           const juce::File& openSetupFile);
+
+/** The name a differing local setup is kept under when the one from the Cloud takes its place:
+    freeNameFor's with the label "Local copy" (translated). */
+juce::String keptNameFor (const juce::File& setupsFolder, const juce::String& name);
 
 /** Takes "<name>.tyr" and the folder "_<name>" out of the archive into a staging folder beside the
     setups folder's files, reads the staged setup file, and only once it reads puts both into the
@@ -80,10 +110,15 @@ juce::String copyNameFor (const juce::File& setupsFolder, const juce::String& cl
     ("Stopped", the local setup of that name as it was, what was unpacked left for the next
     removeLeftovers); the put in place itself (two renames)
     always runs whole, and the old data folder, moved aside by it, is deleted file by file unless a
-    stop comes: then the rest of it waits, under its leftover name, for the next removeLeftovers. */
+    stop comes: then the rest of it waits, under its leftover name, for the next removeLeftovers.
+
+    A local setup file "<asName>.tyr" whose bytes differ from the staged one is dealt with as
+    `local` says: replaced, refused ("LocalDiffers", nothing changed) or renamed with its data
+    folder to keptNameFor's name (in keptAs, when given) before the put in place. */
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
                            const juce::String& asName, const ReadsAsSetup& readsAsSetup, juce::String& error,
-                           const Stopped& stopped = {});
+                           const Stopped& stopped = {}, LocalSetup local = LocalSetup::replace,
+                           juce::String* keptAs = nullptr);
 
 /** Removes what opens from the Cloud killed or stopped before their end left in the setups folder,
     each logged: the staging folders (".cloud-<name>.unpacked" and the hidden unpacking folders

@@ -30,6 +30,16 @@ std::vector<HttpParameter> identityAnd (const CloudStorageAccess& access, const 
 
 } // namespace
 
+HttpOptions CloudStorageAccess::optionsFor (bool transfer) const
+{
+    auto options = HttpOptions::cancelledBy (cancel);
+
+    if (transfer)
+        options.speedFloor = transferFloor;
+
+    return options;
+}
+
 juce::StringArray CloudSetupList::parse (const juce::String& reply)
 {
     juce::StringArray entries;
@@ -90,7 +100,7 @@ juce::String CheckUserSpace (const CloudStorageAccess& access, const juce::Strin
                           address);
 }
 
-juce::String SetupUpload (const CloudStorageAccess& access, const juce::String& localSetupName)
+juce::String SetupUpload (const CloudStorageAccess& access, const juce::String& localSetupName, HttpEnd* end)
 {
     const auto address = access.backupRoot + setupUploadScript;
     const auto archive = access.setupsFolder.getChildFile (uploadArchiveName);
@@ -100,7 +110,11 @@ juce::String SetupUpload (const CloudStorageAccess& access, const juce::String& 
 
     const auto reply = access.http->postMultipart (address, identityAnd (access, localSetupName),
                                                    {{"file", uploadArchiveName, "application/zip", archive}},
-                                                   access.transferTimeoutMs, HttpOptions::cancelledBy (access.cancel));
+                                                   access.transferTimeoutMs, access.optionsFor (true));
+
+    if (end != nullptr)
+        *end = reply.end;
+
     return bodyOrNothing (reply, address);
 }
 
@@ -109,7 +123,7 @@ juce::File downloadArchiveOf (const CloudStorageAccess& access, const juce::Stri
     return access.setupsFolder.getChildFile (cloudName + ".zip");
 }
 
-bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudName)
+bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudName, HttpEnd* end)
 {
     if (!CloudSetupList::isUsableCloudName (cloudName))
         return false;
@@ -120,7 +134,10 @@ bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudN
 
     const auto reply =
         access.http->download (address, identityAnd (access, cloudName), archive, SetupArchiveReader::maxArchiveBytes,
-                               access.transferTimeoutMs, HttpOptions::cancelledBy (access.cancel));
+                               access.transferTimeoutMs, access.optionsFor (true));
+
+    if (end != nullptr)
+        *end = reply.end;
 
     HttpClient::logDownloadFailure (address, reply);
     return reply.complete && archive.existsAsFile();

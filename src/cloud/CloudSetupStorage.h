@@ -20,6 +20,13 @@ struct CloudStorageAccess
     int spaceTimeoutMs = 1000;
     int transferTimeoutMs = 300000;
     int deleteTimeoutMs = 10000;
+
+    /** The slowest an upload or a download of a setup may go: below 1 kB a second over 30 s it is
+        ended (HttpEnd::tooSlow) instead of running for hours. */
+    HttpSpeedFloor transferFloor{1024, 30000};
+
+    /** The options of a request: the cancel, and for a transfer of a setup the floor. */
+    HttpOptions optionsFor (bool transfer) const;
 };
 
 /** The list of the user's cloud setups as the service sends it: names ending in ".tyr" separated
@@ -63,12 +70,14 @@ juce::String CheckUserSpace (const CloudStorageAccess& access, const juce::Strin
 
 /** Multipart POST "setupUpload.php" of the setups folder's "setup.zip" (file part "file",
     "setup.zip", "application/zip") under the local setup name: the reply ("FileUploaded" when
-    taken), "" without one or without the archive. */
-juce::String SetupUpload (const CloudStorageAccess& access, const juce::String& localSetupName);
+    taken), "" without one or without the archive; `end` (when given) says how the exchange ended.
+    The access's transfer floor applies. */
+juce::String SetupUpload (const CloudStorageAccess& access, const juce::String& localSetupName, HttpEnd* end = nullptr);
 
 /** GET "setupDownload.php" of the cloud name into "<cloud name>.zip" in the setups folder, which
-    is deleted first. True only for a whole body at status 200; otherwise no archive remains. */
-bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudName);
+    is deleted first. True only for a whole body at status 200; otherwise no archive remains.
+    `end` (when given) says how the exchange ended. The access's transfer floor applies. */
+bool SetupDownload (const CloudStorageAccess& access, const juce::String& cloudName, HttpEnd* end = nullptr);
 
 /** The download archive of a cloud name. */
 juce::File downloadArchiveOf (const CloudStorageAccess& access, const juce::String& cloudName);

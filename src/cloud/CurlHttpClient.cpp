@@ -1,5 +1,7 @@
 #include "cloud/CurlHttpClient.h"
 
+#include "cloud/TransferPace.h"
+
 #include "platform/FileReplacement.h"
 #include "platform/TextDecoding.h"
 
@@ -44,7 +46,7 @@ public:
     Transfer (const juce::String& url, int timeoutMs, juce::int64 maxBytes, const HttpOptions& o, bool followRedirects,
               const std::string& authorities, Sink s)
         : options (o), sink (std::move (s)), stallLimit (std::chrono::milliseconds (timeoutMs)), cap (maxBytes),
-          easy (curl_easy_init())
+          pace (o.speedFloor), easy (curl_easy_init())
     {
         if (easy == nullptr)
             return;
@@ -266,15 +268,27 @@ private:
         return bytes;
     }
 
-    static int onProgress (void* self, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+    static int onProgress (void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                           curl_off_t uploaded)
     {
         auto& transfer = *static_cast<Transfer*> (self);
+        const auto now = Clock::now();
+
+        // A body is under way while an upload is still being sent, or once a reply's body began and
+        // until it is whole (its length unknown: to its end).
+        const bool uploading = uploadTotal > 0 && uploaded < uploadTotal;
+        const bool downloading = downloaded > 0 && (downloadTotal <= 0 || downloaded < downloadTotal);
+        const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds> (now.time_since_epoch()).count();
+
+        if (!transfer.endedBy.has_value() &&
+            transfer.pace.isTooSlow (nowMs, static_cast<juce::int64> (downloaded + uploaded), uploading || downloading))
+            transfer.endedBy = HttpEnd::tooSlow;
 
         if (downloaded != transfer.lastDownloaded || uploaded != transfer.lastUploaded)
         {
             transfer.lastDownloaded = downloaded;
             transfer.lastUploaded = uploaded;
-            transfer.lastMove = Clock::now();
+            transfer.lastMove = now;
         }
 
         return transfer.shouldEnd() ? 1 : 0;
@@ -284,6 +298,7 @@ private:
     Sink sink;
     const Clock::duration stallLimit;
     const juce::int64 cap;
+    TransferPace pace;
     CURL* easy = nullptr;
     curl_mime* mime = nullptr;
     curl_slist* headers = nullptr;

@@ -8,7 +8,8 @@
     wakes at least every pollIntervalMs, so that a cancel or a stall is seen within that much
     whatever the exchange waits for: libcurl's progress callback ends a transfer under way, the
     loop ends one that is still resolving or connecting. libcurl's own low-speed guard (below one
-    byte a second for the time-out, in whole seconds) backs the stall clock. A reply announced or
+    byte a second for the time-out, in whole seconds) backs the stall clock. A request's speed floor
+    is looked at in the progress callback (TransferPace). A reply announced or
     growing beyond its cap is refused as it comes.
 
     TLS is left at libcurl's defaults: the peer's certificate and its host name are verified. Only

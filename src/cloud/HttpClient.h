@@ -21,6 +21,7 @@ enum class HttpEnd
     stalled,   // nothing moved for the request's time-out, or no connection within the connect time-out
     cancelled, // the cancel flag ended it
     tooLarge,  // the reply was announced or grew beyond its cap
+    tooSlow,   // the body moved slower than the request's speed floor over a whole window
     notWritten // a download's body came, but the disk refused to take it (full, or a write failed)
 };
 
@@ -43,11 +44,23 @@ struct HttpFilePart
     juce::File file;
 };
 
+/** The slowest a body may move: fewer bytes than bytesPerSecond a second, averaged over a window of
+    windowMs while a body is under way, ends the exchange (HttpEnd::tooSlow). Unset (the default):
+    a body that keeps moving, however slowly, goes on to its end. */
+struct HttpSpeedFloor
+{
+    int bytesPerSecond = 0;
+    int windowMs = 0;
+
+    bool isSet() const { return bytesPerSecond > 0 && windowMs > 0; }
+};
+
 /** Per-request choices beyond the address, the parameters and the time-out. */
 struct HttpOptions
 {
     bool followRedirects = true;               // at most 5 (see HttpClient); false: a redirect is the answer
     const std::atomic<bool>* cancel = nullptr; // set: the exchange ends within tens of milliseconds as no reply
+    HttpSpeedFloor speedFloor;                 // unset: no floor, only the stall time-out
 
     /** Redirects followed, ended by the flag (nullptr: by nothing). */
     static HttpOptions cancelledBy (const std::atomic<bool>* flag)
@@ -75,7 +88,8 @@ struct HttpDownload
 
     The time-out is a stall time-out: an exchange ends when nothing has moved in either direction
     for that long (a server that never answers, a reply or an upload that stops half-way), while
-    one that keeps moving, however slowly, goes on to its end. Making the connection has a time-out
+    one that keeps moving, however slowly, goes on to its end, unless the request sets a speed floor
+    (HttpOptions::speedFloor) that its body falls below. Making the connection has a time-out
     of its own, the shorter of the request's and connectTimeoutMs. A cancel flag ends an exchange
     within tens of milliseconds, whatever it waits for.
 

@@ -129,7 +129,12 @@ void JobProgressWindow::stop()
 
 bool JobProgressWindow::isStopRequested() const
 {
-    return stopRequested.load() || jobRunner.getRegistry().getStopsOfAll() != stopsOfAllAtLaunch.load();
+    return stopRequested.load() || isProgramClosing();
+}
+
+bool JobProgressWindow::isProgramClosing() const
+{
+    return jobRunner.getRegistry().getStopsOfAll() != stopsOfAllAtLaunch.load();
 }
 
 bool JobProgressWindow::waitUnlessStopped (int milliseconds)

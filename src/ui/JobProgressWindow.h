@@ -60,6 +60,10 @@ public:
         nothing new is to be started. Any thread. */
     bool isStopRequested() const;
 
+    /** True once every job was asked to end since the launch (a quit, the shutdown): a stop that
+        is not the user's Cancel nor requestStop(). Any thread. */
+    bool isProgramClosing() const;
+
     /** Waits, in the work, up to that long; false when a stop ended the pause or came before it. */
     bool waitUnlessStopped (int milliseconds);
 

@@ -151,7 +151,17 @@ protected:
 
     juce::String replaceBy (const juce::String& listedName, bool copy, const CloudSetupJobs::OpenSetup& open)
     {
-        return CloudSetupJobs::replace (access, listedName, copy, open, recorder(), copiedAs);
+        CloudSetupJobs::ReplaceReport report;
+        const auto result = CloudSetupJobs::replace (access, listedName, copy, open, recorder(), report);
+        copiedAs = report.copiedAs;
+        deleted = report.deleted;
+        return result;
+    }
+
+    /** Open from Cloud of "Studio", a differing local setup of that name dealt with as asked. */
+    juce::String openFromCloud (CloudSetupJobs::LocalSetup local = CloudSetupJobs::LocalSetup::refuseDiffering)
+    {
+        return CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder(), local, keptAs);
     }
 
     CloudSetupJobs::Status recorder()
@@ -173,7 +183,8 @@ protected:
     juce::File setups;
     CloudStorageAccess access;
     juce::StringArray statuses;
-    juce::String copiedAs;
+    juce::String copiedAs, keptAs;
+    bool deleted = false;
     int archivesMade = 0;
     int unpackings = 0;
 };
@@ -198,18 +209,50 @@ TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFo
     const auto entries = CloudSetupList::parse (Utils::ListCloudSetups (access));
     ASSERT_TRUE (entries.contains ("Studio.tyr"));
 
-    // The local copy changes; opening from the cloud brings the saved one back, old files gone.
+    // The local copy changes after the save: opening from the cloud refuses to replace it unseen,
+    // and changes nothing on disk.
     writeSetup ("Studio", "changed", "changed");
     setups.getChildFile ("_Studio/stale.txt").replaceWithText ("stale");
+    const auto visibleEntries = [this]
+    { return setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles); };
     statuses.clear();
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (openFromCloud(), "LocalDiffers");
+    EXPECT_TRUE (keptAs.isEmpty());
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "changed");
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "changed");
+    EXPECT_TRUE (setups.getChildFile ("_Studio/stale.txt").existsAsFile());
+    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "nothing else, hidden or not";
+    EXPECT_EQ (statuses[1], "Downloading Studio.tyr from Cloud...");
+
+    // Kept: the local setup and its data folder go under another name, the saved one comes back
+    // whole, old files gone from its data folder.
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
+    EXPECT_EQ (keptAs, "Studio (Local copy)");
     EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
     EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
     EXPECT_FALSE (setups.getChildFile ("_Studio/stale.txt").exists());
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Local copy).tyr")), "changed");
+    EXPECT_EQ (setups.getChildFile ("_Studio (Local copy)/Group_1/cal.txt").loadFileAsString(), "changed");
+    EXPECT_TRUE (setups.getChildFile ("_Studio (Local copy)/stale.txt").existsAsFile());
     EXPECT_FALSE (setups.getChildFile ("orv4.log").exists()) << "the log is not taken";
     EXPECT_FALSE (setups.getChildFile ("Studio.zip").exists());
-    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 2);
-    EXPECT_EQ (statuses[1], "Downloading Studio.tyr from Cloud...");
+    EXPECT_EQ (visibleEntries(), 4);
+
+    // The same bytes are replaced without a question.
+    setups.getChildFile ("_Studio/Group_1/cal.txt").replaceWithText ("calibration changed here");
+    EXPECT_EQ (openFromCloud(), "Success");
+    EXPECT_TRUE (keptAs.isEmpty());
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
+    EXPECT_EQ (visibleEntries(), 4);
+
+    // A second differing setup kept takes the next free name; the first stays.
+    writeSetup ("Studio", "changed again", "changed again");
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
+    EXPECT_EQ (keptAs, "Studio (Local copy 2)");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Local copy 2).tyr")), "changed again");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Local copy).tyr")), "changed");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
+    EXPECT_EQ (visibleEntries(), 6);
 }
 
 TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAsItWas)
@@ -237,7 +280,7 @@ TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAs
         SCOPED_TRACE (c.what);
         const auto logged = logs.count (juce::String ("In CloudOpenThread.run(), ") + c.result);
         server.injectFault (CloudEndpoint::setupDownload, c.fault);
-        EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), c.result);
+        EXPECT_EQ (openFromCloud(), c.result);
         EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
         EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
         EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "nothing else remains";
@@ -247,7 +290,7 @@ TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAs
     }
 
     server.stop();
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "DownloadFailed");
+    EXPECT_EQ (openFromCloud(), "DownloadFailed");
     EXPECT_GE (logs.count ("setupDownload.php failed!"), 1);
     EXPECT_EQ (logs.count ("L-100"), 0) << "no parameter in the log";
 }
@@ -261,6 +304,7 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
     server.clearRequestLog();
 
     EXPECT_EQ (replaceBy ("b.tyr", false, openStudio()), "success");
+    EXPECT_TRUE (deleted);
     EXPECT_EQ (scripts(), juce::StringArray ("deletesetup.php", "setupUpload.php"));
     EXPECT_EQ (server.getRequestLog()[0].field ("setup_name"), "b");
     EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
@@ -283,6 +327,7 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
         server.scriptReply (CloudEndpoint::setupDelete, 200, reply);
         server.clearRequestLog();
         EXPECT_EQ (replaceBy ("a.tyr", false, openStudio()), "") << reply;
+        EXPECT_FALSE (deleted);
         EXPECT_EQ (scripts(), juce::StringArray ("deletesetup.php"));
         EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
     }
@@ -375,7 +420,7 @@ TEST_F (CloudSetupStorageTest, AnUnreadableDownloadedSetupLeavesTheLocalSetupAsI
         server.storeSetup ("17", "Studio.tyr", archiveOf (c.text, "cloud calibration"));
         const auto logged = logs.count ("In CloudOpenThread.run(), ReadFailed");
 
-        EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "ReadFailed");
+        EXPECT_EQ (openFromCloud(), "ReadFailed");
         EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), localBytes);
         EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "calibration");
         EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4) << "nothing else remains";
@@ -392,7 +437,7 @@ TEST_F (CloudSetupStorageTest, AnUnreadableDownloadedSetupLeavesTheLocalSetupAsI
 
     // The same archive holding a complete setup is put in place.
     server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("from the cloud"), "cloud calibration"));
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
     EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "from the cloud");
     EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "cloud calibration");
 }
@@ -419,7 +464,7 @@ TEST_F (CloudSetupStorageTest, TheNextExtractionRemovesWhatAnInterruptedOneLeft)
     const auto link = setups.getChildFile ("..cloud-Link.unpacked.unzip-12");
     ASSERT_TRUE (elsewhere.getParentDirectory().createSymbolicLink (link, true));
 
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
     EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "from the cloud");
 
     for (const auto& name : leftovers)
@@ -583,7 +628,7 @@ TEST_F (CloudSetupStorageTest, TheNextOpenRemovesTheArchiveAndWhatAKilledPutInPl
     ASSERT_TRUE (elsewhere.create().wasOk());
     ASSERT_TRUE (elsewhere.getParentDirectory().createSymbolicLink (at ("._Link.previous"), true));
 
-    EXPECT_EQ (CloudSetupJobs::open (access, "Studio", SetupFiles::readsAsSetup, recorder()), "Success");
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
     EXPECT_EQ (tagOf (at ("Studio.tyr")), "from the cloud");
 
     for (const auto& [name, leftBy] :

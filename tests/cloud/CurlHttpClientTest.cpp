@@ -171,6 +171,41 @@ TEST_F (CurlHttpClientTest, ASlowReplyThatKeepsMovingArrivesWholePastItsTimeOut)
     EXPECT_EQ (reply.body.length(), static_cast<int> (sim::CloudServer::slowReplyBytes));
 }
 
+// A speed floor ends a body that keeps moving slower than it over a whole window, before the
+// stall time-out (minutes here) could; a floor below the body's pace lets it arrive whole. The slow
+// reply moves 640 bytes a second; the floors are four times above and below that pace, so that no
+// late look at a window decides the case.
+TEST_F (CurlHttpClientTest, ABodySlowerThanTheRequestsSpeedFloorEndsAsTooSlow)
+{
+    constexpr int pace = static_cast<int> (sim::CloudServer::trickleBytes) * 1000 / sim::CloudServer::slowReplyEveryMs;
+
+    const struct
+    {
+        const char* what;
+        HttpSpeedFloor floor;
+        HttpEnd end;
+    } cases[] = {
+        {"above the pace", {4 * pace, 500}, HttpEnd::tooSlow},
+        {"below the pace", {pace / 4, 500}, HttpEnd::complete},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        server.injectFault (CloudEndpoint::setupDownload, CloudFault::slowReply);
+        HttpOptions options;
+        options.speedFloor = c.floor;
+        const auto target = folder.child ("Studio.zip");
+        const auto download =
+            http.download (addressOf (CloudEndpoint::setupDownload), {}, target, 1 << 20, 600000, options);
+
+        EXPECT_EQ (download.end, c.end);
+        EXPECT_EQ (download.complete, c.end == HttpEnd::complete);
+        EXPECT_EQ (target.existsAsFile(), c.end == HttpEnd::complete) << "a slow body leaves no file";
+        target.deleteFile();
+    }
+}
+
 TEST_F (CurlHttpClientTest, ACancelEndsAnExchangeThatWaitsForAReplyThatNeverComes)
 {
     // Whatever the exchange is: the time-out is a minute and the server says nothing, so only the
@@ -555,6 +590,22 @@ TEST_F (SlowUplink, AnUploadThatStallsEndsAtTheStallTimeOut)
 
     EXPECT_FALSE (reply.opened);
     EXPECT_EQ (reply.end, HttpEnd::stalled);
+    EXPECT_LT (link->getBytesPassed(), static_cast<juce::int64> (archiveBytes));
+    EXPECT_EQ (server.getStoredSetups ("17").size(), 2u);
+}
+// An upload that keeps moving slower than the access's floor ends as too slow, before the stall
+// time-out could; the service stores nothing.
+TEST_F (SlowUplink, AnUploadBelowTheFloorEndsAsTooSlow)
+{
+    constexpr size_t archiveBytes = 3000000;
+    startLine (20000, archiveBytes); // the line's pace, after what the kernels hold at the start
+    auto a = access();
+    a.transferTimeoutMs = 600000;
+    a.transferFloor = {80000, 500};
+    HttpEnd end = HttpEnd::complete;
+
+    EXPECT_EQ (Utils::SetupUpload (a, "Studio", &end), "");
+    EXPECT_EQ (end, HttpEnd::tooSlow);
     EXPECT_LT (link->getBytesPassed(), static_cast<juce::int64> (archiveBytes));
     EXPECT_EQ (server.getStoredSetups ("17").size(), 2u);
 }

@@ -3,7 +3,6 @@
 #include "platform/JobLog.h"
 #include "ui/Utils.h"
 
-#include "cloud/CloudSetupJobs.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
 
@@ -15,10 +14,21 @@ void inform (const CloudPageServices& services, PromptService::Icon icon, const 
     if (services.prompts != nullptr)
         services.prompts->inform (icon, juce::translate (title), juce::translate (text) + more);
 }
+
+constexpr const char* tooSlowText = "The connection to the Korvan Cloud was too slow, so the transfer was stopped. "
+                                    "Please check your Internet connection and try again!";
+
+/** A line that ends a box's text: a newline, the translated words, a space and the value. */
+juce::String lineOf (const char* words, const juce::String& value)
+{
+    return "\n" + juce::translate (words) + " " + value;
+}
 } // namespace
 
-CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse)
-    : JobProgressWindow (juce::translate (title), true, false, stopTimeoutMs), services (std::move (servicesToUse))
+CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse,
+                                          bool hasCancelButton)
+    : JobProgressWindow (juce::translate (title), true, hasCancelButton, stopTimeoutMs),
+      services (std::move (servicesToUse))
 {
     if (services.storageAccess)
         access = services.storageAccess();
@@ -47,12 +57,19 @@ void CloudProgressThread::threadComplete (bool)
 {
     JobLog::ended (getTitle(), result);
 
-    // These windows have no Cancel: a stop is the program closing. Whatever the work got done, its
-    // completion opens nothing, shows nothing and changes no page.
-    if (isStopRequested())
+    // A stop of every job is the program closing: whatever the work got done, its completion opens
+    // nothing, shows nothing and changes no page. A Cancel's completion shows what the work did.
+    if (isProgramClosing())
+    {
         juce::Logger::writeToLog (getTitle() + " was stopped by the quit: its result is not shown");
+    }
     else
+    {
+        if (isStopRequested())
+            juce::Logger::writeToLog (getTitle() + " was cancelled: " + result);
+
         finish (result);
+    }
 
     delete this;
 }
@@ -63,8 +80,9 @@ void CloudProgressThread::status (const juce::String& text)
 }
 
 //==============================================================================
-CloudOpenThread::CloudOpenThread (const juce::String& cloudName, CloudPageServices s)
-    : CloudProgressThread ("Open from Cloud", std::move (s)), setupName (cloudName)
+CloudOpenThread::CloudOpenThread (const juce::String& cloudName, CloudPageServices s,
+                                  CloudSetupJobs::LocalSetup localSetup)
+    : CloudProgressThread ("Open from Cloud", std::move (s)), setupName (cloudName), local (localSetup)
 {
 }
 
@@ -75,13 +93,52 @@ CloudOpenThread::~CloudOpenThread()
 
 juce::String CloudOpenThread::work (const CloudStorageAccess& a)
 {
-    return CloudSetupJobs::open (a, setupName, services.readsAsSetup,
-                                 [this] (const juce::String& text) { status (text); });
+    return CloudSetupJobs::open (
+        a, setupName, services.readsAsSetup, [this] (const juce::String& text) { status (text); }, local, keptAs);
+}
+
+void CloudOpenThread::askToKeepTheLocalSetup()
+{
+    if (services.prompts == nullptr)
+        return;
+
+    // The answer comes after this window has gone: it takes what a new window needs by value.
+    services.prompts->ask (
+        juce::translate ("Open from Cloud"),
+        juce::translate ("The local setup of this name in Setup Files differs from the one in the Cloud. Keep the "
+                         "local setup under another name and open the one from the Cloud?"),
+        juce::translate ("Keep and Open"), juce::translate ("Cancel"),
+        [name = setupName, s = services] (PromptService::Reply reply)
+        {
+            if (!reply.ok)
+            {
+                juce::Logger::writeToLog ("Open from Cloud: the differing local setup " + name +
+                                          " stays, nothing is opened");
+                return;
+            }
+
+            (new CloudOpenThread (name, s, CloudSetupJobs::LocalSetup::keepDiffering))->launchThread();
+        });
 }
 
 void CloudOpenThread::finish (const juce::String& outcome)
 {
     using Icon = PromptService::Icon;
+
+    if (outcome == CloudSetupJobs::jobStopped)
+        return; // the user's Cancel: nothing was put in place
+
+    if (outcome == CloudSetupJobs::localDiffers)
+    {
+        askToKeepTheLocalSetup();
+        return;
+    }
+
+    if (outcome == CloudSetupJobs::tooSlow)
+    {
+        inform (services, Icon::warning, "Open from Cloud error", tooSlowText);
+        return;
+    }
 
     if (outcome == CloudSetupJobs::unzipFailed)
     {
@@ -111,7 +168,8 @@ void CloudOpenThread::finish (const juce::String& outcome)
         return;
     }
 
-    inform (services, Icon::info, "", "Setup file downloaded from Korvan Cloud.");
+    inform (services, Icon::info, "", "Setup file downloaded from Korvan Cloud.",
+            keptAs.isEmpty() ? juce::String() : lineOf ("The local setup is kept as:", keptAs));
 
     if (services.showMainView)
         services.showMainView();
@@ -145,8 +203,13 @@ juce::String CloudSaveThread::work (const CloudStorageAccess& a)
 
 void CloudSaveThread::finish (const juce::String& outcome)
 {
+    if (outcome == CloudSetupJobs::jobStopped)
+        return; // the user's Cancel: the service took nothing
+
     if (outcome == CloudSetupJobs::uploaded)
         inform (services, PromptService::Icon::info, "", "Setup file saved to Korvan Cloud.");
+    else if (outcome == CloudSetupJobs::tooSlow)
+        inform (services, PromptService::Icon::warning, "Save to Cloud Error", tooSlowText);
     else
         inform (services, PromptService::Icon::warning, "Save to Cloud Error",
                 "Could not upload setup file to the Cloud!");
@@ -173,20 +236,31 @@ juce::String CloudReplaceSetupThread::work (const CloudStorageAccess& a)
 {
     const CloudSetupJobs::OpenSetup open{openSetupFile, services.makeArchive, services.readsAsSetup};
     return CloudSetupJobs::replace (
-        a, setupName, copyToLocal, open, [this] (const juce::String& text) { status (text); }, copiedAs);
+        a, setupName, copyToLocal, open, [this] (const juce::String& text) { status (text); }, report);
 }
 
 void CloudReplaceSetupThread::finish (const juce::String& outcome)
 {
     // A copy kept beside the open setup under a name of its own is told in either case.
-    const auto keptAs = copiedAs.isNotEmpty() && copiedAs != CloudSetupList::cloudNameOf (setupName, true)
-                            ? "\n" + juce::translate ("The setup copied from the Cloud is kept as:") + " " + copiedAs
+    const auto keptAs = report.copiedAs.isNotEmpty() && report.copiedAs != CloudSetupList::cloudNameOf (setupName, true)
+                            ? lineOf ("The setup copied from the Cloud is kept as:", report.copiedAs)
                             : juce::String();
+
+    // A Cancel before the delete changed nothing in the Cloud: nothing to tell. After it, the
+    // upload was ended too (a Cancel ends the transfer at once), and the box says what the space
+    // holds now.
+    if (outcome == CloudSetupJobs::jobStopped && !report.deleted)
+        return;
 
     if (outcome != CloudSetupJobs::uploaded)
     {
+        const auto why = outcome == CloudSetupJobs::tooSlow ? "\n" + juce::translate (tooSlowText) : juce::String();
+        const auto deleted = report.deleted ? "\n" + juce::translate ("The setup chosen to replace was already deleted "
+                                                                      "from the Cloud, but the open setup was not "
+                                                                      "uploaded. Use Save to Cloud to upload it.")
+                                            : juce::String();
         inform (services, PromptService::Icon::warning, "Error", "Could not replace the setup file in the Cloud!",
-                keptAs);
+                why + deleted + keptAs);
         return;
     }
 

@@ -438,7 +438,7 @@ TEST_F (CloudPagesTest, ReplaceThreadTellsWhereTheCopyOfTheOpenSetupsNameWasKept
 
 // A window still transferring when the program closes is cancelled and waited for: its worker
 // ends at once, nothing is shown and no part of the download is left behind. Until then the
-// window shows the step under way and offers no button to end it.
+// window shows the step under way and its Cancel.
 TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
 {
     server.storeSetup ("17", "Studio.tyr", "stored");
@@ -454,7 +454,7 @@ TEST_F (CloudPagesTest, ShutdownCancelsAndWaitsForAWindowStillTransferring)
     auto& shown = *window->getAlertWindow(); // the window stays while its transfer runs
     juce::MessageManager::getInstance()->runDispatchLoopUntil (3 * JobProgressWindow::refreshMs);
     EXPECT_EQ (shown.getDescription(), "Open from Cloud. Downloading Studio.tyr from Cloud..."); // title, status
-    EXPECT_EQ (shown.getNumButtons(), 0);
+    EXPECT_EQ (shown.getNumButtons(), 1);
     EXPECT_TRUE (shown.isCurrentlyModal());
 
     JobProgressWindow::shutdownAll();
@@ -539,4 +539,188 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
     EXPECT_EQ (logs.count ("Open from Cloud was stopped by the quit: its result is not shown"), 1);
     EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
         << "nothing of the stopped download remains";
+}
+
+// Open from Cloud over a local setup of the name in Setup Files whose file differs from the
+// downloaded one asks before anything changes: "Keep and Open" keeps the local setup and its data
+// folder under "<name> (Local copy)" and opens the one from the Cloud; Cancel opens nothing and
+// changes nothing. The same bytes ask nothing.
+TEST_F (CloudPagesTest, OpenThreadAsksBeforeItReplacesADifferingLocalSetup)
+{
+    const auto cloudSetup = juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr").loadFileAsString();
+    server.storeSetup ("17", "Studio.tyr", studioArchive (cloudSetup));
+    const juce::String question ("The local setup of this name in Setup Files differs from the one in the Cloud. Keep "
+                                 "the local setup under another name and open the one from the Cloud?");
+
+    struct Case
+    {
+        const char* what;
+        juce::String local; // the local setup file's text
+        bool asks, keep;
+        juce::String studioAfter, lastMessage;
+        int mainViews;
+    };
+
+    const Case cases[] = {
+        {"keep and open", "the local setup", true, true, cloudSetup,
+         "Setup file downloaded from Korvan Cloud.\nThe local setup is kept as: Studio (Local copy)", 1},
+        {"cancel", "the local setup", true, false, "the local setup", question, 0},
+        {"the same bytes", cloudSetup, false, false, cloudSetup, "Setup file downloaded from Korvan Cloud.", 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        setups.deleteRecursively();
+        ASSERT_TRUE (setups.getChildFile ("_Studio/Group_1/local.txt").create().wasOk());
+        ASSERT_TRUE (setups.getChildFile ("Studio.tyr").replaceWithText (c.local));
+        mainViews = 0;
+        readFiles.clear();
+        const auto shownBefore = prompts.getShown().size();
+
+        if (c.asks)
+            prompts.queueAnswer (c.keep);
+
+        (new CloudOpenThread ("Studio", services()))->launchThread();
+        waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; }); // the second window too
+
+        int questions = 0;
+
+        for (auto i = shownBefore; i < prompts.getShown().size(); ++i)
+            questions += prompts.getShown()[i].message == question ? 1 : 0;
+
+        EXPECT_EQ (questions, c.asks ? 1 : 0);
+        EXPECT_EQ (lastMessage(), c.lastMessage);
+        EXPECT_EQ (mainViews, c.mainViews);
+        EXPECT_EQ (readFiles.size(), c.mainViews);
+        EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), c.studioAfter);
+
+        const bool kept = c.asks && c.keep;
+        EXPECT_EQ (setups.getChildFile ("Studio (Local copy).tyr").existsAsFile(), kept);
+        EXPECT_EQ (setups.getChildFile ("_Studio (Local copy)/Group_1/local.txt").existsAsFile(), kept);
+        EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/local.txt").existsAsFile(), c.asks && !c.keep)
+            << "the local data folder stays only where nothing was opened";
+
+        if (kept)
+        {
+            EXPECT_EQ (setups.getChildFile ("Studio (Local copy).tyr").loadFileAsString(), c.local);
+        }
+
+        EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), kept ? 4 : 2)
+            << "nothing else remains";
+    }
+}
+
+// The Cancel of a transfer box ends the transfer under way at once, whatever it waits for, and
+// leaves files consistent: an open leaves the setups folder as it was, a save and a replace whose
+// delete has not come yet change nothing in the Cloud. Nothing is shown: the user ended it.
+TEST_F (CloudPagesTest, TheCancelOfATransferBoxEndsItAndLeavesNothingChanged)
+{
+    server.storeSetup ("17", "Studio.tyr", "stored");
+    const auto stored = server.getStoredSetups ("17");
+
+    struct Case
+    {
+        const char* name;
+        sim::CloudEndpoint endpoint;
+        sim::CloudFault fault;
+        std::function<CloudProgressThread*(const CloudPageServices&)> make;
+    };
+
+    const Case cases[] = {
+        {"open, no answer", sim::CloudEndpoint::setupDownload, sim::CloudFault::noAnswer,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+        {"open, a trickle", sim::CloudEndpoint::setupDownload, sim::CloudFault::trickleReply,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+        {"save", sim::CloudEndpoint::setupUpload, sim::CloudFault::noAnswer,
+         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudSaveThread (s); }},
+        {"replace, its copy under way", sim::CloudEndpoint::setupDownload, sim::CloudFault::noAnswer,
+         [] (const CloudPageServices& s) -> CloudProgressThread*
+         { return new CloudReplaceSetupThread ("Studio.tyr", true, s); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        server.clearRequestLog();
+        server.injectFault (c.endpoint, c.fault);
+        auto s = servicesWithoutTransferTimeOut(); // only a cancel ends a transfer
+        s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+        const auto cancelled = logs.count ("was cancelled: Stopped");
+
+        auto* window = c.make (s);
+        window->launchThread();
+        ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (c.endpoint)));
+        ASSERT_EQ (window->getAlertWindow()->getNumButtons(), 1);
+
+        window->getAlertWindow()->triggerButtonClick ("Cancel");
+        waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
+
+        EXPECT_EQ (JobProgressWindow::getLiveCount(), 0);
+        EXPECT_EQ (logs.count ("was cancelled: Stopped"), cancelled + 1);
+        EXPECT_TRUE (prompts.getShown().empty());
+        EXPECT_EQ (readFiles.size(), 0);
+        EXPECT_EQ (mainViews, 0);
+        EXPECT_EQ (requestsTo ("deletesetup.php"), 0);
+        EXPECT_EQ (server.getStoredSetups ("17"), stored);
+        EXPECT_EQ (setups.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 0)
+            << "nothing of the transfer remains";
+        server.releaseHeld();
+    }
+}
+
+// A Cancel after the replace's delete ends its upload as well (a Cancel ends a transfer at once);
+// the box then says that the setup chosen is gone from the Cloud and the open one did not go up.
+TEST_F (CloudPagesTest, ACancelAfterTheReplacesDeleteSaysWhatTheCloudHolds)
+{
+    auto scenario = defaultScenario();
+    scenario.setupsByUserId["17"] = juce::StringArray{"a.tyr", "b.tyr", "c.tyr"};
+    server.setScenario (scenario);
+    server.injectFault (sim::CloudEndpoint::setupUpload, sim::CloudFault::noAnswer);
+    auto s = servicesWithoutTransferTimeOut();
+    s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+
+    auto* window = new CloudReplaceSetupThread ("b.tyr", false, s);
+    window->launchThread();
+    ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (sim::CloudEndpoint::setupUpload)));
+    window->getAlertWindow()->triggerButtonClick ("Cancel");
+    waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
+
+    EXPECT_EQ (lastTitle(), "Error");
+    EXPECT_EQ (lastMessage(), "Could not replace the setup file in the Cloud!\nThe setup chosen to replace was already "
+                              "deleted from the Cloud, but the open setup was not uploaded. Use Save to Cloud to "
+                              "upload it.");
+    EXPECT_EQ (mainViews, 0);
+    EXPECT_EQ (server.getStoredSetups ("17").size(), 2u);
+    EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
+    server.releaseHeld();
+}
+
+// A download that keeps moving but slower than the floor ends with a message in the user's words;
+// the local setup stays as it was.
+TEST_F (CloudPagesTest, AnOpenSlowerThanTheFloorEndsWithAClearMessage)
+{
+    setups.getChildFile ("Studio.tyr").replaceWithText ("the local setup");
+    server.storeSetup ("17", "Studio.tyr", "stored");
+    server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::slowReply);
+    auto s = servicesWithoutTransferTimeOut(); // the floor, not the stall time-out, ends it
+    const auto withoutFloor = s.storageAccess;
+    s.storageAccess = [withoutFloor]
+    {
+        auto a = withoutFloor();
+        // Four times the pace of the slow reply, so that no late look at the window lets it pass.
+        a.transferFloor = {
+            static_cast<int> (4 * sim::CloudServer::trickleBytes * 1000) / sim::CloudServer::slowReplyEveryMs, 500};
+        return a;
+    };
+
+    (new CloudOpenThread ("Studio", s))->launchThread();
+    waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
+
+    EXPECT_EQ (lastTitle(), "Open from Cloud error");
+    EXPECT_EQ (lastMessage(), "The connection to the Korvan Cloud was too slow, so the transfer was stopped. Please "
+                              "check your Internet connection and try again!");
+    EXPECT_EQ (logs.count ("Job ended: Open from Cloud (TooSlow)"), 1);
+    EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), "the local setup");
+    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1) << "no archive remains";
 }
