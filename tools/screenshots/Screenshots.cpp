@@ -1244,8 +1244,8 @@ juce::String widestLanguage()
 
         juce::Font font (16.0f);
 
-        if (table.fontName != nullptr)
-            font = juce::Font (table.fontName, 16.0f, juce::Font::plain);
+        if (const auto name = Utils::ScriptFont (table); name.isNotEmpty())
+            font = juce::Font (name, 16.0f, juce::Font::plain);
 
         const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
         double englishWidth = 0.0, translatedWidth = 0.0;
@@ -1318,6 +1318,8 @@ int main (int argc, char** argv)
                                                                                     : juce::String (table.setting)))
                 continue;
 
+            // Each pass draws as if it were the only one: no typeface or glyph of the pass before.
+            juce::Typeface::clearTypefaceCache();
             auto lookAndFeel = lookAndFeelFor (theme);
             shots.setLookAndFeel (&lookAndFeel);
             shots.usePassLookAndFeel();
