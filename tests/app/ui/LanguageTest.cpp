@@ -115,6 +115,44 @@ TEST_F (LanguageTest, ALookAndFeelMadeAfterJapaneseDrawsGermanInTheLatinFace)
     juce::LookAndFeel::setDefaultLookAndFeel (&theme);
 }
 
+// JUCE's file dialogs look their texts up too: the program's Open and Save dialogs speak the
+// window's language where JUCE lets them (its texts on Linux, as written in JUCE 7.0.5).
+TEST_F (LanguageTest, TheFileDialogsTextsAreInEveryTable)
+{
+    const char* juceTexts[] = {"file:",
+                               "Open",
+                               "Save",
+                               "Choose",
+                               "Cancel",
+                               "Go up to parent directory",
+                               "Home folder",
+                               "Desktop",
+                               "New Folder",
+                               "Please enter the name for the folder",
+                               "Create Folder",
+                               "Couldn't create the folder!",
+                               "File already exists",
+                               "There's already a file called: FLNM",
+                               "Are you sure you want to overwrite it?",
+                               "Overwrite"};
+
+    for (const auto& fileName : TranslationTables::fileNames())
+    {
+        const juce::LocalisedStrings table (TranslationTables::text (fileName.toRawUTF8()), false);
+
+        for (const auto* text : juceTexts)
+            EXPECT_TRUE (table.getMappings().containsKey (text)) << fileName << " lacks \"" << text << "\"";
+    }
+
+    ASSERT_TRUE (Utils::ApplyLanguage ("German"));
+    juce::FileBrowserComponent browser (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, {}, nullptr, nullptr);
+    EXPECT_EQ (browser.getActionVerb(), "Speichern");
+    juce::StringArray names, paths;
+    juce::FileBrowserComponent::getDefaultRoots (names, paths);
+    EXPECT_TRUE (names.contains (juce::String::fromUTF8 ("Pers\xc3\xb6nlicher Ordner"))) << names.joinIntoString (", ");
+}
+
 TEST (TranslationTablesTest, EveryTableReadsCleanlyWithTheEnglishTexts)
 {
     const auto english = TranslationText::check (TranslationTables::text ("english.txt"));
