@@ -229,6 +229,42 @@ public:
         enterModalState (true, nullptr, true);
     }
 
+    /** Where the desktop would show the box's clear parts black (no compositor), they show what
+        the window lay like beneath them when the box opened, or its background colour. */
+    void keepOpaqueOver (juce::Component& window)
+    {
+        if (DesktopTransparency::isShown())
+            return;
+
+        beneath = &window;
+        takeBackdrop (window);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (backdrop.isValid())
+            g.drawImageAt (backdrop, 0, 0);
+
+        juce::CallOutBox::paint (g);
+    }
+
+    // A box that grows with its content or moves takes what lies beneath it anew.
+    void resized() override
+    {
+        juce::CallOutBox::resized();
+
+        if (beneath != nullptr)
+            takeBackdrop (*beneath);
+    }
+
+    void moved() override
+    {
+        juce::CallOutBox::moved();
+
+        if (beneath != nullptr)
+            takeBackdrop (*beneath);
+    }
+
 private:
     struct ForegroundWatch final : private juce::Timer
     {
@@ -244,14 +280,8 @@ private:
         juce::CallOutBox& box;
     };
 
-public:
-    /** Where the desktop would show the box's clear parts black (no compositor), they show what
-        the window lay like beneath them when the box opened, or its background colour. */
-    void keepOpaqueOver (juce::Component& window)
+    void takeBackdrop (juce::Component& window)
     {
-        if (DesktopTransparency::isShown())
-            return;
-
         backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
         juce::Graphics g (backdrop);
         g.fillAll (window.findColour (juce::ResizableWindow::backgroundColourId).withAlpha (1.0f));
@@ -261,17 +291,9 @@ public:
         repaint();
     }
 
-    void paint (juce::Graphics& g) override
-    {
-        if (backdrop.isValid())
-            g.drawImageAt (backdrop, 0, 0);
-
-        juce::CallOutBox::paint (g);
-    }
-
-private:
     std::unique_ptr<juce::Component> content;
     ForegroundWatch watch;
+    juce::Component::SafePointer<juce::Component> beneath;
     juce::Image backdrop;
 };
 } // namespace

@@ -41,16 +41,21 @@ private:
     }
 };
 
-/** The call-out panel's top-left corner, outside its rounded outline, as the box paints it. */
-juce::Colour cornerOfACallOutOver (juce::Component& window)
+/** The call-out panel's top-left corner, outside its rounded outline, as the box paints it, and
+    its bottom-right one after its content grew. */
+std::pair<juce::Colour, juce::Colour> cornersOfACallOutOver (juce::Component& window)
 {
     auto panel = std::make_unique<juce::Component>();
+    auto& content = *panel;
     panel->setSize (200, 150);
     auto& box = Utils::LaunchCallOutBox (std::move (panel), window.getScreenBounds().reduced (150, 150), window);
-    const auto corner = box.createComponentSnapshot (box.getLocalBounds()).getPixelAt (1, 1);
+    const auto topLeft = box.createComponentSnapshot (box.getLocalBounds()).getPixelAt (1, 1);
+    content.setSize (240, 200); // the box grows with it
+    const auto bottomRight =
+        box.createComponentSnapshot (box.getLocalBounds()).getPixelAt (box.getWidth() - 2, box.getHeight() - 2);
     box.dismiss();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    return corner;
+    return {topLeft, bottomRight};
 }
 } // namespace
 
@@ -68,12 +73,15 @@ TEST (DesktopTransparencyTest, ACallOutIsOpaqueAtItsCornersOnlyWithoutAComposito
 
     // The test's own display runs no compositor.
     ASSERT_FALSE (DesktopTransparency::isShown());
-    EXPECT_EQ (cornerOfACallOutOver (main), beneath);
+    const auto [topLeft, bottomRight] = cornersOfACallOutOver (main);
+    EXPECT_EQ (topLeft, beneath);
+    EXPECT_EQ (bottomRight, beneath) << "after the box grew";
 
     if (!juce::Desktop::canUseSemiTransparentWindows())
         return; // a display that never shows a clear window: always opaque
 
     FakeCompositor compositor;
     EXPECT_TRUE (DesktopTransparency::isShown());
-    EXPECT_EQ (cornerOfACallOutOver (main).getAlpha(), 0) << "clear where the compositor shows what lies beneath";
+    EXPECT_EQ (cornersOfACallOutOver (main).first.getAlpha(), 0)
+        << "clear where the compositor shows what lies beneath";
 }
