@@ -3,11 +3,12 @@
 namespace
 {
 // The fonts of the scripts the program's own font lacks, in place of the Windows fonts the layouts
-// were drawn with: single-face TrueType files from Debian (fonts-droid-fallback, fonts-nanum,
-// fonts-ipafont-gothic), since JUCE reads no font collections (.ttc) on Linux.
-constexpr const char* chineseFont = "Droid Sans Fallback";
-constexpr const char* koreanFont = "NanumGothic";
-constexpr const char* japaneseFont = "IPAGothic";
+// were drawn with, first found first: the proportional Noto Sans CJK face of the language
+// (fonts-noto-cjk, whose Latin letters are proportional too), else a single-face font of Debian's
+// (fonts-droid-fallback, fonts-nanum, fonts-ipafont-gothic).
+constexpr const char* chineseFonts = "Noto Sans CJK SC;Droid Sans Fallback";
+constexpr const char* koreanFonts = "Noto Sans CJK KR;NanumGothic";
+constexpr const char* japaneseFonts = "Noto Sans CJK JP;IPAPGothic;IPAGothic";
 } // namespace
 
 const std::vector<LanguageTable>& LanguageTables::all()
@@ -15,11 +16,11 @@ const std::vector<LanguageTable>& LanguageTables::all()
     static const std::vector<LanguageTable> tables = {
         {"", "english.txt", nullptr},
         {"English", "english.txt", nullptr},
-        {"Chinese", "chinese.txt", chineseFont},
+        {"Chinese", "chinese.txt", chineseFonts},
         {"Finnish", "finnish.txt", nullptr},
         {"Spanish", "spanish.txt", nullptr},
-        {"Korean", "korean.txt", koreanFont},
-        {"Japanese", "japanese.txt", japaneseFont},
+        {"Korean", "korean.txt", koreanFonts},
+        {"Japanese", "japanese.txt", japaneseFonts},
         {"German", "german.txt", nullptr},
         {"French", "french.txt", nullptr},
         {"Italian", "italian.txt", nullptr},

@@ -5,9 +5,10 @@
 /** The ten translation tables the program carries, chosen by the user setting "language". */
 struct LanguageTable
 {
-    const char* setting;  ///< the "language" value that selects the table ("" and "English" both English)
-    const char* fileName; ///< the embedded table's file name
-    const char* fontName; ///< the default sans-serif font its script needs, or nullptr for the program's own
+    const char* setting;   ///< the "language" value that selects the table ("" and "English" both English)
+    const char* fileName;  ///< the embedded table's file name
+    const char* fontNames; ///< the sans-serif fonts its script needs, the preferred first, separated by ";";
+                           ///< nullptr for the program's own
 };
 
 namespace LanguageTables

@@ -55,6 +55,9 @@ const ThemeColour themeColours[] = {
     {juce::Slider::thumbColourId, 0xff808080, fromScheme},
     {juce::Slider::trackColourId, 0xffffffff, KorvanLookAndFeel::lightSliderTrack}, // readable on either window
     {juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe},
+    // A bar's fill stands out from its track (JUCE's dark scheme fills near-black on near-black).
+    {juce::ProgressBar::backgroundColourId, 0xff262626, fromScheme},
+    {juce::ProgressBar::foregroundColourId, 0xff62b097, 0xff3c8c6e},
     {KorvanLookAndFeel::foregroundColourId, 0xffd7d7d7, 0xff3d3d3d},
     {KorvanLookAndFeel::surfaceColourId, 0xff3c3c3c, 0xffebebeb},
     {KorvanLookAndFeel::alertColourId, 0xff6e1e00, 0xffc34335},

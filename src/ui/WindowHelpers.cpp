@@ -1,5 +1,6 @@
 #include "ui/BoxLog.h"
 #include "ui/ControlLog.h"
+#include "ui/DesktopTransparency.h"
 #include "ui/OpenBoxes.h"
 #include "ui/UniqueWindowContent.h"
 #include "ui/Utils.h"
@@ -228,6 +229,42 @@ public:
         enterModalState (true, nullptr, true);
     }
 
+    /** Where the desktop would show the box's clear parts black (no compositor), they show what
+        the window lay like beneath them when the box opened, or its background colour. */
+    void keepOpaqueOver (juce::Component& window)
+    {
+        if (DesktopTransparency::isShown())
+            return;
+
+        beneath = &window;
+        takeBackdrop (window);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        if (backdrop.isValid())
+            g.drawImageAt (backdrop, 0, 0);
+
+        juce::CallOutBox::paint (g);
+    }
+
+    // A box that grows with its content or moves takes what lies beneath it anew.
+    void resized() override
+    {
+        juce::CallOutBox::resized();
+
+        if (beneath != nullptr)
+            takeBackdrop (*beneath);
+    }
+
+    void moved() override
+    {
+        juce::CallOutBox::moved();
+
+        if (beneath != nullptr)
+            takeBackdrop (*beneath);
+    }
+
 private:
     struct ForegroundWatch final : private juce::Timer
     {
@@ -243,8 +280,21 @@ private:
         juce::CallOutBox& box;
     };
 
+    void takeBackdrop (juce::Component& window)
+    {
+        backdrop = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()), juce::jmax (1, getHeight()), true);
+        juce::Graphics g (backdrop);
+        g.fillAll (window.findColour (juce::ResizableWindow::backgroundColourId).withAlpha (1.0f));
+        const auto area = window.getLocalArea (nullptr, getScreenBounds());
+        g.drawImageAt (window.createComponentSnapshot (area, true), juce::jmax (0, -area.getX()),
+                       juce::jmax (0, -area.getY()));
+        repaint();
+    }
+
     std::unique_ptr<juce::Component> content;
     ForegroundWatch watch;
+    juce::Component::SafePointer<juce::Component> beneath;
+    juce::Image backdrop;
 };
 } // namespace
 
@@ -254,8 +304,11 @@ juce::CallOutBox& Utils::LaunchCallOutBox (std::unique_ptr<juce::Component> cont
     auto& box = *new OwningCallOutBox (std::move (content), target);
 
     // Inside the window it was opened from, pointing at the target as far as that allows.
-    if (const auto* window = openedFrom.getTopLevelComponent(); window != nullptr && window->isOnDesktop())
+    if (auto* window = openedFrom.getTopLevelComponent(); window != nullptr && window->isOnDesktop())
+    {
         box.updatePosition (target, window->getScreenBounds());
+        box.keepOpaqueOver (*window);
+    }
 
     OpenBoxes::add (box);
     return box;

@@ -40,6 +40,8 @@ const Expected expectedColours[] = {
     {"Slider::thumbColourId", juce::Slider::thumbColourId, 0xff808080, fromScheme},
     {"Slider::trackColourId", juce::Slider::trackColourId, 0xffffffff, KorvanLookAndFeel::lightSliderTrack},
     {"ScrollBar::thumbColourId", juce::ScrollBar::thumbColourId, 0xffbebebe, 0xffbebebe},
+    {"ProgressBar::backgroundColourId", juce::ProgressBar::backgroundColourId, 0xff262626, fromScheme},
+    {"ProgressBar::foregroundColourId", juce::ProgressBar::foregroundColourId, 0xff62b097, 0xff3c8c6e},
     {"foreground 0xFE", 0xFE, 0xffd7d7d7, 0xff3d3d3d},
     {"surface 0xFF", 0xFF, 0xff3c3c3c, 0xffebebeb},
     {"alert 0x105", 0x105, 0xff6e1e00, 0xffc34335},
@@ -225,6 +227,31 @@ TEST_F (KorvanLookAndFeelTest, ButtonTextsReadOnEveryFaceOfBothThemes)
     EXPECT_GE (KorvanLookAndFeel::contrastRatio (light.findColour (juce::Slider::trackColourId),
                                                  light.findColour (juce::ResizableWindow::backgroundColourId)),
                3.0);
+}
+
+// A full bar must not look empty: in both themes its fill stands out from its track (3:1, a
+// control that is not text) and from the box it is drawn in.
+TEST_F (KorvanLookAndFeelTest, AProgressBarsFillStandsOutFromItsTrackInBothThemes)
+{
+    for (auto* theme : {&dark, &light})
+    {
+        double progress = 1.0;
+        juce::ProgressBar bar (progress);
+        bar.setLookAndFeel (theme);
+        bar.setBounds (0, 0, 200, 20);
+        const auto fill = theme->findColour (juce::ProgressBar::foregroundColourId);
+        const auto track = theme->findColour (juce::ProgressBar::backgroundColourId);
+        const auto name = theme->isDark() ? "dark" : "light";
+
+        EXPECT_GE (KorvanLookAndFeel::contrastRatio (fill, track), 3.0) << name;
+        EXPECT_GE (KorvanLookAndFeel::contrastRatio (fill, theme->findColour (juce::AlertWindow::backgroundColourId)),
+                   3.0)
+            << name;
+
+        // Drawn: the middle of a full bar is the fill.
+        EXPECT_EQ (render (bar).getPixelAt (100, 10).withAlpha (1.0f), fill) << name;
+        bar.setLookAndFeel (nullptr);
+    }
 }
 
 TEST_F (KorvanLookAndFeelTest, ConnectedButtonsHaveNoSeparateOutline)

@@ -1244,8 +1244,8 @@ juce::String widestLanguage()
 
         juce::Font font (16.0f);
 
-        if (table.fontName != nullptr)
-            font = juce::Font (table.fontName, 16.0f, juce::Font::plain);
+        if (const auto name = Utils::ScriptFont (table); name.isNotEmpty())
+            font = juce::Font (name, 16.0f, juce::Font::plain);
 
         const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
         double englishWidth = 0.0, translatedWidth = 0.0;
@@ -1281,9 +1281,11 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
-    // English, German and the table whose texts are the widest at its font; a developer may name
-    // the languages after the folder instead ("German French").
+    // English, German, the table whose texts are the widest at its font, and Japanese, a script
+    // with a font of its own; a developer may name the languages after the folder instead
+    // ("German French").
     juce::StringArray languages ("English", "German", widestLanguage());
+    languages.addIfNotAlreadyThere ("Japanese");
 
     if (argc > 2)
         languages.clear();
@@ -1318,6 +1320,8 @@ int main (int argc, char** argv)
                                                                                     : juce::String (table.setting)))
                 continue;
 
+            // Each pass draws as if it were the only one: no typeface or glyph of the pass before.
+            juce::Typeface::clearTypefaceCache();
             auto lookAndFeel = lookAndFeelFor (theme);
             shots.setLookAndFeel (&lookAndFeel);
             shots.usePassLookAndFeel();

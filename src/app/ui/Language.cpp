@@ -2,6 +2,7 @@
 #include "app/LanguageTables.h"
 #include "app/TranslationText.h"
 #include "resources/EmbeddedResources.h"
+#include "ui/FontCollections.h"
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/Utils.h"
 
@@ -18,6 +19,10 @@ bool Utils::ApplyLanguage (const juce::String& language)
 {
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
     defaultLookAndFeel.setDefaultSansSerifTypefaceName (KorvanLookAndFeel::defaultSansFontName);
+
+    // JUCE keeps the typefaces it found by name, and the glyphs drawn in them, until told: a look
+    // and feel made while another language's was the default would go on drawing in that font.
+    juce::Typeface::clearTypefaceCache();
 
     const auto* table = LanguageTables::find (language);
 
@@ -41,8 +46,8 @@ bool Utils::ApplyLanguage (const juce::String& language)
     languageInUse() =
         juce::String (table->setting).isEmpty() ? juce::String ("English") : juce::String (table->setting);
 
-    if (table->fontName != nullptr)
-        defaultLookAndFeel.setDefaultSansSerifTypefaceName (table->fontName);
+    if (const auto font = Utils::ScriptFont (*table); font.isNotEmpty())
+        defaultLookAndFeel.setDefaultSansSerifTypefaceName (font);
 
     return true;
 }
@@ -50,6 +55,14 @@ bool Utils::ApplyLanguage (const juce::String& language)
 bool Utils::ApplyLanguageFrom (const juce::PropertySet& settings)
 {
     return ApplyLanguage (settings.getValue ("language", ""));
+}
+
+juce::String Utils::ScriptFont (const LanguageTable& table)
+{
+    if (table.fontNames == nullptr)
+        return {};
+
+    return FontCollections::firstKnownFamily (juce::StringArray::fromTokens (table.fontNames, ";", {}));
 }
 
 juce::String Utils::LanguageInUse()

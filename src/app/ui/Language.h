@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+struct LanguageTable;
+
 /** The program's language: the translation table and the default font of its script. */
 namespace Utils
 {
@@ -9,6 +11,10 @@ namespace Utils
     default font of its script; a value no table has keeps the table installed before. The default
     look and feel's font first goes back to the program's own. Returns true when a table was put in. */
 bool ApplyLanguage (const juce::String& language);
+
+/** The font the table's script is drawn in: the first of its fonts that is installed (the faces
+    of font collections too); "" for a table of the program's own font, or when none is installed. */
+juce::String ScriptFont (const LanguageTable& table);
 
 /** ApplyLanguage with the user setting "language" (default "", English). */
 bool ApplyLanguageFrom (const juce::PropertySet& settings);

@@ -18,6 +18,7 @@
 #include "ui/PageNavigation.h"
 #include "ui/TextLines.h"
 #include "ui/TextRoom.h"
+#include "ui/TextSizes.h"
 
 namespace
 {
@@ -85,7 +86,7 @@ RoDorComponent::RoDorComponent (MainController& mainController, PromptService& p
     setUpSlider (minimumSlider, lowestCrossoverHz, 250);
     setUpLabel (dashLabel, "-", 15.0f, juce::Justification::topLeft);
     setUpSlider (maximumSlider, 200, highestCrossoverHz);
-    setUpLabel (hertzLabel, TRANS ("Hz"), 10.0f, juce::Justification::topLeft);
+    setUpLabel (hertzLabel, TRANS ("Hz"), TextSizes::caption, juce::Justification::topLeft); // as the fields
     setUpLabel (pairingHelpLabel, pairingHelp(), 14.0f, juce::Justification::topLeft);
     setUpLabel (startHelpLabel, TRANS ("Click 'Start Calibration' button and follow instructions."), 14.0f,
                 juce::Justification::topLeft);
@@ -645,7 +646,7 @@ void RoDorComponent::resized()
     minimumSlider.setBounds (0, 231, 64, 55);
     dashLabel.setBounds (60, 233, 24, smallHeight);
     maximumSlider.setBounds (72, 231, 64, 55);
-    hertzLabel.setBounds (130, 237, 24, smallHeight);
+    hertzLabel.setBounds (136, 233, 26, smallHeight); // beside the fields, level with the dash
 
     // The hints take the lines their language needs: the pairing hint, the longest, in the right
     // column above the results' hint, the start hint under the limits, the Start button after it.

@@ -8,11 +8,12 @@
 #include "ui/PageIds.h"
 #include "ui/PageNavigation.h"
 #include "ui/TextRoom.h"
+#include "ui/TextSizes.h"
 
 namespace
 {
 constexpr int initialWidth = 600, initialHeight = 400;
-constexpr float labelFontHeight = 15.0f, smallFontHeight = 10.0f, titleFontHeight = 32.0f;
+constexpr float labelFontHeight = 15.0f, smallFontHeight = TextSizes::hint, titleFontHeight = 32.0f;
 constexpr int buttonWidth = 150, buttonHeight = 32;
 constexpr int stepListWidth = 450, stepListHeight = 50;
 constexpr int adapterProblemHeight = 50; // three lines of the label font, above the grid

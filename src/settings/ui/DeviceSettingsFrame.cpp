@@ -6,6 +6,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
 #include "setup/SystemSetup.h"
+#include "ui/TextSizes.h"
 
 #include <memory>
 #include <optional>
@@ -119,6 +120,7 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
                                     "setting is global and enabled if individual."));
     crossoverBox.setBounds (margin, 187, columnWidth, 24);
     label (globalNote, "<- Set Globally", {margin, 212, columnWidth, 17}); // under the box it explains
+    globalNote.setFont (juce::Font (TextSizes::hint));
 
     for (auto* box : {&groupStatusBox, &crossoverBox})
     {

@@ -10,6 +10,7 @@
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
 #include "ui/TextRoom.h"
+#include "ui/TextSizes.h"
 
 #include <memory>
 
@@ -57,12 +58,15 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     crossoverLabel.setText (TRANS ("Crossover"), juce::dontSendNotification);
     phaseAlignLabel.setText (TRANS ("Phase Align"), juce::dontSendNotification);
     globalNote.setText (globalNoteText, juce::dontSendNotification);
-    globalNote.setFont (juce::Font (12.0f));
+    globalNote.setFont (juce::Font (TextSizes::hint));
 
     for (auto* l : {&bassManagementLabel, &crossoverLabel, &phaseAlignLabel, &globalNote})
         addAndMakeVisible (*l);
 
     prepareBox (phaseAlignBox);
+    // A subwoofer paired with no listed monitor, or in a group without one, says so.
+    phaseAlignBox.setTextWhenNothingSelected (TRANS ("No partner"));
+    phaseAlignBox.setTextWhenNoChoicesAvailable (TRANS ("No partner"));
     phaseAlignBox.setTooltip (TRANS ("Selected the monitor to phase match at the selected crossover frequency."));
     addAndMakeVisible (phaseAlignBox);
 

@@ -78,12 +78,79 @@ TEST_F (LanguageTest, TheScriptsFontFollowsTheLanguage)
     };
 
     for (const auto& c :
-         {Case{"Japanese", "IPAGothic"}, Case{"German", "Liberation Sans"}, Case{"Chinese", "Droid Sans Fallback"},
-          Case{"Korean", "NanumGothic"}, Case{"nonsense", "Liberation Sans"}, Case{"Finnish", "Liberation Sans"}})
+         {Case{"Japanese", "Noto Sans CJK JP"}, Case{"German", "Liberation Sans"}, Case{"Chinese", "Noto Sans CJK SC"},
+          Case{"Korean", "Noto Sans CJK KR"}, Case{"nonsense", "Liberation Sans"}, Case{"Finnish", "Liberation Sans"}})
     {
         Utils::ApplyLanguage (c.language);
         EXPECT_EQ (defaultFont(), c.font) << c.language;
     }
+}
+
+TEST_F (LanguageTest, TheCjkFacesAreProportionalAndBoldToo)
+{
+    ASSERT_TRUE (Utils::ApplyLanguage ("Japanese"));
+    const juce::Font plain (14.0f);
+    EXPECT_LT (plain.getStringWidthFloat ("iiii") * 2.0f, plain.getStringWidthFloat ("MMMM"))
+        << "a narrow letter takes less room than a wide one: no fixed-width cells";
+
+    const juce::Font bold (14.0f, juce::Font::bold);
+    EXPECT_EQ (bold.getTypefacePtr()->getName(), "Noto Sans CJK JP");
+    EXPECT_EQ (bold.getTypefacePtr()->getStyle(), "Bold");
+}
+
+// A look and feel made while the Japanese one is the default, then measured through before it
+// takes over (as each pass of the screenshot tool does): German must not be drawn in the Japanese
+// face, whose Latin letters stood apart ("Lef t", "Cent er").
+TEST_F (LanguageTest, ALookAndFeelMadeAfterJapaneseDrawsGermanInTheLatinFace)
+{
+    ASSERT_TRUE (Utils::ApplyLanguage ("Japanese"));
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Noto Sans CJK JP");
+
+    KorvanLookAndFeel next{juce::LookAndFeel_V4::getLightColourScheme()};
+    EXPECT_GT (juce::Font (14.0f).getStringWidthFloat ("Left"), 0.0f); // found through the Japanese default
+    juce::LookAndFeel::setDefaultLookAndFeel (&next);
+    ASSERT_TRUE (Utils::ApplyLanguage ("German"));
+
+    EXPECT_EQ (juce::Font (14.0f).getTypefacePtr()->getName(), "Liberation Sans");
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+}
+
+// JUCE's file dialogs look their texts up too: the program's Open and Save dialogs speak the
+// window's language where JUCE lets them (its texts on Linux, as written in JUCE 7.0.5).
+TEST_F (LanguageTest, TheFileDialogsTextsAreInEveryTable)
+{
+    const char* juceTexts[] = {"file:",
+                               "Open",
+                               "Save",
+                               "Choose",
+                               "Cancel",
+                               "Go up to parent directory",
+                               "Home folder",
+                               "Desktop",
+                               "New Folder",
+                               "Please enter the name for the folder",
+                               "Create Folder",
+                               "Couldn't create the folder!",
+                               "File already exists",
+                               "There's already a file called: FLNM",
+                               "Are you sure you want to overwrite it?",
+                               "Overwrite"};
+
+    for (const auto& fileName : TranslationTables::fileNames())
+    {
+        const juce::LocalisedStrings table (TranslationTables::text (fileName.toRawUTF8()), false);
+
+        for (const auto* text : juceTexts)
+            EXPECT_TRUE (table.getMappings().containsKey (text)) << fileName << " lacks \"" << text << "\"";
+    }
+
+    ASSERT_TRUE (Utils::ApplyLanguage ("German"));
+    juce::FileBrowserComponent browser (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles, {}, nullptr, nullptr);
+    EXPECT_EQ (browser.getActionVerb(), "Speichern");
+    juce::StringArray names, paths;
+    juce::FileBrowserComponent::getDefaultRoots (names, paths);
+    EXPECT_TRUE (names.contains (juce::String::fromUTF8 ("Pers\xc3\xb6nlicher Ordner"))) << names.joinIntoString (", ");
 }
 
 TEST (TranslationTablesTest, EveryTableReadsCleanlyWithTheEnglishTexts)

@@ -274,7 +274,7 @@ TEST_F (MainComponentTest, ThemeFromTheSettingAndItsSwitch)
     main->setTheme (false);
     EXPECT_EQ (settings.getValue ("theme"), "light");
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &main->getLightLookAndFeel());
-    EXPECT_EQ (main->getLightLookAndFeel().getTypefaceForFont (juce::Font (14.0f))->getName(), "IPAGothic");
+    EXPECT_EQ (main->getLightLookAndFeel().getTypefaceForFont (juce::Font (14.0f))->getName(), "Noto Sans CJK JP");
 
     main.reset();
     // Its looks and feels are gone: JUCE's own is the default again, none dangles.

@@ -255,6 +255,7 @@ TEST_F (SubGen2DialogTest, OpeningNeverChangesAPairing)
         dispatch();
         SCOPED_TRACE (k.subPartner);
         EXPECT_EQ (d->getPhaseAlignBox().getSelectedItemIndex(), k.shown);
+        EXPECT_EQ (d->getPhaseAlignBox().getTextWhenNothingSelected(), "No partner");
         EXPECT_EQ (partnerOf (device), k.subPartner);
         EXPECT_EQ (partnerOf (second), "0");
         EXPECT_EQ (partnerOf (first), "");
@@ -273,6 +274,8 @@ TEST_F (SubGen2DialogTest, GroupWithoutMonitorsListsNothing)
     dispatch();
     EXPECT_EQ (d->getPhaseAlignBox().getNumItems(), 0);
     EXPECT_EQ (d->getPhaseAlignBox().getSelectedItemIndex(), -1);
+    EXPECT_EQ (d->getPhaseAlignBox().getTextWhenNothingSelected(), "No partner") << "not an empty box";
+    EXPECT_EQ (d->getPhaseAlignBox().getTextWhenNoChoicesAvailable(), "No partner");
     EXPECT_EQ (partnerOf (outside), serialOf (device)) << "a monitor outside the group is left alone";
     EXPECT_EQ (partnerOf (device), "77");
 }
