@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include <linux/input.h>
 
@@ -28,17 +27,12 @@ struct QuietLogger final : juce::Logger
     void logMessage (const juce::String&) override {}
 };
 
-input_event eventOf (uint8_t control, int8_t value, int ms)
+/** The knob sends the event of the control byte's kind, stamped by its own clock. */
+void sendEvent (sim::SimPowerMate& knob, uint8_t control, int8_t value, int afterMs)
 {
     const uint16_t kinds[][2] = {{EV_REL, REL_DIAL}, {EV_KEY, BTN_0}, {EV_SYN, SYN_REPORT}, {EV_KEY, BTN_1}};
     const auto& kind = kinds[control & 0x03u];
-    input_event event{};
-    event.input_event_sec = ms / 1000;
-    event.input_event_usec = (ms % 1000) * 1000;
-    event.type = kind[0];
-    event.code = kind[1];
-    event.value = value;
-    return event;
+    knob.queueEvent (kind[0], kind[1], value, afterMs);
 }
 
 void check (PowerMateInput& reader, float& total)
@@ -66,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     reader.poll();
     float total = 0.0f;
     int records = 0;
-    int clockMs = 0;
 
     for (size_t i = 0; i < size;)
     {
@@ -82,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             check (reader, total);
         else if (size - i >= eventBytes)
         {
-            clockMs += data[i + 1];
-            knob->send ({eventOf (control, static_cast<int8_t> (data[i]), clockMs)});
+            sendEvent (*knob, control, static_cast<int8_t> (data[i]), data[i + 1]);
             i += eventBytes;
         }
         else

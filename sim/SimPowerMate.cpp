@@ -20,6 +20,10 @@ constexpr int keyDown = 1;
 constexpr int keyUp = 0;
 constexpr int mostTurnSteps = 1024; // a scenario's turns, bounded
 
+// Records in one write to a stream: well inside the one buffer a socket pair's stream takes a
+// write into, so a write goes in whole or not at all, never cut inside a record.
+constexpr size_t recordsPerWrite = 512;
+
 input_event eventAt (int ms, uint16_t type, uint16_t code, int value)
 {
     input_event event{};
@@ -41,7 +45,10 @@ void closeEnd (int& end)
 SimPowerMate::SimPowerMate (bool pluggedIn)
 {
     if (pluggedIn)
-        plugInLocked();
+    {
+        plugged = true;
+        openStreamLocked();
+    }
 }
 
 SimPowerMate::~SimPowerMate()
@@ -58,7 +65,6 @@ juce::String SimPowerMate::find (uint16_t vendor, uint16_t product)
 int SimPowerMate::open (const juce::String& path)
 {
     std::lock_guard<std::mutex> guard (lock);
-    ++opens;
 
     if (!plugged || path != node)
         return errno = ENOENT, -1;
@@ -66,9 +72,9 @@ int SimPowerMate::open (const juce::String& path)
     if (openError != 0)
         return errno = openError, -1;
 
-    // Opened again (the reader lost its stream): a fresh one, as the kernel's node gives.
-    if (readerEnd < 0)
-        plugInLocked();
+    // The ready stream taken by an earlier open: a fresh one, the other readers' streams untouched.
+    if (readerEnd < 0 && !openStreamLocked())
+        return errno = EMFILE, -1;
 
     return std::exchange (readerEnd, -1); // the reader closes it
 }
@@ -104,6 +110,13 @@ void SimPowerMate::send (const std::vector<input_event>& events)
     sendLocked (events);
 }
 
+void SimPowerMate::queueEvent (uint16_t type, uint16_t code, int value, int afterMs)
+{
+    std::lock_guard<std::mutex> guard (lock);
+    clockMs += std::max (0, afterMs);
+    sendLocked ({eventAt (clockMs, type, code, value)});
+}
+
 void SimPowerMate::setOpenError (int error)
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -121,19 +134,10 @@ void SimPowerMate::plugBack()
     std::lock_guard<std::mutex> guard (lock);
 
     if (!plugged)
-        plugInLocked();
-}
-
-bool SimPowerMate::isPlugged() const
-{
-    std::lock_guard<std::mutex> guard (lock);
-    return plugged;
-}
-
-int SimPowerMate::getOpenCount() const
-{
-    std::lock_guard<std::mutex> guard (lock);
-    return opens;
+    {
+        plugged = true;
+        openStreamLocked();
+    }
 }
 
 std::vector<int> SimPowerMate::lights()
@@ -142,9 +146,10 @@ std::vector<int> SimPowerMate::lights()
     std::vector<int> values;
     input_event event{};
 
-    while (knobEnd >= 0 && ::read (knobEnd, &event, sizeof (event)) == static_cast<ssize_t> (sizeof (event)))
-        if (event.type == EV_MSC && event.code == MSC_PULSELED)
-            values.push_back (event.value);
+    for (const int knobEnd : knobEnds)
+        while (::read (knobEnd, &event, sizeof (event)) == static_cast<ssize_t> (sizeof (event)))
+            if (event.type == EV_MSC && event.code == MSC_PULSELED)
+                values.push_back (event.value);
 
     return values;
 }
@@ -163,33 +168,61 @@ void SimPowerMate::applyScenario (const juce::var& settings)
         queuePress();
 }
 
-void SimPowerMate::plugInLocked()
+bool SimPowerMate::openStreamLocked()
 {
-    unplugLocked();
     int ends[2];
 
     if (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0)
-        return; // no stream: a knob that is not there
+        return false; // no stream: a knob that cannot be read
 
+    closeEnd (readerEnd);
     readerEnd = ends[0];
-    knobEnd = ends[1];
-    plugged = true;
+    knobEnds.push_back (ends[1]);
+    return true;
 }
 
 void SimPowerMate::unplugLocked()
 {
     closeEnd (readerEnd);
-    closeEnd (knobEnd); // the reader's stream ends: it sees the knob go
+
+    for (int& knobEnd : knobEnds)
+        closeEnd (knobEnd); // every reader's stream ends: each sees the knob go
+
+    knobEnds.clear();
     plugged = false;
 }
 
 void SimPowerMate::sendLocked (const std::vector<input_event>& events)
 {
-    if (knobEnd < 0 || events.empty())
-        return;
+    auto stream = knobEnds.begin();
 
-    // What does not fit into the stream's buffer is lost, as a knob's events the kernel drops.
-    const auto bytes = events.size() * sizeof (input_event);
-    juce::ignoreUnused (::send (knobEnd, events.data(), bytes, MSG_NOSIGNAL)); // a reader gone is no signal
+    while (stream != knobEnds.end())
+    {
+        bool readerGone = false;
+
+        // What does not fit into the stream's buffer is lost in whole records, as a knob's events
+        // the kernel drops; a reader gone is no signal, its stream goes.
+        for (size_t first = 0; first < events.size(); first += recordsPerWrite)
+        {
+            const auto count = std::min (recordsPerWrite, events.size() - first);
+            const auto bytes = count * sizeof (input_event);
+
+            const auto sent = ::send (*stream, events.data() + first, bytes, MSG_NOSIGNAL);
+
+            if (sent != static_cast<ssize_t> (bytes))
+            {
+                readerGone = sent < 0 && (errno == EPIPE || errno == ECONNRESET);
+                break;
+            }
+        }
+
+        if (readerGone)
+        {
+            ::close (*stream);
+            stream = knobEnds.erase (stream);
+        }
+        else
+            ++stream;
+    }
 }
 } // namespace sim

@@ -15,7 +15,13 @@ namespace sim
     stamped by the knob's own clock - and reads what the reader writes back (MSC_PULSELED, its
     light). Scripted by tests and by a scenario's "powerMate" entry.
 
-    Pulling it out ends the reader's stream and takes it off the list; plugging it in again gives
+    Every open of the node gets a stream of its own, as the kernel's event node gives each of its
+    readers; every stream gets every event from its open on (a stream is ready from the plug-in, so
+    what the knob sends before the first open waits for it). A batch of events is written to a
+    stream in whole records: what does not fit into its buffer is lost whole, as events the kernel
+    drops, and what follows reads right.
+
+    Pulling it out ends every reader's stream and takes it off the list; plugging it in again gives
     a fresh stream to the next open. An open error (EACCES: a knob that is not the user's) makes
     the opens fail with it while it is set. Any thread. */
 class SimPowerMate final : public InputEventSource
@@ -42,32 +48,31 @@ public:
     /** The knob sends these events as they are (their times its own). Nothing while pulled out. */
     void send (const std::vector<input_event>& events);
 
+    /** One event of any kind, stamped `afterMs` after the knob's last one by the knob's clock. */
+    void queueEvent (uint16_t type, uint16_t code, int value, int afterMs);
+
     /** The errno of every open from now on; 0: the knob opens. */
     void setOpenError (int error);
 
     void unplug();
     void plugBack();
-    bool isPlugged() const;
 
-    int getOpenCount() const;
-
-    /** The MSC_PULSELED values the reader has written to the knob since the last call. */
+    /** The MSC_PULSELED values the readers have written to the knob since the last call. */
     std::vector<int> lights();
 
     /** Reads a scenario's "powerMate" entry: { "plugged": bool, "turns": n, "presses": n }. */
     void applyScenario (const juce::var& settings);
 
 private:
-    void plugInLocked();
+    bool openStreamLocked();
     void unplugLocked();
     void sendLocked (const std::vector<input_event>& events);
 
-    mutable std::mutex lock;
-    int readerEnd = -1; // handed to the next open
-    int knobEnd = -1;
+    std::mutex lock;
+    int readerEnd = -1;        // of the stream ready for the next open
+    std::vector<int> knobEnds; // the knob's end of every stream, the ready one's too
     bool plugged = false;
     int openError = 0;
-    int opens = 0;
     int clockMs = 0; // the knob's clock: each queued event a little later than the one before
 };
 } // namespace sim

@@ -7,6 +7,9 @@
 
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace AppFiles
 {
 namespace
@@ -96,7 +99,9 @@ juce::String whyNotWritable (const juce::File& file)
     if (!folder.isDirectory())
         return "its folder " + folder.getFullPathName() + " cannot be made";
 
-    if (!folder.hasWriteAccess())
+    // Asked with this thread's own rights (JUCE's hasWriteAccess says yes to the superuser
+    // whatever its capabilities).
+    if (::faccessat (AT_FDCWD, folder.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0)
         return "its folder " + folder.getFullPathName() + " cannot be written";
 
     return {};

@@ -224,13 +224,15 @@ std::vector<ResponseReaders::TextDevice> ResponseReaders::copyDevices (const Dev
 }
 
 //==============================================================================
-ResponseRows ResponseReaders::readRoomFitReply (juce::InputStream& stream, const juce::String& serialText)
+namespace ResponseReaders
+{
+namespace
+{
+ResponseRows replyRows (const juce::var& root, const juce::String& serialText)
 {
     static const juce::Identifier speakerKey{"speaker"}, axisKey{"f"}, typeKey{"type"};
 
-    juce::var root;
-    const auto parsed = ResultJson::parse (stream, root);
-    if (parsed.failed() || !ResultJson::isObject (root))
+    if (!ResultJson::isObject (root))
         return {};
 
     const auto entry = entryFor (root.getProperty (speakerKey, {}), serialText);
@@ -264,31 +266,8 @@ ResponseRows ResponseReaders::readRoomFitReply (juce::InputStream& stream, const
     return rows.rows;
 }
 
-ResponseReaders::Readout ResponseReaders::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder,
-                                                            const Folders& folders)
+ResponseRows textRows (const juce::MemoryBlock& bytes, const RuleChoice& chooseRules)
 {
-    const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
-    const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (replyFileName);
-    juce::MemoryBlock bytes;
-    const auto read = readResultFile (file, bytes);
-
-    if (read == ResultFile::notFound)
-        return {FlatResponse::rows(), false};
-
-    if (read == ResultFile::noBytes)
-        return {{}, true};
-
-    juce::MemoryInputStream stream (bytes, false);
-    return {readRoomFitReply (stream, device.getDisplayModelName()), true};
-}
-
-//==============================================================================
-ResponseRows ResponseReaders::readTextResult (juce::InputStream& stream, const RuleChoice& chooseRules)
-{
-    juce::MemoryBlock bytes;
-    if (!readBounded (stream, bytes))
-        return {};
-
     LineCursor lines (bytes);
     const auto deviceName = lines.next().trimCharactersAtEnd (nameLineSuffixCharacters);
     const auto rules = chooseRules (deviceName);
@@ -311,6 +290,41 @@ ResponseRows ResponseReaders::readTextResult (juce::InputStream& stream, const R
     }
 
     return rows.rows;
+}
+} // namespace
+} // namespace ResponseReaders
+
+ResponseRows ResponseReaders::readRoomFitReply (juce::InputStream& stream, const juce::String& serialText)
+{
+    juce::var root;
+    const auto parsed = ResultJson::parse (stream, root);
+    return parsed.failed() ? ResponseRows() : replyRows (root, serialText);
+}
+
+ResponseReaders::Readout ResponseReaders::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder,
+                                                            const Folders& folders)
+{
+    const auto& folder = fromCalibrationFolder ? folders.calibrationFolder : folders.groupDataFolder;
+    const auto file = folder == juce::File() ? juce::File() : folder.getChildFile (replyFileName);
+    juce::MemoryBlock bytes;
+    const auto read = readResultFile (file, bytes);
+
+    if (read == ResultFile::notFound)
+        return {FlatResponse::rows(), false};
+
+    if (read == ResultFile::noBytes)
+        return {{}, true};
+
+    juce::var root;
+    const auto parsed = ResultJson::parse (bytes, root);
+    return {parsed.failed() ? ResponseRows() : replyRows (root, device.getDisplayModelName()), true};
+}
+
+//==============================================================================
+ResponseRows ResponseReaders::readTextResult (juce::InputStream& stream, const RuleChoice& chooseRules)
+{
+    juce::MemoryBlock bytes;
+    return readBounded (stream, bytes) ? textRows (bytes, chooseRules) : ResponseRows();
 }
 
 juce::File ResponseReaders::roomFitTextFile (const TextDevice* device, bool fromCalibrationFolder,
@@ -350,8 +364,6 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (const TextDevice* dev
     if (read == ResultFile::noBytes)
         return {{}, true};
 
-    juce::MemoryInputStream stream (bytes, false);
-
     const auto chooseRules = [&] (const juce::String& deviceName) -> std::optional<TextRowRules>
     {
         const auto* rowDevice = device;
@@ -386,5 +398,5 @@ ResponseReaders::Readout ResponseReaders::readRoomFitText (const TextDevice* dev
         return TextRowRules{isWooferExtensionClass (rowDevice->className), foundSubwoofer};
     };
 
-    return {readTextResult (stream, chooseRules), true};
+    return {textRows (bytes, chooseRules), true};
 }

@@ -1,6 +1,7 @@
 #include "calibration/WooferSystemProgressFile.h"
 
 #include "devices/results/ResultJson.h"
+#include "platform/BoundedFileRead.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -58,14 +59,12 @@ WooferSystemProgressFile::Readout WooferSystemProgressFile::readText (const juce
 
 WooferSystemProgressFile::Readout WooferSystemProgressFile::read (const juce::File& calibrationFolder)
 {
-    const auto file = calibrationFolder.getChildFile (fileName);
+    // Read once, whole: no regular file there (a FIFO) is never opened.
+    juce::MemoryBlock bytes;
 
-    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
+    if (BoundedFileRead::readFile (calibrationFolder.getChildFile (fileName), static_cast<size_t> (maxFileBytes),
+                                   bytes) != BoundedFileRead::Outcome::ok)
         return {initializing(), std::nullopt};
 
-    juce::FileInputStream stream (file);
-    if (stream.failedToOpen())
-        return {initializing(), std::nullopt};
-
-    return readText (stream.readEntireStreamAsString());
+    return readText (juce::String::createStringFromData (bytes.getData(), static_cast<int> (bytes.getSize())));
 }

@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 #include "app/ui/MainWindow.h"
 #include "support/FifoWriter.h"
+#include "support/FilePermissionsObeyed.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -495,11 +496,10 @@ TEST_F (UnwritableSettingsTest, SettingsThatCannotBeWrittenAreSaidOnce)
 
 TEST_F (UnwritableSettingsTest, SettingsInAReadOnlyFolderAreSaidOnce)
 {
+    FilePermissionsObeyed obeyed; // the superuser too
+    ASSERT_TRUE (obeyed.isObeyed());
     folder.createDirectory();
     folder.setReadOnly (true);
-
-    if (folder.hasWriteAccess())
-        GTEST_SKIP() << "this user (the superuser) writes into a read-only folder: nothing to say";
 
     expectSaidOnce ({"the folder is read-only", nullptr, nullptr, "cannot be written"});
 }

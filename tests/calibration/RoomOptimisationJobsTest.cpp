@@ -5,6 +5,7 @@
 #include "sim/SimSleeper.h"
 
 #include "support/CalibrationDevices.h"
+#include "support/FifoWriter.h"
 #include "support/ImmediateJobProgress.h"
 #include "support/Recordings.h"
 #include "support/TempFolder.h"
@@ -320,6 +321,19 @@ TEST (RoomOptimisationProgress, TheServicesStateMovesTheBar)
 
     file.deleteFile();
     EXPECT_EQ (RoomOptimisationProgress::readCloudProgress (file).status, "Initializing...");
+}
+
+// The progress file is read once, whole: a FIFO at its place (no file the service copies) is never
+// opened, so no writer waiting there is woken and the window does not wait for one.
+TEST (RoomOptimisationProgress, AFifoInThePlaceOfTheProgressFileIsNotOpened)
+{
+    TempFolder folder;
+    const auto file = folder["progress.json"];
+    FifoWriter waiting (file);
+    ASSERT_TRUE (waiting.wasMade());
+
+    EXPECT_EQ (RoomOptimisationProgress::readCloudProgress (file).status, "Initializing...");
+    EXPECT_FALSE (waiting.release()) << "the FIFO was opened";
 }
 
 TEST (RoomOptimisationProgress, NoRowsBeforeTheOptimiserWritesAndACutFileShowsItsWholeRows)

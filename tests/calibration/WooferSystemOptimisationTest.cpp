@@ -9,6 +9,7 @@
 
 #include "support/CalibrationDevices.h"
 #include "support/DecidedEnd.h"
+#include "support/FifoWriter.h"
 #include "support/Recordings.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempFolder.h"
@@ -83,6 +84,18 @@ TEST_P (ProgressFile, GivesTheStatusLineAndTheBar)
 
 INSTANTIATE_TEST_SUITE_P (Rows, ProgressFile, testing::ValuesIn (progressRows),
                           [] (const auto& paramInfo) { return std::string (paramInfo.param.name); });
+
+// Read once, whole: a FIFO in the progress file's place is never opened (no writer waiting at it
+// is woken, and the progress window does not wait for one).
+TEST (ProgressFileAbsent, AFifoInItsPlaceIsNotOpened)
+{
+    TempFolder folder;
+    FifoWriter waiting (folder[WooferSystemProgressFile::fileName]);
+    ASSERT_TRUE (waiting.wasMade());
+
+    EXPECT_EQ (WooferSystemProgressFile::read (folder.get()).status, "Initializing...");
+    EXPECT_FALSE (waiting.release()) << "the FIFO was opened";
+}
 
 TEST (ProgressFileAbsent, AMissingOrOversizedFileShowsInitializing)
 {

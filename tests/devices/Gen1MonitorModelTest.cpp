@@ -1,3 +1,4 @@
+#include "devices/models/TKMonitorGen1.h"
 #include "devices/models/ThreewayGen1.h"
 #include "devices/models/ThreewayGen1_1.h"
 #include "devices/models/TwowayGen1.h"
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -134,19 +136,44 @@ TEST_F (Gen1MonitorModels, AnOfflineModelSendsNothingAndItsClassNameIsWrittenAnd
 
 namespace
 {
+/** The section with every filter's "SR:" line saying `rate`. */
+juce::String withEveryRate (const juce::String& section, const juce::String& rate)
+{
+    juce::StringArray lines;
+    lines.addTokens (section, "\n", "");
+
+    for (auto& line : lines)
+        if (line.startsWith ("SR:"))
+            line = "SR:" + rate + "\r";
+
+    return lines.joinIntoString ("\n");
+}
+
+// The first-generation monitors and the TK subwoofer's channels learn a notch's rate from the
+// device: while it has not told it, the rate a file held is written back as it was read.
 TEST (Gen1MonitorModelFile, ARateTheDeviceHasNotToldIsWrittenBackAsTheFileHeldIt)
 {
-    for (const auto* className : {"TwowayGen1", "ThreewayGen1", "ThreewayGen1_1"})
-    {
-        // Every rate of the section as a file holds it, for a device that is not on the bus.
-        auto source = makeModel (className);
-        const auto unknownRates = juce::String (ModelTesting::writtenSection (*source));
-        const auto inFile = unknownRates.replace ("SR:0\r\n", "SR:44100\r\n").toStdString();
-        ASSERT_NE (juce::String (inFile), unknownRates) << className;
+    const std::pair<const char*, std::function<std::unique_ptr<DeviceModel>()>> models[] = {
+        {"TwowayGen1", [] { return makeModel ("TwowayGen1"); }},
+        {"ThreewayGen1", [] { return makeModel ("ThreewayGen1"); }},
+        {"ThreewayGen1_1", [] { return makeModel ("ThreewayGen1_1"); }},
+        {"TKMonitorGen1", [] { return std::make_unique<TKMonitorGen1>(); }},
+    };
 
-        auto model = makeModel (className);
+    for (const auto& [className, make] : models)
+    {
+        SCOPED_TRACE (className);
+
+        // Every rate of the section as a file holds it, for a device that is not on the bus.
+        auto source = make();
+        const auto written = juce::String (ModelTesting::writtenSection (*source));
+        const auto inFile = withEveryRate (written, "44100").toStdString();
+        ASSERT_TRUE (juce::String (inFile).contains ("SR:44100\r\n"));
+        ASSERT_FALSE (juce::String (inFile).contains ("SR:0\r\n"));
+
+        auto model = make();
         ASSERT_TRUE (ModelTesting::readSection (*model, inFile));
-        EXPECT_EQ (ModelTesting::writtenSection (*model), inFile) << className;
+        EXPECT_EQ (ModelTesting::writtenSection (*model), inFile);
     }
 }
 } // namespace

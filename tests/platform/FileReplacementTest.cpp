@@ -1,5 +1,6 @@
 #include "platform/FileReplacement.h"
 #include "support/FifoWriter.h"
+#include "support/FilePermissionsObeyed.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -75,8 +76,8 @@ TEST_F (FileReplacementTest, RefusesMissingFoldersAndFolders)
 
 TEST_F (FileReplacementTest, AReadOnlyFolderKeepsTheOldFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    FilePermissionsObeyed obeyed; // the superuser too
+    ASSERT_TRUE (obeyed.isObeyed());
 
     ASSERT_TRUE (FileReplacement::writeBytes (target(), "old", 3));
     ASSERT_TRUE (temp.get().setReadOnly (true));

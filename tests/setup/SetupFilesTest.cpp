@@ -1,6 +1,7 @@
 // Reading and writing whole setup files with their data folders.
 
 #include "support/FifoWriter.h"
+#include "support/FilePermissionsObeyed.h"
 #include "support/SetupFilesFixture.h"
 
 #include <gtest/gtest.h>
@@ -195,8 +196,9 @@ TEST_F (SetupFilesTest, AFailedSaveKeepsTheOldFile)
     const auto goodBytes = bytesOf (goodFile);
     swap.open->getSettings().setupName = "changed";
 
-    if (::geteuid() != 0)
     {
+        FilePermissionsObeyed obeyed; // the superuser too
+        ASSERT_TRUE (obeyed.isObeyed());
         ASSERT_TRUE (goodFile.getParentDirectory().setReadOnly (true));
         EXPECT_FALSE (files.WriteSetup (*swap.open, goodFile, false));
         goodFile.getParentDirectory().setReadOnly (false);
@@ -264,10 +266,9 @@ TEST_F (SetupFilesTest, AFailedSaveAsKeepsTheSetupsNameAndLeavesNoDataFolder)
 
     for (const auto& c : cases)
     {
-        if (juce::String (c.name).contains ("read-only") && ::geteuid() == 0)
-            continue; // root writes into a read-only folder
-
         SCOPED_TRACE (c.name);
+        FilePermissionsObeyed obeyed; // the superuser too: a read-only folder refuses the save
+        ASSERT_TRUE (obeyed.isObeyed());
         openGoodSetup();
         const auto goodFile = setupFile ("A.tyr");
         setupFile ("_A/Stereo/roomfit.txt").create();
@@ -490,10 +491,10 @@ TEST_F (SetupFilesTest, AFileThatDidNotReadIsKeptWhenTheUserSavesOverIt)
     ASSERT_TRUE (files.saveByUser (*good, file, false));
     EXPECT_EQ (bytesOf (file.getSiblingFile ("B.tyr(2).damaged")), damagedBytes);
 
-    // Where the original cannot be kept, nothing is saved over it (a folder that is read-only for
-    // the user; root writes there all the same).
-    if (::geteuid() != 0)
+    // Where the original cannot be kept, nothing is saved over it (a folder that is read-only).
     {
+        FilePermissionsObeyed obeyed; // the superuser too
+        ASSERT_TRUE (obeyed.isObeyed());
         writeBytes (file, damagedBytes);
         EXPECT_FALSE (files.ReadSetup (file));
         const auto folder = file.getParentDirectory();

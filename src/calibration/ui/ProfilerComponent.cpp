@@ -11,6 +11,8 @@
 #include "ui/TextRoom.h"
 #include "ui/Utils.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int comboInset = 225, comboWidth = 220, comboHeight = 24, presetLabelBottom = 250, comboBottom = 229;
@@ -21,7 +23,8 @@ constexpr int buttonWidth = 150, buttonHeight = 32, buttonBottom = 40;
 
 ProfilerComponent::ProfilerComponent (MainController& controllerToUse, PromptService& promptsToUse,
                                       Options optionsToUse)
-    : controller (controllerToUse), prompts (promptsToUse), options (std::move (optionsToUse))
+    : controller (controllerToUse), prompts (promptsToUse), options (std::move (optionsToUse)),
+      shelfWarningDue (options.warnOfOldShelves)
 {
     showColumn();
     buildControls();
@@ -81,7 +84,7 @@ void ProfilerComponent::showOpening (const Opening& opening)
     ControlLog::logWindowOf (*this); // the controls take clicks now
     juce::Logger::writeToLog ("Tonecraft shows the group's preset.");
 
-    if (options.warnOfOldShelves)
+    if (std::exchange (shelfWarningDue, false))
         warnOfOldShelvesFromCopy();
 }
 
@@ -114,7 +117,7 @@ void ProfilerComponent::warnOfOldShelvesFromCopy()
 {
     if (!groupFound)
     {
-        options.warnOfOldShelves = true; // when the copy arrives
+        shelfWarningDue = true; // when the copy arrives
         return;
     }
 

@@ -127,7 +127,8 @@ private:
     Options options;
 
     bool groupFound = false;
-    EditPlace openedIn; // the setup and group of the opening: the steps act only there
+    EditPlace openedIn;           // the setup and group of the opening: the steps act only there
+    bool shelfWarningDue = false; // the warning waits for the copy of the group
     bool confirmed = false;
     bool left = false;
     int presetChoice = 0;

@@ -239,6 +239,12 @@ juce::Result ResultJson::parse (juce::InputStream& stream, juce::var& result)
 
     juce::MemoryBlock bytes;
     stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maxDocumentBytes + 1));
+    return parse (bytes, result);
+}
+
+juce::Result ResultJson::parse (const juce::MemoryBlock& bytes, juce::var& result)
+{
+    result = juce::var();
 
     if (static_cast<int64_t> (bytes.getSize()) > maxDocumentBytes)
         return juce::Result::fail ("longer than " + juce::String (maxDocumentBytes) + " bytes");

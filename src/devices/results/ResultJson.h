@@ -76,6 +76,10 @@ juce::Result parse (const juce::String& text, juce::var& result, Refusal& why);
     account; other bytes that are not UTF-8 are taken as Latin-1 characters. */
 juce::Result parse (juce::InputStream& stream, juce::var& result);
 
+/** The bytes of a document as a file holds them (a byte-order mark stepped over), parsed as above;
+    fails for more than maxDocumentBytes. */
+juce::Result parse (const juce::MemoryBlock& bytes, juce::var& result);
+
 /** True for a JSON object (juce::var also calls an array an object). */
 bool isObject (const juce::var& value);
 

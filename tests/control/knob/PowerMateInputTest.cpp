@@ -185,6 +185,62 @@ TEST_F (PowerMateInputTest, APassReadsAtMostItsBoundOfEvents)
     EXPECT_FLOAT_EQ (take().rotation, extraTurns * PowerMateInput::rotationStepDb);
 }
 
+// Every open of the node is a reader of its own, as the kernel's event node has it: a second
+// open (another program, or a reader opened again) leaves the first reader's stream alone, and
+// each reader gets every event the knob sends.
+TEST_F (PowerMateInputTest, EachOpenOfTheNodeReadsEveryEventOnItsOwnStream)
+{
+    knob->plugBack();
+    reader->poll();
+    PowerMateInput second (knob, false);
+    second.poll();
+    ASSERT_TRUE (second.isConnected());
+
+    knob->queueTurn (2);
+    reader->poll();
+    second.poll();
+
+    const auto first = take();
+    EXPECT_TRUE (first.connected) << "the second open left the first reader's stream alone";
+    EXPECT_FLOAT_EQ (first.rotation, 2 * PowerMateInput::rotationStepDb);
+
+    float rotation = 0.0f;
+    bool pressed = false, longPress = false;
+    EXPECT_TRUE (second.getState (rotation, pressed, longPress));
+    EXPECT_FLOAT_EQ (rotation, 2 * PowerMateInput::rotationStepDb);
+}
+
+// A knob that sends more than its stream holds while nobody reads loses whole events only: what
+// the stream took reads as the knob's turns, and what the knob sends once there is room again
+// reads right (a record cut at the full stream would shift every record after it).
+TEST_F (PowerMateInputTest, EventsBeyondWhatTheStreamHoldsAreLostWholeAndTheRestReadsRight)
+{
+    knob->plugBack();
+    reader->poll();
+    const int stepsPerBatch = 2048; // 4096 records each: four overflow the stream's buffer
+
+    for (int batch = 0; batch < 4; ++batch)
+        knob->queueTurn (stepsPerBatch);
+
+    reader->poll(); // room in the stream again
+    float turned = take().rotation;
+    knob->queuePress();
+    bool pressed = false;
+
+    for (int pass = 0; pass < 4 * stepsPerBatch * 2 / PowerMateInput::maxEventsPerPass + 2; ++pass)
+    {
+        reader->poll();
+        const auto s = take();
+        pressed = pressed || s.pressed;
+        turned += s.rotation;
+    }
+
+    EXPECT_TRUE (reader->isConnected());
+    EXPECT_TRUE (pressed) << "the press sent after the lost events was read";
+    EXPECT_GT (turned, 0.0f);
+    EXPECT_LT (turned, 4 * stepsPerBatch * PowerMateInput::rotationStepDb) << "the stream held them all";
+}
+
 // A knob that is there but not the user's (no udev rule, or plugged in before it was installed) is
 // told apart from no knob, once, with what to do; once it opens it is read.
 TEST_F (PowerMateInputTest, AKnobThatCannotBeOpenedIsToldWithTheReasonOnce)

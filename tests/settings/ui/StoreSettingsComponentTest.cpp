@@ -25,7 +25,17 @@ protected:
         window = new juce::DocumentWindow ("store", juce::Colours::black, 0);
         window->setContentOwned (new StoreSettingsComponent (std::move (s)), true);
         page = dynamic_cast<StoreSettingsComponent*> (window->getContentComponent());
+        waitForTheSwitchReads();
         return *page;
+    }
+
+    /** The page's first reads of the Stored switches (a request to each device) hold the bus, and
+        no controller thread runs here: a Store pressed while they run would be queued for one.
+        Waits until the reads have ended and their answers are shown. */
+    void waitForTheSwitchReads()
+    {
+        EXPECT_TRUE (page->getStoredSwitchReader().waitUntilIdle (10000)) << "the Stored switch reads did not end";
+        dispatch();
     }
 
     ~StoreSettingsTest() override
