@@ -1,11 +1,12 @@
 #include "calibration/RoomOptimisationProgress.h"
 
 #include "devices/results/ResultJson.h"
+#include "platform/BoundedFileRead.h"
 
 namespace
 {
 constexpr double stateProgress[] = {0.43, 0.46, 0.50, 0.53, 0.56};
-constexpr int64_t maxProgressFileBytes = 1024 * 1024;
+constexpr size_t maxProgressFileBytes = 1024 * 1024;
 } // namespace
 
 bool RoomOptimisationProgress::hasOptimiserRows (const ResponseReaders::Readout& readout)
@@ -70,13 +71,10 @@ RoomOptimisationProgress::CloudProgress RoomOptimisationProgress::readCloudProgr
 {
     CloudProgress shown{TRANS ("Initializing..."), std::nullopt};
 
-    if (!progressFile.existsAsFile() || progressFile.getSize() > maxProgressFileBytes)
-        return shown;
-
-    juce::FileInputStream stream (progressFile);
+    const auto stream = BoundedFileRead::readStream (progressFile, maxProgressFileBytes);
     juce::var root;
 
-    if (!stream.openedOk() || ResultJson::parse (stream, root).failed() || !ResultJson::isObject (root))
+    if (stream == nullptr || ResultJson::parse (*stream, root).failed() || !ResultJson::isObject (root))
         return shown;
 
     const auto status = root.getProperty ("status", {});

@@ -1,6 +1,7 @@
 #include "calibration/WooferSystemProgressFile.h"
 
 #include "devices/results/ResultJson.h"
+#include "platform/BoundedFileRead.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -60,12 +61,10 @@ WooferSystemProgressFile::Readout WooferSystemProgressFile::read (const juce::Fi
 {
     const auto file = calibrationFolder.getChildFile (fileName);
 
-    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
+    juce::MemoryBlock bytes;
+
+    if (BoundedFileRead::readFile (file, static_cast<size_t> (maxFileBytes), bytes) != BoundedFileRead::Outcome::ok)
         return {initializing(), std::nullopt};
 
-    juce::FileInputStream stream (file);
-    if (stream.failedToOpen())
-        return {initializing(), std::nullopt};
-
-    return readText (stream.readEntireStreamAsString());
+    return readText (juce::MemoryInputStream (bytes, false).readEntireStreamAsString());
 }

@@ -34,13 +34,15 @@ struct HttpReply
 };
 
 /** One file of a multipart POST: the form field, the file name the server is told, its type and
-    the file whose bytes are sent. */
+    the file whose bytes are sent (through BoundedFileRead: a regular file of at most maxBytes, or
+    the request is not made). */
 struct HttpFilePart
 {
     juce::String field;
     juce::String fileName;
     juce::String mimeType;
     juce::File file;
+    juce::int64 maxBytes = juce::int64 (1) << 30;
 };
 
 /** Per-request choices beyond the address, the parameters and the time-out. */
