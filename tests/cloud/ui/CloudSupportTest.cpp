@@ -3,7 +3,16 @@
 #include "platform/JobRegistry.h"
 #include "platform/PromptService.h"
 #include "support/TemporaryFolder.h"
+#include "support/TurnMessageLoop.h"
 #include "ui/JobProgressWindow.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "../CloudServerFixture.h"
 
@@ -56,10 +65,12 @@ protected:
         return file;
     }
 
+    /** Chooses the file and waits until the page has shown it or said why not. */
     void choose (CloudSupport& page, const juce::File& file)
     {
         prompts.queueFile (file);
         page.choosePicture();
+        EXPECT_TRUE (turnMessageLoopUntil ([&page] { return !page.isReadingPicture(); }));
     }
 
     void send (CloudSupport& page, const juce::String& text)
@@ -133,6 +144,11 @@ TEST_F (CloudSupportTest, PicturesAreCheckedWhenChosenAndXTakesThemAway)
     unreadable.replaceWithText ("no picture");
     choose (page, unreadable);
     EXPECT_FALSE (page.isImageAttached());
+    EXPECT_EQ (shown().back().message, "The image could not be read, please select another image!");
+
+    choose (page, pictures);
+    EXPECT_FALSE (page.isImageAttached());
+    EXPECT_EQ (shown().back().message, "The selected item is not a regular file, please select an image file!");
 
     page.choosePicture(); // cancelled
     EXPECT_FALSE (page.isImageAttached());
@@ -152,6 +168,71 @@ TEST_F (CloudSupportTest, PicturesAreCheckedWhenChosenAndXTakesThemAway)
     page.getAttachToggle().setToggleState (false, juce::dontSendNotification);
     page.getAttachmentMode();
     EXPECT_EQ (page.getAttachment(), "DoNotAttach");
+}
+
+/** Lets a reader stuck in the open of a FIFO go, when it is still there after a bound for a broken
+    run: the open for writing pairs with it. Whether it had to is `rescued`. */
+class StuckFifoRescue
+{
+public:
+    explicit StuckFifoRescue (const juce::File& fifoToWatch) : fifo (fifoToWatch)
+    {
+        watcher = std::thread (
+            [this]
+            {
+                std::unique_lock<std::mutex> held (lock);
+
+                if (wake.wait_for (held, std::chrono::seconds (20), [this] { return finished; }))
+                    return;
+
+                rescued = true;
+                const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+
+                if (fd >= 0)
+                    ::close (fd);
+            });
+    }
+
+    ~StuckFifoRescue()
+    {
+        {
+            std::lock_guard<std::mutex> held (lock);
+            finished = true;
+        }
+
+        wake.notify_all();
+        watcher.join();
+    }
+
+    std::atomic<bool> rescued{false};
+
+private:
+    const juce::File fifo;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool finished = false;
+    std::thread watcher;
+};
+
+// A FIFO chosen as the picture (no writer ever comes) is refused at once with its message: it is
+// neither opened on the message thread nor waited for anywhere.
+TEST_F (CloudSupportTest, AFifoChosenAsThePictureIsRefusedAtOnce)
+{
+    CloudSupport page (services());
+    const auto fifo = pictures.getChildFile ("p.png");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    {
+        StuckFifoRescue rescue (fifo);
+        choose (page, fifo);
+        EXPECT_FALSE (page.isReadingPicture());
+        EXPECT_FALSE (rescue.rescued) << "the picture's read waited at the FIFO";
+    }
+
+    EXPECT_FALSE (page.isImageAttached());
+    ASSERT_FALSE (shown().empty());
+    EXPECT_EQ (shown().back().title, "Image Error");
+    EXPECT_EQ (shown().back().message, "The selected item is not a regular file, please select an image file!");
 }
 
 TEST_F (CloudSupportTest, SentRequestThanksAndShowsTheMainViewAFailedOneKeepsThePage)
