@@ -2,17 +2,12 @@
 #include "cloud/ui/CloudSupportThread.h"
 #include "platform/JobRegistry.h"
 #include "platform/PromptService.h"
+#include "support/StuckFifoRescue.h"
 #include "support/TemporaryFolder.h"
 #include "support/TurnMessageLoop.h"
 #include "ui/JobProgressWindow.h"
 
-#include <atomic>
-#include <condition_variable>
-#include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 #include "../CloudServerFixture.h"
 
@@ -169,50 +164,6 @@ TEST_F (CloudSupportTest, PicturesAreCheckedWhenChosenAndXTakesThemAway)
     page.getAttachmentMode();
     EXPECT_EQ (page.getAttachment(), "DoNotAttach");
 }
-
-/** Lets a reader stuck in the open of a FIFO go, when it is still there after a bound for a broken
-    run: the open for writing pairs with it. Whether it had to is `rescued`. */
-class StuckFifoRescue
-{
-public:
-    explicit StuckFifoRescue (const juce::File& fifoToWatch) : fifo (fifoToWatch)
-    {
-        watcher = std::thread (
-            [this]
-            {
-                std::unique_lock<std::mutex> held (lock);
-
-                if (wake.wait_for (held, std::chrono::seconds (20), [this] { return finished; }))
-                    return;
-
-                rescued = true;
-                const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
-
-                if (fd >= 0)
-                    ::close (fd);
-            });
-    }
-
-    ~StuckFifoRescue()
-    {
-        {
-            std::lock_guard<std::mutex> held (lock);
-            finished = true;
-        }
-
-        wake.notify_all();
-        watcher.join();
-    }
-
-    std::atomic<bool> rescued{false};
-
-private:
-    const juce::File fifo;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool finished = false;
-    std::thread watcher;
-};
 
 // A FIFO chosen as the picture (no writer ever comes) is refused at once with its message: it is
 // neither opened on the message thread nor waited for anywhere.
