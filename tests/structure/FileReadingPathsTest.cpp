@@ -125,8 +125,8 @@ const std::map<std::pair<std::string, std::string>, const char*>& allowed()
     static const std::map<std::pair<std::string, std::string>, const char*> paths{
         {{"platform/BoundedFileRead.cpp", "open"}, "the bounded reader itself"},
         {{"platform/FileReplacement.cpp", "open"},
-         "the replacing writer: the file it replaces, opened without waiting and checked regular, and the folder "
-         "it syncs"},
+         "the replacing writer and the file copier: what they replace or copy is opened without waiting and "
+         "checked regular (a copy streams it, nothing is held whole), and the folder they sync"},
         {{"platform/FileKind.cpp", "open"}, "a folder opened to be listed (O_DIRECTORY): no file is read"},
         {{"platform/FileKind.cpp", "openat"}, "a folder below opened to be listed (O_DIRECTORY): no file is read"},
         {{"app/SingleInstance.cpp", "open"}, "the program's own lock file, locked and never read"},
