@@ -2,6 +2,8 @@
 
 #include "devices/DeviceModel.h"
 #include "network/kvnKNetEngine.h"
+#include "platform/BoundedFileRead.h"
+#include "setup/SystemSetup.h"
 
 namespace
 {
@@ -100,14 +102,16 @@ bool DeviceCoreDemo::writeSection (const juce::File& file)
 
 bool DeviceCoreDemo::readSectionBack (const juce::File& file)
 {
-    juce::FileInputStream in (file);
+    juce::MemoryBlock bytes;
 
-    if (!in.openedOk())
+    if (BoundedFileRead::readFile (file, static_cast<size_t> (SystemSetup::maxStreamBytes), bytes) !=
+        BoundedFileRead::Outcome::ok)
     {
         juce::Logger::writeToLog ("Cannot open " + file.getFullPathName());
         return false;
     }
 
+    juce::MemoryInputStream in (bytes, false);
     reread = SpeakerGroup::readFrom (in, &engine);
     return reread != nullptr;
 }

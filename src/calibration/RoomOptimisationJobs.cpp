@@ -56,16 +56,13 @@ juce::StringArray RoomOptimisationFiles::measuredUids (const juce::File& calibra
 std::optional<juce::String> RoomOptimisationFiles::readErrorReport (const juce::File& calibrationFolder)
 {
     const auto file = calibrationFolder.getChildFile (errorFileName);
-    juce::FileInputStream stream (file);
 
     if (!file.existsAsFile())
         return std::nullopt;
 
     // The beginning of a report of any size; an unreadable one still says that the run failed.
     juce::MemoryBlock bytes;
-
-    if (stream.openedOk())
-        stream.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maxErrorTextBytes));
+    BoundedFileRead::readStart (file, maxErrorTextBytes, bytes);
 
     const auto text =
         juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), static_cast<int> (bytes.getSize())).trim();
@@ -74,10 +71,10 @@ std::optional<juce::String> RoomOptimisationFiles::readErrorReport (const juce::
 
 bool RoomOptimisationFiles::holdsCloudResult (const juce::File& resultFile)
 {
-    juce::FileInputStream stream (resultFile);
+    const auto stream = BoundedFileRead::readStream (resultFile, static_cast<size_t> (ResultJson::maxDocumentBytes));
     juce::var root;
 
-    if (!stream.openedOk() || ResultJson::parse (stream, root).failed() || !ResultJson::isObject (root))
+    if (stream == nullptr || ResultJson::parse (*stream, root).failed() || !ResultJson::isObject (root))
         return false;
 
     const auto* object = root.getDynamicObject();

@@ -4,7 +4,9 @@
 #include "devices/ModelTraits.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "devices/results/ResultJson.h"
 #include "network/kvnKNetEngine.h"
+#include "platform/BoundedFileRead.h"
 
 namespace
 {
@@ -82,12 +84,8 @@ void broadcastRefresh (kvnKNetEngine* engine)
 /** Imports the result file into the model when it opens. */
 void importResult (DeviceModel& model, const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return;
-
-    juce::FileInputStream stream (file);
-    if (!stream.failedToOpen())
-        model.importRoomFit2Result (stream);
+    if (const auto stream = BoundedFileRead::readStream (file, static_cast<size_t> (ResultJson::maxDocumentBytes)))
+        model.importRoomFit2Result (*stream);
 }
 } // namespace
 

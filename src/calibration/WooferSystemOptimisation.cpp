@@ -4,10 +4,15 @@
 #include "calibration/RoomOptimisationProgress.h"
 #include "calibration/WooferSystemProgressFile.h"
 #include "cloud/CloudCalibrationClients.h"
+#include "devices/results/ResultJson.h"
 #include "devices/results/RoomFit2Result.h"
+#include "platform/BoundedFileRead.h"
+#include "platform/TextDecoding.h"
 
 namespace
 {
+constexpr size_t maxErrorTextBytes = 64 * 1024; // of the optimiser's error report, what is shown
+
 void log (const juce::String& text)
 {
     juce::Logger::writeToLog ("Woofer-system optimisation: " + text);
@@ -29,8 +34,9 @@ juce::String checkResultFile (const juce::File& file)
     if (!file.existsAsFile())
         return TRANS ("The optimiser left no result file") + " " + file.getFileName() + ".";
 
-    juce::FileInputStream stream (file);
-    if (stream.failedToOpen() || !RoomFit2Result::read (stream).isReadable)
+    const auto stream = BoundedFileRead::readStream (file, static_cast<size_t> (ResultJson::maxDocumentBytes));
+
+    if (stream == nullptr || !RoomFit2Result::read (*stream).isReadable)
         return TRANS ("The result file is damaged:") + " " + file.getFileName() + ".";
 
     return {};
@@ -105,7 +111,9 @@ void WooferSystemOptimisation::readLocalProgressFile()
 void WooferSystemOptimisation::fail (const juce::String& reason)
 {
     const auto errorFile = settings.calibrationFolder.getChildFile (errorFileName);
-    const auto written = errorFile.existsAsFile() ? errorFile.loadFileAsString().trim() : juce::String();
+    juce::MemoryBlock report; // the beginning of a report of any size
+    BoundedFileRead::readStart (errorFile, maxErrorTextBytes, report);
+    const auto written = TextDecoding::fromBytes (report).trim();
 
     result = Result::failed;
     failureReason = written.isNotEmpty() ? written : reason;

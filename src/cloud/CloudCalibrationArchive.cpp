@@ -1,5 +1,6 @@
 #include "cloud/CloudCalibrationArchive.h"
 
+#include "platform/BoundedFileRead.h"
 #include "setup/SetupArchiveReader.h"
 #include "setup/StoredZipWriter.h"
 
@@ -131,7 +132,9 @@ bool isSafeResultPath (const juce::String& entryPath)
 Extraction extractResult (const juce::File& archive, const juce::File& target)
 {
     Extraction result;
-    juce::ZipFile zip (archive);
+    BoundedFileRead::Outcome opened{};
+    juce::ZipFile zip (BoundedFileRead::openFile (archive, SetupArchiveReader::maxArchiveBytes, opened).release(),
+                       true);
     const auto staging = target.getChildFile (stagingFolderName);
     staging.deleteRecursively();
 

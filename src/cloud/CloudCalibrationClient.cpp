@@ -3,6 +3,7 @@
 #include "cloud/CloudCalibrationArchive.h"
 #include "cloud/CloudCalibrationWords.h"
 #include "cloud/ServiceProbes.h"
+#include "platform/BoundedFileRead.h"
 
 namespace
 {
@@ -37,6 +38,14 @@ constexpr const char* runException = "Exception occurred calling RunRoomfit func
 constexpr const char* downloadFailed = "Failed to download calibration data from the Cloud.";
 constexpr const char* errorReportFailed = "Failed to download error.txt from the Cloud.";
 constexpr const char* extractFailed = "An error occurred while extracting calibration data to your computer.";
+
+/** Whether the downloaded archive, read as the bounded reader opens it, holds any entry. */
+bool holdsEntries (const juce::File& archive)
+{
+    BoundedFileRead::Outcome opened{};
+    return juce::ZipFile (BoundedFileRead::openFile (archive, largestResultArchive, opened).release(), true)
+               .getNumEntries() > 0;
+}
 
 bool isMacAddress (const juce::String& text)
 {
@@ -458,8 +467,7 @@ juce::String CloudCalibrationClient::DownloadCalData (const juce::String& fileNa
 
     if (archive)
     {
-        const bool usable =
-            download.complete && downloadZip.existsAsFile() && juce::ZipFile (downloadZip).getNumEntries() > 0;
+        const bool usable = download.complete && downloadZip.existsAsFile() && holdsEntries (downloadZip);
 
         if (usable)
         {
@@ -475,7 +483,8 @@ juce::String CloudCalibrationClient::DownloadCalData (const juce::String& fileNa
 
     if (download.complete && errorFile.existsAsFile())
     {
-        WriteErrorFile (Words::cleanServerText (errorFile.loadFileAsString()));
+        WriteErrorFile (
+            Words::cleanServerText (BoundedFileRead::readStartText (errorFile, static_cast<size_t> (largestTextFile))));
 
         if (!policy.errorReportCountsAsDownload)
             return errorReportDownloaded;

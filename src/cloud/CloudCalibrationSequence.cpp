@@ -1,6 +1,8 @@
 #include "cloud/CloudCalibrationSequence.h"
 
 #include "cloud/CloudCalibrationWords.h"
+#include "cloud/HttpClient.h"
+#include "platform/BoundedFileRead.h"
 
 namespace
 {
@@ -72,7 +74,8 @@ CloudCalibrationSequence::Outcome CloudCalibrationSequence::run (std::unique_ptr
 
     if (outcome.queueTimedOut && !outcome.cancelled)
     {
-        outcome.errorText = client.errorFile.loadFileAsString();
+        outcome.errorText =
+            BoundedFileRead::readStartText (client.errorFile, static_cast<size_t> (HttpClient::maxReplyBytes));
         slot.release();
         return outcome;
     }
@@ -82,7 +85,8 @@ CloudCalibrationSequence::Outcome CloudCalibrationSequence::run (std::unique_ptr
     if (outcome.cancelled)
         client.reportCancel();
     else if (!outcome.succeeded)
-        outcome.errorText = client.errorFile.loadFileAsString();
+        outcome.errorText =
+            BoundedFileRead::readStartText (client.errorFile, static_cast<size_t> (HttpClient::maxReplyBytes));
 
     client.stopCloudCalibration();
     slot.release();

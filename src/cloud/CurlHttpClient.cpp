@@ -1,7 +1,7 @@
 #include "cloud/CurlHttpClient.h"
 
 #include "cloud/TransferPace.h"
-
+#include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 #include "platform/TextDecoding.h"
 
@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace
@@ -130,14 +131,44 @@ public:
         {
             auto* part = curl_mime_addpart (mime);
 
+            // Read through the bounded reader as it is sent: a FIFO or a device in the file's place
+            // is refused at once instead of holding the exchange (which no cancel could end).
+            BoundedFileRead::Outcome opened{};
+            auto stream = BoundedFileRead::openFile (file.file, file.maxBytes, opened);
+
+            if (stream == nullptr)
+                return false;
+
+            auto* source = partStreams.emplace_back (std::move (stream)).get();
+
             if (part == nullptr || curl_mime_name (part, file.field.toRawUTF8()) != CURLE_OK ||
-                curl_mime_filedata (part, file.file.getFullPathName().toRawUTF8()) != CURLE_OK ||
+                curl_mime_data_cb (part, static_cast<curl_off_t> (source->getTotalLength()), &Transfer::readPart,
+                                   &Transfer::seekPart, nullptr, source) != CURLE_OK ||
                 curl_mime_filename (part, file.fileName.toRawUTF8()) != CURLE_OK ||
                 curl_mime_type (part, file.mimeType.toRawUTF8()) != CURLE_OK)
                 return false;
         }
 
         return curl_easy_setopt (easy, CURLOPT_MIMEPOST, mime) == CURLE_OK;
+    }
+
+    /** libcurl asks for the next bytes of a file part. */
+    static size_t readPart (char* buffer, size_t size, size_t count, void* source)
+    {
+        const auto wanted = static_cast<int> (juce::jmin (size * count, static_cast<size_t> (1 << 20)));
+        const auto got = static_cast<juce::InputStream*> (source)->read (buffer, wanted);
+        return got < 0 ? static_cast<size_t> (CURL_READFUNC_ABORT) : static_cast<size_t> (got);
+    }
+
+    /** libcurl rewinds a file part (to send it again after a redirect). */
+    static int seekPart (void* source, curl_off_t offset, int origin)
+    {
+        if (origin != SEEK_SET)
+            return CURL_SEEKFUNC_CANTSEEK;
+
+        return static_cast<juce::InputStream*> (source)->setPosition (static_cast<juce::int64> (offset))
+                   ? CURL_SEEKFUNC_OK
+                   : CURL_SEEKFUNC_FAIL;
     }
 
     /** Runs the exchange to its end; how it ended. */
@@ -301,6 +332,7 @@ private:
     TransferPace pace;
     CURL* easy = nullptr;
     curl_mime* mime = nullptr;
+    std::vector<std::unique_ptr<juce::InputStream>> partStreams; // the files of the multipart body
     curl_slist* headers = nullptr;
 
     Clock::time_point lastMove;

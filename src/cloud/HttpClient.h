@@ -35,13 +35,15 @@ struct HttpReply
 };
 
 /** One file of a multipart POST: the form field, the file name the server is told, its type and
-    the file whose bytes are sent. */
+    the file whose bytes are sent (through BoundedFileRead: a regular file of at most maxBytes, or
+    the request is not made). */
 struct HttpFilePart
 {
     juce::String field;
     juce::String fileName;
     juce::String mimeType;
     juce::File file;
+    juce::int64 maxBytes = juce::int64 (1) << 30;
 };
 
 /** The slowest a body may move: fewer bytes than bytesPerSecond a second, averaged over a window of

@@ -122,7 +122,8 @@ juce::String SupportRequest::UploadAttachment()
         }
 
         const auto extension = imageExtensionOf (input.imagePath);
-        files.push_back ({"imagefile", fileNameOf (input.imagePath), imageMimeTypeOf (extension), picture});
+        files.push_back (
+            {"imagefile", fileNameOf (input.imagePath), imageMimeTypeOf (extension), picture, maxImageBytes});
         fields.push_back ({"image_extension", extension});
     }
 

@@ -8,6 +8,7 @@
 #include "calibration/WooferSystemExchange.h"
 #include "devices/ModelFactory.h"
 #include "devices/results/ResultJson.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 
 #include <cmath>
@@ -218,13 +219,16 @@ int CalibrationService::applyRoomFitResults()
                      {
                          const auto file = folder.getChildFile (device.getDisplayModelName() + ".txt");
 
-                         if (file.existsAsFile() && file.getSize() > maxCalibrationTextBytes)
+                         juce::MemoryBlock bytes;
+                         const auto read =
+                             BoundedFileRead::readFile (file, static_cast<size_t> (maxCalibrationTextBytes), bytes);
+
+                         if (read == BoundedFileRead::Outcome::tooLarge)
                              log ("\tCalibration result not read, too large: " + file.getFullPathName());
-                         else if (file.existsAsFile())
+                         else if (read == BoundedFileRead::Outcome::ok)
                          {
-                             juce::FileInputStream stream (file);
-                             if (stream.openedOk())
-                                 device.getModel()->importCalibrationText (stream);
+                             juce::MemoryInputStream stream (bytes, false);
+                             device.getModel()->importCalibrationText (stream);
                          }
                      });
     return 0;
@@ -264,10 +268,16 @@ void CalibrationService::applyCalibrationResults (const juce::File& resultFile)
 
     if (resultFile.existsAsFile())
     {
-        juce::FileInputStream stream (resultFile);
+        juce::MemoryBlock bytes;
+        const auto read =
+            BoundedFileRead::readFile (resultFile, static_cast<size_t> (ResultJson::maxDocumentBytes), bytes);
+        juce::MemoryInputStream stream (bytes, false);
         juce::var root;
 
-        if (!stream.openedOk())
+        if (read == BoundedFileRead::Outcome::tooLarge)
+            log ("\tCalibration result not read: longer than " + juce::String (ResultJson::maxDocumentBytes) +
+                 " bytes");
+        else if (read != BoundedFileRead::Outcome::ok)
             log ("\tCalibration result cannot be opened: " + resultFile.getFullPathName());
         else if (const auto parsed = ResultJson::parse (stream, root); parsed.failed())
             log ("\tCalibration result not read: " + parsed.getErrorMessage());

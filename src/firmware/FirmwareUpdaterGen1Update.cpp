@@ -3,6 +3,7 @@
 #include "firmware/FirmwareRestartWatch.h"
 #include "network/KNetProtocol.h"
 #include "network/kvnKNetEngine.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/Sleeper.h"
 
 #include <algorithm>
@@ -324,7 +325,8 @@ bool FirmwareUpdaterGen1::takeKeptStoredSettings()
 
     juce::MemoryBlock kept;
 
-    if (!copy.loadFileAsData (kept) || kept.getSize() != storedSettings.size())
+    if (BoundedFileRead::readFile (copy, storedSettings.size(), kept) != BoundedFileRead::Outcome::ok ||
+        kept.getSize() != storedSettings.size())
     {
         juce::Logger::writeToLog ("Firmware update: the stored settings kept in " + copy.getFullPathName() +
                                   " cannot be read; those of the node are read");

@@ -1,10 +1,12 @@
 #include "platform/LinuxPlatformInfo.h"
 
+#include "platform/BoundedFileRead.h"
+
 #include <cstdlib>
 
 namespace
 {
-constexpr int maxUserDirsBytes = 64 * 1024; // user-dirs.dirs is a few lines; anything larger is not read
+constexpr size_t maxUserDirsBytes = 64 * 1024; // user-dirs.dirs is a few lines; anything larger is not read
 
 juce::String readEnvironment (const char* name)
 {
@@ -60,11 +62,8 @@ juce::File LinuxPlatformInfo::getUserDirectory (const juce::String& name, const 
     const auto fallback = getHomeFolder().getChildFile (fallbackBelowHome);
     const auto file = getConfigFolder().getChildFile ("user-dirs.dirs");
 
-    if (!file.existsAsFile() || file.getSize() > maxUserDirsBytes)
-        return fallback;
-
     juce::StringArray lines;
-    file.readLines (lines);
+    lines.addLines (BoundedFileRead::readText (file, maxUserDirsBytes));
     const auto key = "XDG_" + name + "_DIR=";
 
     for (auto line : lines)

@@ -1,7 +1,7 @@
 #include "setup/OldVersionSetup.h"
 
 #include "devices/sections/SetupText.h"
-#include "platform/FileKind.h"
+#include "platform/BoundedFileRead.h"
 #include "setup/SetupFiles.h"
 #include "setup/SystemSetup.h"
 
@@ -165,16 +165,11 @@ bool OldVersionSetup::importOldLayout (SystemSetup& setup)
 
 bool OldVersionSetup::isOlderVersionFile (const juce::File& file)
 {
-    if (!FileKind::isRegularFile (file))
-        return false;
-
-    juce::FileInputStream stream (file);
-
-    if (!stream.openedOk())
-        return false;
-
     juce::MemoryBlock head;
-    stream.readIntoMemoryBlock (head, maxHeaderBytes);
+
+    if (BoundedFileRead::readStart (file, static_cast<size_t> (maxHeaderBytes), head) != BoundedFileRead::Outcome::ok)
+        return false;
+
     juce::MemoryInputStream lines (head, false);
     juce::String key, value, magic;
 

@@ -1,6 +1,7 @@
 #include "setup/RecentFiles.h"
 
 #include "devices/sections/SetupText.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 
 namespace
@@ -47,18 +48,13 @@ RecentFiles::RecentFiles (const juce::File& systemFolder, juce::PropertySet& use
 
 bool RecentFiles::loadRecentFiles()
 {
-    if (!listFile.existsAsFile())
-        return false;
-
-    if (listFile.getSize() > maxListFileBytes)
-    {
-        juce::Logger::writeToLog ("\tThe recent-file list " + listFile.getFullPathName() + " is too large; not read");
-        return false;
-    }
-
     juce::MemoryBlock bytes;
+    const auto read = BoundedFileRead::readFile (listFile, static_cast<size_t> (maxListFileBytes), bytes);
 
-    if (!listFile.loadFileAsData (bytes) || bytes.getSize() > static_cast<size_t> (maxListFileBytes))
+    if (read == BoundedFileRead::Outcome::tooLarge)
+        juce::Logger::writeToLog ("\tThe recent-file list " + listFile.getFullPathName() + " is too large; not read");
+
+    if (read != BoundedFileRead::Outcome::ok)
         return false;
 
     int slot = 0;
@@ -87,7 +83,9 @@ bool RecentFiles::saveRecentFiles() const
     juce::MemoryBlock stored;
 
     if (listFile.existsAsFile() && listFile.getSize() == static_cast<juce::int64> (text.getNumBytesAsUTF8()) &&
-        listFile.loadFileAsData (stored) && stored.matches (text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        BoundedFileRead::readFile (listFile, static_cast<size_t> (maxListFileBytes), stored) ==
+            BoundedFileRead::Outcome::ok &&
+        stored.matches (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return true;
 
     return FileReplacement::writeBytes (listFile, text.toRawUTF8(), text.getNumBytesAsUTF8());

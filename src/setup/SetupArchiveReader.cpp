@@ -1,5 +1,6 @@
 #include "setup/SetupArchiveReader.h"
 
+#include "platform/BoundedFileRead.h"
 #include "platform/TextDecoding.h"
 
 #include <cstdio>
@@ -301,14 +302,19 @@ bool SetupArchiveReader::extract (juce::InputStream& archive, const juce::File& 
 bool SetupArchiveReader::extractFile (const juce::File& archive, const juce::File& targetFolder, juce::String& error,
                                       const Stopped& stopped)
 {
-    juce::FileInputStream stream (archive);
+    BoundedFileRead::Outcome opened{};
+    const auto stream = BoundedFileRead::openFile (archive, maxArchiveBytes, opened);
 
-    if (!stream.openedOk() || archive.isDirectory())
-    {
+    if (opened == BoundedFileRead::Outcome::tooLarge)
+        error = "the archive is larger than " + juce::String (maxArchiveBytes) + " bytes";
+    else if (stream == nullptr)
         error = "cannot read " + archive.getFullPathName();
+
+    if (stream == nullptr)
+    {
         juce::Logger::writeToLog ("\tThe archive is not unpacked: " + error);
         return false;
     }
 
-    return extract (stream, targetFolder, error, stopped);
+    return extract (*stream, targetFolder, error, stopped);
 }

@@ -2,6 +2,7 @@
 
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
+#include "platform/BoundedFileRead.h"
 #include "platform/Clock.h"
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
@@ -209,22 +210,8 @@ std::unique_ptr<SystemSetup> SetupFiles::readSetupFrom (const juce::MemoryBlock&
 
 bool SetupFiles::loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes)
 {
-    // Checked before opening: a FIFO or a device would block or never end.
-    if (!FileKind::isRegularFile (path) || path.getSize() > maxSetupFileBytes)
-        return false;
-
-    juce::FileInputStream stream (path);
-
-    if (!stream.openedOk())
-        return false;
-
-    const auto length = stream.getTotalLength();
-
-    if (length < 0 || length > maxSetupFileBytes)
-        return false;
-
-    bytes.setSize (static_cast<size_t> (length));
-    return length == 0 || stream.read (bytes.getData(), static_cast<int> (length)) == static_cast<int> (length);
+    return BoundedFileRead::readFile (path, static_cast<size_t> (maxSetupFileBytes), bytes) ==
+           BoundedFileRead::Outcome::ok;
 }
 
 //==============================================================================
@@ -421,16 +408,12 @@ bool SetupFiles::copyDirectory (const juce::File& from, const juce::File& to)
 
 juce::String SetupFiles::readFirstLine (const juce::File& path)
 {
-    if (path == juce::File() || !FileKind::isRegularFile (path))
-        return {};
-
-    juce::FileInputStream stream (path);
-
-    if (!stream.openedOk())
-        return {};
-
     juce::MemoryBlock head;
-    stream.readIntoMemoryBlock (head, maxFirstLineBytes);
+
+    if (path == juce::File() || BoundedFileRead::readStart (path, static_cast<size_t> (maxFirstLineBytes), head) !=
+                                    BoundedFileRead::Outcome::ok)
+        return {};
+
     const auto* data = static_cast<const char*> (head.getData());
     size_t end = 0;
 

@@ -1,5 +1,7 @@
 #include "setup/StoredZipWriter.h"
 
+#include "platform/BoundedFileRead.h"
+
 #include <zlib.h>
 
 namespace
@@ -119,11 +121,16 @@ bool StoredZipWriter::addFile (const juce::File& file, const juce::String& store
     if (error.isNotEmpty())
         return false;
 
-    juce::FileInputStream in (file);
+    BoundedFileRead::Outcome opened{};
+    const auto stream = BoundedFileRead::openFile (file, maxBytes, opened);
 
-    if (!in.openedOk())
+    if (opened == BoundedFileRead::Outcome::tooLarge)
+        return fail ("the archive would pass the limits of a zip file at " + file.getFullPathName());
+
+    if (stream == nullptr)
         return fail ("cannot read " + file.getFullPathName());
 
+    auto& in = *stream;
     const auto size = in.getTotalLength();
     const auto offset = out.getPosition() - start;
 

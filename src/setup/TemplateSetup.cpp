@@ -1,5 +1,6 @@
 #include "setup/TemplateSetup.h"
 
+#include "platform/BoundedFileRead.h"
 #include "platform/FileKind.h"
 #include "setup/CalibrationFolder.h"
 #include "setup/SetupFiles.h"
@@ -58,14 +59,11 @@ bool TemplateSetup::importTemplateSetup()
 
 bool TemplateSetup::readsAsSetup (const juce::File& file)
 {
-    if (file.getSize() > SetupFiles::maxSetupFileBytes)
-        return false;
+    const auto stream = BoundedFileRead::readStream (file, static_cast<size_t> (SetupFiles::maxSetupFileBytes));
 
-    juce::FileInputStream stream (file);
-
-    if (!stream.openedOk())
+    if (stream == nullptr)
         return false;
 
     SystemSetup setup;
-    return setup.readFromStream (&stream);
+    return setup.readFromStream (stream.get());
 }

@@ -3,6 +3,7 @@
 #include "cloud/CloudSetupStorage.h"
 #include "sim/cloud/ThrottledLink.h"
 #include "support/StalledNameLookup.h"
+#include "support/StuckFifoRescue.h"
 #include "support/TempFolder.h"
 #include "support/TlsRedirectServer.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -67,6 +69,40 @@ TEST_F (CurlHttpClientTest, PostSendsTheParametersAsAFormBodyInOrder)
     ASSERT_EQ (log[0].fields.size(), 2u);
     EXPECT_EQ (log[0].fields[0], std::make_pair (juce::String ("user_id"), juce::String ("17")));
     EXPECT_EQ (log[0].fields[1], std::make_pair (juce::String ("login_id"), juce::String ("L 1&2")));
+}
+
+// The files of an upload are read through the bounded reader as they are sent: a file above its
+// part's limit or a FIFO (no writer ever comes) in the file's place ends the request at once,
+// before anything is sent; a regular file goes whole.
+TEST_F (CurlHttpClientTest, AnUploadSendsRegularFilesWithinTheirLimitOnly)
+{
+    const auto address = addressOf (CloudEndpoint::setupUpload);
+    const auto archive = folder.child ("upload.zip");
+    const auto fifo = folder.child ("fifo.zip");
+    ASSERT_TRUE (archive.replaceWithText ("archive"));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    {
+        StuckFifoRescue rescue (fifo);
+        const auto reply = http.postMultipart (address, {{"user_id", "17"}},
+                                               {{"file", "setup.zip", "application/zip", fifo, 1000}}, 2000);
+        EXPECT_FALSE (reply.opened);
+        EXPECT_FALSE (rescue.rescued) << "the upload waited at the FIFO";
+    }
+
+    EXPECT_FALSE (
+        http.postMultipart (address, {{"user_id", "17"}}, {{"file", "setup.zip", "application/zip", archive, 6}}, 2000)
+            .opened);
+    EXPECT_TRUE (server.getRequestLog().empty());
+
+    EXPECT_TRUE (
+        http.postMultipart (address, {{"user_id", "17"}}, {{"file", "setup.zip", "application/zip", archive, 7}}, 2000)
+            .opened);
+    const auto log = server.getRequestLog();
+    ASSERT_EQ (log.size(), 1u);
+    ASSERT_EQ (log[0].files.size(), 1u);
+    EXPECT_EQ (log[0].files[0].fileName, "setup.zip");
+    EXPECT_EQ (log[0].files[0].bytes, "archive");
 }
 
 TEST_F (CurlHttpClientTest, AnErrorStatusStillCarriesItsBody)

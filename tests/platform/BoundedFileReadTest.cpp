@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 
 namespace
@@ -66,6 +67,47 @@ TEST_F (BoundedFileReadTest, OnlyARegularFileIsRead)
     EXPECT_EQ (BoundedFileRead::readFile (folder.getFile().getChildFile ("waited"), 1000, data),
                BoundedFileRead::Outcome::missing);
     EXPECT_FALSE (waited.release()) << "the FIFO was opened";
+}
+
+TEST_F (BoundedFileReadTest, AStartIsCutAndAStreamIsOpenedOnlyForARegularFileWithinItsLimit)
+{
+    const auto file = folder.getFile().getChildFile ("data.bin");
+    const auto fifo = folder.getFile().getChildFile ("fifo");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    juce::MemoryBlock data;
+
+    EXPECT_EQ (BoundedFileRead::readStart (file, 4, data), BoundedFileRead::Outcome::ok);
+    EXPECT_EQ (data.toString(), "0123");
+    EXPECT_EQ (BoundedFileRead::readStart (file, 100, data), BoundedFileRead::Outcome::ok);
+    EXPECT_EQ (data.toString(), "0123456789");
+    EXPECT_EQ (BoundedFileRead::readStartText (file, 3), "012");
+    EXPECT_EQ (BoundedFileRead::readText (file, 9), "");
+    EXPECT_EQ (BoundedFileRead::readText (file, 10), "0123456789");
+
+    BoundedFileRead::Outcome outcome{};
+
+    for (const auto& other : {juce::File ("/dev/zero"), fifo, folder.getFile()})
+    {
+        EXPECT_EQ (BoundedFileRead::readStart (other, 10, data), BoundedFileRead::Outcome::missing)
+            << other.getFullPathName();
+        EXPECT_EQ (BoundedFileRead::openFile (other, 10, outcome), nullptr) << other.getFullPathName();
+        EXPECT_EQ (outcome, BoundedFileRead::Outcome::missing);
+    }
+
+    EXPECT_EQ (BoundedFileRead::openFile (file, 9, outcome), nullptr);
+    EXPECT_EQ (outcome, BoundedFileRead::Outcome::tooLarge);
+
+    const auto stream = BoundedFileRead::openFile (file, 10, outcome);
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (outcome, BoundedFileRead::Outcome::ok);
+    EXPECT_EQ (stream->getTotalLength(), 10);
+    char bytes[4] = {};
+    EXPECT_EQ (stream->read (bytes, 4), 4);
+    EXPECT_EQ (std::string (bytes, 4), "0123");
+    ASSERT_TRUE (stream->setPosition (8));
+    EXPECT_EQ (stream->readEntireStreamAsString(), "89");
+    EXPECT_TRUE (stream->isExhausted());
 }
 
 TEST (TextDecoding, UTF8OrOneCharacterPerByteUpToTheFirstZero)

@@ -2,6 +2,8 @@
 
 #include "cloud/ui/CloudSupportThread.h"
 #include "cloud/ui/FirstPaintFocus.h"
+#include "platform/BoundedFileRead.h"
+#include "platform/JobRunner.h"
 #include "platform/PromptService.h"
 #include "ui/NamedControls.h"
 #include "ui/TextRoom.h"
@@ -152,7 +154,7 @@ void CloudSupport::mouseUp (const juce::MouseEvent& event)
 {
     if (event.eventComponent == &hint)
         description.grabKeyboardFocus();
-    else if (event.eventComponent == &imageArea && !imageAttached)
+    else if (event.eventComponent == &imageArea && !imageAttached && !readingPicture)
         choosePicture();
 }
 
@@ -172,25 +174,65 @@ void CloudSupport::choosePicture()
 void CloudSupport::attachPicture (const juce::File& file)
 {
     imagePath = file.getFullPathName();
+    readingPicture = true;
 
-    if (file.getSize() > SupportRequest::maxImageBytes)
+    // The user's choice may be a FIFO, a device or a file on a slow share: read away from the
+    // message thread, through the bounded reader, and decoded there too.
+    JobRunner::pages().run ("Support picture read",
+                            [page = juce::Component::SafePointer<CloudSupport> (this), file] (RunnerJob&)
+                            {
+                                auto read = readPicture (file);
+                                juce::MessageManager::callAsync (
+                                    [page, read]
+                                    {
+                                        if (page != nullptr)
+                                            page->showPicture (read);
+                                    });
+                            });
+}
+
+CloudSupport::PictureRead CloudSupport::readPicture (const juce::File& file)
+{
+    PictureRead read;
+    juce::MemoryBlock bytes;
+    read.outcome = BoundedFileRead::readFile (file, static_cast<size_t> (SupportRequest::maxImageBytes), bytes);
+
+    if (read.outcome == BoundedFileRead::Outcome::ok)
+        read.image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+
+    return read;
+}
+
+void CloudSupport::showPicture (const PictureRead& read)
+{
+    readingPicture = false;
+    const auto name = juce::File (imagePath).getFileName();
+
+    switch (read.outcome)
     {
+    case BoundedFileRead::Outcome::tooLarge:
         services.prompts->inform (PromptService::Icon::warning, t ("Image Size Error"),
                                   t ("Image size is too large, please select a smaller image!"));
         return;
+    case BoundedFileRead::Outcome::missing:
+        juce::Logger::writeToLog ("The picture " + name + " is no regular file: not attached");
+        services.prompts->inform (PromptService::Icon::warning, t ("Image Error"),
+                                  t ("The selected item is not a regular file, please select an image file!"));
+        return;
+    case BoundedFileRead::Outcome::ok:
+    case BoundedFileRead::Outcome::unreadable:
+        break;
     }
 
-    const auto loaded = juce::ImageFileFormat::loadFrom (file);
-
-    if (!loaded.isValid())
+    if (!read.image.isValid())
     {
-        juce::Logger::writeToLog ("The picture " + file.getFileName() + " could not be read: not attached");
+        juce::Logger::writeToLog ("The picture " + name + " could not be read: not attached");
         services.prompts->inform (PromptService::Icon::warning, t ("Image Error"),
                                   t ("The image could not be read, please select another image!"));
         return;
     }
 
-    picture = loaded;
+    picture = read.image;
     imageAttached = true;
     removeButton.setVisible (true);
     removeButton.setEnabled (true);

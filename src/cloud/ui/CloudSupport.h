@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/ui/CloudPageServices.h"
+#include "platform/BoundedFileRead.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,8 +24,12 @@ public:
 
     /** Asks for a picture and attaches it when it is readable and not too large. */
     void choosePicture();
-    /** The chosen picture read and shown, or the box that says why not. */
+    /** Reads the chosen picture off the message thread; then shows it, or the box that says why
+        not (too large, no regular file, no image). */
     void attachPicture (const juce::File& file);
+
+    /** True from a picture's choice until it is shown or refused. */
+    bool isReadingPicture() const { return readingPicture; }
 
     /** Takes the attached picture away. */
     void removePicture();
@@ -58,6 +63,16 @@ private:
         CloudSupport& page;
     };
 
+    /** A chosen picture as read: how the read ended, the image decoded from the bytes read. */
+    struct PictureRead
+    {
+        BoundedFileRead::Outcome outcome = BoundedFileRead::Outcome::unreadable;
+        juce::Image image;
+    };
+
+    static PictureRead readPicture (const juce::File& file);
+    void showPicture (const PictureRead& read);
+
     void send();
     void descriptionChanged();
     void updateImageCursor();
@@ -66,6 +81,7 @@ private:
     CloudPageServices services;
     juce::String attachment{SupportRequest::doNotAttach};
     bool imageAttached = false;
+    bool readingPicture = false;
     juce::String imagePath{"NoPath"};
     juce::Image placeholder, picture;
     bool descriptionFocused = false;

@@ -2,8 +2,12 @@
 #include "cloud/ui/CloudSupportThread.h"
 #include "platform/JobRegistry.h"
 #include "platform/PromptService.h"
+#include "support/StuckFifoRescue.h"
 #include "support/TemporaryFolder.h"
+#include "support/TurnMessageLoop.h"
 #include "ui/JobProgressWindow.h"
+
+#include <sys/stat.h>
 
 #include "../CloudServerFixture.h"
 
@@ -56,10 +60,12 @@ protected:
         return file;
     }
 
+    /** Chooses the file and waits until the page has shown it or said why not. */
     void choose (CloudSupport& page, const juce::File& file)
     {
         prompts.queueFile (file);
         page.choosePicture();
+        EXPECT_TRUE (turnMessageLoopUntil ([&page] { return !page.isReadingPicture(); }));
     }
 
     void send (CloudSupport& page, const juce::String& text)
@@ -133,6 +139,11 @@ TEST_F (CloudSupportTest, PicturesAreCheckedWhenChosenAndXTakesThemAway)
     unreadable.replaceWithText ("no picture");
     choose (page, unreadable);
     EXPECT_FALSE (page.isImageAttached());
+    EXPECT_EQ (shown().back().message, "The image could not be read, please select another image!");
+
+    choose (page, pictures);
+    EXPECT_FALSE (page.isImageAttached());
+    EXPECT_EQ (shown().back().message, "The selected item is not a regular file, please select an image file!");
 
     page.choosePicture(); // cancelled
     EXPECT_FALSE (page.isImageAttached());
@@ -152,6 +163,27 @@ TEST_F (CloudSupportTest, PicturesAreCheckedWhenChosenAndXTakesThemAway)
     page.getAttachToggle().setToggleState (false, juce::dontSendNotification);
     page.getAttachmentMode();
     EXPECT_EQ (page.getAttachment(), "DoNotAttach");
+}
+
+// A FIFO chosen as the picture (no writer ever comes) is refused at once with its message: it is
+// neither opened on the message thread nor waited for anywhere.
+TEST_F (CloudSupportTest, AFifoChosenAsThePictureIsRefusedAtOnce)
+{
+    CloudSupport page (services());
+    const auto fifo = pictures.getChildFile ("p.png");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    {
+        StuckFifoRescue rescue (fifo);
+        choose (page, fifo);
+        EXPECT_FALSE (page.isReadingPicture());
+        EXPECT_FALSE (rescue.rescued) << "the picture's read waited at the FIFO";
+    }
+
+    EXPECT_FALSE (page.isImageAttached());
+    ASSERT_FALSE (shown().empty());
+    EXPECT_EQ (shown().back().title, "Image Error");
+    EXPECT_EQ (shown().back().message, "The selected item is not a regular file, please select an image file!");
 }
 
 TEST_F (CloudSupportTest, SentRequestThanksAndShowsTheMainViewAFailedOneKeepsThePage)
