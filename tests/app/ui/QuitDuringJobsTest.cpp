@@ -716,7 +716,7 @@ public:
         if (atQuestion != nullptr)
             atQuestion();
 
-        answered (false);
+        answered ({false, atQuestion != nullptr});
     }
 
     void chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, Chosen chosen) override
