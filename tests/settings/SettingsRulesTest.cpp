@@ -76,7 +76,9 @@ TEST (StoreSettingsRulesTest, OutcomeOfAStoreAndItsCount)
         EXPECT_EQ (outcome, c.outcome) << c.stored << " " << (int)c.count << " " << c.off;
 
         if (c.line != nullptr)
+        {
             EXPECT_EQ (R::resultLogLine (outcome), c.line);
+        }
     }
 }
 

@@ -484,6 +484,8 @@ TEST_F (QuitDuringJobs, AStoredSwitchCountEndsAtTheNextDeviceAndSaysItWasStopped
     sleeper.holdAtPauseOf (SystemSetup::countRefreshPauseMs); // the count's first device
     prompts.answer (true);
     storePage->storeSettings();
+    ASSERT_TRUE (turnUntil ([this] { return logs.count ("Job started: Stored Switch") > 0; }))
+        << "the count starts from the store's end";
     ASSERT_TRUE (sleeper.reached.wait (10000));
 
     coordinator->requestQuit (false);
