@@ -195,14 +195,20 @@ juce::StringArray names()
     return {"File", "Group Preset", "Setup", "Settings", "User", "Help"};
 }
 
-std::vector<Entry> build (int menu, const State& state)
+namespace
 {
-    // The setup files, the groups, the setup's settings and the account are the controller's.
-    const bool needsController = menu == fileMenu || menu == groupPresetMenu || menu == setupMenu || menu == userMenu;
+/** Every entry of a menu off, sub-menus with their items, but File > Exit in the File menu. */
+void leaveOnlyExit (std::vector<Entry>& entries, bool fileMenuEntries)
+{
+    for (auto& entry : entries)
+    {
+        entry.enabled = fileMenuEntries && entry.kind == Entry::Kind::item && entry.number == File::exit;
+        leaveOnlyExit (entry.items, false);
+    }
+}
 
-    if (needsController && !state.hasController)
-        return {};
-
+std::vector<Entry> entriesOf (int menu, const State& state)
+{
     switch (menu)
     {
     case fileMenu:
@@ -220,6 +226,24 @@ std::vector<Entry> build (int menu, const State& state)
     default:
         return {};
     }
+}
+} // namespace
+
+std::vector<Entry> build (int menu, const State& state)
+{
+    // The setup files, the groups, the setup's settings and the account are the controller's.
+    const bool needsController = menu == fileMenu || menu == groupPresetMenu || menu == setupMenu || menu == userMenu;
+
+    if (needsController && !state.hasController)
+        return {};
+
+    auto entries = entriesOf (menu, state);
+
+    // What the job window holds back, but the way out: a quit asked for while the job runs.
+    if (state.jobWindowInFront)
+        leaveOnlyExit (entries, menu == fileMenu);
+
+    return entries;
 }
 
 std::vector<const Entry*> flatten (const std::vector<Entry>& entries)

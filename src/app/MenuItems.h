@@ -126,6 +126,7 @@ struct State
     bool hasController = true;        // false: the window runs without a controller (tools)
     juce::StringArray recentFiles;    // the recent-file list, newest first ("" ends it)
     bool referenceCalibrated = false; // the active group has a standard-loudness reference (above -120 dB)
+    bool jobWindowInFront = false;    // a long job's progress window is in front: File > Exit alone can be chosen
 
     // The open setup
     bool automaticPowerUp = true;

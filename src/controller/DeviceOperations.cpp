@@ -74,13 +74,13 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
     return result;
 }
 
-int DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress,
-                                            const SystemSetup::SequenceStop& stop)
+std::optional<int> DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress,
+                                                           const SystemSetup::SequenceStop& stop)
 {
     if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
-        return 0;
+        return std::nullopt;
 
-    int off = 0;
+    std::optional<int> off;
     runSequence (countTitle, stop,
                  [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
                  { off = setup.countStoredSwitchOff (list, progress, stop); });
@@ -161,17 +161,24 @@ bool DeviceOperations::startFactoryReset (DeviceSequenceSink* sink, std::functio
         });
 }
 
-bool DeviceOperations::startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done)
+bool DeviceOperations::startCountStoredSwitchOff (DeviceSequenceSink* sink,
+                                                  std::function<void (std::optional<int>)> done)
 {
+    // The job fills the count before it returns; the completion reads it after the job ended.
+    auto off = std::make_shared<std::optional<int>>();
+
     return sequenceRunner->start (
         countTitle,
-        [this] (const DeviceSequenceRunner::Progress& progress)
-        { return countStoredSwitchOff (progress, runnerStop()); },
+        [this, off] (const DeviceSequenceRunner::Progress& progress)
+        {
+            *off = countStoredSwitchOff (progress, runnerStop());
+            return off->value_or (0);
+        },
         sink,
-        [done] (int result)
+        [done, off] (int)
         {
             if (done)
-                done (result);
+                done (*off);
         });
 }
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class SetupDocument;
 
@@ -35,9 +36,10 @@ public:
     bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {},
                                    const SystemSetup::SequenceStop& stop = {});
 
-    /** The list copied under the state lock, counted without it. */
-    int countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
-                              const SystemSetup::SequenceStop& stop = {});
+    /** The list copied under the state lock, counted without it; none when the count did not run
+        to its end (stopped, or not run at all: no setup, or the caller holds the state lock). */
+    std::optional<int> countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
+                                             const SystemSetup::SequenceStop& stop = {});
 
     /** How a factory reset on the runner ended: reset when every in-group device took it; stopped
         when the runner's requestStop() ended it before its end. */
@@ -49,10 +51,10 @@ public:
 
     /** The same on the runner; false (nothing started) while another run is under way. The result
         or count comes to `done` on the message thread. The runner's requestStop() ends them at the
-        next device, which the store's and the reset's results tell. */
+        next device, which the store's and the reset's results tell; a stopped count gives none. */
     bool startStoreSettings (DeviceSequenceSink* sink, std::function<void (SystemSetup::StoreResult)> done);
     bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (ResetResult)> done);
-    bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (int)> done);
+    bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (std::optional<int>)> done);
 
     /** The exchange of the two devices now (under the state lock), the file work of every group
         folder on the runner. False, nothing touched, when the exchange is refused or a run is under

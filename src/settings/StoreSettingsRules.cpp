@@ -102,12 +102,15 @@ juce::StringArray settingsLogLines (const Values& v)
     return lines;
 }
 
-Outcome outcomeOf (bool stored, std::optional<int> switchesOff)
+Outcome outcomeOf (bool stored, SwitchCount count, int switchesOff)
 {
     if (!stored)
         return Outcome::failed;
 
-    return switchesOff.value_or (1) > 0 ? Outcome::storedSwitchesOff : Outcome::stored;
+    if (count == SwitchCount::stopped)
+        return Outcome::storedCountStopped;
+
+    return count == SwitchCount::notStarted || switchesOff > 0 ? Outcome::storedSwitchesOff : Outcome::stored;
 }
 
 juce::String resultLogLine (Outcome outcome)
@@ -118,6 +121,8 @@ juce::String resultLogLine (Outcome outcome)
         return "    Result: OK, Settings Stored (all stored DIPs ON)";
     case Outcome::storedSwitchesOff:
         return "    Result: Warning, Settings Stored (some stored DIPs OFF)";
+    case Outcome::storedCountStopped:
+        return "    Result: Warning, Settings Stored (the count of stored DIPs was STOPPED before its end)";
     case Outcome::stopped:
         return "    Result: STOPPED by the program's quit before every TYR monitor and subwoofer was stored.";
     case Outcome::failed:

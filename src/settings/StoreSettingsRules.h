@@ -59,12 +59,20 @@ enum class Outcome
     stored,            ///< stored, every Stored switch on
     storedSwitchesOff, ///< stored, some Stored switch off (or not answering)
     failed,            ///< not every device stored
-    stopped            ///< ended before its end by the program's quit
+    stopped,           ///< ended before its end by the program's quit
+    storedCountStopped ///< stored, the count of the Stored switches stopped before its end
 };
 
-/** switchesOff: the Stored switches counted off; none when they could not be counted, which
-    warns as a switch that does not answer does. */
-Outcome outcomeOf (bool stored, std::optional<int> switchesOff);
+/** How the count of the Stored switches after a store went. */
+enum class SwitchCount
+{
+    counted,    ///< run to its end: switchesOff is its number
+    notStarted, ///< could not start: warns as a switch that does not answer does
+    stopped     ///< stopped before its end: no number
+};
+
+/** switchesOff: the Stored switches counted off when the count ran to its end. */
+Outcome outcomeOf (bool stored, SwitchCount count, int switchesOff = 0);
 
 /** The result line logged before "End Store Settings". */
 juce::String resultLogLine (Outcome outcome);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -394,11 +395,11 @@ public:
     bool factoryResetDevices (const SequenceList& list, const SequenceProgress& progress = {},
                               const SequenceStop& stop = {});
 
-    /** The in-group devices with a Stored switch whose switch is off (100 ms pause each); a stopped
-        count gives those counted so far. */
-    int countStoredSwitchOff (const SequenceProgress& progress = {});
-    int countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress = {},
-                              const SequenceStop& stop = {});
+    /** The in-group devices with a Stored switch whose switch is off (100 ms pause each); none
+        when the count was stopped before its end (the switches not asked may be off). */
+    std::optional<int> countStoredSwitchOff (const SequenceProgress& progress = {});
+    std::optional<int> countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress = {},
+                                             const SequenceStop& stop = {});
 
     /** The input selection that storing sends for the stand-alone "InputMode" (4 kept apart). */
     struct StandAloneInput

@@ -342,13 +342,13 @@ bool SystemSetup::factoryResetDevices (const SequenceList& list, const SequenceP
 }
 
 //==============================================================================
-int SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
+std::optional<int> SystemSetup::countStoredSwitchOff (const SequenceProgress& progress)
 {
     return countStoredSwitchOff (listOf (devices), progress);
 }
 
-int SystemSetup::countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress,
-                                       const SequenceStop& stop)
+std::optional<int> SystemSetup::countStoredSwitchOff (const SequenceList& list, const SequenceProgress& progress,
+                                                      const SequenceStop& stop)
 {
     std::vector<KNetDevice*> withSwitch;
 
@@ -361,8 +361,9 @@ int SystemSetup::countStoredSwitchOff (const SequenceList& list, const SequenceP
 
     for (auto* device : withSwitch)
     {
+        // A part of the count is no count: the switches not asked may be off.
         if (steps.stopped ("Stored switch count"))
-            break;
+            return std::nullopt;
 
         if (engine != nullptr)
             engine->broadcastRefresh();

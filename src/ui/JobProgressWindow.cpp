@@ -24,6 +24,25 @@ std::vector<JobProgressWindow*> copyLive()
     const juce::ScopedLock sl (liveLock());
     return {liveWindows().begin(), liveWindows().end()};
 }
+
+const juce::Identifier reachableProperty ("reachableOverJobWindows");
+
+/** The window's box: modal over every window, except for the controls marked reachable (a way
+    out of the program must stay open while a job runs). */
+class JobAlertWindow final : public juce::AlertWindow
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+
+    bool canModalEventBeSentToComponent (const juce::Component* target) override
+    {
+        for (auto* c = target; c != nullptr; c = c->getParentComponent())
+            if (c->getProperties()[reachableProperty])
+                return true;
+
+        return false;
+    }
+};
 } // namespace
 
 /** The window's work as a job of its runner; the window keeps it until the completion begins. */
@@ -44,9 +63,13 @@ JobProgressWindow::JobProgressWindow (const juce::String& windowTitle, bool hasP
     : jobTitle (windowTitle), jobRunner (runnerToUse), stopTimeoutMs (stopTimeout),
       stopsOfAllAtLaunch (runnerToUse.getRegistry().getStopsOfAll())
 {
-    alertWindow.reset (juce::LookAndFeel::getDefaultLookAndFeel().createAlertWindow (
-        jobTitle, {}, cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, {}, {},
-        juce::MessageBoxIconType::NoIcon, hasCancelButton ? 1 : 0, Utils::PlacementWindow()));
+    alertWindow = std::make_unique<JobAlertWindow> (jobTitle, juce::String(), juce::MessageBoxIconType::NoIcon,
+                                                    Utils::PlacementWindow());
+
+    // The button as the look and feel's one-button box has it (Escape and Return press it).
+    if (hasCancelButton)
+        alertWindow->addButton (cancelButtonText.isEmpty() ? TRANS ("Cancel") : cancelButtonText, 0,
+                                juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress (juce::KeyPress::returnKey));
 
     // Without a button the user cannot end the job; Escape never does.
     alertWindow->setEscapeKeyCancels (false);
@@ -217,6 +240,23 @@ void JobProgressWindow::timerCallback()
 }
 
 //==============================================================================
+void JobProgressWindow::keepReachable (juce::Component& control)
+{
+    control.getProperties().set (reachableProperty, true);
+}
+
+bool JobProgressWindow::isAnyInFront()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto* front = juce::Component::getCurrentlyModalComponent();
+
+    for (auto* window : copyLive())
+        if (front != nullptr && front == window->alertWindow.get())
+            return true;
+
+    return false;
+}
+
 int JobProgressWindow::getLiveCount()
 {
     const juce::ScopedLock sl (liveLock());

@@ -75,6 +75,13 @@ public:
     void stopAndJoin();
 
     //==============================================================================
+    /** Lets `control` and what it holds take the user's input while a job window is in front (the
+        window's close button, the menu bar: a quit asked for while a job runs). Message thread. */
+    static void keepReachable (juce::Component& control);
+
+    /** True while a job window is the modal box in front. Message thread. */
+    static bool isAnyInFront();
+
     /** Windows alive. */
     static int getLiveCount();
 

@@ -74,8 +74,6 @@ void runWhenAllAnswered()
         then();
 }
 
-/** An answer may open a box of its own (a report): that one is closed in the next round. */
-constexpr int maxRounds = 8;
 } // namespace
 
 void OpenBoxes::add (juce::Component& box, Scope scope)
@@ -104,7 +102,14 @@ void OpenBoxes::closeAll (Scope scope)
     JUCE_ASSERT_MESSAGE_THREAD
     const auto closes = [scope] (const Entry& entry) { return scope == Scope::program || entry.scope == Scope::page; };
 
-    for (int round = 0; round < maxRounds; ++round)
+    // The program's close (a quit, the window's close) drops what waited for the answers first:
+    // a menu item left waiting for an editor's question must not go on (a new setup, a page or a
+    // chooser) once the question is closed under the quit. What waits from now on is kept: the
+    // window's close waits so for the questions the extra windows ask as they close.
+    if (scope == Scope::program)
+        waiting().clear();
+
+    for (int round = 0; round < maxCloseRounds; ++round)
     {
         // Taken out of the list first (what stays goes back): a close that opens a box lists it
         // for the next round.

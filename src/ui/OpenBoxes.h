@@ -29,8 +29,14 @@ void add (std::function<bool()> isOpen, std::function<void()> close);
     next turn, after what the answer posted. */
 void answered();
 
+/** How many rounds closeAll makes at most: an answer may open a box of its own (a report),
+    which the next round closes. */
+constexpr int maxCloseRounds = 8;
+
 /** Closes every listed box still open, the last opened first (and those that the closes opened
-    in turn); Scope::page: the page's boxes only, reports stay. */
+    in turn, up to maxCloseRounds rounds); Scope::page: the page's boxes only, reports stay.
+    Scope::program (a quit) first drops what afterAllAnswered held: it does not run; what is
+    handed to afterAllAnswered after that is kept. */
 void closeAll (Scope scope = Scope::program);
 
 /** Runs `then` once no listed box that answers (a question, a chooser, a dialog or a panel; not

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -396,4 +397,37 @@ TEST (MenuItemsTest, EveryTranslatedTextIsInEveryTable)
         for (const auto& text : texts)
             EXPECT_TRUE (strings.getMappings().containsKey (text)) << table.fileName << " lacks \"" << text << '"';
     }
+}
+
+// While a long job's progress window is in front, the menus stay reachable for the way out only:
+// File > Exit (a quit asked for while the job runs, which asks first during a firmware update);
+// every other entry of every menu, sub-menus and their items too, is off.
+TEST (MenuItemsTest, WithAJobWindowInFrontFileExitAloneCanBeChosen)
+{
+    auto state = mainViewState();
+    state.loggedIn = true;
+    state.jobWindowInFront = true;
+    juce::StringArray enabled;
+
+    const std::function<void (const std::vector<Entry>&, int)> collect =
+        [&] (const std::vector<Entry>& entries, int menu)
+    {
+        for (const auto& e : entries)
+        {
+            if (e.enabled && e.kind != Entry::Kind::separator && e.kind != Entry::Kind::header)
+                enabled.add (juce::String (menu) + " " + e.text);
+
+            collect (e.items, menu);
+        }
+    };
+
+    for (int menu = 0; menu < MenuItems::names().size(); ++menu)
+    {
+        ASSERT_FALSE (MenuItems::build (menu, state).empty()) << menu;
+        collect (MenuItems::build (menu, state), menu);
+    }
+
+    EXPECT_EQ (enabled, juce::StringArray ("0 Exit"));
+    EXPECT_EQ (describe (MenuItems::fileMenu, state), describe (MenuItems::fileMenu, mainViewState()))
+        << "the same entries, only off";
 }

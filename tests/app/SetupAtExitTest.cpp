@@ -43,3 +43,18 @@ TEST_F (SetupAtExitTest, TheFileNamesTheGroupAskedForLast)
     EXPECT_EQ (activeGroupIn (file), 2);
     EXPECT_EQ (controller->getActiveGroupNumber(), 2);
 }
+
+// A write that fails as the program goes has no one left to tell: the log says which file was not
+// written (here a folder has taken the setup file's place).
+TEST_F (SetupAtExitTest, AFailedWriteIsLogged)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 1, 0);
+    const auto file = root.getChildFile ("Studio.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    ASSERT_TRUE (file.deleteFile());
+    ASSERT_TRUE (file.createDirectory());
+
+    EXPECT_FALSE (SetupAtExit::write (*controller));
+    EXPECT_EQ (logs.count ("Setup at exit: not written to " + file.getFullPathName()), 1);
+}

@@ -240,6 +240,26 @@ TEST_F (DeviceStoringTest, StoredSwitchCountAsksEachGroupDeviceWithASwitch)
     EXPECT_EQ (sleeper.getPauses(), std::vector<int> (3, 100));
 }
 
+// A count stopped before its end (a quit's stop, heeded at the next device) has no number: the
+// switches not asked may be off. Before, it gave those counted so far, and none counted read as
+// "all stored DIPs ON".
+TEST_F (DeviceStoringTest, AStoppedStoredSwitchCountGivesNoNumber)
+{
+    auto& c = startWithGroup();
+    sim (0x50F006).getStatus().setStoredSwitchOn (true);
+
+    // Three devices with a switch: stopped before the first, the second or the third.
+    for (const int devicesAsked : {0, 1, 2})
+    {
+        int looks = 0;
+        const auto stop = [&] { return looks++ == devicesAsked; };
+        EXPECT_EQ (c.getDevices().countStoredSwitchOff ({}, stop), std::nullopt) << devicesAsked;
+        EXPECT_EQ (looks, devicesAsked + 1) << "ended where it was stopped";
+    }
+
+    EXPECT_EQ (c.getDevices().countStoredSwitchOff ({}, [] { return false; }), 2) << "run to its end";
+}
+
 //==============================================================================
 namespace
 {
@@ -291,8 +311,8 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
     EXPECT_EQ (sink.steps.back(), std::make_pair (26, 26));
     EXPECT_EQ (sink.titles[0], "Store Group Settings to the Monitors");
 
-    std::optional<int> count;
-    ASSERT_TRUE (c.getDevices().startCountStoredSwitchOff (nullptr, [&] (int n) { count = n; }));
+    std::optional<std::optional<int>> count;
+    ASSERT_TRUE (c.getDevices().startCountStoredSwitchOff (nullptr, [&] (std::optional<int> n) { count = n; }));
     ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));
     ASSERT_TRUE (dispatchUntil ([&] { return count.has_value(); }));
     EXPECT_EQ (*count, 3);

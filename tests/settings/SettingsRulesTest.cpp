@@ -45,11 +45,41 @@ TEST (StoreSettingsRulesTest, LogLinesAndQuestion)
                                    "    Input Mode: Automatic"}));
     EXPECT_EQ (R::levelText (0.0), "0");
     EXPECT_EQ (R::levelText (-60.0), "-60");
-    EXPECT_EQ (R::outcomeOf (true, 0), R::Outcome::stored);
-    EXPECT_EQ (R::outcomeOf (true, 2), R::Outcome::storedSwitchesOff);
-    EXPECT_EQ (R::outcomeOf (false, 0), R::Outcome::failed);
-    EXPECT_EQ (R::outcomeOf (true, std::nullopt), R::Outcome::storedSwitchesOff) << "not counted";
-    EXPECT_EQ (R::outcomeOf (false, std::nullopt), R::Outcome::failed);
+}
+
+TEST (StoreSettingsRulesTest, OutcomeOfAStoreAndItsCount)
+{
+    namespace R = StoreSettingsRules;
+    using C = R::SwitchCount;
+    const struct
+    {
+        bool stored;
+        C count;
+        int off;
+        R::Outcome outcome;
+        const char* line;
+    } cases[] = {
+        {true, C::counted, 0, R::Outcome::stored, "    Result: OK, Settings Stored (all stored DIPs ON)"},
+        {true, C::counted, 2, R::Outcome::storedSwitchesOff,
+         "    Result: Warning, Settings Stored (some stored DIPs OFF)"},
+        {true, C::notStarted, 0, R::Outcome::storedSwitchesOff,
+         "    Result: Warning, Settings Stored (some stored DIPs OFF)"}, // not counted: warns as a silent switch
+        {true, C::stopped, 0, R::Outcome::storedCountStopped,
+         "    Result: Warning, Settings Stored (the count of stored DIPs was STOPPED before its end)"},
+        {false, C::counted, 0, R::Outcome::failed, nullptr},
+        {false, C::stopped, 0, R::Outcome::failed, nullptr},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = R::outcomeOf (c.stored, c.count, c.off);
+        EXPECT_EQ (outcome, c.outcome) << c.stored << " " << (int)c.count << " " << c.off;
+
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ (R::resultLogLine (outcome), c.line);
+        }
+    }
 }
 
 TEST (DeviceSettingsRulesTest, OpeningTableAndCrossoverItems)

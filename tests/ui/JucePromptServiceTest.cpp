@@ -178,3 +178,26 @@ TEST_F (JucePromptServiceTest, AfterAllAnsweredWaitsForTheQuestionsAndDialogsNot
     ASSERT_TRUE (turnMessageLoopUntil ([&order] { return order.size() == 2; }));
     EXPECT_EQ (order, std::vector<juce::String> ({"answer", "then"}));
 }
+
+// A quit's close of the boxes drops what waited for their answers (a menu item held by an editor's
+// question must not go on while the program closes), and keeps what is handed over after it (the
+// window's close waits so for the questions the extra windows ask as they close). Before, the
+// close's answer ran the menu item too, once the later question was answered.
+TEST_F (JucePromptServiceTest, AQuitsCloseDropsWhatWaitedAndKeepsWhatWaitsAfterIt)
+{
+    std::vector<juce::String> order;
+    prompts.ask ("Save settings", "Save?", "Yes", "No", [&order] (bool) { order.push_back ("closed"); });
+    OpenBoxes::afterAllAnswered ([&order] { order.push_back ("menu item"); });
+
+    prompts.cancelOpen(); // the quit's close
+    prompts.ask ("Save settings", "Save?", "Yes", "No", [&order] (bool) { order.push_back ("answered"); });
+    OpenBoxes::afterAllAnswered ([&order] { order.push_back ("quit"); });
+    EXPECT_EQ (order, std::vector<juce::String> ({"closed"}));
+
+    frontBox()->exitModalState (1);
+    ASSERT_TRUE (turnMessageLoopUntil ([&order] { return order.size() >= 3; }));
+    bool turned = false; // posted after what the answer posted
+    juce::MessageManager::callAsync ([&turned] { turned = true; });
+    ASSERT_TRUE (turnMessageLoopUntil ([&turned] { return turned; }));
+    EXPECT_EQ (order, std::vector<juce::String> ({"closed", "answered", "quit"}));
+}

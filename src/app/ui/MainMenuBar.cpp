@@ -12,6 +12,7 @@
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
 #include "platform/ProgramData.h"
+#include "ui/JobProgressWindow.h"
 #include "ui/OpenBoxes.h"
 #include "ui/Utils.h"
 
@@ -56,6 +57,7 @@ MenuItems::State MainMenuBar::readState() const
 {
     MenuItems::State state;
     state.onMainView = main.isMainViewShowing();
+    state.jobWindowInFront = JobProgressWindow::isAnyInFront();
     state.darkTheme = settings.getValue ("theme", "dark").equalsIgnoreCase ("dark");
     state.panelDelay = settings.getIntValue (panelDelayKey, -1);
     state.panelPosition = settings.getIntValue (panelPositionKey, 0);

@@ -1,6 +1,7 @@
 #include "app/ui/MainWindow.h"
 
 #include "resources/EmbeddedResources.h"
+#include "ui/JobProgressWindow.h"
 #include "ui/Utils.h"
 #include "ui/WindowPlacement.h"
 
@@ -26,6 +27,7 @@ MainWindow::MainWindow (const juce::String& title, juce::PropertySet& userSettin
     giveIconToNativeWindow(); // the native window was made before the icon was set
     setTitleBarTextCentred (false);
     setContentOwned (content.release(), true);
+    keepWaysOutReachable();
     setResizable (true, true);
 
     // Every page is laid out for content of at least this size.
@@ -48,6 +50,21 @@ void MainWindow::parentHierarchyChanged()
 {
     juce::DocumentWindow::parentHierarchyChanged();
     giveIconToNativeWindow();
+}
+
+void MainWindow::lookAndFeelChanged()
+{
+    juce::DocumentWindow::lookAndFeelChanged();
+    keepWaysOutReachable();
+}
+
+void MainWindow::keepWaysOutReachable()
+{
+    if (auto* close = getCloseButton())
+        JobProgressWindow::keepReachable (*close);
+
+    if (auto* main = dynamic_cast<MainComponent*> (getContentComponent()))
+        JobProgressWindow::keepReachable (main->getMenuBar());
 }
 
 void MainWindow::giveIconToNativeWindow()

@@ -38,8 +38,14 @@ public:
         here once the new one exists. */
     void parentHierarchyChanged() override;
 
+    /** The title bar's buttons are made again: the close button stays reachable. */
+    void lookAndFeelChanged() override;
+
 private:
     void giveIconToNativeWindow();
+    /** The close button and the menu bar take the user's input while a job window is in front:
+        a quit can be asked for while a job runs (it asks first during a firmware update). */
+    void keepWaysOutReachable();
 
     juce::PropertySet& settings;
     std::function<void()> quit;

@@ -53,31 +53,26 @@ void MeasurementProgressWindow::launch (CalibrateComponent& page, int positionIn
     auto& prompts = page.prompts;
     juce::Component::SafePointer<CalibrateComponent> owner (&page);
 
-    // The completion asks whether the window was stopped by a quit while its question was open:
-    // it learns the window once that is made.
-    auto window = std::make_shared<const JobProgressWindow*> (nullptr);
-
-    auto done = [owner, &controller, &prompts, positionIndex, calibrationMode, optimiserChoice,
-                 window] (CalibrationJob& job, bool cancelled)
+    // The completion holds nothing of the window: the window deletes itself after it, and the
+    // question the completion asks is answered later.
+    auto done = [owner, &controller, &prompts, positionIndex, calibrationMode, optimiserChoice] (CalibrationJob& job,
+                                                                                                 bool cancelled)
     {
         const auto result = static_cast<MeasurementJob&> (job).getResult();
         const auto outcome = RoomMeasurementRun::outcomeOf (result, cancelled, positionIndex, calibrationMode);
-        complete (owner, controller, prompts, outcome, result, optimiserChoice,
-                  [window] { return *window != nullptr && (*window)->isStopRequested(); });
+        complete (owner, controller, prompts, outcome, result, optimiserChoice);
     };
 
     auto* progressWindow = new CalibrationProgressWindow (
         title, CalibrationProgressWindow::measuringStopTimeoutMs,
         std::make_unique<MeasurementJob> (controller, positionIndex, optimiserChoice), std::move (done));
-    *window = progressWindow;
     progressWindow->launchThread();
 }
 
 void MeasurementProgressWindow::complete (juce::Component::SafePointer<CalibrateComponent> page,
                                           MainController& controller, PromptService& prompts,
                                           const RoomMeasurementRun::Outcome& outcome,
-                                          const RoomMeasurementRun::Result& result, int optimiserChoice,
-                                          const std::function<bool()>& quitting)
+                                          const RoomMeasurementRun::Result& result, int optimiserChoice)
 {
     juce::Logger::writeToLog ("Measurement " + juce::String (kindName (outcome.kind)) + ": " +
                               juce::String (result.acceptedCount) + "/" + juce::String (result.deviceCount) +
@@ -96,8 +91,8 @@ void MeasurementProgressWindow::complete (juce::Component::SafePointer<Calibrate
             return;
 
         prompts.ask (outcome.title, outcome.text, TRANS ("Measure"), TRANS ("Start Optimization"),
-                     [page, &controller, &prompts, outcome, optimiserChoice, accepted = result.acceptedCount,
-                      quitting] (PromptService::Reply measure)
+                     [page, &controller, &prompts, outcome, optimiserChoice,
+                      accepted = result.acceptedCount] (PromptService::Reply measure)
                      {
                          if (measure)
                          {
@@ -112,9 +107,9 @@ void MeasurementProgressWindow::complete (juce::Component::SafePointer<Calibrate
                              return;
                          }
 
-                         // A quit or the page's close closed the question unanswered: the
-                         // recordings stay, nothing is started.
-                         if ((quitting != nullptr && quitting()) || measure.closed)
+                         // A quit or the page's close closed the question unanswered (a quit
+                         // closes every open question): the recordings stay, nothing is started.
+                         if (measure.closed)
                          {
                              juce::Logger::writeToLog ("Measurement: the program is closing; no optimisation started");
                              return;

@@ -26,11 +26,10 @@ public:
         calibrationMode 0 or less is single point. */
     static void launch (CalibrateComponent& page, int positionIndex, int calibrationMode, int optimiserChoice);
 
-    /** The completion: what follows the outcome of a run (message thread). `quitting` tells
-        whether the program began to close while the question was open (a quit ends it unanswered):
-        then neither a further position nor the optimisation follows. */
+    /** The completion: what follows the outcome of a run (message thread). A question closed
+        unanswered (a quit closes every open question, the page's close its own) starts neither a
+        further position nor the optimisation. */
     static void complete (juce::Component::SafePointer<CalibrateComponent> page, MainController& controller,
                           PromptService& prompts, const RoomMeasurementRun::Outcome& outcome,
-                          const RoomMeasurementRun::Result& result, int optimiserChoice,
-                          const std::function<bool()>& quitting = nullptr);
+                          const RoomMeasurementRun::Result& result, int optimiserChoice);
 };

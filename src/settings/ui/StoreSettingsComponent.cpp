@@ -316,14 +316,18 @@ void StoreSettingsComponent::startStore()
         {
             // A store the quit stopped is only reported: the program is closing.
             if (stored.stopped)
-                return finishStore (page, s, stored, std::nullopt);
+                return finishStore (page, s, stored, Rules::SwitchCount::notStarted);
 
-            // The count runs whatever else the store gave.
+            // The count runs whatever else the store gave; a count without its end has no number.
             const bool counting = s.controller->getDevices().startCountStoredSwitchOff (
-                progress.get(), [page, s, progress, stored] (int off) { finishStore (page, s, stored, off); });
+                progress.get(),
+                [page, s, progress, stored] (std::optional<int> off) {
+                    finishStore (page, s, stored, off ? Rules::SwitchCount::counted : Rules::SwitchCount::stopped,
+                                 off.value_or (0));
+                });
 
             if (!counting)
-                finishStore (page, s, stored, std::nullopt); // not read: not reported on
+                finishStore (page, s, stored, Rules::SwitchCount::notStarted); // not read: not reported on
         });
 
     if (!started)
@@ -337,9 +341,10 @@ void StoreSettingsComponent::startStore()
 }
 
 void StoreSettingsComponent::finishStore (SafePage page, Services s, const SystemSetup::StoreResult& stored,
-                                          std::optional<int> switchesOff)
+                                          Rules::SwitchCount count, int switchesOff)
 {
-    const auto outcome = stored.stopped ? Rules::Outcome::stopped : Rules::outcomeOf (stored.stored, switchesOff);
+    const auto outcome =
+        stored.stopped ? Rules::Outcome::stopped : Rules::outcomeOf (stored.stored, count, switchesOff);
     log (Rules::resultLogLine (outcome));
 
     if (!stored.notStored.isEmpty())

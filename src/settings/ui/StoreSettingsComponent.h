@@ -138,7 +138,7 @@ private:
 
     /** The end of a store, on the message thread (the page may be gone). */
     static void finishStore (SafePage page, Services services, const SystemSetup::StoreResult& stored,
-                             std::optional<int> switchesOff);
+                             StoreSettingsRules::SwitchCount count, int switchesOff = 0);
     static void finishReset (SafePage page, Services services, DeviceOperations::ResetResult reset);
 
     Services services;

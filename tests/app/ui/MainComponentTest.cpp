@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TurnMessageLoop.h"
+#include "ui/JobProgressWindow.h"
 #include "ui/JucePromptService.h"
 #include "ui/Utils.h"
 
@@ -333,6 +334,70 @@ TEST_F (MainComponentTest, CloseButtonOnTheMainViewStoresTheWindowAndQuits)
     EXPECT_EQ (settings.getIntValue ("Window_Height"), 700);
     EXPECT_EQ (settings.getIntValue ("Window_X"), 40);
     EXPECT_EQ (settings.getIntValue ("Window_Y"), 30);
+}
+
+namespace
+{
+/** A long job's progress window whose work runs until the test lets it end. */
+class HeldJobWindow final : public JobProgressWindow
+{
+public:
+    HeldJobWindow() : JobProgressWindow ("Held job", true, true, 1000) {}
+    ~HeldJobWindow() override { stopAndJoin(); }
+
+    juce::WaitableEvent release;
+
+private:
+    void run() override
+    {
+        while (!isStopRequested() && !release.wait (1))
+        {
+        }
+    }
+
+    void threadComplete (bool) override { delete this; }
+};
+
+/** A click of the left button at the centre of `target`, handed to its window's peer as the
+    user's mouse is: a modal box holds it back as it holds back the user's. */
+void clickThroughThePeer (juce::Component& target)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->getComponent().getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    const auto mouse = juce::MouseInputSource::InputSourceType::mouse;
+    peer->handleMouseEvent (mouse, at, juce::ModifierKeys::leftButtonModifier, juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, now);
+    peer->handleMouseEvent (mouse, at, juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                            juce::MouseInputSource::defaultOrientation, now + 1);
+}
+} // namespace
+
+// While a long job's progress window is in front (modal over every window), the window's own close
+// button and the menu bar still take the user's click, as the window manager's close does: the
+// close asks for the quit, which asks first during a firmware update. The rest of the window waits
+// for the job. Before, the progress window held the close button and the menu bar back too.
+TEST_F (MainComponentTest, TheCloseButtonAndTheMenuBarTakeAClickWhileAJobWindowIsInFront)
+{
+    setup.loaded = true;
+    int quits = 0;
+    MainWindow window ("ORV4  4.2.2", settings, makeMain(), [&quits] { ++quits; });
+    window.setBounds (40, 30, 950, 700);
+    auto* job = new HeldJobWindow();
+    job->launchThread();
+    ASSERT_TRUE (JobProgressWindow::isAnyInFront());
+
+    EXPECT_FALSE (window.getMainComponent().getMenuBar().isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_TRUE (window.getMainComponent().getCurrentPage()->isCurrentlyBlockedByAnotherModalComponent())
+        << "the page waits for the job";
+    ASSERT_NE (window.getCloseButton(), nullptr);
+    clickThroughThePeer (*window.getCloseButton());
+    EXPECT_EQ (quits, 1);
+
+    job->release.signal();
+    ASSERT_TRUE (turnMessageLoopUntil ([] { return JobProgressWindow::getLiveCount() == 0; }));
+    EXPECT_FALSE (JobProgressWindow::isAnyInFront());
 }
 
 TEST_F (MainComponentTest, CloseButtonOnAnotherPageGoesBackToTheMainView)

@@ -1419,6 +1419,31 @@ TEST_F (EditorQuestionTest, AWindowCloseAtTheDeleteQuestionLeavesTheEditorsQuest
     EXPECT_EQ (groups(), 2) << "nothing deleted";
 }
 
+// A quit while the editor's question holds File > New: the quit closes the boxes (the question
+// answered as closed) and New ends with it: no new setup, page or chooser appears while the
+// program closes. Before, the close ran what waited for the answer, and New went on in the quit.
+TEST_F (EditorQuestionTest, AQuitAtTheEditorsQuestionEndsTheWaitingMenuItem)
+{
+    ASSERT_NO_FATAL_FAILURE (openEditorWithChange (boxes));
+    chooseItem (*this, MenuItems::fileMenu, F::newSetup);
+    ASSERT_NE (questionBox(), nullptr);
+    ASSERT_EQ (questionBox()->getName(), "Save settings");
+
+    boxes.cancelOpen(); // what the quit does (QuitCoordinator)
+
+    // Twice a turn of the loop after everything posted, and the controller's queue after each.
+    for (int i = 0; i < 2; ++i)
+    {
+        bool turned = false;
+        juce::MessageManager::callAsync ([&turned] { turned = true; });
+        ASSERT_TRUE (turnUntil ([&turned] { return turned; }));
+    }
+
+    EXPECT_EQ (questionBox(), nullptr);
+    EXPECT_EQ (pageId(), PageIds::monitorController) << "no new setup's page";
+    EXPECT_EQ (controller->getSetupPath(), setupFile ("Studio.tyr").getFullPathName()) << "New ended";
+}
+
 // An acoustic editor with an unconfirmed level is open while the user takes a way out of the main
 // view that closes the extra windows: the editor asks, as its close button does, and the answer
 // decides whether the level is stored and saved or undone.

@@ -40,26 +40,35 @@ namespace
 class HeldSleeper final : public Sleeper
 {
 public:
-    void sleepMs (int) override
+    void sleepMs (int ms) override
     {
-        if (++pauses == holdAt.load())
+        if (++pauses == holdAt.load() || (ms == holdAtMs.load() && !heldAtMs.exchange (true)))
         {
             reached.signal();
             release.wait (10000); // a bound for a broken test, not a measure
         }
     }
 
-    /** The pause to hold, counted from now (0: none). */
+    /** The pause to hold, counted from now (0: none); no pause held by its length. */
     void holdAtPause (int n)
     {
         pauses = 0;
         holdAt = n;
+        holdAtMs = -1;
+    }
+
+    /** The first pause of `ms` from now is held. */
+    void holdAtPauseOf (int ms)
+    {
+        heldAtMs = false;
+        holdAtMs = ms;
     }
 
     juce::WaitableEvent reached, release;
 
 private:
-    std::atomic<int> pauses{0}, holdAt{0};
+    std::atomic<int> pauses{0}, holdAt{0}, holdAtMs{-1};
+    std::atomic<bool> heldAtMs{false};
 };
 
 bool turnUntil (const std::function<bool()>& done)
@@ -455,6 +464,49 @@ TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
                            "holds the settings of the current group: store them again after the next start."));
 }
 
+// A quit during the count of the Stored switches after a store ends the count at the next device:
+// the settings are stored, the count has no number and the result says it was stopped. Before, the
+// count gave those counted so far: none, read as "all stored DIPs ON", and the box said so.
+TEST_F (QuitDuringJobs, AStoredSwitchCountEndsAtTheNextDeviceAndSaysItWasStopped)
+{
+    const uint32_t ids[] = {0x204A41, 0x204A42, 0x204A43};
+
+    for (int i = 0; i < 3; ++i)
+        placeInGroup ("Q204A", ids[i], 1, i);
+
+    StoreSettingsComponent::Services services;
+    services.controller = controller.get();
+    services.prompts = &prompts;
+    services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
+    storePage = std::make_unique<StoreSettingsComponent> (services);
+    storePage->getStoredSwitchReader().waitUntilIdle (5000);
+
+    sleeper.holdAtPauseOf (SystemSetup::countRefreshPauseMs); // the count's first device
+    prompts.answer (true);
+    storePage->storeSettings();
+    ASSERT_TRUE (turnUntil ([this] { return logs.count ("Job started: Stored Switch") > 0; }))
+        << "the count starts from the store's end";
+    ASSERT_TRUE (sleeper.reached.wait (10000));
+
+    coordinator->requestQuit (false);
+    sleeper.holdAtPause (0);
+    sleeper.release.signal();
+    ASSERT_TRUE (waitForTheQuit());
+    ASSERT_TRUE (turnUntil ([this] { return logs.count ("End Store Settings") > 0; }));
+    shutDown();
+
+    for (const auto id : ids)
+        EXPECT_EQ (network->findDevice (id)->countRequests ("storeSettings"), 1) << "stored before the quit";
+
+    EXPECT_EQ (logs.count ("Stored switch count: stopped after step"), 1);
+    EXPECT_EQ (logs.count ("    Result: Warning, Settings Stored (the count of stored DIPs was STOPPED before its "
+                           "end)"),
+               1);
+    EXPECT_EQ (logs.count ("all stored DIPs ON"), 0);
+    EXPECT_TRUE (reported ("WARNING! Please check the Stored switches of TYR monitors and subwoofers! Acoustic "
+                           "settings of the current group have been stored to the TYR monitors and subwoofers."));
+}
+
 // A quit during a factory reset ends it at the next device, and the reset says so: it was stopped
 // by the quit, not short of devices on the network.
 TEST_F (QuitDuringJobs, AFactoryResetEndsAtTheNextDeviceAndSaysItWasStopped)
@@ -648,8 +700,8 @@ TEST_F (QuitDuringJobs, NoPageChangeReadsTheSetupAgainWhileAJobRuns)
 namespace
 {
 /** Prompts at which a quit signal comes: while a question is open the signal arrives (atQuestion),
-    and the question then ends without an answer, as a modal box does once the program quits: with
-    its cancel. */
+    and the question then ends without an answer, as a modal box does once the program quits:
+    closed (a Cancel no one gave). */
 class SignalAtQuestion final : public PromptService
 {
 public:
@@ -666,7 +718,7 @@ public:
         if (atQuestion != nullptr)
             atQuestion();
 
-        answered (false);
+        answered ({false, atQuestion != nullptr});
     }
 
     void chooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, Chosen chosen) override

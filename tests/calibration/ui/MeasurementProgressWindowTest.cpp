@@ -287,6 +287,31 @@ TEST_F (MeasurementWindowTest, TheWindowRunsTheMeasurementAndShowsItsOutcome)
     EXPECT_EQ (logs.count ("Measurement nothing to measure: 0/0 loudspeakers"), 1);
 }
 
+// The question after a position is answered from the message loop, after the window that ran the
+// measurement has deleted itself: the answer reads nothing of the window (it once asked the gone
+// window whether a quit had stopped it). The suite runs under AddressSanitizer too.
+TEST_F (MeasurementWindowTest, TheQuestionIsAnsweredAfterTheWindowWent)
+{
+    placeInGroup ("Q201A", 0x20D041, 1, 0);
+    auto& p = makePage();
+    prompts.holdAnswers();
+
+    struct ShortCountDown
+    {
+        ShortCountDown() { CalibrationProgressWindow::setWaitScale (0.01); }
+        ~ShortCountDown() { CalibrationProgressWindow::setWaitScale (1.0); }
+    } shortCountDown;
+
+    MeasurementProgressWindow::launch (p, 0, 1, RoomMeasurementRun::localProgram); // multi point
+    runUntil ([this] { return CalibrationProgressWindow::getLiveCount() == 0 && !prompts.held.empty(); });
+    ASSERT_EQ (CalibrationProgressWindow::getLiveCount(), 0) << "the window went";
+    ASSERT_EQ (prompts.questions.size(), 1u);
+    EXPECT_EQ (prompts.questions[0].title, "Primary position measurement completed.");
+
+    ASSERT_TRUE (prompts.release (false)); // Start Optimization
+    EXPECT_EQ (logs.count ("Optimisation started (optimiser 1, 1 positions, 1 loudspeakers)"), 1);
+}
+
 // "Save" applies the results on the controller thread, which takes seconds on the bus: until the
 // end reports back the page's buttons wait (a Skip meanwhile would show the next page, or save the
 // setup, before the results and their files are in); then Skip becomes Confirm.
