@@ -529,6 +529,25 @@ ResponseReaders::Readout MainController::readRoomFitText (KNetDevice* device, ju
 {
     return calibration->readRoomFitText (device, progressText, fromCalibrationFolder);
 }
+void MainController::readInterimRoomFit (
+    std::function<void (const ResponseReaders::Readout& readout, const juce::String& progressText)> done)
+{
+    struct Interim
+    {
+        ResponseReaders::Readout readout;
+        juce::String progressText;
+    };
+
+    auto interim = std::make_shared<Interim>();
+    context->runOnControllerThread (
+        "Interim result of the optimiser",
+        [this, interim] { interim->readout = calibration->readRoomFitText (nullptr, interim->progressText, true); },
+        [interim, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (interim->readout, interim->progressText);
+        });
+}
 bool MainController::writeBassWeldConfig()
 {
     return calibration->writeBassWeldConfig();

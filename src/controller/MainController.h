@@ -247,6 +247,11 @@ public:
     ResponseReaders::Readout readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder);
     ResponseReaders::Readout readRoomFitText (KNetDevice* device, juce::String& progressText,
                                               bool fromCalibrationFolder);
+    /** The optimiser's interim result ("roomfit.txt" in the calibration folder) and its progress
+        line, read on the controller thread after what waits there; `done` gets them on the
+        message thread (never once the controller is gone). */
+    void readInterimRoomFit (
+        std::function<void (const ResponseReaders::Readout& readout, const juce::String& progressText)> done);
     bool writeBassWeldConfig();
     int readBassWeldResults();
     /** The pair selections of the calibration pages, posted to the controller thread; `done` (on
