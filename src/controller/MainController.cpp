@@ -255,6 +255,40 @@ void MainController::requestMicrophoneSerial()
                                     });
 }
 
+void MainController::readMicrophoneSerial (std::function<void (const juce::String& serial)> done)
+{
+    auto serial = std::make_shared<juce::String> (KNetAdapterNode::defaultSerial);
+    context->runOnControllerThread (
+        "microphone serial of the calibration",
+        [this, serial]
+        {
+            if (auto* adapter = context->adapterNode.get())
+                adapter->readMicrophoneSerial (*serial);
+
+            const auto stored =
+                *serial == "0" ? juce::String ("000000") : (*serial == "1" ? juce::String ("000001") : *serial);
+            const std::lock_guard<StateLock> state (context->stateLock);
+
+            if (auto* group = context->getActiveGroup())
+                group->setMicrophoneSerial (stored);
+        },
+        [serial, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (*serial);
+        });
+}
+
+void MainController::writeMicrophoneSerial (const juce::String& serial)
+{
+    context->runOnControllerThread ("microphone serial written",
+                                    [this, serial]
+                                    {
+                                        if (auto* adapter = context->adapterNode.get())
+                                            adapter->writeMicrophoneSerial (serial);
+                                    });
+}
+
 //==============================================================================
 // Setups
 void MainController::loadLastUsedSetup()

@@ -146,6 +146,16 @@ public:
         it (one request); the next snapshot carries the answer. */
     void requestMicrophoneSerial();
 
+    /** The calibration pages' read of the microphone serial: the adapter is asked on the
+        controller thread ("000000" when it does not answer) and the serial is stored in the active
+        group ("0" and "1" as the generic serials "000000" and "000001"); `done` gets the serial as
+        read on the message thread. */
+    void readMicrophoneSerial (std::function<void (const juce::String& serial)> done);
+
+    /** Writes the serial (six characters, else nothing) into the adapter on the controller
+        thread: queued, never sent from the caller's thread. */
+    void writeMicrophoneSerial (const juce::String& serial);
+
     //==============================================================================
     // The services
     AudioState& getAudio() { return *audio; }
