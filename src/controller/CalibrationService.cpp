@@ -430,9 +430,10 @@ ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& devic
 ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
                                                               bool fromCalibrationFolder)
 {
-    // Read from copies taken under the lock: the optimisation window asks on the message thread
-    // while the controller thread goes on with the records. A step of the controller thread that
-    // holds the lock (the acoustic editor's opening) lets it go for the files.
+    // Read from copies taken under the lock: a worker may ask while the controller thread goes on
+    // with the records (the optimisation window's reads are the controller thread's). A step of
+    // the controller thread that holds the lock (the acoustic editor's opening) lets it go for the
+    // files.
     ResponseReaders::Folders readerFolders;
     std::optional<ResponseReaders::TextDevice> copy;
     std::vector<ResponseReaders::TextDevice> devices;

@@ -146,18 +146,35 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
             messageThread ? completion() : postToMessageThread (std::move (completion));
     };
 
-    // Made at once by the owner, and by its caller while no controller thread runs (on the message
-    // thread only when nothing waits to run before it).
-    if (isControllerThread() || (!owner.threadRuns() && (!messageThread || commands.isEmpty())))
+    // Made at once by the owner, and by its caller while no controller thread runs, as decided
+    // under the caller's turn (on the message thread only when nothing waits to run before it and
+    // no other thread has its turn: that thread never waits).
+    const auto makeNow = [this, &change]
+    {
+        const StateChange state (*this);
+        change();
+    };
+
+    if (isControllerThread())
     {
         {
             const ControllerOwner::Turn turn;
-            const StateChange state (*this);
-            change();
+            makeNow();
         }
 
         finish (std::move (done));
         return;
+    }
+
+    if (!messageThread || commands.isEmpty())
+    {
+        if (auto turn = owner.turnWithoutThread (messageThread ? nullptr : &sleeper))
+        {
+            makeNow();
+            turn.reset();
+            finish (std::move (done));
+            return;
+        }
     }
 
     auto posted = whileSetupStays (setupGeneration.load(), std::move (change));
@@ -272,17 +289,33 @@ bool ControllerContext::runOnBus (const juce::String& name, const std::function<
     // Without a stop of its own, a job's step heeds the job's.
     const auto stopped = stoppedAsGiven != nullptr ? stoppedAsGiven : stopOfCallingJob();
 
-    if (isControllerThread() || !owner.threadRuns())
+    const auto runHere = [&step, &stopped]
     {
-        const ControllerOwner::Turn turn;
         const HandedStop heeded (stopped);
         step();
+    };
+
+    if (isControllerThread())
+    {
+        const ControllerOwner::Turn turn;
+        runHere();
         return true;
     }
 
-    if (onMessageThread())
+    // Whether a controller thread runs is decided under the caller's turn; the message thread
+    // never waits for another thread's turn either.
+    const bool messageThread = onMessageThread();
+
+    if (const auto turn = owner.turnWithoutThread (messageThread ? nullptr : &sleeper))
     {
-        StateLock::report ((name + ": the message thread never waits for the controller thread").toRawUTF8());
+        runHere();
+        return true;
+    }
+
+    if (messageThread)
+    {
+        StateLock::report (
+            (name + ": the message thread never waits for the controller thread or another thread's turn").toRawUTF8());
         return false;
     }
 

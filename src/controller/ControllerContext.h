@@ -132,8 +132,9 @@ struct ControllerContext
     /** A change of the open setup that sends requests, made by the controller thread only: at once
         there; posted to it from the message thread, after what waits there, so the changes keep
         their order and the message thread never waits; handed to it by a worker, which waits for
-        it (runOnBus). While no controller thread runs, the change is made at once by its caller
-        unless commands wait (it is queued behind them). A posted change is dropped when another
+        it (runOnBus). While no controller thread runs (decided under the caller's turn), the
+        change is made at once by its caller, except on the message thread while commands wait or
+        another thread has its turn (it is queued: that thread never waits). A posted change is dropped when another
         setup was put in place meanwhile. `done` runs on the message thread after the change (also
         when it was dropped): at once when the change was made there, posted otherwise. Called
         without the state lock. */
@@ -156,8 +157,9 @@ struct ControllerContext
         measurement, a read of one device, a refresh of the states): handed to the controller
         thread as a command, after what waits there, while the calling worker waits for it; so no
         cycle or other command runs in between, and only the controller thread sends. Run at once
-        on the owner (the controller thread itself; any caller while no controller thread runs).
-        Never waited for on the message thread: refused there while the thread runs. False when
+        on the owner (the controller thread itself; any caller while no controller thread runs,
+        decided under its turn). Never waited for on the message thread: refused there while the
+        thread runs or another thread has its turn. False when
         the step did not run: refused, dropped by the controller's stop, or `stopped` (asked while
         the step waits) answered true first; the step is then never run. Without `stopped`, a
         job's step heeds its job's stop (RunnerJob::shouldExit). While the step runs, the stop

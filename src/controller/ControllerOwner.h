@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/Sleeper.h"
+
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 /** Which thread owns the open setup and the bus: the controller thread, from the start of its run
@@ -57,7 +60,30 @@ public:
 
         Turn (const Turn&) = delete;
         Turn& operator= (const Turn&) = delete;
+
+    private:
+        friend class ControllerOwner;
+
+        /** Only the owner names it: the turn's lock is taken already (turnWithoutThread). */
+        struct Taken
+        {
+        };
+
+    public:
+        explicit Turn (Taken) { ++turns; }
     };
+
+    /** For a caller that is not the controller thread: a turn while no controller thread runs,
+        empty when one runs (the caller hands its work to it). Whether one runs is decided under
+        the turn: a controller thread's start waits for the turn, so one that starts just before
+        it is seen, and one that starts after waits for its end. `pauses`: a caller that may wait
+        (a worker) tries the turn again after a short pause through it while another thread has
+        its turn, and hands its work over as soon as a controller thread runs; without it (the
+        message thread) the turn is tried once, and another thread's turn leaves it empty. */
+    std::optional<Turn> turnWithoutThread (Sleeper* pauses) const;
+
+    /** The pause between two tries of a waiting caller's turn. */
+    static constexpr int turnPauseMs = 1;
 
 private:
     static std::recursive_mutex& turnLock();

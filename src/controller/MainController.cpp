@@ -255,6 +255,40 @@ void MainController::requestMicrophoneSerial()
                                     });
 }
 
+void MainController::readMicrophoneSerial (std::function<void (const juce::String& serial)> done)
+{
+    auto serial = std::make_shared<juce::String> (KNetAdapterNode::defaultSerial);
+    context->runOnControllerThread (
+        "microphone serial of the calibration",
+        [this, serial]
+        {
+            if (auto* adapter = context->adapterNode.get())
+                adapter->readMicrophoneSerial (*serial);
+
+            const auto stored =
+                *serial == "0" ? juce::String ("000000") : (*serial == "1" ? juce::String ("000001") : *serial);
+            const std::lock_guard<StateLock> state (context->stateLock);
+
+            if (auto* group = context->getActiveGroup())
+                group->setMicrophoneSerial (stored);
+        },
+        [serial, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (*serial);
+        });
+}
+
+void MainController::writeMicrophoneSerial (const juce::String& serial)
+{
+    context->runOnControllerThread ("microphone serial written",
+                                    [this, serial]
+                                    {
+                                        if (auto* adapter = context->adapterNode.get())
+                                            adapter->writeMicrophoneSerial (serial);
+                                    });
+}
+
 //==============================================================================
 // Setups
 void MainController::loadLastUsedSetup()
@@ -528,6 +562,25 @@ ResponseReaders::Readout MainController::readRoomFitText (KNetDevice* device, ju
                                                           bool fromCalibrationFolder)
 {
     return calibration->readRoomFitText (device, progressText, fromCalibrationFolder);
+}
+void MainController::readInterimRoomFit (
+    std::function<void (const ResponseReaders::Readout& readout, const juce::String& progressText)> done)
+{
+    struct Interim
+    {
+        ResponseReaders::Readout readout;
+        juce::String progressText;
+    };
+
+    auto interim = std::make_shared<Interim>();
+    context->runOnControllerThread (
+        "Interim result of the optimiser",
+        [this, interim] { interim->readout = calibration->readRoomFitText (nullptr, interim->progressText, true); },
+        [interim, done = std::move (done)]
+        {
+            if (done != nullptr)
+                done (interim->readout, interim->progressText);
+        });
 }
 bool MainController::writeBassWeldConfig()
 {

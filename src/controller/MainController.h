@@ -146,6 +146,16 @@ public:
         it (one request); the next snapshot carries the answer. */
     void requestMicrophoneSerial();
 
+    /** The calibration pages' read of the microphone serial: the adapter is asked on the
+        controller thread ("000000" when it does not answer) and the serial is stored in the active
+        group ("0" and "1" as the generic serials "000000" and "000001"); `done` gets the serial as
+        read on the message thread. */
+    void readMicrophoneSerial (std::function<void (const juce::String& serial)> done);
+
+    /** Writes the serial (six characters, else nothing) into the adapter on the controller
+        thread: queued, never sent from the caller's thread. */
+    void writeMicrophoneSerial (const juce::String& serial);
+
     //==============================================================================
     // The services
     AudioState& getAudio() { return *audio; }
@@ -247,6 +257,11 @@ public:
     ResponseReaders::Readout readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder);
     ResponseReaders::Readout readRoomFitText (KNetDevice* device, juce::String& progressText,
                                               bool fromCalibrationFolder);
+    /** The optimiser's interim result ("roomfit.txt" in the calibration folder) and its progress
+        line, read on the controller thread after what waits there; `done` gets them on the
+        message thread (never once the controller is gone). */
+    void readInterimRoomFit (
+        std::function<void (const ResponseReaders::Readout& readout, const juce::String& progressText)> done);
     bool writeBassWeldConfig();
     int readBassWeldResults();
     /** The pair selections of the calibration pages, posted to the controller thread; `done` (on

@@ -60,7 +60,8 @@ DeviceInfo DeviceInfo::read (KNetDevice& device, SystemSetup& setup)
 
     int crossover = 0;
     model->getCrossover (crossover);
-    info.crossoverText = bassManagementText (device.isBassManagementFilterSent(), crossover);
+    info.bassManagementFilterSent = device.isBassManagementFilterSent();
+    info.crossoverText = bassManagementText (info.bassManagementFilterSent, crossover);
 
     const auto className = device.getClassName();
     const bool itself = isWooferSystemItself (className, info.modelText);

@@ -19,6 +19,7 @@ struct DeviceInfo
 
     juce::String name, modelText, barcode, idText, versionText;
     bool hasModel = false;
+    bool bassManagementFilterSent = false;                ///< the device's own state, whatever its crossover row shows
     juce::String crossoverCaption{bassManagementCaption}; ///< translated
     juce::String crossoverText{notAvailable};
     juce::String modeText{notAvailable}; ///< translated
@@ -28,8 +29,9 @@ struct DeviceInfo
     int firmwareStatus = -1;
 
     /** Reads the rows of the device under the caller's state lock; it sends nothing. The
-        crossover is "N/A" until the device's bass-management filter was sent
-        (KNetDevice::ensureBassManagementFilter, which the panel has the controller's owner send);
+        bass-management crossover is "N/A" until the device's bass-management filter was sent
+        (KNetDevice::ensureBassManagementFilter, which the panel has the controller's owner send
+        while bassManagementFilterSent is false: a woofer system's row shows its own crossover);
         a device without a model shows "N/A" rows. */
     static DeviceInfo read (KNetDevice& device, SystemSetup& setup);
 

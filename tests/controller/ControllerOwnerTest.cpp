@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -156,6 +158,120 @@ TEST (ControllerOwnerTurnTest, AControllerThreadThatStartsDuringAnotherThreadsTu
     EXPECT_TRUE (ownedThroughout) << "ownership changed hands in the middle of a turn";
     EXPECT_TRUE (owner.threadRuns());
     EXPECT_FALSE (owner.isOwner()) << "the controller thread owns the setup once the turn ended";
+}
+
+// A caller that is not the controller thread looks whether one runs under its turn: a controller
+// thread that starts while the caller waits for the turn gets the work, and the caller never owns
+// the setup beside it.
+TEST_F (ControllerOwnerTest, AControllerThreadThatStartsJustBeforeACallersTurnGetsTheWork)
+{
+    start();
+    auto& owner = context().owner;
+    std::atomic<bool> callerWaits{false}, callerDone{false};
+    sleeper.setOnPause ([&] (int) { callerWaits = true; }); // the caller's pause between two tries
+    std::thread::id ranOn;
+    bool ran = false, ranAsOwner = false;
+    std::optional<std::thread> caller;
+
+    {
+        const ControllerOwner::Turn anotherThreadsTurn;
+        caller.emplace (
+            [&]
+            {
+                ran = context().runOnBus ("step",
+                                          [&]
+                                          {
+                                              ranOn = std::this_thread::get_id();
+                                              ranAsOwner = context().isControllerThread();
+                                          });
+                callerDone = true;
+            });
+
+        // A bound for a hang, not a measure: past it the test goes on and fails below.
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+
+        while (!callerWaits.load() && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+
+        EXPECT_TRUE (callerWaits.load()) << "the caller never waited for the turn";
+
+        // The caller has looked for a controller thread and waits for the turn: one starts now
+        // (this thread, inside its turn) and runs from the turn's end.
+        owner.threadStarted();
+    }
+
+    while (!callerDone.load())
+    {
+        runCommands(); // what the caller hands to the controller thread
+        std::this_thread::yield();
+    }
+
+    caller->join();
+    owner.threadEnded();
+    sleeper.setOnPause ({});
+
+    EXPECT_TRUE (ran);
+    EXPECT_EQ (ranOn, std::this_thread::get_id()) << "the caller did the work beside the controller thread";
+    EXPECT_TRUE (ranAsOwner);
+}
+
+// While no controller thread runs, another thread's turn (a worker's step in a test, the
+// shutdown's) never holds the message thread: its change of the setup is queued and made after
+// the turn, and a step it asks for is refused.
+TEST_F (ControllerOwnerTest, TheMessageThreadNeverWaitsForAnotherThreadsTurn)
+{
+    start();
+    std::mutex m;
+    std::condition_variable cv;
+    bool inTurn = false, released = false;
+
+    std::thread worker (
+        [&]
+        {
+            context().runOnBus ("long step",
+                                [&]
+                                {
+                                    std::unique_lock<std::mutex> l (m);
+                                    inTurn = true;
+                                    cv.notify_all();
+                                    // A bound for a hang: a message thread that waits for the turn
+                                    // gets it only then, and the test fails below.
+                                    cv.wait_for (l, std::chrono::seconds (10), [&] { return released; });
+                                });
+        });
+
+    {
+        std::unique_lock<std::mutex> l (m);
+        cv.wait (l, [&] { return inTurn; });
+    }
+
+    std::vector<std::string> reports;
+    const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
+    bool changed = false, done = false, stepRan = false;
+    context().changeSetup (
+        "change", [&] { changed = true; }, [&] { done = true; });
+    const bool stepTaken = context().runOnBus ("step", [&] { stepRan = true; });
+    StateLock::setAssertionHandler (previous);
+
+    EXPECT_FALSE (changed) << "the message thread waited for the worker's turn";
+    EXPECT_FALSE (done);
+    EXPECT_EQ (context().commands.size(), 1) << "the change is queued";
+    EXPECT_FALSE (stepTaken);
+    EXPECT_FALSE (stepRan);
+    ASSERT_EQ (reports.size(), 1u);
+    EXPECT_NE (reports[0].find ("never waits"), std::string::npos) << reports[0];
+
+    {
+        std::lock_guard<std::mutex> l (m);
+        released = true;
+    }
+
+    cv.notify_all();
+    worker.join();
+    runCommands();
+
+    EXPECT_TRUE (changed) << "the queued change was made after the turn";
+    EXPECT_TRUE (done);
 }
 
 TEST_F (ControllerOwnerTest, AWorkersPlainReadsNeverWaitBehindABusyControllerThread)

@@ -2,6 +2,8 @@
 
 #include "cloud/MicrophoneFileUtils.h"
 
+#include <optional>
+
 using MainControllerTest = ControllerFixture;
 
 TEST_F (MainControllerTest, InitialiseSpeaksToTheAdapterResetsTheNetworkAndMakesANewSetup)
@@ -273,4 +275,34 @@ TEST_F (MainControllerTest, TheMicrophoneSerialIsAskedOnTheControllerThread)
 
     runCommands();
     EXPECT_EQ (requests(), (std::vector<Bytes>{{0x01, 0x51, 0x82}}));
+}
+
+// The calibration pages' microphone serial: the read is the controller thread's, answers its
+// caller on the message thread and stores the serial in the active group; the write is queued
+// for the controller thread as well. Nothing is sent from the caller's thread.
+TEST_F (MainControllerTest, TheMicrophoneSerialReadAnswersItsCallerAndTheWriteIsQueued)
+{
+    auto& c = start();
+    c.getSupervision().runCycle(); // the adapter comes online
+    ASSERT_TRUE (c.getAdapterNode()->isOnline());
+    network->getAdapter().setMicrophoneSerial ("123456");
+    setup().getActiveGroup()->setMicrophoneSerial ("999999");
+    network->clearReceivedFrames();
+    std::optional<juce::String> answer;
+
+    c.readMicrophoneSerial ([&] (const juce::String& serial) { answer = serial; });
+    EXPECT_TRUE (requests().empty()) << "the read is queued for the controller thread";
+    EXPECT_FALSE (answer.has_value());
+
+    runCommands();
+    EXPECT_EQ (answer.value_or ("no answer"), "123456");
+    EXPECT_EQ (setup().getActiveGroup()->getMicrophoneSerial(), "123456") << "stored by the controller";
+
+    network->clearReceivedFrames();
+    c.writeMicrophoneSerial ("204500");
+    EXPECT_TRUE (requests().empty()) << "the write is queued for the controller thread";
+
+    runCommands();
+    EXPECT_FALSE (requests().empty());
+    EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500");
 }

@@ -808,7 +808,13 @@ bool renderOptimisationWindows (Shots& shots)
     calibration.getChildFile ("roomfit.txt").replaceWithText (text + "END\r\n");
 
     if (auto* view = OptimizationProgressWindow::getRunning())
-        view->showInterimResult();
+    {
+        view->requestInterimResult();
+        simulated->runCommands(); // the controller thread's read
+
+        for (int round = 0; round < 100 && view->isReadUnderWay(); ++round)
+            pump (10); // its answer, posted back
+    }
 
     ok &= shootAndCancel (shots, "optimization-progress", prompts, [&held] { held.release.signal(); });
 

@@ -207,42 +207,28 @@ void CalibrateComponent::showNoGroup()
 
 void CalibrateComponent::updateMicSerial()
 {
-    // What the adapter last answered shows at once; the read itself is the controller thread's, and
-    // its answer ("000000" when the adapter does not answer) follows.
+    // What the adapter last answered shows at once; the read itself, and the serial stored in the
+    // group, are the controller thread's, and its answer ("000000" when the adapter does not
+    // answer) follows.
     const auto& adapter = snapshots.snapshot().adapter;
     const bool answered = adapter.present && adapter.online && adapter.microphoneSerial.isNotEmpty();
-    showMicSerial (answered ? adapter.microphoneSerial : juce::String (genericSerial), false);
+    showMicSerial (answered ? adapter.microphoneSerial : juce::String (genericSerial));
 
-    auto serial = std::make_shared<juce::String> (genericSerial);
-    controller.runOnControllerThread (
-        [&mainController = controller, serial]
-        {
-            if (auto* node = mainController.getAdapterNode())
-                node->readMicrophoneSerial (*serial);
-        },
-        [page = juce::Component::SafePointer<CalibrateComponent> (this), serial]
+    controller.readMicrophoneSerial (
+        [page = juce::Component::SafePointer<CalibrateComponent> (this)] (const juce::String& serial)
         {
             if (page != nullptr)
-                page->showMicSerial (*serial, true);
+                page->showMicSerial (serial);
         });
 }
 
-void CalibrateComponent::showMicSerial (const juce::String& serial, bool store)
+void CalibrateComponent::showMicSerial (const juce::String& serial)
 {
     // A serial the user typed meanwhile stays in the editor.
     if (serialEditor.getText() == shownSerial)
         serialEditor.setText (serial, false);
 
     shownSerial = serial;
-    micSerial = serial;
-
-    if (serial == "0")
-        micSerial = "000000";
-    else if (serial == "1")
-        micSerial = "000001";
-
-    if (store)
-        changeActiveGroup ([stored = micSerial] (SpeakerGroup& group) { group.setMicrophoneSerial (stored); });
 }
 
 void CalibrateComponent::changeActiveGroup (std::function<void (SpeakerGroup&)> change, std::function<void()> done)
@@ -254,16 +240,6 @@ void CalibrateComponent::changeActiveGroup (std::function<void (SpeakerGroup&)> 
                 change (*group);
         },
         std::move (done));
-}
-
-void CalibrateComponent::writeMicrophoneSerial (const juce::String& serial)
-{
-    controller.runOnControllerThread (
-        [&mainController = controller, serial]
-        {
-            if (auto* node = mainController.getAdapterNode())
-                node->writeMicrophoneSerial (serial);
-        });
 }
 
 void CalibrateComponent::refreshCells()
@@ -386,7 +362,7 @@ void CalibrateComponent::continueStart (const CloudFindings& found, const juce::
 
     if (ready && cloudRoute &&
         (found.cloudLookup == MicrophoneFiles::foundLocally || found.cloudLookup == MicrophoneFiles::foundInCloud))
-        writeMicrophoneSerial (serial);
+        controller.writeMicrophoneSerial (serial);
 
     // The route is stored in the group whatever the checks say; the dialog reads it from there, so
     // it opens once the controller thread stored it.

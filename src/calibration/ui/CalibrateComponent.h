@@ -77,17 +77,14 @@ public:
     ~CalibrateComponent() override;
 
     /** The adapter's microphone serial into the editor: the snapshot's at once, then the answer
-        of a read on the controller thread ("000000" when the adapter does not answer), which is
-        stored in the active group; "0" and "1" stand for the generic serials "000000" and
-        "000001". The page never waits for the bus. */
+        of the controller's read ("000000" when the adapter does not answer), which the controller
+        stores in the active group (MainController::readMicrophoneSerial). The page never waits
+        for the bus. */
     void updateMicSerial();
 
     /** The change made to the active group, when there is one, on the controller thread; `done`
         runs on the message thread afterwards. */
     void changeActiveGroup (std::function<void (SpeakerGroup&)> change, std::function<void()> done = {});
-
-    /** The serial written to the adapter on the controller thread (six characters, else nothing). */
-    void writeMicrophoneSerial (const juce::String& serial);
 
     /** The checks before a calibration, in their order, then the room definition dialog. The
         cloud's part runs on the page's cloud check: this returns at once, the page's buttons
@@ -114,7 +111,6 @@ public:
     int getCalibrationMode() const { return calibrationMode; }
     int getOptimiserChoice() const { return optimiserChoice; }
     juce::String getSerialText() const { return serialEditor.getText(); }
-    juce::String getMicSerial() const { return micSerial; }
     bool isReportRequested() const { return reportRequested; }
 
     /** The snapshots the page and its dialogs read. */
@@ -172,7 +168,7 @@ private:
     void startChecked();
     PageCloudCheck::Ask askCloud (const juce::String& serial, std::shared_ptr<CloudFindings> found) const;
     void continueStart (const CloudFindings& found, const juce::String& serial);
-    void showMicSerial (const juce::String& serial, bool store);
+    void showMicSerial (const juce::String& serial);
     void showRoomDefinition();
     void selectOptimiser (bool roomFitCloud);
     void goToMainView (bool copyResults);
@@ -191,7 +187,6 @@ private:
     std::unique_ptr<SnapshotPublisher> ownSnapshots;
     SnapshotPublisher& snapshots;
 
-    juce::String micSerial;
     juce::String shownSerial; // the serial the page last put into the editor
     bool calibrationFinished = false;
     bool waitingForResults = false;

@@ -100,17 +100,31 @@ bool OptimizationProgressWindow::launch (RoomOptimisationLaunch launch)
     return true;
 }
 
-juce::String OptimizationProgressWindow::showInterimResult()
+void OptimizationProgressWindow::requestInterimResult()
 {
-    juce::String progressText;
-    const auto readout = controller.readRoomFitText (nullptr, progressText, true);
-    const auto status = RoomOptimisationProgress::roomFitStatus (readout, progressText);
+    if (readUnderWay)
+        return;
+
+    readUnderWay = true;
+    controller.readInterimRoomFit (
+        [safe = SafePointer<OptimizationProgressWindow> (this)] (const ResponseReaders::Readout& readout,
+                                                                 const juce::String& progressText)
+        {
+            if (safe != nullptr)
+                safe->showInterimResult (readout, progressText);
+        });
+}
+
+void OptimizationProgressWindow::showInterimResult (const ResponseReaders::Readout& readout,
+                                                    const juce::String& progressText)
+{
+    readUnderWay = false;
+    interimStatus = RoomOptimisationProgress::roomFitStatus (readout, progressText);
 
     if (RoomOptimisationProgress::hasOptimiserRows (readout))
         graph.setResponses (readout.rows);
 
-    show (status);
-    return status;
+    show (interimStatus);
 }
 
 void OptimizationProgressWindow::updateProgress()
@@ -119,13 +133,13 @@ void OptimizationProgressWindow::updateProgress()
         [safe = SafePointer<OptimizationProgressWindow> (this)]
         {
             if (safe != nullptr)
-                safe->showInterimResult();
+                safe->requestInterimResult();
         });
 }
 
 void OptimizationProgressWindow::timerCallback()
 {
-    showInterimResult();
+    requestInterimResult();
 }
 
 void OptimizationProgressWindow::resized()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/ResponseReaders.h"
 #include "calibration/ui/FrequencyGraphComponent.h"
 #include "calibration/ui/RoomOptimisationLaunch.h"
 #include "cloud/CloudCalibrationOwner.h"
@@ -7,7 +8,8 @@
 /** The window of a room optimisation by the local optimiser program or the first cloud version:
     JUCE's progress window titled "Optimizing" with, below the status and the bar, a 400 x 200
     frequency-response graph of the optimiser's interim result ("roomfit.txt"), read every second
-    (local) or whenever the cloud client has fetched it. */
+    (local) or whenever the cloud client has fetched it. The controller thread reads it, one read
+    at a time; the window shows what comes back. */
 class OptimizationProgressWindow final : public RoomOptimisationView, public CloudCalibrationOwner, private juce::Timer
 {
 public:
@@ -20,9 +22,14 @@ public:
         without controller or prompts. */
     static bool launch (RoomOptimisationLaunch launch);
 
-    /** Reads the interim result, shows it on the graph and in the status line; returns the status
-        (message thread). */
-    juce::String showInterimResult();
+    /** Asks the controller thread for the interim result, unless a read is under way; the graph
+        and the status line show it when it comes back (message thread). */
+    void requestInterimResult();
+
+    bool isReadUnderWay() const { return readUnderWay; }
+
+    /** The status line of the last interim result shown ("" before the first). */
+    juce::String getInterimStatus() const { return interimStatus; }
 
     FrequencyGraphComponent& getGraph() { return graph; }
 
@@ -38,7 +45,10 @@ private:
     void updateProgress() override;
     void timerCallback() override;
     void resized() override;
+    void showInterimResult (const ResponseReaders::Readout& readout, const juce::String& progressText);
 
     MainController& controller;
     FrequencyGraphComponent graph;
+    bool readUnderWay = false;
+    juce::String interimStatus;
 };

@@ -275,7 +275,7 @@ void RoomFitDefinition::startMeasurement (const CloudFindings& found, const juce
             {
                 if (found.cloudLookup == MicrophoneFiles::foundLocally ||
                     found.cloudLookup == MicrophoneFiles::foundInCloud)
-                    page->writeMicrophoneSerial (serial);
+                    controller.writeMicrophoneSerial (serial);
 
                 controller.getGroupSettings().setDescription (description);
                 page->setReportRequested (reportToggle.getToggleState());

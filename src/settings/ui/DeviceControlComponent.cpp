@@ -36,10 +36,11 @@ DeviceControlComponent::DeviceControlComponent (Services servicesToUse, const Co
 
     // Read under the state lock: a device that went meanwhile keeps the "N/A" rows. Its
     // bass-management filter goes out once, sent by the controller's owner (never from here under
-    // the lock), and the rows are read again after it.
+    // the lock), and the rows are read again after it. The device's own state decides, not the
+    // crossover row: a woofer system's row shows the woofer-system crossover.
     readConstructionRows();
 
-    if (info.hasModel && info.crossoverText == DeviceInfo::notAvailable)
+    if (info.hasModel && !info.bassManagementFilterSent)
         target.change ([] (KNetDevice& d, SystemSetup&) { d.ensureBassManagementFilter(); },
                        [safe = juce::Component::SafePointer<DeviceControlComponent> (this)]
                        {

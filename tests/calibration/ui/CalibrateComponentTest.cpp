@@ -292,7 +292,6 @@ TEST_F (CalibratePageTest, TheMicrophoneSerialComesFromTheAdapterAndIsStoredInTh
         auto& p = makePage();
         answered();
         EXPECT_EQ (p.getSerialEditor().getText(), c.shown) << c.adapterSerial;
-        EXPECT_EQ (p.getMicSerial(), c.shown) << c.adapterSerial;
         EXPECT_EQ (group().getMicrophoneSerial(), c.shown) << c.adapterSerial;
     }
 
@@ -330,7 +329,6 @@ TEST_F (CalibratePageTest, TheMicrophoneSerialIsReadByTheControllerThreadNeverBy
         answered();
         EXPECT_GT (serialRequests(), before);
         EXPECT_EQ (page->getSerialEditor().getText(), typed ? "777777" : "123456") << typed;
-        EXPECT_EQ (page->getMicSerial(), "123456");
         EXPECT_EQ (group().getMicrophoneSerial(), "123456");
     }
 }

@@ -16,6 +16,7 @@
 #include "support/WooferSystemOptimisationTesting.h"
 
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -141,11 +142,26 @@ TEST_F (OptimizationWindows, TheGraphShowsTheInterimResultAndACancelEndsTheOptim
     EXPECT_TRUE (view->getGraph().getCurve (FrequencyGraphComponent::measurementName).points.empty());
 
     runUntil ([this] { return calibrationFile ("1001.txt").existsAsFile(); });
+    auto& commands = ControllerInternals::context (*controller).commands;
     juce::String status;
     runUntil (
         [&]
         {
-            status = view->showInterimResult();
+            // Handed to the controller thread, one read at a time: nothing is read or shown on the
+            // message thread meanwhile.
+            const auto shownBefore = view->getInterimStatus();
+            view->requestInterimResult();
+            const auto waiting = commands.size();
+            view->requestInterimResult();
+            EXPECT_TRUE (view->isReadUnderWay());
+            EXPECT_EQ (commands.size(), waiting) << "a second read while one is under way";
+            EXPECT_EQ (view->getInterimStatus(), shownBefore) << "read on the message thread";
+
+            std::thread controllerThread ([this] { runCommands(); });
+            controllerThread.join();
+            runUntil ([&] { return !view->isReadUnderWay(); }); // the answer, posted back
+
+            status = view->getInterimStatus();
             return status.endsWith ("(2/2)"); // the second loudspeaker, half written: the program hangs there
         });
     EXPECT_TRUE (status.startsWith ("Optimizing ")) << status;

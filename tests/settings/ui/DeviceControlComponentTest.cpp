@@ -250,6 +250,27 @@ TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutWithoutTheStateLockHe
     EXPECT_NE (panel.getValueText ("Bass Management (Hz):"), "N/A") << "the row was not read again";
 }
 
+// A woofer system's crossover row, and that of a monitor paired with one, shows the woofer-system
+// crossover, never "N/A": the bass-management filter goes out by the device's own state all the
+// same.
+TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutAlsoForWooferSystemRows)
+{
+    startOnline();
+    auto& extension = placeInGroup ("R602A", 0x602A01, 1, 0);
+    auto& monitor = placeInGroup ("Q203A", 0x203A01, 1, 1);
+    monitor.getModel()->setPhaseCalibratedWith (extension.getModel()->getSerialText());
+    extension.getModel()->setPhaseCalibratedWith (monitor.getUniqueIdText());
+
+    for (auto* device : {&extension, &monitor})
+    {
+        ASSERT_FALSE (device->isBassManagementFilterSent()) << device->getModelName();
+        auto& panel = open (*device);
+
+        EXPECT_EQ (panel.getCrossoverCaption().getText(), "WS Crossover (Hz):") << device->getModelName();
+        EXPECT_TRUE (device->isBassManagementFilterSent()) << device->getModelName() << ": the filter never went out";
+    }
+}
+
 TEST_F (DeviceInfoPanelTest, DeviceWithoutModelShowsNotAvailableAndSendsNothing)
 {
     startOnline();

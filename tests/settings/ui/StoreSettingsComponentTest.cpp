@@ -48,9 +48,12 @@ protected:
         }
     }
 
-    /** Presses Store and waits for the outcome's box. */
+    /** Presses Store, once the page's Stored-switch reads are done, and waits for the outcome's
+        box: the message thread never waits for a read's turn, so a Store pressed while one holds
+        the bus is queued for the controller thread, which these tests do not run. */
     void store()
     {
+        ASSERT_TRUE (page->getStoredSwitchReader().waitUntilIdle (5000));
         const auto before = prompts.reports.size();
         click (page->getStoreButton());
 
