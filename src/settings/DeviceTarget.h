@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 class DeviceModel;
 class KNetDevice;
@@ -39,6 +41,24 @@ public:
     /** change() with the device's model in the active group; nothing without one. */
     void changeModel (std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)> action,
                       std::function<void()> done = {}) const;
+
+    /** A copy of what a view shows of the device, made by the controller's owner as change() makes
+        a change (never a read of the live device on the message thread while a controller thread
+        runs or a command waits before it): `done` gets the copy on the message thread, or nothing
+        when the setup holds the device no more. */
+    template <typename Copy>
+    void read (std::function<Copy (KNetDevice&, SystemSetup&)> copy,
+               std::function<void (const std::optional<Copy>&)> done) const
+    {
+        auto copied = std::make_shared<std::optional<Copy>>();
+        change ([copy = std::move (copy), copied] (KNetDevice& device, SystemSetup& setup)
+                { *copied = copy (device, setup); },
+                [copied, done = std::move (done)]
+                {
+                    if (done != nullptr)
+                        done (*copied);
+                });
+    }
 
     /** A settings dialog's name editor: a non-empty text becomes the device's name, an empty one
         changes nothing. False when nothing was renamed. */

@@ -34,19 +34,10 @@ DeviceControlComponent::DeviceControlComponent (Services servicesToUse, const Co
     build();
     setSize (width, height);
 
-    // Read under the state lock: a device that went meanwhile keeps the "N/A" rows. Its
-    // bass-management filter goes out once, sent by the controller's owner (never from here under
-    // the lock), and the rows are read again after it. The device's own state decides, not the
-    // crossover row: a woofer system's row shows the woofer-system crossover.
+    // A copy of the device, made by the controller's owner, fills the rows when it arrives: a
+    // device that went meanwhile keeps the "N/A" rows, shown until then (the update button off).
+    fillConstructionRows();
     readConstructionRows();
-
-    if (info.hasModel && !info.bassManagementFilterSent)
-        target.change ([] (KNetDevice& d, SystemSetup&) { d.ensureBassManagementFilter(); },
-                       [safe = juce::Component::SafePointer<DeviceControlComponent> (this)]
-                       {
-                           if (safe != nullptr)
-                               safe->readConstructionRows();
-                       });
 
     auto read = services.readStoredSwitch ? services.readStoredSwitch
                                           : StoredSwitchReader::fromController (*services.controller);
@@ -189,8 +180,33 @@ void DeviceControlComponent::build()
 
 void DeviceControlComponent::readConstructionRows()
 {
-    target.withDevice ([this] (KNetDevice& d, SystemSetup& setup) { info = DeviceInfo::read (d, setup); });
+    target.read<DeviceInfo> (
+        [] (KNetDevice& d, SystemSetup& setup) { return DeviceInfo::read (d, setup); },
+        [safe = juce::Component::SafePointer<DeviceControlComponent> (this)] (const std::optional<DeviceInfo>& copy)
+        {
+            if (safe != nullptr)
+                safe->showCopy (copy.value_or (DeviceInfo()));
+        });
+}
+
+void DeviceControlComponent::showCopy (const DeviceInfo& copy)
+{
+    info = copy;
     fillConstructionRows();
+
+    // The device's bass-management filter goes out once, as the copy says it is needed, sent by
+    // the controller's owner; the rows are copied again after it. The device's own state decides,
+    // not the crossover row: a woofer system's row shows the woofer-system crossover.
+    if (!info.hasModel || info.bassManagementFilterSent || bassManagementFilterAsked)
+        return;
+
+    bassManagementFilterAsked = true;
+    target.change ([] (KNetDevice& d, SystemSetup&) { d.ensureBassManagementFilter(); },
+                   [safe = juce::Component::SafePointer<DeviceControlComponent> (this)]
+                   {
+                       if (safe != nullptr)
+                           safe->readConstructionRows();
+                   });
 }
 
 void DeviceControlComponent::fillConstructionRows()

@@ -80,6 +80,7 @@ private:
                          int rowValueWidth = valueWidth, int captionHeight = rowHeight);
     void build();
     void readConstructionRows();
+    void showCopy (const DeviceInfo& copy);
     void fillConstructionRows();
     void showLiveValues();
 
@@ -88,6 +89,7 @@ private:
     DeviceTarget target;
     juce::Component::SafePointer<HexTestComponent> cell;
     DeviceInfo info;
+    bool bassManagementFilterAsked = false; ///< asked once, whatever the copies say after
 
     std::vector<std::unique_ptr<juce::Label>> labels;
     juce::TextButton soloButton{"S"}, muteButton{"M"}, updateButton;

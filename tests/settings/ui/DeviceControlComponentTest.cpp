@@ -1,9 +1,12 @@
 #include "settings/ui/DeviceControlComponent.h"
 
 #include "app/ui/Language.h"
+#include "controller/ControllerInternals.h"
 #include "controller/SnapshotPublisher.h"
 #include "devices/DeviceModel.h"
 #include "settings/ui/SettingsFixture.h"
+#include "support/BusyControllerThread.h"
+#include "support/BusyStateLock.h"
 
 namespace
 {
@@ -225,8 +228,8 @@ TEST_F (DeviceInfoPanelTest, FirmwareButton)
     EXPECT_EQ (noUpdate.getUpdateButton().getButtonText(), "update");
 }
 
-// The panel reads the device under the state lock and never sends there: the bass-management
-// filter goes out by the controller's owner, which lets the lock go for the exchange, and the
+// The panel's copy of the device is made by the controller's owner, which never sends holding the
+// state lock: the bass-management filter goes out letting the lock go for the exchange, and the
 // crossover row shows it once sent.
 TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutWithoutTheStateLockHeldByThePanel)
 {
@@ -290,4 +293,37 @@ TEST_F (DeviceInfoPanelTest, DeviceWithoutModelShowsNotAvailableAndSendsNothing)
     EXPECT_EQ (panel.getValueText ("Input(s) in Use:"), "N/A");
     EXPECT_EQ (panel.getStoredSwitchLabel().getText(), "N/A");
     EXPECT_TRUE (requests().empty());
+}
+
+// While the controller thread is busy (holding the state lock, a command of its own queued),
+// opening the panel neither waits nor reads the live device: its rows come from a copy made after
+// the commands queued before it, shown when it arrives.
+TEST_F (DeviceInfoPanelTest, OpeningWhileTheControllerIsBusyShowsTheCopyWhenItArrives)
+{
+    startOnline();
+    auto& monitor = placeInGroup ("Q201A", 0x201A01, 1, 0);
+    monitor.setName ("Left");
+    publisher = std::make_unique<SnapshotPublisher> (*controller);
+    DeviceControlComponent::Services s;
+    s.controller = controller.get();
+    s.snapshots = publisher.get();
+    const auto shown = describe (monitor);
+    std::unique_ptr<DeviceControlComponent> panel;
+
+    {
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
+        controller->runOnControllerThread ([&monitor] { monitor.setName ("Right"); }); // before the panel
+        BusyStateLock change (stateLock());
+        panel = std::make_unique<DeviceControlComponent> (std::move (s), shown, nullptr);
+        EXPECT_TRUE (change.release()) << "opening the panel waited for the state lock";
+    }
+
+    EXPECT_EQ (panel->getValueText ("Input(s) in Use:"), "N/A") << "nothing shown before the copy";
+    EXPECT_FALSE (panel->getUpdateButton().isEnabled());
+
+    runCommands();
+    dispatch();
+    EXPECT_EQ (panel->getInfo().name, "Right") << "the copy follows the commands queued before it";
+    EXPECT_EQ (panel->getValueText ("Model:"), "Q201A");
+    EXPECT_TRUE (monitor.isBassManagementFilterSent()) << "asked by the copy, sent by the owner";
 }
