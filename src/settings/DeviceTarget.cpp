@@ -40,7 +40,8 @@ void DeviceTarget::changeModel (std::function<void (DeviceModel&, KNetDevice&, S
         std::move (done));
 }
 
-bool DeviceTarget::rename (const juce::String& text) const
+void DeviceTarget::rename (const juce::String& text, std::function<void()> done) const
 {
-    return text.isNotEmpty() && withDevice ([&text] (KNetDevice& device, SystemSetup&) { device.setName (text); });
+    if (text.isNotEmpty())
+        change ([text] (KNetDevice& device, SystemSetup&) { device.setName (text); }, std::move (done));
 }

@@ -60,9 +60,10 @@ public:
                 });
     }
 
-    /** A settings dialog's name editor: a non-empty text becomes the device's name, an empty one
-        changes nothing. False when nothing was renamed. */
-    bool rename (const juce::String& text) const;
+    /** A settings dialog's name editor: a non-empty text becomes the device's name, written by the
+        controller's owner as change() makes a change (`done` after it); an empty one changes
+        nothing. */
+    void rename (const juce::String& text, std::function<void()> done = {}) const;
 
 private:
     MainController& controller;

@@ -7,6 +7,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/SettingsFixture.h"
 #include "support/BusyControllerThread.h"
+#include "support/BusyStateLock.h"
 #include "support/TypedText.h"
 
 namespace
@@ -289,4 +290,29 @@ TEST_F (DeviceSettingsFrameTest, AMembershipChangeMadeLaterShowsWhatTheSetupHold
     runCommands();
     EXPECT_FALSE (monitor.getModel()->isGroupOn()) << "refused";
     EXPECT_EQ (box.getSelectedId(), DeviceSettingsFrame::groupOffId) << "read back once the change was made";
+}
+
+// While the controller thread is busy holding the state lock, a name typed in the dialog neither
+// waits for the lock nor writes the live device: the rename is posted, and made in its order after
+// the commands queued before it.
+TEST_F (DeviceSettingsFrameTest, ARenameWhileTheControllerIsBusyIsPostedInOrder)
+{
+    startOnline();
+    auto& device = placeInGroup ("Q201A", 0x201A01, 1, 0);
+    device.setName ("Left");
+    auto dialog = open (device);
+    ASSERT_NE (dialog, nullptr);
+
+    {
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
+        controller->runOnControllerThread ([&device] { device.setName ("Centre"); }); // before the edit
+        BusyStateLock change (stateLock());
+        dialog->getNameEditor().setText ("Right", true);
+        dispatch();
+        EXPECT_TRUE (change.release()) << "the rename waited for the state lock";
+    }
+
+    EXPECT_EQ (device.getName(), "Left") << "written on the message thread";
+    runCommands();
+    EXPECT_EQ (device.getName(), "Right") << "the user's name, made after what was queued before it";
 }
