@@ -3,11 +3,6 @@
 #include "controller/MainController.h"
 #include "devices/record/KNetDevice.h"
 
-bool DeviceTarget::withDevice (const std::function<void (KNetDevice&, SystemSetup&)>& action) const
-{
-    return controller.withDevice (serial, action);
-}
-
 bool DeviceTarget::withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const
 {
     bool ran = false;

@@ -25,9 +25,6 @@ public:
     MainController& getController() const { return controller; }
     const juce::String& getSerial() const { return serial; }
 
-    /** Runs the action with the device; false when the setup holds it no more. */
-    bool withDevice (const std::function<void (KNetDevice&, SystemSetup&)>& action) const;
-
     /** Runs the action with the device's model in the active group; false without one (nothing
         is sent to a device without a model). */
     bool withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const;

@@ -263,39 +263,55 @@ void SubGen2SettingsComponent::sendUsedWithSetting()
 
 void SubGen2SettingsComponent::highPassClicked()
 {
+    // The crossover it turns to off depends on the active group's crossover mode: decided by the
+    // controller's owner with the change, and the box shows what was made.
+    struct Made
+    {
+        bool made = false, global = false;
+        int value = highPassCrossover;
+    };
+
+    const bool on = highPassButton.getToggleState();
+    auto made = std::make_shared<Made>();
+    target.changeModel (
+        [on, made] (DeviceModel& model, KNetDevice&, SystemSetup& setup)
+        {
+            int groupCrossover = highPassOffHz;
+
+            if (auto* group = setup.getActiveGroup())
+                group->getCrossoverMode (groupCrossover, made->global);
+
+            made->value = on ? highPassCrossover : (made->global ? groupCrossover : highPassOffHz);
+            model.setCrossover (made->value, false);
+            made->made = true;
+        },
+        [dialog = juce::Component::SafePointer<SubGen2SettingsComponent> (this), on, made]
+        {
+            if (dialog != nullptr && made->made)
+                dialog->showHighPass (on, made->value, made->global);
+        });
+}
+
+void SubGen2SettingsComponent::showHighPass (bool on, int value, bool global)
+{
     auto& box = getCrossoverBox();
     auto& note = getGlobalNote();
-    const bool on = highPassButton.getToggleState();
-    int groupCrossover = highPassOffHz;
-    bool global = false;
-    target.withDevice (
-        [&] (KNetDevice&, SystemSetup& setup)
-        {
-            if (auto* group = setup.getActiveGroup())
-                group->getCrossoverMode (groupCrossover, global);
-        });
-
-    int value = highPassCrossover;
 
     if (on)
     {
         box.setText (Rules::crossoverText (highPassOffHz), juce::dontSendNotification);
         box.setEnabled (false);
         note.setVisible (false);
+        return;
     }
+
+    box.setEnabled (!global);
+    note.setVisible (global);
+
+    if (value == Rules::fullBand)
+        box.setSelectedId (1, juce::dontSendNotification);
     else
-    {
-        value = global ? groupCrossover : highPassOffHz;
-        box.setEnabled (!global);
-        note.setVisible (global);
-
-        if (value == Rules::fullBand)
-            box.setSelectedId (1, juce::dontSendNotification);
-        else
-            box.setText (Rules::crossoverText (value), juce::dontSendNotification);
-    }
-
-    target.changeModel ([value] (DeviceModel& model, KNetDevice&, SystemSetup&) { model.setCrossover (value, false); });
+        box.setText (Rules::crossoverText (value), juce::dontSendNotification);
 }
 
 void SubGen2SettingsComponent::phaseAlignChosen()

@@ -45,6 +45,8 @@ private:
     void phaseAlignChosen() override;
     void usedWithClicked (juce::ToggleButton& clicked);
     void highPassClicked();
+    /** The crossover row as the high-pass change left it: `value` made, the group's crossover global. */
+    void showHighPass (bool on, int value, bool global);
 
     juce::Label analogLabel, digitalLabel, lfeGainLabel, lfeChannelLabel, usedWithLabel;
     juce::ToggleButton analogButton, digitalAButton, digitalBButton, plus10Button, q901AButton, q901BButton,

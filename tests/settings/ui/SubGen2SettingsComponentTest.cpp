@@ -1,6 +1,9 @@
 #include "settings/ui/SubGen2SettingsComponent.h"
 
+#include "controller/ControllerInternals.h"
 #include "settings/ui/DialogFixture.h"
+#include "support/BusyControllerThread.h"
+#include "support/BusyStateLock.h"
 #include "support/TypedText.h"
 
 namespace
@@ -9,6 +12,7 @@ class SubGen2DialogTest : public DialogFixture
 {
 protected:
     static constexpr uint32_t subId = 0x401A01, monitorId = 0x203A01, otherMonitorId = 0x203A02;
+    static constexpr int highPassOn = 0; ///< the stored crossover of the high-pass
 
     KNetDevice& sub (const char* model = "Q401A") { return placeInGroup (model, subId, 0, 0); }
 
@@ -373,4 +377,33 @@ TEST_F (SubGen2DialogTest, OpeningChangesNothingAndAGoneDeviceIsLeftAlone)
     dispatch();
     EXPECT_TRUE (sim (subId).getRequestLog().empty());
     EXPECT_EQ (device.getName(), "Sub");
+}
+
+// While the controller thread is busy holding the state lock, turning the high-pass off neither
+// waits for the lock nor reads the live group: the crossover it turns to is the group's as the
+// owner finds it after the commands queued before the click, and the box shows what was made.
+TEST_F (SubGen2DialogTest, HighPassOffWhileTheControllerIsBusyTakesTheGroupCrossoverAsMade)
+{
+    startOnline();
+    auto& device = sub ("Q402A");
+    setCrossoverMode (70, false);
+    device.getModel()->setCrossover (highPassOn, false);
+    auto d = open<SubGen2SettingsComponent> (device);
+    ASSERT_TRUE (d->getHighPassButton().getToggleState());
+
+    {
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
+        controller->runOnControllerThread ([this] { setup().getActiveGroup()->setCrossoverMode (60, true); });
+        BusyStateLock change (stateLock());
+        click (d->getHighPassButton());
+        EXPECT_TRUE (change.release()) << "the click waited for the state lock";
+    }
+
+    EXPECT_EQ (crossoverOf (device), highPassOn) << "nothing is changed on the message thread";
+    runCommands();
+    dispatch();
+    EXPECT_EQ (crossoverOf (device), 60) << "the group's global crossover when the change is made";
+    EXPECT_EQ (d->getCrossoverBox().getText(), "60Hz");
+    EXPECT_FALSE (d->getCrossoverBox().isEnabled());
+    EXPECT_TRUE (d->getGlobalNote().isVisible());
 }
