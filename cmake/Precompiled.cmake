@@ -25,11 +25,10 @@ if(ORV_PRECOMPILE_HEADERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     endif()
 
     # The sources that include X's own headers with JUCE's (the pump of the window system's event
-    # queue, the look for a system tray, the look for a compositor) include them themselves: the
-    # precompiled GUI headers come without them.
+    # queue, the look for a manager's screen selection) include them themselves: the precompiled
+    # GUI headers come without them.
     set_source_files_properties(${CMAKE_SOURCE_DIR}/src/app/ui/XEventPump.cpp
-                                ${CMAKE_SOURCE_DIR}/src/app/ui/SystemTrayHost.cpp
-                                ${CMAKE_SOURCE_DIR}/src/ui/DesktopTransparency.cpp
+                                ${CMAKE_SOURCE_DIR}/src/ui/ScreenSelection.cpp
                                 ${CMAKE_SOURCE_DIR}/tests/app/ui/SystemTrayHostTest.cpp
                                 ${CMAKE_SOURCE_DIR}/tests/app/ui/XEventPumpTest.cpp
                                 ${CMAKE_SOURCE_DIR}/tests/ui/DesktopTransparencyTest.cpp

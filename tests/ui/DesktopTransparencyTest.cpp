@@ -1,46 +1,11 @@
 #include <gtest/gtest.h>
 
-// With X's own headers, whose macros (None, Bool, True) must come after the test framework's.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-
+#include "support/ScreenSelectionOwner.h"
 #include "ui/DesktopTransparency.h"
 #include "ui/Utils.h"
 
 namespace
 {
-/** A compositing manager as far as the desktop tells: a window that owns the screen's compositor
-    selection while it lives. */
-class FakeCompositor final : public juce::Component
-{
-public:
-    FakeCompositor()
-    {
-        setSize (10, 10);
-        addToDesktop (0);
-        own (reinterpret_cast<::Window> (getWindowHandle()));
-    }
-
-    ~FakeCompositor() override
-    {
-        own (None);
-        removeFromDesktop();
-    }
-
-private:
-    static void own (::Window window)
-    {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        auto* x = juce::X11Symbols::getInstance();
-        const auto screen = x->xScreenNumberOfScreen (x->xDefaultScreenOfDisplay (display));
-        const auto selection = juce::XWindowSystemUtilities::Atoms::getCreating (
-            display, ("_NET_WM_CM_S" + juce::String (screen)).toRawUTF8());
-        x->xSetSelectionOwner (display, selection, window, CurrentTime);
-        x->xSync (display, False);
-    }
-};
-
 /** The call-out panel's top-left corner, outside its rounded outline, as the box paints it, and
     its bottom-right one after its content grew. */
 std::pair<juce::Colour, juce::Colour> cornersOfACallOutOver (juce::Component& window)
@@ -80,7 +45,7 @@ TEST (DesktopTransparencyTest, ACallOutIsOpaqueAtItsCornersOnlyWithoutAComposito
     if (!juce::Desktop::canUseSemiTransparentWindows())
         return; // a display that never shows a clear window: always opaque
 
-    FakeCompositor compositor;
+    ScreenSelectionOwner compositor ("_NET_WM_CM_S"); // a compositing manager
     EXPECT_TRUE (DesktopTransparency::isShown());
     EXPECT_EQ (cornersOfACallOutOver (main).first.getAlpha(), 0)
         << "clear where the compositor shows what lies beneath";
