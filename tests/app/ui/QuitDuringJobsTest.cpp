@@ -161,6 +161,21 @@ protected:
 
     void openCalibratePage() { openCalibratePage (prompts); }
 
+    /** The store page on these three Q204A, placed in the first group, once its first reads of the
+        Stored switches (all on) have ended. */
+    void openStorePageOn (const uint32_t (&ids)[3])
+    {
+        for (int i = 0; i < 3; ++i)
+            placeInGroup ("Q204A", ids[i], 1, i);
+
+        StoreSettingsComponent::Services services;
+        services.controller = controller.get();
+        services.prompts = &prompts;
+        services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
+        storePage = std::make_unique<StoreSettingsComponent> (services);
+        storePage->getStoredSwitchReader().waitUntilIdle (5000);
+    }
+
     bool reported (const juce::String& message) const
     {
         for (const auto& r : prompts.reports)
@@ -425,15 +440,7 @@ TEST_F (QuitDuringJobs, AStoreEndsAtTheNextDevice)
 {
     const uint32_t ids[] = {0x204A21, 0x204A22, 0x204A23};
 
-    for (int i = 0; i < 3; ++i)
-        placeInGroup ("Q204A", ids[i], 1, i);
-
-    StoreSettingsComponent::Services services;
-    services.controller = controller.get();
-    services.prompts = &prompts;
-    services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
-    storePage = std::make_unique<StoreSettingsComponent> (services);
-    storePage->getStoredSwitchReader().waitUntilIdle (5000);
+    openStorePageOn (ids);
 
     sleeper.holdAtPause (3); // the third device of the store's first pass
     prompts.answer (true);
@@ -471,15 +478,7 @@ TEST_F (QuitDuringJobs, AStoredSwitchCountEndsAtTheNextDeviceAndSaysItWasStopped
 {
     const uint32_t ids[] = {0x204A41, 0x204A42, 0x204A43};
 
-    for (int i = 0; i < 3; ++i)
-        placeInGroup ("Q204A", ids[i], 1, i);
-
-    StoreSettingsComponent::Services services;
-    services.controller = controller.get();
-    services.prompts = &prompts;
-    services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
-    storePage = std::make_unique<StoreSettingsComponent> (services);
-    storePage->getStoredSwitchReader().waitUntilIdle (5000);
+    openStorePageOn (ids);
 
     sleeper.holdAtPauseOf (SystemSetup::countRefreshPauseMs); // the count's first device
     prompts.answer (true);
@@ -513,15 +512,7 @@ TEST_F (QuitDuringJobs, AFactoryResetEndsAtTheNextDeviceAndSaysItWasStopped)
 {
     const uint32_t ids[] = {0x204A31, 0x204A32, 0x204A33};
 
-    for (int i = 0; i < 3; ++i)
-        placeInGroup ("Q204A", ids[i], 1, i);
-
-    StoreSettingsComponent::Services services;
-    services.controller = controller.get();
-    services.prompts = &prompts;
-    services.readStoredSwitch = [] (const juce::String&) { return StoredSwitchReader::State::on; };
-    storePage = std::make_unique<StoreSettingsComponent> (services);
-    storePage->getStoredSwitchReader().waitUntilIdle (5000);
+    openStorePageOn (ids);
 
     sleeper.holdAtPause (2); // the second device of the reset's first pass
     prompts.answer (true);
