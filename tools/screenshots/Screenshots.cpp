@@ -454,7 +454,8 @@ bool renderSettingsPages (Shots& shots)
     auto* page = storePage.get();
     page->getStoredSwitchReader().waitUntilIdle (5000);
     bool ok = shootWindow (std::move (storePage), TRANS ("Store Group Settings to the Monitors"),
-                           StoreSettingsComponent::width, StoreSettingsComponent::height, "store-settings");
+                           juce::jmax (StoreSettingsComponent::width, page->getWidth()),
+                           juce::jmax (StoreSettingsComponent::height, page->getHeight()), "store-settings");
 
     const auto* monitor = find ("ThreewayGen2");
     const auto* gen1 = find ("TwowayGen1");
