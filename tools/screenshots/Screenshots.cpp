@@ -454,7 +454,8 @@ bool renderSettingsPages (Shots& shots)
     auto* page = storePage.get();
     page->getStoredSwitchReader().waitUntilIdle (5000);
     bool ok = shootWindow (std::move (storePage), TRANS ("Store Group Settings to the Monitors"),
-                           StoreSettingsComponent::width, StoreSettingsComponent::height, "store-settings");
+                           juce::jmax (StoreSettingsComponent::width, page->getWidth()),
+                           juce::jmax (StoreSettingsComponent::height, page->getHeight()), "store-settings");
 
     const auto* monitor = find ("ThreewayGen2");
     const auto* gen1 = find ("TwowayGen1");
@@ -1287,10 +1288,11 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
-    // English, German, the table whose texts are the widest at its font, and Japanese, a script
-    // with a font of its own; a developer may name the languages after the folder instead
-    // ("German French").
+    // English, German, the table whose texts are the widest at its font, French, whose long words
+    // need the most room in narrow places, and Japanese, a script with a font of its own; a
+    // developer may name the languages after the folder instead ("German French").
     juce::StringArray languages ("English", "German", widestLanguage());
+    languages.addIfNotAlreadyThere ("French");
     languages.addIfNotAlreadyThere ("Japanese");
 
     if (argc > 2)

@@ -23,7 +23,9 @@ void MainMenuBar::openStorePage()
                 view->recallActiveGroup();
     };
 
-    Utils::ShowInWindow (std::make_unique<StoreSettingsComponent> (std::move (store)),
-                         TRANS ("Store Group Settings to the Monitors"), StoreSettingsComponent::width,
-                         StoreSettingsComponent::height);
+    // The page may be larger than its least size: its texts need more room in some languages.
+    auto page = std::make_unique<StoreSettingsComponent> (std::move (store));
+    const int w = juce::jmax (StoreSettingsComponent::width, page->getWidth());
+    const int h = juce::jmax (StoreSettingsComponent::height, page->getHeight());
+    Utils::ShowInWindow (std::move (page), TRANS ("Store Group Settings to the Monitors"), w, h);
 }

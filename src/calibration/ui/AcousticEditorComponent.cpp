@@ -12,6 +12,7 @@
 #include "platform/PromptService.h"
 #include "ui/ControlLog.h"
 #include "ui/NamedControls.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -419,7 +420,14 @@ void AcousticEditorComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int half = h / 2;
-    const int column = juce::jmin (w, columnWidth);
+    // The column as wide as its one-line headings need in the language in use (the phase heading
+    // has two lines); the graph takes the rest.
+    int headings = 0;
+
+    for (auto* label : {&levelLabel, &optionalGainLabel, &delayLabel})
+        headings = juce::jmax (headings, TextRoom::labelWidth (*label));
+
+    const int column = juce::jmin (w, juce::jmax (columnWidth, headings + 2 * inset));
 
     const auto filterView = layOutGraphOverFilters (*graph, column);
     confirmButton.setBounds (w - confirmInset, h - buttonBottom, buttonWidth, buttonHeight);

@@ -5,7 +5,9 @@
 #include "devices/record/KNetDevice.h"
 #include "layout/ui/HexTestComponent.h"
 #include "settings/DeviceSettingsRules.h"
+#include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
 #include <memory>
@@ -134,6 +136,9 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
         c->setVisible (showCrossover);
 
     setSize (width, height);
+    // The right column as wide as the calibration group heading needs in the language in use: the
+    // panel grows with it.
+    PanelWidth::grow (*this, rightColumn + TextRoom::labelWidth (calibrationGroupLabel) + margin, margin);
 }
 
 void DeviceSettingsFrame::fill (const Values& v)

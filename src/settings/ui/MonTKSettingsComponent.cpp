@@ -25,10 +25,10 @@ MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, cons
         addAndMakeVisible (l);
     };
     place (outputSentence, TRANS ("This monitor reproduces audio feed from TK subwoofer output: "),
-           {margin, firstFreeRow + 2, width - 2 * margin, 36});
+           {margin, firstFreeRow + 2, getWidth() - 2 * margin, 36});
     place (outputLabel, juce::String (pairOfOutput (output)), {margin, firstFreeRow + 38, 60, 28});
     place (channelSentence, TRANS ("AES/EBU Digital channel selected with a switch from the monitor:"),
-           {margin, firstFreeRow + 70, width - 2 * margin, 36});
+           {margin, firstFreeRow + 70, getWidth() - 2 * margin, 36});
     place (channelLabel, letterOfOutput (output), {margin, firstFreeRow + 106, 60, 28});
 
     for (auto* l : {&outputLabel, &channelLabel})

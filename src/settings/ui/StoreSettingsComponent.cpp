@@ -2,7 +2,9 @@
 
 #include "controller/DeviceOperations.h"
 #include "controller/MainController.h"
+#include "layout/HexGridGeometry.h"
 #include "layout/ui/GridColours.h"
+#include "layout/ui/HexTestComponent.h"
 #include "platform/PromptService.h"
 #include "setup/SystemSetup.h"
 #include "ui/KorvanLookAndFeel.h"
@@ -12,7 +14,40 @@ namespace Rules = StoreSettingsRules;
 
 namespace
 {
-constexpr int buttonWidth = 150, buttonHeight = 32, gridSide = 500;
+constexpr int buttonWidth = 150, buttonHeight = 32, gridSide = 500, gridStep = 10;
+
+/** The width a cell's caption needs for the widest switch state in the language in use, measured
+    as the cells draw it (one line, the whole width of the cell). */
+int captionWidth()
+{
+    juce::Label caption;
+    caption.setFont (juce::Font (HexTestComponent::labelFontHeight, juce::Font::plain));
+    caption.setBorderSize (juce::BorderSize<int> (0));
+    int widest = 0;
+
+    for (auto state : {StoredSwitchReader::State::notAvailable, StoredSwitchReader::State::on,
+                       StoredSwitchReader::State::off, StoredSwitchReader::State::notRead})
+    {
+        caption.setText (TRANS (StoredSwitchReader::text (state)), juce::dontSendNotification);
+        widest = juce::jmax (widest, TextRoom::labelWidth (caption));
+    }
+
+    return widest;
+}
+
+/** The grid's side: as much larger than the least as its cells need for their captions, so that
+    a word is never split. */
+int gridSideFor (const ControllerSnapshot& snapshot)
+{
+    const int rings = HexGridGeometry::clampRings (snapshot.hasSetup ? snapshot.gridSize : 1);
+    const int caption = captionWidth();
+    int side = gridSide;
+
+    while (HexGridGeometry::computeLayout (side, side, rings).cellWidth < caption)
+        side += gridStep;
+
+    return side;
+}
 constexpr int descriptionHeight = 198, textGap = 8;
 
 void log (const juce::String& line)
@@ -71,7 +106,9 @@ StoreSettingsComponent::StoreSettingsComponent (Services servicesToUse) : servic
     buildLayout();
     loadFromSetup();
     // The window is as much wider as its columns need for their texts in the language in use.
-    setSize (juce::jmax (width, gridSide + 2 * columnWidth()), height);
+    // The grid as much larger as its cells need for their captions.
+    const int side = gridSideFor (snapshot);
+    setSize (juce::jmax (width, side + 2 * columnWidth()), height + side - gridSide);
 
     const auto warning = GridColours::find (*this, KorvanLookAndFeel::alertColourId);
     factoryResetButton.setColour (juce::TextButton::buttonColourId, warning);
@@ -122,6 +159,7 @@ void StoreSettingsComponent::buildControls()
     lineLabel.setColour (juce::Label::backgroundColourId, juce::Colours::azure);
 
     label (startupLabel, TRANS ("Startup Level (dB)"), {0, 96, 150, 24});
+    startupLabel.setSize (juce::jmax (startupLabel.getWidth(), TextRoom::labelWidth (startupLabel)), 24);
     startupLevelSlider.setSliderStyle (juce::Slider::IncDecButtons);
     startupLevelSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, false, 80, 32);
     startupLevelSlider.setRange (Rules::minStartupLevelDb, Rules::maxStartupLevelDb, Rules::startupLevelStepDb);
@@ -546,7 +584,8 @@ void StoreSettingsComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
     const int column = columnWidth();
-    layout->setBounds (w / 2 - gridSide / 2, h / 2 - 244, gridSide, gridSide);
+    const int side = gridSideFor (snapshot);
+    layout->setBounds (w / 2 - side / 2, h / 2 - side / 2 + 6, side, side);
     factoryResetButton.setBounds (w - column, 56, column, buttonHeight);
     cancelButton.setBounds (0, h - 40, column, buttonHeight);
     storeButton.setBounds (w - column, h - 40, column, buttonHeight);

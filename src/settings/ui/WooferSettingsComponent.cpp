@@ -34,7 +34,7 @@ WooferSettingsComponent::WooferSettingsComponent (MainController& controller, co
     partnerBox.setTextWhenNothingSelected ({});
     partnerBox.setTextWhenNoChoicesAvailable (TRANS ("(no choices)"));
     // The partner's name and serial are long: the box takes the row of the hidden crossover too.
-    partnerBox.setBounds (margin, 196, width - 2 * margin, 24);
+    partnerBox.setBounds (margin, 196, getWidth() - 2 * margin, 24);
 
     for (auto* c : std::initializer_list<juce::Component*>{&systemLabel, &alignLabel, &partnerBox})
         addAndMakeVisible (c);

@@ -2,6 +2,7 @@
 #include "settings/ui/WooferSettingsComponent.h"
 
 #include "settings/ui/DialogFixture.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -136,4 +137,30 @@ TEST_F (TkDialogTest, OpensOnATkMonitorWithItsCalibrationGroup)
         EXPECT_EQ (d->getOutputLabel().getText(), juce::String (MonTKSettingsComponent::pairOfOutput (output)));
         EXPECT_EQ (d->getChannelLabel().getText(), MonTKSettingsComponent::letterOfOutput (output));
     }
+}
+
+// A heading longer in the language in use than the right column's least width: the column and the
+// panel grow until it is shown whole on one line (the partner's row grows with them).
+TEST_F (WooferDialogTest, RightColumnTakesItsLongestHeading)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("\"Calibration Group ID\" = \"ID du groupe de calibrage, bien plus long\"", false));
+    startOnline();
+    auto& device = woofer();
+    auto d = open<WooferSettingsComponent> (device);
+    dispatch();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    juce::Label* heading = nullptr;
+
+    for (auto* child : d->getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            if (label->getText().startsWith ("ID du groupe"))
+                heading = label;
+
+    ASSERT_NE (heading, nullptr);
+    EXPECT_GE (heading->getWidth(), TextRoom::labelWidth (*heading));
+    EXPECT_LE (heading->getRight(), d->getWidth());
+    EXPECT_GT (d->getWidth(), DeviceSettingsFrame::width);
+    EXPECT_EQ (d->getPartnerBox().getRight(), heading->getRight()) << "the partner's row keeps to the right margin";
 }
