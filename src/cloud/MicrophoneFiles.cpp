@@ -48,16 +48,18 @@ juce::File MicrophoneFiles::getFileFor (const juce::String& serial) const
     return getMicrophonesFolder().getChildFile (fileNamePrefix + serial + ".txt");
 }
 
+juce::String MicrophoneFiles::storedSerialFor (const juce::String& told)
+{
+    if (told == "0")
+        return genericSerialInRange;
+
+    return told == "1" ? juce::String (genericSerialOutOfRange) : told;
+}
+
 juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
                                                     const std::atomic<bool>* cancel)
 {
-    auto lookedUp = serial;
-
-    if (serial == "0")
-        lookedUp = genericSerialInRange;
-    else if (serial == "1")
-        lookedUp = genericSerialOutOfRange;
-
+    const auto lookedUp = storedSerialFor (serial);
     juce::String status = noValue;
 
     if (mode == modeCloud)

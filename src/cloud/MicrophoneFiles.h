@@ -65,6 +65,10 @@ public:
     /** 1 to 16 characters, each 0-9, A-Z or a-z. */
     static bool isUsableSerial (const juce::String& serial);
 
+    /** The serial a group keeps and a lookup uses for the one the adapter tells: "0" is "000000",
+        "1" is "000001", any other as told. */
+    static juce::String storedSerialFor (const juce::String& told);
+
     /** The generic serial of a serial whose file was not found, by its leading decimal number. */
     static juce::String genericSerialFor (const juce::String& serial);
 

@@ -2,6 +2,7 @@
 #include "controller/LayoutOperations.h"
 
 #include "cloud/CurlHttpClient.h"
+#include "cloud/MicrophoneFiles.h"
 #include "controller/AcousticEditing.h"
 #include "controller/AudioState.h"
 #include "controller/CalibrationService.h"
@@ -265,12 +266,13 @@ void MainController::readMicrophoneSerial (std::function<void (const juce::Strin
             if (auto* adapter = context->adapterNode.get())
                 adapter->readMicrophoneSerial (*serial);
 
-            const auto stored =
-                *serial == "0" ? juce::String ("000000") : (*serial == "1" ? juce::String ("000001") : *serial);
-            const std::lock_guard<StateLock> state (context->stateLock);
-
-            if (auto* group = context->getActiveGroup())
-                group->setMicrophoneSerial (stored);
+            // A change of the setup like any other (made at once here, on the controller thread).
+            context->changeSetup ("microphone serial of the group",
+                                  [this, stored = MicrophoneFiles::storedSerialFor (*serial)]
+                                  {
+                                      if (auto* group = context->getActiveGroup())
+                                          group->setMicrophoneSerial (stored);
+                                  });
         },
         [serial, done = std::move (done)]
         {
