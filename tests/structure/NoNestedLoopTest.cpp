@@ -29,13 +29,7 @@ std::vector<std::string> nestedLoopCalls (const SourceFile& file)
                                               "browseForFilesOrDirectories",
                                               "showAt",
                                               "runThread"};
-    std::vector<std::string> found;
-
-    for (const auto& call : file.calls)
-        if (nested.count (call.name) > 0)
-            found.push_back (file.path + ":" + std::to_string (file.tokens[call.at].line) + " " + call.name);
-
-    return found;
+    return file.placesOfCalls (nested);
 }
 } // namespace
 

@@ -23,14 +23,7 @@ bool isView (const std::string& path)
 /** The calls of the file that walk the live setup or take a device record. */
 std::vector<std::string> liveSetupCalls (const SourceFile& file)
 {
-    static const std::set<std::string> live{"withSetup", "findDeviceBySerialText"};
-    std::vector<std::string> found;
-
-    for (const auto& call : file.calls)
-        if (call.member && live.count (call.name) > 0)
-            found.push_back (file.path + ":" + std::to_string (file.tokens[call.at].line) + " " + call.name);
-
-    return found;
+    return file.placesOfCalls ({"withSetup", "findDeviceBySerialText"}, true);
 }
 } // namespace
 

@@ -504,3 +504,14 @@ const SourceFile::Call* SourceFile::callAt (size_t token) const
         std::lower_bound (calls.begin(), calls.end(), token, [] (const Call& c, size_t value) { return c.at < value; });
     return it != calls.end() && it->at == token ? &*it : nullptr;
 }
+
+std::vector<std::string> SourceFile::placesOfCalls (const std::set<std::string>& names, bool membersOnly) const
+{
+    std::vector<std::string> found;
+
+    for (const auto& call : calls)
+        if ((call.member || !membersOnly) && names.count (call.name) > 0)
+            found.push_back (path + ":" + std::to_string (tokens[call.at].line) + " " + call.name);
+
+    return found;
+}

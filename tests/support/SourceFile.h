@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,10 @@ public:
 
     /** The functions whose span holds the token, innermost first. */
     std::vector<const Function*> enclosing (size_t token) const;
+
+    /** The calls of one of the names ("path:line name"), in the file's order; with `membersOnly`
+        only those called through '.' or "->". */
+    std::vector<std::string> placesOfCalls (const std::set<std::string>& names, bool membersOnly = false) const;
 
     /** The call whose name is the token, or nullptr. */
     const Call* callAt (size_t token) const;

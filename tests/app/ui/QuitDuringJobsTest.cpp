@@ -161,6 +161,23 @@ protected:
 
     void openCalibratePage() { openCalibratePage (prompts); }
 
+    /** A quit while the store page's sequence is held at a pause: the sequence goes on to its
+        next step and ends, and the program quits. */
+    testing::AssertionResult quitAndLetTheSequenceEnd()
+    {
+        coordinator->requestQuit (false);
+        sleeper.holdAtPause (0);
+        sleeper.release.signal();
+
+        if (!waitForTheQuit())
+            return testing::AssertionFailure() << "the program did not quit";
+
+        if (!turnUntil ([this] { return logs.count ("End Store Settings") > 0; }))
+            return testing::AssertionFailure() << "the sequence did not end";
+
+        return testing::AssertionSuccess();
+    }
+
     /** The store page on these three Q204A, placed in the first group, once its first reads of the
         Stored switches (all on) have ended. */
     void openStorePageOn (const uint32_t (&ids)[3])
@@ -487,11 +504,7 @@ TEST_F (QuitDuringJobs, AStoredSwitchCountEndsAtTheNextDeviceAndSaysItWasStopped
         << "the count starts from the store's end";
     ASSERT_TRUE (sleeper.reached.wait (10000));
 
-    coordinator->requestQuit (false);
-    sleeper.holdAtPause (0);
-    sleeper.release.signal();
-    ASSERT_TRUE (waitForTheQuit());
-    ASSERT_TRUE (turnUntil ([this] { return logs.count ("End Store Settings") > 0; }));
+    ASSERT_TRUE (quitAndLetTheSequenceEnd());
     shutDown();
 
     for (const auto id : ids)
@@ -519,11 +532,7 @@ TEST_F (QuitDuringJobs, AFactoryResetEndsAtTheNextDeviceAndSaysItWasStopped)
     storePage->factoryReset();
     ASSERT_TRUE (sleeper.reached.wait (10000));
 
-    coordinator->requestQuit (false);
-    sleeper.holdAtPause (0);
-    sleeper.release.signal();
-    ASSERT_TRUE (waitForTheQuit());
-    ASSERT_TRUE (turnUntil ([this] { return logs.count ("End Store Settings") > 0; }));
+    ASSERT_TRUE (quitAndLetTheSequenceEnd());
     shutDown();
 
     EXPECT_EQ (logs.count ("Factory reset: stopped after step"), 1);
