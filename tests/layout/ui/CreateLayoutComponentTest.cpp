@@ -6,6 +6,7 @@
 #include "layout/LayoutTemplates.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "ui/TextRoom.h"
 
 #include "sim/SimDevice.h"
 
@@ -525,6 +526,36 @@ TEST (WizardStepList, MarksTheCurrentStepBoldAndTheUnusablePhasesItalic)
     TextProgressComponent layout (1, [snapshot] { return snapshot; });
     EXPECT_TRUE (layout.getStepLabel (1).getFont().isBold());
     EXPECT_FALSE (layout.getStepLabel (4).getFont().isItalic());
+}
+
+// A step longer in the language in use than its column: the steps in one strip each take the width
+// their texts need at the current step's font, so none is cut; they stay inside the strip, in order.
+TEST (WizardStepList, ALongStepTakesTheWidthItsTextNeeds)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("\"Layout\" = \"Disposizione\"", false));
+    auto snapshot = std::make_shared<ControllerSnapshot>();
+    TextProgressComponent strip (1, [snapshot] { return snapshot; });
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    strip.setSize (TextProgressComponent::width, TextProgressComponent::height);
+
+    ASSERT_EQ (strip.getStepLabel (1).getText(), "Disposizione");
+    ASSERT_TRUE (strip.getStepLabel (1).getFont().isBold());
+    int right = 0;
+
+    for (int step = 1; step <= TextProgressComponent::numSteps; ++step)
+    {
+        const auto& label = strip.getStepLabel (step);
+        EXPECT_GE (label.getWidth(), TextRoom::labelWidth (label)) << step;
+        EXPECT_GE (label.getX(), right) << step;
+        right = label.getRight();
+    }
+
+    EXPECT_LE (right, strip.getWidth());
+
+    TextProgressComponent english (1, [snapshot] { return snapshot; });
+    english.setSize (TextProgressComponent::width, TextProgressComponent::height);
+    EXPECT_EQ (english.getStepLabel (2).getBounds(), juce::Rectangle<int> (90, 28, 90, 20))
+        << "short texts: columns of 90";
 }
 
 TEST (LayerSources, CarryTheirNumberInTheirColour)
