@@ -575,6 +575,27 @@ TEST (LayerSources, CarryTheirNumberInTheirColour)
 }
 } // namespace
 
+// The captions under the UnPlaced and Not Used cells, longer in the language in use than their cells:
+// each takes the width its text needs on one line, from where it starts under its cell.
+TEST_F (LayoutPageTest, TheCellCaptionsTakeTheWidthTheirTextsNeed)
+{
+    start();
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::String::fromUTF8 ("\"UnPlaced\" = \"Não posicionados de todo\"\n\"Not Used\" = \"Não usados de todo\""),
+        false));
+    auto& layout = makePage();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    for (auto* caption : {&layout.getUnplacedLabel(), &layout.getNotUsedLabel()})
+    {
+        ASSERT_TRUE (caption->getText().endsWith ("de todo"));
+        EXPECT_GT (caption->getWidth(), 96) << caption->getText();
+        EXPECT_EQ (caption->getWidth(), TextRoom::labelWidth (*caption)) << caption->getText();
+    }
+
+    EXPECT_EQ (layout.getUnplacedLabel().getX(), layout.getUnplacedCount().getX()) << "starts under its cell";
+}
+
 // While the adapter is plugged in but cannot be opened no device can be found: the empty page says
 // why, with the system's reason, above the grid; once the adapter opens (no restart) the sentence
 // goes and the grid has its room back.
