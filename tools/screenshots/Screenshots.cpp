@@ -64,6 +64,7 @@
 #include "sim/cloud/CloudServer.h"
 #include "ui/JucePromptService.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 #include "ui/Utils.h"
 #include "ui/WindowWrapper.h"
 
@@ -154,15 +155,22 @@ public:
 
     void resized() override
     {
-        off.setBounds (20, 20, 100, 30);
-        on.setBounds (130, 20, 100, 30);
-        disabled.setBounds (240, 20, 100, 30);
+        // The row's buttons as wide as their texts need in the language in use, at least 100.
+        int x = 20;
+
+        for (auto* button : {&off, &on, &disabled})
+        {
+            button->setBounds (x, 20, 100, 30);
+            button->setSize (juce::jmax (100, TextRoom::buttonWidth (*button)), 30);
+            x = button->getRight() + 10;
+        }
+
         left.setBounds (20, 70, 80, 30);
         right.setBounds (100, 70, 80, 30);
         combo.setBounds (20, 120, 160, 26);
         label.setBounds (20, 160, 160, 24);
         other.setBounds (20, 200, 300, 30);
-        master.setBounds (350, 20, 46, 240);
+        master.setBounds (juce::jmax (350, x), 20, 46, 240); // right of the row
     }
 
 private:
