@@ -36,17 +36,19 @@ Box Box::removeFromRight (int amount)
     return {x + width, y, amount, height};
 }
 
-Bounds compute (int w, int h, int leftColumnWidth)
+Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth)
 {
     w = std::max (0, w);
     h = std::max (0, h);
     leftColumnWidth = std::max (columnWidth, leftColumnWidth);
+    playAllWidth = std::max (columnWidth, playAllWidth);
     Bounds b;
 
     // The first stage: fixed places, of which the bracket, grid, slider and level text move below.
     b.setupNameLabel = {w - 273, 0, 272, 24};
     b.statusLabel = {w - 273, 24, 272, 24};
-    b.playAllButton = {w / 2 - 49, h - 36, 100, 30};
+    // Play All centred under the grid, as wide as its text needs.
+    b.playAllButton = {w / 2 + 1 - playAllWidth / 2, h - 36, playAllWidth, 30};
     b.splLabel = {98, h - 46, 110, 40};
 
     Box area{0, 0, w, h};

@@ -56,6 +56,7 @@ struct Bounds
 };
 
 /** The bounds of every child for a view of width w and height h, the left column as wide as its
-    controls' texts need (at least columnWidth); the middle column and the grid move over for it. */
-Bounds compute (int w, int h, int leftColumnWidth = columnWidth);
+    controls' texts need (at least columnWidth); the middle column and the grid move over for it.
+    Play All is as wide as its text needs (at least columnWidth), on the same centre. */
+Bounds compute (int w, int h, int leftColumnWidth = columnWidth, int playAllWidth = columnWidth);
 } // namespace MainViewLayout

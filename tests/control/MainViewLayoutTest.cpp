@@ -64,6 +64,17 @@ TEST (MainViewLayoutTest, AWiderLeftColumnMovesTheMiddleColumnOver)
     EXPECT_EQ (MainViewLayout::compute (900, 650, 60).muteAllButton.width, 100) << "never narrower";
 }
 
+// A language whose Play All text needs more than the least width: the button takes it on the same
+// centre; narrower texts keep the least width.
+TEST (MainViewLayoutTest, PlayAllTakesTheWidthItsTextNeedsOnTheSameCentre)
+{
+    const auto wide = MainViewLayout::compute (900, 650, 100, 131).playAllButton;
+    EXPECT_EQ (wide, (Box{386, 614, 131, 30}));
+    EXPECT_EQ (wide.x + wide.width / 2, 451) << "the centre of the least-width button";
+
+    EXPECT_EQ (MainViewLayout::compute (900, 650, 100, 60).playAllButton, (Box{401, 614, 100, 30})) << "never narrower";
+}
+
 TEST (MainViewLayoutTest, SmallViewHidesTheGridAndCutsTheColumns)
 {
     const auto b = MainViewLayout::compute (450, 300);

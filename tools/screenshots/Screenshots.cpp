@@ -64,6 +64,7 @@
 #include "sim/cloud/CloudServer.h"
 #include "ui/JucePromptService.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 #include "ui/Utils.h"
 #include "ui/WindowWrapper.h"
 
@@ -154,15 +155,22 @@ public:
 
     void resized() override
     {
-        off.setBounds (20, 20, 100, 30);
-        on.setBounds (130, 20, 100, 30);
-        disabled.setBounds (240, 20, 100, 30);
+        // The row's buttons as wide as their texts need in the language in use, at least 100.
+        int x = 20;
+
+        for (auto* button : {&off, &on, &disabled})
+        {
+            button->setBounds (x, 20, 100, 30);
+            button->setSize (juce::jmax (100, TextRoom::buttonWidth (*button)), 30);
+            x = button->getRight() + 10;
+        }
+
         left.setBounds (20, 70, 80, 30);
         right.setBounds (100, 70, 80, 30);
         combo.setBounds (20, 120, 160, 26);
         label.setBounds (20, 160, 160, 24);
         other.setBounds (20, 200, 300, 30);
-        master.setBounds (350, 20, 46, 240);
+        master.setBounds (juce::jmax (350, x), 20, 46, 240); // right of the row
     }
 
 private:
@@ -1288,12 +1296,14 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
-    // English, German, the table whose texts are the widest at its font, French, whose long words
-    // need the most room in narrow places, and Japanese, a script with a font of its own; a
-    // developer may name the languages after the folder instead ("German French").
+    // English, German, the table whose texts are the widest at its font, the other languages of
+    // Latin script (French, Spanish, Italian, Portuguese and Finnish: long words in narrow places)
+    // and Japanese, a script with a font of its own; a developer may name the languages after the
+    // folder instead ("German French").
     juce::StringArray languages ("English", "German", widestLanguage());
-    languages.addIfNotAlreadyThere ("French");
-    languages.addIfNotAlreadyThere ("Japanese");
+
+    for (const auto* language : {"French", "Spanish", "Italian", "Portuguese", "Finnish", "Japanese"})
+        languages.addIfNotAlreadyThere (language);
 
     if (argc > 2)
         languages.clear();

@@ -286,7 +286,8 @@ void MonitorControllerComponent::resized()
 {
     // The column's controls take their heights first; their texts then tell the column's width.
     layOut (MainViewLayout::compute (getWidth(), getHeight()));
-    layOut (MainViewLayout::compute (getWidth(), getHeight(), leftColumnWidth()));
+    layOut (
+        MainViewLayout::compute (getWidth(), getHeight(), leftColumnWidth(), TextRoom::buttonWidth (playAllButton)));
 }
 
 void MonitorControllerComponent::layOut (const MainViewLayout::Bounds& b)

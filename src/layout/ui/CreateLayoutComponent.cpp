@@ -60,6 +60,9 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
     NamedControls::setName (unplacedCell, "UnPlaced");
     setUpLabel (unplacedLabel, TRANS ("UnPlaced"), smallFontHeight, juce::Justification::centred);
     unplacedLabel.setBounds (82, 216, 96, 15);
+    // A caption longer than its cell in the language in use reaches to the right, away from the
+    // other cell.
+    unplacedLabel.setSize (juce::jmax (unplacedLabel.getWidth(), TextRoom::labelWidth (unplacedLabel)), 15);
     setUpLabel (unplacedCount, "0", labelFontHeight, juce::Justification::centred);
     unplacedCount.setBounds (82, 235, 96, 15);
 
@@ -68,6 +71,7 @@ CreateLayoutComponent::CreateLayoutComponent (MainController& mainController, Pr
     NamedControls::setName (notUsedCell, "Not Used");
     setUpLabel (notUsedLabel, TRANS ("Not Used"), smallFontHeight, juce::Justification::centred);
     notUsedLabel.setBounds (8, 260, 96, 15);
+    notUsedLabel.setSize (juce::jmax (notUsedLabel.getWidth(), TextRoom::labelWidth (notUsedLabel)), 15);
     setUpLabel (notUsedCount, "0", labelFontHeight, juce::Justification::centred);
     notUsedCount.setBounds (8, 279, 96, 15);
 

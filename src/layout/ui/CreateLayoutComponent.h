@@ -93,7 +93,9 @@ public:
     juce::ComboBox& getLayoutStyleBox() { return layoutStyleBox; }
     HexTestComponent& getUnplacedCell() { return unplacedCell; }
     HexTestComponent& getNotUsedCell() { return notUsedCell; }
+    juce::Label& getUnplacedLabel() { return unplacedLabel; }
     juce::Label& getUnplacedCount() { return unplacedCount; }
+    juce::Label& getNotUsedLabel() { return notUsedLabel; }
     juce::Label& getNotUsedCount() { return notUsedCount; }
     juce::TextButton& getResetButton() { return resetButton; }
     juce::TextButton& getHelpButton() { return helpButton; }

@@ -1,5 +1,7 @@
 #include "layout/ui/TextProgressComponent.h"
 
+#include "ui/TextRoom.h"
+
 namespace
 {
 struct StepText
@@ -49,11 +51,46 @@ void TextProgressComponent::resized()
     // The title takes the whole width it is given (a long translation needs more than the steps);
     // the steps stay together in the middle.
     titleLabel.setBounds (0, 6, getWidth(), 24);
-    const int stepsX = juce::jmax (0, (getWidth() - numSteps * stepLabelWidth) / 2);
+    const auto widths = stepWidths (getWidth());
+    int x = 0;
+
+    for (const int stepWidth : widths)
+        x += stepWidth;
+
+    x = juce::jmax (0, (getWidth() - x) / 2);
 
     for (int i = 0; i < numSteps; ++i)
-        stepLabels[static_cast<size_t> (i)].setBounds (stepsX + i * stepLabelWidth, stepLabelY, stepLabelWidth,
-                                                       stepLabelHeight);
+    {
+        const int stepWidth = widths[static_cast<size_t> (i)];
+        stepLabels[static_cast<size_t> (i)].setBounds (x, stepLabelY, stepWidth, stepLabelHeight);
+        x += stepWidth;
+    }
+}
+
+std::array<int, TextProgressComponent::numSteps> TextProgressComponent::stepWidths (int available) const
+{
+    // Each step's text on one line at the widest font it takes (the current step's, bold).
+    std::array<int, numSteps> needs{};
+    int widest = stepLabelWidth, total = 0;
+
+    for (size_t i = 0; i < needs.size(); ++i)
+    {
+        juce::Label measured;
+        measured.setBorderSize (stepLabels[i].getBorderSize());
+        measured.setFont (juce::Font (currentStepFontHeight, juce::Font::bold));
+        measured.setText (stepLabels[i].getText(), juce::dontSendNotification);
+        needs[i] = TextRoom::labelWidth (measured);
+        widest = juce::jmax (widest, needs[i]);
+        total += needs[i];
+    }
+
+    // Columns of one width while they fit; else each step as wide as its text, the room left shared.
+    std::array<int, numSteps> widths{};
+
+    for (size_t i = 0; i < widths.size(); ++i)
+        widths[i] = numSteps * widest <= available ? widest : needs[i] + juce::jmax (0, (available - total) / numSteps);
+
+    return widths;
 }
 
 juce::String TextProgressComponent::titleOf (int step)

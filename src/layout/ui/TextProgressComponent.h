@@ -43,6 +43,10 @@ public:
     void resized() override;
 
 private:
+    /** The steps' widths in a strip of the given width: columns of one width as long as each text
+        fits its column, else each step as wide as its text needs with the room left shared. */
+    std::array<int, numSteps> stepWidths (int available) const;
+
     int currentStep = 0;
     Source source;
     juce::Label titleLabel;

@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr int margin = 5, toggleWidth = 45, toggleHeight = 24, lfeCrossoverHz = 120;
+constexpr int margin = 5, toggleWidth = 45, toggleHeight = 24, lfeCrossoverHz = 120, lfeBoxWidth = 140;
 constexpr int fourPairs = 4;
 
 bool isFourPairModel (const juce::String& model)
@@ -98,7 +98,7 @@ void DQ901SettingsComponent::build()
     label (lfeLabel, TRANS ("LFE Channel"), {margin, 212, 140, 20});
     lfeBox.setTooltip (TRANS ("Select a channel where the LFE signal is carried. The channel must also be "
                               "selected to be reproduced above."));
-    lfeBox.setBounds (margin, 234, 140, 24); // as wide as its label: the items are long in some languages
+    lfeBox.setBounds (margin, 234, lfeBoxWidth, 24); // at least as wide as its label
     line (lines[2], 266);
 
     note.setText (TRANS ("Please select the 'Used with Q901A' from the subwoofer(s) settings to use Subwoofer Link "
@@ -176,6 +176,11 @@ void DQ901SettingsComponent::fill()
 
     if (lfeItems > 0)
         lfeBox.setSelectedItemIndex (lfe >= 1 && lfe <= lfeItems ? lfe : 0, juce::dontSendNotification);
+
+    // Nothing stands beside the box: it is as wide as its longest item needs in the language in use,
+    // and the panel grows with it.
+    lfeBox.setSize (juce::jmax (lfeBoxWidth, TextRoom::comboBoxWidth (lfeBox)), lfeBox.getHeight());
+    PanelWidth::grow (*this, lfeBox.getRight() + margin, margin);
 
     groupStatusBox.addListener (this);
     lfeBox.addListener (this);

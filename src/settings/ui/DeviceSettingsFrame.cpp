@@ -121,6 +121,8 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
     crossoverBox.setTooltip (TRANS ("Selected the bass management crossover frequency. Control disabled if the "
                                     "setting is global and enabled if individual."));
     crossoverBox.setBounds (margin, 187, columnWidth, 24);
+    // Nothing stands beside the box either: it is as wide as its longest item needs.
+    crossoverBox.setSize (juce::jmax (columnWidth, TextRoom::comboBoxWidth (crossoverBox)), 24);
     label (globalNote, "<- Set Globally", {margin, 212, columnWidth, 17}); // under the box it explains
     globalNote.setFont (juce::Font (TextSizes::hint));
 
@@ -136,9 +138,12 @@ void DeviceSettingsFrame::build (int height, bool showCrossover)
         c->setVisible (showCrossover);
 
     setSize (width, height);
-    // The right column as wide as the calibration group heading needs in the language in use: the
-    // panel grows with it.
-    PanelWidth::grow (*this, rightColumn + TextRoom::labelWidth (calibrationGroupLabel) + margin, margin);
+    // The right column as wide as the calibration group heading needs in the language in use, the
+    // crossover's row as its longest item: the panel grows with them.
+    PanelWidth::grow (*this,
+                      juce::jmax (rightColumn + TextRoom::labelWidth (calibrationGroupLabel) + margin,
+                                  crossoverBox.getRight() + margin),
+                      margin);
 }
 
 void DeviceSettingsFrame::fill (const Values& v)

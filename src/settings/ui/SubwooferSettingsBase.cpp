@@ -12,6 +12,7 @@
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Rules = DeviceSettingsRules;
@@ -143,6 +144,8 @@ void SubwooferSettingsBase::placeBassManagement (int y)
     bassManagementLabel.setBounds (margin, y, width - 2 * margin, 18);
     crossoverLabel.setBounds (margin, y + 20, width - 2 * margin, 18);
     crossoverBox.setBounds (margin, y + 40, columnWidth, 24);
+    // Nothing stands beside the box either: it is as wide as its longest item needs.
+    crossoverBox.setSize (juce::jmax (columnWidth, TextRoom::comboBoxWidth (crossoverBox)), 24);
     globalNote.setBounds (margin, y + 66, columnWidth, 18);
     // The partner's name and serial are long: its box takes a row of its own, the dialog's width.
     phaseAlignLabel.setBounds (rightColumn, y + 66, columnWidth, 18);
@@ -151,12 +154,13 @@ void SubwooferSettingsBase::placeBassManagement (int y)
 
 void SubwooferSettingsBase::fitTexts()
 {
-    // The right column as wide as its heading needs, the partner's row as wide as its longest
-    // item: the panel grows with them.
-    PanelWidth::grow (*this,
-                      juce::jmax (rightColumn + TextRoom::labelWidth (subwooferGroupLabel) + margin,
-                                  TextRoom::comboBoxWidth (phaseAlignBox) + 2 * margin),
-                      margin);
+    // The right column as wide as its heading needs, the partner's and the crossover's rows as wide
+    // as their longest items: the panel grows with them.
+    PanelWidth::grow (
+        *this,
+        std::max ({rightColumn + TextRoom::labelWidth (subwooferGroupLabel) + margin,
+                   TextRoom::comboBoxWidth (phaseAlignBox) + 2 * margin, crossoverBox.getRight() + margin}),
+        margin);
 }
 
 SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceModel& model, KNetDevice& device,

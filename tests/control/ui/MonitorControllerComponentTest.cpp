@@ -1,4 +1,5 @@
 #include "control/ui/MonitorControllerComponent.h"
+#include "control/MainViewLayout.h"
 #include "control/MainViewState.h"
 #include "controller/Supervision.h"
 #include "layout/CellContextMenu.h"
@@ -11,6 +12,7 @@
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextRoom.h"
 
 #include <cerrno>
 #include <map>
@@ -464,6 +466,23 @@ TEST_F (MainViewTest, LayoutAtThreeSizes)
 
     v.getClickModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_TRUE (v.getPlayAllButton().isVisible()) << "a click-mode change shows Play All until the next resize";
+}
+
+// A language whose Play All is longer than the least width ("Reproducir todo"): the button is as wide
+// as its text needs at its font, so the text is shown whole on one line.
+TEST_F (MainViewTest, PlayAllIsAsWideAsItsTextNeeds)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("\"Play All\" = \"Reproducir todo, bien largo\"", false));
+    startController();
+    auto& v = makeView (900, 650);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    auto& playAll = v.getPlayAllButton();
+    ASSERT_EQ (playAll.getButtonText(), "Reproducir todo, bien largo");
+    EXPECT_GT (playAll.getWidth(), MainViewLayout::columnWidth);
+    EXPECT_EQ (playAll.getWidth(), TextRoom::buttonWidth (playAll));
+    EXPECT_EQ (playAll.getBounds().getCentreX(), 451) << "on the least-width button's centre";
 }
 
 TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)

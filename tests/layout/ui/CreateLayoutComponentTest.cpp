@@ -6,6 +6,7 @@
 #include "layout/LayoutTemplates.h"
 #include "support/ControllerFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "ui/TextRoom.h"
 
 #include "sim/SimDevice.h"
 
@@ -527,6 +528,36 @@ TEST (WizardStepList, MarksTheCurrentStepBoldAndTheUnusablePhasesItalic)
     EXPECT_FALSE (layout.getStepLabel (4).getFont().isItalic());
 }
 
+// A step longer in the language in use than its column: the steps in one strip each take the width
+// their texts need at the current step's font, so none is cut; they stay inside the strip, in order.
+TEST (WizardStepList, ALongStepTakesTheWidthItsTextNeeds)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("\"Layout\" = \"Disposizione\"", false));
+    auto snapshot = std::make_shared<ControllerSnapshot>();
+    TextProgressComponent strip (1, [snapshot] { return snapshot; });
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    strip.setSize (TextProgressComponent::width, TextProgressComponent::height);
+
+    ASSERT_EQ (strip.getStepLabel (1).getText(), "Disposizione");
+    ASSERT_TRUE (strip.getStepLabel (1).getFont().isBold());
+    int right = 0;
+
+    for (int step = 1; step <= TextProgressComponent::numSteps; ++step)
+    {
+        const auto& label = strip.getStepLabel (step);
+        EXPECT_GE (label.getWidth(), TextRoom::labelWidth (label)) << step;
+        EXPECT_GE (label.getX(), right) << step;
+        right = label.getRight();
+    }
+
+    EXPECT_LE (right, strip.getWidth());
+
+    TextProgressComponent english (1, [snapshot] { return snapshot; });
+    english.setSize (TextProgressComponent::width, TextProgressComponent::height);
+    EXPECT_EQ (english.getStepLabel (2).getBounds(), juce::Rectangle<int> (90, 28, 90, 20))
+        << "short texts: columns of 90";
+}
+
 TEST (LayerSources, CarryTheirNumberInTheirColour)
 {
     const std::pair<int, juce::uint32> cases[] = {{1, 0xff0000cd}, {2, 0xffffa500}, {3, 0xffff0000}, {7, 0xff808080}};
@@ -543,6 +574,27 @@ TEST (LayerSources, CarryTheirNumberInTheirColour)
     }
 }
 } // namespace
+
+// The captions under the UnPlaced and Not Used cells, longer in the language in use than their cells:
+// each takes the width its text needs on one line, from where it starts under its cell.
+TEST_F (LayoutPageTest, TheCellCaptionsTakeTheWidthTheirTextsNeed)
+{
+    start();
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::String::fromUTF8 ("\"UnPlaced\" = \"Não posicionados de todo\"\n\"Not Used\" = \"Não usados de todo\""),
+        false));
+    auto& layout = makePage();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    for (auto* caption : {&layout.getUnplacedLabel(), &layout.getNotUsedLabel()})
+    {
+        ASSERT_TRUE (caption->getText().endsWith ("de todo"));
+        EXPECT_GT (caption->getWidth(), 96) << caption->getText();
+        EXPECT_EQ (caption->getWidth(), TextRoom::labelWidth (*caption)) << caption->getText();
+    }
+
+    EXPECT_EQ (layout.getUnplacedLabel().getX(), layout.getUnplacedCount().getX()) << "starts under its cell";
+}
 
 // While the adapter is plugged in but cannot be opened no device can be found: the empty page says
 // why, with the system's reason, above the grid; once the adapter opens (no restart) the sentence

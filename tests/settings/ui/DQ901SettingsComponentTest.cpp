@@ -1,6 +1,7 @@
 #include "settings/ui/DQ901SettingsComponent.h"
 
 #include "settings/ui/DialogFixture.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -236,4 +237,23 @@ TEST_F (DQ901DialogTest, ModelTextIgnoringCaseAndUnknownText)
     click (d->getChannelButton (1, false));
     EXPECT_EQ (lfeOf (device), 0);
     EXPECT_EQ (sim (eightPairId).countRequests ("setLfeChannel"), 1) << sent (eightPairId).joinIntoString (", ");
+}
+
+// An LFE item longer in the language in use than the box's least width: the box grows to show each
+// item whole on one line, within the panel.
+TEST_F (DQ901DialogTest, LfeBoxTakesItsLongestItem)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("\"LFE in 8B\" = \"LFE kanavassa 8B, paljon pidempi\"", false));
+    startOnline();
+    setInputMode (1);
+    auto& device = placeInGroup ("Q901B", eightPairId, 1, 8);
+    auto d = open<DQ901SettingsComponent> (device);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    auto& box = d->getLfeBox();
+    ASSERT_EQ (box.getItemText (box.getNumItems() - 1), "LFE kanavassa 8B, paljon pidempi");
+    EXPECT_GT (box.getWidth(), 140);
+    EXPECT_EQ (box.getWidth(), TextRoom::comboBoxWidth (box));
+    EXPECT_LE (box.getRight(), d->getWidth());
 }

@@ -9,6 +9,7 @@
 #include "support/BusyControllerThread.h"
 #include "support/BusyStateLock.h"
 #include "support/TypedText.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -128,6 +129,24 @@ TEST_F (DeviceSettingsFrameTest, CrossoverItemsSendTheirFrequency)
     int stored = 0;
     device.getModel()->getCrossover (stored);
     EXPECT_EQ (stored, 100);
+}
+
+// A crossover item longer in the language in use than the box's least width ("Banda completa"): the
+// box, alone on its row, grows to show each item whole on one line.
+TEST_F (DeviceSettingsFrameTest, CrossoverBoxTakesItsLongestItem)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("\"Full Band\" = \"Banda completa, sin filtro de cruce\"", false));
+    startOnline();
+    auto& device = placeInGroup ("Q201A", 0x201A01, 1, 0);
+    auto dialog = open (device);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    auto& box = dialog->getCrossoverBox();
+    ASSERT_EQ (box.getItemText (0), "Banda completa, sin filtro de cruce");
+    EXPECT_GT (box.getWidth(), 140);
+    EXPECT_EQ (box.getWidth(), TextRoom::comboBoxWidth (box));
+    EXPECT_LE (box.getRight(), dialog->getWidth());
 }
 
 TEST_F (DeviceSettingsFrameTest, CrossoverShownByValueAndDisabledWhenGlobal)

@@ -5,6 +5,7 @@
 #include "support/BusyControllerThread.h"
 #include "support/BusyStateLock.h"
 #include "support/TypedText.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -406,4 +407,21 @@ TEST_F (SubGen2DialogTest, HighPassOffWhileTheControllerIsBusyTakesTheGroupCross
     EXPECT_EQ (d->getCrossoverBox().getText(), "60Hz");
     EXPECT_FALSE (d->getCrossoverBox().isEnabled());
     EXPECT_TRUE (d->getGlobalNote().isVisible());
+}
+
+// A crossover item longer in the language in use than the box's least width: the box, alone on its
+// row, grows to show each item whole on one line.
+TEST_F (SubGen2DialogTest, CrossoverBoxTakesItsLongestItem)
+{
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("\"Full Band\" = \"Banda completa, sin filtro de cruce\"", false));
+    startOnline();
+    auto d = open<SubGen2SettingsComponent> (sub());
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    auto& box = d->getCrossoverBox();
+    ASSERT_EQ (box.getItemText (0), "Banda completa, sin filtro de cruce");
+    EXPECT_GT (box.getWidth(), 140);
+    EXPECT_EQ (box.getWidth(), TextRoom::comboBoxWidth (box));
+    EXPECT_LE (box.getRight(), d->getWidth());
 }
