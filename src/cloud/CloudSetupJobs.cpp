@@ -120,14 +120,37 @@ juce::File downloadMarkOf (const juce::File& archive)
     return archive.getSiblingFile (stagingPrefix + archive.getFileNameWithoutExtension() + downloadSuffix);
 }
 
-/** The download archive a mark of that name stands for ("" when the name is no mark's). */
+// The mark of a whole download kept for the open that the user's answer may start (a local setup
+// of the name differed): ".cloud-<name>.downloaded" beside "<name>.zip".
+const juce::String keptDownloadSuffix (".downloaded");
+
+juce::File keptDownloadMarkOf (const juce::File& archive)
+{
+    return archive.getSiblingFile (stagingPrefix + archive.getFileNameWithoutExtension() + keptDownloadSuffix);
+}
+
+/** The download archive a mark of either kind stands for ("" when the name is no mark's). */
 juce::String archiveOfMark (const juce::String& name)
 {
-    if (!name.startsWith (stagingPrefix) || !name.endsWith (downloadSuffix))
+    if (!name.startsWith (stagingPrefix))
         return {};
 
-    const auto cloudName = name.substring (stagingPrefix.length(), name.length() - downloadSuffix.length());
-    return CloudSetupList::isUsableCloudName (cloudName) ? cloudName + ".zip" : juce::String();
+    for (const auto& suffix : {downloadSuffix, keptDownloadSuffix})
+    {
+        if (!name.endsWith (suffix))
+            continue;
+
+        const auto cloudName = name.substring (stagingPrefix.length(), name.length() - suffix.length());
+        return CloudSetupList::isUsableCloudName (cloudName) ? cloudName + ".zip" : juce::String();
+    }
+
+    return {};
+}
+
+/** True when a whole download of the setup is kept (keptDownloadMarkOf) with its archive there. */
+bool hasKeptDownload (const juce::File& archive)
+{
+    return keptDownloadMarkOf (archive).existsAsFile() && archive.existsAsFile() && !archive.isSymbolicLink();
 }
 
 void removeLeftoverStaging (const juce::File& entry, const Stopped& stopped)
@@ -243,22 +266,30 @@ Stopped stoppedBy (const CloudStorageAccess& access)
     return [cancel = access.cancel] { return cancel != nullptr && cancel->load(); };
 }
 
-/** The copy step of the open and the replace: download, extract as the setup asName once it
-    reads (the local setup of that name dealt with as `local` says), archive removed. */
+/** The copy step of the open and the replace: download (or, for a kept differing local setup, the
+    whole download an open refused over it kept), extract as the setup asName once it reads (the
+    local setup of that name dealt with as `local` says), archive removed; kept, and marked as
+    whole, when the local setup differs, for the open the user's answer may start. */
 juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudName, const juce::String& asName,
                     const ReadsAsSetup& readsAsSetup, const Status& status, LocalSetup local = LocalSetup::replace,
                     juce::String* keptAs = nullptr)
 {
     const auto archive = Utils::downloadArchiveOf (access, cloudName);
     const auto stopped = stoppedBy (access);
+    const auto kept = keptDownloadMarkOf (archive);
+    const bool reuse = local == LocalSetup::keepDiffering && hasKeptDownload (archive);
     juce::String result;
     auto end = HttpEnd::noAnswer;
 
     // Marked while it is there: an open killed before its end leaves the archive to the next one.
     const auto mark = downloadMarkOf (archive);
     mark.create();
+    kept.deleteFile();
 
-    if (!Utils::SetupDownload (access, cloudName, &end))
+    if (reuse)
+        juce::Logger::writeToLog ("\tThe setup " + cloudName + " downloaded before is opened: not downloaded again");
+
+    if (!reuse && !Utils::SetupDownload (access, cloudName, &end))
     {
         result = failureOf (stopped, end, downloadFailed);
     }
@@ -271,6 +302,14 @@ juce::String fetch (const CloudStorageAccess& access, const juce::String& cloudN
 
         if (result != success)
             juce::Logger::writeToLog ("The setup " + cloudName + " from the Cloud is not put in place: " + error);
+    }
+
+    // Marked as whole before the mark of the download under way goes: a kill in between leaves a
+    // leftover either way.
+    if (result == localDiffers && kept.create().wasOk())
+    {
+        mark.deleteFile();
+        return result;
     }
 
     archive.deleteFile();
@@ -359,6 +398,24 @@ void removeLeftovers (const juce::File& setupsFolder, const Stopped& stopped)
 {
     const std::lock_guard<std::mutex> changing (setupsFolderChange);
     removeLeftoversUnlocked (setupsFolder, stopped, {});
+}
+
+void dropKeptDownload (const juce::File& setupsFolder, const juce::String& cloudName)
+{
+    if (!CloudSetupList::isUsableCloudName (cloudName))
+        return;
+
+    const std::lock_guard<std::mutex> changing (setupsFolderChange);
+    const auto archive = setupsFolder.getChildFile (cloudName + ".zip");
+    const auto kept = keptDownloadMarkOf (archive);
+
+    if (!kept.existsAsFile())
+        return;
+
+    if (!archive.isSymbolicLink())
+        archive.deleteFile();
+
+    kept.deleteFile();
 }
 
 juce::String extractSetup (const juce::File& archive, const juce::File& setupsFolder, const juce::String& name,
@@ -473,7 +530,14 @@ juce::String open (const CloudStorageAccess& access, const juce::String& cloudNa
 {
     keptAs.clear();
     status (t ("Getting ready to start..."));
-    Utils::downloadArchiveOf (access, cloudName).deleteFile();
+    const auto archive = Utils::downloadArchiveOf (access, cloudName);
+
+    if (local != LocalSetup::keepDiffering || !hasKeptDownload (archive))
+    {
+        keptDownloadMarkOf (archive).deleteFile();
+        archive.deleteFile();
+    }
+
     status (t ("Downloading ") + cloudName + SetupFileName::extension + t (" from Cloud..."));
     const auto result = fetch (access, cloudName, cloudName, readsAsSetup, status, local, &keptAs);
 
@@ -490,7 +554,7 @@ juce::String save (const CloudStorageAccess& access, const juce::String& localSe
     deleteUploadArchive (access);
     status (t ("Compressing setup file..."));
 
-    if (!makeArchive())
+    if (makeArchive == nullptr || !makeArchive (stoppedBy (access)))
     {
         deleteUploadArchive (access);
         return isStopped (stoppedBy (access)) ? juce::String (jobStopped) : juce::String();
@@ -509,10 +573,10 @@ juce::String replace (const CloudStorageAccess& access, const juce::String& list
     status (t ("Compressing setup file..."));
     deleteUploadArchive (access);
 
-    if (openSetup.makeArchive == nullptr || !openSetup.makeArchive())
+    if (openSetup.makeArchive == nullptr || !openSetup.makeArchive (stoppedBy (access)))
     {
         deleteUploadArchive (access);
-        return {};
+        return isStopped (stoppedBy (access)) ? juce::String (jobStopped) : juce::String();
     }
 
     if (copyToLocal)

@@ -11,7 +11,6 @@
 namespace CloudSetupJobs
 {
 using Status = std::function<void (const juce::String& text)>;
-using MakeArchive = std::function<bool()>;
 
 /** True when the setup file reads as a complete setup (the program's setup reader); called on the
     worker with the downloaded copy where it is staged. */
@@ -20,6 +19,10 @@ using ReadsAsSetup = std::function<bool (const juce::File& setupFile)>;
 /** True once the job was asked to end (a quit): looked at between the files an extraction writes
     and deletes. */
 using Stopped = std::function<bool()>;
+
+/** Writes the archive of the open setup; gives it up, leaving none, once the stop is set (looked at
+    between two files). */
+using MakeArchive = std::function<bool (const Stopped& stopped)>;
 
 constexpr const char* success = "Success"; // open and copy: the setup is in the setups folder
 constexpr const char* downloadFailed = "DownloadFailed";
@@ -48,7 +51,10 @@ enum class LocalSetup
     keptAs tells (empty when nothing was kept). The same bytes are replaced without a word.
     The job's stop (the access's cancel) ends the download, and the extraction between two files:
     "Stopped", or "Success" when the setup was in place already. The download archive never
-    remains: one that a killed open left is removed the next time (removeLeftovers). */
+    remains, except after "LocalDiffers": then the whole download is kept (marked
+    ".cloud-<name>.downloaded"), and the open with keepDiffering that the user's answer starts
+    extracts it instead of downloading again (dropKeptDownload when the answer is no). One that a
+    killed open left is removed the next time (removeLeftovers). */
 juce::String open (const CloudStorageAccess& access, const juce::String& cloudName, const ReadsAsSetup& readsAsSetup,
                    const Status& status, LocalSetup local, juce::String& keptAs);
 
@@ -129,4 +135,8 @@ juce::String extractSetup (const juce::File& archive, const juce::File& setupsFo
     every entry of that naming is a leftover; a symbolic link of that name leads elsewhere and
     stays. A stop leaves the rest for the next time. */
 void removeLeftovers (const juce::File& setupsFolder, const Stopped& stopped = {});
+
+/** Removes the download an open that met a differing local setup kept for the user's answer
+    ("<name>.zip" with its mark), when there is one. */
+void dropKeptDownload (const juce::File& setupsFolder, const juce::String& cloudName);
 } // namespace CloudSetupJobs

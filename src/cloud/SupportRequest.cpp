@@ -70,7 +70,9 @@ juce::String SupportRequest::run (const ArchiveMaker& makeArchive, const StatusS
             {
                 status (TRANS ("Compressing setup file, please wait..."));
 
-                if (!makeArchive || !makeArchive())
+                const auto stopped = [cancel = context.cancel] { return cancel != nullptr && cancel->load(); };
+
+                if (!makeArchive || !makeArchive (stopped))
                     return compressFailed;
             }
 

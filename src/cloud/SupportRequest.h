@@ -60,7 +60,8 @@ public:
     };
 
     using StatusSink = std::function<void (const juce::String&)>;
-    using ArchiveMaker = std::function<bool()>; // writes "setup.zip" into the setups folder
+    /** Writes "setup.zip" into the setups folder; gives it up once the stop is set. */
+    using ArchiveMaker = std::function<bool (const std::function<bool()>& stopped)>;
 
     SupportRequest (Context context, Input input);
 

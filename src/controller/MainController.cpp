@@ -333,9 +333,9 @@ bool MainController::importOldVersionSetup (const juce::String& path)
 {
     return document->importOlderVersion (path);
 }
-bool MainController::zipSetupToDesktop (const juce::String& target)
+bool MainController::zipSetupToDesktop (const juce::String& target, const std::function<bool()>& stopped)
 {
-    return document->archiveToDesktop (target);
+    return document->archiveToDesktop (target, stopped);
 }
 void MainController::createApplicationFolders()
 {

@@ -192,7 +192,7 @@ public:
     bool importTemplateSetup();
     bool hasTemplateSetup() const;
     bool importOldVersionSetup (const juce::String& path);
-    bool zipSetupToDesktop (const juce::String& target);
+    bool zipSetupToDesktop (const juce::String& target, const std::function<bool()>& stopped = {});
     void createApplicationFolders();
     void createApplicationFoldersAgain();
     void loadRecentFiles();

@@ -3,6 +3,7 @@
 #include "controller/SetupDocument.h"
 
 #include "controller/Supervision.h"
+#include "platform/JobRunner.h"
 
 namespace
 {
@@ -149,9 +150,9 @@ bool SetupDocument::importOlderVersion (const juce::String& path)
     return juce::File::isAbsolutePath (path) && oldVersionSetup->importOldVersionSetup (juce::File (path));
 }
 
-bool SetupDocument::archiveToDesktop (const juce::String& target)
+bool SetupDocument::archiveToDesktop (const juce::String& target, const SetupArchive::Stopped& stopped)
 {
-    return setupArchive->zipSetupToDesktop (target);
+    return setupArchive->zipSetupToDesktop (target, stopped);
 }
 
 //==============================================================================
@@ -162,7 +163,8 @@ void SetupDocument::makeApplicationFolders()
 
 void SetupDocument::readRecentFiles()
 {
-    recent.loadRecentFiles();
+    // The list names files that may lie on a share that does not answer: read on a worker.
+    recent.loadRecentFilesOn (JobRunner::pages());
 }
 
 juce::StringArray SetupDocument::getRecentFiles() const

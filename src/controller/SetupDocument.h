@@ -72,7 +72,7 @@ public:
     bool importOlderVersion (const juce::String& path);
 
     /** The setup, its data folder and the log zipped (see SetupArchive). */
-    bool archiveToDesktop (const juce::String& target);
+    bool archiveToDesktop (const juce::String& target, const SetupArchive::Stopped& stopped = {});
 
     /** Where the open setup is replaced (the read setups are swapped in there). */
     OpenSetup& getOpenSetup() { return openSetup; }

@@ -3,6 +3,9 @@
 #include "devices/sections/SetupText.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
+#include "platform/JobRunner.h"
+
+#include <juce_events/juce_events.h>
 
 namespace
 {
@@ -46,8 +49,9 @@ RecentFiles::RecentFiles (const juce::File& systemFolder, juce::PropertySet& use
 {
 }
 
-bool RecentFiles::loadRecentFiles()
+RecentFiles::ListRead RecentFiles::readList (const juce::File& listFile)
 {
+    ListRead list;
     juce::MemoryBlock bytes;
     const auto read = BoundedFileRead::readFile (listFile, static_cast<size_t> (maxListFileBytes), bytes);
 
@@ -55,15 +59,62 @@ bool RecentFiles::loadRecentFiles()
         juce::Logger::writeToLog ("\tThe recent-file list " + listFile.getFullPathName() + " is too large; not read");
 
     if (read != BoundedFileRead::Outcome::ok)
-        return false;
+        return list;
 
-    int slot = 0;
+    list.read = true;
 
     for (const auto& line : firstLines (bytes, numSlots))
         if (namesSetupFile (line))
-            slots[static_cast<size_t> (slot++)] = line;
+            list.paths.push_back (line);
 
-    return true;
+    return list;
+}
+
+bool RecentFiles::takeList (const ListRead& read)
+{
+    loading = false;
+
+    if (read.read)
+        for (size_t slot = 0; slot < read.paths.size() && slot < slots.size(); ++slot)
+            slots[slot] = read.paths[slot];
+
+    const auto added = std::exchange (addedWhileLoading, {});
+
+    for (const auto& path : added)
+        moveToTop (path);
+
+    if (!added.isEmpty())
+        saveRecentFiles();
+
+    return read.read;
+}
+
+bool RecentFiles::loadRecentFiles()
+{
+    return takeList (readList (listFile));
+}
+
+void RecentFiles::loadRecentFilesOn (JobRunner& runner, std::function<void (bool read)> loaded)
+{
+    loading = true;
+    runner.run (
+        "Recent files read",
+        [file = listFile, owner = std::weak_ptr<int> (alive), this, done = std::move (loaded)] (RunnerJob&) mutable
+        {
+            auto read = readList (file);
+            juce::MessageManager::callAsync (
+                [owner, this, read = std::move (read), done = std::move (done)]
+                {
+                    // Gone before the answer: on the message thread, as this goes.
+                    if (owner.expired())
+                        return;
+
+                    const bool taken = takeList (read);
+
+                    if (done != nullptr)
+                        done (taken);
+                });
+        });
 }
 
 bool RecentFiles::saveRecentFiles() const
@@ -105,11 +156,26 @@ bool RecentFiles::addRecentFile (const juce::String& currentSetupPath)
     if (currentSetupPath.isEmpty())
         return false;
 
+    moveToTop (currentSetupPath);
+
+    // Saved once the list read is taken in: saved now, the list would lose what it brings.
+    if (loading)
+    {
+        addedWhileLoading.removeString (currentSetupPath);
+        addedWhileLoading.add (currentSetupPath);
+        return true;
+    }
+
+    return saveRecentFiles();
+}
+
+void RecentFiles::moveToTop (const juce::String& path)
+{
     // The slot it leaves (or the last one) is filled from above; the others keep their order.
     int from = numSlots - 1;
 
     for (int k = 0; k < numSlots; ++k)
-        if (slots[static_cast<size_t> (k)] == currentSetupPath)
+        if (slots[static_cast<size_t> (k)] == path)
         {
             from = k;
             break;
@@ -118,8 +184,7 @@ bool RecentFiles::addRecentFile (const juce::String& currentSetupPath)
     for (int k = from; k > 0; --k)
         slots[static_cast<size_t> (k)] = slots[static_cast<size_t> (k - 1)];
 
-    slots[0] = currentSetupPath;
-    return saveRecentFiles();
+    slots[0] = path;
 }
 
 bool RecentFiles::loadLastUsedSetupPath (juce::String& currentSetupPath) const

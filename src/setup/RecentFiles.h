@@ -3,12 +3,19 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class JobRunner;
 
 /** The setup files used last: ten slots, the newest first, mirrored in "recentfileslist.txt" of
     the system folder (one full path per line, CR LF after each, no empty lines), and the path of
     the setup open when it was last read or written, kept as "lastUsedSetup" in the user settings.
 
-    An empty slot ends the list. Message thread only. */
+    An empty slot ends the list. Message thread only, but for readList, the part that touches the
+    list file and the files it names, which the program runs on a worker (loadRecentFilesOn): the
+    list may name a file on a share that does not answer. */
 class RecentFiles
 {
 public:
@@ -22,11 +29,35 @@ public:
     /** The list file lies in the system folder; "lastUsedSetup" lives in the settings given. */
     RecentFiles (const juce::File& systemFolder, juce::PropertySet& userSettings);
 
-    /** Fills the slots from the first ten lines of the list file, keeping the lines that name an
-        existing file (not a folder) by a full path, in file order; slots past them keep their
-        contents. False when the file does not exist, cannot be read or is above the size limit
-        (the slots then stay as they were). */
+    /** What a read of the list file found. */
+    struct ListRead
+    {
+        bool read = false;               // false: no file, unreadable, or above the size limit
+        std::vector<juce::String> paths; // at most numSlots, in file order
+    };
+
+    /** The first ten lines of the list file that name an existing file (not a folder) by a full
+        path, in file order. Any thread. */
+    static ListRead readList (const juce::File& listFile);
+
+    /** Fills the slots from a read of the list file; slots past its paths keep their contents.
+        Paths added while the read was under way (loadRecentFilesOn) go on top of them again and
+        the list is saved. False, the slots as they were, for a list that was not read. */
+    bool takeList (const ListRead& read);
+
+    /** takeList of readList, both on the calling thread (tools and tests: the program reads the
+        list on a worker with loadRecentFilesOn). */
     bool loadRecentFiles();
+
+    /** The list file read on a worker of the runner (readList), its paths taken in on the message
+        thread (takeList), then `loaded` called there with takeList's result; returns at once.
+        Until then a path added goes on top of the slots but is not saved: the list on the disk
+        would lose what the read brings. A runner that no longer runs jobs (the quit) leaves the
+        list file as it was. */
+    void loadRecentFilesOn (JobRunner& runner, std::function<void (bool read)> loaded = {});
+
+    /** True from loadRecentFilesOn until its paths are taken in. */
+    bool isLoading() const { return loading; }
 
     /** Writes the slots up to the first empty one. False when the file could not be replaced
         (the old list file then stays as it was). */
@@ -49,7 +80,12 @@ public:
     juce::File getListFile() const { return listFile; }
 
 private:
+    void moveToTop (const juce::String& path);
+
     juce::File listFile;
     juce::PropertySet& settings;
     std::array<juce::String, numSlots> slots;
+    bool loading = false;
+    juce::StringArray addedWhileLoading;                  // oldest first
+    std::shared_ptr<int> alive = std::make_shared<int>(); // a read's answer finds this gone
 };

@@ -33,8 +33,10 @@ juce::File SetupArchive::getArchivePath (const juce::String& target) const
     return {};
 }
 
-bool SetupArchive::zipSetupToDesktop (const juce::String& target)
+bool SetupArchive::zipSetupToDesktop (const juce::String& target, const Stopped& stopped)
 {
+    const auto isStopped = [&stopped] { return stopped != nullptr && stopped(); };
+
     log ("Compressing setup file...");
     const auto setupFile = files.getCurrentSetupPath();
 
@@ -57,6 +59,12 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
     juce::int64 totalBytes = setupFile.getSize();
     const auto setupFolder = setupFile.getParentDirectory();
     const auto dataFolder = SetupFiles::getDataFolderOfSetupFile (setupFile);
+
+    if (isStopped())
+    {
+        log ("\tThe archive was stopped before it began");
+        return false;
+    }
 
     if (dataFolder.isDirectory())
     {
@@ -103,8 +111,17 @@ bool SetupArchive::zipSetupToDesktop (const juce::String& target)
             StoredZipWriter zip (out);
 
             for (int i = 0; i < entries.size(); ++i)
+            {
+                if (isStopped())
+                {
+                    log ("\tThe archive was stopped after " + juce::String (i) + " of " +
+                         juce::String (entries.size()) + " files: nothing of it is kept");
+                    return false;
+                }
+
                 if (!zip.addFile (entries[i], names[i]))
                     break;
+            }
 
             if (zip.finish())
                 return true;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 class SetupFiles;
 
 /** The open setup packed into one zip archive: the setup file, every file of its data folder
@@ -10,6 +12,9 @@ class SetupFiles;
 class SetupArchive
 {
 public:
+    /** True once the archive is no longer wanted (the Cancel of the box that waits for it). */
+    using Stopped = std::function<bool()>;
+
     static constexpr const char* desktopTarget = "Desktop";
     static constexpr const char* setupDirTarget = "SetupDir";
     static constexpr const char* backupArchiveName = "setup.zip";
@@ -26,8 +31,12 @@ public:
         archive was written. False, no archive written and an earlier one kept, for any other
         target, without a setup file, when a file to add cannot be read (a missing log file too), or
         when the archive cannot be written; a missing or empty data folder is logged and the archive
-        written without it. */
-    bool zipSetupToDesktop (const juce::String& target);
+        written without it.
+
+        The stop is looked at before the files are listed and between two files: once it is
+        set, the archive is given up (false), and what it had written goes with it; an earlier
+        archive stays as it was. */
+    bool zipSetupToDesktop (const juce::String& target, const Stopped& stopped = {});
 
     /** Where the archive for this target goes; nothing for an unknown target or without a setup
         file (for "Desktop"). */

@@ -5,6 +5,9 @@
 
 #include "CloudServerFixture.h"
 
+#include <algorithm>
+#include <atomic>
+
 using sim::CloudEndpoint;
 using sim::CloudFault;
 
@@ -139,7 +142,7 @@ protected:
 
     CloudSetupJobs::MakeArchive archiver()
     {
-        return [this] { return makeArchive(); };
+        return [this] (const CloudSetupJobs::Stopped&) { return makeArchive(); };
     }
 
     /** The open setup "Studio" as the replace sees it. */
@@ -221,7 +224,9 @@ TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFo
     EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "changed");
     EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "changed");
     EXPECT_TRUE (setups.getChildFile ("_Studio/stale.txt").existsAsFile());
-    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 2) << "nothing else, hidden or not";
+    EXPECT_EQ (setups.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4)
+        << "nothing else, hidden or not, but the download kept for the question";
+    EXPECT_TRUE (setups.getChildFile (".cloud-Studio.downloaded").existsAsFile());
     EXPECT_EQ (statuses[1], "Downloading Studio.tyr from Cloud...");
 
     // Kept: the local setup and its data folder go under another name, the saved one comes back
@@ -236,6 +241,7 @@ TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFo
     EXPECT_TRUE (setups.getChildFile ("_Studio (Local copy)/stale.txt").existsAsFile());
     EXPECT_FALSE (setups.getChildFile ("orv4.log").exists()) << "the log is not taken";
     EXPECT_FALSE (setups.getChildFile ("Studio.zip").exists());
+    EXPECT_FALSE (setups.getChildFile (".cloud-Studio.downloaded").exists());
     EXPECT_EQ (visibleEntries(), 4);
 
     // The same bytes are replaced without a question.
@@ -253,6 +259,82 @@ TEST_F (CloudSetupStorageTest, SaveListOpenRoundTripRestoresTheSetupAndItsDataFo
     EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Local copy).tyr")), "changed");
     EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "studio setup");
     EXPECT_EQ (visibleEntries(), 6);
+}
+
+// The open that "Keep and Open" starts after an open met a differing local setup opens the download
+// that open kept, as it was when the user was asked: the setup is downloaded once. A no drops the
+// kept download; one never answered goes with the next open's leftovers.
+TEST_F (CloudSetupStorageTest, KeepAndOpenOpensTheDownloadTheAskingOpenKept)
+{
+    server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("asked about"), "cloud calibration"));
+    const auto downloads = [this]
+    {
+        const auto names = scripts();
+        return std::count (names.begin(), names.end(), juce::String (Utils::setupDownloadScript));
+    };
+    const auto keptDownload = [this] {
+        return setups.getChildFile ("Studio.zip").exists() || setups.getChildFile (".cloud-Studio.downloaded").exists();
+    };
+    writeSetup ("Studio", "local", "local calibration");
+
+    EXPECT_EQ (openFromCloud(), "LocalDiffers");
+    EXPECT_EQ (downloads(), 1);
+    server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("changed since"), "changed calibration"));
+
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
+    EXPECT_EQ (downloads(), 1) << "the setup was downloaded a second time";
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "asked about");
+    EXPECT_EQ (setups.getChildFile ("_Studio/Group_1/cal.txt").loadFileAsString(), "cloud calibration");
+    EXPECT_EQ (keptAs, "Studio (Local copy)");
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio (Local copy).tyr")), "local");
+    EXPECT_FALSE (keptDownload());
+
+    // The user's no: nothing of the download remains, nothing else changes.
+    writeSetup ("Studio", "local again", "local calibration");
+    EXPECT_EQ (openFromCloud(), "LocalDiffers");
+    EXPECT_EQ (downloads(), 2);
+    EXPECT_TRUE (keptDownload());
+    CloudSetupJobs::dropKeptDownload (setups, "Studio");
+    EXPECT_FALSE (keptDownload());
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "local again");
+
+    // Without a kept download the open downloads; one never answered is a leftover of the next open.
+    EXPECT_EQ (openFromCloud (CloudSetupJobs::LocalSetup::keepDiffering), "Success");
+    EXPECT_EQ (downloads(), 3);
+    EXPECT_EQ (tagOf (setups.getChildFile ("Studio.tyr")), "changed since");
+    writeSetup ("Studio", "local once more", "local calibration");
+    EXPECT_EQ (openFromCloud(), "LocalDiffers");
+    CloudSetupJobs::removeLeftovers (setups);
+    EXPECT_FALSE (keptDownload());
+}
+
+// The box's Cancel while the archive of the open setup is made: the archive is given the job's stop,
+// and a save or replace it gave up ends as "Stopped" with nothing sent and no "setup.zip" left.
+TEST_F (CloudSetupStorageTest, ACancelDuringTheArchiveStepEndsTheSaveAndTheReplaceWithNothingSent)
+{
+    server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("in the cloud"), "cloud calibration"));
+    std::atomic<bool> cancel{false};
+    access.cancel = &cancel;
+    int archives = 0;
+    const CloudSetupJobs::MakeArchive cancelledWhileWritten = [&] (const CloudSetupJobs::Stopped& stopped)
+    {
+        ++archives;
+        setups.getChildFile ("setup.zip").replaceWithText ("the first files");
+        cancel = true; // the user's Cancel, while the archive is written
+        return !stopped();
+    };
+
+    const auto requestsBefore = server.getRequestLog().size();
+    EXPECT_EQ (CloudSetupJobs::save (access, "Studio", cancelledWhileWritten, recorder()), "Stopped");
+    cancel = false;
+    EXPECT_EQ (replaceBy ("Studio.tyr", true, openStudio (cancelledWhileWritten)), "Stopped");
+
+    EXPECT_EQ (archives, 2);
+    EXPECT_EQ (server.getRequestLog().size(), requestsBefore) << "something was sent after the Cancel";
+    EXPECT_FALSE (setups.getChildFile ("setup.zip").exists());
+    EXPECT_FALSE (deleted);
+    ASSERT_EQ (server.getStoredSetups ("17").size(), 1u);
+    EXPECT_EQ (server.getStoredSetups ("17")[0].first, "Studio.tyr");
 }
 
 TEST_F (CloudSetupStorageTest, FailedDownloadsAndBadArchivesLeaveTheLocalSetupAsItWas)
@@ -318,7 +400,7 @@ TEST_F (CloudSetupStorageTest, ReplaceDeletesFirstWithoutCopyAndNothingWhenTheCo
 
     // A setup that cannot be packed deletes nothing in the cloud.
     server.clearRequestLog();
-    EXPECT_EQ (replaceBy ("a.tyr", false, openStudio ([] { return false; })), "");
+    EXPECT_EQ (replaceBy ("a.tyr", false, openStudio ([] (const CloudSetupJobs::Stopped&) { return false; })), "");
     EXPECT_TRUE (scripts().isEmpty());
 
     // A delete the service did not do uploads nothing.
@@ -351,7 +433,8 @@ TEST_F (CloudSetupStorageTest, TheCopyStepBringsTheCloudSetupIntoTheSetupsFolder
     // service finds nothing to delete, nothing is uploaded, and the copy stays.
     writeSetup ("Studio", "changed", "changed");
     writeSetup ("Other", "other setup", "other");
-    const CloudSetupJobs::OpenSetup other{setups.getChildFile ("Other.tyr"), [this] { return makeArchive ("Other"); },
+    const CloudSetupJobs::OpenSetup other{setups.getChildFile ("Other.tyr"),
+                                          [this] (const CloudSetupJobs::Stopped&) { return makeArchive ("Other"); },
                                           SetupFiles::readsAsSetup};
     EXPECT_EQ (replaceBy ("Studio.TYR", true, other), "");
     EXPECT_EQ (server.getRequestLog().back().field ("setup_name"), "Studio.TYR");
@@ -411,7 +494,8 @@ TEST_F (CloudSetupStorageTest, AnUnreadableDownloadedSetupLeavesTheLocalSetupAsI
     const Case cases[] = {{"empty", ""}, {"not a setup", "cloud studio"}, {"header only", header}};
     const auto localBytes = setups.getChildFile ("Studio.tyr").loadFileAsString();
     writeSetup ("Other", "other setup", "other");
-    const CloudSetupJobs::OpenSetup other{setups.getChildFile ("Other.tyr"), [this] { return makeArchive ("Other"); },
+    const CloudSetupJobs::OpenSetup other{setups.getChildFile ("Other.tyr"),
+                                          [this] (const CloudSetupJobs::Stopped&) { return makeArchive ("Other"); },
                                           SetupFiles::readsAsSetup};
 
     for (const auto& c : cases)

@@ -35,7 +35,7 @@ protected:
         c.timeoutMs = uploadTimeoutMs;
         SupportRequest request (c, {attachment, "It hums.", picture.getFullPathName()});
         return request.run (
-            [this, archiveWorks]
+            [this, archiveWorks] (const std::function<bool()>&)
             {
                 ++archivesMade;
                 return archiveWorks && setups.getChildFile ("setup.zip").replaceWithText ("zip");

@@ -1,6 +1,9 @@
 #include "setup/RecentFiles.h"
+#include "platform/JobRunner.h"
 #include "support/LogCapture.h"
+#include "support/StuckFifoRescue.h"
 #include "support/TempFolder.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +193,59 @@ TEST_F (RecentFilesTest, MissingOrOversizedListsLeaveTheListEmpty)
     EXPECT_FALSE (recent.loadRecentFiles());
     EXPECT_FALSE (recent.addRecentFile (setupPath (1)));    // not saved ...
     EXPECT_EQ (slots(), juce::StringArray (setupPath (1))); // ... but kept in memory
+}
+
+// The program's load reads the list on a worker of the runner and takes it in on the message
+// thread: a list slow to read (or naming a file on a share that does not answer) never holds the
+// caller. A setup opened meanwhile stays on top of the list that arrives, and is saved with it, not
+// over it.
+TEST_F (RecentFilesTest, TheProgramsLoadReadsOnAWorkerAndAnOpenMeanwhileStaysOnTop)
+{
+    listFile().replaceWithText (setupPath (1) + "\r\n" + setupPath (2) + "\r\n", false, false, nullptr);
+    const auto listBefore = listFile().loadFileAsString();
+    JobRunner runner ("Recent files test", 1);
+    juce::WaitableEvent diskAnswers;
+    runner.run ("A disk that does not answer yet", [&diskAnswers] (RunnerJob&) { diskAnswers.wait (20000); });
+
+    int loads = 0;
+    bool read = false;
+    recent.loadRecentFilesOn (runner,
+                              [&] (bool listRead)
+                              {
+                                  ++loads;
+                                  read = listRead;
+                              });
+
+    EXPECT_TRUE (recent.isLoading());
+    EXPECT_TRUE (slots().isEmpty()) << "the list was read on the calling thread";
+    EXPECT_TRUE (recent.addRecentFile (setupPath (3)));
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (3)));
+    EXPECT_EQ (listFile().loadFileAsString(), listBefore) << "saved over the list before it was read";
+
+    diskAnswers.signal();
+    ASSERT_TRUE (turnMessageLoopUntil ([&loads] { return loads == 1; }));
+    EXPECT_TRUE (read);
+    EXPECT_FALSE (recent.isLoading());
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (3), setupPath (1), setupPath (2)));
+    EXPECT_EQ (listFile().loadFileAsString(), setupPath (3) + "\r\n" + setupPath (1) + "\r\n" + setupPath (2) + "\r\n");
+
+    // A FIFO in the list's place (no writer ever comes) is no list: refused without waiting.
+    listFile().deleteFile();
+    ASSERT_EQ (::mkfifo (listFile().getFullPathName().toRawUTF8(), 0600), 0);
+    {
+        StuckFifoRescue rescue (listFile());
+        recent.loadRecentFilesOn (runner,
+                                  [&] (bool listRead)
+                                  {
+                                      ++loads;
+                                      read = listRead;
+                                  });
+        ASSERT_TRUE (turnMessageLoopUntil ([&loads] { return loads == 2; }));
+        EXPECT_FALSE (rescue.rescued) << "the read waited at the FIFO";
+    }
+
+    EXPECT_FALSE (read);
+    EXPECT_EQ (slots(), juce::StringArray (setupPath (3), setupPath (1), setupPath (2)));
 }
 
 TEST_F (RecentFilesTest, LastUsedSetupLivesInTheSettings)

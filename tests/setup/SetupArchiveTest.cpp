@@ -92,6 +92,48 @@ TEST_F (SetupArchiveTest, ASecondExportReplacesTheFirstAndTheBackupGoesToSetupFi
     EXPECT_EQ (juce::ZipFile (setupFile ("setup.zip")).getNumEntries(), 4);
 }
 
+// The Cancel of the box that waits for the archive (Save to Cloud) is looked at between two files:
+// the archive of a large data folder ends at the first look after it, and nothing of it remains; an
+// earlier archive stays as it was.
+TEST_F (SetupArchiveTest, AStopBetweenTwoFilesGivesUpTheArchiveAndLeavesNothing)
+{
+    writeStudio();
+    constexpr int dataFiles = 300;
+
+    for (int i = 0; i < dataFiles; ++i)
+        writeBytes (setupFile ("_Studio/Group_1/many/" + juce::String (i) + ".txt"), std::string (100, 'x'));
+
+    writeBytes (setupFile ("setup.zip"), "an earlier archive");
+    const auto entriesBefore = folders.getSetupFilesFolder().findChildFiles (juce::File::findFilesAndDirectories, true,
+                                                                             "*", juce::File::FollowSymlinks::no);
+
+    struct Case
+    {
+        const char* what;
+        int stopAtLook; // the look that sees the Cancel (1: before the files are listed)
+    };
+
+    for (const auto& c : {Case{"before it begins", 1}, Case{"after the first file", 3}, Case{"midway", 150}})
+    {
+        SCOPED_TRACE (c.what);
+        int looks = 0;
+        const auto stopped = [&looks, &c] { return ++looks >= c.stopAtLook; };
+
+        EXPECT_FALSE (archive.zipSetupToDesktop ("SetupDir", stopped));
+        EXPECT_EQ (looks, c.stopAtLook) << "the archive went on after the Cancel";
+        EXPECT_EQ (setupFile ("setup.zip").loadFileAsString(), "an earlier archive");
+        EXPECT_EQ (folders.getSetupFilesFolder()
+                       .findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no)
+                       .size(),
+                   entriesBefore.size())
+            << "something of the given-up archive remains";
+    }
+
+    // Not stopped, the same archive is written whole.
+    ASSERT_TRUE (archive.zipSetupToDesktop ("SetupDir", [] { return false; }));
+    EXPECT_EQ (juce::ZipFile (setupFile ("setup.zip")).getNumEntries(), 5 + dataFiles);
+}
+
 TEST_F (SetupArchiveTest, OtherTargetsAndMissingFilesGiveFalseAndNoArchive)
 {
     EXPECT_FALSE (archive.zipSetupToDesktop ("Desktop")); // no setup file yet

@@ -405,7 +405,8 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
         const auto path = controller->getSetupPath();
         return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     };
-    cloud.makeArchive = [this] { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget); };
+    cloud.makeArchive = [this] (const std::function<bool()>& stopped)
+    { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget, stopped); };
     cloud.supportContext = [this] { return makeSupportContext(); };
     cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
     cloud.showMainView = [this]

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cloud/CloudSetupJobs.h"
 #include "cloud/CloudSetupStorage.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/SupportRequest.h"
@@ -36,8 +37,9 @@ struct CloudPageServices
         local name the cloud keeps it under. */
     std::function<juce::File()> openSetupFile;
 
-    /** Worker: writes "setup.zip" of the open setup into the setups folder. */
-    std::function<bool()> makeArchive;
+    /** Worker: writes "setup.zip" of the open setup into the setups folder; gives it up, leaving
+        none, once the stop (the box's Cancel) is set, looked at between two files. */
+    CloudSetupJobs::MakeArchive makeArchive;
 
     /** Reads the downloaded setup file as the open setup; false (the previous setup kept) when it
         cannot be read. */

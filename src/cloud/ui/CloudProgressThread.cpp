@@ -1,6 +1,7 @@
 #include "cloud/ui/CloudProgressThread.h"
 
 #include "platform/JobLog.h"
+#include "platform/JobRunner.h"
 #include "ui/Utils.h"
 
 #include "platform/PromptService.h"
@@ -114,6 +115,13 @@ void CloudOpenThread::askToKeepTheLocalSetup()
             {
                 juce::Logger::writeToLog ("Open from Cloud: the differing local setup " + name +
                                           " stays, nothing is opened");
+                JobRunner::pages().run (
+                    "Cloud download drop",
+                    [folder = s.storageAccess ? s.storageAccess().setupsFolder : juce::File(), name] (RunnerJob&)
+                    {
+                        if (folder != juce::File())
+                            CloudSetupJobs::dropKeptDownload (folder, name);
+                    });
                 return;
             }
 

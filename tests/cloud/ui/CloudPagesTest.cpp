@@ -76,7 +76,7 @@ protected:
         };
         s.completeLogin = [this] (const PendingLogin& login) { return cloud().completeLogin (login); };
         s.openSetupFile = [this] { return setups.getChildFile ("Studio.tyr"); };
-        s.makeArchive = [] { return false; };
+        s.makeArchive = [] (const CloudSetupJobs::Stopped&) { return false; };
         s.readSetup = [this] (const juce::File& file)
         {
             readFiles.add (file.getFullPathName());
@@ -398,7 +398,8 @@ TEST_F (CloudPagesTest, ReplaceThreadWithAFailedCopySendsNoDeleteAndTheWindowGoe
 {
     server.injectFault (sim::CloudEndpoint::setupDownload, sim::CloudFault::status500);
     auto s = services();
-    s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+    s.makeArchive = [this] (const CloudSetupJobs::Stopped&)
+    { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
     (new CloudReplaceSetupThread ("a.tyr", true, s))->launchThread();
     waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
 
@@ -421,7 +422,7 @@ TEST_F (CloudPagesTest, ReplaceThreadTellsWhereTheCopyOfTheOpenSetupsNameWasKept
     server.storeSetup ("17", "Studio.tyr", studioArchive (cloudSetup));
     setups.getChildFile ("Studio.tyr").replaceWithText ("the open setup");
     auto s = services();
-    s.makeArchive = [this]
+    s.makeArchive = [this] (const CloudSetupJobs::Stopped&)
     {
         const auto archive = studioArchive ("the open setup");
         return setups.getChildFile ("setup.zip").replaceWithData (archive.data(), archive.size());
@@ -496,7 +497,8 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
         server.clearRequestLog();
         server.injectFault (c.endpoint, sim::CloudFault::noAnswer);
         auto s = servicesWithoutTransferTimeOut(); // only a cancel or a stop ends a transfer
-        s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+        s.makeArchive = [this] (const CloudSetupJobs::Stopped&)
+        { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
 
         c.make (s)->launchThread();
         ASSERT_TRUE (waitForRequestTo (sim::CloudServer::pathOf (c.endpoint)));
@@ -547,6 +549,15 @@ TEST_F (CloudPagesTest, AWindowsTransferIsAJobOfTheRegistryWhoseStopEndsIt)
 // changes nothing. The same bytes ask nothing.
 TEST_F (CloudPagesTest, OpenThreadAsksBeforeItReplacesADifferingLocalSetup)
 {
+    const auto downloads = [this]
+    {
+        int count = 0;
+
+        for (const auto& request : server.getRequestLog())
+            count += request.path.endsWith (Utils::setupDownloadScript) ? 1 : 0;
+
+        return count;
+    };
     const auto cloudSetup = juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr").loadFileAsString();
     server.storeSetup ("17", "Studio.tyr", studioArchive (cloudSetup));
     const juce::String question ("The local setup of this name in Setup Files differs from the one in the Cloud. Keep "
@@ -581,8 +592,11 @@ TEST_F (CloudPagesTest, OpenThreadAsksBeforeItReplacesADifferingLocalSetup)
         if (c.asks)
             prompts.queueAnswer (c.keep);
 
+        const auto downloadsBefore = downloads();
         (new CloudOpenThread ("Studio", services()))->launchThread();
         waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; }); // the second window too
+        waitUntil ([] { return !JobRegistry::process().anyRunning(); });   // and a no's clean-up
+        EXPECT_EQ (downloads() - downloadsBefore, 1) << "Keep and Open opens the download it asked about";
 
         int questions = 0;
 
@@ -645,7 +659,8 @@ TEST_F (CloudPagesTest, TheCancelOfATransferBoxEndsItAndLeavesNothingChanged)
         server.clearRequestLog();
         server.injectFault (c.endpoint, c.fault);
         auto s = servicesWithoutTransferTimeOut(); // only a cancel ends a transfer
-        s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+        s.makeArchive = [this] (const CloudSetupJobs::Stopped&)
+        { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
         const auto cancelled = logs.count ("was cancelled: Stopped");
 
         auto* window = c.make (s);
@@ -678,7 +693,8 @@ TEST_F (CloudPagesTest, ACancelAfterTheReplacesDeleteSaysWhatTheCloudHolds)
     server.setScenario (scenario);
     server.injectFault (sim::CloudEndpoint::setupUpload, sim::CloudFault::noAnswer);
     auto s = servicesWithoutTransferTimeOut();
-    s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
+    s.makeArchive = [this] (const CloudSetupJobs::Stopped&)
+    { return setups.getChildFile ("setup.zip").replaceWithText ("archive"); };
 
     auto* window = new CloudReplaceSetupThread ("b.tyr", false, s);
     window->launchThread();

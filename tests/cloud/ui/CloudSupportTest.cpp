@@ -36,7 +36,8 @@ protected:
         CloudPageServices s;
         s.prompts = &prompts;
         s.picturesFolder = pictures;
-        s.makeArchive = [this] { return setups.getChildFile ("setup.zip").replaceWithText ("zip"); };
+        s.makeArchive = [this] (const CloudSetupJobs::Stopped&)
+        { return setups.getChildFile ("setup.zip").replaceWithText ("zip"); };
         s.supportContext = [this] { return supportContext (setups); };
         s.showMainView = [this] { ++mainViews; };
         return s;
