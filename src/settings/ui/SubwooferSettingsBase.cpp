@@ -75,6 +75,7 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     phaseAlignBox.addListener (this);
     subwooferGroupSlider.addListener (this);
     setSize (width, height);
+    setEnabled (false); // until the first copy arrives
 }
 
 SubwooferSettingsBase::~SubwooferSettingsBase()
@@ -159,11 +160,10 @@ void SubwooferSettingsBase::fitTexts()
                       margin);
 }
 
-SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceModel& model, KNetDevice& device,
+SubwooferSettingsBase::SharedValues SubwooferSettingsBase::copyShared (DeviceModel& model, KNetDevice& device,
                                                                        SystemSetup& setup)
 {
     SharedValues v;
-    v.found = true;
     v.name = device.getName();
     v.inGroup = model.isGroupOn();
     model.getCrossover (v.crossover);
@@ -222,9 +222,14 @@ void SubwooferSettingsBase::showCrossover (int crossover, bool globalCrossover)
     globalNote.setVisible (globalCrossover);
 }
 
-void SubwooferSettingsBase::attachNameCallback()
+void SubwooferSettingsBase::refreshed()
 {
-    nameEditor.onTextChange = [this] { applyName(); };
+    fitTexts();
+
+    if (nameEditor.onTextChange == nullptr)
+        nameEditor.onTextChange = [this] { applyName(); };
+
+    setEnabled (true);
 }
 
 void SubwooferSettingsBase::comboBoxChanged (juce::ComboBox* box)
