@@ -6,6 +6,7 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 
 #include <array>
@@ -204,6 +205,7 @@ void DQ901SettingsComponent::fill (const Shown& v)
 
     nameEditor.onTextChange = [this] { applyDeviceName(); };
     setEnabled (true);
+    BoxLog::controlsChanged (*this); // they take clicks now
 }
 
 void DQ901SettingsComponent::comboBoxChanged (juce::ComboBox* box)

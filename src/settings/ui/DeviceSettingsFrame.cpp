@@ -7,6 +7,7 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -182,6 +183,7 @@ void DeviceSettingsFrame::fill (const Values& v)
 
     nameEditor.onTextChange = [this] { applyMonitorName(); };
     setEnabled (true);
+    BoxLog::controlsChanged (*this); // they take clicks now
 }
 
 void DeviceSettingsFrame::comboBoxChanged (juce::ComboBox* box)

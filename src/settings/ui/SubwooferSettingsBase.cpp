@@ -9,6 +9,7 @@
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -230,6 +231,7 @@ void SubwooferSettingsBase::refreshed()
         nameEditor.onTextChange = [this] { applyName(); };
 
     setEnabled (true);
+    BoxLog::controlsChanged (*this); // they take clicks now
 }
 
 void SubwooferSettingsBase::comboBoxChanged (juce::ComboBox* box)

@@ -5,6 +5,7 @@
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 
 namespace
@@ -98,6 +99,7 @@ void WooferSettingsComponent::showPartners (const Partners& partners)
 
     // The box had no selection: the handler runs once with the shown item and applies it again.
     partnerBox.setSelectedItemIndex (partners.chosen, juce::sendNotificationAsync);
+    BoxLog::controlsChanged (*this); // the partner's box takes clicks now
 }
 
 void WooferSettingsComponent::comboBoxChanged (juce::ComboBox* box)
