@@ -8,6 +8,8 @@
 #include "settings/ui/DialogFixture.h"
 #include "support/BusyControllerThread.h"
 #include "support/BusyStateLock.h"
+#include "support/LogCapture.h"
+#include "ui/BoxLog.h"
 
 #include <functional>
 #include <ostream>
@@ -67,6 +69,21 @@ protected:
 
         return placed;
     }
+
+    /** The dialog opened while the controller thread is busy, a command of its own queued that
+        renames the device "Right". */
+    std::unique_ptr<juce::Component> openWhileBusy (KNetDevice& device)
+    {
+        device.setName ("Left");
+        const auto shown = describe (device);
+        std::unique_ptr<juce::Component> dialog;
+        BusyControllerThread cycle (ControllerInternals::context (*controller));
+        controller->runOnControllerThread ([&device] { device.setName ("Right"); }); // before the dialog
+        BusyStateLock change (stateLock());
+        dialog = DeviceSettingsDialogs::create (*controller, shown, cell);
+        EXPECT_TRUE (change.release()) << "opening the dialog waited for the state lock";
+        return dialog;
+    }
 };
 } // namespace
 
@@ -81,18 +98,7 @@ TEST_P (SettingsDialogCopyTest, OpeningWhileTheControllerIsBusyShowsTheCopyWhenI
     auto& device = placeOpened();
     ASSERT_EQ (device.getClassName(), juce::String (k.openedClass));
     device.getModel()->setGroupOn (true);
-    device.setName ("Left");
-    const auto shown = describe (device);
-    std::unique_ptr<juce::Component> dialog;
-
-    {
-        BusyControllerThread cycle (ControllerInternals::context (*controller));
-        controller->runOnControllerThread ([&device] { device.setName ("Right"); }); // before the dialog
-        BusyStateLock change (stateLock());
-        dialog = DeviceSettingsDialogs::create (*controller, shown, cell);
-        EXPECT_TRUE (change.release()) << "opening the dialog waited for the state lock";
-    }
-
+    const auto dialog = openWhileBusy (device);
     ASSERT_NE (dialog, nullptr);
     auto* name = nameEditorOf (*dialog);
     ASSERT_NE (name, nullptr);
@@ -113,6 +119,38 @@ TEST_P (SettingsDialogCopyTest, OpeningWhileTheControllerIsBusyShowsTheCopyWhenI
     {
         EXPECT_NE (k.ownRows (*dialog), "") << "the rows of their own copy";
     }
+}
+
+// The box a dialog is shown in logs its controls when it is shown, while the dialog waits for its
+// copy (disabled), and again once the dialog takes clicks: a reader of the log, and a window run,
+// finds them taking clicks then.
+TEST_P (SettingsDialogCopyTest, ItsBoxLogsTheControlsAgainOnceTheyTakeClicks)
+{
+    startOnline();
+    auto& device = placeOpened();
+    device.getModel()->setGroupOn (true);
+    auto dialog = openWhileBusy (device);
+    ASSERT_NE (dialog, nullptr);
+
+    juce::Component box;
+    box.setSize (dialog->getWidth(), dialog->getHeight());
+    box.addAndMakeVisible (*dialog);
+    box.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    box.setVisible (true);
+    box.enterModalState (false);
+    LogCapture log;
+    BoxLog::watch (box, "Device panel Left");
+    const juce::String heading = "Controls of the box Device panel Left (";
+    EXPECT_EQ (log.count (heading), 1) << "when shown";
+
+    runCommands();
+    dispatch();
+    EXPECT_TRUE (dialog->isEnabled());
+    EXPECT_GE (log.count (heading), 2) << "not logged again once the dialog took clicks";
+
+    box.exitModalState (0);
+    box.removeChildComponent (dialog.get());
+    dispatch();
 }
 
 INSTANTIATE_TEST_SUITE_P (
