@@ -104,6 +104,7 @@ TEST_P (SettingsDialogCopyTest, OpeningWhileTheControllerIsBusyShowsTheCopyWhenI
     ASSERT_NE (name, nullptr);
     EXPECT_FALSE (dialog->isEnabled()) << "enabled before the copy";
     EXPECT_FALSE (name->getText() == "Left" || name->getText() == "Right") << "the name shown before the copy";
+
     if (k.ownRows != nullptr)
     {
         EXPECT_EQ (k.ownRows (*dialog), "") << "rows shown before their copy";
