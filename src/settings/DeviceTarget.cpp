@@ -3,19 +3,9 @@
 #include "controller/MainController.h"
 #include "devices/record/KNetDevice.h"
 
-bool DeviceTarget::withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const
+DeviceModel* DeviceTarget::modelOf (KNetDevice& device)
 {
-    bool ran = false;
-    controller.withDevice (serial,
-                           [&] (KNetDevice& device, SystemSetup& setup)
-                           {
-                               if (auto* model = device.getModel())
-                               {
-                                   action (*model, device, setup);
-                                   ran = true;
-                               }
-                           });
-    return ran;
+    return device.getModel();
 }
 
 void DeviceTarget::change (std::function<void (KNetDevice&, SystemSetup&)> action, std::function<void()> done) const

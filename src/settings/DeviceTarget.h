@@ -12,8 +12,9 @@ class MainController;
 class SystemSetup;
 
 /** The device a settings window acts on: the controller and the device's serial text. The window
-    keeps no pointer into the setup; each action finds the device anew under the controller's state
-    lock, so a device that went away (a setup read meanwhile) is simply not found. */
+    keeps no pointer into the setup and never reads the live device: each change and each copy of
+    what it shows is made by the controller's owner, which finds the device anew, so a device that
+    went away (a setup read meanwhile) is simply not found. */
 class DeviceTarget
 {
 public:
@@ -24,10 +25,6 @@ public:
 
     MainController& getController() const { return controller; }
     const juce::String& getSerial() const { return serial; }
-
-    /** Runs the action with the device's model in the active group; false without one (nothing
-        is sent to a device without a model). */
-    bool withModel (const std::function<void (DeviceModel&, KNetDevice&, SystemSetup&)>& action) const;
 
     /** A change that sends requests to the device: made at once while no controller thread runs
         and nothing waits for it, otherwise handed to the controller thread
@@ -57,12 +54,34 @@ public:
                 });
     }
 
+    /** read() of what a view shows of the device and its model in the active group: `done` gets
+        nothing when the setup holds the device no more or the device has no model. */
+    template <typename Copy>
+    void readModel (std::function<Copy (DeviceModel&, KNetDevice&, SystemSetup&)> copy,
+                    std::function<void (const std::optional<Copy>&)> done) const
+    {
+        auto copied = std::make_shared<std::optional<Copy>>();
+        change (
+            [copy = std::move (copy), copied] (KNetDevice& device, SystemSetup& setup)
+            {
+                if (auto* model = modelOf (device))
+                    *copied = copy (*model, device, setup);
+            },
+            [copied, done = std::move (done)]
+            {
+                if (done != nullptr)
+                    done (*copied);
+            });
+    }
+
     /** A settings dialog's name editor: a non-empty text becomes the device's name, written by the
         controller's owner as change() makes a change (`done` after it); an empty one changes
         nothing. */
     void rename (const juce::String& text, std::function<void()> done = {}) const;
 
 private:
+    static DeviceModel* modelOf (KNetDevice& device);
+
     MainController& controller;
     const juce::String serial;
 };

@@ -2,6 +2,12 @@
 
 #include "ui/ControlLog.h"
 
+namespace
+{
+/** The property a watched box keeps its title in. */
+const juce::Identifier boxTitle ("boxLogTitle");
+} // namespace
+
 void BoxLog::shown (const juce::String& title)
 {
     juce::Logger::writeToLog ("Box shown: " + title);
@@ -11,6 +17,20 @@ void BoxLog::shown (const juce::String& title, juce::Component& box)
 {
     ControlLog::logControls (box, "the box " + title);
     shown (title);
+}
+
+void BoxLog::controlsChanged (juce::Component& content)
+{
+    for (auto* c = &content; c != nullptr; c = c->getParentComponent())
+    {
+        if (c->getProperties().contains (boxTitle))
+        {
+            if (c->isShowing())
+                ControlLog::logControls (*c, "the box " + c->getProperties()[boxTitle].toString());
+
+            return;
+        }
+    }
 }
 
 void BoxLog::closed (const juce::String& title, const juce::String& button)
@@ -31,6 +51,7 @@ void BoxLog::waitUntilOffScreen()
 void BoxLog::watch (juce::Component& box, const juce::String& title, std::function<juce::String (int)> buttonOf)
 {
     jassert (box.isCurrentlyModal (false));
+    box.getProperties().set (boxTitle, title);
     shown (title, box);
     juce::ModalComponentManager::getInstance()->attachCallback (
         &box, juce::ModalCallbackFunction::create (

@@ -17,6 +17,11 @@ void shown (const juce::String& title);
 /** Logs the box's named controls (ControlLog), then the box as shown. */
 void shown (const juce::String& title, juce::Component& box);
 
+/** Logs the controls of the box watched (watch()) that holds the content again, as shown() did,
+    after the content changed what takes clicks (a dialog enabled once its copy of the device
+    arrived); nothing while it is in no such box that shows. */
+void controlsChanged (juce::Component& content);
+
 /** Logs the box closed once its window, deleted or hidden before, is off the screen. */
 void closed (const juce::String& title, const juce::String& button);
 

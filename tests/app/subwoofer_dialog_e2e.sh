@@ -28,6 +28,7 @@ grep -qx "Group_Audio:4" <(tr -d '\r' < "$setup") || fail "the fixture's group d
 before=$(log_mark)
 click_control 4235272 page
 wait_log "$before" "Box shown: Device panel " 30 "no subwoofer dialog at its cell"
+wait_for_control "LFE Channel" box
 
 # 4. "LFE in B" in the dialog's LFE list. The subwoofer takes the LFE with its +10 dB request (3E).
 before=$(mark)

@@ -461,6 +461,18 @@ look_up_whole() {
 find_control() {
     look_up_whole "$1" "the list of controls that should name \"$1\" was not written whole" newest_controls "${2:-}"
 }
+# Waits ($3 seconds, 30 when not given) until the control named $1 takes clicks in the newest list
+# of the kind $2: a settings dialog is disabled until the copy of its device that the controller's
+# owner makes for it has arrived, and then logs its controls again.
+wait_for_control() {
+    local name=$1 kind=${2:-} seconds=${3:-30} _
+    for _ in $(seq 1 "$((seconds * 10))"); do
+        newest_controls "$kind" | grep -F -- "\"$name\" at " | grep -qv ', ' && return 0
+        check_program_alive "\"$name\" taking clicks"
+        sleep 0.1
+    done
+    fail "\"$name\" took no clicks within $seconds s"
+}
 # A click (button $3, 1 when not given) on the control named $1 (in the newest list of the kind $2).
 click_control() {
     find_control "$1" "${2:-}"

@@ -20,19 +20,32 @@ bool isView (const std::string& path)
                         [&path] (const char* folder) { return SourceTree::isIn (path, folder); });
 }
 
-/** The calls of the file that walk the live setup or take a device record. */
+/** The calls of the file that run a function on the live setup, on one live device or its model,
+    or take a device record. */
 std::vector<std::string> liveSetupCalls (const SourceFile& file)
 {
-    return file.placesOfCalls ({"withSetup", "findDeviceBySerialText"}, true);
+    return file.placesOfCalls ({"withSetup", "withDevice", "withModel", "findDeviceBySerialText"}, true);
+}
+
+/** "path:line name" without its line: "path name". */
+std::string withoutLine (const std::string& place)
+{
+    const auto colon = place.rfind (':', place.find (' '));
+    const auto space = place.find (' ');
+    return place.substr (0, colon) + place.substr (space);
 }
 } // namespace
 
-// A view reads the controller's snapshot and posts its changes: it never has a function run on
-// the whole live setup (withSetup) nor takes a device record (findDeviceBySerialText). What the
-// controller hands a view's action under the lock for one device (withDevice,
-// DeviceTarget::withModel) is not looked at here.
+// A view reads the controller's snapshot or a copy the controller's owner made for it
+// (DeviceTarget::read, readModel) and posts its changes: it never has a function run on the whole
+// live setup (withSetup) or on one live device and its model (withDevice, withModel), nor takes a
+// device record (findDeviceBySerialText). The one place allowed is no read on the message thread:
+// the Stored-switch reader's worker asks its question of the controller thread and waits for it
+// there. An allowance no place needs any more fails too, so that it is taken out of the list.
 TEST (ViewSetupAccess, NoViewRunsWithTheLiveSetupOrTakesADeviceRecord)
 {
+    const std::set<std::string> allowed{"settings/StoredSwitchReader.cpp withDevice"};
+    std::set<std::string> used;
     size_t views = 0;
 
     for (const auto& file : SourceTree::read())
@@ -43,10 +56,18 @@ TEST (ViewSetupAccess, NoViewRunsWithTheLiveSetupOrTakesADeviceRecord)
         ++views;
 
         for (const auto& place : liveSetupCalls (file))
-            ADD_FAILURE() << place;
+        {
+            if (allowed.count (withoutLine (place)) > 0)
+                used.insert (withoutLine (place));
+            else
+                ADD_FAILURE() << place;
+        }
     }
 
     EXPECT_GT (views, 50u) << "the views were not found under " << SourceTree::folder().getFullPathName();
+
+    for (const auto& allowance : allowed)
+        EXPECT_EQ (used.count (allowance), 1u) << allowance << " is needed no more: take it out of the list";
 }
 
 TEST (ViewSetupAccess, TheCheckFindsEveryCall)
@@ -66,14 +87,20 @@ TEST (ViewSetupAccess, TheCheckFindsEveryCall)
         void RoDorComponent::openEditorFor (const ControllerSnapshot::Device& device)
         {
             auto* record = controller.findDeviceBySerialText (device.serial);
+            controller.withDevice (device.serial, [] (KNetDevice&, SystemSetup&) {});
+            target.withModel ([] (DeviceModel&, KNetDevice&, SystemSetup&) {});
+            target.read<Copy> (copy, show);
         }
     )");
 
     const std::vector<std::string> expected{"calibration/ui/RoDorComponent.cpp:4 withSetup",
                                             "calibration/ui/RoDorComponent.cpp:9 findDeviceBySerialText",
                                             "calibration/ui/RoDorComponent.cpp:10 withSetup",
-                                            "calibration/ui/RoDorComponent.cpp:15 findDeviceBySerialText"};
+                                            "calibration/ui/RoDorComponent.cpp:15 findDeviceBySerialText",
+                                            "calibration/ui/RoDorComponent.cpp:16 withDevice",
+                                            "calibration/ui/RoDorComponent.cpp:17 withModel"};
     EXPECT_EQ (liveSetupCalls (file), expected);
+    EXPECT_EQ (withoutLine (expected.back()), "calibration/ui/RoDorComponent.cpp withModel");
 }
 
 TEST (ViewSetupAccess, TheViewsAreThePagesSettingsAndShell)

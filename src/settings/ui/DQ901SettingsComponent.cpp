@@ -6,6 +6,7 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 
 #include <array>
@@ -40,12 +41,28 @@ juce::StringArray lfeItemTexts()
 }
 } // namespace
 
+/** Everything the dialog shows, copied at once by the controller's owner. */
+struct DQ901SettingsComponent::Shown
+{
+    juce::String name, modelText;
+    bool inGroup = false, digital = false;
+    std::array<int, pairs> masks{};
+    int lfe = 0;
+};
+
 DQ901SettingsComponent::DQ901SettingsComponent (MainController& controller, const ControllerSnapshot::Device& device,
                                                 HexTestComponent* owner)
     : target (controller, device.serial), cell (owner)
 {
     build();
-    fill();
+    setEnabled (false); // until the copy arrives
+    target.readModel<Shown> (
+        &DQ901SettingsComponent::copy,
+        [dialog = juce::Component::SafePointer<DQ901SettingsComponent> (this)] (const std::optional<Shown>& shown)
+        {
+            if (dialog != nullptr)
+                dialog->fill (shown.value_or (Shown()));
+        });
 }
 
 DQ901SettingsComponent::~DQ901SettingsComponent()
@@ -121,36 +138,39 @@ void DQ901SettingsComponent::build()
     PanelWidth::grow (*this, TextRoom::labelWidth (channelsLabel) + 2 * margin, margin);
 }
 
-void DQ901SettingsComponent::fill()
+DQ901SettingsComponent::Shown DQ901SettingsComponent::copy (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
 {
-    juce::String name;
-    bool inGroup = false, digital = false;
-    int masks[pairs] = {};
-    int lfe = 0, crossover = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
-    target.withModel (
-        [&] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
-        {
-            name = device.getName();
-            modelText = device.getModelName();
-            inGroup = model.isGroupOn();
-            digital = setup.getGroupInputType() == DeviceSettingsRules::digitalGroupInput;
+    Shown v;
+    v.name = device.getName();
+    v.modelText = device.getModelName();
+    v.inGroup = model.isGroupOn();
+    v.digital = setup.getGroupInputType() == DeviceSettingsRules::digitalGroupInput;
 
-            for (int p = 0; p < pairs; ++p)
-                masks[p] = model.getAesChannel (p + 1);
+    for (int p = 0; p < pairs; ++p)
+        v.masks[static_cast<size_t> (p)] = model.getAesChannel (p + 1);
 
-            model.getLfeRouting (lfe, crossover, plus10, redirect, redirectChannel);
-        });
+    int crossover = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
+    model.getLfeRouting (v.lfe, crossover, plus10, redirect, redirectChannel);
+    return v;
+}
+
+void DQ901SettingsComponent::fill (const Shown& v)
+{
+    const bool digital = v.digital;
+    const int lfe = v.lfe;
+    modelText = v.modelText;
 
     // No handler runs while the dialog fills itself.
-    nameEditor.setText (name, false);
-    groupStatusBox.setSelectedId (inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
+    nameEditor.setText (v.name, false);
+    groupStatusBox.setSelectedId (v.inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
     const int shownPairs = isEightPairModel (modelText) ? pairs : fourPairs;
 
     for (int i = 0; i < 2 * pairs; ++i)
     {
         auto& b = channelButtons[i];
         const int pair = i / 2;
-        b.setToggleState (pair < shownPairs && (masks[pair] & (i % 2 == 0 ? 1 : 2)) != 0, juce::dontSendNotification);
+        b.setToggleState (pair < shownPairs && (v.masks[static_cast<size_t> (pair)] & (i % 2 == 0 ? 1 : 2)) != 0,
+                          juce::dontSendNotification);
         b.setEnabled (digital);
         b.setVisible (!(isFourPairModel (modelText) && pair >= fourPairs));
     }
@@ -189,6 +209,8 @@ void DQ901SettingsComponent::fill()
         b.addListener (this);
 
     nameEditor.onTextChange = [this] { applyDeviceName(); };
+    setEnabled (true);
+    BoxLog::controlsChanged (*this); // they take clicks now
 }
 
 void DQ901SettingsComponent::comboBoxChanged (juce::ComboBox* box)

@@ -10,8 +10,9 @@ class HexTestComponent;
 /** The settings dialog of a digital interface, 300 x 360: its name, its group status, which of its
     AES/EBU channels ("1A" ... "8B"; the four-pair Q901A has pairs 1 to 4) it sums into its
     Subwoofer Link output, and the channel carrying the LFE. Every toggle and LFE choice sends the LFE
-    channel and then every pair. Each action finds the device anew by its serial: a device removed
-    meanwhile is not found and nothing happens. Message thread only. */
+    channel and then every pair. What it shows is a copy made by the controller's owner, shown when it
+    arrives (the dialog is disabled until then). Each action finds the device anew by its serial: a
+    device removed meanwhile is not found and nothing happens. Message thread only. */
 class DQ901SettingsComponent final : public juce::Component,
                                      public juce::ComboBox::Listener,
                                      public juce::Button::Listener
@@ -48,8 +49,13 @@ public:
     }
 
 private:
+    struct Shown;
+    static Shown copy (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
+
     void build();
-    void fill();
+    /** The copy shown, the handlers attached and the dialog enabled (once, when the copy arrives;
+        a device not found shows the defaults). */
+    void fill (const Shown& shown);
     void toggleGroupStatus();
 
     DeviceTarget target;

@@ -7,6 +7,7 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -26,7 +27,14 @@ DeviceSettingsFrame::DeviceSettingsFrame (MainController& controller, const Cont
     : target (controller, device.serial), cell (owner)
 {
     build (height, showCrossover);
-    fill (readValues (target));
+    setEnabled (false);
+    target.readModel<Values> (
+        &DeviceSettingsFrame::copyValues,
+        [frame = juce::Component::SafePointer<DeviceSettingsFrame> (this)] (const std::optional<Values>& copy)
+        {
+            if (frame != nullptr)
+                frame->fill (copy.value_or (Values()));
+        });
 }
 
 DeviceSettingsFrame::~DeviceSettingsFrame()
@@ -34,26 +42,22 @@ DeviceSettingsFrame::~DeviceSettingsFrame()
     nameEditor.onTextChange = nullptr;
 }
 
-DeviceSettingsFrame::Values DeviceSettingsFrame::readValues (const DeviceTarget& target)
+DeviceSettingsFrame::Values DeviceSettingsFrame::copyValues (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
 {
     Values v;
-    target.withModel (
-        [&v] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
-        {
-            v.found = true;
-            v.name = device.getName();
-            v.inGroup = model.isGroupOn();
-            v.inputSelect = model.getInputSelect();
-            v.digitalGroup = setup.getGroupInputType() == Rules::digitalGroupInput;
-            model.getCrossover (v.crossover);
-            v.calibrationGroupId = model.getCalibrationGroupId();
+    v.name = device.getName();
+    v.inGroup = model.isGroupOn();
+    v.inputSelect = model.getInputSelect();
+    v.digitalGroup = setup.getGroupInputType() == Rules::digitalGroupInput;
+    model.getCrossover (v.crossover);
+    v.calibrationGroupId = model.getCalibrationGroupId();
 
-            if (auto* group = setup.getActiveGroup())
-            {
-                int hz = 0;
-                group->getCrossoverMode (hz, v.globalCrossover);
-            }
-        });
+    if (auto* group = setup.getActiveGroup())
+    {
+        int hz = 0;
+        group->getCrossoverMode (hz, v.globalCrossover);
+    }
+
     return v;
 }
 
@@ -183,6 +187,8 @@ void DeviceSettingsFrame::fill (const Values& v)
                                      juce::sendNotificationAsync);
 
     nameEditor.onTextChange = [this] { applyMonitorName(); };
+    setEnabled (true);
+    BoxLog::controlsChanged (*this); // they take clicks now
 }
 
 void DeviceSettingsFrame::comboBoxChanged (juce::ComboBox* box)

@@ -12,9 +12,11 @@ class HexTestComponent;
     cell on the group page: the name editor, the group status, the calibration group ID, the analog
     and digital input toggles and the bass-management crossover with its "<- Set Globally" note.
 
-    Every change goes at once to the device's model in the active group or to the device record
-    (found by serial under the controller's state lock); there is no OK, Cancel or undo, and opening
-    the dialog changes nothing. A device that went away meanwhile is not found and nothing happens.
+    What it shows is a copy of the device, its model and the active group, made by the controller's
+    owner and shown when it arrives on the message thread; until then the dialog is disabled. Every
+    change is handed to the controller's owner as a change of the device's model in the active group
+    or of the device record (found by serial); there is no OK, Cancel or undo, and opening the dialog
+    changes nothing. A device that went away meanwhile is not found and nothing happens.
     The dialogs of the device kinds derive from it and add their rows. Message thread only. */
 class DeviceSettingsFrame : public juce::Component,
                             public juce::ComboBox::Listener,
@@ -35,15 +37,14 @@ public:
         bool globalCrossover = false; ///< the group's crossover is global
         int crossover = 1;
         int calibrationGroupId = 0;
-        bool found = false; ///< the device and its model were found
     };
 
     DeviceSettingsFrame (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent* cell,
                          int height, bool showCrossover);
     ~DeviceSettingsFrame() override;
 
-    /** The device's values, read under the state lock. */
-    static Values readValues (const DeviceTarget& target);
+    /** The copy of what the frame shows, made by the controller's owner. */
+    static Values copyValues (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
 
     /** The three toggles' mask recorded in the model (nothing sent); in a digital group also as
         input 1's digital channel. */
@@ -83,6 +84,8 @@ protected:
 
 private:
     void build (int height, bool showCrossover);
+    /** The copy shown, the handlers attached and the dialog enabled (once, when the copy arrives;
+        a device not found shows the defaults). */
     void fill (const Values& values);
     void toggleGroupStatus();
     void applyCrossover();

@@ -15,8 +15,6 @@ MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, cons
     : DeviceSettingsFrame (controller, device, gridCell, height, false)
 {
     hideInputRows();
-    int output = 0;
-    target.withModel ([&output] (DeviceModel& model, KNetDevice&, SystemSetup&) { output = model.getTkOutput(); });
 
     const auto place = [this] (juce::Label& l, const juce::String& text, juce::Rectangle<int> bounds)
     {
@@ -26,10 +24,10 @@ MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, cons
     };
     place (outputSentence, TRANS ("This monitor reproduces audio feed from TK subwoofer output: "),
            {margin, firstFreeRow + 2, getWidth() - 2 * margin, 36});
-    place (outputLabel, juce::String (pairOfOutput (output)), {margin, firstFreeRow + 38, 60, 28});
+    place (outputLabel, {}, {margin, firstFreeRow + 38, 60, 28});
     place (channelSentence, TRANS ("AES/EBU Digital channel selected with a switch from the monitor:"),
            {margin, firstFreeRow + 70, getWidth() - 2 * margin, 36});
-    place (channelLabel, letterOfOutput (output), {margin, firstFreeRow + 106, 60, 28});
+    place (channelLabel, {}, {margin, firstFreeRow + 106, 60, 28});
 
     for (auto* l : {&outputLabel, &channelLabel})
         l->setFont (juce::Font (valueFontSize));
@@ -42,6 +40,21 @@ MonTKSettingsComponent::MonTKSettingsComponent (MainController& controller, cons
 
     outputLabel.setTooltip (TRANS ("TK subwoofer's output from the audio cable coming to this monitor."));
     channelLabel.setTooltip (TRANS ("Channel to be selected for this speaker to be reproduced."));
+
+    // The output is copied by the controller's owner and shown when the copy arrives.
+    target.readModel<int> (
+        [] (DeviceModel& model, KNetDevice&, SystemSetup&) { return model.getTkOutput(); },
+        [dialog = juce::Component::SafePointer<MonTKSettingsComponent> (this)] (const std::optional<int>& output)
+        {
+            if (dialog != nullptr)
+                dialog->showOutput (output.value_or (0));
+        });
+}
+
+void MonTKSettingsComponent::showOutput (int output)
+{
+    outputLabel.setText (juce::String (pairOfOutput (output)), juce::dontSendNotification);
+    channelLabel.setText (letterOfOutput (output), juce::dontSendNotification);
 }
 
 int MonTKSettingsComponent::pairOfOutput (int output)

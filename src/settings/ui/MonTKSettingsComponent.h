@@ -21,6 +21,8 @@ public:
     juce::Label& getChannelLabel() { return channelLabel; }
 
 private:
+    void showOutput (int output);
+
     juce::Label outputSentence, outputLabel, channelSentence, channelLabel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MonTKSettingsComponent)

@@ -41,55 +41,72 @@ SubGen1SettingsComponent::SubGen1SettingsComponent (MainController& controller,
                       "crossover frequency. "));
 
     refreshFromDevice();
-    fitTexts(); // also when the device was not found
-    attachNameCallback();
 }
+
+/** Everything the dialog shows, copied at once by the controller's owner. */
+struct SubGen1SettingsComponent::Shown
+{
+    SharedValues shared;
+    std::array<int, pairs> pairValues{};
+    int lfe = 0, plus10 = 0;
+    bool passThrough = false;
+    std::vector<Monitor> monitors;
+};
 
 void SubGen1SettingsComponent::refreshFromDevice()
 {
-    SharedValues shared;
-    int pairValues[pairs] = {};
-    int lfe = 0, lfeCrossover = 0, plus10 = 0, redirect = 0, redirectChannel = 0;
-    bool passThrough = false;
-    std::vector<Monitor> monitors;
-    target.withModel (
-        [&] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
+    target.readModel<Shown> (
+        [] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
         {
-            shared = readShared (model, device, setup);
+            Shown v;
+            v.shared = copyShared (model, device, setup);
 
             for (int p = 0; p < pairs; ++p)
-                pairValues[p] = model.getAesChannel (p + 1);
+                v.pairValues[static_cast<size_t> (p)] = model.getAesChannel (p + 1);
 
-            model.getLfeRouting (lfe, lfeCrossover, plus10, redirect, redirectChannel);
-            model.getPassThrough (passThrough);
-            monitors = listMonitors (setup, ":");
+            int lfeCrossover = 0, redirect = 0, redirectChannel = 0;
+            model.getLfeRouting (v.lfe, lfeCrossover, v.plus10, redirect, redirectChannel);
+            model.getPassThrough (v.passThrough);
+            v.monitors = listMonitors (setup, ":");
+            return v;
+        },
+        [dialog = juce::Component::SafePointer<SubGen1SettingsComponent> (this)] (const std::optional<Shown>& copy)
+        {
+            if (dialog == nullptr)
+                return;
+
+            if (copy.has_value())
+                dialog->show (*copy);
+
+            dialog->refreshed(); // also when the device was not found
         });
+}
 
-    if (!shared.found)
-        return;
-
+void SubGen1SettingsComponent::show (const Shown& v)
+{
+    const auto& shared = v.shared;
     showSharedRows (shared);
 
     for (int i = 0; i < 2 * pairs; ++i)
     {
-        channelButtons[i].setToggleState ((pairValues[i / 2] & (i % 2 == 0 ? 1 : 2)) != 0, juce::dontSendNotification);
+        channelButtons[i].setToggleState ((v.pairValues[static_cast<size_t> (i / 2)] & (i % 2 == 0 ? 1 : 2)) != 0,
+                                          juce::dontSendNotification);
         channelButtons[i].setEnabled (shared.digitalGroup);
     }
 
     channelsHeading.setEnabled (shared.digitalGroup);
-    lfeBox.setSelectedId (lfe == lfeIn4A ? 2 : (lfe == lfeIn4B ? 3 : 1), juce::dontSendNotification);
-    plus10Button.setToggleState (plus10 != 0, juce::dontSendNotification);
+    lfeBox.setSelectedId (v.lfe == lfeIn4A ? 2 : (v.lfe == lfeIn4B ? 3 : 1), juce::dontSendNotification);
+    plus10Button.setToggleState (v.plus10 != 0, juce::dontSendNotification);
     showCrossover (shared.crossover, shared.globalCrossover);
-    passThroughButton.setToggleState (passThrough, juce::dontSendNotification);
+    passThroughButton.setToggleState (v.passThrough, juce::dontSendNotification);
 
     auto& box = getPhaseAlignBox();
     box.clear (juce::dontSendNotification);
 
-    for (size_t i = 0; i < monitors.size(); ++i)
-        box.addItem (monitors[i].itemText, static_cast<int> (i) + 1);
+    for (size_t i = 0; i < v.monitors.size(); ++i)
+        box.addItem (v.monitors[i].itemText, static_cast<int> (i) + 1);
 
     box.resized(); // its font fits the new items
-    fitTexts();
 }
 
 void SubGen1SettingsComponent::comboBoxChanged (juce::ComboBox* box)

@@ -37,6 +37,9 @@ public:
     juce::ToggleButton& getPassThroughButton() { return passThroughButton; }
 
 private:
+    struct Shown;
+    void show (const Shown& shown);
+
     juce::Label channelsHeading, lfeChannelLabel, lfeGainLabel;
     juce::ToggleButton channelButtons[2 * pairs];
     juce::ComboBox lfeBox;

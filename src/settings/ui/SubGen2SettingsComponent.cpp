@@ -16,18 +16,6 @@ namespace
 constexpr int margin = 5, rightColumn = 155, lfeCrossoverHz = 120, highPassOffHz = 85;
 constexpr int usedWithQ901A = 1, usedWithQ901B = 2;
 
-/** Everything the dialog shows, read at once under the state lock. */
-struct Values
-{
-    int inputSelect = 4;
-    int usedWith = 0;
-    bool hasQ901A = false, hasQ901B = false; ///< an in-group interface of that generation exists
-    int lfeChannel = 0, lfeCrossover = lfeCrossoverHz, plus10 = 0;
-    bool highPassModel = false;
-    std::vector<SubwooferSettingsBase::Monitor> monitors;
-    juce::String serial, partner;
-};
-
 bool isHighPassModel (const juce::String& model)
 {
     for (const char* m : {"Q402A", "Q403A", "Q404A", "Q405A"})
@@ -37,7 +25,9 @@ bool isHighPassModel (const juce::String& model)
     return false;
 }
 
-void findInterfaces (SystemSetup& setup, Values& v)
+/** Whether an in-group digital interface of the first (Q901A) and of the second (Q901B)
+    generation exists. */
+void findInterfaces (SystemSetup& setup, bool& hasQ901A, bool& hasQ901B)
 {
     for (int i = 0; i < setup.getNumDevices(); ++i)
     {
@@ -48,8 +38,8 @@ void findInterfaces (SystemSetup& setup, Values& v)
             continue;
 
         const auto& traits = ModelFactory::traitsOfClassIgnoringCase (device->getClassName());
-        v.hasQ901A = v.hasQ901A || (traits.isDigitalInterface() && traits.generation == 1);
-        v.hasQ901B = v.hasQ901B || (traits.isDigitalInterface() && traits.generation == 2);
+        hasQ901A = hasQ901A || (traits.isDigitalInterface() && traits.generation == 1);
+        hasQ901B = hasQ901B || (traits.isDigitalInterface() && traits.generation == 2);
     }
 }
 } // namespace
@@ -92,8 +82,6 @@ SubGen2SettingsComponent::SubGen2SettingsComponent (MainController& controller,
                       "monitors without own bass management HP filter."));
 
     refreshFromDevice();
-    fitTexts(); // also when the device was not found
-    attachNameCallback();
 }
 
 void SubGen2SettingsComponent::resized()
@@ -101,28 +89,52 @@ void SubGen2SettingsComponent::resized()
     digitalBButton.setTopLeftPosition (getWidth() - 92, digitalBButton.getY());
 }
 
-void SubGen2SettingsComponent::refreshFromDevice()
+/** Everything the dialog shows, copied at once by the controller's owner. */
+struct SubGen2SettingsComponent::Shown
 {
     SharedValues shared;
-    Values v;
-    target.withModel (
-        [&] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
+    int inputSelect = 4;
+    int usedWith = 0;
+    bool hasQ901A = false, hasQ901B = false; ///< an in-group interface of that generation exists
+    int lfeChannel = 0, lfeCrossover = lfeCrossoverHz, plus10 = 0;
+    bool highPassModel = false;
+    std::vector<Monitor> monitors;
+    juce::String serial, partner;
+};
+
+void SubGen2SettingsComponent::refreshFromDevice()
+{
+    target.readModel<Shown> (
+        [] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
         {
-            shared = readShared (model, device, setup);
+            Shown v;
+            v.shared = copyShared (model, device, setup);
             v.inputSelect = model.getInputSelect();
             model.getMultiChannelAes (v.usedWith);
-            findInterfaces (setup, v);
+            findInterfaces (setup, v.hasQ901A, v.hasQ901B);
             int redirect = 0, redirectChannel = 0;
             model.getLfeRouting (v.lfeChannel, v.lfeCrossover, v.plus10, redirect, redirectChannel);
             v.highPassModel = isHighPassModel (device.getModelName());
             v.serial = model.getSerialText();
             v.partner = model.getPhaseCalibratedWith();
             v.monitors = listMonitors (setup, " : ");
+            return v;
+        },
+        [dialog = juce::Component::SafePointer<SubGen2SettingsComponent> (this)] (const std::optional<Shown>& copy)
+        {
+            if (dialog == nullptr)
+                return;
+
+            if (copy.has_value())
+                dialog->show (*copy);
+
+            dialog->refreshed(); // also when the device was not found
         });
+}
 
-    if (!shared.found)
-        return;
-
+void SubGen2SettingsComponent::show (const Shown& v)
+{
+    const auto& shared = v.shared;
     showSharedRows (shared);
 
     digitalAButton.setToggleState ((v.inputSelect & 1) != 0, juce::dontSendNotification);

@@ -42,6 +42,8 @@ public:
     juce::Label& getLfeChannelLabel() { return lfeChannelLabel; }
 
 private:
+    struct Shown;
+    void show (const Shown& shown);
     void phaseAlignChosen() override;
     void usedWithClicked (juce::ToggleButton& clicked);
     void highPassClicked();

@@ -9,6 +9,7 @@
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -76,6 +77,7 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     phaseAlignBox.addListener (this);
     subwooferGroupSlider.addListener (this);
     setSize (width, height);
+    setEnabled (false); // until the first copy arrives
 }
 
 SubwooferSettingsBase::~SubwooferSettingsBase()
@@ -163,11 +165,10 @@ void SubwooferSettingsBase::fitTexts()
         margin);
 }
 
-SubwooferSettingsBase::SharedValues SubwooferSettingsBase::readShared (DeviceModel& model, KNetDevice& device,
+SubwooferSettingsBase::SharedValues SubwooferSettingsBase::copyShared (DeviceModel& model, KNetDevice& device,
                                                                        SystemSetup& setup)
 {
     SharedValues v;
-    v.found = true;
     v.name = device.getName();
     v.inGroup = model.isGroupOn();
     model.getCrossover (v.crossover);
@@ -226,9 +227,15 @@ void SubwooferSettingsBase::showCrossover (int crossover, bool globalCrossover)
     globalNote.setVisible (globalCrossover);
 }
 
-void SubwooferSettingsBase::attachNameCallback()
+void SubwooferSettingsBase::refreshed()
 {
-    nameEditor.onTextChange = [this] { applyName(); };
+    fitTexts();
+
+    if (nameEditor.onTextChange == nullptr)
+        nameEditor.onTextChange = [this] { applyName(); };
+
+    setEnabled (true);
+    BoxLog::controlsChanged (*this); // they take clicks now
 }
 
 void SubwooferSettingsBase::comboBoxChanged (juce::ComboBox* box)

@@ -12,9 +12,10 @@ class HexTestComponent;
 
 /** The rows both subwoofer dialogs share: the name editor, the group status, the subwoofer group
     ID, the crossover with its global-setting note and the "Phase Align" list, with their handlers.
-    The dialogs add their own rows and refreshFromDevice(). Each action finds the device anew by its
-    serial (DeviceTarget): a device removed meanwhile is not found and nothing happens. Message
-    thread only. */
+    The dialogs add their own rows and refreshFromDevice(). What they show is a copy made by the
+    controller's owner and shown when it arrives; the dialog is disabled until the first one has.
+    Each action finds the device anew by its serial (DeviceTarget): a device removed meanwhile is
+    not found and nothing happens. Message thread only. */
 class SubwooferSettingsBase : public juce::Component,
                               public juce::ComboBox::Listener,
                               public juce::Button::Listener,
@@ -34,10 +35,12 @@ public:
     };
 
     /** The in-group monitors of the six monitor classes, in device-list order, each listed as its
-        name, the separator and its unique id text. Inside a DeviceTarget action. */
+        name, the separator and its unique id text. Copied by the controller's owner (a DeviceTarget
+        read). */
     static std::vector<Monitor> listMonitors (SystemSetup& setup, const juce::String& separator);
 
-    /** Reloads every control from the device, its model and the active group. */
+    /** Asks for a copy of the device, its model and the active group; every control shows it when
+        it arrives, then refreshed() runs. */
     virtual void refreshFromDevice() = 0;
 
     void comboBoxChanged (juce::ComboBox* box) override;
@@ -58,7 +61,6 @@ protected:
     /** What the shared rows show. */
     struct SharedValues
     {
-        bool found = false;
         juce::String name;
         bool inGroup = false;
         bool digitalGroup = false; ///< groups exist and the active one plays digital
@@ -71,8 +73,8 @@ protected:
     SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent* cell,
                            int height, const juce::String& globalNoteText);
 
-    /** The shared values, read inside a DeviceTarget action. */
-    static SharedValues readShared (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
+    /** The shared values, copied by the controller's owner (a DeviceTarget read). */
+    static SharedValues copyShared (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
 
     /** Places the crossover row (with its note under the box) and the "Phase Align" column at y. */
     void placeBassManagement (int y);
@@ -89,8 +91,9 @@ protected:
         was filled): it never narrows. */
     void fitTexts();
 
-    /** Attaches the name editor's callback (after the first refresh). */
-    void attachNameCallback();
+    /** A copy was shown (or the device was not found): the texts fitted, and after the first the
+        name editor's callback attached and the dialog enabled. */
+    void refreshed();
 
     /** The dialog's "Phase Align" choice. */
     virtual void phaseAlignChosen() {}

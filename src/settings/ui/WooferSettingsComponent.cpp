@@ -5,6 +5,7 @@
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
+#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 
 namespace
@@ -39,7 +40,55 @@ WooferSettingsComponent::WooferSettingsComponent (MainController& controller, co
     for (auto* c : std::initializer_list<juce::Component*>{&systemLabel, &alignLabel, &partnerBox})
         addAndMakeVisible (c);
 
-    fillPartners();
+    partnerBox.setEnabled (false); // until the partners' copy arrives
+    partnerBox.addListener (this);
+    readPartners();
+}
+
+WooferSettingsComponent::Partners WooferSettingsComponent::copyPartners (DeviceModel& own, SystemSetup& setup)
+{
+    Partners p;
+    const auto serial = own.getSerialText();
+
+    for (int i = 0; i < setup.getNumDevices(); ++i)
+    {
+        auto* device = setup.getDevice (i);
+        auto* model = device != nullptr ? device->getModel() : nullptr;
+
+        if (model == nullptr || !model->isGroupOn() || !isCandidateModel (device->getModelName()))
+            continue;
+
+        p.items.add (PartnerChoice::itemText (device->getName(), device->getUniqueIdText(), " : "));
+
+        if (PartnerChoice::sameId (model->getPhaseCalibratedWith(), serial))
+            p.chosen = p.items.size(); // a later match replaces an earlier one
+    }
+
+    return p;
+}
+
+void WooferSettingsComponent::readPartners()
+{
+    target.readModel<Partners> (
+        [] (DeviceModel& own, KNetDevice&, SystemSetup& setup) { return copyPartners (own, setup); },
+        [dialog = juce::Component::SafePointer<WooferSettingsComponent> (this)] (const std::optional<Partners>& copy)
+        {
+            if (dialog != nullptr)
+                dialog->showPartners (copy.value_or (Partners()));
+        });
+}
+
+void WooferSettingsComponent::showPartners (const Partners& partners)
+{
+    partnerBox.clear (juce::dontSendNotification);
+    partnerBox.addItem (TRANS ("None"), noneId);
+
+    for (int i = 0; i < partners.items.size(); ++i)
+        partnerBox.addItem (partners.items[i], i + noneId + 1);
+
+    partnerBox.resized(); // its font fits the new items
+    partnerBox.setEnabled (true);
+
     // The right column as wide as its headings need in the language in use, the partner's row as
     // wide as its longest item: the panel grows with them.
     PanelWidth::grow (*this,
@@ -47,43 +96,10 @@ WooferSettingsComponent::WooferSettingsComponent (MainController& controller, co
                                   rightColumn + TextRoom::labelWidth (alignLabel) + margin,
                                   TextRoom::comboBoxWidth (partnerBox) + 2 * margin),
                       margin);
-    partnerBox.addListener (this);
-}
-
-void WooferSettingsComponent::fillPartners()
-{
-    std::vector<juce::String> items;
-    int chosen = 0;
-    target.withModel (
-        [&] (DeviceModel& own, KNetDevice&, SystemSetup& setup)
-        {
-            const auto serial = own.getSerialText();
-
-            for (int i = 0; i < setup.getNumDevices(); ++i)
-            {
-                auto* device = setup.getDevice (i);
-                auto* model = device != nullptr ? device->getModel() : nullptr;
-
-                if (model == nullptr || !model->isGroupOn() || !isCandidateModel (device->getModelName()))
-                    continue;
-
-                items.push_back (PartnerChoice::itemText (device->getName(), device->getUniqueIdText(), " : "));
-
-                if (PartnerChoice::sameId (model->getPhaseCalibratedWith(), serial))
-                    chosen = static_cast<int> (items.size()); // a later match replaces an earlier one
-            }
-        });
-
-    partnerBox.clear (juce::dontSendNotification);
-    partnerBox.addItem (TRANS ("None"), noneId);
-
-    for (size_t i = 0; i < items.size(); ++i)
-        partnerBox.addItem (items[i], static_cast<int> (i) + noneId + 1);
-
-    partnerBox.resized(); // its font fits the new items
 
     // The box had no selection: the handler runs once with the shown item and applies it again.
-    partnerBox.setSelectedItemIndex (chosen, juce::sendNotificationAsync);
+    partnerBox.setSelectedItemIndex (partners.chosen, juce::sendNotificationAsync);
+    BoxLog::controlsChanged (*this); // the partner's box takes clicks now
 }
 
 void WooferSettingsComponent::comboBoxChanged (juce::ComboBox* box)
