@@ -1289,11 +1289,12 @@ int main (int argc, char** argv)
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
     // English, German, the table whose texts are the widest at its font, French, whose long words
-    // need the most room in narrow places, and Japanese, a script with a font of its own; a
-    // developer may name the languages after the folder instead ("German French").
+    // need the most room in narrow places, and Japanese, Chinese and Korean, scripts with fonts of
+    // their own; a developer may name the languages after the folder instead ("German French").
     juce::StringArray languages ("English", "German", widestLanguage());
-    languages.addIfNotAlreadyThere ("French");
-    languages.addIfNotAlreadyThere ("Japanese");
+
+    for (const auto* language : {"French", "Japanese", "Chinese", "Korean"})
+        languages.addIfNotAlreadyThere (language);
 
     if (argc > 2)
         languages.clear();
