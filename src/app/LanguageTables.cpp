@@ -5,7 +5,8 @@ namespace
 // The fonts of the scripts the program's own font lacks, in place of the Windows fonts the layouts
 // were drawn with, first found first: the proportional Noto Sans CJK face of the language
 // (fonts-noto-cjk, whose Latin letters are proportional too), else a single-face font of Debian's
-// (fonts-droid-fallback, fonts-nanum, fonts-ipafont-gothic).
+// (fonts-droid-fallback, fonts-nanum, fonts-ipafont-gothic), whose Latin letters are wider than the
+// layouts' and so give text of Latin letters alone to the program's own font.
 constexpr const char* chineseFonts = "Noto Sans CJK SC;Droid Sans Fallback";
 constexpr const char* koreanFonts = "Noto Sans CJK KR;NanumGothic";
 constexpr const char* japaneseFonts = "Noto Sans CJK JP;IPAPGothic;IPAGothic";

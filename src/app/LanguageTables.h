@@ -8,7 +8,8 @@ struct LanguageTable
     const char* setting;   ///< the "language" value that selects the table ("" and "English" both English)
     const char* fileName;  ///< the embedded table's file name
     const char* fontNames; ///< the sans-serif fonts its script needs, the preferred first, separated by ";";
-                           ///< nullptr for the program's own
+                           ///< nullptr for the program's own. Latin text alone is drawn in the
+                           ///< program's own font where a later one (a fallback) is in use
 };
 
 namespace LanguageTables

@@ -198,7 +198,40 @@ juce::Rectangle<int> KorvanLookAndFeel::buttonTextArea (const juce::TextButton& 
 
 juce::Font KorvanLookAndFeel::getLabelFont (juce::Label& label)
 {
-    return label.getFont();
+    return fontForText (label.getFont(), label.getText());
+}
+
+juce::Font KorvanLookAndFeel::getTextButtonFont (juce::TextButton& button, int buttonHeight)
+{
+    return fontForText (LookAndFeel_V4::getTextButtonFont (button, buttonHeight), button.getButtonText());
+}
+
+juce::Font KorvanLookAndFeel::fontForText (const juce::Font& font, const juce::String& text)
+{
+    const auto* defaultLookAndFeel =
+        dynamic_cast<const KorvanLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+
+    if (defaultLookAndFeel == nullptr || defaultLookAndFeel->latinTextTypefaceName.isEmpty() ||
+        font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName() || !isLatinText (text))
+        return font;
+
+    auto latin = font;
+    latin.setTypefaceName (defaultLookAndFeel->latinTextTypefaceName);
+    return latin;
+}
+
+bool KorvanLookAndFeel::isLatinText (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        const bool latin = c < 0x370 || (c >= 0x2000 && c < 0x2070) || c == 0x2212;
+
+        if (!latin)
+            return false;
+    }
+
+    return true;
 }
 
 void KorvanLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
@@ -231,7 +264,7 @@ std::pair<juce::Font, juce::Rectangle<int>> KorvanLookAndFeel::toggleText (const
     const auto area = button.getLocalBounds()
                           .withTrimmedLeft (juce::roundToInt (tickWidth) + toggleTickGap)
                           .withTrimmedRight (toggleRightMargin);
-    return {juce::Font (fontSize), area};
+    return {fontForText (juce::Font (fontSize), button.getButtonText()), area};
 }
 
 int KorvanLookAndFeel::toggleTextIndents (const juce::ToggleButton& button)

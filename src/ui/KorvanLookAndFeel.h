@@ -74,6 +74,22 @@ public:
         is ever made smaller, squeezed or cut short to fit; the layouts give each the room its text
         needs (what does not fit is for the rendered-bounds check to find). */
     juce::Font getLabelFont (juce::Label&) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+    /** The face that text of Latin letters, digits and signs alone ("+", "-130.0 dB", "Group 1") is
+        drawn in when the script font's own Latin letters do not match the layouts (a fallback face
+        with letters in wide cells); "" (the default) draws every text in the default font. */
+    void setLatinTextTypefaceName (const juce::String& name) { latinTextTypefaceName = name; }
+    const juce::String& getLatinTextTypefaceName() const noexcept { return latinTextTypefaceName; }
+
+    /** The font a text is drawn in: the font given, in the Latin text face of the default look and
+        feel (which, as JUCE does, names the faces of every default font) for a text of Latin
+        characters alone when it has one and the font is the default sans-serif one. */
+    static juce::Font fontForText (const juce::Font& font, const juce::String& text);
+
+    /** True when every character of the text is a Latin letter, a digit, a blank or a sign that
+        the Latin face draws (ASCII, Latin-1 and Latin Extended, general punctuation, the minus). */
+    static bool isLatinText (const juce::String& text);
 
     /** LookAndFeel_V4's label and toggle button, their texts in lines that end where the text's
         language lets a line end (TextLines). */
@@ -122,6 +138,7 @@ private:
     void drawFaderCap (juce::Graphics&, const juce::Slider&, float sliderPos);
 
     bool dark = true;
+    juce::String latinTextTypefaceName;
     std::unique_ptr<juce::Drawable> faderCap; ///< made from the embedded drawing when first drawn
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvanLookAndFeel)

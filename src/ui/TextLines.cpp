@@ -218,8 +218,9 @@ int TextLines::heightOf (const juce::String& text, const juce::Font& font, float
 int TextLines::heightOf (const juce::Label& label, int width)
 {
     const auto border = label.getBorderSize();
-    return heightOf (label.getText(), label.getFont(), (float)(width - border.getLeftAndRight())) +
-           border.getTopAndBottom();
+    // At the font the label's look and feel draws it in.
+    const auto font = label.getLookAndFeel().getLabelFont (const_cast<juce::Label&> (label));
+    return heightOf (label.getText(), font, (float)(width - border.getLeftAndRight())) + border.getTopAndBottom();
 }
 
 void TextLines::draw (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Rectangle<float> area,

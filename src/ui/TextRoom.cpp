@@ -13,6 +13,13 @@ int pixels (float width)
     return (int)std::ceil (width);
 }
 
+/** The font the label's look and feel draws its text in (a text of Latin letters alone may be given
+    another face than the label's font). */
+juce::Font drawnFont (const juce::Label& label)
+{
+    return label.getLookAndFeel().getLabelFont (const_cast<juce::Label&> (label));
+}
+
 float widestLine (const juce::String& text, const juce::Font& font)
 {
     float widest = 0.0f;
@@ -73,7 +80,7 @@ int TextRoom::toggleWidth (const juce::ToggleButton& toggle)
 
 int TextRoom::labelWidth (const juce::Label& label)
 {
-    return pixels (widestLine (label.getText(), label.getFont())) + labelBorder (label);
+    return pixels (widestLine (label.getText(), drawnFont (label))) + labelBorder (label);
 }
 
 int TextRoom::labelUnitWidth (const juce::Label& label)
@@ -89,7 +96,8 @@ int TextRoom::labelUnitWidth (const juce::Label& label)
 
         for (const int end : ends)
         {
-            widest = juce::jmax (widest, label.getFont().getStringWidthFloat (paragraph.substring (start, end).trim()));
+            widest =
+                juce::jmax (widest, drawnFont (label).getStringWidthFloat (paragraph.substring (start, end).trim()));
             start = end;
         }
     }

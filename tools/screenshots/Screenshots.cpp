@@ -1296,13 +1296,14 @@ int main (int argc, char** argv)
     const auto folder =
         juce::File::getCurrentWorkingDirectory().getChildFile (argc > 1 ? argv[1] : "build/screenshots");
 
-    // English, German, the table whose texts are the widest at its font, the other languages of
-    // Latin script (French, Spanish, Italian, Portuguese and Finnish: long words in narrow places)
-    // and Japanese, a script with a font of its own; a developer may name the languages after the
-    // folder instead ("German French").
+    // Every language the program offers: English, German, the table whose texts are the widest at
+    // its font, the other languages of Latin script (French, Spanish, Italian, Portuguese and
+    // Finnish: long words in narrow places) and Japanese, Chinese and Korean, scripts with fonts of
+    // their own; a developer may name the languages after the folder instead ("German French").
     juce::StringArray languages ("English", "German", widestLanguage());
 
-    for (const auto* language : {"French", "Spanish", "Italian", "Portuguese", "Finnish", "Japanese"})
+    for (const auto* language :
+         {"French", "Spanish", "Italian", "Portuguese", "Finnish", "Japanese", "Chinese", "Korean"})
         languages.addIfNotAlreadyThere (language);
 
     if (argc > 2)

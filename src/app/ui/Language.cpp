@@ -18,11 +18,7 @@ juce::String& languageInUse()
 bool Utils::ApplyLanguage (const juce::String& language)
 {
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-    defaultLookAndFeel.setDefaultSansSerifTypefaceName (KorvanLookAndFeel::defaultSansFontName);
-
-    // JUCE keeps the typefaces it found by name, and the glyphs drawn in them, until told: a look
-    // and feel made while another language's was the default would go on drawing in that font.
-    juce::Typeface::clearTypefaceCache();
+    ApplyScriptFonts (defaultLookAndFeel, nullptr);
 
     const auto* table = LanguageTables::find (language);
 
@@ -46,10 +42,22 @@ bool Utils::ApplyLanguage (const juce::String& language)
     languageInUse() =
         juce::String (table->setting).isEmpty() ? juce::String ("English") : juce::String (table->setting);
 
-    if (const auto font = Utils::ScriptFont (*table); font.isNotEmpty())
-        defaultLookAndFeel.setDefaultSansSerifTypefaceName (font);
-
+    ApplyScriptFonts (defaultLookAndFeel, table);
     return true;
+}
+
+void Utils::ApplyScriptFonts (juce::LookAndFeel& lookAndFeel, const LanguageTable* table)
+{
+    const auto scriptFont = table != nullptr ? ScriptFont (*table) : juce::String();
+    lookAndFeel.setDefaultSansSerifTypefaceName (scriptFont.isNotEmpty() ? scriptFont
+                                                                         : KorvanLookAndFeel::defaultSansFontName);
+
+    if (auto* korvan = dynamic_cast<KorvanLookAndFeel*> (&lookAndFeel))
+        korvan->setLatinTextTypefaceName (table != nullptr ? LatinTextFont (*table) : juce::String());
+
+    // JUCE keeps the typefaces it found by name, and the glyphs drawn in them, until told: a look
+    // and feel made while another language's was the default would go on drawing in that font.
+    juce::Typeface::clearTypefaceCache();
 }
 
 bool Utils::ApplyLanguageFrom (const juce::PropertySet& settings)
@@ -63,6 +71,18 @@ juce::String Utils::ScriptFont (const LanguageTable& table)
         return {};
 
     return FontCollections::firstKnownFamily (juce::StringArray::fromTokens (table.fontNames, ";", {}));
+}
+
+juce::String Utils::LatinTextFont (const LanguageTable& table)
+{
+    const auto font = ScriptFont (table);
+
+    // Only the preferred face of a script (Noto Sans CJK) has proportional Latin letters of the
+    // program's own font's widths; the fallbacks draw them in wide or fixed-width cells.
+    if (font.isEmpty() || font == juce::StringArray::fromTokens (table.fontNames, ";", {})[0])
+        return {};
+
+    return KorvanLookAndFeel::defaultSansFontName;
 }
 
 juce::String Utils::LanguageInUse()

@@ -86,6 +86,53 @@ TEST_F (LanguageTest, TheScriptsFontFollowsTheLanguage)
     }
 }
 
+// Without fonts-noto-cjk the Chinese and Korean tables fall back to single-face fonts whose Latin
+// letters, digits and signs are wider than the layouts' ("+" did not fit its button, "-130.0 dB"
+// its label): text of those alone is drawn in the program's own face, text of the script in the
+// script's, and the preferred faces, whose Latin letters fit, draw both.
+TEST_F (LanguageTest, LatinTextKeepsTheProgramsFaceBesideAFallbackScriptFont)
+{
+    const LanguageTable fallback{"Chinese", "chinese.txt", "No Such CJK Face;Droid Sans Fallback"};
+    ASSERT_EQ (Utils::ScriptFont (fallback), "Droid Sans Fallback");
+    EXPECT_EQ (Utils::LatinTextFont (fallback), "Liberation Sans");
+    EXPECT_EQ (Utils::LatinTextFont (*LanguageTables::find ("Chinese")), "") << "Noto Sans CJK SC draws Latin";
+    EXPECT_EQ (Utils::LatinTextFont (*LanguageTables::find ("German")), "");
+
+    juce::Label number ({}, "-130.0 dB"), state ({}, juce::CharPointer_UTF8 ("\xe7\x8a\xb6\xe6\x80\x81: OK"));
+    juce::TextButton plus ("+");
+    juce::ToggleButton group ("Group 1");
+    plus.setSize (17, 17);
+    group.setSize (120, 20);
+
+    const auto widths = [&]
+    {
+        return std::vector<float>{
+            theme.getLabelFont (number).getStringWidthFloat (number.getText()),
+            theme.getTextButtonFont (plus, plus.getHeight()).getStringWidthFloat ("+"),
+            KorvanLookAndFeel::toggleText (group).first.getStringWidthFloat (group.getButtonText())};
+    };
+
+    for (auto* c : std::initializer_list<juce::Component*>{&number, &state, &plus, &group})
+        c->setLookAndFeel (&theme);
+
+    Utils::ApplyScriptFonts (theme, nullptr);
+    const auto english = widths();
+
+    Utils::ApplyScriptFonts (theme, &fallback);
+    EXPECT_EQ (widths(), english) << "Latin text takes the room it takes in English";
+    EXPECT_EQ (theme.getTypefaceForFont (theme.getLabelFont (number))->getName(), "Liberation Sans");
+    EXPECT_EQ (theme.getTypefaceForFont (theme.getLabelFont (state))->getName(), "Droid Sans Fallback");
+
+    number.setFont (juce::Font (15.0f, juce::Font::bold));
+    EXPECT_TRUE (theme.getLabelFont (number).isBold());
+
+    Utils::ApplyScriptFonts (theme, LanguageTables::find ("Korean"));
+    EXPECT_EQ (theme.getTypefaceForFont (theme.getLabelFont (number))->getName(), "Noto Sans CJK KR");
+
+    for (auto* c : std::initializer_list<juce::Component*>{&number, &state, &plus, &group})
+        c->setLookAndFeel (nullptr);
+}
+
 TEST_F (LanguageTest, TheCjkFacesAreProportionalAndBoldToo)
 {
     ASSERT_TRUE (Utils::ApplyLanguage ("Japanese"));
