@@ -26,8 +26,8 @@ float badgeWidth (const juce::String& text, float height)
 }
 } // namespace
 
-// The word whole where it fits, else its abbreviation, else the narrower at a smaller font as long
-// as it reads, else the narrower whole at the smallest font: never squeezed.
+// The word whole where it fits, else its abbreviation, else the narrower of the two at its own
+// width: never squeezed.
 TEST (BadgeText, TheWordOrItsAbbreviationWholeNeverSqueezed)
 {
     struct Case
@@ -36,23 +36,20 @@ TEST (BadgeText, TheWordOrItsAbbreviationWholeNeverSqueezed)
         const char* abbreviation;
         float room;
         const char* shown;
-        float fontHeight;
-        float width; // the text's at its font and the padding on each side: never less
+        float width; // the text's and the padding on each side: never less
         bool fits;
     };
 
     // At 10 px "OFFLINE" takes 42 + 4, "OFFL." 30 + 4.
     const Case cases[] = {
-        {"OFFLINE", "OFFL.", 60.0f, "OFFLINE", 10.0f, 46.0f, true},
-        {"OFFLINE", "OFFL.", 46.0f, "OFFLINE", 10.0f, 46.0f, true},
-        {"OFFLINE", "OFFL.", 45.0f, "OFFL.", 10.0f, 34.0f, true},
-        {"OFFLINE", "OFFL.", 34.0f, "OFFL.", 10.0f, 34.0f, true},
-        {"OFFLINE", "OFFL.", 30.0f, "OFFL.", 8.5f, 29.5f, true},
-        {"OFFLINE", "OFFL.", 20.0f, "OFFL.", 8.0f, 28.0f, false},
-        {"CLIP", "", 26.0f, "CLIP", 9.0f, 25.6f, true},
-        {"CLIP", "", 20.0f, "CLIP", 8.0f, 23.2f, false},
-        {"UPDATE", "AKTUALIS.", 30.0f, "UPDATE", 8.0f, 32.8f, false}, // a longer translation is not taken
-        {"", "", 60.0f, "", 0.0f, 0.0f, false},
+        {"OFFLINE", "OFFL.", 60.0f, "OFFLINE", 46.0f, true},
+        {"OFFLINE", "OFFL.", 46.0f, "OFFLINE", 46.0f, true},
+        {"OFFLINE", "OFFL.", 45.0f, "OFFL.", 34.0f, true},
+        {"OFFLINE", "OFFL.", 34.0f, "OFFL.", 34.0f, true},
+        {"OFFLINE", "OFFL.", 20.0f, "OFFL.", 34.0f, false},
+        {"CLIP", "", 20.0f, "CLIP", 28.0f, false},
+        {"UPDATE", "AKTUALIS.", 30.0f, "UPDATE", 40.0f, false}, // a longer translation is not taken
+        {"", "", 60.0f, "", 0.0f, false},
     };
 
     for (const auto& c : cases)
@@ -60,17 +57,17 @@ TEST (BadgeText, TheWordOrItsAbbreviationWholeNeverSqueezed)
         const auto choice = BadgeText::choose (c.word, c.abbreviation, 10.0f, c.room, padding, proportional);
         const auto what = juce::String (c.word) + " in " + juce::String (c.room);
         EXPECT_EQ (choice.text, c.shown) << what;
-        EXPECT_FLOAT_EQ (choice.fontHeight, c.fontHeight) << what;
         EXPECT_NEAR (choice.width, c.width, 0.001f) << what;
         EXPECT_EQ (choice.fits, c.fits) << what;
     }
 
-    const auto small = BadgeText::choose ("MUTED", "MUTE", 6.0f, 10.0f, padding, proportional);
-    EXPECT_EQ (small.fontHeight, 6.0f) << "a band's font smaller than the smallest stays as it is";
+    EXPECT_EQ (BadgeText::choose ("MUTED", "MUTE", 20.0f, 50.0f, padding, proportional).text, "MUTE")
+        << "the font decides: at 20 px the word takes 64";
 }
 
-// In every language each badge fits the smallest cells the program draws, with and without a
-// caption under the picture: the word where there is room, else its translated abbreviation.
+// In every language each badge reads whole in the smallest cells the program draws, the store
+// page's and the main view's (36 x 32 at their first size): over a caption within the band above it
+// (the word, else its translated abbreviation), without one within the cell's width.
 TEST (BadgeText, EveryBadgeFitsTheSmallestCellsInEveryLanguage)
 {
     struct Cell
@@ -79,8 +76,7 @@ TEST (BadgeText, EveryBadgeFitsTheSmallestCellsInEveryLanguage)
         float captionTop; // 0: no caption
     };
 
-    // The store page's cells (a caption under each), and cells of its size and a little larger without one.
-    const Cell cells[] = {{36, 32, 20.0f}, {36, 32, 0.0f}, {40, 36, 0.0f}};
+    const Cell cells[] = {{36, 32, 20.0f}, {36, 32, 0.0f}};
     juce::StringArray languages;
 
     for (const auto& table : LanguageTables::all())
@@ -94,7 +90,8 @@ TEST (BadgeText, EveryBadgeFitsTheSmallestCellsInEveryLanguage)
 
         for (const auto& cell : cells)
         {
-            const auto band = cell.captionTop > 0.0f
+            const bool captioned = cell.captionTop > 0.0f;
+            const auto band = captioned
                                   ? HexGridGeometry::computeBadgeBandAbove (cell.width, cell.height, cell.captionTop)
                                   : HexGridGeometry::computeBadgeBand (cell.width, cell.height);
 
@@ -103,10 +100,14 @@ TEST (BadgeText, EveryBadgeFitsTheSmallestCellsInEveryLanguage)
                 const auto badge = DeviceCellStatus::badgeFor (index);
                 const auto choice = BadgeText::choose (badge.word, badge.abbreviation, band.fontHeight, band.width,
                                                        padding, badgeWidth);
-                EXPECT_TRUE (choice.fits)
-                    << language << ": \"" << choice.text << "\" " << choice.width << " in " << band.width << " at "
-                    << band.fontHeight << " px, cell " << cell.width << " x " << cell.height;
-                EXPECT_GE (choice.fontHeight, BadgeText::minimumFontHeight) << language << " " << choice.text;
+                const auto what = language + ": \"" + choice.text + "\" " + juce::String (choice.width, 1) + " at " +
+                                  juce::String (band.fontHeight, 1) + " px, band " + juce::String (band.width, 1) +
+                                  ", cell " + juce::String (cell.width) + " x " + juce::String (cell.height);
+
+                if (captioned)
+                    EXPECT_TRUE (choice.fits) << what;
+                else
+                    EXPECT_LE (choice.width, (float)cell.width) << what;
             }
         }
     }

@@ -284,9 +284,14 @@ void HexTestComponent::paintOverChildren (juce::Graphics& g)
     g.setColour (badgeFill);
     g.fillRoundedRectangle (badgeArea, badgeCorner);
     g.setColour (badgeWordColour);
-    // Whole: placeBadge chose a text and a font that fit (or made the badge as wide as the text).
-    g.setFont (badgeFont (badgeFontHeight));
-    g.drawText (badgeWord, badgeArea, juce::Justification::centred, false);
+    // Whole: placeBadge chose a text that fits (or made the badge as wide as the text). The row is
+    // never narrower than the text, which drawText would cut short.
+    const auto font = badgeFont (badgeFontHeight);
+    const auto row = badgeArea.toNearestInt();
+    const int textWidth = (int)std::ceil (font.getStringWidthFloat (badgeWord)) + 2;
+    g.setFont (font);
+    g.drawText (badgeWord, row.withSizeKeepingCentre (juce::jmax (row.getWidth(), textWidth), row.getHeight()),
+                juce::Justification::centred, false);
 }
 
 void HexTestComponent::paintBorder (juce::Graphics& g)
@@ -387,7 +392,7 @@ void HexTestComponent::placeBadge (int badgeIndex)
         badge.word, badge.abbreviation, band.fontHeight, band.width, badgeWordPadding,
         [] (const juce::String& text, float height) { return badgeFont (height).getStringWidthFloat (text); });
     badgeWord = choice.text;
-    badgeFontHeight = choice.fontHeight;
+    badgeFontHeight = band.fontHeight;
     const float width = juce::jmin ((float)getWidth(), choice.width);
     badgeArea = {((float)getWidth() - width) / 2.0f, band.y, width, band.height};
     badgeFill = juce::Colour (badge.fill);

@@ -1,5 +1,4 @@
 #include "app/ui/Language.h"
-#include "layout/BadgeText.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/DrawImageTestComponent.h"
@@ -475,7 +474,7 @@ TEST_F (DeviceGrid, PicturesAreTintedByThemeAndStateAndFadedOutsideTheGroup)
 }
 } // namespace
 
-// A badge's text is drawn whole at a font that reads: its word where the cell has room, else its
+// A badge's text is drawn whole at the band's font: its word where the cell has room, else its
 // abbreviation in the program's language; the badge is as wide as its text, never squeezed into it.
 TEST_F (DeviceGrid, ABadgeIsItsWordOrItsAbbreviationAndNeverSqueezed)
 {
@@ -505,7 +504,7 @@ TEST_F (DeviceGrid, ABadgeIsItsWordOrItsAbbreviationAndNeverSqueezed)
         const auto what = juce::String (c.language) + " " + juce::String (c.width) + " x " + juce::String (c.height);
         EXPECT_EQ (cell.getBadgeText(), juce::String::fromUTF8 (c.text)) << what;
         const auto font = juce::Font (cell.getBadgeFontHeight(), juce::Font::bold);
-        EXPECT_GE (font.getHeight(), BadgeText::minimumFontHeight) << what;
+        EXPECT_EQ (font.getHeight(), HexGridGeometry::computeBadgeBand (c.width, c.height).fontHeight) << what;
         EXPECT_GE (cell.getBadgeArea().getWidth(), font.getStringWidthFloat (cell.getBadgeText())) << what;
         EXPECT_TRUE (cell.getLocalBounds().toFloat().contains (cell.getBadgeArea())) << what;
     }
