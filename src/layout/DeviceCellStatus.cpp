@@ -89,23 +89,31 @@ juce::String tooltip (State state)
 Badge badgeFor (int index)
 {
     constexpr juce::uint32 green = 0xff145f1e, red = 0xff6e1e00, amber = 0xffb47814;
+    const auto badge = [] (const char* word, juce::uint32 fill, const juce::String& abbreviation = {})
+    {
+        Badge b;
+        b.word = word;
+        b.fill = fill;
+        b.abbreviation = abbreviation;
+        return b;
+    };
 
     switch (index)
     {
     case 1:
-        return {"SOLOED", green};
+        return badge ("SOLOED", green, TRANS ("SOLO"));
     case 2:
-        return {"MUTED", red};
+        return badge ("MUTED", red, TRANS ("MUTE"));
     case 3:
-        return {"OFFLINE", amber};
+        return badge ("OFFLINE", amber, TRANS ("OFFL."));
     case 4:
-        return {"CLIP", red};
+        return badge ("CLIP", red);
     case 5:
-        return {"PROT.", amber};
+        return badge ("PROT.", amber);
     case 6:
-        return {"INFO", green};
+        return badge ("INFO", green);
     case 7:
-        return {"UPDATE", amber};
+        return badge ("UPDATE", amber, TRANS ("UPD."));
     default:
         break;
     }

@@ -51,12 +51,14 @@ int badgeIndex (State state);
 juce::String tooltip (State state);
 
 /** The badge of a status index: its word and its fill (ARGB); no word for index 0 and unknown
-    indexes (no badge). The words are the badges' own and are not translated. */
+    indexes (no badge). The words are the badges' own and are not translated; a long word has an
+    abbreviation, translated, that a cell too small for the word shows instead (BadgeText). */
 struct Badge
 {
     juce::String word;
     juce::uint32 fill = 0;
     juce::uint32 wordColour = 0xffd7d7d7; ///< the colour the word is drawn in where it reads well enough
+    juce::String abbreviation;            ///< in the current language; "" where the word is short already
 };
 
 Badge badgeFor (int index);

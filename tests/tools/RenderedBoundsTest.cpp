@@ -4,6 +4,7 @@
 #include "app/ui/Language.h"
 #include "support/ScriptedPrompts.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/PaintedTexts.h"
 #include "ui/TextRoom.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,13 @@ struct Panel : juce::Component
     ~Panel() override { setLookAndFeel (nullptr); }
 
     KorvanLookAndFeel lookAndFeel{juce::LookAndFeel_V4::getDarkColourScheme()};
+};
+
+/** A drawing that paints one caption in a box of its own. */
+struct Captioned : juce::Component, PaintedTexts
+{
+    std::vector<Text> getPaintedTexts() const override { return {caption}; }
+    Text caption{"Listening position", juce::Font (15.0f), {10.0f, 10.0f, 200.0f, 18.0f}, juce::Justification::centred};
 };
 
 juce::String offendersOf (juce::Component& c)
@@ -220,4 +228,47 @@ TEST (RenderedBoundsTest, TheRoomTextRoomGivesIsWhatTheTextsNeed)
 
         panel.removeChildComponent (control);
     }
+}
+
+// The texts a drawing paints itself are measured in their boxes as a label's text in its area: a
+// word too long for its box, a text needing more lines than the box holds or a box beyond the
+// drawing is found, and so is a painted text of another language.
+TEST (RenderedBoundsTest, FindsAPaintedTextThatDoesNotFitItsBox)
+{
+    Panel panel;
+    Captioned drawing;
+    panel.addAndMakeVisible (drawing);
+    drawing.setBounds (0, 0, 240, 60);
+    EXPECT_EQ (offendersOf (panel), "") << "one line in a box of 200";
+
+    struct Case
+    {
+        const char* text;
+        juce::Rectangle<float> box;
+        const char* found; // "": nothing
+    };
+
+    const Case cases[] = {
+        {"Listening position", {10.0f, 10.0f, 90.0f, 18.0f}, "does not fit 90.0 x 18.0 at 15.0 px on one line"},
+        {"Listening position", {10.0f, 10.0f, 90.0f, 36.0f}, ""},                   // two lines held
+        {"Hörpositionsmikrofonhöhe", {10.0f, 10.0f, 90.0f, 36.0f}, "does not fit"}, // one word too long
+        {"Listening position", {100.0f, 10.0f, 200.0f, 18.0f}, "lies outside its component"},
+    };
+
+    for (const auto& c : cases)
+    {
+        drawing.caption.text = juce::String::fromUTF8 (c.text);
+        drawing.caption.area = c.box;
+        const auto text = offendersOf (panel);
+
+        if (juce::String (c.found).isEmpty())
+            EXPECT_EQ (text, "") << c.text;
+        else
+            EXPECT_TRUE (text.contains ("painted text") && text.contains (c.found)) << c.text << "\n" << text;
+    }
+
+    drawing.caption = {"Upwards", juce::Font (15.0f), {10.0f, 10.0f, 200.0f, 18.0f}, juce::Justification::centred};
+    const RenderedBounds::LanguageWords german (
+        {{"English", {{"Upwards", "Upwards"}}}, {"German", {{"Upwards", "Nach oben"}}}}, "German");
+    EXPECT_EQ (RenderedBounds::checkLanguage (panel, german).size(), 1u) << "left in English";
 }

@@ -4,6 +4,7 @@
 #include "app/TranslationText.h"
 #include "resources/EmbeddedResources.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/PaintedTexts.h"
 #include "ui/TextLines.h"
 
 #include <cxxabi.h>
@@ -116,6 +117,25 @@ struct Walk
         checkNotSqueezed (label, text, font, kind);
     }
 
+    /** The texts a component paints itself (PaintedTexts), each in its box as a label's in its area. */
+    void checkPaintedTexts (const juce::Component& c, const PaintedTexts& painted)
+    {
+        for (const auto& t : painted.getPaintedTexts())
+        {
+            const int maxLines = juce::jmax (1, (int)(t.area.getHeight() / t.font.getHeight()));
+
+            if (!RenderedBounds::textFits (t.text, t.font, t.area, maxLines))
+                add (c,
+                     "painted text \"" + t.text.replace ("\n", "\\n") + "\" does not fit " + sizeText (t.area, t.font) +
+                         (maxLines > 1 ? " on " + juce::String (maxLines) + " lines" : juce::String (" on one line")));
+
+            if (!c.getLocalBounds().toFloat().expanded (tolerance).contains (t.area))
+                add (c, "painted text \"" + t.text + "\" lies outside its component: " + t.area.toString());
+
+            checkNotSqueezed (c, t.text, t.font, "painted text");
+        }
+    }
+
     void checkTextButton (juce::TextButton& button)
     {
         const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
@@ -224,6 +244,9 @@ struct Walk
         {
             checkComboBox (*combo);
         }
+
+        if (const auto* painted = dynamic_cast<const PaintedTexts*> (&c))
+            checkPaintedTexts (c, *painted);
 
         if (!isControl (c)) // a control's own parts may overlap (a slider's buttons and text box)
             checkOverlaps (c);
@@ -339,6 +362,10 @@ std::vector<RenderedBounds::Offender> RenderedBounds::checkLanguage (juce::Compo
         {
             texts.add (shownText (c));
         }
+
+        if (const auto* painted = dynamic_cast<const PaintedTexts*> (&c))
+            for (const auto& t : painted->getPaintedTexts())
+                texts.add (t.text);
 
         const bool asTheDeviceNamesIt = c.getProperties().getWithDefault (keptAsItIs, false);
 

@@ -17,7 +17,8 @@
     end where its language lets a line end: a text that would need a smaller font, more lines than
     there is room for, or a line ended inside a word, does not. A button, a combo box or a toggle
     drawn in a smaller font than LookAndFeel_V4 gives a control of its size, or any text drawn
-    condensed, was made to fit, and is found too. */
+    condensed, was made to fit, and is found too. The texts a component paints itself (a drawing's
+    captions, PaintedTexts) are measured as a label's, each in its box. */
 namespace RenderedBounds
 {
 /** The property of a component that is drawn in part on purpose (see check). */
@@ -63,7 +64,7 @@ private:
     std::set<juce::String> own, others;
 };
 
-/** Every visible text of root (labels, buttons, combo box items, window titles) that is of another
+/** Every visible text of root (labels, buttons, combo box items, window titles, painted texts) that is of another
     language than the words', but for controls whose properties hold keptAsItIs (true). */
 std::vector<Offender> checkLanguage (juce::Component& root, const LanguageWords& words);
 

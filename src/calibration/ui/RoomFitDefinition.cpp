@@ -9,9 +9,7 @@
 #include "controller/SnapshotPublisher.h"
 #include "devices/SpeakerGroup.h"
 #include "platform/PromptService.h"
-#include "resources/EmbeddedResources.h"
 #include "setup/SystemSetup.h"
-#include "ui/KorvanLookAndFeel.h"
 
 namespace
 {
@@ -19,7 +17,6 @@ constexpr int firstWidth = 800, firstHeight = 600, initialWidth = 600, initialHe
 constexpr int buttonWidth = 150, buttonHeight = 32;
 constexpr float feetFontHeight = 12.0f;
 constexpr double lowestDimension = 1.0, highestLength = 20.0, highestHeight = 10.0, dimensionStep = 0.01;
-const juce::Colour drawingLight (0xFFD7D7D7), drawingDark (0xFF3C3C3C);
 const juce::Colour dialogFill (0xFF323E44);
 
 // clang-format off
@@ -42,7 +39,8 @@ juce::String feetText (double metres)
 
 RoomFitDefinition::RoomFitDefinition (MainController& mainController, PromptService& promptService,
                                       CalibrateComponent& calibrationPage)
-    : controller (mainController), prompts (promptService), page (&calibrationPage)
+    : controller (mainController), prompts (promptService), page (&calibrationPage),
+      drawing (calibrationPage.getCalibrationMode() <= 0, captionFontHeight)
 {
     const bool singlePoint = calibrationPage.getCalibrationMode() <= 0;
 
@@ -87,9 +85,8 @@ RoomFitDefinition::RoomFitDefinition (MainController& mainController, PromptServ
     cancelButton.setButtonText (TRANS ("Cancel"));
     measureButton.setButtonText (TRANS ("Measure"));
 
-    // 1. The drawing of the page's mode, in the theme's colours.
-    drawingName = singlePoint ? "micophonepositionsinglepoint_svg" : "micophonepositionmultipoint_svg";
-    applyTheme();
+    // 1. The drawing of the page's mode (the drawing takes the theme's colours itself).
+    addAndMakeVisible (drawing);
 
     // 2. The report only on the cloud route with a logged-in user.
     auto& snapshots = calibrationPage.getSnapshots();
@@ -148,28 +145,6 @@ void RoomFitDefinition::setUpSlider (juce::Slider& slider, const juce::String& t
     slider.setTooltip (tooltip);
     slider.addListener (this);
     addAndMakeVisible (slider);
-}
-
-void RoomFitDefinition::applyTheme()
-{
-    drawing.reset();
-    size_t size = 0;
-
-    if (const auto* data = EmbeddedResources::find (drawingName, size))
-        drawing = juce::Drawable::createFromImageData (data, size);
-
-    if (drawing == nullptr)
-        return;
-
-    auto& look = getLookAndFeel();
-    drawing->replaceColour (drawingLight, look.findColour (KorvanLookAndFeel::foregroundColourId));
-    drawing->replaceColour (drawingDark, look.findColour (KorvanLookAndFeel::surfaceColourId));
-    repaint();
-}
-
-void RoomFitDefinition::lookAndFeelChanged()
-{
-    applyTheme();
 }
 
 void RoomFitDefinition::updateCounter()
@@ -307,6 +282,7 @@ void RoomFitDefinition::resized()
     const int w = getWidth(), h = getHeight();
 
     instructions.setBounds (5, 16, w - 16, 64);
+    drawing.setBounds (2, 100, w - 4, 200);
     dimensionsLabel.setBounds (4, h - 314, 172, 27);
     descriptionHeading.setBounds (192, h - 314, w - 192 - 8, 26);
     descriptionEditor.setBounds (192, h - 282, w - 206, 160);
@@ -338,10 +314,6 @@ void RoomFitDefinition::paint (juce::Graphics& g)
 {
     g.fillAll (dialogFill);
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-
-    if (drawing != nullptr)
-        drawing->drawWithin (g, juce::Rectangle<int> (2, 100, getWidth() - 2, 200).toFloat(),
-                             juce::RectanglePlacement::centred, 1.0f);
 
     if (!painted)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/ui/MicrophonePositionDrawing.h"
 #include "calibration/ui/PageCloudCheck.h"
 #include "ui/TypedNumberSlider.h"
 
@@ -26,6 +27,7 @@ class RoomFitDefinition : public juce::Component, public juce::Button::Listener,
 public:
     static constexpr int maxDescriptionLength = 1000;
     static constexpr double feetPerMetre = 1.0 / 0.3048;
+    static constexpr float captionFontHeight = 15.0f; ///< the dialog's captions, the drawing's too
 
     RoomFitDefinition (MainController& controller, PromptService& prompts, CalibrateComponent& page);
     ~RoomFitDefinition() override;
@@ -45,7 +47,6 @@ public:
     void mouseUp (const juce::MouseEvent& event) override;
     void resized() override;
     void paint (juce::Graphics& g) override;
-    void lookAndFeelChanged() override;
 
     //==============================================================================
     // For tests and the screenshot tool.
@@ -63,7 +64,8 @@ public:
     juce::Label& getReportLabel() { return reportLabel; }
     juce::TextButton& getMeasureButton() { return measureButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
-    juce::String getDrawingName() const { return drawingName; }
+    MicrophonePositionDrawing& getDrawing() { return drawing; }
+    juce::String getDrawingName() const { return drawing.getDrawingName(); }
 
 private:
     /** What Measure's cloud check found. */
@@ -76,17 +78,15 @@ private:
     void measure();
     void startMeasurement (const CloudFindings& found, const juce::String& serial);
     void close();
-    void applyTheme();
     void updateCounter();
-    void setUpLabel (juce::Label& label, const juce::String& text, float height = 15.0f);
+    void setUpLabel (juce::Label& label, const juce::String& text, float height = captionFontHeight);
     void setUpSlider (juce::Slider& slider, const juce::String& tooltip, double maximum);
 
     MainController& controller;
     PromptService& prompts;
     juce::Component::SafePointer<CalibrateComponent> page;
 
-    juce::String drawingName;
-    std::unique_ptr<juce::Drawable> drawing;
+    MicrophonePositionDrawing drawing;
     bool painted = false;
 
     juce::Label instructions, descriptionHeading, counter, dimensionsLabel, lengthLetter, widthLetter, heightLetter,

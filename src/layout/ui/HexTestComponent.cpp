@@ -1,6 +1,7 @@
 #include "layout/ui/HexTestComponent.h"
 
 #include "devices/record/KNetDevice.h"
+#include "layout/BadgeText.h"
 #include "layout/CellClickMode.h"
 #include "layout/CellContextMenu.h"
 #include "layout/DeviceCellStatus.h"
@@ -283,9 +284,14 @@ void HexTestComponent::paintOverChildren (juce::Graphics& g)
     g.setColour (badgeFill);
     g.fillRoundedRectangle (badgeArea, badgeCorner);
     g.setColour (badgeWordColour);
-    g.setFont (badgeFont (badgeFontHeight));
-    g.drawFittedText (badgeWord, badgeArea.toNearestInt(), juce::Justification::centred, 1,
-                      badgeMinimumHorizontalScale);
+    // Whole: placeBadge chose a text that fits (or made the badge as wide as the text). The row is
+    // never narrower than the text, which drawText would cut short.
+    const auto font = badgeFont (badgeFontHeight);
+    const auto row = badgeArea.toNearestInt();
+    const int textWidth = (int)std::ceil (font.getStringWidthFloat (badgeWord)) + 2;
+    g.setFont (font);
+    g.drawText (badgeWord, row.withSizeKeepingCentre (juce::jmax (row.getWidth(), textWidth), row.getHeight()),
+                juce::Justification::centred, false);
 }
 
 void HexTestComponent::paintBorder (juce::Graphics& g)
@@ -379,15 +385,32 @@ void HexTestComponent::placeBadge (int badgeIndex)
 
     // Over a caption the band ends where the caption's text (at the cell's bottom) begins.
     const auto band = label.isVisible() && labelUnderPicture && label.getText().trim().isNotEmpty()
-                          ? HexGridGeometry::computeBadgeBandAbove (getWidth(), getHeight(),
-                                                                    (float)label.getBottom() - labelFontHeight)
+                          ? HexGridGeometry::computeBadgeBandAbove (getWidth(), getHeight(), captionTop())
                           : HexGridGeometry::computeBadgeBand (getWidth(), getHeight());
+    // The word, or where it does not fit its abbreviation: whole, never squeezed.
+    const auto choice = BadgeText::choose (
+        badge.word, badge.abbreviation, band.fontHeight, band.width, badgeWordPadding,
+        [] (const juce::String& text, float height) { return badgeFont (height).getStringWidthFloat (text); });
+    badgeWord = choice.text;
     badgeFontHeight = band.fontHeight;
-    const float wordWidth = badgeFont (band.fontHeight).getStringWidthFloat (badgeWord) + 2.0f * badgeWordPadding;
-    const float width = juce::jmin (band.width, wordWidth);
-    badgeArea = {band.x + (band.width - width) / 2.0f, band.y, width, band.height};
+    const float width = juce::jmin ((float)getWidth(), choice.width);
+    badgeArea = {((float)getWidth() - width) / 2.0f, band.y, width, band.height};
     badgeFill = juce::Colour (badge.fill);
     badgeWordColour = KorvanLookAndFeel::readableTextColour (badgeFill, juce::Colour (badge.wordColour));
+}
+
+float HexTestComponent::captionTop() const
+{
+    // The caption's line starts a font's height above the label's bottom; letters that rise above
+    // their line (a script from a font of other proportions) start where they are drawn.
+    const auto font = label.getFont();
+    const float lineTop = (float)label.getBottom() - font.getHeight();
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, label.getText().trim(), 0.0f, lineTop + font.getAscent());
+    juce::Path letters;
+    glyphs.createPath (letters);
+    constexpr float gap = 1.0f;
+    return letters.isEmpty() ? lineTop : juce::jmin (lineTop, letters.getBounds().getY() - gap);
 }
 
 void HexTestComponent::paintEmptyCell (juce::Graphics& g)

@@ -44,7 +44,6 @@ public:
     static constexpr int innerOutlineInset = 3;
     static constexpr float labelFontHeight = 12.0f;
     static constexpr float badgeCorner = 3.0f;
-    static constexpr float badgeMinimumHorizontalScale = 0.5f;
 
     HexTestComponent (int ring, int index, bool border);
     ~HexTestComponent() override;
@@ -95,6 +94,9 @@ public:
     juce::Rectangle<float> getBadgeArea() const { return badgeArea; }
     juce::Colour getBadgeFill() const { return badgeFill; }
     juce::Colour getBadgeWordColour() const { return badgeWordColour; }
+    /** The badge's text as drawn (its word, or the abbreviation where the word does not fit) and its font's height. */
+    juce::String getBadgeText() const { return badgeWord; }
+    float getBadgeFontHeight() const { return badgeFontHeight; }
 
     /** What a left click does on the main view by the click mode ("solo", "mute", "info",
         "edit"; exclusive unless Ctrl is held). Pages whose cells act by click mode call it from
@@ -159,6 +161,7 @@ private:
     void paintDeviceState (juce::Graphics& g);
     void paintEmptyCell (juce::Graphics& g);
     void placeBadge (int badgeIndex);
+    float captionTop() const; ///< where the caption's letters begin (its first line's top at most)
     GridHostPage* unmuteFirst();
     void refreshCaption();
     void repaintGrid();

@@ -139,6 +139,15 @@ TEST_F (RoomFitDefinitionTest, TheDrawingAndTextFollowThePagesMode)
     EXPECT_EQ (single.getDrawingName(), "micophonepositionsinglepoint_svg");
     EXPECT_TRUE (single.getInstructions().getText().startsWith ("Place the microphone at the listening position (A)."));
 
+    // The drawing's captions read as the dialog's own: at its captions' font, inside the dialog.
+    auto& drawing = single.getDrawing();
+    EXPECT_EQ (drawing.getParentComponent(), &single);
+    EXPECT_TRUE (drawing.isVisible());
+    EXPECT_TRUE (single.getLocalBounds().contains (drawing.getBounds()));
+
+    for (const auto& text : drawing.getPaintedTexts())
+        EXPECT_GE (text.font.getHeight(), single.getInstructions().getFont().getHeight()) << text.text;
+
     auto& multi = makeDialog (1);
     EXPECT_EQ (multi.getDrawingName(), "micophonepositionmultipoint_svg");
     EXPECT_TRUE (multi.getInstructions().getText().startsWith (

@@ -1,3 +1,4 @@
+#include "app/ui/Language.h"
 #include "layout/HexGridGeometry.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/DrawImageTestComponent.h"
@@ -472,3 +473,41 @@ TEST_F (DeviceGrid, PicturesAreTintedByThemeAndStateAndFadedOutsideTheGroup)
         << "the badge is opaque";
 }
 } // namespace
+
+// A badge's text is drawn whole at the band's font: its word where the cell has room, else its
+// abbreviation in the program's language; the badge is as wide as its text, never squeezed into it.
+TEST_F (DeviceGrid, ABadgeIsItsWordOrItsAbbreviationAndNeverSqueezed)
+{
+    auto& device = place ("Q201A", 2, 0, 0);
+    makeGrid();
+    device.setLayoutState ("soloed");
+    poll (device);
+
+    struct Case
+    {
+        const char* language;
+        int width, height;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {"", 72, 64, "SOLOED"},       {"Japanese", 72, 64, "SOLOED"}, {"", 36, 32, "SOLO"},
+        {"Japanese", 36, 32, "ソロ"}, {"Korean", 36, 32, "솔로"},
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (Utils::ApplyLanguage (c.language));
+        auto& cell = centre();
+        cell.setSize (c.width, c.height);
+        render (cell, white); // painted: the badge is placed
+        const auto what = juce::String (c.language) + " " + juce::String (c.width) + " x " + juce::String (c.height);
+        EXPECT_EQ (cell.getBadgeText(), juce::String::fromUTF8 (c.text)) << what;
+        const auto font = juce::Font (cell.getBadgeFontHeight(), juce::Font::bold);
+        EXPECT_EQ (font.getHeight(), HexGridGeometry::computeBadgeBand (c.width, c.height).fontHeight) << what;
+        EXPECT_GE (cell.getBadgeArea().getWidth(), font.getStringWidthFloat (cell.getBadgeText())) << what;
+        EXPECT_TRUE (cell.getLocalBounds().toFloat().contains (cell.getBadgeArea())) << what;
+    }
+
+    Utils::ApplyLanguage ("");
+}

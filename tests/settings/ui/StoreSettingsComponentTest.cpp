@@ -403,38 +403,65 @@ TEST_F (StoreSettingsTest, CellCaptionsAreTranslated)
     Utils::ApplyLanguage ("");
 }
 
+namespace
+{
+/** The topmost row of the caption's letters as drawn, in its cell's coordinates (its bottom without any). */
+int captionInkTop (juce::Label& caption)
+{
+    const auto image = caption.createComponentSnapshot (caption.getLocalBounds());
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                return caption.getY() + y;
+
+    return caption.getBottom();
+}
+} // namespace
+
 // A cell with a badge (here a muted device) keeps its caption readable: the badge ends where the
-// caption's text begins.
+// caption's letters begin, in a script whose letters rise above their line (Japanese) too.
 TEST_F (StoreSettingsTest, ABadgeLeavesTheCaptionReadable)
 {
     startOnline();
     auto& muted = placeInGroup ("Q204A", 0x204A01, 1, 0);
     placeInGroup ("Q206A", 0x206A01, 1, 1);
     muted.setLayoutState ("muted");
-    auto& p = open();
-    ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
-    dispatch();
 
-    for (const int index : {0, 1})
+    for (const auto* language : {"", "Japanese"})
     {
-        auto& cell = *p.getLayout().getCell (1, index);
-        cell.createComponentSnapshot (cell.getLocalBounds()); // painted: the badge is placed
-        const auto& caption = cell.getLabel();
-        ASSERT_TRUE (caption.isVisible());
-        const auto captionTextTop = (float)caption.getBottom() - HexTestComponent::labelFontHeight;
-        const auto badge = cell.getBadgeArea();
+        ASSERT_TRUE (Utils::ApplyLanguage (language));
+        auto& p = open();
+        ASSERT_TRUE (p.getStoredSwitchReader().waitUntilIdle (5000));
+        dispatch();
 
-        if (index == 1)
+        for (const int index : {0, 1})
         {
-            EXPECT_TRUE (badge.isEmpty()) << "no badge on the other cell";
-            continue;
+            auto& cell = *p.getLayout().getCell (1, index);
+            cell.createComponentSnapshot (cell.getLocalBounds()); // painted: the badge is placed
+            auto& caption = cell.getLabel();
+            ASSERT_TRUE (caption.isVisible());
+            const auto captionTextTop = (float)caption.getBottom() - HexTestComponent::labelFontHeight;
+            const auto badge = cell.getBadgeArea();
+
+            if (index == 1)
+            {
+                EXPECT_TRUE (badge.isEmpty()) << "no badge on the other cell";
+                continue;
+            }
+
+            ASSERT_FALSE (badge.isEmpty());
+            EXPECT_LE (badge.getBottom(), captionTextTop + 0.01f) << language << " " << badge.toString();
+            EXPECT_LE (badge.getBottom(), (float)captionInkTop (caption) - 1.0f)
+                << language << ": the badge covers the caption \"" << caption.getText() << "\" " << badge.toString();
+            EXPECT_EQ (caption.getJustificationType(), juce::Justification::centredBottom);
+            EXPECT_GE (badge.getHeight(), 8.0f) << "a word can be read in it";
         }
 
-        ASSERT_FALSE (badge.isEmpty());
-        EXPECT_LE (badge.getBottom(), captionTextTop + 0.01f) << badge.toString();
-        EXPECT_EQ (caption.getJustificationType(), juce::Justification::centredBottom);
-        EXPECT_GE (badge.getHeight(), 8.0f) << "a word can be read in it";
+        delete window.getComponent();
     }
+
+    Utils::ApplyLanguage ("");
 }
 
 // A Store or a Factory Reset asked for while another device sequence runs (here a replacement's
