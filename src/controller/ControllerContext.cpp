@@ -12,6 +12,14 @@ ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockT
       broadcasters (broadcastersToUse),
       commands ([this] (std::function<void()> work) { postToMessageThread (std::move (work)); }, nullptr)
 {
+    // What another thread changed under the lock while the controller thread runs is in the
+    // snapshot after that thread's next turn.
+    stateLock.setReleaseHook (
+        [this]
+        {
+            if (owner.threadRuns() && !owner.isOwner())
+                snapshots.markStale();
+        });
 }
 
 ControllerContext::~ControllerContext()
