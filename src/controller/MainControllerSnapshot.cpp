@@ -39,5 +39,11 @@ SnapshotHandover& MainController::getSnapshotHandover()
 
 std::shared_ptr<const ControllerSnapshot> MainController::getHandedOverSnapshot()
 {
-    return context->owner.threadRuns() ? context->snapshots.newest() : nullptr;
+    // A page that changed the setup itself on the message thread (its level, its mute) reads the
+    // change back at once: until the controller thread's snapshot holds it, the page's publisher
+    // makes its own.
+    if (!context->owner.threadRuns() || !context->snapshots.holdsMessageThreadChanges())
+        return nullptr;
+
+    return context->snapshots.newest();
 }

@@ -4,11 +4,21 @@
 
 void SnapshotHandover::remake()
 {
-    if (make != nullptr)
-        handOver (make());
+    if (make == nullptr)
+        return;
+
+    // Read before the snapshot is made: a change of the message thread counted later may be
+    // missing from it.
+    const auto holds = messageThreadChanges.load();
+    handOver (make(), holds);
 }
 
 void SnapshotHandover::handOver (ControllerSnapshot snapshot)
+{
+    handOver (std::move (snapshot), messageThreadChanges.load());
+}
+
+void SnapshotHandover::handOver (ControllerSnapshot snapshot, uint64_t holds)
 {
     snapshot.sequence = nextSequence();
     auto next = std::make_shared<const ControllerSnapshot> (std::move (snapshot));
@@ -18,6 +28,7 @@ void SnapshotHandover::handOver (ControllerSnapshot snapshot)
     {
         std::lock_guard<std::mutex> guard (lock);
         previous = std::exchange (current, std::move (next));
+        currentHolds = holds;
     }
 }
 
@@ -27,8 +38,17 @@ std::shared_ptr<const ControllerSnapshot> SnapshotHandover::newest() const
     return current;
 }
 
-void SnapshotHandover::markStale()
+bool SnapshotHandover::holdsMessageThreadChanges() const
 {
+    std::lock_guard<std::mutex> guard (lock);
+    return currentHolds >= messageThreadChanges.load();
+}
+
+void SnapshotHandover::markStale (bool byMessageThread)
+{
+    if (byMessageThread)
+        ++messageThreadChanges;
+
     stale = true;
 
     if (wakeUp != nullptr)

@@ -585,3 +585,25 @@ TEST_F (ControllerSnapshotTest, ASnapshotMadeOnTheControllerThreadReachesThePage
     EXPECT_FALSE (backwards) << "a page saw an older snapshot after a newer one";
     EXPECT_EQ (publisher.snapshot().activeGroup()->name, juce::String (30 + commands));
 }
+
+// A page's own change made on the message thread under the state lock (Mute All: the group's mute
+// with the system's) is read back at once by its refresh, before the controller thread's next
+// snapshot holds it: the main view sets its buttons from it.
+TEST_F (ControllerSnapshotTest, WhileTheThreadRunsAPageReadsItsOwnChangeBackAtOnce)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 0, 0);
+    SnapshotPublisher publisher (*controller);
+    controller->startThread();
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }));
+
+    controller->setMute (true, false);
+    publisher.refresh();
+    EXPECT_TRUE (publisher.snapshot().audio.mute);
+    EXPECT_TRUE (publisher.snapshot().activeGroup()->mute) << "the group's mute, set under the state lock";
+
+    EXPECT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }))
+        << "the controller thread's next snapshot holds it";
+    EXPECT_TRUE (controller->getHandedOverSnapshot()->activeGroup()->mute);
+    controller->stop();
+}
