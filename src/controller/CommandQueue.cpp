@@ -117,6 +117,9 @@ bool CommandQueue::runNext (juce::String* name)
         running.clear();
     }
 
+    if (afterEach != nullptr)
+        afterEach();
+
     complete (std::move (entry.done));
     return true;
 }

@@ -60,6 +60,10 @@ public:
     /** Who is told that a command waits (the controller thread's wake-up); set before any post. */
     void setWakeUp (std::function<void()> wake) { wakeUp = std::move (wake); }
 
+    /** Run after each command on the thread that ran it, before the command's completion is
+        posted (the controller thread hands its snapshot over there); set before any run. */
+    void setAfterEachCommand (std::function<void()> after) { afterEach = std::move (after); }
+
     /** Appends a command, merged as `merge` says. Any thread. */
     void post (const juce::String& name, Command command, Completion done = {}, Merge merge = {});
 
@@ -101,6 +105,7 @@ private:
 
     Poster toMessageThread;
     std::function<void()> wakeUp;
+    std::function<void()> afterEach;
     mutable std::mutex lock;
     std::deque<Entry> queue;
     juce::String running;

@@ -12,6 +12,15 @@ ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockT
       broadcasters (broadcastersToUse),
       commands ([this] (std::function<void()> work) { postToMessageThread (std::move (work)); }, nullptr)
 {
+    // What another thread changed under the lock while the controller thread runs is in the
+    // snapshot after the controller thread's next turn; the message thread reads its own change
+    // back at once (SnapshotHandover::holdsMessageThreadChanges).
+    stateLock.setReleaseHook (
+        [this]
+        {
+            if (owner.threadRuns() && !owner.isOwner())
+                snapshots.markStale (juce::MessageManager::existsAndIsCurrentThread());
+        });
 }
 
 ControllerContext::~ControllerContext()

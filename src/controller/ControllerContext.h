@@ -4,6 +4,7 @@
 #include "controller/ControllerBroadcaster.h"
 #include "controller/ControllerOwner.h"
 #include "controller/MidiFeedback.h"
+#include "controller/SnapshotHandover.h"
 #include "controller/StateLock.h"
 #include "firmware/AdapterFirmware.h"
 #include "network/ExchangeWrapper.h"
@@ -79,6 +80,13 @@ struct ControllerContext
 
     /** The thread that owns the setup and the bus (the controller thread while it runs). */
     ControllerOwner owner;
+
+    /** The snapshot the controller thread makes and hands to the message thread while it runs;
+        marked stale whenever another thread lets the state lock go meanwhile. */
+    SnapshotHandover snapshots;
+
+    /** True on the controller thread while it runs (not in another thread's turn). */
+    bool isRunningControllerThread() const { return owner.threadRuns() && owner.isOwner(); }
 
     SystemSetup* getSetup() const { return setup.get(); }
 

@@ -19,8 +19,9 @@ class SystemSetup;
     measurement microphone.
 
     The controller makes it under its state lock (MainController::makeSnapshot, which runs
-    makeControllerSnapshot); SnapshotPublisher keeps the latest one and remakes it after every
-    change the controller announces. Pages read it and keep nothing else of the setup: no device
+    makeControllerSnapshot): its thread after every command and cycle, handed to the message
+    thread whole (SnapshotHandover); SnapshotPublisher keeps the latest one for the pages, and
+    makes it itself while no controller thread runs. Pages read it and keep nothing else of the setup: no device
     pointer, no lock. A device is named by its serial text (KNetDevice::getDisplayModelName: the
     decimal serial, "_TK_" and the output for a TK channel), which the controller's commands take. */
 struct ControllerSnapshot
@@ -126,7 +127,7 @@ struct ControllerSnapshot
         double offset1 = 0.0, offset2 = 0.0; ///< the correction file's offsets
     };
 
-    uint64_t sequence = 0; ///< counts the snapshots of one publisher (0: made outside one)
+    uint64_t sequence = 0; ///< counts the controller's snapshots (0: made outside a publisher and a hand-over)
 
     Audio audio;
     bool hasSetup = false;

@@ -66,6 +66,7 @@ MainController::MainController (Services servicesToUse)
     layout = std::make_unique<LayoutOperations> (*context, *audio, *devices, *supervision);
     groupSettings = std::make_unique<GroupSettingsOperations> (*context);
     firmware = std::make_unique<FirmwareOperation> (*context, document->getFolders().getSystemFolder());
+    context->snapshots.setMaker ([this] { return makeSnapshot(); }); // by the controller thread
 
     instance = this;
 }

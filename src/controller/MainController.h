@@ -3,6 +3,7 @@
 #include "cloud/CloudServiceUrls.h"
 #include "cloud/CloudTimeouts.h"
 #include "controller/ControllerBroadcaster.h"
+#include "controller/ControllerSnapshot.h"
 #include "controller/MenuSetupValues.h"
 #include "controller/MonitorControl.h"
 #include "setup/KnobReader.h"
@@ -32,6 +33,7 @@ class LayoutOperations;
 class MidiFeedback;
 class PlatformInfo;
 class SetupDocument;
+class SnapshotHandover;
 class Sleeper;
 class SpeakerGroup;
 class Supervision;
@@ -377,6 +379,17 @@ public:
     /** What the pages show, made in one go under the state lock (ControllerSnapshot,
         SnapshotPublisher); the caller must not hold the lock. */
     ControllerSnapshot makeSnapshot();
+
+    /** The system audio state as makeSnapshot() reads it (atomics: no lock). */
+    ControllerSnapshot::Audio makeAudioSnapshot() const;
+
+    /** The snapshots the controller thread makes and hands to the message thread. */
+    SnapshotHandover& getSnapshotHandover();
+
+    /** While the controller thread runs, the newest snapshot it handed over (nullptr before its
+        first); nullptr while none runs and while the newest misses a change the message thread
+        made itself under the state lock (whoever reads the setup then makes it itself). */
+    std::shared_ptr<const ControllerSnapshot> getHandedOverSnapshot();
 
     //==============================================================================
     // Supervision and queries

@@ -1,4 +1,5 @@
-// What the pages show, made in one function under the state lock.
+// What the pages show, made in one function under the state lock, and the controller thread's
+// hand-over of it.
 
 #include "controller/AudioState.h"
 #include "controller/ControllerContext.h"
@@ -10,12 +11,7 @@
 ControllerSnapshot MainController::makeSnapshot()
 {
     SnapshotSources sources;
-    sources.audio = {audio->getVolume(),
-                     audio->isMuted(),
-                     audio->isDimmed(),
-                     audio->isBassManagementBypassed(),
-                     audio->isCalibrationBypassed(),
-                     audio->isStandby()};
+    sources.audio = makeAudioSnapshot();
     sources.adapter = context->adapterNode.get();
     sources.adapterFirmware = context->adapterFirmware.get();
     sources.setupFileName = document->getSetupFileName();
@@ -24,4 +20,30 @@ ControllerSnapshot MainController::makeSnapshot()
     context->stateLock.assertNotHeldByMe ("makeSnapshot");
     std::lock_guard<StateLock> state (context->stateLock);
     return makeControllerSnapshot (context->getSetup(), sources);
+}
+
+ControllerSnapshot::Audio MainController::makeAudioSnapshot() const
+{
+    return {audio->getVolume(),
+            audio->isMuted(),
+            audio->isDimmed(),
+            audio->isBassManagementBypassed(),
+            audio->isCalibrationBypassed(),
+            audio->isStandby()};
+}
+
+SnapshotHandover& MainController::getSnapshotHandover()
+{
+    return context->snapshots;
+}
+
+std::shared_ptr<const ControllerSnapshot> MainController::getHandedOverSnapshot()
+{
+    // A page that changed the setup itself on the message thread (its level, its mute) reads the
+    // change back at once: until the controller thread's snapshot holds it, the page's publisher
+    // makes its own.
+    if (!context->owner.threadRuns() || !context->snapshots.holdsMessageThreadChanges())
+        return nullptr;
+
+    return context->snapshots.newest();
 }

@@ -1,6 +1,7 @@
 #include "controller/SnapshotPublisher.h"
 
 #include "controller/MainController.h"
+#include "controller/SnapshotHandover.h"
 #include "network/KNetAdapterNode.h"
 
 #include <algorithm>
@@ -14,12 +15,18 @@ SnapshotPublisher::SnapshotPublisher (Source sourceToFollow) : source (std::move
 
     for (const auto& [broadcaster, change] : source.broadcasters)
         broadcaster->addChangeListener (this);
+
+    if (source.handOvers != nullptr)
+        source.handOvers->addChangeListener (this);
 }
 
 SnapshotPublisher::~SnapshotPublisher()
 {
     for (const auto& [broadcaster, change] : source.broadcasters)
         broadcaster->removeChangeListener (this);
+
+    if (source.handOvers != nullptr)
+        source.handOvers->removeChangeListener (this);
 }
 
 SnapshotPublisher::Source SnapshotPublisher::sourceOf (MainController& controller)
@@ -36,6 +43,10 @@ SnapshotPublisher::Source SnapshotPublisher::sourceOf (MainController& controlle
                       {&controller.spareChanged, spareChange},
                       {&controller.bassBypassChanged, bassBypassChange},
                       {&controller.getCommandsRanBroadcaster(), commandsRanChange}};
+    s.handedOver = [&controller] { return controller.getHandedOverSnapshot(); };
+    s.handOvers = &controller.getSnapshotHandover().handedOver;
+    s.liveAudio = [&controller] { return controller.makeAudioSnapshot(); };
+    s.number = [&controller] { return controller.getSnapshotHandover().nextSequence(); };
 
     if (auto* adapter = controller.getAdapterNode())
     {
@@ -47,12 +58,57 @@ SnapshotPublisher::Source SnapshotPublisher::sourceOf (MainController& controlle
     return s;
 }
 
+namespace
+{
+bool sameAudio (const ControllerSnapshot::Audio& a, const ControllerSnapshot::Audio& b)
+{
+    return a.level == b.level && a.mute == b.mute && a.dim == b.dim && a.bassBypass == b.bassBypass &&
+           a.calibrationBypass == b.calibrationBypass && a.standby == b.standby;
+}
+} // namespace
+
+std::shared_ptr<const ControllerSnapshot> SnapshotPublisher::takeHandedOver() const
+{
+    auto newest = source.handedOver != nullptr ? source.handedOver() : nullptr;
+
+    if (newest == nullptr || source.liveAudio == nullptr)
+        return newest;
+
+    // A page's own level, mute or dim is set at once on this thread: shown before the controller
+    // thread's next snapshot holds it.
+    const auto live = source.liveAudio();
+
+    if (sameAudio (live, newest->audio))
+        return newest;
+
+    auto patched = std::make_shared<ControllerSnapshot> (*newest);
+    patched->audio = live;
+    return patched;
+}
+
 void SnapshotPublisher::refresh (Changes changes)
 {
-    auto next = std::make_shared<ControllerSnapshot> (source.make != nullptr ? source.make() : ControllerSnapshot());
-    next->sequence = ++made;
-    current = std::move (next);
+    if (auto handed = takeHandedOver())
+    {
+        current = std::move (handed);
+    }
+    else
+    {
+        auto next =
+            std::make_shared<ControllerSnapshot> (source.make != nullptr ? source.make() : ControllerSnapshot());
+        next->sequence = source.number != nullptr ? source.number() : ++made;
+        current = std::move (next);
 
+        // Announced while a controller thread ran that has stopped since: this one holds them.
+        if (changes != 0)
+            changes |= std::exchange (pending, 0u);
+    }
+
+    tell (changes);
+}
+
+void SnapshotPublisher::tell (Changes changes)
+{
     if (changes == 0)
         return;
 
@@ -123,10 +179,24 @@ void SnapshotPublisher::Subscription::reset()
 //==============================================================================
 void SnapshotPublisher::changeListenerCallback (juce::ChangeBroadcaster* broadcaster)
 {
+    if (broadcaster != nullptr && broadcaster == source.handOvers)
+    {
+        // A hand-over after another thread's change only replaces the snapshot: the page that
+        // made a change reads it back itself.
+        refresh (std::exchange (pending, 0u));
+        return;
+    }
+
     for (const auto& [followed, change] : source.broadcasters)
         if (followed == broadcaster)
         {
-            refresh (change);
+            // The controller thread's snapshot that holds this change is handed over after it
+            // was announced: the pages are told then.
+            if (source.handedOver != nullptr && source.handedOver() != nullptr)
+                pending |= change;
+            else
+                refresh (change);
+
             return;
         }
 }

@@ -14,11 +14,19 @@ class MainController;
 /** Keeps the latest ControllerSnapshot for the pages and tells them what changed.
 
     It listens to the controller's nine change broadcasters, the adapter node's three and the
-    controller's end of queued commands (a page's bus sequence, run on the controller thread); after
-    each announcement it makes the snapshot again (under the controller's state lock, through
-    MainController::makeSnapshot) and tells its listeners which change it was. A page asks for a
+    controller's end of queued commands (a page's bus sequence, run on the controller thread), and
+    tells its listeners which change it was, with a snapshot that holds it. A page asks for a
     refresh after its own commands (which announce nothing) and now and then for the meters and
     the online states (the main view's 500 ms timer).
+
+    While the controller thread runs, that thread makes the snapshot after each command and cycle
+    and hands it over whole (SnapshotHandover): a refresh takes the newest one handed over and
+    never takes the state lock; an announcement is kept until the next hand-over, which comes
+    after it, and told then. The system audio state (atomics, set at once by the pages' own level,
+    mute and dim) is read live and put over the handed-over one when it differs. While no
+    controller thread runs (tests, the first moments of a start, after its stop), the publisher
+    makes the snapshot itself under the state lock (MainController::makeSnapshot) after each
+    announcement and refresh.
 
     The snapshot is shared as a pointer to a constant value: a page may keep the one it was given
     as long as it likes; it never changes. Message thread only (the broadcasters call their
@@ -75,8 +83,30 @@ public:
     /** Where snapshots come from: how one is made and the broadcasters that announce changes. */
     struct Source
     {
+        Source() = default;
+
+        /** Made by the publisher itself after each announcement (no controller thread). */
+        Source (std::function<ControllerSnapshot()> maker,
+                std::vector<std::pair<juce::ChangeBroadcaster*, Change>> announcing)
+            : make (std::move (maker)), broadcasters (std::move (announcing))
+        {
+        }
+
         std::function<ControllerSnapshot()> make;
         std::vector<std::pair<juce::ChangeBroadcaster*, Change>> broadcasters;
+
+        /** The newest snapshot handed over while a controller thread makes them; nullptr while
+            none does (the publisher makes its own). Empty: always made here. */
+        std::function<std::shared_ptr<const ControllerSnapshot>()> handedOver;
+
+        /** Sent after each hand-over (with handedOver). */
+        juce::ChangeBroadcaster* handOvers = nullptr;
+
+        /** The system audio state read now, without a lock. */
+        std::function<ControllerSnapshot::Audio()> liveAudio;
+
+        /** The next snapshot number, shared with the hand-over; empty: the publisher's own count. */
+        std::function<uint64_t()> number;
     };
 
     /** Follows the controller and its adapter node. */
@@ -104,9 +134,15 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    /** The newest handed-over snapshot, the live audio state put over it; nullptr while the
+        publisher makes its own. */
+    std::shared_ptr<const ControllerSnapshot> takeHandedOver() const;
+    void tell (Changes changes);
+
     Source source;
     std::shared_ptr<const ControllerSnapshot> current;
     uint64_t made = 0;
+    Changes pending = 0; ///< announced, waiting for the hand-over that holds them
     void unsubscribe (uint64_t identifier);
 
     struct Subscriber

@@ -79,6 +79,9 @@ void StateLock::unlock()
 
     holder = std::thread::id();
     mutex.unlock();
+
+    if (released != nullptr)
+        released();
 }
 
 bool StateLock::assertHeldByMe (const char* where) const

@@ -41,7 +41,12 @@ public:
     /** Hands a misuse of the controller's locks to the assertion handler. */
     static void report (const char* what);
 
+    /** Called after every release, by the releasing thread, the lock free (the controller marks
+        its snapshot stale when another thread than its own had the lock). Set before any use. */
+    void setReleaseHook (std::function<void()> hook) { released = std::move (hook); }
+
 private:
+    std::function<void()> released;
     std::mutex mutex;
     std::atomic<std::thread::id> holder{};
 };

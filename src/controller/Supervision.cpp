@@ -26,12 +26,21 @@ Supervision::Supervision (ControllerContext& contextToUse, juce::Thread& control
       groupStep (std::move (onGroupStep))
 {
     context.commands.setWakeUp ([this] { thread.notify(); });
+    context.snapshots.setWakeUp ([this] { thread.notify(); });
+    context.commands.setAfterEachCommand (
+        [this]
+        {
+            if (context.isRunningControllerThread())
+                remakeSnapshot();
+        });
 }
 
 //==============================================================================
 void Supervision::run()
 {
     context.owner.threadStarted();
+    remakeSnapshot();
+    context.snapshots.handedOver.send();
     auto nextCycle = juce::Time::getMillisecondCounterHiRes() + cyclePeriodMs;
 
     while (!thread.threadShouldExit())
@@ -60,13 +69,42 @@ bool Supervision::runTurn (const std::function<bool()>& cycleDue)
 {
     // One command, then the cycle when it is due: the meters, the states and discovery go on
     // while commands wait, and the view follows each command as it is made.
-    runNextCommand();
+    const bool ran = runNextCommand(); // its snapshot handed over before its completion
+    const bool cycled = !thread.threadShouldExit() && cycleDue();
 
-    if (thread.threadShouldExit() || !cycleDue())
-        return false;
+    if (cycled)
+        runCycle();
 
-    runCycle();
-    return true;
+    if (context.isRunningControllerThread())
+        handOverAfterTurn (ran, cycled);
+
+    return cycled;
+}
+
+void Supervision::handOverAfterTurn (bool commandRan, bool cycled)
+{
+    bool handedOver = commandRan;
+
+    if (cycled)
+    {
+        remakeSnapshot();
+        handedOver = true;
+    }
+    else if (context.snapshots.remakeIfStale())
+    {
+        handedOver = true;
+    }
+
+    // After the turn's own announcements: the pages are told of them with the snapshot that
+    // holds them (SnapshotPublisher).
+    if (handedOver)
+        context.snapshots.handedOver.send();
+}
+
+void Supervision::remakeSnapshot()
+{
+    if (!context.snapshots.remakeIfStale())
+        context.snapshots.remake();
 }
 
 bool Supervision::runNextCommand()

@@ -54,7 +54,10 @@ public:
     void handleAdapterEvents();
 
     /** One turn of the thread: the next queued command (if one waits), then runCycle() when
-        `cycleDue` says a cycle is due and no stop was asked. True when the cycle ran. */
+        `cycleDue` says a cycle is due and no stop was asked. True when the cycle ran. On the
+        running controller thread, the snapshot is made again and handed over after the command
+        (before its completion), after the cycle, and when another thread changed something
+        meanwhile (SnapshotHandover). */
     bool runTurn (const std::function<bool()>& cycleDue);
 
     /** Runs the first command queued for the controller thread on the calling thread and announces
@@ -82,6 +85,13 @@ public:
     juce::String getAdapterOpenProblem() const;
 
 private:
+    /** The snapshot made and handed over (the running controller thread). */
+    void remakeSnapshot();
+
+    /** After a turn of the running controller thread: the snapshot made again after a cycle or
+        a change of another thread, and the hand-over announced when there was one. */
+    void handOverAfterTurn (bool commandRan, bool cycled);
+
     bool reconnectAdapter();
     void readAdapterOpenProblem();
     void markEveryDeviceOffline();

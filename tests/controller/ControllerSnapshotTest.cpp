@@ -2,11 +2,15 @@
 #include "controller/SnapshotPublisher.h"
 #include "sim/SimAdapter.h"
 #include "support/ControllerFixture.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace
 {
@@ -54,6 +58,50 @@ struct NotedChanges
 
     std::vector<Told> told;
     std::function<void()> onTold;
+};
+/** Another thread that holds a state lock until it is let go; it lets go by itself after a bound
+    (for a message thread that waits for the lock, which would hang otherwise) and then says so. */
+class StateLockHolder
+{
+public:
+    explicit StateLockHolder (StateLock& lockToHold)
+        : holder (
+              [this, &lockToHold]
+              {
+                  std::lock_guard<StateLock> state (lockToHold);
+                  std::unique_lock<std::mutex> guard (mutex);
+                  held = true;
+                  changed.notify_all();
+                  letGoInTime = changed.wait_for (guard, std::chrono::seconds (5), [this] { return letGo; });
+              })
+    {
+        std::unique_lock<std::mutex> guard (mutex);
+        changed.wait (guard, [this] { return held; });
+    }
+
+    ~StateLockHolder() { letGoNow(); }
+
+    /** Lets the lock go; false when the holder had let go by itself before (someone waited). */
+    bool letGoNow()
+    {
+        if (holder.joinable())
+        {
+            {
+                std::lock_guard<std::mutex> guard (mutex);
+                letGo = true;
+            }
+            changed.notify_all();
+            holder.join();
+        }
+
+        return letGoInTime;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false, letGo = false, letGoInTime = false;
+    std::thread holder;
 };
 } // namespace
 
@@ -420,4 +468,142 @@ TEST_F (ControllerSnapshotTest, AnAdapterThatCannotBeOpenedIsCarriedUntilItOpens
     EXPECT_EQ (adapter.openProblem, "");
     ASSERT_FALSE (toldProblems.empty());
     EXPECT_EQ (toldProblems.back(), "") << "the pages are told that it opened";
+}
+
+//==============================================================================
+// While the controller thread runs, it makes the snapshot after each command and hands it over:
+// the message thread's refresh takes it without the state lock (here held by another thread
+// throughout), and finds each command's change in its completion.
+TEST_F (ControllerSnapshotTest, WhileTheThreadRunsARefreshTakesItsSnapshotWithoutTheStateLock)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 0, 0);
+    SnapshotPublisher publisher (*controller);
+    std::vector<juce::String> toldNames;
+    auto subscription = publisher.subscribe (
+        [&toldNames] (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes changes)
+        {
+            if ((changes & SnapshotPublisher::commandsRanChange) != 0 && snapshot.activeGroup() != nullptr)
+                toldNames.push_back (snapshot.activeGroup()->name);
+        });
+
+    controller->startThread();
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }));
+
+    for (int i = 1; i <= 3; ++i)
+    {
+        const auto name = "Room " + juce::String (i);
+        bool completed = false, seen = false, lockLeftAlone = false;
+
+        controller->runOnControllerThread (
+            [this, name]
+            {
+                std::lock_guard<StateLock> state (stateLock());
+                controller->getActiveGroup()->setName (name);
+            },
+            [&, name]
+            {
+                StateLockHolder other (stateLock());
+                publisher.refresh();
+                seen = publisher.snapshot().activeGroup()->name == name;
+                lockLeftAlone = other.letGoNow();
+                completed = true;
+            });
+
+        ASSERT_TRUE (turnMessageLoopUntil ([&completed] { return completed; }));
+        EXPECT_TRUE (lockLeftAlone) << "the refresh waited for the state lock";
+        EXPECT_TRUE (seen) << "the command's change is in the snapshot its completion finds";
+        EXPECT_TRUE (
+            turnMessageLoopUntil ([&toldNames, &name] { return !toldNames.empty() && toldNames.back() == name; }))
+            << "the pages are told of the command with a snapshot that holds it";
+    }
+
+    controller->stop();
+    publisher.refresh();
+    EXPECT_EQ (publisher.snapshot().activeGroup()->name, "Room 3") << "made by the publisher once the thread stopped";
+}
+
+// Each command changes the group's name and its first preset together; the pages, told and
+// refreshing while commands and cycles run, only ever see both of one command.
+TEST_F (ControllerSnapshotTest, ASnapshotMadeOnTheControllerThreadReachesThePagesWhole)
+{
+    start();
+
+    for (uint32_t i = 0; i < 8; ++i)
+        placeInGroup ("Q201A", 0x10A001 + i, 0, static_cast<int> (i));
+
+    SnapshotPublisher publisher (*controller);
+    int told = 0, torn = 0;
+    uint64_t lastSequence = 0;
+    bool backwards = false;
+    auto check = [&] (const ControllerSnapshot& snapshot)
+    {
+        const auto* group = snapshot.activeGroup();
+
+        if (group == nullptr || group->name.getIntValue() != -static_cast<int> (group->preset1))
+            ++torn;
+
+        backwards = backwards || snapshot.sequence < lastSequence;
+        lastSequence = snapshot.sequence;
+    };
+    auto subscription = publisher.subscribe (
+        [&] (const ControllerSnapshot& snapshot, SnapshotPublisher::Changes)
+        {
+            ++told;
+            check (snapshot);
+        });
+
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        controller->getActiveGroup()->setName ("30");
+        controller->getActiveGroup()->setVolumePreset (1, -30.0f);
+    }
+
+    controller->startThread();
+    constexpr int commands = 40;
+    int completed = 0;
+
+    for (int i = 1; i <= commands; ++i)
+        controller->runOnControllerThread (
+            [this, i]
+            {
+                std::lock_guard<StateLock> state (stateLock());
+                controller->getActiveGroup()->setName (juce::String (30 + i));
+                controller->getActiveGroup()->setVolumePreset (1, -static_cast<float> (30 + i));
+            },
+            [&]
+            {
+                ++completed;
+                publisher.refresh (SnapshotPublisher::periodicRefresh);
+            });
+
+    ASSERT_TRUE (turnMessageLoopUntil ([&completed] { return completed == commands; }));
+    controller->stop();
+
+    EXPECT_GE (told, commands);
+    EXPECT_EQ (torn, 0) << "a page saw half of a command's change";
+    EXPECT_FALSE (backwards) << "a page saw an older snapshot after a newer one";
+    EXPECT_EQ (publisher.snapshot().activeGroup()->name, juce::String (30 + commands));
+}
+
+// A page's own change made on the message thread under the state lock (Mute All: the group's mute
+// with the system's) is read back at once by its refresh, before the controller thread's next
+// snapshot holds it: the main view sets its buttons from it.
+TEST_F (ControllerSnapshotTest, WhileTheThreadRunsAPageReadsItsOwnChangeBackAtOnce)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 0, 0);
+    SnapshotPublisher publisher (*controller);
+    controller->startThread();
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }));
+
+    controller->setMute (true, false);
+    publisher.refresh();
+    EXPECT_TRUE (publisher.snapshot().audio.mute);
+    EXPECT_TRUE (publisher.snapshot().activeGroup()->mute) << "the group's mute, set under the state lock";
+
+    EXPECT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }))
+        << "the controller thread's next snapshot holds it";
+    EXPECT_TRUE (controller->getHandedOverSnapshot()->activeGroup()->mute);
+    controller->stop();
 }
