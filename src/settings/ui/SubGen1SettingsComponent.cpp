@@ -55,7 +55,8 @@ struct SubGen1SettingsComponent::Shown
 
 void SubGen1SettingsComponent::refreshFromDevice()
 {
-    target.readModel<Shown> (
+    readAndShow<SubGen1SettingsComponent, Shown> (
+        *this,
         [] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
         {
             Shown v;
@@ -70,16 +71,7 @@ void SubGen1SettingsComponent::refreshFromDevice()
             v.monitors = listMonitors (setup, ":");
             return v;
         },
-        [dialog = juce::Component::SafePointer<SubGen1SettingsComponent> (this)] (const std::optional<Shown>& copy)
-        {
-            if (dialog == nullptr)
-                return;
-
-            if (copy.has_value())
-                dialog->show (*copy);
-
-            dialog->refreshed(); // also when the device was not found
-        });
+        &SubGen1SettingsComponent::show);
 }
 
 void SubGen1SettingsComponent::show (const Shown& v)

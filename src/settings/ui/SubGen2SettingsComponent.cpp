@@ -104,7 +104,8 @@ struct SubGen2SettingsComponent::Shown
 
 void SubGen2SettingsComponent::refreshFromDevice()
 {
-    target.readModel<Shown> (
+    readAndShow<SubGen2SettingsComponent, Shown> (
+        *this,
         [] (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
         {
             Shown v;
@@ -120,16 +121,7 @@ void SubGen2SettingsComponent::refreshFromDevice()
             v.monitors = listMonitors (setup, " : ");
             return v;
         },
-        [dialog = juce::Component::SafePointer<SubGen2SettingsComponent> (this)] (const std::optional<Shown>& copy)
-        {
-            if (dialog == nullptr)
-                return;
-
-            if (copy.has_value())
-                dialog->show (*copy);
-
-            dialog->refreshed(); // also when the device was not found
-        });
+        &SubGen2SettingsComponent::show);
 }
 
 void SubGen2SettingsComponent::show (const Shown& v)

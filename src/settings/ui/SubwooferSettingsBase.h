@@ -95,6 +95,27 @@ protected:
         name editor's callback attached and the dialog enabled. */
     void refreshed();
 
+    /** Reads the dialog's copy of the device (`copy`, on the controller thread) and, on the message
+        thread, shows it with `show` while the dialog still exists; refreshed() follows, also when
+        the device was not found. */
+    template <typename Dialog, typename Shown>
+    void readAndShow (Dialog& dialog, std::function<Shown (DeviceModel&, KNetDevice&, SystemSetup&)> copy,
+                      void (Dialog::*show) (const Shown&))
+    {
+        target.readModel<Shown> (
+            std::move (copy),
+            [safe = juce::Component::SafePointer<Dialog> (&dialog), show] (const std::optional<Shown>& shown)
+            {
+                if (safe == nullptr)
+                    return;
+
+                if (shown.has_value())
+                    (safe.getComponent()->*show) (*shown);
+
+                safe->refreshed();
+            });
+    }
+
     /** The dialog's "Phase Align" choice. */
     virtual void phaseAlignChosen() {}
 
