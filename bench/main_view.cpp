@@ -4,12 +4,10 @@
 // 500 ms timer; a 60 Hz frame is reported beside it), and updateGroupButtons with ten groups, which
 // reads the snapshot anew too (goal: under 1 ms).
 
+#include "common/PlacedFullNetwork.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/ControllerInternals.h"
 #include "platform/PromptService.h"
-#include "sim/PlacedNetwork.h"
-#include "sim/Scenario.h"
-#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,15 +21,8 @@ struct FullNetworkView
 {
     FullNetworkView()
     {
-        const auto loaded =
-            scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/full-network.json"));
-
-        if (loaded.failed())
+        if (controller == nullptr)
             return;
-
-        simulated = std::make_unique<sim::SimulatedController> (scenario.makeNetwork(), scenario.makePowerMate());
-        controller = simulated->controller.get();
-        devices = sim::placeDiscoveredDevices (*controller);
 
         for (int i = 1; i < groupCount; ++i)
             ControllerInternals::setup (*controller)->addGroup();
@@ -49,15 +40,15 @@ struct FullNetworkView
     ~FullNetworkView()
     {
         view.reset();
-        simulated.reset();
+        network.simulated.reset();
     }
 
-    sim::Scenario scenario;
+    PlacedFullNetwork network;
+    MainController* const controller = network.controller;
+    sim::SimulatedController* const simulated = network.simulated.get();
+    const int devices = network.placed;
     ScriptedPromptService prompts;
-    std::unique_ptr<sim::SimulatedController> simulated;
-    MainController* controller = nullptr;
     std::unique_ptr<MonitorControllerComponent> view;
-    int devices = 0;
 };
 
 void BM_MainViewRefreshAndPaint123Devices (benchmark::State& state)

@@ -5,51 +5,36 @@
 // making alone (what the message thread did before under the state lock): the hand-over adds
 // nearly nothing (goal ratio 1.1).
 
+#include "common/PlacedFullNetwork.h"
 #include "common/Ratio.h"
 #include "controller/ControllerInternals.h"
 #include "controller/SnapshotHandover.h"
 #include "controller/SnapshotPublisher.h"
-#include "sim/PlacedNetwork.h"
-#include "sim/Scenario.h"
-#include "sim/SimulatedController.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-struct Quiet final : juce::Logger
+/** Nothing logged while it lives. */
+struct QuietLog
 {
-    void logMessage (const juce::String&) override {}
-};
-
-/** A controller on the full network with every device placed and in the active group. */
-struct FullNetwork
-{
-    FullNetwork()
+    struct Quiet final : juce::Logger
     {
-        juce::Logger::setCurrentLogger (&quiet);
-        const auto loaded =
-            scenario.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("scenarios/full-network.json"));
+        void logMessage (const juce::String&) override {}
+    };
 
-        if (loaded.failed())
-            return;
-
-        simulated = std::make_unique<sim::SimulatedController> (scenario.makeNetwork(), scenario.makePowerMate());
-        controller = simulated->controller.get();
-        placed = sim::placeDiscoveredDevices (*controller);
-    }
-
-    ~FullNetwork()
-    {
-        simulated.reset();
-        juce::Logger::setCurrentLogger (nullptr);
-    }
+    QuietLog() { juce::Logger::setCurrentLogger (&quiet); }
+    ~QuietLog() { juce::Logger::setCurrentLogger (nullptr); }
 
     Quiet quiet;
-    sim::Scenario scenario;
-    std::unique_ptr<sim::SimulatedController> simulated;
-    MainController* controller = nullptr;
-    int placed = 0;
+};
+
+/** The full network, nothing logged while it is made, runs and goes. */
+struct FullNetwork
+{
+    QuietLog log;
+    PlacedFullNetwork network;
+    MainController* const controller = network.controller;
 };
 
 void BM_SnapshotMadeAndHandedOver124Nodes (benchmark::State& state)
