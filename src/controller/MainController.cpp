@@ -346,10 +346,6 @@ void MainController::createApplicationFoldersAgain()
 {
     document->makeApplicationFolders();
 }
-void MainController::loadRecentFiles()
-{
-    document->readRecentFiles();
-}
 juce::StringArray MainController::getRecentFiles() const
 {
     return document->getRecentFiles();

@@ -197,7 +197,6 @@ public:
     bool zipSetupToDesktop (const juce::String& target, const std::function<bool()>& stopped = {});
     void createApplicationFolders();
     void createApplicationFoldersAgain();
-    void loadRecentFiles();
     juce::StringArray getRecentFiles() const;
     juce::File getActiveGroupDataFolder() const;
     bool isSetupLoaded() const;
