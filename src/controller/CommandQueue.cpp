@@ -45,7 +45,7 @@ void CommandQueue::post (const juce::String& name, Command command, Completion d
     if (command == nullptr)
         return;
 
-    Completion cancelled;
+    bool cancelled = false;
     {
         std::lock_guard<std::mutex> guard (lock);
 
@@ -55,18 +55,16 @@ void CommandQueue::post (const juce::String& name, Command command, Completion d
             // one found, and the older one's completion runs with it.
             merge.before = waiting->merge.before;
             done = both (std::move (waiting->done), std::move (done));
-
-            if (merge.cancelsBack && merge.value == merge.before)
-                cancelled = std::move (done);
+            cancelled = merge.cancelsBack && merge.value == merge.before;
         }
 
-        if (cancelled == nullptr)
+        if (!cancelled)
             queue.push_back ({name, std::move (command), std::move (done), std::move (merge)});
     }
 
-    if (cancelled != nullptr)
+    if (cancelled)
     {
-        complete (std::move (cancelled));
+        complete (std::move (done));
         return;
     }
 

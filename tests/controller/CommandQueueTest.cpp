@@ -83,6 +83,19 @@ TEST (CommandQueueTest, WaitingCommandsOfOneKindMergeAsTheTableSays)
     }
 }
 
+TEST (CommandQueueTest, ATogglePairCancelsAlsoWhenNeitherHasACompletion)
+{
+    // The keyboard's and the MIDI controller's switches post without a completion.
+    CommandQueue queue (nullptr, nullptr);
+    std::vector<juce::String> ran;
+    queue.post ("dim", [&] { ran.push_back ("dim"); }, {}, {"dim", 1, 0, true});
+    queue.post ("undim", [&] { ran.push_back ("undim"); }, {}, {"dim", 0, 1, true});
+
+    EXPECT_EQ (queue.size(), 0);
+    EXPECT_EQ (queue.runPending(), 0);
+    EXPECT_TRUE (ran.empty());
+}
+
 TEST (CommandQueueTest, TheRunningCommandFinishesAndOneOfItsKindPostedMeanwhileRunsAfter)
 {
     CommandQueue queue (nullptr, nullptr);

@@ -634,11 +634,17 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.broadcasts (0x3A).size(), 4u);
      }},
     {"WakeUpAllWakesTheSystem", MenuItems::setupMenu, S::wakeUpAll,
-     [] (MenuFixture& f) { f.controller->setSystemStandby (true); },
+     [] (MenuFixture& f)
+     {
+         f.controller->setSystemStandby (true);
+         runQueuedControllerCommands (*f.controller); // in standby before the menu is used
+     },
      [] (MenuFixture& f)
      {
          EXPECT_FALSE (f.controller->getSystemStandby());
-         EXPECT_EQ (f.broadcasts (0x3A).back(), (std::vector<uint8_t>{0xFF, 0x3A, 0x03, 0x01}));
+         const auto frames = f.broadcasts (0x3A);
+         ASSERT_FALSE (frames.empty());
+         EXPECT_EQ (frames.back(), (std::vector<uint8_t>{0xFF, 0x3A, 0x03, 0x01}));
      }},
     {"EnableUsbControllerStartsTheKnob", MenuItems::setupMenu, S::knob, nothing,
      [] (MenuFixture& f) { EXPECT_TRUE (f.controller->getMenuSetupValues().knobEnabled); }},
