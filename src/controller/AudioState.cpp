@@ -66,6 +66,13 @@ void AudioState::applyVolume (float level)
     if (!context.stateLock.assertNotHeldByMe ("applyVolume"))
         return;
 
+    // The frame is the bus's: sent by the controller thread, in order with every other change.
+    if (!context.isControllerThread())
+    {
+        context.runByOwner ("level frame", [this, level] { applyVolume (level); });
+        return;
+    }
+
     std::lock_guard<StateLock> state (context.stateLock);
     applyVolumeLocked (level);
 }
@@ -99,19 +106,27 @@ void AudioState::applyVolumeLocked (float level)
     context.engine->setMasterVolume (static_cast<float> (master));
 }
 
-void AudioState::setVolume (float level, bool fromRemote)
+void AudioState::setVolume (float level, bool fromRemote, CommandQueue::Completion done)
 {
     if (refuseNonFinite (level, "setVolume"))
         return;
 
-    applyAndStoreLevel (level);
+    // The level asked for is the state at once; the controller thread sends and stores the newest
+    // one asked for when its turn comes.
+    currentVolume = limitLevel (level);
+    context.runByOwner ("level",
+                        [this, fromRemote]
+                        {
+                            applyAndStoreLevel (currentVolume.load());
 
-    if (fromRemote)
-        context.broadcasters.volumeChanged.send();
-    else
-        context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
+                            if (fromRemote)
+                                context.broadcasters.volumeChanged.send();
+                            else
+                                context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
 
-    context.sendMidiFeedback (&MidiFeedback::sendPresetLevelFeedback);
+                            context.sendMidiFeedback (&MidiFeedback::sendPresetLevelFeedback);
+                        },
+                        std::move (done), {"level"});
 }
 
 void AudioState::volumeDown()
@@ -119,9 +134,7 @@ void AudioState::volumeDown()
     if (isPotentiometerConnected())
         return;
 
-    applyVolume (juce::jmax (offLevelDb, currentVolume.load() - volumeStepDb));
-    context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
-    context.broadcasters.volumeChanged.send();
+    stepAskedLevel (juce::jmax (offLevelDb, currentVolume.load() - volumeStepDb));
 }
 
 void AudioState::volumeUp()
@@ -129,42 +142,64 @@ void AudioState::volumeUp()
     if (isPotentiometerConnected())
         return;
 
-    applyVolume (juce::jmin (getLevelLimit(), juce::jmin (0.0f, currentVolume.load() + volumeStepDb)));
-    context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
-    context.broadcasters.volumeChanged.send();
+    stepAskedLevel (juce::jmin (getLevelLimit(), juce::jmin (0.0f, currentVolume.load() + volumeStepDb)));
 }
 
-void AudioState::setMute (bool on, bool fromRemote)
+void AudioState::stepAskedLevel (float level)
+{
+    currentVolume = level;
+    context.runByOwner ("level step",
+                        [this]
+                        {
+                            applyVolume (currentVolume.load());
+                            context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
+                            context.broadcasters.volumeChanged.send();
+                        });
+}
+
+void AudioState::setMute (bool on, bool fromRemote, CommandQueue::Completion done)
 {
     const bool before = systemMute.exchange (on);
-    muteDevices (on, before);
+    context.runByOwner (
+        on ? "mute" : "unmute",
+        [this, on, fromRemote]
+        {
+            muteDevices (on);
 
-    if (fromRemote)
-    {
-        context.broadcasters.volumeChanged.send();
-        context.broadcasters.muteChanged.send();
-    }
-    else
-    {
-        context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
-    }
+            if (fromRemote)
+            {
+                context.broadcasters.volumeChanged.send();
+                context.broadcasters.muteChanged.send();
+            }
+            else
+            {
+                context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
+            }
+        },
+        std::move (done), toggle ("mute", on, before));
 }
 
-void AudioState::setDim (bool on, bool fromRemote)
+void AudioState::setDim (bool on, bool fromRemote, CommandQueue::Completion done)
 {
-    systemDim = on;
-    applyVolume (currentVolume.load());
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
+    const bool before = systemDim.exchange (on);
+    context.runByOwner (
+        on ? "dim" : "undim",
+        [this, on, fromRemote]
+        {
+            applyVolume (currentVolume.load());
+            {
+                std::lock_guard<StateLock> state (context.stateLock);
 
-        if (auto* setup = context.getSetup())
-            setup->setGroupDim (on);
-    }
+                if (auto* setup = context.getSetup())
+                    setup->setGroupDim (on);
+            }
 
-    context.sendMidiFeedback (&MidiFeedback::sendDimFeedback);
+            context.sendMidiFeedback (&MidiFeedback::sendDimFeedback);
 
-    if (fromRemote)
-        context.broadcasters.dimChanged.send();
+            if (fromRemote)
+                context.broadcasters.dimChanged.send();
+        },
+        std::move (done), toggle ("dim", on, before));
 }
 
 void AudioState::stepLevel (float d)
@@ -187,7 +222,7 @@ void AudioState::toggleMute()
 {
     const bool muted = !systemMute.load();
     systemMute = muted;
-    muteDevices (muted, !muted);
+    muteDevices (muted);
 
     context.sendMidiFeedback (&MidiFeedback::sendMuteFeedback);
     context.broadcasters.hardwareControlChanged.send();
@@ -268,11 +303,13 @@ float AudioState::applyAndStoreLevel (float wanted)
     return level;
 }
 
-void AudioState::muteDevices (bool on, bool before)
+void AudioState::muteDevices (bool on)
 {
-    // The level frame goes out at once under the lock, so that two level changes keep their
-    // order; the states change with it (the views show them from the next snapshot), and the
-    // adapter's mute and the indications follow without the lock, on the controller thread.
+    // On the controller thread: the level frame and the states under the lock, the adapter's mute
+    // and the indications after, with the lock let go for each exchange.
+    if (!context.assertControllerThread ("muteDevices"))
+        return;
+
     SystemSetup::Exchange requests;
     int generation = 0;
     {
@@ -292,8 +329,7 @@ void AudioState::muteDevices (bool on, bool before)
         generation = context.setupGeneration.load();
     }
 
-    context.sendWithoutStateLock (on ? "mute" : "unmute", generation, std::move (requests),
-                                  toggle ("mute", on, before));
+    context.sendWithoutStateLock (on ? "mute" : "unmute", generation, std::move (requests));
 }
 
 //==============================================================================

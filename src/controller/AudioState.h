@@ -11,11 +11,11 @@
     standby, the frames that carry them, and the feedback to the remote controls (the change
     broadcasters when a remote control asked, the MIDI feedback otherwise).
 
-    The level and the five flags are atomics, read from every thread; a change sets its flag at
-    once. applyVolume takes the state lock. The bypass and standby sequences pause between their
-    frames: they run on the controller thread (queued there from any other thread), send their
-    frames on the shared transaction, which only that thread uses, and take the lock only around
-    what they change of the setup. */
+    The level and the five flags are atomics, read from every thread: the state asked for, set at
+    once by the change. What goes on the bus and into the setup follows on the controller thread
+    (handed to it from any other), in the order asked: the frames go out on the shared
+    transaction, which only that thread uses, and the lock is taken only around what changes of
+    the setup. The bypass and standby sequences pause between their frames there. */
 class AudioState
 {
 public:
@@ -49,7 +49,8 @@ public:
     float getLevelLimit() const;
 
     //==============================================================================
-    /** Sets the requested level and sends the network master level. Takes the state lock: a
+    /** Sets the requested level and sends the network master level, on the controller thread
+        (handed to it from any other: ControllerContext::runByOwner). Takes the state lock: a
         caller that holds it is refused (reported). */
     void applyVolume (float level);
 
@@ -57,12 +58,16 @@ public:
         changes nothing. */
     void applyVolumeLocked (float level);
 
-    /** Limited, applied and stored as the setup's "Volume"; the views or the MIDI controller told. */
-    void setVolume (float level, bool fromRemote);
+    /** The level asked for (limited), the mute and the dim: the state at once, on any thread; the
+        frames, the setup's "Volume", "VolumeMute" and "VolumeDim" and the feedback (the views or
+        the MIDI controller told) by the controller thread (ControllerContext::runByOwner), where a
+        newer level replaces a waiting one and a mute or dim that switches back cancels the waiting
+        one. `done` runs on the message thread after the change was made. */
+    void setVolume (float level, bool fromRemote, CommandQueue::Completion done = {});
     void volumeUp();
     void volumeDown();
-    void setMute (bool on, bool fromRemote);
-    void setDim (bool on, bool fromRemote);
+    void setMute (bool on, bool fromRemote, CommandQueue::Completion done = {});
+    void setDim (bool on, bool fromRemote, CommandQueue::Completion done = {});
 
     /** The level moved by d dB within -130 to 0 dB and the level limit (the knob, the adapter's
         volume steps); nothing when it would not change or the level is outside that range. */
@@ -112,9 +117,13 @@ private:
     float applyAndStoreLevel (float wanted);
 
     /** The level applied again, every device muted or not, the group's "VolumeMute"; the mute's
-        requests are sent without the state lock (ControllerContext::sendWithoutStateLock), merged
-        with a waiting mute of the other way (`before`: the mute it found). */
-    void muteDevices (bool on, bool before);
+        requests are sent without the state lock (ControllerContext::sendWithoutStateLock). On the
+        controller thread. */
+    void muteDevices (bool on);
+
+    /** The level asked for by a volume step, applied by the controller thread, the views and the
+        MIDI controller told. */
+    void stepAskedLevel (float level);
 
     void sendBypass (bool on, bool fromRemote);
     void sendCalibrationBypass (bool on);

@@ -142,10 +142,10 @@ void ControllerContext::sendWithoutStateLock (const juce::String& name, int gene
         runOnBus (name, send);
 }
 
-void ControllerContext::changeSetup (const juce::String& name, std::function<void()> change,
-                                     CommandQueue::Completion done)
+void ControllerContext::runByOwner (const juce::String& name, CommandQueue::Command work, CommandQueue::Completion done,
+                                    CommandQueue::Merge merge)
 {
-    if (change == nullptr || !stateLock.assertNotHeldByMe ("changeSetup"))
+    if (work == nullptr || !stateLock.assertNotHeldByMe ("runByOwner"))
         return;
 
     const bool messageThread = onMessageThread();
@@ -155,47 +155,48 @@ void ControllerContext::changeSetup (const juce::String& name, std::function<voi
             messageThread ? completion() : postToMessageThread (std::move (completion));
     };
 
-    // Made at once by the owner, and by its caller while no controller thread runs, as decided
-    // under the caller's turn (on the message thread only when nothing waits to run before it and
-    // no other thread has its turn: that thread never waits).
-    const auto makeNow = [this, &change]
-    {
-        const StateChange state (*this);
-        change();
-    };
-
     if (isControllerThread())
     {
         {
             const ControllerOwner::Turn turn;
-            makeNow();
+            work();
         }
 
         finish (std::move (done));
         return;
     }
 
+    // Run by its caller while no controller thread runs, as decided under the caller's turn (on
+    // the message thread only when nothing waits to run before it and no other thread has its
+    // turn: that thread never waits).
     if (!messageThread || commands.isEmpty())
     {
         if (auto turn = owner.turnWithoutThread (messageThread ? nullptr : &sleeper))
         {
-            makeNow();
+            work();
             turn.reset();
             finish (std::move (done));
             return;
         }
     }
 
-    auto posted = whileSetupStays (setupGeneration.load(), std::move (change));
-
     if (messageThread)
     {
-        commands.post (name, std::move (posted), std::move (done));
+        commands.post (name, std::move (work), std::move (done), std::move (merge));
         return;
     }
 
-    runOnBus (name, posted);
+    runOnBus (name, work);
     finish (std::move (done));
+}
+
+void ControllerContext::changeSetup (const juce::String& name, std::function<void()> change,
+                                     CommandQueue::Completion done)
+{
+    if (change == nullptr || !stateLock.assertNotHeldByMe ("changeSetup"))
+        return;
+
+    runByOwner (name, whileSetupStays (setupGeneration.load(), std::move (change)), std::move (done));
 }
 
 namespace

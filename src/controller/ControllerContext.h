@@ -137,15 +137,20 @@ struct ControllerContext
     void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests,
                                CommandQueue::Merge merge = {});
 
-    /** A change of the open setup that sends requests, made by the controller thread only: at once
-        there; posted to it from the message thread, after what waits there, so the changes keep
-        their order and the message thread never waits; handed to it by a worker, which waits for
-        it (runOnBus). While no controller thread runs (decided under the caller's turn), the
-        change is made at once by its caller, except on the message thread while commands wait or
-        another thread has its turn (it is queued: that thread never waits). A posted change is dropped when another
-        setup was put in place meanwhile. `done` runs on the message thread after the change (also
-        when it was dropped): at once when the change was made there, posted otherwise. Called
-        without the state lock. */
+    /** Work that needs the setup or the bus, run by their owner and never waited for on the
+        message thread: at once on the controller thread; posted to it from the message thread,
+        after what waits there and merged with a waiting one of its kind as `merge` says; handed to
+        it by a worker, which waits for it (runOnBus). While no controller thread runs (decided
+        under the caller's turn) its caller runs it, except on the message thread while commands
+        wait or another thread has its turn (it is posted: that thread never waits). `done` runs on
+        the message thread after the work (also when it was dropped): at once when the work ran
+        there, posted otherwise. Called without the state lock. */
+    void runByOwner (const juce::String& name, CommandQueue::Command work, CommandQueue::Completion done = {},
+                     CommandQueue::Merge merge = {});
+
+    /** A change of the open setup that sends requests, made under the state lock as runByOwner
+        runs work (a StateChange: on the controller thread the lock is let go for each exchange);
+        dropped when another setup was put in place since it was asked for. */
     void changeSetup (const juce::String& name, std::function<void()> change, CommandQueue::Completion done = {});
 
     /** Runs the work on the message thread later, unless the controller is gone by then. */

@@ -223,7 +223,13 @@ void GroupOperations::addGroup()
                                    });
 }
 
-void GroupOperations::deleteActiveGroup()
+void GroupOperations::deleteActiveGroup (std::function<void()> done)
+{
+    context.runOnControllerThread (
+        "delete group", [this] { deleteActiveGroupNow(); }, std::move (done));
+}
+
+void GroupOperations::deleteActiveGroupNow()
 {
     juce::File folder;
     bool sharedFolder = false;
@@ -255,7 +261,13 @@ void GroupOperations::deleteActiveGroup()
     context.broadcasters.networkChanged.send();
 }
 
-void GroupOperations::duplicateActiveGroup()
+void GroupOperations::duplicateActiveGroup (std::function<void()> done)
+{
+    context.runOnControllerThread (
+        "duplicate group", [this] { duplicateActiveGroupNow(); }, std::move (done));
+}
+
+void GroupOperations::duplicateActiveGroupNow()
 {
     juce::File from, to;
     {
@@ -279,23 +291,15 @@ void GroupOperations::duplicateActiveGroup()
     if (from.isDirectory() && to != juce::File() && !SetupFiles::copyDirectory (from, to))
         log ("\tCannot copy " + from.getFullPathName() + " to " + to.getFullPathName());
 
+    // The copy is made active and bound.
+    {
+        std::lock_guard<StateLock> state (context.stateLock);
+
+        if (auto* setup = context.getSetup())
+            setup->setActiveGroup (setup->getActiveGroupNumber());
+    }
+
     context.broadcasters.networkChanged.send();
-
-    // The copy is in the setup at once (a save that follows holds it); its binding and the
-    // discovery that follows talk to the bus, on the controller thread with the lock let go
-    // around each exchange. Whatever group is active by then is the one bound.
-    context.runOnControllerThread ("duplicate group",
-                                   [this]
-                                   {
-                                       {
-                                           std::lock_guard<StateLock> state (context.stateLock);
-
-                                           if (auto* setup = context.getSetup())
-                                               setup->setActiveGroup (setup->getActiveGroupNumber());
-                                       }
-
-                                       context.broadcasters.networkChanged.send();
-                                   });
 }
 
 int GroupOperations::RenameGroup (juce::String& newName)

@@ -56,13 +56,14 @@ public:
 
     /** Deletes the active group and its data folder (a folder another group of the same name
         shares is kept); the next group, for the last one the previous, becomes the active number.
-        Nothing with one group or none. Then networkChanged. */
-    void deleteActiveGroup();
+        Nothing with one group or none. Then networkChanged. On the controller thread (posted from
+        any other); `done` on the message thread after it. */
+    void deleteActiveGroup (std::function<void()> done = {});
 
     /** Adds a copy of the active group with its calibration and copies its data folder to the new
-        group's. Then networkChanged; the devices are bound to the copy on the controller thread
-        (networkChanged again). */
-    void duplicateActiveGroup();
+        group's, and binds the devices to the copy: on the controller thread (posted from any
+        other). Then networkChanged; `done` on the message thread after it. */
+    void duplicateActiveGroup (std::function<void()> done = {});
 
     /** Prepares renaming the active group: its data folder is copied (never moved) to the new
         name's and the setup written. 0 when the caller may rename the group (also for the same
@@ -80,23 +81,24 @@ public:
     float getPresetLevel (int which) const;
 
     //==============================================================================
-    // The cells' changes by serial text (GroupOperationsStates.cpp); each takes the state lock
-    // itself, so the caller must not hold it. Each display state change announces networkChanged,
-    // so that every view shows it from the next snapshot.
+    // The cells' changes by serial text (GroupOperationsStates.cpp), made by the controller thread
+    // (ControllerContext::runByOwner); `done` runs on the message thread after the change. Each
+    // display state change announces networkChanged, so that every view shows it from the next
+    // snapshot.
 
     /** The setup's solo and mute operations on the device of this serial text, with the LED
         frames; nothing for a serial the setup does not hold. */
-    void soloDevice (const juce::String& serial, bool exclusive);
-    void muteDevice (const juce::String& serial, bool exclusive);
+    void soloDevice (const juce::String& serial, bool exclusive, std::function<void()> done = {});
+    void muteDevice (const juce::String& serial, bool exclusive, std::function<void()> done = {});
 
     /** The device's grid cell state ("layout", "layout_flashing", ...), its picture refreshed. */
     void setDeviceLayoutState (const juce::String& serial, const juce::String& state);
 
     /** Every device of the active group back to "normal". */
-    void clearSoloMute();
+    void clearSoloMute (std::function<void()> done = {});
 
     /** The active group's "ReferenceLevelActive": its levels shown in dB SPL. */
-    void setReferenceLevelActive (bool on);
+    void setReferenceLevelActive (bool on, std::function<void()> done = {});
 
     /** The device of this serial text, for a job that is handed it at once and runs while the
         setup stays (a firmware update); nullptr when the setup holds none. Pages name devices by
@@ -111,11 +113,13 @@ private:
     /** read (the open setup or nullptr), under the state lock unless the caller holds it. */
     template <typename Read> auto readSetup (Read read) const;
 
-    void changeSetup (const std::function<void (SystemSetup&)>& change);
-    /** The change under the state lock, then the views told; the requests it hands back are sent
-        without the lock (ControllerContext::sendWithoutStateLock), named for the queue. */
-    void changeDisplayStates (const juce::String& name,
-                              const std::function<SystemSetup::Exchange (SystemSetup&)>& change);
+    void deleteActiveGroupNow();
+    void duplicateActiveGroupNow();
+
+    /** The change under the state lock on the controller thread, then the views told; the
+        requests it hands back are sent there with the lock let go for each exchange. */
+    void changeDisplayStates (const juce::String& name, std::function<SystemSetup::Exchange (SystemSetup&)> change,
+                              std::function<void()> done = {});
     void closeExtraWindowsOnMessageThread();
     bool isGroupNumber (int number);
     bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);

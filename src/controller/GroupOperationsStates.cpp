@@ -3,72 +3,81 @@
 
 #include "controller/GroupOperations.h"
 
-void GroupOperations::changeSetup (const std::function<void (SystemSetup&)>& change)
-{
-    std::lock_guard<StateLock> state (context.stateLock);
-
-    if (auto* setup = context.getSetup())
-        change (*setup);
-}
-
 void GroupOperations::changeDisplayStates (const juce::String& name,
-                                           const std::function<SystemSetup::Exchange (SystemSetup&)>& change)
+                                           std::function<SystemSetup::Exchange (SystemSetup&)> change,
+                                           std::function<void()> done)
 {
-    // The states change at once under the lock; the indications they call for are sent without
-    // it, never from the message thread.
-    SystemSetup::Exchange requests;
-    int generation = 0;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
+    // Made by the controller thread: the states under the lock, then the indications they call
+    // for, sent with the lock let go for each exchange.
+    context.runByOwner (
+        name,
+        [this, name, change = std::move (change)]
+        {
+            SystemSetup::Exchange requests;
+            int generation = 0;
+            {
+                std::lock_guard<StateLock> state (context.stateLock);
 
-        if (auto* setup = context.getSetup())
-            requests = change (*setup);
+                if (auto* setup = context.getSetup())
+                    requests = change (*setup);
 
-        generation = context.setupGeneration.load();
-    }
+                generation = context.setupGeneration.load();
+            }
 
-    // The views show the states from the snapshot made after this announcement, whoever changed
-    // them (a page, a calibration run's completion, a worker).
-    context.broadcasters.networkChanged.send();
-    context.sendWithoutStateLock (name, generation, std::move (requests));
+            // The views show the states from the snapshot made after this announcement, whoever
+            // changed them (a page, a calibration run's completion, a worker).
+            context.broadcasters.networkChanged.send();
+            context.sendWithoutStateLock (name, generation, std::move (requests));
+        },
+        std::move (done));
 }
 
-void GroupOperations::soloDevice (const juce::String& serial, bool exclusive)
+void GroupOperations::soloDevice (const juce::String& serial, bool exclusive, std::function<void()> done)
 {
-    changeDisplayStates ("solo",
-                         [&] (SystemSetup& setup)
-                         {
-                             auto* device = setup.getDeviceNamed (serial);
-                             return device != nullptr ? setup.soloDeviceLater (device, true, exclusive)
-                                                      : SystemSetup::Exchange();
-                         });
+    changeDisplayStates (
+        "solo",
+        [serial, exclusive] (SystemSetup& setup)
+        {
+            auto* device = setup.getDeviceNamed (serial);
+            return device != nullptr ? setup.soloDeviceLater (device, true, exclusive) : SystemSetup::Exchange();
+        },
+        std::move (done));
 }
 
-void GroupOperations::muteDevice (const juce::String& serial, bool exclusive)
+void GroupOperations::muteDevice (const juce::String& serial, bool exclusive, std::function<void()> done)
 {
-    changeDisplayStates ("mute of a device",
-                         [&] (SystemSetup& setup)
-                         {
-                             auto* device = setup.getDeviceNamed (serial);
-                             return device != nullptr ? setup.muteDeviceLater (device, true, exclusive)
-                                                      : SystemSetup::Exchange();
-                         });
+    changeDisplayStates (
+        "mute of a device",
+        [serial, exclusive] (SystemSetup& setup)
+        {
+            auto* device = setup.getDeviceNamed (serial);
+            return device != nullptr ? setup.muteDeviceLater (device, true, exclusive) : SystemSetup::Exchange();
+        },
+        std::move (done));
 }
 
-void GroupOperations::clearSoloMute()
+void GroupOperations::clearSoloMute (std::function<void()> done)
 {
-    changeDisplayStates ("clear solo and mute", [] (SystemSetup& setup) { return setup.clearSoloMuteLater(); });
+    changeDisplayStates (
+        "clear solo and mute", [] (SystemSetup& setup) { return setup.clearSoloMuteLater(); }, std::move (done));
 }
 
-void GroupOperations::setReferenceLevelActive (bool on)
+void GroupOperations::setReferenceLevelActive (bool on, std::function<void()> done)
 {
-    changeSetup ([on] (SystemSetup& setup) { setup.setReferenceLevelActive (on); });
+    context.changeSetup (
+        "reference level",
+        [this, on]
+        {
+            if (auto* setup = context.getSetup())
+                setup->setReferenceLevelActive (on);
+        },
+        std::move (done));
 }
 
 void GroupOperations::setDeviceLayoutState (const juce::String& serial, const juce::String& state)
 {
     changeDisplayStates ("device state",
-                         [&] (SystemSetup& setup)
+                         [serial, state] (SystemSetup& setup)
                          {
                              auto* device = setup.getDeviceNamed (serial);
 

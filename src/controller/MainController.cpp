@@ -711,6 +711,18 @@ void MainController::setDim (bool on, bool fromRemote)
 {
     audio->setDim (on, fromRemote);
 }
+void MainController::setVolume (float level, bool fromRemote, std::function<void()> done)
+{
+    audio->setVolume (level, fromRemote, std::move (done));
+}
+void MainController::setMute (bool on, bool fromRemote, std::function<void()> done)
+{
+    audio->setMute (on, fromRemote, std::move (done));
+}
+void MainController::setDim (bool on, bool fromRemote, std::function<void()> done)
+{
+    audio->setDim (on, fromRemote, std::move (done));
+}
 
 //==============================================================================
 // Groups
@@ -738,13 +750,13 @@ void MainController::addGroup()
 {
     groups->addGroup();
 }
-void MainController::deleteActiveGroup()
+void MainController::deleteActiveGroup (std::function<void()> done)
 {
-    groups->deleteActiveGroup();
+    groups->deleteActiveGroup (std::move (done));
 }
-void MainController::duplicateActiveGroup()
+void MainController::duplicateActiveGroup (std::function<void()> done)
 {
-    groups->duplicateActiveGroup();
+    groups->duplicateActiveGroup (std::move (done));
 }
 int MainController::RenameGroup (juce::String& newName)
 {
@@ -754,25 +766,25 @@ void MainController::relabelDevices()
 {
     groups->relabelDevices();
 }
-void MainController::soloDevice (const juce::String& serial, bool exclusive)
+void MainController::soloDevice (const juce::String& serial, bool exclusive, std::function<void()> done)
 {
-    groups->soloDevice (serial, exclusive);
+    groups->soloDevice (serial, exclusive, std::move (done));
 }
-void MainController::muteDevice (const juce::String& serial, bool exclusive)
+void MainController::muteDevice (const juce::String& serial, bool exclusive, std::function<void()> done)
 {
-    groups->muteDevice (serial, exclusive);
+    groups->muteDevice (serial, exclusive, std::move (done));
 }
 void MainController::setDeviceLayoutState (const juce::String& serial, const juce::String& state)
 {
     groups->setDeviceLayoutState (serial, state);
 }
-void MainController::clearSoloMute()
+void MainController::clearSoloMute (std::function<void()> done)
 {
-    groups->clearSoloMute();
+    groups->clearSoloMute (std::move (done));
 }
-void MainController::setReferenceLevelActive (bool on)
+void MainController::setReferenceLevelActive (bool on, std::function<void()> done)
 {
-    groups->setReferenceLevelActive (on);
+    groups->setReferenceLevelActive (on, std::move (done));
 }
 KNetDevice* MainController::findDeviceBySerialText (const juce::String& serial)
 {

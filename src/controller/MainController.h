@@ -300,6 +300,12 @@ public:
     void setMute (bool on, bool fromRemote) override;
     void setDim (bool on, bool fromRemote) override;
 
+    /** The same changes, with `done` run on the message thread once the controller thread made
+        them (the snapshot then holds them): a page reads its change back there. */
+    void setVolume (float level, bool fromRemote, std::function<void()> done);
+    void setMute (bool on, bool fromRemote, std::function<void()> done);
+    void setDim (bool on, bool fromRemote, std::function<void()> done);
+
     bool getSystemStandby() const;
 
     /** True when a placed subwoofer of the active group crosses over above full band (the open
@@ -327,8 +333,8 @@ public:
     void activateNextGroup();
     void resendAllDeviceSettings();
     void addGroup();
-    void deleteActiveGroup();
-    void duplicateActiveGroup();
+    void deleteActiveGroup (std::function<void()> done = {});
+    void duplicateActiveGroup (std::function<void()> done = {});
     int RenameGroup (juce::String& newName);
     void relabelDevices();
 
@@ -368,12 +374,12 @@ public:
     void changeSetup (std::function<void (SystemSetup&)> action, std::function<void()> done = {});
 
     //==============================================================================
-    // The cells' changes by serial text (GroupOperations); each takes the state lock itself
-    void soloDevice (const juce::String& serial, bool exclusive);
-    void muteDevice (const juce::String& serial, bool exclusive);
+    // The cells' changes by serial text (GroupOperations), made by the controller thread
+    void soloDevice (const juce::String& serial, bool exclusive, std::function<void()> done = {});
+    void muteDevice (const juce::String& serial, bool exclusive, std::function<void()> done = {});
     void setDeviceLayoutState (const juce::String& serial, const juce::String& state);
-    void clearSoloMute();
-    void setReferenceLevelActive (bool on);
+    void clearSoloMute (std::function<void()> done = {});
+    void setReferenceLevelActive (bool on, std::function<void()> done = {});
 
     /** What the pages show, made in one go under the state lock (ControllerSnapshot,
         SnapshotPublisher); the caller must not hold the lock. */

@@ -42,9 +42,10 @@ public:
     uint64_t nextSequence() { return ++made; }
 
     /** Another thread changed what the snapshot shows: the controller thread remakes it at its
-        next turn. `byMessageThread`: the message thread changed it itself (a page's level or
-        mute), which it reads back at once: until a snapshot made after it is handed over, the
-        message thread's publisher makes its own (holdsMessageThreadChanges). */
+        next turn. `byMessageThread`: the message thread changed it itself (a group setting or a
+        menu's setting, still made there), which it reads back at once: until a snapshot made
+        after it is handed over, the message thread's publisher makes its own
+        (holdsMessageThreadChanges). */
     void markStale (bool byMessageThread = false);
 
     /** False while the newest snapshot handed over was made before the message thread's last

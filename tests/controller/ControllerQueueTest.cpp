@@ -236,3 +236,40 @@ TEST_F (ControllerQueueTest, AQuitDuringDiscoveryEndsItAtTheNextDeviceAndTheFile
     const auto written = static_cast<int> (serials.size());
     EXPECT_EQ (written, found);
 }
+
+TEST_F (ControllerQueueTest, APagesLevelMuteAndDimWaitTheirTurnAndTheLastOneAskedForWins)
+{
+    startHooked();
+    placeInGroup ("Q201A", 0x10A001, 0, 0);
+    runCommands();
+    auto& commands = ControllerInternals::context (*controller).commands;
+
+    // Something waits already: the page's changes go behind it, and the message thread sends
+    // nothing and leaves the setup as it is.
+    controller->runOnControllerThread ([] {});
+    const auto sentBefore = requests().size();
+    const float storedBefore = setup().getVolume();
+    bool muteDone = false;
+
+    controller->setVolume (-20.0f, false);
+    controller->setVolume (-10.0f, false);
+    controller->setMute (true, false, [&] { muteDone = true; });
+    controller->setDim (true, false);
+    controller->setDim (false, false);
+
+    EXPECT_EQ (requests().size(), sentBefore) << "nothing goes on the bus from the message thread";
+    EXPECT_EQ (setup().getVolume(), storedBefore);
+    EXPECT_FALSE (setup().getActiveGroup()->isMute());
+    EXPECT_FLOAT_EQ (controller->getCurrentVolume(), -10.0f) << "the level asked for is the state at once";
+    EXPECT_TRUE (controller->isSystemMuted());
+    EXPECT_FALSE (muteDone);
+    EXPECT_EQ (commands.size(), 3) << "the second level replaced the first; the dim and its undo cancelled";
+
+    runCommands();
+
+    EXPECT_TRUE (muteDone);
+    EXPECT_FLOAT_EQ (setup().getVolume(), -10.0f);
+    EXPECT_TRUE (setup().getActiveGroup()->isMute());
+    EXPECT_FALSE (setup().getActiveGroup()->isDim());
+    EXPECT_GT (requests().size(), sentBefore);
+}

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -589,7 +590,7 @@ TEST_F (ControllerSnapshotTest, ASnapshotMadeOnTheControllerThreadReachesThePage
 // A page's own change made on the message thread under the state lock (Mute All: the group's mute
 // with the system's) is read back at once by its refresh, before the controller thread's next
 // snapshot holds it: the main view sets its buttons from it.
-TEST_F (ControllerSnapshotTest, WhileTheThreadRunsAPageReadsItsOwnChangeBackAtOnce)
+TEST_F (ControllerSnapshotTest, WhileTheThreadRunsAPagesMuteIsMadeThereAndItsCompletionReadsItBack)
 {
     start();
     placeInGroup ("Q201A", 0x10A001, 0, 0);
@@ -597,13 +598,17 @@ TEST_F (ControllerSnapshotTest, WhileTheThreadRunsAPageReadsItsOwnChangeBackAtOn
     controller->startThread();
     ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }));
 
-    controller->setMute (true, false);
+    std::optional<bool> groupMuteSeen;
+    controller->setMute (true, false,
+                         [&]
+                         {
+                             publisher.refresh();
+                             groupMuteSeen = publisher.snapshot().activeGroup()->mute;
+                         });
     publisher.refresh();
-    EXPECT_TRUE (publisher.snapshot().audio.mute);
-    EXPECT_TRUE (publisher.snapshot().activeGroup()->mute) << "the group's mute, set under the state lock";
+    EXPECT_TRUE (publisher.snapshot().audio.mute) << "the mute asked for is the state at once";
 
-    EXPECT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }))
-        << "the controller thread's next snapshot holds it";
-    EXPECT_TRUE (controller->getHandedOverSnapshot()->activeGroup()->mute);
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return groupMuteSeen.has_value(); }));
+    EXPECT_TRUE (*groupMuteSeen) << "the completion finds the controller thread's snapshot that holds it";
     controller->stop();
 }

@@ -163,6 +163,7 @@ TEST_F (GroupOperationsTest, NewGroupsAreNamedByTheFirstFreeNumber)
         EXPECT_EQ (setup().getGroupName (3), c.added) << c.others.joinIntoString (", ");
 
         controller->duplicateActiveGroup();
+        runCommands();
         EXPECT_EQ (setup().getActiveGroupNumber(), 4);
         EXPECT_EQ (setup().getGroupName (4), c.duplicated) << c.others.joinIntoString (", ");
     }
@@ -513,11 +514,11 @@ TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
         ADD_FAILURE() << n << " x " << request << " went out holding the state lock";
 }
 
-/** The operations the message thread starts change the records at once (the views show the new
-    states from the next snapshot) and send their requests later, once the controller thread (here
-    the test, in its place) takes them, without the state lock: the message thread never waits on
-    the bus, and no view waits for its snapshot meanwhile. The master level frame alone goes out at
-    once, made under the lock so that two level changes reach the bus in the order they were made. */
+/** The operations the message thread starts are made by the controller thread (here the test, in
+    its place): while a command waits before them, the message thread changes no record and sends
+    nothing, not even the master level; once they ran, the records show them and their requests
+    went out without the state lock (the master level frame alone is made under it, so that two
+    level changes reach the bus in the order they were made). */
 TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterWithoutTheStateLock)
 {
     startWatched();
@@ -551,7 +552,7 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterW
     {
         const char* operation;
         std::function<void()> start;
-        std::function<bool()> shownAtOnce;
+        std::function<bool()> shown;
         uint8_t heardOpcode;  // a request the operation must send
         uint8_t firstHeardBy; // the address of the first request it sends (0: any)
     };
@@ -563,8 +564,8 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterW
         {"solo", [&] { controller->soloDevice (first, true); },
          [&] { return stateOf (first) == KNetDevice::stateSoloed && stateOf (second) == KNetDevice::stateMuted; },
          Opcode::indication, 0},
-        {"mute of one", [&] { controller->muteDevice (second, false); },
-         [&] { return stateOf (second) == KNetDevice::stateMuted; }, Opcode::indication, 0},
+        {"mute of one", [&] { controller->muteDevice (first, false); },
+         [&] { return stateOf (first) == KNetDevice::stateMuted; }, Opcode::indication, 0},
         {"clear solo and mute", [&] { controller->clearSoloMute(); },
          [&] { return stateOf (first) == KNetDevice::stateNormal && stateOf (second) == KNetDevice::stateNormal; },
          Opcode::indication, 0},
@@ -587,16 +588,20 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterW
         network->setRequestObserver (
             [&] (const sim::SimRequest& r)
             {
-                if (r.address == 0xFF && r.opcode == Opcode::masterLevel)
-                    return;
+                const bool levelFrame = r.address == 0xFF && r.opcode == Opcode::masterLevel;
+
+                if (levelFrame && !duringCall)
+                    return; // made under the lock, in its turn
 
                 sent.push_back ({r.address, r.opcode, stateLock().isHeldByMe(), duringCall});
             });
 
+        controller->runOnControllerThread ([] {}); // waits before it
         c.start();
         duringCall = false;
-        EXPECT_TRUE (c.shownAtOnce()) << c.operation << ": the records changed at once";
+        EXPECT_FALSE (c.shown()) << c.operation << ": nothing changed on the message thread";
         runCommands();
+        EXPECT_TRUE (c.shown()) << c.operation << ": made once its turn came";
         network->setRequestObserver ({});
 
         ASSERT_TRUE (std::any_of (sent.begin(), sent.end(), [&] (const Sent& s) { return s.opcode == c.heardOpcode; }))
@@ -728,6 +733,7 @@ TEST_F (GroupOperationsTest, DeviceFoundAfterAGroupWasMadeGetsAModelThereWhenItI
     controller->activateGroup (2, false);
     runCommands();
     controller->deleteActiveGroup();
+    runCommands();
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (setup().getDevice (1)->getModel(), setup().getGroup (1)->getMember (1));
 }
@@ -748,6 +754,7 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
 
     const int changes = controller->networkChanged.getSendCount();
     controller->deleteActiveGroup(); // group 3, the last: group 2 becomes active
+    runCommands();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
     EXPECT_EQ (setup().getActiveGroupNumber(), 2);
     EXPECT_FALSE (data.getChildFile ("Group_3").exists());
@@ -757,12 +764,14 @@ TEST_F (GroupOperationsTest, DeleteRemovesTheActiveGroupAndItsFolder)
     controller->activateGroup (1, false);
     runCommands();
     controller->deleteActiveGroup(); // group 1: the old group 2, now group 1, becomes active
+    runCommands();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group_2"}));
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
     EXPECT_FALSE (data.getChildFile ("Group").exists());
     EXPECT_TRUE (devicesPointIntoActiveGroup());
 
     controller->deleteActiveGroup(); // the only group stays
+    runCommands();
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group_2"}));
     EXPECT_TRUE (data.getChildFile ("Group_2/roomfit.txt").existsAsFile());
 }
@@ -778,6 +787,7 @@ TEST_F (GroupOperationsTest, DeleteKeepsAFolderAnotherGroupOfTheSameNameShares)
     makeFile (data.getChildFile ("Same/roomfit.txt"), "calibration");
 
     controller->deleteActiveGroup();
+    runCommands();
 
     EXPECT_EQ (setup().getGroupCount(), 1);
     EXPECT_TRUE (data.getChildFile ("Same/roomfit.txt").existsAsFile());
@@ -796,6 +806,7 @@ TEST_F (GroupOperationsTest, DuplicateCopiesTheGroupWithItsCalibrationAndFolder)
     const int changes = controller->networkChanged.getSendCount();
 
     controller->duplicateActiveGroup();
+    runCommands();
 
     EXPECT_EQ (groupNames(), juce::StringArray ({"Group", "Group_2"}));
     EXPECT_EQ (setup().getActiveGroupNumber(), 2);
@@ -907,9 +918,11 @@ TEST_F (GroupOperationsTest, HostileGroupNamesTouchNothingOutsideTheDataFolder)
         juce::String renamed ("Fine");
         EXPECT_EQ (controller->RenameGroup (renamed), 0) << label;
         controller->duplicateActiveGroup();
+        runCommands();
         controller->activateGroup (2, false);
         runCommands();
         controller->deleteActiveGroup();
+        runCommands();
         EXPECT_EQ (setup().getGroupCount(), 2) << label;
         EXPECT_EQ (snapshot (root), read) << label;
     }

@@ -111,6 +111,9 @@ private:
         user's File > Save, which writes a setup read in part too. */
     bool saveBack (bool byUser = false);
 
+    /** After a group was duplicated or deleted: saved back, the main view shown, its group recalled. */
+    void followGroupChange();
+
     /** Writes the open setup to path; a failed write is reported and gives false. byUser: the
         user's own save (see MainController::saveSetup). */
     bool writeSetup (const juce::String& path, bool duplicateDataFolder, bool byUser = false);

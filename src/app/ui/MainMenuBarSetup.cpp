@@ -121,16 +121,7 @@ void MainMenuBar::duplicateGroup()
 
     // What a closing editor's answer posts (a store in the active group) runs before the group is
     // copied.
-    afterExtraWindowsClosed (
-        [this]
-        {
-            services.controller->duplicateActiveGroup();
-            saveBack();
-            showMainView();
-
-            if (auto* view = getMainView())
-                view->recallActiveGroup();
-        });
+    afterExtraWindowsClosed ([this] { services.controller->duplicateActiveGroup ([this] { followGroupChange(); }); });
 }
 
 void MainMenuBar::deleteGroup()
@@ -167,7 +158,12 @@ void MainMenuBar::removeActiveGroup()
         return;
     }
 
-    controller.deleteActiveGroup();
+    controller.deleteActiveGroup ([this] { followGroupChange(); });
+}
+
+void MainMenuBar::followGroupChange()
+{
+    // Once the controller thread made it: the file holds it and the main view shows it.
     saveBack();
     showMainView();
 

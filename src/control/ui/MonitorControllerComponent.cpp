@@ -543,16 +543,21 @@ void MonitorControllerComponent::followCommand()
     showDevices (snapshot());
 }
 
+void MonitorControllerComponent::followCells()
+{
+    followCommand();
+
+    if (hexLayout != nullptr)
+        hexLayout->refreshCells();
+}
+
 //==============================================================================
 void MonitorControllerComponent::buttonClicked (juce::Button* button)
 {
     if (button == &muteAllButton)
         muteAllClicked();
     else if (button == &dimAllButton)
-    {
-        controller.setDim (dimAllButton.getToggleState(), false);
-        refreshStateButtons();
-    }
+        controller.setDim (dimAllButton.getToggleState(), false, whileShown ([this] { refreshStateButtons(); }));
     else if (button == &presetLevel1Button)
         presetClicked (1);
     else if (button == &presetLevel2Button)
@@ -579,9 +584,24 @@ void MonitorControllerComponent::muteAllClicked()
 {
     // The system audio state, the level, the devices' states, the group's "VolumeMute", the adapter's
     // pending mute toggle dropped and the MIDI feedback: all of it is the controller's mute.
-    controller.setMute (muteAllButton.getToggleState(), false);
-    followCommand();
-    refreshStateButtons();
+    // The buttons follow the group's states once the mute was made: before it, the snapshot
+    // still holds the group's mute as it was.
+    controller.setMute (muteAllButton.getToggleState(), false,
+                        whileShown (
+                            [this]
+                            {
+                                followCommand();
+                                refreshStateButtons();
+                            }));
+}
+
+std::function<void()> MonitorControllerComponent::whileShown (std::function<void()> work)
+{
+    return [page = juce::Component::SafePointer<MonitorControllerComponent> (this), work = std::move (work)]
+    {
+        if (page != nullptr)
+            work();
+    };
 }
 
 void MonitorControllerComponent::playAllClicked()
@@ -834,39 +854,33 @@ void MonitorControllerComponent::toggleLevelMeters()
         hexLayout->setShowLevelMeters (on);
 }
 
-void MonitorControllerComponent::unmuteSystem()
+bool MonitorControllerComponent::unmuteSystem()
 {
     if (!snapshot().audio.mute)
-        return;
+        return false;
 
-    controller.setMute (false, false);
-    followCommand(); // the cells see every device "normal" again before they decide
-    refreshStateButtons();
+    // Every device is "normal" after it: the cell's command that follows is queued after it.
+    controller.setMute (false, false,
+                        whileShown (
+                            [this]
+                            {
+                                followCommand();
+                                refreshStateButtons();
+                            }));
+    return true;
 }
 
 void MonitorControllerComponent::soloCellDevice (const juce::String& serial, bool exclusive)
 {
-    controller.soloDevice (serial, exclusive);
-    followCommand();
-
-    if (hexLayout != nullptr)
-        hexLayout->refreshCells();
+    controller.soloDevice (serial, exclusive, whileShown ([this] { followCells(); }));
 }
 
 void MonitorControllerComponent::muteCellDevice (const juce::String& serial, bool exclusive)
 {
-    controller.muteDevice (serial, exclusive);
-    followCommand();
-
-    if (hexLayout != nullptr)
-        hexLayout->refreshCells();
+    controller.muteDevice (serial, exclusive, whileShown ([this] { followCells(); }));
 }
 
 void MonitorControllerComponent::clearCellStates()
 {
-    controller.clearSoloMute();
-    followCommand();
-
-    if (hexLayout != nullptr)
-        hexLayout->refreshCells();
+    controller.clearSoloMute (whileShown ([this] { followCells(); }));
 }

@@ -151,7 +151,7 @@ public:
     void openTestControls (HexTestComponent& cell) override;
     void toggleLevelMeters() override;
     DeviceWindowOpener& getWindowOpener() override;
-    void unmuteSystem() override;
+    bool unmuteSystem() override;
     void soloCellDevice (const juce::String& serial, bool exclusive) override;
     void muteCellDevice (const juce::String& serial, bool exclusive) override;
     void clearCellStates() override;
@@ -208,6 +208,12 @@ private:
     /** After a command of the view's own, which announces nothing: the snapshot anew and the grid
         with its devices' new states. */
     void followCommand();
+
+    /** The snapshot again and the cells refreshed from it (after a cell's command was made). */
+    void followCells();
+
+    /** The work, unless this page is gone by then (a command's completion). */
+    std::function<void()> whileShown (std::function<void()> work);
 
     /** The grid shows the snapshot's devices: placed again when the placement changed, else with
         their new states. */

@@ -146,6 +146,6 @@ void MonitorControllerComponent::presetClicked (int which)
 
 void MonitorControllerComponent::referenceClicked()
 {
-    controller.setReferenceLevelActive (referenceLevelButton.getToggleState());
-    refreshStateButtons();
+    controller.setReferenceLevelActive (referenceLevelButton.getToggleState(),
+                                        whileShown ([this] { refreshStateButtons(); }));
 }

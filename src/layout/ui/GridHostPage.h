@@ -85,8 +85,9 @@ public:
     //==============================================================================
     // The device commands of the cells' toggles (HexTestComponent::toggleSolo and the others)
 
-    /** The system-unmute step: on the main view, while the system mute is on, end it. */
-    virtual void unmuteSystem() {}
+    /** The system-unmute step: on the main view, while the system mute is on, end it; true when
+        it did (every device is "normal" after it, whenever the unmute is made). */
+    virtual bool unmuteSystem() { return false; }
 
     /** The setup's solo and mute operations on the device of this serial text. */
     virtual void soloCellDevice (const juce::String& serial, bool exclusive) { juce::ignoreUnused (serial, exclusive); }

@@ -451,24 +451,31 @@ void HexTestComponent::clickByMode()
     }
 }
 
-GridHostPage* HexTestComponent::unmuteFirst()
+GridHostPage* HexTestComponent::unmuteFirst (juce::String& state)
 {
     auto* page = findPage();
 
     if (!device.has_value() || page == nullptr)
         return nullptr;
 
-    // The page's unmute brings the cells up to date (every device is "normal" after it): the
-    // toggles read the state that follows it.
-    page->unmuteSystem();
-    return device.has_value() ? page : nullptr;
+    // The toggles decide on the state that follows the page's unmute: every device is "normal"
+    // after it, also while the unmute still waits for its turn.
+    const bool unmuted = page->unmuteSystem();
+
+    if (!device.has_value())
+        return nullptr;
+
+    state = unmuted ? juce::String (KNetDevice::stateNormal) : device->layoutState;
+    return page;
 }
 
 void HexTestComponent::toggleSolo (bool exclusive)
 {
-    if (auto* page = unmuteFirst())
+    juce::String state;
+
+    if (auto* page = unmuteFirst (state))
     {
-        if (device->layoutState != KNetDevice::stateSoloed)
+        if (state != KNetDevice::stateSoloed)
             page->soloCellDevice (device->serial, exclusive);
         else
             page->clearCellStates();
@@ -477,9 +484,11 @@ void HexTestComponent::toggleSolo (bool exclusive)
 
 void HexTestComponent::toggleMute (bool exclusive)
 {
-    if (auto* page = unmuteFirst())
+    juce::String state;
+
+    if (auto* page = unmuteFirst (state))
     {
-        if (device->layoutState != KNetDevice::stateMuted)
+        if (state != KNetDevice::stateMuted)
             page->muteCellDevice (device->serial, exclusive);
         else
             page->clearCellStates();
@@ -488,9 +497,11 @@ void HexTestComponent::toggleMute (bool exclusive)
 
 void HexTestComponent::soloOrMute()
 {
-    if (auto* page = unmuteFirst())
+    juce::String state;
+
+    if (auto* page = unmuteFirst (state))
     {
-        if (device->layoutState != KNetDevice::stateSoloed)
+        if (state != KNetDevice::stateSoloed)
             page->soloCellDevice (device->serial, false);
         else
             page->muteCellDevice (device->serial, false);
@@ -499,9 +510,11 @@ void HexTestComponent::soloOrMute()
 
 void HexTestComponent::muteOrSolo()
 {
-    if (auto* page = unmuteFirst())
+    juce::String state;
+
+    if (auto* page = unmuteFirst (state))
     {
-        if (device->layoutState != KNetDevice::stateMuted)
+        if (state != KNetDevice::stateMuted)
             page->muteCellDevice (device->serial, false);
         else
             page->soloCellDevice (device->serial, false);

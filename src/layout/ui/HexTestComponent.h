@@ -162,7 +162,9 @@ private:
     void paintEmptyCell (juce::Graphics& g);
     void placeBadge (int badgeIndex);
     float captionTop() const; ///< where the caption's letters begin (its first line's top at most)
-    GridHostPage* unmuteFirst();
+    /** The page, after its unmute step, with the state the cell's toggle decides on in `state`;
+        nullptr without a device or a page. */
+    GridHostPage* unmuteFirst (juce::String& state);
     void refreshCaption();
     void repaintGrid();
 

@@ -64,7 +64,11 @@ public:
             calls.add ("pressed " + cellText (cell));
     }
 
-    void unmuteSystem() override { calls.add ("unmute"); }
+    bool unmuteSystem() override
+    {
+        calls.add ("unmute");
+        return false;
+    }
     void soloCellDevice (const juce::String& serial, bool exclusive) override { note ("solo", serial, exclusive); }
     void muteCellDevice (const juce::String& serial, bool exclusive) override { note ("mute", serial, exclusive); }
     void clearCellStates() override { calls.add ("clear"); }
