@@ -31,8 +31,10 @@ endif()
 math(EXPR lastShard "${ORV_TEST_SHARDS} - 1")
 # The tests that need the display's keyboard focus run alone: the shards share one X display, and
 # a window another shard shows takes the focus, which closes a menu at once (JUCE closes the
-# menus of a program that has lost it).
-set(ORV_FOCUS_TESTS "ControlLog.AMenuIsLoggedWithItsItemsOnceItTakesClicksAndNotWhenItHasGone")
+# menus of a program that has lost it, and the main view's keyboard grab finds it taken).
+set(ORV_FOCUS_TESTS
+    "ControlLog.AMenuIsLoggedWithItsItemsOnceItTakesClicksAndNotWhenItHasGone:MainViewTest.TheDelayedFocusGrabLeavesTheKeyboardToABoxInFront"
+)
 foreach(shard RANGE ${lastShard})
     add_test(NAME unit_tests_${shard} COMMAND orv_tests --gtest_print_time=1 --gtest_filter=-${ORV_FOCUS_TESTS})
     set_tests_properties(unit_tests_${shard} PROPERTIES
