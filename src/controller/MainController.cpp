@@ -817,13 +817,13 @@ void MainController::setLedState (int ledOff)
 {
     document->setLedState (ledOff);
 }
-float MainController::setLevelLimit (float dB)
+void MainController::setLevelLimit (float dB, std::function<void (float stored)> done)
 {
-    return document->setLevelLimit (dB);
+    document->setLevelLimit (dB, std::move (done));
 }
-void MainController::setPresetLevel (int which, float dB)
+void MainController::setPresetLevel (int which, float dB, std::function<void()> done)
 {
-    document->setPresetLevel (which, dB);
+    document->setPresetLevel (which, dB, std::move (done));
 }
 
 //==============================================================================

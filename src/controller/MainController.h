@@ -321,8 +321,8 @@ public:
     void setAutomaticShutDown (bool on);
     void setKnobEnabled (bool on);
     void setLedState (int ledOff);
-    float setLevelLimit (float dB);
-    void setPresetLevel (int which, float dB);
+    void setLevelLimit (float dB, std::function<void (float stored)> done = {});
+    void setPresetLevel (int which, float dB, std::function<void()> done = {});
 
     //==============================================================================
     // Groups (GroupOperations)

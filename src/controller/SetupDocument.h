@@ -93,8 +93,8 @@ public:
     RecentFiles& getRecentFileList() { return recent; }
 
     //==============================================================================
-    // The open setup's values the menu bar shows and changes (SetupDocumentSettings.cpp); each
-    // takes the state lock, so the caller must not hold it.
+    // The open setup's values the menu bar shows (read under the state lock) and changes (made by
+    // the controller thread: ControllerContext::changeSetup); the caller must not hold the lock.
     MenuSetupValues getMenuValues();
     void setAutomaticPowerUp (bool on);
     void setAutomaticShutDown (bool on);
@@ -105,18 +105,19 @@ public:
     /** "LEDOFF" and every device's LED mode, sent. */
     void setLedState (int ledOff);
 
-    /** The level limit (0: none), kept within -60 to 0 dB; returns the limit as stored. */
-    float setLevelLimit (float dB);
+    /** The level limit (0: none), kept within -60 to 0 dB; `done` is told the limit as stored. */
+    void setLevelLimit (float dB, std::function<void (float stored)> done = {});
 
     /** Preset level 1 or 2 of the active group. */
-    void setPresetLevel (int which, float dB);
+    void setPresetLevel (int which, float dB, std::function<void()> done = {});
 
     /** See OpenSetup::getGeneration. */
     int getSetupGeneration() const { return openSetup.getGeneration(); }
 
 private:
     void newSetupNow();
-    void changeSettings (const std::function<void (SystemSetup&)>& change);
+    void changeSettings (const juce::String& name, std::function<void (SystemSetup&)> change,
+                         std::function<void()> done = {});
 
     ControllerContext& context;
     AudioState& audio;

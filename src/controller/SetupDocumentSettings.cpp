@@ -1,4 +1,5 @@
-// What the menu bar reads and changes of the open setup, each under the state lock.
+// What the menu bar reads of the open setup under the state lock, and changes through the
+// controller thread.
 
 #include "controller/SetupDocument.h"
 
@@ -26,47 +27,54 @@ MenuSetupValues SetupDocument::getMenuValues()
     return values;
 }
 
-void SetupDocument::changeSettings (const std::function<void (SystemSetup&)>& change)
+void SetupDocument::changeSettings (const juce::String& name, std::function<void (SystemSetup&)> change,
+                                    std::function<void()> done)
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-
-    if (context.setup != nullptr)
-        change (*context.setup);
+    context.changeSetup (
+        name,
+        [this, change = std::move (change)]
+        {
+            if (context.setup != nullptr)
+                change (*context.setup);
+        },
+        std::move (done));
 }
 
 void SetupDocument::setAutomaticPowerUp (bool on)
 {
-    changeSettings ([on] (SystemSetup& s) { s.setAutomaticPowerUp (on); });
+    changeSettings ("automatic wake-up", [on] (SystemSetup& s) { s.setAutomaticPowerUp (on); });
 }
 
 void SetupDocument::setAutomaticShutDown (bool on)
 {
-    changeSettings ([on] (SystemSetup& s) { s.setAutomaticShutDown (on); });
+    changeSettings ("automatic shutdown", [on] (SystemSetup& s) { s.setAutomaticShutDown (on); });
 }
 
 void SetupDocument::setKnobEnabled (bool on)
 {
-    changeSettings ([on] (SystemSetup& s) { s.setPowerMateEnabled (on); });
+    changeSettings ("knob", [on] (SystemSetup& s) { s.setPowerMateEnabled (on); });
 }
 
 void SetupDocument::setLedState (int ledOff)
 {
-    changeSettings ([ledOff] (SystemSetup& s) { s.setLedState (ledOff); });
+    changeSettings ("LEDs", [ledOff] (SystemSetup& s) { s.setLedState (ledOff); });
 }
 
-float SetupDocument::setLevelLimit (float dB)
+void SetupDocument::setLevelLimit (float dB, std::function<void (float stored)> done)
 {
-    float stored = 0.0f;
+    auto stored = std::make_shared<float> (0.0f);
     changeSettings (
-        [dB, &stored] (SystemSetup& s)
+        "level limit",
+        [dB, stored] (SystemSetup& s)
         {
             s.setVolumeMaxLimit (dB);
-            stored = s.getVolumeMaxLimit();
-        });
-    return stored;
+            *stored = s.getVolumeMaxLimit();
+        },
+        done == nullptr ? std::function<void()>() : [stored, done] { done (*stored); });
 }
 
-void SetupDocument::setPresetLevel (int which, float dB)
+void SetupDocument::setPresetLevel (int which, float dB, std::function<void()> done)
 {
-    changeSettings ([which, dB] (SystemSetup& s) { s.setPresetLevel (which, dB); });
+    changeSettings (
+        "preset level", [which, dB] (SystemSetup& s) { s.setPresetLevel (which, dB); }, std::move (done));
 }

@@ -173,10 +173,12 @@ void MainMenuBar::followGroupChange()
 
 void MainMenuBar::storeCurrentLevelAsPreset (int which)
 {
-    services.controller->setPresetLevel (which, services.controller->getCurrentVolume());
-
-    if (auto* view = getMainView())
-        view->refreshStateButtons();
+    services.controller->setPresetLevel (which, services.controller->getCurrentVolume(),
+                                         [this]
+                                         {
+                                             if (auto* view = getMainView())
+                                                 view->refreshStateButtons();
+                                         });
 }
 
 //==============================================================================
@@ -224,13 +226,16 @@ void MainMenuBar::performSetup (int number)
 void MainMenuBar::chooseLevelLimit (bool toCurrentLevel)
 {
     auto& controller = *services.controller;
-    const auto limit = controller.setLevelLimit (toCurrentLevel ? controller.getCurrentVolume() : 0.0f);
+    controller.setLevelLimit (toCurrentLevel ? controller.getCurrentVolume() : 0.0f,
+                              [this, toCurrentLevel] (float limit)
+                              {
+                                  if (auto* view = getMainView())
+                                      view->getMaxLevelLabel().setVisible (toCurrentLevel);
 
-    if (auto* view = getMainView())
-        view->getMaxLevelLabel().setVisible (toCurrentLevel);
-
-    saveBack();
-    prompts.inform (PromptService::Icon::info, TRANS ("Info"),
-                    toCurrentLevel ? TRANS ("Max level restriction is set to ") + juce::String (limit) + TRANS (" dB.")
-                                   : TRANS ("Max level restriction is removed."));
+                                  saveBack();
+                                  prompts.inform (PromptService::Icon::info, TRANS ("Info"),
+                                                  toCurrentLevel ? TRANS ("Max level restriction is set to ") +
+                                                                       juce::String (limit) + TRANS (" dB.")
+                                                                 : TRANS ("Max level restriction is removed."));
+                              });
 }

@@ -658,12 +658,16 @@ const ActionCase actionCases[] = {
          EXPECT_TRUE (f.setupFile ("Studio.tyr").loadFileAsString().contains ("Volume_Max_Limit: -60")) << "saved";
      }},
     {"LevelLimitRemoved", MenuItems::setupMenu, S::removeLevelLimit,
-     [] (MenuFixture& f) { f.controller->setLevelLimit (-20.0f); },
+     [] (MenuFixture& f)
+     {
+         f.controller->setLevelLimit (-20.0f);
+         runQueuedControllerCommands (*f.controller);
+     },
      [] (MenuFixture& f)
      {
          EXPECT_EQ (f.lastReport(), "Max level restriction is removed.");
          EXPECT_FALSE (f.view()->getMaxLevelLabel().isVisible());
-         EXPECT_FLOAT_EQ (f.controller->setLevelLimit (0.0f), 0.0f);
+         EXPECT_FLOAT_EQ (f.controller->makeSnapshot().levelLimit, 0.0f);
      }},
     {"EditLayoutShowsTheWizardOnTheOpenLayout", MenuItems::setupMenu, S::editLayout, nothing,
      [] (MenuFixture& f)
