@@ -1,5 +1,6 @@
 #include "app/ToastPanelModel.h"
 
+#include "control/AdapterProblem.h"
 #include "devices/SpeakerGroup.h"
 
 namespace ToastPanelModel
@@ -37,6 +38,7 @@ Inputs read (const ControllerSnapshot& snapshot)
 
     in.hasAdapter = snapshot.adapter.present;
     in.adapterOnline = snapshot.adapter.online;
+    in.adapterOpenProblem = snapshot.adapter.openProblem;
     in.microphonePresent = snapshot.microphone.present;
     in.microphoneLevelDb = snapshot.microphone.levelDb;
     in.microphoneOffset1 = snapshot.microphone.offset1;
@@ -70,7 +72,9 @@ View describe (const Inputs& in)
 
     if (!in.adapterOnline)
     {
-        view.statusText = TRANS ("Adapter Offline");
+        // Plugged in but not to be opened: the window's own sentence, with the system's reason.
+        view.statusText = in.adapterOpenProblem.isNotEmpty() ? AdapterProblem::text (in.adapterOpenProblem)
+                                                             : TRANS ("Adapter Offline");
         view.statusColour = StateColour::alert;
     }
     else if (in.groupDeviceOffline)

@@ -24,6 +24,7 @@ struct Inputs
     float levelLimit = 0.0f; // "Volume_Max_Limit"; 0 is no limit below full level
 
     bool hasAdapter = false, adapterOnline = false, microphonePresent = false;
+    juce::String adapterOpenProblem; // why an adapter that is plugged in cannot be opened; empty else
     int microphoneLevelDb = 0;
     double microphoneOffset1 = 0.0, microphoneOffset2 = 0.0;
     bool groupDeviceOffline = false; // a device in the active group is offline
@@ -44,7 +45,9 @@ struct View
     juce::String levelText;
     StateColour levelColour = StateColour::surface;
     juce::String microphoneText;
-    juce::String statusText; // "OK", "LS Offline" or "Adapter Offline", translated
+    /** "OK", "LS Offline" or "Adapter Offline", translated; for an adapter that is plugged in but
+        cannot be opened, the sentence that says why (AdapterProblem::text). */
+    juce::String statusText;
     StateColour statusColour = StateColour::surface;
     bool mute = false, dim = false, bypass = false;
     bool calibrationOn = false;

@@ -82,6 +82,40 @@ TEST (ToastPanelModelTest, LevelColourMuteBeforeDimAndStatusByAdapterAndDevices)
     }
 }
 
+// An adapter that is plugged in but cannot be opened: the status says why, as the window does;
+// an absent one is "Adapter Offline"; a reason left from before the adapter opened is not shown.
+TEST (ToastPanelModelTest, StatusSaysWhyTheAdapterCannotBeOpened)
+{
+    const juce::String reason = "Permission denied";
+
+    struct Case
+    {
+        const char* what;
+        bool online;
+        juce::String openProblem;
+        juce::String status;
+    };
+
+    const Case cases[] = {
+        {"absent", false, {}, "Adapter Offline"},
+        {"plugged in, cannot be opened", false, reason,
+         "The adapter is connected but cannot be opened: Permission denied. Install the program's udev rule and "
+         "plug the adapter in again."},
+        {"open", true, reason, "OK"},
+    };
+
+    for (const auto& c : cases)
+    {
+        ControllerSnapshot snapshot;
+        snapshot.adapter.present = true;
+        snapshot.adapter.online = c.online;
+        snapshot.adapter.openProblem = c.openProblem;
+        const auto view = ToastPanelModel::describe (ToastPanelModel::read (snapshot));
+        EXPECT_EQ (view.statusText, c.status) << c.what;
+        EXPECT_EQ (view.statusColour, c.online ? Colour::surface : Colour::alert) << c.what;
+    }
+}
+
 TEST (ToastPanelModelTest, ReferenceLevelMicrophoneAndCalibration)
 {
     auto in = onlineGroup();

@@ -33,6 +33,10 @@ click_control "Password"
 type_into "$pointed" "demo"
 click_control "Login"
 answer_box "Logged in" "$before" Return OK
+# The login shows the main view again once the controller thread has run what was queued before
+# it, which may come after the box has closed; "Save to Cloud" can be chosen only on the main view
+# (the menus are built as they open), so File is opened once the main view shows.
+wait_log "$before" "Showing the page MonitorController" 30 "no main view after the login"
 
 # 3. File > Save to Cloud: the transfer's box, without a title, says it is saved.
 before=$(log_mark)

@@ -15,7 +15,11 @@ constexpr float valueFontHeight = 20.0f;
 constexpr float logoCorner = 5.0f;
 constexpr int logoBottomGap = 24; // the logo's strip starts this far above the bottom
 constexpr int logoHeight = 12;
-constexpr int statusHeight = 22;               // one line of the status; two reach the logo's strip
+constexpr int statusHeight = 22; // one line of the status; two reach the logo's strip
+const juce::Rectangle<int> statusCaptionBounds{239, 96, 152, 17};
+const juce::Rectangle<int> statusBounds{239, 112, 157, statusHeight};
+constexpr int sentenceLeft = 52, sentenceTop = 144, sentenceRight = 396; // under the level, across the panel
+constexpr int captionHeight = 17, logoGap = 4;
 constexpr int longestDisplaySeconds = 60 * 60; // keeps the timer's milliseconds far from overflow
 constexpr int millisecondsPerSecond = 1000;
 constexpr juce::uint32 logoWhite = 0xffffffff;
@@ -46,8 +50,8 @@ InfoPanel::InfoPanel (MainController& c, SnapshotPublisher& publisher, juce::Pro
     setUpLabel (*this, levelLabel, "-30.5", levelFontHeight, centredLeft, {56, 80, 160, 60});
     setUpLabel (*this, microphoneCaption, TRANS ("Mic (dB SPL)"), captionFontHeight, centredLeft, {239, 52, 157, 17});
     setUpLabel (*this, microphoneLabel, "\n30.5", valueFontHeight, centredLeft, {239, 68, 150, 22});
-    setUpLabel (*this, statusCaption, TRANS ("System Status:"), captionFontHeight, centredLeft, {239, 96, 152, 17});
-    setUpLabel (*this, statusLabel, TRANS ("OK"), valueFontHeight, centredLeft, {239, 112, 157, statusHeight});
+    setUpLabel (*this, statusCaption, TRANS ("System Status:"), captionFontHeight, centredLeft, statusCaptionBounds);
+    setUpLabel (*this, statusLabel, TRANS ("OK"), valueFontHeight, centredLeft, statusBounds);
 
     struct ButtonSpec
     {
@@ -156,9 +160,7 @@ void InfoPanel::statusRefresh()
     readSnapshot();
     const auto n = juce::dontSendNotification;
     statusLabel.setText (view.statusText, n);
-    // A long status takes a second line, down to the logo's strip.
-    statusLabel.setSize (statusLabel.getWidth(),
-                         TextRoom::labelHeight (statusLabel, statusLabel.getWidth(), statusHeight));
+    layOutStatus();
     applyStateColours();
     muteButton.setToggleState (view.mute, n);
     dimButton.setToggleState (view.dim, n);
@@ -167,6 +169,49 @@ void InfoPanel::statusRefresh()
     calibrationButton.setToggleState (view.calibrationOn, n);
     preset1Button.setToggleState (view.preset1On, n);
     preset2Button.setToggleState (view.preset2On, n);
+}
+
+void InfoPanel::layOutStatus()
+{
+    // A status takes its column, on a second line when it needs one (down to the logo's strip). A
+    // longer one (why the adapter cannot be opened) is a sentence: with its caption it goes under
+    // the level, across the panel, in the captions' size, and the panel grows down to hold it.
+    statusLabel.setFont (juce::Font (valueFontHeight, juce::Font::bold));
+    const int columnHeight = TextRoom::labelHeight (statusLabel, statusBounds.getWidth(), statusHeight);
+    int height = panelHeight;
+
+    if (columnHeight <= 2 * statusHeight)
+    {
+        statusCaption.setBounds (statusCaptionBounds);
+        statusLabel.setBounds (statusBounds.withHeight (columnHeight));
+    }
+    else
+    {
+        const int width = sentenceRight - sentenceLeft;
+        statusCaption.setBounds (sentenceLeft, sentenceTop, width, captionHeight);
+        statusLabel.setFont (juce::Font (captionFontHeight, juce::Font::bold));
+        statusLabel.setBounds (sentenceLeft, sentenceTop + captionHeight, width,
+                               TextRoom::labelHeight (statusLabel, width, captionHeight));
+        height = juce::jmax (panelHeight, statusLabel.getBottom() + logoGap + logoBottomGap);
+    }
+
+    if (getHeight() == height)
+        return;
+
+    // A panel on the desktop stays within the display it is on.
+    auto bounds = getBounds().withHeight (height);
+
+    if (getParentComponent() == nullptr)
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds))
+            bounds = bounds.constrainedWithin (display->userArea);
+
+    setBounds (bounds);
+}
+
+void InfoPanel::resized()
+{
+    // Whoever places the panel gives it the usual height: a sentence keeps the height it needs.
+    layOutStatus();
 }
 
 void InfoPanel::fullRefresh()

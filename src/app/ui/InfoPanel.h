@@ -11,8 +11,9 @@ class MainController;
 /** The toast panel: a small borderless window that shows the active group, the master level, the
     measurement microphone's level and the system status for a few seconds, with six small buttons
     for mute, dim, the two preset levels, bass-management bypass and calibration bypass (shown, never
-    enabled). The buttons act as a remote control would (fromRemote true); the controller's
-    notifications then bring the panel back in line.
+    enabled). A status too long for its place (why the adapter cannot be opened) is shown under the
+    level across the panel, which grows down to hold it. The buttons act as a remote control would (fromRemote true);
+   the controller's notifications then bring the panel back in line.
 
     It shows the controller's snapshot and follows the publisher's announcements. It closes and
     deletes itself when its timer fires; restart() keeps a panel that is already open for another
@@ -38,7 +39,7 @@ public:
 
     void lookAndFeelChanged() override;
     void paint (juce::Graphics&) override;
-    void resized() override {}
+    void resized() override;
 
     const juce::Label& getGroupLabel() const { return groupLabel; }
     const juce::Label& getLevelCaption() const { return levelCaption; }
@@ -63,6 +64,7 @@ private:
     void fullRefresh();
     void levelRefresh();
     void statusRefresh();
+    void layOutStatus();
     void applyStateColours();
     void startCloseTimer (int displaySeconds);
     juce::Colour colourOf (ToastPanelModel::StateColour colour) const;

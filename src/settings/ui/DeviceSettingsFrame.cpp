@@ -181,10 +181,9 @@ void DeviceSettingsFrame::fill (const Values& v)
 
     calibrationGroupSlider.addListener (this);
 
-    // A stored ID within 0 ... 100 comes back unchanged; one outside shows 0, which moves nothing,
-    // so the stored value stays until the slider is moved.
-    calibrationGroupSlider.setValue (Rules::shownCalibrationGroupId (v.calibrationGroupId),
-                                     juce::sendNotificationAsync);
+    // Shown without notification: the fill writes nothing back. A stored ID outside 0 ... 100 shows
+    // 0 and stays stored until the slider is moved.
+    calibrationGroupSlider.setValue (Rules::shownCalibrationGroupId (v.calibrationGroupId), juce::dontSendNotification);
 
     nameEditor.onTextChange = [this] { applyMonitorName(); };
     setEnabled (true);

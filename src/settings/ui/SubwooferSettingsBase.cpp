@@ -203,11 +203,12 @@ std::vector<SubwooferSettingsBase::Monitor> SubwooferSettingsBase::listMonitors 
 
 void SubwooferSettingsBase::showSharedRows (const SharedValues& v)
 {
-    nameEditor.setText (v.name, true);
+    // Showing a copy changes nothing: a refresh posts no rename and no ID, only a user's edit does.
+    nameEditor.setText (v.name, false);
     groupStatusBox.setSelectedId (v.inGroup ? groupOnId : groupOffId, juce::dontSendNotification);
 
     // A stored ID outside 0 ... 100 shows 0 and stays stored until the slider is moved.
-    subwooferGroupSlider.setValue (Rules::shownCalibrationGroupId (v.subwooferGroupId), juce::sendNotificationAsync);
+    subwooferGroupSlider.setValue (Rules::shownCalibrationGroupId (v.subwooferGroupId), juce::dontSendNotification);
 }
 
 void SubwooferSettingsBase::showCrossover (int crossover, bool globalCrossover)

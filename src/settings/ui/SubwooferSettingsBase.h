@@ -79,7 +79,8 @@ protected:
     /** Places the crossover row (with its note under the box) and the "Phase Align" column at y. */
     void placeBassManagement (int y);
 
-    /** The name, group status and subwoofer group ID rows; the ID with an asynchronous notification. */
+    /** The name, group status and subwoofer group ID rows, without notification: showing them
+        sends nothing. */
     void showSharedRows (const SharedValues& values);
 
     /** The crossover box for a stored value: 0 shows "85Hz" and leaves the box's state and the note

@@ -4,6 +4,8 @@
 #include "ui/Utils.h"
 
 #include "support/ControllerFixture.h"
+#include "support/RefusedAdapter.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -275,4 +277,31 @@ TEST_F (ToastPanelTest, ThePanelDeletesItselfWhenItsTimeIsUp)
     ASSERT_NE (panel, nullptr);
     panel->timerCallback();
     EXPECT_EQ (panel, nullptr);
+}
+
+// An adapter that is plugged in but cannot be opened: the status says why, whole, as the window
+// does; the panel grows down to hold the sentence above the logo's strip, and is back to its
+// usual size once the adapter opens.
+TEST (ToastPanelAdapterTest, StatusSaysWhyTheAdapterCannotBeOpened)
+{
+    RefusedAdapter refused;
+    SnapshotPublisher publisher (refused.getController());
+    juce::PropertySet settings;
+    auto* panel = new InfoPanel (refused.getController(), publisher, settings, 60);
+    const std::unique_ptr<InfoPanel> owner (panel);
+    panel->setBounds (Utils::PanelBounds (Utils::MainDisplayArea(), 8)); // as the desktop places it
+
+    refused.cycle();
+    const auto& status = panel->getStatusLabel();
+    EXPECT_EQ (status.getText(), RefusedAdapter::told);
+    EXPECT_EQ (status.getHeight(), TextRoom::labelHeight (status, status.getWidth(), 0)) << "shown whole";
+    EXPECT_GT (panel->getHeight(), InfoPanel::panelHeight);
+    EXPECT_LE (status.getBottom(), panel->getHeight() - 24) << "above the logo's strip";
+    EXPECT_GE (status.getY(), panel->getLevelLabel().getBottom()) << "under the level";
+    EXPECT_TRUE (Utils::MainDisplayArea().contains (panel->getBounds())) << "within the display";
+
+    refused.allowOpen();
+    refused.cycle();
+    EXPECT_EQ (status.getText(), "OK");
+    EXPECT_EQ (panel->getHeight(), InfoPanel::panelHeight);
 }

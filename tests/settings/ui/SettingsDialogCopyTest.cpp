@@ -154,6 +154,55 @@ TEST_P (SettingsDialogCopyTest, ItsBoxLogsTheControlsAgainOnceTheyTakeClicks)
     dispatch();
 }
 
+// Showing a copy sends nothing back: neither the fill nor a subwoofer dialog's later refresh posts
+// the name or a group ID it shows. So a value changed after the copy was made stays as changed
+// (a write-back would put the shown one back), and only the user's edit of the name renames.
+TEST_P (SettingsDialogCopyTest, ShowingACopyWritesNothingBack)
+{
+    startOnline();
+    auto& device = placeOpened();
+    device.getModel()->setGroupOn (true);
+
+    const auto setValues = [this, &device] (const char* name, int groupId)
+    {
+        std::lock_guard<StateLock> state (stateLock());
+        device.setName (name);
+        device.getModel()->setCalibrationGroupId (groupId);
+        device.getModel()->setSubwooferGroupId (groupId);
+    };
+    const auto expectValues = [&device] (const char* name, int groupId, const char* what)
+    {
+        EXPECT_EQ (device.getName(), name) << what;
+        EXPECT_EQ (device.getModel()->getCalibrationGroupId(), groupId) << what;
+        EXPECT_EQ (device.getModel()->getSubwooferGroupId(), groupId) << what;
+    };
+
+    setValues ("Shown", 5);
+    const auto dialog = DeviceSettingsDialogs::create (*controller, describe (device), cell);
+    ASSERT_NE (dialog, nullptr);
+    auto* name = nameEditorOf (*dialog);
+    ASSERT_NE (name, nullptr);
+    ASSERT_EQ (name->getText(), "Shown") << "without a controller thread the copy is shown at once";
+    setValues ("Changed after the fill", 9);
+    dispatch();
+    expectValues ("Changed after the fill", 9, "the fill wrote back what it showed");
+
+    if (auto* sub = dynamic_cast<SubwooferSettingsBase*> (dialog.get()))
+    {
+        setValues ("Refreshed", 4);
+        sub->refreshFromDevice();
+        ASSERT_EQ (name->getText(), "Refreshed");
+        ASSERT_EQ (sub->getSubwooferGroupSlider().getValue(), 4.0);
+        setValues ("Changed after the refresh", 6);
+        dispatch();
+        expectValues ("Changed after the refresh", 6, "the refresh wrote back what it showed");
+    }
+
+    name->setText ("Typed", true);
+    dispatch();
+    EXPECT_EQ (device.getName(), "Typed") << "the user's edit renames";
+}
+
 INSTANTIATE_TEST_SUITE_P (
     EveryDialog, SettingsDialogCopyTest,
     ::testing::Values (DialogCase{"MonitorGen1", "Q302A", 0x302A01, "TwowayGen1", nullptr},
