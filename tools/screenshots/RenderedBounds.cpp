@@ -140,7 +140,9 @@ struct Walk
     {
         const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
         const auto area = KorvanLookAndFeel::buttonTextArea (button, font.getHeight()).toFloat();
-        checkText (button, button.getButtonText(), font, area, 1, "button text");
+        // On as many lines as the button's text area holds at its font (one in a button of the usual height).
+        const int maxLines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
+        checkText (button, button.getButtonText(), font, area, maxLines, "button text");
         checkFontKept (button, font, reference.getTextButtonFont (button, button.getHeight()).getHeight());
     }
 

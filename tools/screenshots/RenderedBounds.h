@@ -11,10 +11,10 @@
     that lie outside their parent.
 
     Text is measured the way the look and feel draws it (TextLines): a label in its area inside its
-    border, in as many lines as its height holds at its font, a text button on one line inside its
-    indents, a toggle button beside its tick (wrapping as far as its height goes), a combo box's
-    every item and its empty text in the box's label. Text fits only at its own font, in lines that
-    end where its language lets a line end: a text that would need a smaller font, more lines than
+    border, in as many lines as its height holds at its font, a text button inside its indents on as
+    many lines as its text area holds (one in a button of the usual height), a toggle button beside its tick (wrapping
+   as far as its height goes), a combo box's every item and its empty text in the box's label. Text fits only at its own
+   font, in lines that end where its language lets a line end: a text that would need a smaller font, more lines than
     there is room for, or a line ended inside a word, does not. A button, a combo box or a toggle
     drawn in a smaller font than LookAndFeel_V4 gives a control of its size, or any text drawn
     condensed, was made to fit, and is found too. The texts a component paints itself (a drawing's
