@@ -909,6 +909,9 @@ bool renderOpenMenu (Shots& shots, MainWindow& window, int index, const std::vec
         pump (30);
     }
 
+    for (auto* menu : openMenus())
+        shots.checkMenu (*menu, name);
+
     const bool ok = !openMenus().empty() && shots.takeImage (withWindowsOver (window, openMenus()), {&window}, name);
 
     if (openMenus().empty())

@@ -61,6 +61,12 @@ void Shots::check (juce::Component& c, const juce::String& name)
             offenders.add (context (name) + ": " + offender.where + ": " + offender.what);
 }
 
+void Shots::checkMenu (juce::Component& menuWindow, const juce::String& name)
+{
+    for (const auto& offender : RenderedBounds::checkMenu (menuWindow))
+        offenders.add (context (name) + ": " + offender.where + ": " + offender.what);
+}
+
 void Shots::checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name)
 {
     if (!mainWindow.getScreenBounds().contains (window.getScreenBounds()))

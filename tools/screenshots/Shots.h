@@ -53,6 +53,9 @@ public:
     /** Checks the component as it is laid out, without a picture (a state the pictures do not show). */
     void checkOnly (juce::Component& c, const juce::String& name) { check (c, name); }
 
+    /** Checks the items of an open pop-up menu (RenderedBounds::checkMenu). */
+    void checkMenu (juce::Component& menuWindow, const juce::String& name);
+
     /** Checks that the window (a box or a panel on the desktop) lies inside the main window. */
     void checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name);
 
