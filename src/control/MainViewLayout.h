@@ -4,9 +4,9 @@
 
 /** Where the main control view puts its children for a given size: a top strip of 24 for the
     setup name and status, on the left a column of state buttons and a column with the level text,
-    the master slider and the SPL text, on the right a column of group buttons, and the room grid as
-    the largest square in the centre. Plain arithmetic, so that every width can be checked without
-    a window. */
+    the master slider and the SPL text, on the right a column of group buttons, and the room grid in
+    the centre above Play All. Plain arithmetic, so that every width can be checked without a
+    window. */
 namespace MainViewLayout
 {
 /** A rectangle with JUCE's removeFrom... rules: each cut takes at most what is left. */

@@ -6,6 +6,7 @@
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/PaintedTexts.h"
 #include "ui/TextRoom.h"
+#include "ui/WindowWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -310,6 +311,40 @@ TEST (RenderedBoundsTest, FindsAWindowTitleLongerThanItsTitleBar)
     window.setName ("Testfunktionen - Rear Center Q207B 4019-12345 (Kanal 12)");
     EXPECT_EQ (offendersOf (window), "");
     window.setLookAndFeel (nullptr);
+}
+
+// An extra window is made as wide as its title needs (a device's test controls are titled with its
+// name and numbers): the check then finds nothing; it never grows past the width it is allowed.
+TEST (RenderedBoundsTest, AnExtraWindowIsWidenedForItsTitle)
+{
+    KorvanLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme());
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const juce::String title ("Testfunktionen - Rear Center Q207B - Q207B-11E005/1171461");
+
+    for (const int maxWidth : {900, 400})
+    {
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (400, 300);
+        WindowWrapper window (std::move (content), title, juce::Colours::white);
+        window.setUsingNativeTitleBar (false);
+        window.setBounds (0, 0, 400, 326);
+        window.widenForTitle (maxWidth);
+        const auto text = offendersOf (window);
+
+        if (maxWidth == 900)
+        {
+            EXPECT_GT (window.getWidth(), 400);
+            EXPECT_LT (window.getWidth(), 900);
+            EXPECT_EQ (text, "");
+        }
+        else
+        {
+            EXPECT_EQ (window.getWidth(), 400);
+            EXPECT_TRUE (text.contains ("does not fit its title bar")) << text;
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 namespace

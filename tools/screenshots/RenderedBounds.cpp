@@ -6,6 +6,7 @@
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/PaintedTexts.h"
 #include "ui/TextLines.h"
+#include "ui/WindowWrapper.h"
 
 #include <cxxabi.h>
 #include <memory>
@@ -194,19 +195,8 @@ struct Walk
         if (bar.isEmpty() || window.getName().trim().isEmpty())
             return;
 
-        int left = 6, right = bar.getWidth() - 6;
-
-        for (auto* button : {window.getCloseButton(), window.getMinimiseButton(), window.getMaximiseButton()})
-            if (button != nullptr)
-            {
-                if (button->getX() < window.getWidth() / 2) // the buttons on the left
-                    left = juce::jmax (left, button->getRight() + (window.getWidth() - button->getRight()) / 8);
-                else
-                    right = juce::jmin (right, button->getX() - button->getX() / 8);
-            }
-
         const auto font = KorvanLookAndFeel::titleBarFont (bar.getHeight());
-        const auto room = (float)juce::jmax (1, right - left);
+        const auto room = (float)WindowWrapper::titleRoom (window);
         const auto needed = font.getStringWidthFloat (window.getName());
 
         if (needed > room + tolerance)

@@ -460,6 +460,7 @@ bool renderSettingsPages (Shots& shots)
         WindowWrapper window (std::move (content), title, background);
         window.setUsingNativeTitleBar (false);
         window.setBounds (0, 0, w, h + window.getTitleBarHeight());
+        window.widenForTitle (MainComponent::startWidth); // as Utils::ShowInWindow does
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         const bool written = shots.take (window, name);
         window.setVisible (false);
