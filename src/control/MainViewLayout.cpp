@@ -1,6 +1,9 @@
 #include "control/MainViewLayout.h"
 
+#include "layout/HexGridGeometry.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace MainViewLayout
 {
@@ -36,7 +39,21 @@ Box Box::removeFromRight (int amount)
     return {x + width, y, amount, height};
 }
 
-Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth)
+int leftColumnRoom (int w, int rings)
+{
+    if (w < gridMinimumWidth)
+        return std::numeric_limits<int>::max(); // no grid to leave room for
+
+    return std::max (columnWidth, w - columnGap - columnWidth - rightColumnWidth -
+                                      HexGridGeometry::devicesWidth (gridCellFloor, rings));
+}
+
+int gridCellHeight (const Bounds& b, int rings)
+{
+    return HexGridGeometry::computeLayout (b.hexLayout.width, b.hexLayout.height, rings).cellHeight;
+}
+
+Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth, const LeftRowHeights& leftRowHeights)
 {
     w = std::max (0, w);
     h = std::max (0, h);
@@ -59,8 +76,8 @@ Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth)
     auto right = area.removeFromRight (rightColumnWidth);
     const auto leftColumn = left;
 
-    const int side = std::max (0, std::min (area.width, h - topStrip));
-    b.hexLayout = {area.x + (area.width - side) / 2, area.y + (area.height - side) / 2, side, side};
+    b.hexLayout = area;
+    b.hexLayout.removeFromBottom (playAllStrip);
 
     for (int i = 0; i < groupButtonCount; ++i)
     {
@@ -69,13 +86,18 @@ Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth)
     }
 
     left.removeFromTop (firstGap);
-    b.muteAllButton = left.removeFromTop (rowHeight);
+    Box* const rows[leftRowCount] = {&b.muteAllButton,      &b.dimAllButton,       &b.referenceLevelButton,
+                                     &b.presetLevel1Button, &b.presetLevel2Button, &b.bassManButton,
+                                     &b.calibratedButton,   &b.clickModeBox};
 
-    for (auto* box : {&b.dimAllButton, &b.referenceLevelButton, &b.presetLevel1Button, &b.presetLevel2Button,
-                      &b.bassManButton, &b.calibratedButton, &b.clickModeBox})
+    for (int i = 0; i < leftRowCount; ++i)
     {
-        left.removeFromTop (rowGap);
-        *box = left.removeFromTop (rowHeight);
+        const int height = std::max (rowHeight, leftRowHeights[static_cast<size_t> (i)]);
+
+        if (i > 0)
+            left.removeFromTop (std::max (minimumRowGap, rowGap - (rows[i - 1]->height - rowHeight)));
+
+        *rows[i] = left.removeFromTop (height);
     }
 
     const auto& reference = b.referenceLevelButton;

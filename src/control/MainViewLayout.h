@@ -4,9 +4,9 @@
 
 /** Where the main control view puts its children for a given size: a top strip of 24 for the
     setup name and status, on the left a column of state buttons and a column with the level text,
-    the master slider and the SPL text, on the right a column of group buttons, and the room grid as
-    the largest square in the centre. Plain arithmetic, so that every width can be checked without
-    a window. */
+    the master slider and the SPL text, on the right a column of group buttons, and the room grid in
+    the centre above Play All. Plain arithmetic, so that every width can be checked without a
+    window. */
 namespace MainViewLayout
 {
 /** A rectangle with JUCE's removeFrom... rules: each cut takes at most what is left. */
@@ -43,6 +43,31 @@ constexpr int sliderTop = 56;
 constexpr int sliderBottomSpace = 88;
 constexpr int gridMinimumWidth = 500;   // narrower: no grid and no Play All
 constexpr int labelsMinimumWidth = 300; // narrower: no setup name and no status
+constexpr int playAllStrip = 40;        // under the grid: Play All and the room above it
+constexpr int minimumRowGap = 8;        // between a row of the left column taller than rowHeight and the next
+
+/** The least cell height the grid is given while the view is as large as the main window's minimum
+    size: a cell of 36 x 32 still shows its picture, its caption and every status badge of every
+    language whole (at a third of its height). The left column gives up width for it: its texts
+    then take more lines. */
+constexpr int gridCellFloor = 32;
+
+/** The rows of the left column, from the top. */
+enum LeftRow
+{
+    muteAllRow,
+    dimAllRow,
+    referenceLevelRow,
+    presetLevel1Row,
+    presetLevel2Row,
+    bassManRow,
+    calibratedRow,
+    clickModeRow,
+    leftRowCount
+};
+
+/** The height each row of the left column needs (0: rowHeight; never less than rowHeight). */
+using LeftRowHeights = std::array<int, leftRowCount>;
 
 struct Bounds
 {
@@ -56,7 +81,19 @@ struct Bounds
 };
 
 /** The bounds of every child for a view of width w and height h, the left column as wide as its
-    controls' texts need (at least columnWidth); the middle column and the grid move over for it.
-    Play All is as wide as its text needs (at least columnWidth), on the same centre. */
-Bounds compute (int w, int h, int leftColumnWidth = columnWidth, int playAllWidth = columnWidth);
+    controls' texts need (at least columnWidth) and each of its rows as high as it needs (a gap of
+    rowGap, or less down to minimumRowGap under a taller row, keeps the rows where they stand); the
+    middle column and the grid move over for the column. The grid takes the centre from the top
+    strip to Play All (it lays its cells out within that: see HexGridGeometry::computeLayout). Play
+    All is as wide as its text needs (at least columnWidth), on the same centre. */
+Bounds compute (int w, int h, int leftColumnWidth = columnWidth, int playAllWidth = columnWidth,
+                const LeftRowHeights& leftRowHeights = {});
+
+/** The widest the left column may be in a view of width w so that a grid of `rings` rings keeps
+    cells of gridCellFloor (at least columnWidth; as wide as it likes where the view shows no
+    grid): a text wider than this takes more lines. */
+int leftColumnRoom (int w, int rings);
+
+/** The cell height of the grid of `rings` rings laid out in bounds b. */
+int gridCellHeight (const Bounds& b, int rings);
 } // namespace MainViewLayout

@@ -56,15 +56,36 @@ int clampRings (int rings)
     return GridSize::clampRings (rings);
 }
 
-Layout computeLayout (int gridWidth, int gridHeight, int rings)
+namespace
+{
+/** The cell width, half width and column step of cells of this height. */
+Layout cellsOfHeight (int cellHeight)
 {
     Layout layout;
-    layout.cellHeight = clearToQuantum (gridHeight / (2 * std::max (1, rings)));
-    layout.cellWidth =
-        clearToQuantum (static_cast<int> (static_cast<float> (layout.cellHeight) / std::cos (thirtyDegrees)));
+    layout.cellHeight = cellHeight;
+    layout.cellWidth = clearToQuantum (static_cast<int> (static_cast<float> (cellHeight) / std::cos (thirtyDegrees)));
     layout.halfWidth = layout.cellWidth / 2;
     layout.columnStep = static_cast<int> (static_cast<float> (layout.cellWidth) -
                                           static_cast<float> (layout.halfWidth) * std::cos (sixtyDegrees));
+    return layout;
+}
+} // namespace
+
+int devicesWidth (int cellHeight, int rings)
+{
+    const auto cells = cellsOfHeight (cellHeight);
+    return 2 * ((std::max (1, rings) - 1) * cells.columnStep + cells.halfWidth);
+}
+
+Layout computeLayout (int gridWidth, int gridHeight, int rings)
+{
+    rings = std::max (1, rings);
+    int cellHeight = clearToQuantum (gridHeight / (2 * rings));
+
+    while (cellHeight > 0 && devicesWidth (cellHeight, rings) > gridWidth)
+        cellHeight -= sizeQuantum;
+
+    auto layout = cellsOfHeight (std::max (0, cellHeight));
     layout.centreX = gridWidth / 2;
     layout.centreY = (gridHeight / centreYDivisor) * 4;
     return layout;

@@ -59,10 +59,17 @@ struct Layout
     int centreY = 0;
 };
 
-/** Cell height: grid height / (2·rings), cleared to a multiple of 4; width: height / cos 30° in
-    single precision, truncated and cleared to a multiple of 4; column step: width − half width ·
-    cos 60°; centre (width / 2, (height / 8)·4). A ring count below 1 counts as 1. */
+/** Cell height: grid height / (2·rings), cleared to a multiple of 4, and no more than lets the
+    device rings (0 to rings − 1) lie within the grid's width (devicesWidth); width: height / cos 30°
+    in single precision, truncated and cleared to a multiple of 4; column step: width − half width ·
+    cos 60°; centre (width / 2, (height / 8)·4). A ring count below 1 counts as 1. A square grid's
+    cells always follow its height; a grid wider than high or higher than wide uses the room it has
+    (the border ring may reach beyond its sides, as it does beyond its top and bottom). */
 Layout computeLayout (int gridWidth, int gridHeight, int rings);
+
+/** The width the device rings (0 to rings − 1) of a grid of cells of this height take, whole
+    cells from the leftmost to the rightmost. */
+int devicesWidth (int cellHeight, int rings);
 
 /** The centre of cell (ring, index): cell 0 straight above the grid centre at ring·cellHeight,
     each further cell one step along the side (index − 1) / ring of the ring. */

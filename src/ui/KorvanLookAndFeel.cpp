@@ -516,7 +516,7 @@ void KorvanLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window
     g.setColour (getCurrentColourScheme().getUIColour (UIColour::windowBackground));
     g.fillAll();
 
-    const juce::Font font ((float)h * titleFontShare, juce::Font::plain);
+    const auto font = titleBarFont (h);
     g.setFont (font);
 
     auto textW = font.getStringWidth (window.getName());
@@ -551,6 +551,11 @@ void KorvanLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window
         g.setColour (getCurrentColourScheme().getUIColour (UIColour::defaultText));
 
     g.drawText (window.getName(), textX, 0, textW, h, juce::Justification::centredLeft, true);
+}
+
+juce::Font KorvanLookAndFeel::titleBarFont (int titleBarHeight)
+{
+    return {(float)titleBarHeight * titleFontShare, juce::Font::plain};
 }
 
 juce::Button* KorvanLookAndFeel::createDocumentWindowButton (int buttonType)

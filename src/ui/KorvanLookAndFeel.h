@@ -129,6 +129,8 @@ public:
 
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h, int titleSpaceX,
                                      int titleSpaceW, const juce::Image* icon, bool drawTitleTextOnLeft) override;
+    /** The font a window's title is drawn in, in a title bar of that height. */
+    static juce::Font titleBarFont (int titleBarHeight);
     juce::Button* createDocumentWindowButton (int buttonType) override;
 
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;

@@ -122,6 +122,7 @@ juce::DocumentWindow* Utils::ShowInWindow (std::unique_ptr<juce::Component> cont
     const auto origin =
         placement != nullptr ? placement->getScreenBounds().getTopLeft() : MainDisplayArea().getTopLeft();
     window->setBounds (origin.x + windowInset, origin.y + windowInset, width, height);
+    window->widenForTitle (MainDisplayArea().getWidth() - windowInset); // a device's name and numbers are long
     window->setResizable (true, false);
     window->setUsingNativeTitleBar (false);
     window->setFullScreen (false);

@@ -14,6 +14,14 @@ public:
         asked there, not in a destructor). */
     void settleContent();
 
+    /** Makes the window as wide as its title needs on its title bar (beside the title bar's
+        buttons, at the title bar's font), where it is narrower; never wider than maxWidth. */
+    void widenForTitle (int maxWidth);
+
+    /** The width a window's title bar leaves for its title (DocumentWindow's room between the edges
+        and its buttons). */
+    static int titleRoom (juce::DocumentWindow& window);
+
     /** settleContent, then the window deletes itself. */
     void closeButtonPressed() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}

@@ -35,8 +35,8 @@ TEST (MainViewLayoutTest, FullSizeView)
     EXPECT_EQ (b.masterSlider, (Box{128, 56, 60, 562})) << "ends at the top of the SPL text";
     EXPECT_EQ (b.adapterPictureArea, (Box{0, 618, 68, 32}));
     EXPECT_EQ (b.microphonePictureArea, (Box{68, 618, 32, 32}));
-    // centre: x 208 to 692 (484 wide), y 24 to 650 (626 high): a square of 484
-    EXPECT_EQ (b.hexLayout, (Box{208, 95, 484, 484}));
+    // centre: x 208 to 692 (484 wide), y 24 to Play All's strip (650 - 40)
+    EXPECT_EQ (b.hexLayout, (Box{208, 24, 484, 586}));
     EXPECT_EQ (b.groupButtons[0], (Box{692, 56, 208, 32}));
     EXPECT_EQ (b.groupButtons[1], (Box{692, 112, 208, 32}));
     EXPECT_EQ (b.groupButtons[9], (Box{692, 560, 208, 32}));
@@ -57,7 +57,7 @@ TEST (MainViewLayoutTest, AWiderLeftColumnMovesTheMiddleColumnOver)
     EXPECT_EQ (b.levelLabel, (Box{128, 24, 100, 32}));
     EXPECT_EQ (b.splLabel, (Box{128, 618, 100, 32}));
     EXPECT_EQ (b.masterSlider, (Box{148, 56, 60, 562}));
-    EXPECT_EQ (b.hexLayout, (Box{228, 105, 464, 464}));
+    EXPECT_EQ (b.hexLayout, (Box{228, 24, 464, 586}));
     EXPECT_EQ (b.groupButtons[0], (Box{692, 56, 208, 32}));
     EXPECT_EQ (b.adapterPictureArea, (Box{0, 618, 68, 32}));
 
@@ -88,7 +88,7 @@ TEST (MainViewLayoutTest, SmallViewHidesTheGridAndCutsTheColumns)
     EXPECT_EQ (b.clickModeBox.height, 0);
     EXPECT_EQ (b.presetLevel2Button, (Box{0, 280, 100, 20}));
     EXPECT_EQ (b.calibratedButton.height, 0);
-    EXPECT_EQ (b.hexLayout, (Box{208, 145, 34, 34})) << "a square of the centre's width, centred";
+    EXPECT_EQ (b.hexLayout, (Box{208, 24, 34, 236})) << "the centre above Play All's strip";
     EXPECT_EQ (b.masterSlider, (Box{128, 56, 60, 212}));
     EXPECT_EQ (b.adapterPictureArea, (Box{0, 268, 68, 32}));
 }
@@ -107,4 +107,49 @@ TEST (MainViewLayoutTest, NarrowViewHidesTheLabelsToo)
     const auto empty = MainViewLayout::compute (0, 0);
     EXPECT_EQ (empty.hexLayout.width, 0);
     EXPECT_EQ (empty.masterSlider.height, 0);
+}
+
+// The left column may be as wide as leaves a grid of seven rings cells of the floor: at the main
+// view's start and minimum widths; narrower than the grid's own minimum, as wide as it likes.
+TEST (MainViewLayoutTest, TheLeftColumnLeavesTheGridItsCellFloor)
+{
+    struct Case
+    {
+        int w, h, room;
+    };
+
+    const Case cases[] = {{900, 586, 224}, {800, 566, 124}, {700, 566, MainViewLayout::columnWidth}};
+
+    for (const auto& c : cases)
+    {
+        const int room = MainViewLayout::leftColumnRoom (c.w, 7);
+        EXPECT_EQ (room, c.room) << c.w;
+        EXPECT_GE (MainViewLayout::gridCellHeight (MainViewLayout::compute (c.w, c.h, 124), 7),
+                   c.w >= 800 ? MainViewLayout::gridCellFloor : 0)
+            << c.w;
+    }
+
+    EXPECT_EQ (MainViewLayout::gridCellHeight (MainViewLayout::compute (800, 566, 124), 7), 32);
+    EXPECT_EQ (MainViewLayout::gridCellHeight (MainViewLayout::compute (800, 566, 125), 7), 28) << "a pixel more";
+    EXPECT_GT (MainViewLayout::leftColumnRoom (450, 7), 10000) << "no grid shown";
+}
+
+// A row of two lines keeps the rows under it where they stand (its gap gets smaller); a row of
+// three pushes them down, with the least gap above the next.
+TEST (MainViewLayoutTest, TallerRowsKeepTheirDistance)
+{
+    MainViewLayout::LeftRowHeights heights{};
+    heights[MainViewLayout::muteAllRow] = 40;
+    auto b = MainViewLayout::compute (900, 650, 120, 100, heights);
+    EXPECT_EQ (b.muteAllButton, (Box{0, 56, 120, 40}));
+    EXPECT_EQ (b.dimAllButton, (Box{0, 112, 120, 32}));
+
+    heights[MainViewLayout::muteAllRow] = 56;
+    heights[MainViewLayout::referenceLevelRow] = 40;
+    b = MainViewLayout::compute (900, 650, 120, 100, heights);
+    EXPECT_EQ (b.muteAllButton, (Box{0, 56, 120, 56}));
+    EXPECT_EQ (b.dimAllButton, (Box{0, 120, 120, 32}));
+    EXPECT_EQ (b.referenceLevelButton, (Box{0, 176, 120, 40}));
+    EXPECT_EQ (b.presetLevel1Button, (Box{0, 232, 120, 32}));
+    EXPECT_EQ (b.linkBracket, (Box{120, 196, 16, 56})) << "from the middle of the reference button";
 }

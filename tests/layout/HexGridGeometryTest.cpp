@@ -38,6 +38,32 @@ TEST (HexGridGeometry, GridOf500By500WithSixRings)
     EXPECT_EQ (cellBounds (layout, 1, 0), (Rect{228, 188, 44, 40}));
 }
 
+// A grid higher than wide takes the cells its height gives as far as its device rings (all but the
+// border ring) lie within its width; a square grid's cells always follow its height.
+TEST (HexGridGeometry, AGridHigherThanWideUsesItsWidth)
+{
+    struct Case
+    {
+        int width, height, rings, cellHeight;
+    };
+
+    const Case cases[] = {
+        {384, 502, 7, 32}, // 7 rings: 36 by the height; 32 is the largest whose devices fit 384
+        {359, 502, 7, 28}, // a pixel less than 32's devices take
+        {360, 502, 7, 32}, {484, 586, 7, 40}, {384, 384, 7, 24}, {500, 500, 6, 40}, {200, 600, 1, 176}, {0, 500, 3, 0},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto layout = computeLayout (c.width, c.height, c.rings);
+        const auto what = std::to_string (c.width) + " x " + std::to_string (c.height);
+        EXPECT_EQ (layout.cellHeight, c.cellHeight) << what;
+        EXPECT_LE (devicesWidth (layout.cellHeight, c.rings), c.width) << what;
+    }
+
+    EXPECT_EQ (devicesWidth (32, 7), 360) << "six column steps of 27 each way and a half cell of 18";
+}
+
 TEST (HexGridGeometry, EveryRingClosesOnItself)
 {
     // One more step from the last cell of a ring lands on its first: the six step vectors balance.

@@ -6,6 +6,7 @@
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/PaintedTexts.h"
 #include "ui/TextRoom.h"
+#include "ui/WindowWrapper.h"
 
 #include <gtest/gtest.h>
 
@@ -271,4 +272,171 @@ TEST (RenderedBoundsTest, FindsAPaintedTextThatDoesNotFitItsBox)
     const RenderedBounds::LanguageWords german (
         {{"English", {{"Upwards", "Upwards"}}}, {"German", {{"Upwards", "Nach oben"}}}}, "German");
     EXPECT_EQ (RenderedBounds::checkLanguage (panel, german).size(), 1u) << "left in English";
+}
+
+// A text button as high as two lines of its font may show its text on two lines; at the usual
+// height its text has one.
+TEST (RenderedBoundsTest, AButtonTextTakesTheLinesItsButtonHolds)
+{
+    Panel panel;
+    juce::TextButton button ("Bass management bypass");
+    panel.addAndMakeVisible (button);
+
+    button.setBounds (0, 0, 180, 32);
+    EXPECT_TRUE (offendersOf (panel).contains ("does not fit 160.0 x 24.0 at 16.0 px on one line"))
+        << offendersOf (panel);
+
+    button.setBounds (0, 0, 180, 40);
+    EXPECT_EQ (offendersOf (panel), "");
+}
+
+// A window's title must fit the room its title bar leaves beside the close button, at the title
+// bar's font: a long one is drawn with an ellipsis.
+TEST (RenderedBoundsTest, FindsAWindowTitleLongerThanItsTitleBar)
+{
+    KorvanLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme());
+    juce::DocumentWindow window ("Testfunktionen - Rear Center Q207B 4019-12345 (Kanal 12)", juce::Colours::black,
+                                 juce::DocumentWindow::closeButton, false);
+    window.setLookAndFeel (&lookAndFeel);
+    window.setUsingNativeTitleBar (false);
+    window.setBounds (0, 0, 300, 200);
+
+    const auto text = offendersOf (window);
+    EXPECT_TRUE (text.contains ("does not fit its title bar")) << text;
+
+    window.setName ("Testfunktionen");
+    EXPECT_EQ (offendersOf (window), "");
+
+    window.setBounds (0, 0, 700, 200);
+    window.setName ("Testfunktionen - Rear Center Q207B 4019-12345 (Kanal 12)");
+    EXPECT_EQ (offendersOf (window), "");
+    window.setLookAndFeel (nullptr);
+}
+
+// An extra window is made as wide as its title needs (a device's test controls are titled with its
+// name and numbers): the check then finds nothing; it never grows past the width it is allowed.
+TEST (RenderedBoundsTest, AnExtraWindowIsWidenedForItsTitle)
+{
+    KorvanLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme());
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const juce::String title ("Testfunktionen - Rear Center Q207B - Q207B-11E005/1171461");
+
+    for (const int maxWidth : {900, 400})
+    {
+        auto content = std::make_unique<juce::Component>();
+        content->setSize (400, 300);
+        WindowWrapper window (std::move (content), title, juce::Colours::white);
+        window.setUsingNativeTitleBar (false);
+        window.setBounds (0, 0, 400, 326);
+        window.widenForTitle (maxWidth);
+        const auto text = offendersOf (window);
+
+        if (maxWidth == 900)
+        {
+            EXPECT_GT (window.getWidth(), 400);
+            EXPECT_LT (window.getWidth(), 900);
+            EXPECT_EQ (text, "");
+        }
+        else
+        {
+            EXPECT_EQ (window.getWidth(), 400);
+            EXPECT_TRUE (text.contains ("does not fit its title bar")) << text;
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+namespace
+{
+struct TwoMenus final : juce::MenuBarModel
+{
+    juce::StringArray getMenuBarNames() override { return names; }
+    juce::PopupMenu getMenuForIndex (int, const juce::String&) override { return {}; }
+    void menuItemSelected (int, int) override {}
+    juce::StringArray names{"Datei", "Gruppenvoreinstellung"};
+};
+} // namespace
+
+// A menu bar's names must lie on the bar: a bar narrower than its names leaves the last outside.
+TEST (RenderedBoundsTest, FindsAMenuBarNameBeyondTheBarsEnd)
+{
+    Panel panel;
+    TwoMenus model;
+    juce::MenuBarComponent bar (&model);
+    panel.addAndMakeVisible (bar);
+    bar.setBounds (0, 0, 300, 24);
+    EXPECT_EQ (offendersOf (panel), "");
+
+    bar.setBounds (0, 0, 120, 24);
+    EXPECT_TRUE (offendersOf (panel).contains ("MenuBarComponent::AccessibleItemComponent: lies outside its parent"))
+        << offendersOf (panel);
+    bar.setModel (nullptr);
+}
+
+// Each item of an open pop-up menu is measured in the menu's width as the look and feel draws it.
+TEST (RenderedBoundsTest, FindsAMenuItemWiderThanItsMenu)
+{
+    KorvanLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getDarkColourScheme());
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Component holder;
+    holder.setBounds (0, 0, 400, 300);
+    holder.addToDesktop (0);
+    holder.setVisible (true);
+
+    // The open menu's window on the desktop, once the message loop has shown (or taken away) it.
+    const auto menuWindow = [] (bool wanted)
+    {
+        juce::Component* found = nullptr;
+
+        for (int tries = 0; tries < 200 && (found != nullptr) != wanted; ++tries)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+            found = nullptr;
+            auto& desktop = juce::Desktop::getInstance();
+
+            for (int i = 0; i < desktop.getNumComponents(); ++i)
+                if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->isVisible())
+                    found = c;
+        }
+
+        return found;
+    };
+
+    const auto offendersOfMenu = [&holder, &menuWindow] (int width)
+    {
+        juce::PopupMenu menu;
+        menu.addItem (1, "Einstellungen der Gruppe in den Lautsprechern speichern");
+        menu.addSeparator();
+        juce::PopupMenu sub;
+        sub.addItem (3, "Ein");
+        menu.addSubMenu ("Leistung", sub);
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (holder).withMaximumNumColumns (1));
+        juce::StringArray lines;
+
+        if (auto* window = menuWindow (true))
+        {
+            // The menu's items as a narrower screen would make them.
+            for (auto* item : window->getChildren())
+                item->setSize (juce::jmin (item->getWidth(), width), item->getHeight());
+
+            for (const auto& o : RenderedBounds::checkMenu (*window))
+                lines.add (o.where + ": " + o.what);
+        }
+        else
+        {
+            lines.add ("no menu shown");
+        }
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        menuWindow (false);
+        return lines.joinIntoString ("\n");
+    };
+
+    EXPECT_EQ (offendersOfMenu (600), "");
+    const auto narrow = offendersOfMenu (150);
+    EXPECT_TRUE (narrow.contains ("\"Einstellungen der Gruppe in den Lautsprechern speichern\" does not fit"))
+        << narrow;
+    EXPECT_FALSE (narrow.contains ("Leistung")) << narrow;
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -6,6 +6,7 @@
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/PaintedTexts.h"
 #include "ui/TextLines.h"
+#include "ui/WindowWrapper.h"
 
 #include <cxxabi.h>
 #include <memory>
@@ -140,7 +141,9 @@ struct Walk
     {
         const auto font = button.getLookAndFeel().getTextButtonFont (button, button.getHeight());
         const auto area = KorvanLookAndFeel::buttonTextArea (button, font.getHeight()).toFloat();
-        checkText (button, button.getButtonText(), font, area, 1, "button text");
+        // On as many lines as the button's text area holds at its font (one in a button of the usual height).
+        const int maxLines = juce::jmax (1, (int)(area.getHeight() / font.getHeight()));
+        checkText (button, button.getButtonText(), font, area, maxLines, "button text");
         checkFontKept (button, font, reference.getTextButtonFont (button, button.getHeight()).getHeight());
     }
 
@@ -181,6 +184,34 @@ struct Walk
             checkText (combo, text, font, area, 1, "item");
 
         checkFontKept (combo, font, reference.getComboBoxFont (combo).getHeight());
+    }
+
+    /** A window's title in the room its title bar leaves between the title bar's buttons, as
+        DocumentWindow lays it out, at the title bar's font (KorvanLookAndFeel's). */
+    void checkTitle (juce::DocumentWindow& window)
+    {
+        const auto bar = window.getTitleBarArea();
+
+        if (bar.isEmpty() || window.getName().trim().isEmpty())
+            return;
+
+        const auto font = KorvanLookAndFeel::titleBarFont (bar.getHeight());
+        const auto room = (float)WindowWrapper::titleRoom (window);
+        const auto needed = font.getStringWidthFloat (window.getName());
+
+        if (needed > room + tolerance)
+            add (window, "title \"" + window.getName() + "\" does not fit its title bar: " + juce::String (needed, 1) +
+                             " for " + juce::String (room, 1) + " at " + juce::String (font.getHeight(), 1) + " px");
+    }
+
+    /** An item of a menu bar: its name on one line in its place at the bar's font. */
+    void checkMenuBarItem (juce::MenuBarComponent& bar, juce::Component& item)
+    {
+        const int index = bar.getIndexOfChildComponent (&item);
+        auto* model = bar.getModel();
+        const auto text = model != nullptr ? model->getMenuBarNames()[index] : item.getName();
+        const auto font = bar.getLookAndFeel().getMenuBarFont (bar, index, text);
+        checkText (item, text, font, item.getLocalBounds().toFloat(), 1, "menu");
     }
 
     /** A control the user works: two of them must not lie over each other. */
@@ -248,6 +279,13 @@ struct Walk
         if (const auto* painted = dynamic_cast<const PaintedTexts*> (&c))
             checkPaintedTexts (c, *painted);
 
+        if (auto* bar = dynamic_cast<juce::MenuBarComponent*> (c.getParentComponent()))
+            checkMenuBarItem (*bar, c);
+
+        if (auto* window = dynamic_cast<juce::DocumentWindow*> (&c);
+            window != nullptr && !window->isUsingNativeTitleBar())
+            checkTitle (*window);
+
         if (!isControl (c)) // a control's own parts may overlap (a slider's buttons and text box)
             checkOverlaps (c);
 
@@ -278,6 +316,48 @@ std::vector<RenderedBounds::Offender> RenderedBounds::check (juce::Component& ro
     std::vector<Offender> found;
     Walk walk{root, found, {}};
     walk.visit (root);
+    return found;
+}
+
+std::vector<RenderedBounds::Offender> RenderedBounds::checkMenu (juce::Component& menuWindow)
+{
+    std::vector<Offender> found;
+    auto& lf = menuWindow.getLookAndFeel();
+
+    for (auto* item : menuWindow.getChildren())
+    {
+        auto* handler = item->isVisible() ? item->getAccessibilityHandler() : nullptr;
+        const auto text = handler != nullptr ? handler->getTitle() : juce::String();
+
+        if (text.trim().isEmpty())
+            continue; // a separator, or a component of the menu's own
+
+        // LookAndFeel_V4::drawPopupMenuItem's text area: inside a pixel's frame and the side
+        // margins, right of the tick, left of a sub-menu's arrow and a gap of 3.
+        const auto area = item->getLocalBounds();
+        auto r = area.reduced (1);
+        r.reduce (juce::jmin (5, area.getWidth() / 20), 0);
+        auto font = lf.getPopupMenuFont();
+        const auto maxFontHeight = (float)r.getHeight() / 1.3f;
+        // LookAndFeel_V4 draws every item a little smaller than the menu font (its own sizes).
+        if (font.getHeight() > maxFontHeight)
+            font.setHeight (maxFontHeight);
+
+        r.removeFromLeft (juce::roundToInt (maxFontHeight));
+
+        if (handler->getActions().contains (juce::AccessibilityActionType::showMenu))
+            r.removeFromRight ((int)(0.6f * lf.getPopupMenuFont().getAscent()));
+
+        r.removeFromRight (3);
+        const auto width = font.getStringWidthFloat (text);
+        const auto where = "menu > item \"" + text + "\"";
+
+        if (width > (float)r.getWidth() + tolerance)
+            found.push_back ({where, "menu item \"" + text + "\" does not fit the menu's width: " +
+                                         juce::String (width, 1) + " for " + juce::String (r.getWidth()) + " at " +
+                                         juce::String (font.getHeight(), 1) + " px"});
+    }
+
     return found;
 }
 

@@ -11,14 +11,16 @@
     that lie outside their parent.
 
     Text is measured the way the look and feel draws it (TextLines): a label in its area inside its
-    border, in as many lines as its height holds at its font, a text button on one line inside its
-    indents, a toggle button beside its tick (wrapping as far as its height goes), a combo box's
-    every item and its empty text in the box's label. Text fits only at its own font, in lines that
-    end where its language lets a line end: a text that would need a smaller font, more lines than
+    border, in as many lines as its height holds at its font, a text button inside its indents on as
+    many lines as its text area holds (one in a button of the usual height), a toggle button beside its tick (wrapping
+   as far as its height goes), a combo box's every item and its empty text in the box's label. Text fits only at its own
+   font, in lines that end where its language lets a line end: a text that would need a smaller font, more lines than
     there is room for, or a line ended inside a word, does not. A button, a combo box or a toggle
     drawn in a smaller font than LookAndFeel_V4 gives a control of its size, or any text drawn
     condensed, was made to fit, and is found too. The texts a component paints itself (a drawing's
-    captions, PaintedTexts) are measured as a label's, each in its box. */
+    captions, PaintedTexts) are measured as a label's, each in its box; a window's title on one
+    line in the room its title bar leaves beside the title bar's buttons, and a menu bar's names
+    each in its place on the bar (which must lie inside the bar). */
 namespace RenderedBounds
 {
 /** The property of a component that is drawn in part on purpose (see check). */
@@ -38,6 +40,10 @@ struct Offender
     properties hold mayReachOutsideParent (true) is drawn in part on purpose, and may lie partly
     outside its parent. */
 std::vector<Offender> check (juce::Component& root);
+
+/** Every item of an open pop-up menu (a menu window on the desktop) whose text does not fit the
+    menu's width as LookAndFeel_V4 draws it (beside the tick, before a sub-menu's arrow). */
+std::vector<Offender> checkMenu (juce::Component& menuWindow);
 
 /** The words of one language among the tables the program carries: a text shown in that language
     is its table's translation of some text, or a text its table keeps as it is. A text that is

@@ -33,6 +33,7 @@
 #include "cloud/ui/CloudLogin.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "cloud/ui/CloudSupport.h"
+#include "control/MainViewLayout.h"
 #include "control/midi/MidiHandler.h"
 #include "control/ui/AdapterInfoComponent.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
@@ -192,6 +193,20 @@ bool takeAlert (Shots& shots, const juce::String& name, const juce::String& titl
     return shots.take (alert, name);
 }
 
+/** The main view's grid keeps cells of at least its floor in every language at every size of the
+    main window: the left column's texts take more lines rather than the grid's room. */
+void checkGridFloor (Shots& shots, MonitorControllerComponent& view, const juce::String& name)
+{
+    const auto& grid = view.getHexLayout();
+
+    if (grid.isVisible() && grid.getCellHeight() < MainViewLayout::gridCellFloor)
+        shots.addOffender (name, "the grid's cells are " + juce::String (grid.getCellHeight()) +
+                                     " px high, below the floor of " + juce::String (MainViewLayout::gridCellFloor) +
+                                     " px (" + juce::String (grid.getRingCount()) + " rings in " +
+                                     grid.getBounds().toString() + ", the left column " +
+                                     juce::String (view.getMuteAllButton().getWidth()) + " px wide)");
+}
+
 /** The main control view of a controller on the scenario's simulated network, every device placed
     and in the group, its cells refreshed as the view's timer does. */
 bool renderMainView (Shots& shots, const juce::String& scenarioName)
@@ -219,6 +234,7 @@ bool renderMainView (Shots& shots, const juce::String& scenarioName)
             view.updateStatusText();
             view.timerCallback();
             ok = shots.take (view, "mainview-" + scenarioName);
+            checkGridFloor (shots, view, "mainview-" + scenarioName);
             view.setLookAndFeel (nullptr);
         }
     }
@@ -444,6 +460,7 @@ bool renderSettingsPages (Shots& shots)
         WindowWrapper window (std::move (content), title, background);
         window.setUsingNativeTitleBar (false);
         window.setBounds (0, 0, w, h + window.getTitleBarHeight());
+        window.widenForTitle (MainComponent::startWidth); // as Utils::ShowInWindow does
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
         const bool written = shots.take (window, name);
         window.setVisible (false);
@@ -893,6 +910,9 @@ bool renderOpenMenu (Shots& shots, MainWindow& window, int index, const std::vec
         pump (30);
     }
 
+    for (auto* menu : openMenus())
+        shots.checkMenu (*menu, name);
+
     const bool ok = !openMenus().empty() && shots.takeImage (withWindowsOver (window, openMenus()), {&window}, name);
 
     if (openMenus().empty())
@@ -1226,7 +1246,7 @@ bool renderPages (Shots& shots)
     ok &= renderAdapterPanel (shots);
     shots.usePassLookAndFeel();
 
-    if (shots.writesFiles())
+    if (shots.getPass().sizeName == "start")
         ok &= renderMenus (shots); // menus take the width of their texts: pictures only
 
     shots.usePassLookAndFeel();

@@ -6,6 +6,12 @@
 
 #include <iostream>
 
+namespace
+{
+/** The main control view's shots begin with this. */
+const char* const mainViewShot = "mainview";
+} // namespace
+
 Shots::Shots (juce::File folderToWrite) : folder (std::move (folderToWrite)) {}
 
 juce::Rectangle<int> Shots::pageBounds() const
@@ -19,9 +25,9 @@ void Shots::setPass (Pass newPass)
     words = std::make_unique<RenderedBounds::LanguageWords> (RenderedBounds::LanguageWords::ofProgram (pass.language));
 }
 
-bool Shots::writesFiles() const
+bool Shots::writesFiles (const juce::String& name) const
 {
-    return pass.sizeName == "start";
+    return pass.sizeName == "start" || name.startsWith (mainViewShot);
 }
 
 juce::String Shots::languageName() const
@@ -55,6 +61,12 @@ void Shots::check (juce::Component& c, const juce::String& name)
             offenders.add (context (name) + ": " + offender.where + ": " + offender.what);
 }
 
+void Shots::checkMenu (juce::Component& menuWindow, const juce::String& name)
+{
+    for (const auto& offender : RenderedBounds::checkMenu (menuWindow))
+        offenders.add (context (name) + ": " + offender.where + ": " + offender.what);
+}
+
 void Shots::checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name)
 {
     if (!mainWindow.getScreenBounds().contains (window.getScreenBounds()))
@@ -65,7 +77,7 @@ void Shots::checkInside (juce::Component& window, juce::Component& mainWindow, c
 bool Shots::take (juce::Component& c, const juce::String& name)
 {
     check (c, name);
-    return !writesFiles() || writePng (c.createComponentSnapshot (c.getLocalBounds()), name);
+    return !writesFiles (name) || writePng (c.createComponentSnapshot (c.getLocalBounds()), name);
 }
 
 bool Shots::takeImage (const juce::Image& image, const juce::Array<juce::Component*>& checked, const juce::String& name)
@@ -73,16 +85,19 @@ bool Shots::takeImage (const juce::Image& image, const juce::Array<juce::Compone
     for (auto* c : checked)
         check (*c, name);
 
-    return !writesFiles() || writePng (image, name);
+    return !writesFiles (name) || writePng (image, name);
 }
 
 bool Shots::writePng (const juce::Image& image, const juce::String& name)
 {
     // Each language's pictures in a folder of its own; the English ones, which the documents
     // show, also in the folder itself.
-    juce::Array<juce::File> files{folder.getChildFile (languageName()).getChildFile (name + "-" + pass.theme + ".png")};
+    const auto languageFolder = folder.getChildFile (languageName());
+    const bool atStart = pass.sizeName == "start";
+    juce::Array<juce::File> files{(atStart ? languageFolder : languageFolder.getChildFile (pass.sizeName))
+                                      .getChildFile (name + "-" + pass.theme + ".png")};
 
-    if (pass.language.isEmpty())
+    if (pass.language.isEmpty() && atStart)
         files.add (folder.getChildFile (name + "-" + pass.theme + ".png"));
 
     bool ok = true;

@@ -12,7 +12,8 @@
     pass (a language, a theme and a size of the main window), and shows the pass's language: the
     translation table in use is the pass's, and no text shown is another language's. The passes at
     the main window's start size also write it as "<language>/<name>-<theme>.png" into the folder,
-    the English ones "<name>-<theme>.png" as well. */
+    the English ones "<name>-<theme>.png" as well; the passes at the minimum size write the main
+    control view alone, as "<language>/minimum/<name>-<theme>.png". */
 class Shots
 {
 public:
@@ -39,8 +40,9 @@ public:
     /** The page area of the main window in this pass (below the menu bar, above the logo strip). */
     juce::Rectangle<int> pageBounds() const;
 
-    /** Whether this pass writes PNG files (at the start size). */
-    bool writesFiles() const;
+    /** Whether this pass writes the PNG file of the shot (every shot at the start size, the main
+        control view at the minimum size too). */
+    bool writesFiles (const juce::String& name) const;
 
     /** Checks the component as it is laid out and, when the pass writes files, writes its picture. */
     bool take (juce::Component& c, const juce::String& name);
@@ -51,8 +53,17 @@ public:
     /** Checks the component as it is laid out, without a picture (a state the pictures do not show). */
     void checkOnly (juce::Component& c, const juce::String& name) { check (c, name); }
 
+    /** Checks the items of an open pop-up menu (RenderedBounds::checkMenu). */
+    void checkMenu (juce::Component& menuWindow, const juce::String& name);
+
     /** Checks that the window (a box or a panel on the desktop) lies inside the main window. */
     void checkInside (juce::Component& window, juce::Component& mainWindow, const juce::String& name);
+
+    /** An offender the check of a shot found beyond the rendered bounds (what is wrong with it). */
+    void addOffender (const juce::String& name, const juce::String& what)
+    {
+        offenders.add (context (name) + ": " + what);
+    }
 
     /** Writes the picture alone (nothing to check). */
     bool writePng (const juce::Image& image, const juce::String& name);

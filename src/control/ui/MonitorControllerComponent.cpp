@@ -22,6 +22,7 @@
 #include "ui/BoxLog.h"
 #include "ui/ControlLog.h"
 #include "ui/KorvanLookAndFeel.h"
+#include "ui/TextLines.h"
 #include "ui/TextRoom.h"
 #include "ui/Utils.h"
 
@@ -40,6 +41,31 @@ juce::String bassManTooltip() { return TRANS ("Bypass the bass management proces
 juce::String calibratedTooltip() { return TRANS ("Bypass of the system acoustic calibration settings. Not calibrated -status means that the group has not been calibrated."); }
 juce::String referenceTooltip() { return TRANS ("Standard loudness SPL level (calibration from the Group Preset : Standard Loudness SPL Calibration -menu)"); }
 // clang-format on
+
+/** The units of the texts (words, or a Japanese or Chinese text's phrases), where a line may end. */
+juce::StringArray units (const juce::StringArray& texts)
+{
+    juce::StringArray found;
+
+    for (const auto& text : texts)
+    {
+        juce::StringArray paragraphs;
+        paragraphs.addLines (text.trim());
+
+        for (const auto& paragraph : paragraphs)
+        {
+            int start = 0;
+
+            for (const int end : TextLines::breaks (paragraph))
+            {
+                found.add (paragraph.substring (start, end).trim());
+                start = end;
+            }
+        }
+    }
+
+    return found;
+}
 
 juce::Rectangle<int> toRectangle (const MainViewLayout::Box& box)
 {
@@ -267,27 +293,67 @@ bool MonitorControllerComponent::showsLevelMeters() const
 }
 
 //==============================================================================
+std::vector<std::pair<juce::TextButton*, juce::StringArray>> MonitorControllerComponent::leftColumnTexts()
+{
+    return {{&muteAllButton, {muteAllButton.getButtonText()}},
+            {&dimAllButton, {dimAllButton.getButtonText()}},
+            {&referenceLevelButton, {referenceLevelButton.getButtonText(), TRANS ("No Ref Level")}},
+            {&presetLevel1Button, {presetLevel1Button.getButtonText()}},
+            {&presetLevel2Button, {presetLevel2Button.getButtonText()}},
+            {&bassManButton, {bassManButton.getButtonText()}},
+            {&calibratedButton, MainViewState::calibrationButtonTexts()}};
+}
+
 int MonitorControllerComponent::leftColumnWidth()
 {
     // Every text the column's controls can show in the language in use, each on one line at the
-    // controls' fonts: the column never changes width with a state.
-    int width = MainViewLayout::columnWidth;
+    // controls' fonts, as far as the grid leaves room; a text wider than that takes more lines, its
+    // words (or a Japanese or Chinese text's phrases) whole. The column never changes width with a
+    // state. The click-mode box has one line: its items always get their width.
+    const int rings = hexLayout != nullptr ? hexLayout->getRingCount() : 1;
+    int oneLine = MainViewLayout::columnWidth, words = TextRoom::comboBoxWidth (clickModeBox);
 
-    for (auto* button : {&muteAllButton, &dimAllButton, &presetLevel1Button, &presetLevel2Button, &bassManButton})
-        width = juce::jmax (width, TextRoom::buttonWidth (*button));
+    for (auto& [button, texts] : leftColumnTexts())
+    {
+        oneLine = juce::jmax (oneLine, TextRoom::buttonWidth (*button, texts));
+        words = juce::jmax (words, TextRoom::buttonWidth (*button, units (texts)));
+    }
 
-    width = juce::jmax (width, TextRoom::buttonWidth (referenceLevelButton,
-                                                      {referenceLevelButton.getButtonText(), TRANS ("No Ref Level")}));
-    width = juce::jmax (width, TextRoom::buttonWidth (calibratedButton, MainViewState::calibrationButtonTexts()));
-    return juce::jmax (width, TextRoom::comboBoxWidth (clickModeBox));
+    return juce::jmax (words, juce::jmin (oneLine, MainViewLayout::leftColumnRoom (getWidth(), rings)));
+}
+
+MainViewLayout::LeftRowHeights MonitorControllerComponent::leftRowHeights (int columnWidth)
+{
+    MainViewLayout::LeftRowHeights heights{};
+    size_t row = 0;
+
+    for (auto& [button, texts] : leftColumnTexts())
+    {
+        const auto font = button->getLookAndFeel().getTextButtonFont (*button, MainViewLayout::rowHeight);
+        const auto area =
+            KorvanLookAndFeel::buttonTextArea (*button, font.getHeight(), {columnWidth, MainViewLayout::rowHeight});
+        int lines = 1;
+
+        for (const auto& text : texts)
+            lines = juce::jmax (lines, TextLines::layOut (text, font, (float)area.getWidth()).lines.size());
+
+        // The look and feel's margins above and below the text, at the row's height.
+        const int margins = MainViewLayout::rowHeight - area.getHeight();
+        heights[row++] =
+            juce::jmax (MainViewLayout::rowHeight, (int)std::ceil ((float)lines * font.getHeight()) + margins);
+    }
+
+    return heights;
 }
 
 void MonitorControllerComponent::resized()
 {
-    // The column's controls take their heights first; their texts then tell the column's width.
+    // The column's controls take their heights first; their texts then tell the column's width
+    // (as far as the grid's cells keep their least height) and the rows' heights.
     layOut (MainViewLayout::compute (getWidth(), getHeight()));
-    layOut (
-        MainViewLayout::compute (getWidth(), getHeight(), leftColumnWidth(), TextRoom::buttonWidth (playAllButton)));
+    const int width = leftColumnWidth();
+    layOut (MainViewLayout::compute (getWidth(), getHeight(), width, TextRoom::buttonWidth (playAllButton),
+                                     leftRowHeights (width)));
 }
 
 void MonitorControllerComponent::layOut (const MainViewLayout::Bounds& b)

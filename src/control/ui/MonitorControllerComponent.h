@@ -199,7 +199,11 @@ private:
     const ControllerSnapshot& snapshot() const { return snapshots.snapshot(); }
 
     /** The width the left column's texts need in the language in use (at least the layout's). */
+    /** The left column's text buttons, each with every text it can show in the language in use,
+        by row (the click-mode box is the last row). */
+    std::vector<std::pair<juce::TextButton*, juce::StringArray>> leftColumnTexts();
     int leftColumnWidth();
+    MainViewLayout::LeftRowHeights leftRowHeights (int columnWidth);
     void layOut (const MainViewLayout::Bounds& bounds);
 
     /** What the view does after each change the publisher tells it of. */

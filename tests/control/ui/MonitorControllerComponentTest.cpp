@@ -1,4 +1,7 @@
 #include "control/ui/MonitorControllerComponent.h"
+#include "app/LanguageTables.h"
+#include "app/ui/Language.h"
+#include "app/ui/MainComponent.h"
 #include "control/MainViewLayout.h"
 #include "control/MainViewState.h"
 #include "controller/Supervision.h"
@@ -6,11 +9,13 @@
 #include "layout/DeviceCellStatus.h"
 #include "platform/JobRegistry.h"
 #include "platform/PromptService.h"
+#include "setup/GridSize.h"
 #include "setup/RecentFiles.h"
 #include "sim/SimAdapter.h"
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingWindowOpener.h"
+#include "tools/screenshots/RenderedBounds.h"
 #include "ui/KorvanLookAndFeel.h"
 #include "ui/TextRoom.h"
 
@@ -444,7 +449,7 @@ TEST_F (MainViewTest, LayoutAtThreeSizes)
     EXPECT_EQ (v.getMuteAllButton().getBounds(), juce::Rectangle<int> (0, 56, 112, 32));
     EXPECT_EQ (v.getClickModeBox().getBounds(), juce::Rectangle<int> (0, 448, 112, 32));
     EXPECT_EQ (v.getMasterSlider().getBounds(), juce::Rectangle<int> (140, 56, 60, 562));
-    EXPECT_EQ (v.getHexLayout().getBounds(), juce::Rectangle<int> (220, 101, 472, 472));
+    EXPECT_EQ (v.getHexLayout().getBounds(), juce::Rectangle<int> (220, 24, 472, 586));
     EXPECT_EQ (v.getGroupButtons()[0]->getBounds(), juce::Rectangle<int> (692, 56, 208, 32));
     EXPECT_EQ (v.getAdapterPictureArea(), juce::Rectangle<float> (0, 618, 68, 32));
     EXPECT_EQ (v.getMaxLevelLabel().getBounds(), juce::Rectangle<int> (81, 2, 150, 24));
@@ -483,6 +488,74 @@ TEST_F (MainViewTest, PlayAllIsAsWideAsItsTextNeeds)
     EXPECT_GT (playAll.getWidth(), MainViewLayout::columnWidth);
     EXPECT_EQ (playAll.getWidth(), TextRoom::buttonWidth (playAll));
     EXPECT_EQ (playAll.getBounds().getCentreX(), 451) << "on the least-width button's centre";
+}
+
+// In every language, at the main window's start and minimum sizes, with the most rings a grid has,
+// the grid keeps cells of its floor: the left column gives up width and its texts take more lines,
+// and every text of the view still fits where it is drawn. A German "Mute All" of 43 characters,
+// made up, takes more lines, and the rows under it keep their distance.
+TEST_F (MainViewTest, EveryLanguageAtEverySizeKeepsTheGridsCellFloor)
+{
+    startController();
+    setup().setGridSize (GridSize::maxRings);
+    KorvanLookAndFeel lookAndFeel (juce::LookAndFeel_V4::getLightColourScheme());
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel); // the fonts the program draws with
+
+    struct Language
+    {
+        juce::String name;
+        juce::String table; // a made-up table in place of the language's own; empty: its own
+    };
+
+    std::vector<Language> languages;
+
+    for (const auto& table : LanguageTables::all())
+    {
+        const juce::String name = juce::String (table.fileName) == "english.txt" ? "English" : table.setting;
+
+        if (std::none_of (languages.begin(), languages.end(), [&name] (const auto& l) { return l.name == name; }))
+            languages.push_back ({name, {}});
+    }
+
+    ASSERT_EQ (languages.size(), 10u);
+    const juce::String longMuteAll ("Alle Lautsprecher der Gruppe stumm schalten");
+    ASSERT_EQ (longMuteAll.length(), 43);
+    languages.push_back ({"German", "language: German\n\"Mute All\" = \"" + longMuteAll + "\""});
+
+    for (const auto& language : languages)
+        for (const auto& size : {MainComponent::pageArea (MainComponent::startWidth, MainComponent::startHeight),
+                                 MainComponent::pageArea (MainComponent::minimumWidth, MainComponent::minimumHeight)})
+        {
+            ASSERT_TRUE (Utils::ApplyLanguage (language.name == "English" ? juce::String() : language.name));
+
+            if (language.table.isNotEmpty())
+                juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (language.table, false));
+
+            auto& v = makeView (size.getWidth(), size.getHeight());
+            const auto what = language.name + (language.table.isNotEmpty() ? " (made up)" : "") + " at " +
+                              juce::String (size.getWidth()) + " x " + juce::String (size.getHeight()) +
+                              ", left column " + juce::String (v.getMuteAllButton().getWidth());
+
+            ASSERT_EQ (v.getHexLayout().getRingCount(), GridSize::maxRings);
+            EXPECT_TRUE (v.getHexLayout().isVisible()) << what;
+            EXPECT_GE (v.getHexLayout().getCellHeight(), MainViewLayout::gridCellFloor) << what;
+
+            for (const auto& offender : RenderedBounds::check (v))
+                ADD_FAILURE() << what << ": " << offender.where << ": " << offender.what;
+
+            if (language.table.isNotEmpty())
+            {
+                EXPECT_EQ (v.getMuteAllButton().getButtonText(), longMuteAll);
+                EXPECT_GT (v.getMuteAllButton().getHeight(), MainViewLayout::rowHeight) << what << ": more lines";
+                EXPECT_GE (v.getDimAllButton().getY(), v.getMuteAllButton().getBottom() + MainViewLayout::minimumRowGap)
+                    << what;
+            }
+
+            view.reset();
+        }
+
+    Utils::ApplyLanguage ("");
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST_F (MainViewTest, MuteAllAndPlayAllReachTheNetwork)
