@@ -64,6 +64,7 @@ bool SetupFiles::importCopy (const juce::File& path)
 
 bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
 {
+    newestReadTaken = ++readsStarted;
     return takeRead (readFile (path, services.versionText, services.engine), alwaysCopy);
 }
 
@@ -126,7 +127,8 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
 {
     auto& registry = runner.getRegistry();
     const int stopsAtStart = registry.getStopsOfAll();
-    auto answer = [owner = std::weak_ptr<int> (alive), this, &registry, stopsAtStart, alwaysCopy,
+    const int number = ++readsStarted;
+    auto answer = [owner = std::weak_ptr<int> (alive), this, &registry, stopsAtStart, number, alwaysCopy,
                    done = std::move (done)] (const std::shared_ptr<FileRead>& read)
     {
         // On the message thread, as this object goes: gone, or a quit under way, nothing opens.
@@ -138,6 +140,17 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
             log ("\tThe program is closing: the setup read from " + read->path.getFullPathName() + " is not opened");
             return;
         }
+
+        // Two reads under way (a second file chosen while the first one's folder was slow): the
+        // one chosen last stays open, whichever ends first.
+        if (number < newestReadTaken)
+        {
+            log ("\tA setup chosen later is open: the one read from " + read->path.getFullPathName() +
+                 " is not opened");
+            return;
+        }
+
+        newestReadTaken = number;
 
         const bool opened = takeRead (std::move (*read), alwaysCopy);
 

@@ -95,7 +95,8 @@ public:
     /** ReadSetup (alwaysCopy: importCopy) with readFile run as a job of the runner; takeRead and
         then `done`, with takeRead's result, on the message thread. Returns at once. A read that
         every job was asked to end during (a quit: JobRegistry::stopAll) opens nothing and calls
-        nothing, nor does one whose SetupFiles went; neither does a runner that takes no more jobs. */
+        nothing, nor does one whose SetupFiles went; neither does a runner that takes no more jobs,
+        nor a read that ends after one started later was put in place (the later one stays open). */
     void readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy, std::function<void (bool read)> done);
 
     /** What the last read found damaged (SystemSetup::getReadDamage): why a file that opened was
@@ -209,5 +210,7 @@ private:
     bool readInPart = false;
     juce::StringArray readDamage;
     juce::Array<juce::File> damagedFiles;                 // found damaged by a read, their originals not kept yet
+    int readsStarted = 0;                                 // numbers every read, the workers' and those on the spot
+    int newestReadTaken = 0;                              // the number of the newest read put in place (or refused)
     std::shared_ptr<int> alive = std::make_shared<int>(); // a worker's read finds this gone
 };

@@ -665,6 +665,57 @@ TEST_F (SetupReadOnARunnerTest, AReadDuringAQuitOpensNothing)
     }
 }
 
+// The user may choose a second file while the first one's folder is slow: the file chosen last is
+// the one that stays open, whichever read ends first; the other opens nothing and tells nobody.
+TEST_F (SetupReadOnARunnerTest, TheFileChosenLastStaysOpenWhicheverReadEndsFirst)
+{
+    auto setup = makeSetup ({"Q201A"}, {"Stereo"});
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("A.tyr"), false));
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("B.tyr"), false));
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("Before.tyr"), false));
+
+    JobRunner fast ("Setup reads test, fast folder", 1, registry);
+
+    for (const bool firstEndsFirst : {false, true})
+    {
+        juce::WaitableEvent folderA, folderB;
+        runner.run ("A folder that does not answer yet", [&folderA] (RunnerJob&) { folderA.wait (20000); });
+        fast.run ("A folder that does not answer yet", [&folderB] (RunnerJob&) { folderB.wait (20000); });
+        std::vector<juce::String> answers;
+        const auto note = [&answers] (const char* name)
+        { return [&answers, name] (bool) { answers.push_back (name); }; };
+        const auto answered = [&answers] (const char* name) {
+            return turnMessageLoopUntil ([&answers, name]
+                                         { return std::count (answers.begin(), answers.end(), name) == 1; });
+        };
+
+        files.readSetupOn (runner, setupFile ("A.tyr"), false, note ("A"));
+        files.readSetupOn (fast, setupFile ("B.tyr"), false, note ("B"));
+
+        if (firstEndsFirst)
+        {
+            folderA.signal();
+            ASSERT_TRUE (answered ("A"));
+            folderB.signal();
+            ASSERT_TRUE (answered ("B"));
+        }
+        else
+        {
+            folderB.signal();
+            ASSERT_TRUE (answered ("B"));
+            folderA.signal();
+            handlePosted();
+        }
+
+        EXPECT_EQ (files.getCurrentSetupPath(), setupFile ("B.tyr")) << firstEndsFirst;
+        const std::vector<juce::String> expected =
+            firstEndsFirst ? std::vector<juce::String>{"A", "B"} : std::vector<juce::String>{"B"};
+        EXPECT_EQ (answers, expected) << firstEndsFirst;
+        EXPECT_EQ (settings.getValue ("lastUsedSetup"), setupFile ("B.tyr").getFullPathName());
+        files.setCurrentSetupPath (setupFile ("Before.tyr"));
+    }
+}
+
 // The older-version import's read also runs on the worker; its copy is saved in the setup-files
 // folder as importCopy saves it.
 TEST_F (SetupReadOnARunnerTest, AnImportReadOnTheWorkerSavesItsCopy)
