@@ -310,6 +310,10 @@ bool MainController::ReadSetup (const juce::String& path)
 {
     return document->readSetupFile (path);
 }
+void MainController::readSetupAsync (const juce::String& path, std::function<void (bool read)> done)
+{
+    document->readSetupFileOn (path, std::move (done));
+}
 bool MainController::WriteSetup (const juce::String& path, bool duplicate)
 {
     return document->writeSetupFile (path, duplicate);
@@ -333,6 +337,10 @@ bool MainController::hasTemplateSetup() const
 bool MainController::importOldVersionSetup (const juce::String& path)
 {
     return document->importOlderVersion (path);
+}
+void MainController::importOldVersionSetupAsync (const juce::String& path, std::function<void (bool read)> done)
+{
+    document->importOlderVersionOn (path, std::move (done));
 }
 bool MainController::zipSetupToDesktop (const juce::String& target, const std::function<bool()>& stopped)
 {

@@ -182,6 +182,10 @@ public:
     void newSetup();
     juce::String loadLastUsedSetupPath();
     bool ReadSetup (const juce::String& path);
+
+    /** ReadSetup with the file read on a worker; `done` is given its result on the message thread
+        (SetupDocument::readSetupFileOn). Returns at once. */
+    void readSetupAsync (const juce::String& path, std::function<void (bool read)> done);
     bool WriteSetup (const juce::String& path, bool duplicateDataFolder);
 
     /** The user's own save (File > Save, Save As): also a setup read in part from a damaged file
@@ -194,6 +198,9 @@ public:
     bool importTemplateSetup();
     bool hasTemplateSetup() const;
     bool importOldVersionSetup (const juce::String& path);
+
+    /** importOldVersionSetup with the file read on a worker, as readSetupAsync. */
+    void importOldVersionSetupAsync (const juce::String& path, std::function<void (bool read)> done);
     bool zipSetupToDesktop (const juce::String& target, const std::function<bool()>& stopped = {});
     void createApplicationFolders();
     void createApplicationFoldersAgain();

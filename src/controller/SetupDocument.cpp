@@ -96,13 +96,34 @@ bool SetupDocument::readSetupFile (const juce::String& path)
 {
     if (!juce::File::isAbsolutePath (path))
     {
-        log ("ReadSetup START");
-        log ("\t### File reading FAILED! ###");
-        log ("ReadSetup END");
+        logUnreadablePath();
         return false;
     }
 
     return setupFiles->ReadSetup (juce::File (path));
+}
+
+void SetupDocument::readSetupFileOn (const juce::String& path, std::function<void (bool read)> done)
+{
+    if (!juce::File::isAbsolutePath (path))
+    {
+        logUnreadablePath();
+
+        if (done != nullptr)
+            done (false);
+
+        return;
+    }
+
+    // The file may lie in a folder that answers slowly or not at all: read on a worker.
+    setupFiles->readSetupOn (JobRunner::pages(), juce::File (path), false, std::move (done));
+}
+
+void SetupDocument::logUnreadablePath()
+{
+    log ("ReadSetup START");
+    log ("\t### File reading FAILED! ###");
+    log ("ReadSetup END");
 }
 
 bool SetupDocument::writeSetupFile (const juce::String& path, bool duplicateDataFolder, bool byUser)
@@ -150,6 +171,20 @@ bool SetupDocument::importOlderVersion (const juce::String& path)
     return juce::File::isAbsolutePath (path) && oldVersionSetup->importOldVersionSetup (juce::File (path));
 }
 
+void SetupDocument::importOlderVersionOn (const juce::String& path, std::function<void (bool read)> done)
+{
+    if (!juce::File::isAbsolutePath (path))
+    {
+        if (done != nullptr)
+            done (false);
+
+        return;
+    }
+
+    // As importOldVersionSetup: read as every setup, then always saved in the setup-files folder.
+    setupFiles->readSetupOn (JobRunner::pages(), juce::File (path), true, std::move (done));
+}
+
 bool SetupDocument::archiveToDesktop (const juce::String& target, const SetupArchive::Stopped& stopped)
 {
     return setupArchive->zipSetupToDesktop (target, stopped);
@@ -163,7 +198,9 @@ void SetupDocument::makeApplicationFolders()
 
 void SetupDocument::readRecentFiles()
 {
-    // The list names files that may lie on a share that does not answer: read on a worker.
+    // The list names files that may lie on a share that does not answer: read and written on a
+    // worker.
+    recent.writeOn (JobRunner::pages());
     recent.loadRecentFilesOn (JobRunner::pages());
 }
 

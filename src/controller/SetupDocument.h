@@ -54,6 +54,11 @@ public:
         does not read leaves the open setup, its path and the recent list as they were. */
     bool readSetupFile (const juce::String& path);
 
+    /** readSetupFile with the file read on the pages' runner (SetupFiles::readSetupOn): `done` is
+        given its result on the message thread; a quit during the read opens nothing and calls
+        nothing. Returns at once. */
+    void readSetupFileOn (const juce::String& path, std::function<void (bool read)> done);
+
     /** Writes the open setup to the path through a temporary file; nothing while the path is ""
         (true then). False, the previous file intact, when the save failed, and nothing written
         while a setup just read is not in place yet (the open setup is not the one the user has
@@ -70,6 +75,9 @@ public:
 
     /** A setup of the older generation read, converted and saved in the setup-files folder. */
     bool importOlderVersion (const juce::String& path);
+
+    /** importOlderVersion with the file read on the pages' runner, as readSetupFileOn. */
+    void importOlderVersionOn (const juce::String& path, std::function<void (bool read)> done);
 
     /** The setup, its data folder and the log zipped (see SetupArchive). */
     bool archiveToDesktop (const juce::String& target, const SetupArchive::Stopped& stopped = {});
@@ -116,6 +124,9 @@ public:
 
 private:
     void newSetupNow();
+
+    /** The log of a read of a path that is no full path: it names no file. */
+    static void logUnreadablePath();
     void changeSettings (const juce::String& name, std::function<void (SystemSetup&)> change,
                          std::function<void()> done = {});
 

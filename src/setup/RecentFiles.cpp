@@ -7,6 +7,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <mutex>
+#include <optional>
+
 namespace
 {
 /** The first `count` lines of the bytes; any of LF, CR LF or a lone CR ends a line. Lines past
@@ -117,7 +120,89 @@ void RecentFiles::loadRecentFilesOn (JobRunner& runner, std::function<void (bool
         });
 }
 
-bool RecentFiles::saveRecentFiles() const
+/** The lists handed over for writing: the newest not written yet, and whether a job is under way
+    that writes it. Shared by the RecentFiles and its write jobs. */
+class RecentFiles::ListWriter
+{
+public:
+    explicit ListWriter (juce::File file) : listFile (std::move (file)) {}
+
+    /** Keeps the text as the next to write; true when a job must be queued to write it. */
+    bool hand (const juce::String& text)
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        pending = text;
+        return !std::exchange (queued, true);
+    }
+
+    /** Writes what was handed until nothing is left; the job is no longer under way then. */
+    void drain()
+    {
+        for (;;)
+        {
+            juce::String text;
+            {
+                const std::lock_guard<std::mutex> hold (lock);
+
+                if (!pending.has_value())
+                {
+                    queued = false;
+                    return;
+                }
+
+                text = std::move (*pending);
+                pending.reset();
+            }
+
+            if (!writeList (listFile, text))
+                juce::Logger::writeToLog ("\tThe recent-file list " + listFile.getFullPathName() +
+                                          " could not be written");
+        }
+    }
+
+private:
+    const juce::File listFile;
+    std::mutex lock;
+    std::optional<juce::String> pending;
+    bool queued = false;
+};
+
+/** Writes the lists handed over; also when asked to end (ten lines: a moment), so that the last
+    list is never lost to a quit. A job the runner no longer ran writes as it goes. */
+class RecentFiles::WriteJob final : public RunnerJob
+{
+public:
+    explicit WriteJob (std::shared_ptr<ListWriter> toDrain)
+        : RunnerJob ("Recent files write"), writer (std::move (toDrain))
+    {
+    }
+
+    ~WriteJob() override
+    {
+        if (!performed)
+            writer->drain();
+    }
+
+private:
+    void perform() override
+    {
+        performed = true;
+        writer->drain();
+    }
+
+    std::shared_ptr<ListWriter> writer;
+    bool performed = false;
+};
+
+void RecentFiles::writeOn (JobRunner& runner)
+{
+    writeRunner = &runner;
+
+    if (writer == nullptr)
+        writer = std::make_shared<ListWriter> (listFile);
+}
+
+juce::String RecentFiles::listText() const
 {
     juce::String text;
 
@@ -129,17 +214,33 @@ bool RecentFiles::saveRecentFiles() const
         text << path << "\r\n";
     }
 
+    return text;
+}
+
+bool RecentFiles::saveRecentFiles() const
+{
+    if (writeRunner == nullptr)
+        return writeList (listFile, listText());
+
+    if (writer->hand (listText()))
+        writeRunner->run (std::make_unique<WriteJob> (writer));
+
+    return true;
+}
+
+bool RecentFiles::writeList (const juce::File& file, const juce::String& text)
+{
     // Every save and open stores its path: a list that is already on the disk as it stands is
     // not written (and synced) again.
     juce::MemoryBlock stored;
 
-    if (listFile.existsAsFile() && listFile.getSize() == static_cast<juce::int64> (text.getNumBytesAsUTF8()) &&
-        BoundedFileRead::readFile (listFile, static_cast<size_t> (maxListFileBytes), stored) ==
+    if (file.existsAsFile() && file.getSize() == static_cast<juce::int64> (text.getNumBytesAsUTF8()) &&
+        BoundedFileRead::readFile (file, static_cast<size_t> (maxListFileBytes), stored) ==
             BoundedFileRead::Outcome::ok &&
         stored.matches (text.toRawUTF8(), text.getNumBytesAsUTF8()))
         return true;
 
-    return FileReplacement::writeBytes (listFile, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return FileReplacement::writeBytes (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 bool RecentFiles::hasRecentFile (int index, juce::String& path) const

@@ -15,7 +15,8 @@ class JobRunner;
 
     An empty slot ends the list. Message thread only, but for readList, the part that touches the
     list file and the files it names, which the program runs on a worker (loadRecentFilesOn): the
-    list may name a file on a share that does not answer. */
+    list may name a file on a share that does not answer. The program writes the list file on a
+    worker too (writeOn). */
 class RecentFiles
 {
 public:
@@ -60,8 +61,16 @@ public:
     bool isLoading() const { return loading; }
 
     /** Writes the slots up to the first empty one. False when the file could not be replaced
-        (the old list file then stays as it was). */
+        (the old list file then stays as it was). After writeOn the write is handed to the writer
+        and the result is true. */
     bool saveRecentFiles() const;
+
+    /** From now on the list file is written by a job of the runner, and saveRecentFiles returns
+        at once: one write at a time, in the order of the saves, the list of the last save always
+        written last (lists saved while a write runs are written once, as the last of them). A
+        list saved once the runner takes no more jobs (the shutdown) is written on the saving
+        thread. Without it (tools and tests) saveRecentFiles writes on the calling thread. */
+    void writeOn (JobRunner& runner);
 
     /** Copies slot index into path when it is not empty; otherwise false, path unchanged. */
     bool hasRecentFile (int index, juce::String& path) const;
@@ -80,7 +89,14 @@ public:
     juce::File getListFile() const { return listFile; }
 
 private:
+    class ListWriter;
+    class WriteJob;
+
     void moveToTop (const juce::String& path);
+    juce::String listText() const;
+
+    /** The text written unless the file holds it already; false when it could not be replaced. */
+    static bool writeList (const juce::File& file, const juce::String& text);
 
     juce::File listFile;
     juce::PropertySet& settings;
@@ -88,4 +104,6 @@ private:
     bool loading = false;
     juce::StringArray addedWhileLoading;                  // oldest first
     std::shared_ptr<int> alive = std::make_shared<int>(); // a read's answer finds this gone
+    JobRunner* writeRunner = nullptr;
+    std::shared_ptr<ListWriter> writer; // with writeRunner
 };

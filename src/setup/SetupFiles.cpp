@@ -6,12 +6,15 @@
 #include "platform/Clock.h"
 #include "platform/FileKind.h"
 #include "platform/FileReplacement.h"
+#include "platform/JobRunner.h"
 #include "platform/Sleeper.h"
 #include "setup/GridSize.h"
 #include "setup/GroupFolder.h"
 #include "setup/OldVersionSetup.h"
 #include "setup/SetupNames.h"
 #include "setup/SystemSetup.h"
+
+#include <juce_events/juce_events.h>
 
 namespace
 {
@@ -61,44 +64,114 @@ bool SetupFiles::importCopy (const juce::File& path)
 
 bool SetupFiles::readSetup (const juce::File& path, bool alwaysCopy)
 {
+    newestReadTaken = ++readsStarted;
+    return takeRead (readFile (path, services.versionText, services.engine), alwaysCopy);
+}
+
+SetupFiles::FileRead SetupFiles::readFile (const juce::File& path, const juce::String& versionText,
+                                           kvnKNetEngine* engine)
+{
     log ("ReadSetup START");
+    FileRead read;
+    read.path = path;
+
+    if (path == juce::File() || !path.exists() || path.isDirectory())
+        return read;
+
+    log ("\tOpening " + path.getFullPathName());
+    juce::MemoryBlock bytes;
+
+    if (!loadSetupBytes (path, bytes))
+    {
+        log ("\t### File opening FAILED! ###");
+        log ("ReadSetup END");
+        return read;
+    }
+
+    log ("\tFile opening ok.");
+    read.setup = readSetupFrom (bytes, versionText, engine, read.complete);
+
+    if (!read.complete)
+    {
+        log ("\t### File reading FAILED! ###");
+        log ("ReadSetup END");
+    }
+
+    return read;
+}
+
+bool SetupFiles::takeRead (FileRead read, bool alwaysCopy)
+{
     bool result = false;
     readDamage.clear();
 
-    if (path != juce::File() && path.exists() && !path.isDirectory())
+    if (read.setup != nullptr)
     {
-        log ("\tOpening " + path.getFullPathName());
-        juce::MemoryBlock bytes;
+        readDamage = read.setup->getReadDamage();
 
-        if (!loadSetupBytes (path, bytes))
-        {
-            log ("\t### File opening FAILED! ###");
-            log ("ReadSetup END");
-        }
-        else
-        {
-            log ("\tFile opening ok.");
-            bool complete = false;
-            auto setup = readFreshSetup (bytes, complete);
-            readDamage = setup->getReadDamage();
+        // A file that did not read, or read in part, stays as it is: a save over it keeps its
+        // original beside it.
+        if (!read.complete || !readDamage.isEmpty())
+            damagedFiles.addIfNotAlreadyThere (normalisedSetupPath (read.path));
 
-            // A file that did not read, or read in part, stays as it is: a save over it keeps its
-            // original beside it.
-            if (!complete || !readDamage.isEmpty())
-                damagedFiles.addIfNotAlreadyThere (normalisedSetupPath (path));
-
-            if (complete)
-                result = openReadSetup (std::move (setup), path, alwaysCopy);
-            else
-            {
-                log ("\t### File reading FAILED! ###");
-                log ("ReadSetup END");
-            }
-        }
+        if (read.complete)
+            result = openReadSetup (std::move (read.setup), read.path, alwaysCopy);
     }
 
     services.swap.readEnded();
     return result;
+}
+
+void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy,
+                              std::function<void (bool read)> done)
+{
+    auto& registry = runner.getRegistry();
+    const int stopsAtStart = registry.getStopsOfAll();
+    const int number = ++readsStarted;
+    auto answer = [owner = std::weak_ptr<int> (alive), this, &registry, stopsAtStart, number, alwaysCopy,
+                   done = std::move (done)] (const std::shared_ptr<FileRead>& read)
+    {
+        // On the message thread, as this object goes: gone, or a quit under way, nothing opens.
+        if (owner.expired())
+            return;
+
+        if (registry.getStopsOfAll() != stopsAtStart)
+        {
+            log ("\tThe program is closing: the setup read from " + read->path.getFullPathName() + " is not opened");
+            return;
+        }
+
+        // Two reads under way (a second file chosen while the first one's folder was slow): the
+        // one chosen last stays open, whichever ends first.
+        if (number < newestReadTaken)
+        {
+            log ("\tA setup chosen later is open: the one read from " + read->path.getFullPathName() +
+                 " is not opened");
+            return;
+        }
+
+        newestReadTaken = number;
+
+        const bool opened = takeRead (std::move (*read), alwaysCopy);
+
+        if (done != nullptr)
+            done (opened);
+    };
+
+    runner.run ("Setup read",
+                [path, versionText = services.versionText, engine = services.engine,
+                 answer = std::move (answer)] (RunnerJob& job)
+                {
+                    auto read = std::make_shared<FileRead> (readFile (path, versionText, engine));
+
+                    if (job.shouldExit())
+                    {
+                        log ("\tThe read of " + path.getFullPathName() + " was stopped: nothing is opened");
+                        return;
+                    }
+
+                    juce::MessageManager::callAsync ([answer, read] { answer (read); });
+                });
 }
 
 bool SetupFiles::openReadSetup (std::unique_ptr<SystemSetup> setup, const juce::File& path, bool alwaysCopy)
@@ -187,11 +260,6 @@ bool SetupFiles::readsAsSetup (const juce::File& path)
         readSetupFrom (bytes, {}, nullptr, complete);
 
     return complete;
-}
-
-std::unique_ptr<SystemSetup> SetupFiles::readFreshSetup (const juce::MemoryBlock& bytes, bool& complete)
-{
-    return readSetupFrom (bytes, services.versionText, services.engine, complete);
 }
 
 std::unique_ptr<SystemSetup> SetupFiles::readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,

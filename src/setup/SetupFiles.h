@@ -6,7 +6,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+#include <memory>
+
 class Clock;
+class JobRunner;
 class KNetAdapterNode;
 class Sleeper;
 class SystemSetup;
@@ -21,8 +25,10 @@ class kvnKNetEngine;
 
     A read goes into a fresh setup that replaces the open one only when the whole file was read:
     a damaged file never costs the setup that was open. A write replaces the file through a
-    temporary file, so a failed save leaves the previous file as it was. Message thread only; the
-    log lines tell every step. */
+    temporary file, so a failed save leaves the previous file as it was. Message thread only, but
+    for readFile (the file's bytes and the setup read from them), which the program runs on a
+    worker (readSetupOn): a setup the user names may lie in a folder that answers slowly or not at
+    all. The log lines tell every step. */
 class SetupFiles
 {
 public:
@@ -67,6 +73,31 @@ public:
         not saved and stays open without a current setup path. A setup of this generation whose
         "GridSize" lies outside the grid's 1 to 7 rings gets the nearest of them. */
     bool ReadSetup (const juce::File& path);
+
+    /** What readFile found: the setup read from the file's bytes (nothing when the path names no
+        regular file or the bytes could not be read), and whether it read completely. */
+    struct FileRead
+    {
+        juce::File path;
+        std::unique_ptr<SystemSetup> setup;
+        bool complete = false;
+    };
+
+    /** The first half of ReadSetup: the file's bytes (within maxSetupFileBytes) and a fresh setup
+        read from them with this version and engine, logged as ReadSetup logs it. Touches nothing
+        of a SetupFiles nor of the open setup. Any thread. */
+    static FileRead readFile (const juce::File& path, const juce::String& versionText, kvnKNetEngine* engine);
+
+    /** The second half of ReadSetup (alwaysCopy: of importCopy): the setup read by readFile put in
+        place as ReadSetup puts it; the same result. */
+    bool takeRead (FileRead read, bool alwaysCopy);
+
+    /** ReadSetup (alwaysCopy: importCopy) with readFile run as a job of the runner; takeRead and
+        then `done`, with takeRead's result, on the message thread. Returns at once. A read that
+        every job was asked to end during (a quit: JobRegistry::stopAll) opens nothing and calls
+        nothing, nor does one whose SetupFiles went; neither does a runner that takes no more jobs,
+        nor a read that ends after one started later was put in place (the later one stays open). */
+    void readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy, std::function<void (bool read)> done);
 
     /** What the last read found damaged (SystemSetup::getReadDamage): why a file that opened was
         refused, or what a setup that was opened left out. Empty after a clean read. */
@@ -167,9 +198,6 @@ private:
     /** The file's bytes when it is a regular file within the size limit. */
     static bool loadSetupBytes (const juce::File& path, juce::MemoryBlock& bytes);
 
-    /** A fresh setup read from the bytes with this program's version and engine; `complete` tells
-        whether it read completely. */
-    std::unique_ptr<SystemSetup> readFreshSetup (const juce::MemoryBlock& bytes, bool& complete);
     static std::unique_ptr<SystemSetup> readSetupFrom (const juce::MemoryBlock& bytes, const juce::String& versionText,
                                                        kvnKNetEngine* engine, bool& complete);
 
@@ -181,5 +209,8 @@ private:
     bool setupLoaded = false;
     bool readInPart = false;
     juce::StringArray readDamage;
-    juce::Array<juce::File> damagedFiles; // found damaged by a read, their originals not kept yet
+    juce::Array<juce::File> damagedFiles;                 // found damaged by a read, their originals not kept yet
+    int readsStarted = 0;                                 // numbers every read, the workers' and those on the spot
+    int newestReadTaken = 0;                              // the number of the newest read put in place (or refused)
+    std::shared_ptr<int> alive = std::make_shared<int>(); // a worker's read finds this gone
 };

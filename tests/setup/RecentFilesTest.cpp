@@ -248,6 +248,48 @@ TEST_F (RecentFilesTest, TheProgramsLoadReadsOnAWorkerAndAnOpenMeanwhileStaysOnT
     EXPECT_EQ (slots(), juce::StringArray (setupPath (3), setupPath (1), setupPath (2)));
 }
 
+// The program writes the list on a worker of the runner: a list file on a share that does not
+// answer never holds the caller. The writes keep their order: the list of the last save is the one
+// on the disk, also for saves made while a write waits or runs, and a save once the runner takes no
+// more jobs (the shutdown) is written as it is made.
+TEST_F (RecentFilesTest, TheProgramsWritesRunOnAWorkerAndTheLastListIsKept)
+{
+    const auto listOf = [this] (std::initializer_list<int> numbers)
+    {
+        juce::String text;
+        for (const int n : numbers)
+            text << setupPath (n) << "\r\n";
+        return text;
+    };
+
+    JobRunner runner ("Recent files test", 1);
+    juce::WaitableEvent diskAnswers;
+    runner.run ("A disk that does not answer yet", [&diskAnswers] (RunnerJob&) { diskAnswers.wait (20000); });
+    recent.writeOn (runner);
+
+    for (const int n : {1, 2, 3})
+        EXPECT_TRUE (recent.addRecentFile (setupPath (n)));
+
+    EXPECT_FALSE (listFile().exists()) << "the list was written on the calling thread";
+    diskAnswers.signal();
+    ASSERT_TRUE (runner.waitUntilIdle (20000));
+    EXPECT_EQ (listFile().loadFileAsString(), listOf ({3, 2, 1}));
+
+    // Saves in quick turn on a runner of several threads: one write at a time, the last list last.
+    JobRunner several ("Recent files test, several threads", 4);
+    recent.writeOn (several);
+
+    for (int round = 0; round < 40; ++round)
+        recent.addRecentFile (setupPath (round % 5));
+
+    ASSERT_TRUE (several.waitUntilIdle (20000));
+    EXPECT_EQ (listFile().loadFileAsString(), listOf ({4, 3, 2, 1, 0}));
+
+    several.shutdown();
+    EXPECT_TRUE (recent.addRecentFile (setupPath (2)));
+    EXPECT_EQ (listFile().loadFileAsString(), listOf ({2, 4, 3, 1, 0})) << "lost to the shutdown";
+}
+
 TEST_F (RecentFilesTest, LastUsedSetupLivesInTheSettings)
 {
     LogCapture logs;

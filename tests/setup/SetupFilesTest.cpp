@@ -1,13 +1,17 @@
 // Reading and writing whole setup files with their data folders.
 
+#include "platform/JobRegistry.h"
+#include "platform/JobRunner.h"
 #include "support/FifoWriter.h"
 #include "support/FilePermissionsObeyed.h"
 #include "support/SetupFilesFixture.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -527,6 +531,205 @@ TEST_F (SetupFilesTest, LastUsedSetupOpensAtStartAndShutdownWritesItBack)
     nextSwap.open->getSettings().setupName = "renamed";
     ASSERT_TRUE (next.writeBackToCurrentPath (*nextSwap.open));
     EXPECT_NE (bytesOf (goodFile).find ("Setup_Name: renamed\r\n"), std::string::npos);
+}
+
+/** The program's read (readSetupOn) on a runner of its own registry, its answer awaited on the
+    message thread. */
+class SetupReadOnARunnerTest : public SetupFilesTest
+{
+protected:
+    /** Starts the read; the answer, once it came, in `answer`. */
+    void startRead (const juce::File& file, bool alwaysCopy = false)
+    {
+        files.readSetupOn (runner, file, alwaysCopy,
+                           [this] (bool read)
+                           {
+                               answer = read;
+                               answeredOnMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+                           });
+    }
+
+    /** Turns the message loop until what the runner posted so far has been handled. */
+    void handlePosted()
+    {
+        ASSERT_TRUE (runner.waitUntilIdle (20000));
+        bool marker = false;
+        juce::MessageManager::callAsync ([&marker] { marker = true; });
+        ASSERT_TRUE (turnMessageLoopUntil ([&marker] { return marker; }));
+    }
+
+    JobRegistry registry;
+    JobRunner runner{"Setup reads test", 1, registry};
+    std::optional<bool> answer;
+    bool answeredOnMessageThread = false;
+};
+
+// The file's bytes and the setup made from them come on a worker: the message thread never waits
+// for a folder that answers slowly. The read setup is put in place, and the caller told, on the
+// message thread, with the result, the damage and the log lines of the read made on the spot.
+TEST_F (SetupReadOnARunnerTest, TheFileIsReadOffTheMessageThreadAndOpenedOnIt)
+{
+    auto setup = makeSetup ({"Q201A", "Q401A"}, {"Stereo", "Movie"});
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("A.tyr"), false));
+    const auto goodBytes = bytesOf (setupFile ("A.tyr"));
+
+    struct Case
+    {
+        const char* name;
+        std::string bytes; // empty: no file
+        bool opens;
+    };
+
+    const Case cases[] = {
+        {"good", goodBytes, true},
+        {"read in part", swapText (goodBytes, "Volume: -90", "Volume: abc"), true},
+        {"damaged", goodBytes.substr (0, goodBytes.find ("Header_End")), false},
+        {"missing", {}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = setupFile (juce::String (c.name) + ".tyr");
+        if (!c.bytes.empty())
+            writeBytes (file, c.bytes);
+
+        // The read made on the spot, as the measure.
+        swap.calls.clear();
+        LogCapture direct;
+        const bool directResult = files.ReadSetup (file);
+        const auto directDamage = files.getReadDamage();
+        const auto directCalls = swap.calls;
+        ASSERT_EQ (directResult, c.opens) << c.name;
+
+        swap.calls.clear();
+        files.setCurrentSetupPath (setupFile ("A.tyr"));
+        answer.reset();
+        LogCapture log;
+        startRead (file);
+        EXPECT_FALSE (answer.has_value()) << c.name << ": answered before the message loop turned";
+        ASSERT_TRUE (turnMessageLoopUntil ([this] { return answer.has_value(); })) << c.name;
+
+        EXPECT_EQ (*answer, c.opens) << c.name;
+        EXPECT_TRUE (answeredOnMessageThread) << c.name;
+        EXPECT_EQ (files.getReadDamage(), directDamage) << c.name;
+        EXPECT_EQ (swap.calls, directCalls) << c.name;
+        EXPECT_EQ (files.getCurrentSetupPath(), c.opens ? file : setupFile ("A.tyr")) << c.name;
+        EXPECT_EQ (log.getLines(), direct.getLines()) << c.name;
+        EXPECT_EQ (log.onMessageThread ("ReadSetup START"), std::optional<bool> (false)) << c.name;
+
+        if (!c.bytes.empty())
+        {
+            EXPECT_EQ (log.onMessageThread ("\tOpening " + file.getFullPathName()), std::optional<bool> (false))
+                << c.name << ": the file was read on the message thread";
+        }
+
+        if (c.opens)
+        {
+            EXPECT_EQ (log.onMessageThread ("ReadSetup END"), std::optional<bool> (true)) << c.name;
+        }
+    }
+}
+
+// A quit asks every job to end: a read it finds waiting never reads, and one whose answer has not
+// been handled yet opens nothing and tells nobody, whatever it read.
+TEST_F (SetupReadOnARunnerTest, AReadDuringAQuitOpensNothing)
+{
+    auto setup = makeSetup ({"Q201A"}, {"Stereo"});
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("A.tyr"), false));
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("B.tyr"), false));
+    const auto listBefore = recent.getListFile().loadFileAsString();
+
+    for (const bool quitBeforeTheReadBegan : {true, false})
+    {
+        swap.calls.clear();
+        answer.reset();
+        juce::WaitableEvent diskAnswers;
+        runner.run ("A disk that does not answer yet", [&diskAnswers] (RunnerJob&) { diskAnswers.wait (20000); });
+        startRead (setupFile ("A.tyr"));
+
+        if (quitBeforeTheReadBegan)
+            registry.stopAll();
+
+        diskAnswers.signal();
+        ASSERT_TRUE (runner.waitUntilIdle (20000));
+
+        if (!quitBeforeTheReadBegan)
+            registry.stopAll();
+
+        handlePosted();
+        EXPECT_FALSE (answer.has_value()) << quitBeforeTheReadBegan;
+        EXPECT_TRUE (swap.calls.empty()) << quitBeforeTheReadBegan;
+        EXPECT_EQ (files.getCurrentSetupPath(), setupFile ("B.tyr")) << quitBeforeTheReadBegan;
+        EXPECT_EQ (settings.getValue ("lastUsedSetup"), setupFile ("B.tyr").getFullPathName());
+        EXPECT_EQ (recent.getListFile().loadFileAsString(), listBefore);
+    }
+}
+
+// The user may choose a second file while the first one's folder is slow: the file chosen last is
+// the one that stays open, whichever read ends first; the other opens nothing and tells nobody.
+TEST_F (SetupReadOnARunnerTest, TheFileChosenLastStaysOpenWhicheverReadEndsFirst)
+{
+    auto setup = makeSetup ({"Q201A"}, {"Stereo"});
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("A.tyr"), false));
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("B.tyr"), false));
+    ASSERT_TRUE (files.WriteSetup (*setup, setupFile ("Before.tyr"), false));
+
+    JobRunner fast ("Setup reads test, fast folder", 1, registry);
+
+    for (const bool firstEndsFirst : {false, true})
+    {
+        juce::WaitableEvent folderA, folderB;
+        runner.run ("A folder that does not answer yet", [&folderA] (RunnerJob&) { folderA.wait (20000); });
+        fast.run ("A folder that does not answer yet", [&folderB] (RunnerJob&) { folderB.wait (20000); });
+        std::vector<juce::String> answers;
+        const auto note = [&answers] (const char* name)
+        { return [&answers, name] (bool) { answers.push_back (name); }; };
+        const auto answered = [&answers] (const char* name) {
+            return turnMessageLoopUntil ([&answers, name]
+                                         { return std::count (answers.begin(), answers.end(), name) == 1; });
+        };
+
+        files.readSetupOn (runner, setupFile ("A.tyr"), false, note ("A"));
+        files.readSetupOn (fast, setupFile ("B.tyr"), false, note ("B"));
+
+        if (firstEndsFirst)
+        {
+            folderA.signal();
+            ASSERT_TRUE (answered ("A"));
+            folderB.signal();
+            ASSERT_TRUE (answered ("B"));
+        }
+        else
+        {
+            folderB.signal();
+            ASSERT_TRUE (answered ("B"));
+            folderA.signal();
+            handlePosted();
+        }
+
+        EXPECT_EQ (files.getCurrentSetupPath(), setupFile ("B.tyr")) << firstEndsFirst;
+        const std::vector<juce::String> expected =
+            firstEndsFirst ? std::vector<juce::String>{"A", "B"} : std::vector<juce::String>{"B"};
+        EXPECT_EQ (answers, expected) << firstEndsFirst;
+        EXPECT_EQ (settings.getValue ("lastUsedSetup"), setupFile ("B.tyr").getFullPathName());
+        files.setCurrentSetupPath (setupFile ("Before.tyr"));
+    }
+}
+
+// The older-version import's read also runs on the worker; its copy is saved in the setup-files
+// folder as importCopy saves it.
+TEST_F (SetupReadOnARunnerTest, AnImportReadOnTheWorkerSavesItsCopy)
+{
+    auto setup = makeSetup ({"Q201A"}, {"Stereo"});
+    const auto elsewhere = temp.child ("elsewhere/Imported.tyr");
+    elsewhere.getParentDirectory().createDirectory();
+    ASSERT_TRUE (files.WriteSetup (*setup, elsewhere, false));
+
+    startRead (elsewhere, true);
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return answer.has_value(); }));
+    EXPECT_TRUE (*answer);
+    EXPECT_TRUE (setupFile ("Imported.tyr").existsAsFile());
+    EXPECT_EQ (files.getCurrentSetupPath(), setupFile ("Imported.tyr"));
 }
 
 } // namespace

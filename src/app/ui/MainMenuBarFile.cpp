@@ -125,18 +125,29 @@ void MainMenuBar::readSetupAndShowIt (const juce::File& file, bool oldVersion)
     auto& controller = *services.controller;
     main.closeCurrentPage(); // no page outlives the device list it shows
     const auto path = file.getFullPathName();
-    const bool read = oldVersion ? controller.importOldVersionSetup (path) : controller.ReadSetup (path);
-    const auto damage = controller.getSetupReadDamage();
 
-    if (!read)
-        prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
-                        TRANS ("The setup file could not be read: ") + path +
-                            (damage.isEmpty() ? juce::String() : "\n\n" + damage.joinIntoString ("\n")));
-    else if (!damage.isEmpty())
-        DamagedSetupNotice::tell (prompts, file, damage);
+    // The file is read on a worker (it may lie in a folder that answers slowly): the window keeps
+    // answering, and what follows comes with the read's result.
+    auto shown = whileAlive<bool> (
+        [this, file, path] (bool read)
+        {
+            const auto damage = services.controller->getSetupReadDamage();
 
-    // The read setup is put in place on the controller thread: the view shows it after that.
-    afterQueuedCommands ([this] { showMainView(); });
+            if (!read)
+                prompts.inform (PromptService::Icon::warning, TRANS ("Error"),
+                                TRANS ("The setup file could not be read: ") + path +
+                                    (damage.isEmpty() ? juce::String() : "\n\n" + damage.joinIntoString ("\n")));
+            else if (!damage.isEmpty())
+                DamagedSetupNotice::tell (prompts, file, damage);
+
+            // The read setup is put in place on the controller thread: the view shows it after that.
+            afterQueuedCommands ([this] { showMainView(); });
+        });
+
+    if (oldVersion)
+        controller.importOldVersionSetupAsync (path, std::move (shown));
+    else
+        controller.readSetupAsync (path, std::move (shown));
 }
 
 void MainMenuBar::saveSetup()

@@ -9,6 +9,7 @@
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
+#include "platform/JobRunner.h"
 #include "settings/ui/StoreSettingsComponent.h"
 #include "setup/SetupNames.h"
 #include "sim/cloud/CloudServer.h"
@@ -128,6 +129,17 @@ public:
     void choose (int menu, int number)
     {
         main->menuItemSelected (number, menu);
+        runQueuedControllerCommands (*controller);
+        pump();
+        finishReads();
+    }
+
+    /** A setup file is read on the pages' runner: its job ends, its answer comes on the message
+        thread, the read setup is put in place on the controller thread and the page follows. */
+    void finishReads()
+    {
+        ASSERT_TRUE (turnMessageLoopUntil ([] { return !JobRunner::pages().isBusy(); }));
+        pump();
         runQueuedControllerCommands (*controller);
         pump();
     }
@@ -916,12 +928,58 @@ TEST_F (MainMenuBarTest, TheViewOfAReadSetupIsBuiltOnceItIsInPlace)
     main->menuItemSelected (F::open, MenuItems::fileMenu);
     runQueuedControllerCommands (*controller);
     pump();
-    runQueuedControllerCommands (*controller);
+    finishReads();
     ASSERT_EQ (watching.chooserOpened, 1);
     ASSERT_NE (view(), nullptr);
     EXPECT_EQ (groups(), 2);
     EXPECT_EQ (view()->getSnapshots().snapshot().groups.size(), 2u);
     main.reset();
+}
+
+// File > Open, Open Recent and the older-version import read the chosen file on a worker: a file
+// in a folder that answers slowly never holds the window. What follows the read (the box, the page)
+// comes on the message thread.
+TEST_F (MainMenuBarTest, TheChosenFileIsReadOffTheMessageThread)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    saveAs ("Other.tyr");
+    const auto old = root.getChildFile ("ORVv3/Old.tyr");
+    old.getParentDirectory().createDirectory();
+    ASSERT_TRUE (controller->WriteSetup (old.getFullPathName(), false));
+    setupFile ("Broken.tyr").replaceWithText ("not a setup");
+    makeMain();
+
+    struct Case
+    {
+        const char* name;
+        int number;
+        juce::File chosen; // nothing: the recent list's second entry
+        juce::File read;
+        bool reads = true; // false: the file does not read (its END line comes from the worker)
+    };
+
+    const Case cases[] = {
+        {"open recent", F::firstRecent + 1, {}, setupFile ("Other.tyr")}, // Old, Other, Studio
+        {"open", F::open, setupFile ("Studio.tyr"), setupFile ("Studio.tyr")},
+        {"import", F::importOldSetup, old, old},
+        {"open a damaged file", F::open, setupFile ("Broken.tyr"), setupFile ("Broken.tyr"), false},
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.chosen != juce::File())
+            prompts.chooseFileAnswer (c.chosen);
+
+        prompts.reports.clear();
+        LogCapture log;
+        choose (MenuItems::fileMenu, c.number);
+        EXPECT_EQ (log.onMessageThread ("\tOpening " + c.read.getFullPathName()), std::optional<bool> (false))
+            << c.name << ": read on the message thread";
+        EXPECT_EQ (log.onMessageThread ("ReadSetup END"), std::optional<bool> (c.reads)) << c.name;
+        EXPECT_EQ (prompts.reports.empty(), c.reads) << c.name;
+        EXPECT_NE (view(), nullptr) << c.name;
+    }
 }
 
 TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
