@@ -64,16 +64,6 @@ void GroupSettingsOperations::changeGroup (const juce::String& name, GroupChange
         std::move (done));
 }
 
-void GroupSettingsOperations::editGroup (const GroupChange& change)
-{
-    context.stateLock.assertNotHeldByMe ("GroupSettingsOperations");
-    std::lock_guard<StateLock> state (context.stateLock);
-
-    if (auto* setup = context.getSetup())
-        if (auto* group = setup->getActiveGroup())
-            change (*setup, *group);
-}
-
 GroupSettingsOperations::Values GroupSettingsOperations::read()
 {
     Values values;
@@ -213,14 +203,17 @@ void GroupSettingsOperations::setSensitivity (float dB)
     changeGroup ("Group sensitivity", [dB] (SystemSetup& setup, SpeakerGroup&) { setup.setGroupSensitivity (dB); });
 }
 
-void GroupSettingsOperations::setGroupName (const juce::String& name)
+void GroupSettingsOperations::setGroupName (const juce::String& name, Done done)
 {
-    editGroup ([&name] (SystemSetup&, SpeakerGroup& group) { group.setName (name); });
+    changeGroup (
+        "Group name", [name] (SystemSetup&, SpeakerGroup& group) { group.setName (name); }, std::move (done));
 }
 
-void GroupSettingsOperations::setDescription (const juce::String& description)
+void GroupSettingsOperations::setDescription (const juce::String& description, Done done)
 {
-    editGroup ([&description] (SystemSetup&, SpeakerGroup& group) { group.setDescription (description); });
+    changeGroup (
+        "Group description", [description] (SystemSetup&, SpeakerGroup& group) { group.setDescription (description); },
+        std::move (done));
 }
 
 void GroupSettingsOperations::toggleMembership (const juce::String& serial, std::function<void (bool toggled)> done)

@@ -75,9 +75,10 @@ public:
     /** The group's and every member's sensitivity; each member sends its stored level again. */
     void setSensitivity (float dB);
 
-    /** The name and the description send nothing: they change at once. */
-    void setGroupName (const juce::String& name);
-    void setDescription (const juce::String& description);
+    /** The name and the description send nothing; they change after what waits before them, and
+        `done` runs once they are in the group. */
+    void setGroupName (const juce::String& name, Done done = {});
+    void setDescription (const juce::String& description, Done done = {});
 
     /** Ctrl+click on a cell: the device joins or leaves the active group as its class allows (a
         subwoofer joining a group without bass management brings a global 85 Hz; an interface
@@ -89,7 +90,6 @@ private:
     using GroupChange = std::function<void (SystemSetup&, SpeakerGroup&)>;
 
     void changeGroup (const juce::String& name, GroupChange change, Done done = {});
-    void editGroup (const GroupChange& change);
 
     ControllerContext& context;
 };

@@ -241,15 +241,19 @@ void LayoutOperations::resetLayout (std::function<void()> done)
         std::move (done));
 }
 
-void LayoutOperations::chooseLayout (const juce::String& layoutName, int rings)
+void LayoutOperations::chooseLayout (const juce::String& layoutName, int rings, std::function<void()> done)
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-
-    if (auto* setup = context.getSetup())
-    {
-        setup->setLayoutSize (layoutName);
-        setup->setGridSize (rings);
-    }
+    context.changeSetup (
+        "choose layout",
+        [this, layoutName, rings]
+        {
+            if (auto* setup = context.getSetup())
+            {
+                setup->setLayoutSize (layoutName);
+                setup->setGridSize (rings);
+            }
+        },
+        std::move (done));
 }
 
 void LayoutOperations::confirmLayout (bool wizard, std::function<void()> done)

@@ -66,8 +66,9 @@ public:
         networkChanged. Nothing is written to the setup file. */
     void resetLayout (std::function<void()> done = {});
 
-    /** The template or room size: the layout name, then the ring count ("GridSize"). */
-    void chooseLayout (const juce::String& layoutName, int rings);
+    /** The template or room size: the layout name, then the ring count ("GridSize"), set after
+        what waits before them; `done` runs once both are in the setup. */
+    void chooseLayout (const juce::String& layoutName, int rings, std::function<void()> done = {});
 
     /** Confirm Layout: in the wizard, the active group's global crossover (85 Hz with a placed
         subwoofer, else full band) and bass management applied; then the list in layout order. */

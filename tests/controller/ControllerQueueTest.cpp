@@ -5,6 +5,9 @@
 
 #include "support/ControllerFixture.h"
 
+#include "controller/GroupSettingsOperations.h"
+#include "controller/LayoutOperations.h"
+
 #include "setup/SystemSetup.h"
 
 #include <functional>
@@ -235,6 +238,49 @@ TEST_F (ControllerQueueTest, AQuitDuringDiscoveryEndsItAtTheNextDeviceAndTheFile
 
     const auto written = static_cast<int> (serials.size());
     EXPECT_EQ (written, found);
+}
+
+// The group's name and description and the layout choice are the controller thread's changes
+// too: asked for behind a waiting command, they leave the setup as it is until their turn, and
+// their completions run once the setup holds them.
+TEST_F (ControllerQueueTest, APagesGroupNameDescriptionAndLayoutWaitTheirTurn)
+{
+    startHooked();
+    placeInGroup ("Q201A", 0x10A001, 0, 0);
+    runCommands();
+    auto& group = *setup().getActiveGroup();
+    group.setName ("Before");
+    group.setDescription ("old");
+    setup().setLayoutSize ("Stereo");
+    setup().setGridSize (3);
+
+    controller->runOnControllerThread ([] {});
+    std::vector<juce::String> seenInCompletions;
+    const auto see = [&]
+    {
+        seenInCompletions.push_back (group.getName() + "|" + group.getDescription() + "|" + setup().getLayoutSize() +
+                                     "|" + juce::String (setup().getGridSize()));
+    };
+
+    controller->getGroupSettings().setGroupName ("Desk", see);
+    controller->getGroupSettings().setDescription ("mic at the desk", see);
+    controller->getLayout().chooseLayout ("5.1", 5, see);
+
+    EXPECT_EQ (group.getName(), "Before") << "the message thread leaves the group as it is";
+    EXPECT_EQ (group.getDescription(), "old");
+    EXPECT_EQ (setup().getLayoutSize(), "Stereo");
+    EXPECT_EQ (setup().getGridSize(), 3);
+    EXPECT_TRUE (seenInCompletions.empty());
+
+    runCommands();
+
+    EXPECT_EQ (group.getName(), "Desk");
+    EXPECT_EQ (group.getDescription(), "mic at the desk");
+    EXPECT_EQ (setup().getLayoutSize(), "5.1");
+    EXPECT_EQ (setup().getGridSize(), 5);
+    const std::vector<juce::String> expected{"Desk|old|Stereo|3", "Desk|mic at the desk|Stereo|3",
+                                             "Desk|mic at the desk|5.1|5"};
+    EXPECT_EQ (seenInCompletions, expected) << "each completion runs after its own change, in order";
 }
 
 TEST_F (ControllerQueueTest, APagesLevelMuteAndDimWaitTheirTurnAndTheLastOneAskedForWins)

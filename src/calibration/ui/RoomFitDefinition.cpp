@@ -235,6 +235,8 @@ void RoomFitDefinition::startMeasurement (const CloudFindings& found, const juce
         const int choice = page->getOptimiserChoice();
         const auto description = SpeakerGroup::storedDescription (descriptionEditor.getText());
 
+        // The description is a change posted to the controller thread: the measurement's steps,
+        // which write it into the job, queue behind it.
         if (choice == RoomMeasurementRun::localProgram)
         {
             controller.getGroupSettings().setDescription (description);

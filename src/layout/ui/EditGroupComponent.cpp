@@ -472,8 +472,17 @@ void EditGroupComponent::confirmNamedGroup()
     if (!renameGroup())
         return;
 
-    settings.setGroupName (nameEditor.getText().trim());
+    // The next page and the first save come once the name is in the group.
+    settings.setGroupName (nameEditor.getText().trim(),
+                           [self = juce::Component::SafePointer<EditGroupComponent> (this)]
+                           {
+                               if (self != nullptr)
+                                   self->leaveNamedGroup();
+                           });
+}
 
+void EditGroupComponent::leaveNamedGroup()
+{
     if (controller.getSetupPath().isNotEmpty())
     {
         navigate (PageIds::calibrate); // nothing is written here: File > Save does it

@@ -58,6 +58,7 @@ public:
     void confirmGroup();
     /** The rest of the confirm once the bass management question (if any) is answered. */
     void confirmNamedGroup();
+    void leaveNamedGroup(); // after the name is in the group: the next page or the first save
 
     /** The bass-management handler that updateFromGroup left pending, run now (tests). */
     void runPendingBassManagement() { handleUpdateNowIfNeeded(); }

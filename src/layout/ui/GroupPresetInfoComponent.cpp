@@ -137,14 +137,21 @@ void GroupPresetInfoComponent::startEditing()
 
 void GroupPresetInfoComponent::saveDescription()
 {
-    controller.getGroupSettings().setDescription (SpeakerGroup::storedDescription (descriptionEditor.getText()));
-    leaveEditing();
+    // The summary shows the description and the file is written once it is in the group (also
+    // when the panel was closed meanwhile: the controller's completions end with the controller).
+    controller.getGroupSettings().setDescription (
+        SpeakerGroup::storedDescription (descriptionEditor.getText()),
+        [self = juce::Component::SafePointer<GroupPresetInfoComponent> (this), &c = controller]
+        {
+            if (self != nullptr)
+                self->leaveEditing();
 
-    // A setup never saved keeps the description in memory until its first save.
-    const auto path = controller.getSetupPath();
+            // A setup never saved keeps the description in memory until its first save.
+            const auto path = c.getSetupPath();
 
-    if (path.isNotEmpty() && !controller.WriteSetup (path, false))
-        juce::Logger::writeToLog ("The group description was not written to " + path);
+            if (path.isNotEmpty() && !c.WriteSetup (path, false))
+                juce::Logger::writeToLog ("The group description was not written to " + path);
+        });
 }
 
 void GroupPresetInfoComponent::leaveEditing()

@@ -330,6 +330,7 @@ TEST_F (RoomFitDefinitionTest, MeasureOnTheCloudRouteNeedsTheServer)
     up.getDescriptionEditor().setText ("typed", true);
     measure (up);
     EXPECT_EQ (measured, std::vector<int>{0});
+    runCommands(); // the description waits behind the microphone's serial
     EXPECT_EQ (group().getDescription(), "typed");
     EXPECT_EQ (network->getAdapter().getMicrophoneSerial(), "204500") << "the cloud knows the microphone";
 }

@@ -562,6 +562,39 @@ TEST_F (GroupPageTest, ConfirmGroupAsksSavesAndMovesOnAsEachSituationWants)
     }
 }
 
+// The name is the controller thread's change: while a command waits before it, Confirm Group
+// leaves the group's name and the page as they are; the next page, or the first save's dialog,
+// comes once the name is in the group.
+TEST_F (GroupPageTest, ConfirmGroupMovesOnOnceTheNameIsInTheGroup)
+{
+    start();
+    placeInGroup ("Q201A", 0x20B0B1, 1, 0);
+    group().setCrossoverMode (85, true);
+
+    auto& p = makePage();
+    p.getNameEditor().setText ("Mix", false);
+    controller->runOnControllerThread ([] {});
+    p.confirmGroup();
+
+    EXPECT_EQ (group().getName(), "Group");
+    EXPECT_TRUE (prompts.choosers.empty()) << "no save dialog before the name is in the group";
+    runCommands();
+    EXPECT_EQ (group().getName(), "Mix");
+    EXPECT_EQ (prompts.choosers.size(), 1u) << "a setup never saved is saved first";
+
+    const auto file = juce::File (controller->getSetupFilesFolder()).getChildFile ("Named.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    p.getNameEditor().setText ("Desk", false);
+    controller->runOnControllerThread ([] {});
+    p.confirmGroup();
+
+    EXPECT_EQ (group().getName(), "Mix");
+    EXPECT_TRUE (shown.empty()) << "the next page waits for the name";
+    runCommands();
+    EXPECT_EQ (group().getName(), "Desk");
+    EXPECT_EQ (shown, std::vector<juce::String>{PageIds::calibrate});
+}
+
 TEST_F (GroupPageTest, PreviousAndCancelLeaveThePage)
 {
     start();

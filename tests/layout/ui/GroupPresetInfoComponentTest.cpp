@@ -85,6 +85,43 @@ TEST_F (GroupSummaryPanelTest, EditThenCancelChangesNothingAndEditThenSaveStores
     EXPECT_EQ (closed, 1) << "Cancel while viewing closes";
 }
 
+// The description is the controller thread's change: while a command waits before it, Save leaves
+// the group and the file as they are; the summary and the file follow once it is in the group,
+// the file also when the panel was closed meanwhile.
+TEST_F (GroupSummaryPanelTest, SaveWritesTheDescriptionOnceItIsInTheGroup)
+{
+    start();
+    group().setDescription ("old");
+    const auto file = saveSetup();
+    const auto written = file.loadFileAsString();
+    auto& p = makePanel();
+
+    controller->runOnControllerThread ([] {});
+    p.buttonClicked (&p.getEditButton());
+    p.getDescriptionEditor().setText ("new text", false);
+    p.buttonClicked (&p.getEditButton());
+
+    EXPECT_EQ (group().getDescription(), "old");
+    EXPECT_EQ (file.loadFileAsString(), written) << "nothing is written before the change is made";
+
+    runCommands();
+
+    EXPECT_EQ (group().getDescription(), "new text");
+    EXPECT_FALSE (p.isEditing());
+    EXPECT_TRUE (p.getSummaryEditor().getText().endsWith ("Description: \nnew text"));
+    EXPECT_TRUE (file.loadFileAsString().contains ("new text"));
+
+    controller->runOnControllerThread ([] {});
+    p.buttonClicked (&p.getEditButton());
+    p.getDescriptionEditor().setText ("after close", false);
+    p.buttonClicked (&p.getEditButton());
+    panel.reset();
+    runCommands();
+
+    EXPECT_EQ (group().getDescription(), "after close");
+    EXPECT_TRUE (file.loadFileAsString().contains ("after close"));
+}
+
 TEST_F (GroupSummaryPanelTest, TheDescriptionOfAGroupWithoutOneIsEditedFromEmpty)
 {
     start();
