@@ -12,14 +12,15 @@ ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockT
       broadcasters (broadcastersToUse),
       commands ([this] (std::function<void()> work) { postToMessageThread (std::move (work)); }, nullptr)
 {
-    // What another thread changed under the lock while the controller thread runs is in the
-    // snapshot after the controller thread's next turn; the message thread reads its own change
-    // back at once (SnapshotHandover::holdsMessageThreadChanges).
+    // What another thread changed under the lock while the controller thread runs (a worker's
+    // step outside a command) is in the snapshot after the controller thread's next turn; the
+    // message thread changes nothing itself: it posts its changes and reads them back in their
+    // completions.
     stateLock.setReleaseHook (
         [this]
         {
             if (owner.threadRuns() && !owner.isOwner())
-                snapshots.markStale (juce::MessageManager::existsAndIsCurrentThread());
+                snapshots.markStale();
         });
 }
 

@@ -39,10 +39,8 @@ SnapshotHandover& MainController::getSnapshotHandover()
 
 std::shared_ptr<const ControllerSnapshot> MainController::getHandedOverSnapshot()
 {
-    // A page that changed the setup itself on the message thread (a group setting, a menu's
-    // setting) reads the change back at once: until the controller thread's snapshot holds it,
-    // the page's publisher makes its own.
-    if (!context->owner.threadRuns() || !context->snapshots.holdsMessageThreadChanges())
+    // While no controller thread runs, the publisher makes its own.
+    if (!context->owner.threadRuns())
         return nullptr;
 
     return context->snapshots.newest();

@@ -4,21 +4,11 @@
 
 void SnapshotHandover::remake()
 {
-    if (make == nullptr)
-        return;
-
-    // Read before the snapshot is made: a change of the message thread counted later may be
-    // missing from it.
-    const auto holds = messageThreadChanges.load();
-    handOver (make(), holds);
+    if (make != nullptr)
+        handOver (make());
 }
 
 void SnapshotHandover::handOver (ControllerSnapshot snapshot)
-{
-    handOver (std::move (snapshot), messageThreadChanges.load());
-}
-
-void SnapshotHandover::handOver (ControllerSnapshot snapshot, uint64_t holds)
 {
     snapshot.sequence = nextSequence();
     auto next = std::make_shared<const ControllerSnapshot> (std::move (snapshot));
@@ -28,7 +18,6 @@ void SnapshotHandover::handOver (ControllerSnapshot snapshot, uint64_t holds)
     {
         std::lock_guard<std::mutex> guard (lock);
         previous = std::exchange (current, std::move (next));
-        currentHolds = holds;
     }
 }
 
@@ -38,17 +27,8 @@ std::shared_ptr<const ControllerSnapshot> SnapshotHandover::newest() const
     return current;
 }
 
-bool SnapshotHandover::holdsMessageThreadChanges() const
+void SnapshotHandover::markStale()
 {
-    std::lock_guard<std::mutex> guard (lock);
-    return currentHolds >= messageThreadChanges.load();
-}
-
-void SnapshotHandover::markStale (bool byMessageThread)
-{
-    if (byMessageThread)
-        ++messageThreadChanges;
-
     stale = true;
 
     if (wakeUp != nullptr)

@@ -42,15 +42,8 @@ public:
     uint64_t nextSequence() { return ++made; }
 
     /** Another thread changed what the snapshot shows: the controller thread remakes it at its
-        next turn. `byMessageThread`: the message thread changed it itself (a group setting or a
-        menu's setting, still made there), which it reads back at once: until a snapshot made
-        after it is handed over, the message thread's publisher makes its own
-        (holdsMessageThreadChanges). */
-    void markStale (bool byMessageThread = false);
-
-    /** False while the newest snapshot handed over was made before the message thread's last
-        change of the setup. */
-    bool holdsMessageThreadChanges() const;
+        next turn. */
+    void markStale();
 
     /** True (once) when the snapshot went stale since the last call. */
     bool takeStale() { return stale.exchange (false); }
@@ -62,15 +55,10 @@ public:
     ControllerBroadcaster handedOver;
 
 private:
-    /** `holds`: the message thread's changes counted before the snapshot was made. */
-    void handOver (ControllerSnapshot snapshot, uint64_t holds);
-
     std::function<ControllerSnapshot()> make;
     std::function<void()> wakeUp;
     mutable std::mutex lock; // guards `current` only
     std::shared_ptr<const ControllerSnapshot> current;
-    uint64_t currentHolds = 0; // the message thread's changes made before `current` was
-    std::atomic<uint64_t> messageThreadChanges{0};
     std::atomic<uint64_t> made{0};
     std::atomic<bool> stale{false};
 };

@@ -117,12 +117,6 @@ TEST (SnapshotHandover, AStaleSnapshotIsRemadeOnce)
     EXPECT_FALSE (handover.remakeIfStale());
     EXPECT_EQ (made, 1);
     EXPECT_EQ (handover.newest()->setupName, "1");
-
-    EXPECT_TRUE (handover.holdsMessageThreadChanges());
-    handover.markStale (true);
-    EXPECT_FALSE (handover.holdsMessageThreadChanges()) << "the message thread's own change is not in it yet";
-    handover.remakeIfStale();
-    EXPECT_TRUE (handover.holdsMessageThreadChanges());
 }
 
 // A page is told of an announcement once the snapshot handed over after it is there, with it.
