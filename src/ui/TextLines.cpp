@@ -68,6 +68,17 @@ bool isHiragana (juce::juce_wchar c)
            c != 0x309c; // the voicing marks stand alone
 }
 
+/** A character of a katakana word: katakana and the prolonged sound mark, not the middle dot that
+    separates the words of a compound. */
+bool isOfKatakanaWord (juce::juce_wchar c)
+{
+    if (c == 0x30fc)
+        return true; // "ー"
+
+    UErrorCode status = U_ZERO_ERROR;
+    return c != 0x30fb && uscript_getScript (static_cast<UChar32> (c), &status) == USCRIPT_KATAKANA;
+}
+
 /** A character of a script written without blanks between words. */
 bool isWrittenWithoutBlanks (juce::juce_wchar c)
 {
@@ -137,6 +148,9 @@ std::vector<int> TextLines::breaks (const juce::String& paragraph)
 
         if (isHiragana (after))
             continue; // the phrase before it goes on
+
+        if (isOfKatakanaWord (before) && isOfKatakanaWord (after))
+            continue; // a loanword, which the dictionary cuts into pieces that are no words
 
         if (isWrittenWithoutBlanks (before) && isWrittenWithoutBlanks (after) &&
             !std::binary_search (word.begin(), word.end(), p))

@@ -14,7 +14,8 @@
       those rules allow: never before a closing mark ("。", "、", "」", "）"), a small kana ("っ",
       "ゃ") or the prolonged sound mark "ー", nor after an opening mark (kinsoku shori);
     - in Japanese never before a hiragana, which belongs to the phrase before it (the endings of
-      words and the particles), so that a line never starts with "い。" or "を".
+      words and the particles), so that a line never starts with "い。" or "を"; nor inside a run of
+      katakana, a loanword that the dictionary cuts ("キャリブ / レーション").
     Only a unit wider than the whole width (a long word) is split inside, where the rules of UAX #14
     alone allow, else between any two characters. */
 class TextLines

@@ -50,6 +50,38 @@ TEST (TextLinesTest, UnspacedScriptsBreakBetweenPhrasesAndHonourKinsoku)
             EXPECT_FALSE (line.endsWith (juce::String::fromUTF8 ("くださ"))) << width;
 }
 
+// A katakana loanword is one unit: the dictionary cuts "キャリブレーション" and "アイコン" where they
+// are no words, and a line never ends inside one while the word (with the particle that follows
+// it) fits the width.
+TEST (TextLinesTest, AKatakanaWordIsNeverBrokenWhileItFits)
+{
+    const juce::Font font ("IPAGothic", 15.0f, juce::Font::plain);
+    struct Case
+    {
+        const char* text;
+        const char* word;    // the katakana word it holds
+        const char* longest; // the longest piece no line may end inside
+    };
+
+    for (const auto& c :
+         {Case{"未キャリブレーション", "キャリブレーション", "キャリブレーション"},
+          Case{"アイコンを表示する", "アイコン", "アイコンを"},
+          Case{"ウーファーエクステンションの設定", "ウーファーエクステンション", "ウーファーエクステンションの"}})
+    {
+        const auto text = juce::String::fromUTF8 (c.text), word = juce::String::fromUTF8 (c.word);
+        const float narrowest = font.getStringWidthFloat (juce::String::fromUTF8 (c.longest)) + 1.0f;
+
+        // Every width at which the text takes more than one line.
+        for (float width = narrowest; width < font.getStringWidthFloat (text); width += 2.0f)
+        {
+            const auto layout = TextLines::layOut (text, font, width);
+            const auto lines = joined (layout.lines);
+            EXPECT_FALSE (layout.splitInsideAUnit) << width << ": " << lines;
+            EXPECT_TRUE (lines.contains (word)) << width << ": " << lines;
+        }
+    }
+}
+
 // European text ends its lines after blanks and hyphens; a word wider than the line is split, and
 // said to be.
 TEST (TextLinesTest, EuropeanTextBreaksAfterBlanksAndHyphens)
