@@ -1,5 +1,6 @@
 #include "app/MonitorCommands.h"
 
+#include "controller/ControllerSnapshot.h"
 #include "controller/MainController.h"
 
 namespace MonitorCommands
@@ -13,7 +14,7 @@ void activateGroup (MainController& controller, int number)
 }
 } // namespace
 
-bool perform (int id, MainController& controller)
+bool perform (int id, MainController& controller, const ControllerSnapshot& snapshot)
 {
     switch (id)
     {
@@ -31,7 +32,7 @@ bool perform (int id, MainController& controller)
         controller.volumeChanged.send();
         return true;
     case toggleBassBypass:
-        if (controller.isBassManagementActive())
+        if (snapshot.bassManagementActive)
         {
             controller.setBassManagementBypass (!controller.isBassManagementBypassed(), true);
             controller.bassBypassChanged.send();

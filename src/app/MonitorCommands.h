@@ -1,6 +1,7 @@
 #pragma once
 
 class MainController;
+struct ControllerSnapshot;
 
 /** The application commands that drive the monitor system from the keyboard: mute, dim, the two
     preset levels, bass-management bypass, level and group steps and groups 1 to 10. Their numbers
@@ -31,8 +32,9 @@ constexpr int groupOfCommand (int id)
 }
 
 /** Runs command id on the controller: the controller operation, then the change message the views
-    refresh on. A group step or group number outside the setup's groups activates nothing (the
-    controller logs it) and still announces the group. False, and nothing done, for an id outside
-    1 to 19. */
-bool perform (int id, MainController& controller);
+    refresh on. The bass-management bypass toggles only where the snapshot (the controller's
+    latest) has bass management active. A group step or group number outside the setup's groups
+    activates nothing (the controller logs it) and still announces the group. False, and nothing
+    done, for an id outside 1 to 19. */
+bool perform (int id, MainController& controller, const ControllerSnapshot& snapshot);
 } // namespace MonitorCommands

@@ -183,6 +183,8 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     const auto& settings = setup->getSettings();
     snapshot.storedValues = {settings.startupLevel, settings.zdtDelay, settings.zdtSensitivity, settings.ledDisable,
                              settings.inputMode};
+    snapshot.controls = {setup->getAutomaticPowerUp(), setup->getAutomaticShutDown(), setup->isPowerMateEnabled(),
+                         settings.ledOff};
     snapshot.roomWidth = settings.roomWidth;
     snapshot.roomLength = settings.roomLength;
     snapshot.roomHeight = settings.roomHeight;

@@ -147,6 +147,17 @@ struct ControllerSnapshot
     };
 
     StoredValues storedValues;
+
+    /** The setup's system controls that the Setup menu ticks and toggles. */
+    struct Controls
+    {
+        bool automaticPowerUp = true; ///< the devices wake with the signal
+        bool automaticShutDown = false;
+        bool knobEnabled = false; ///< the USB knob sets the level
+        int ledOff = 0;           ///< 1: the devices' LEDs are off
+    };
+
+    Controls controls;
     double roomWidth = 3.0, roomLength = 4.0, roomHeight = 2.5; ///< metres
 
     bool hasWooferExtension = false;     ///< a placed, in-group woofer extension

@@ -105,10 +105,6 @@ public:
         serial and never keep this. */
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
-    /** True when a placed subwoofer of the active group crosses over above full band (the open
-        setup's rule, the one the main view's bypass button follows); false without a setup. */
-    bool isBassManagementActive();
-
 private:
     /** read (the open setup or nullptr), under the state lock unless the caller holds it. */
     template <typename Read> auto readSetup (Read read) const;

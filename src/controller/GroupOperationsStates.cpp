@@ -95,11 +95,3 @@ KNetDevice* GroupOperations::findDeviceBySerialText (const juce::String& serial)
     auto* setup = context.getSetup();
     return setup != nullptr ? setup->getDeviceNamed (serial) : nullptr;
 }
-
-bool GroupOperations::isBassManagementActive()
-{
-    context.stateLock.assertNotHeldByMe ("isBassManagementActive");
-    std::lock_guard<StateLock> state (context.stateLock);
-    const auto* setup = context.getSetup();
-    return setup != nullptr && setup->isBassManagementActive();
-}

@@ -663,10 +663,6 @@ bool MainController::getSystemStandby() const
 {
     return audio->isStandby();
 }
-bool MainController::isBassManagementActive()
-{
-    return groups->isBassManagementActive();
-}
 float MainController::getCurrentVolume() const
 {
     return audio->getVolume();
@@ -804,11 +800,7 @@ bool MainController::hasDevice (const juce::String& serial)
 }
 
 //==============================================================================
-// The menu bar's values of the open setup
-MenuSetupValues MainController::getMenuSetupValues()
-{
-    return document->getMenuValues();
-}
+// The menu bar's changes of the open setup
 void MainController::setAutomaticPowerUp (bool on)
 {
     document->setAutomaticPowerUp (on);

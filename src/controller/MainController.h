@@ -4,7 +4,6 @@
 #include "cloud/CloudTimeouts.h"
 #include "controller/ControllerBroadcaster.h"
 #include "controller/ControllerSnapshot.h"
-#include "controller/MenuSetupValues.h"
 #include "controller/MonitorControl.h"
 #include "setup/KnobReader.h"
 
@@ -315,15 +314,9 @@ public:
 
     bool getSystemStandby() const;
 
-    /** True when a placed subwoofer of the active group crosses over above full band (the open
-        setup's rule, the one the main view's bypass button follows); false without a setup. Takes
-        the state lock: the caller must not hold it. */
-    bool isBassManagementActive();
-
     //==============================================================================
-    // What the menu bar reads and changes of the open setup (SetupDocument); each takes the state
-    // lock itself, so the caller must not hold it.
-    MenuSetupValues getMenuSetupValues();
+    // What the menu bar changes of the open setup (SetupDocument), made by the controller thread;
+    // the menu reads them from the snapshot (ControllerSnapshot::controls).
     void setAutomaticPowerUp (bool on);
     void setAutomaticShutDown (bool on);
     void setKnobEnabled (bool on);

@@ -2,7 +2,6 @@
 
 #include "controller/AudioState.h"
 #include "controller/ControllerContext.h"
-#include "controller/MenuSetupValues.h"
 #include "controller/OpenSetup.h"
 #include "setup/ApplicationFolders.h"
 #include "setup/OldVersionSetup.h"
@@ -101,9 +100,8 @@ public:
     RecentFiles& getRecentFileList() { return recent; }
 
     //==============================================================================
-    // The open setup's values the menu bar shows (read under the state lock) and changes (made by
-    // the controller thread: ControllerContext::changeSetup); the caller must not hold the lock.
-    MenuSetupValues getMenuValues();
+    // The open setup's values the menu bar changes (made by the controller thread:
+    // ControllerContext::changeSetup); it reads them from the snapshot.
     void setAutomaticPowerUp (bool on);
     void setAutomaticShutDown (bool on);
 

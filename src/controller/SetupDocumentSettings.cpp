@@ -1,31 +1,7 @@
-// What the menu bar reads of the open setup under the state lock, and changes through the
-// controller thread.
+// What the menu bar changes of the open setup, through the controller thread (it reads the values
+// from the snapshot).
 
 #include "controller/SetupDocument.h"
-
-MenuSetupValues SetupDocument::getMenuValues()
-{
-    MenuSetupValues values;
-    std::lock_guard<StateLock> state (context.stateLock);
-    const auto* setup = context.getSetup();
-
-    if (setup == nullptr)
-        return values;
-
-    values.groups = setup->getGroupCount();
-    values.automaticPowerUp = setup->getAutomaticPowerUp();
-    values.automaticShutDown = setup->getAutomaticShutDown();
-    values.knobEnabled = setup->isPowerMateEnabled();
-    setup->getLedOff (values.ledOff);
-
-    if (const auto* group = setup->getActiveGroup())
-    {
-        int signal = 0, target = 0;
-        group->getLoudness (signal, target, values.referenceLevelDb);
-    }
-
-    return values;
-}
 
 void SetupDocument::changeSettings (const juce::String& name, std::function<void (SystemSetup&)> change,
                                     std::function<void()> done)

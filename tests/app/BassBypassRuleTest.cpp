@@ -45,7 +45,7 @@ protected:
         midiSettings->setValue (MidiSettings::enabledKey, true);
         auto* control = controller.get();
         midi = std::make_unique<MidiHandler> (ports, *control, *midiSettings,
-                                              [control] { return control->isBassManagementActive(); });
+                                              [control] { return control->makeSnapshot().bassManagementActive; });
     }
 
     void TearDown() override { midi.reset(); }
@@ -83,11 +83,11 @@ TEST_P (BassBypassRuleTest, KeyboardMidiAndTheMainViewAgree)
     const auto& c = GetParam();
     c.arrange (*this);
 
-    EXPECT_EQ (controller->isBassManagementActive(), c.bypassExists);
+    EXPECT_EQ (controller->makeSnapshot().bassManagementActive, c.bypassExists);
     EXPECT_EQ (controller->makeSnapshot().bassManagementActive, c.bypassExists) << "the main view's button";
 
     const auto framesBefore = requests().size();
-    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
+    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller, controller->makeSnapshot());
     runQueuedControllerCommands (*controller);
     EXPECT_EQ (controller->getBassManagementBypass(), c.bypassExists) << "Ctrl+B";
     EXPECT_EQ (requests().size() > framesBefore, c.bypassExists) << "the system silenced and the bypass frames sent";

@@ -96,7 +96,7 @@ TEST_F (MonitorCommandsTest, EachCommandCallsItsOperationAndAnnouncesTheChange)
     for (const auto& c : cases)
     {
         feedback.calls.clear();
-        EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.id;
+        EXPECT_TRUE (MonitorCommands::perform (c.id, *controller, controller->makeSnapshot())) << c.id;
         runCommands();
         EXPECT_EQ (feedback.calls, c.midi) << c.id;
         EXPECT_EQ (takeSends(), c.sends) << c.id;
@@ -108,40 +108,71 @@ TEST_F (MonitorCommandsTest, TogglesPresetsAndBypassChangeTheState)
     setup().setPresetLevel (1, -25.0f);
     setup().setPresetLevel (2, -40.0f);
 
-    MonitorCommands::perform (MonitorCommands::toggleMute, *controller);
+    MonitorCommands::perform (MonitorCommands::toggleMute, *controller, controller->makeSnapshot());
     EXPECT_TRUE (controller->getMute());
-    MonitorCommands::perform (MonitorCommands::toggleMute, *controller);
+    MonitorCommands::perform (MonitorCommands::toggleMute, *controller, controller->makeSnapshot());
     EXPECT_FALSE (controller->getMute());
 
-    MonitorCommands::perform (MonitorCommands::toggleDim, *controller);
+    MonitorCommands::perform (MonitorCommands::toggleDim, *controller, controller->makeSnapshot());
     EXPECT_TRUE (controller->getDim());
 
-    MonitorCommands::perform (MonitorCommands::setPreset1, *controller);
+    MonitorCommands::perform (MonitorCommands::setPreset1, *controller, controller->makeSnapshot());
     EXPECT_FLOAT_EQ (controller->getVolume(), -25.0f);
-    MonitorCommands::perform (MonitorCommands::setPreset2, *controller);
+    MonitorCommands::perform (MonitorCommands::setPreset2, *controller, controller->makeSnapshot());
     EXPECT_FLOAT_EQ (controller->getVolume(), -40.0f);
 
     setBassManagement (true);
-    EXPECT_TRUE (controller->isBassManagementActive());
-    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
+    EXPECT_TRUE (controller->makeSnapshot().bassManagementActive);
+    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller, controller->makeSnapshot());
     EXPECT_TRUE (controller->getBassManagementBypass());
-    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller);
+    MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller, controller->makeSnapshot());
     EXPECT_FALSE (controller->getBassManagementBypass());
 }
 
 TEST_F (MonitorCommandsTest, BypassWithoutBassManagementDoesNothing)
 {
     setBassManagement (false);
-    EXPECT_FALSE (controller->isBassManagementActive());
+    EXPECT_FALSE (controller->makeSnapshot().bassManagementActive);
     takeSends();
     const auto framesBefore = requests().size();
 
-    EXPECT_TRUE (MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller));
+    EXPECT_TRUE (MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller, controller->makeSnapshot()));
 
     EXPECT_FALSE (controller->getBassManagementBypass());
     EXPECT_TRUE (takeSends().empty());
     EXPECT_TRUE (feedback.calls.isEmpty());
     EXPECT_EQ (requests().size(), framesBefore) << "no bypass frames";
+}
+
+// The bypass key follows the snapshot it is given (the controller's latest), whatever the setup
+// says at that moment.
+TEST_F (MonitorCommandsTest, TheBypassKeyFollowsTheSnapshotNotTheSetup)
+{
+    struct Case
+    {
+        const char* what;
+        bool inSetup, inSnapshot;
+    };
+
+    placeInGroup ("Q201A", 0x10A001, 1, 0);
+    auto& subwoofer = *placeInGroup ("Q401A", 0x10A003, 1, 2).getModel();
+    controller->getActiveGroup()->setCrossoverMode (SpeakerGroup::defaultCrossoverHz, true);
+
+    for (const auto& c : {Case{"the snapshot has it, the setup not yet", false, true},
+                          Case{"the setup has it, the snapshot not yet", true, false}})
+    {
+        SCOPED_TRACE (c.what);
+        subwoofer.setCrossover (c.inSetup ? SpeakerGroup::defaultCrossoverHz : 1, false); // 1: full band
+        controller->setBassManagementBypass (false, false);
+        runCommands();
+        auto snapshot = controller->makeSnapshot();
+        ASSERT_EQ (snapshot.bassManagementActive, c.inSetup);
+        snapshot.bassManagementActive = c.inSnapshot;
+
+        MonitorCommands::perform (MonitorCommands::toggleBassBypass, *controller, snapshot);
+        runCommands();
+        EXPECT_EQ (controller->getBassManagementBypass(), c.inSnapshot);
+    }
 }
 
 TEST_F (MonitorCommandsTest, LevelStepsAreHalfDecibelsClampedAtZeroTheLimitAndOff)
@@ -170,7 +201,7 @@ TEST_F (MonitorCommandsTest, LevelStepsAreHalfDecibelsClampedAtZeroTheLimitAndOf
     {
         setup().setVolumeMaxLimit (c.limit);
         controller->setVolume (c.start, false);
-        MonitorCommands::perform (c.id, *controller);
+        MonitorCommands::perform (c.id, *controller, controller->makeSnapshot());
         EXPECT_FLOAT_EQ (controller->getVolume(), c.expected) << c.what;
     }
 }
@@ -203,7 +234,7 @@ TEST_F (MonitorCommandsTest, GroupStepsAndKeysOutsideTheGroupsChangeNothing)
         controller->activateGroup (c.active, true);
         runCommands();
         takeSends();
-        EXPECT_TRUE (MonitorCommands::perform (c.id, *controller)) << c.what;
+        EXPECT_TRUE (MonitorCommands::perform (c.id, *controller, controller->makeSnapshot())) << c.what;
         runCommands();
         EXPECT_EQ (controller->getActiveGroupNumber(), c.expected) << c.what;
         EXPECT_EQ (takeSends()["group"], 1) << c.what << ": the group change is announced all the same";
@@ -220,7 +251,7 @@ TEST_F (MonitorCommandsTest, IdsOutsideOneToNineteenAreNotMonitorCommands)
     const float level = controller->getVolume();
 
     for (int id : {0, -1, 20, 21, 22, 23, 1000})
-        EXPECT_FALSE (MonitorCommands::perform (id, *controller)) << id;
+        EXPECT_FALSE (MonitorCommands::perform (id, *controller, controller->makeSnapshot())) << id;
 
     EXPECT_TRUE (takeSends().empty());
     EXPECT_TRUE (feedback.calls.isEmpty());

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -522,6 +523,57 @@ TEST_F (ControllerSnapshotTest, WhileTheThreadRunsARefreshTakesItsSnapshotWithou
     controller->stop();
     publisher.refresh();
     EXPECT_EQ (publisher.snapshot().activeGroup()->name, "Room 3") << "made by the publisher once the thread stopped";
+}
+
+// What the Setup menu ticks follows each of its changes once the controller thread made it.
+TEST_F (ControllerSnapshotTest, TheSetupControlsFollowTheControllerThreadsChange)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MainController&)> change;
+        std::function<juce::String (const ControllerSnapshot::Controls&)> read;
+        juce::String before, after;
+    };
+    const auto flag = [] (bool on) { return juce::String (on ? "on" : "off"); };
+    const std::vector<Case> cases{
+        {"automatic wake-up", [] (MainController& c) { c.setAutomaticPowerUp (false); },
+         [flag] (const ControllerSnapshot::Controls& c) { return flag (c.automaticPowerUp); }, "on", "off"},
+        {"automatic shutdown", [] (MainController& c) { c.setAutomaticShutDown (true); },
+         [flag] (const ControllerSnapshot::Controls& c) { return flag (c.automaticShutDown); }, "off", "on"},
+        {"knob", [] (MainController& c) { c.setKnobEnabled (true); },
+         [flag] (const ControllerSnapshot::Controls& c) { return flag (c.knobEnabled); }, "off", "on"},
+        {"LEDs", [] (MainController& c) { c.setLedState (1); },
+         [] (const ControllerSnapshot::Controls& c) { return juce::String (c.ledOff); }, "0", "1"},
+    };
+
+    start();
+    SnapshotPublisher publisher (*controller);
+    controller->startThread();
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->getHandedOverSnapshot() != nullptr; }));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        publisher.refresh();
+        EXPECT_EQ (c.read (publisher.snapshot().controls), c.before);
+
+        bool completed = false;
+        juce::String seen;
+        c.change (*controller);
+        controller->runOnControllerThread ([] {},
+                                           [&]
+                                           {
+                                               publisher.refresh();
+                                               seen = c.read (publisher.snapshot().controls);
+                                               completed = true;
+                                           });
+
+        ASSERT_TRUE (turnMessageLoopUntil ([&completed] { return completed; }));
+        EXPECT_EQ (seen, c.after);
+    }
+
+    controller->stop();
 }
 
 // Each command changes the group's name and its first preset together; the pages, told and

@@ -7,10 +7,10 @@
 #include "app/ui/Language.h"
 #include "app/ui/MainComponent.h"
 #include "app/ui/PageFactory.h"
-#include "control/LevelReference.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/CloudService.h"
 #include "controller/MainController.h"
+#include "controller/SnapshotPublisher.h"
 #include "platform/ProgramData.h"
 #include "ui/JobProgressWindow.h"
 #include "ui/OpenBoxes.h"
@@ -72,12 +72,13 @@ MenuItems::State MainMenuBar::readState() const
         return state;
 
     state.recentFiles = controller->getRecentFiles();
-    const auto values = controller->getMenuSetupValues();
-    state.referenceCalibrated = values.referenceLevelDb > LevelReference::noReferenceAtOrBelowDb;
-    state.automaticPowerUp = values.automaticPowerUp;
-    state.automaticShutDown = values.automaticShutDown;
-    state.knobEnabled = values.knobEnabled;
-    state.ledOff = values.ledOff;
+    const auto snapshot = latestSnapshot();
+    const auto* group = snapshot->activeGroup();
+    state.referenceCalibrated = group != nullptr && group->hasReference();
+    state.automaticPowerUp = snapshot->controls.automaticPowerUp;
+    state.automaticShutDown = snapshot->controls.automaticShutDown;
+    state.knobEnabled = snapshot->controls.knobEnabled;
+    state.ledOff = snapshot->controls.ledOff;
     state.loggedIn = controller->isLoggedIn();
     state.userName = controller->getUserName();
     return state;
@@ -354,6 +355,18 @@ void MainMenuBar::showMainView()
 MonitorControllerComponent* MainMenuBar::getMainView() const
 {
     return dynamic_cast<MonitorControllerComponent*> (main.getCurrentPage());
+}
+
+std::shared_ptr<const ControllerSnapshot> MainMenuBar::latestSnapshot() const
+{
+    jassert (services.controller != nullptr);
+
+    if (services.snapshots == nullptr)
+        return std::make_shared<const ControllerSnapshot> (services.controller->makeSnapshot());
+
+    // The newest one the controller thread handed over, though its message may not have come yet.
+    services.snapshots->refresh();
+    return services.snapshots->get();
 }
 
 juce::File MainMenuBar::getSetupFilesFolder() const

@@ -14,12 +14,17 @@
 class MainComponent;
 class MainController;
 class MonitorControllerComponent;
+class SnapshotPublisher;
+struct ControllerSnapshot;
 
 /** What the menu bar needs of the program beyond the main component; given where the program is
     put together. Without a controller only the Settings and Help menus have items. */
 struct MenuServices
 {
     MainController* controller = nullptr;
+    /** The setup values the menus show and toggle are read from its latest snapshot; nullptr: the
+        controller makes one (no controller thread, as in tests). */
+    SnapshotPublisher* snapshots = nullptr;
     std::function<void (int commandId)> performCommand; ///< an application command, on the application object
     std::function<void()> quit;                         ///< File > Exit
     std::function<std::unique_ptr<juce::Component>()> makeMidiSettings; ///< the MIDI settings dialog's content
@@ -152,6 +157,9 @@ private:
     }
 
     MonitorControllerComponent* getMainView() const;
+
+    /** The controller's latest snapshot (with a controller). */
+    std::shared_ptr<const ControllerSnapshot> latestSnapshot() const;
     juce::File getSetupFilesFolder() const;
 
     MainComponent& main;

@@ -97,7 +97,7 @@ bool MainMenuBar::refuseEleventhGroup (int groups)
 
 void MainMenuBar::addGroup()
 {
-    if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
+    if (refuseEleventhGroup (static_cast<int> (latestSnapshot()->groups.size())))
         return;
 
     afterExtraWindowsClosed (
@@ -116,7 +116,7 @@ void MainMenuBar::addGroup()
 
 void MainMenuBar::duplicateGroup()
 {
-    if (refuseEleventhGroup (services.controller->getMenuSetupValues().groups))
+    if (refuseEleventhGroup (static_cast<int> (latestSnapshot()->groups.size())))
         return;
 
     // What a closing editor's answer posts (a store in the active group) runs before the group is
@@ -151,7 +151,7 @@ void MainMenuBar::removeActiveGroup()
 {
     auto& controller = *services.controller;
 
-    if (controller.getMenuSetupValues().groups <= 1)
+    if (static_cast<int> (latestSnapshot()->groups.size()) <= 1)
     {
         prompts.inform (PromptService::Icon::info, TRANS ("Info"),
                         TRANS ("The last group cannot be deleted, there must be at least one group."));
@@ -190,22 +190,22 @@ void MainMenuBar::performSetup (int number)
     if (controller == nullptr)
         return;
 
-    const auto values = controller->getMenuSetupValues();
+    const auto controls = latestSnapshot()->controls;
 
     switch (number)
     {
     case S::automaticWakeUp:
-        controller->setAutomaticPowerUp (!values.automaticPowerUp);
+        controller->setAutomaticPowerUp (!controls.automaticPowerUp);
         break;
     case S::automaticShutDown:
-        controller->setAutomaticShutDown (!values.automaticShutDown);
+        controller->setAutomaticShutDown (!controls.automaticShutDown);
         break;
     case S::wakeUpAll:
     case S::shutDownAll:
         controller->setSystemStandby (number == S::shutDownAll);
         break;
     case S::knob:
-        controller->setKnobEnabled (!values.knobEnabled);
+        controller->setKnobEnabled (!controls.knobEnabled);
         break;
     case S::setLevelLimit:
     case S::removeLevelLimit:

@@ -214,7 +214,15 @@ void ORVv4Application::createMidiHandler()
     auto* control = controller.get();
     midiHandler = std::make_unique<MidiHandler> (
         *connections.midiPorts, *control, settings->getUserSettings(),
-        [control] { return control->isBassManagementActive(); }, showMidiWarningBox);
+        [this]
+        {
+            if (snapshots == nullptr) // before the pages' publisher is made and after it went
+                return false;
+
+            snapshots->refresh();
+            return snapshots->snapshot().bassManagementActive;
+        },
+        showMidiWarningBox);
     controller->setMidiFeedback (midiHandler.get());
 }
 
@@ -426,6 +434,7 @@ MenuServices ORVv4Application::makeMenuServices()
 {
     MenuServices menus;
     menus.controller = controller.get();
+    menus.snapshots = snapshots.get();
     menus.performCommand = [this] (int id) { perform (InvocationInfo (id)); };
     menus.quit = [this] { OpenBoxes::afterAllAnswered ([this] { requestQuit (true); }); };
     menus.cloud = makeCloudPageServices();
@@ -581,8 +590,11 @@ bool ORVv4Application::perform (const InvocationInfo& info)
 
     if (id >= MonitorCommands::first && id <= MonitorCommands::last)
     {
-        if (controller != nullptr)
-            MonitorCommands::perform (id, *controller);
+        if (controller != nullptr && snapshots != nullptr)
+        {
+            snapshots->refresh(); // the newest the controller thread handed over
+            MonitorCommands::perform (id, *controller, snapshots->snapshot());
+        }
 
         return true;
     }

@@ -470,10 +470,10 @@ void CalibrateComponent::showConfirmButton()
 //==============================================================================
 void CalibrateComponent::skipOrConfirm()
 {
-    if (controller.isBassManagementActive())
-        return navigate (PageIds::syncTune);
-
     snapshots.refresh();
+
+    if (snapshots.snapshot().bassManagementActive)
+        return navigate (PageIds::syncTune);
 
     if (snapshots.snapshot().hasWooferExtension)
         return navigate (PageIds::roDor);

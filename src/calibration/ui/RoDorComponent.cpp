@@ -344,7 +344,10 @@ void RoDorComponent::buttonClicked (juce::Button* button)
     else if (button == &skipButton)
         skipOrConfirm();
     else if (button == &previousButton)
-        navigate (controller.isBassManagementActive() ? PageIds::syncTune : PageIds::calibrate);
+    {
+        snapshots.refresh();
+        navigate (snapshots.snapshot().bassManagementActive ? PageIds::syncTune : PageIds::calibrate);
+    }
     else if (button == &cancelButton)
         navigateToMainPage();
 }

@@ -78,7 +78,7 @@ public:
         if (info.commandID == AppCommands::keypressEnableDisable)
             AppCommands::updateRegistration (manager, *this, &settings);
         else
-            MonitorCommands::perform (info.commandID, controller);
+            MonitorCommands::perform (info.commandID, controller, controller.makeSnapshot());
 
         return true;
     }

@@ -5,6 +5,7 @@
 #include "cloud/CurlHttpClient.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "controller/GroupSettingsOperations.h"
+#include "controller/SnapshotPublisher.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/EditGroupComponent.h"
@@ -97,8 +98,12 @@ public:
                                PageIds::cloudLogin, PageIds::cloudSupport})
             pages.add (id, [] { return std::make_unique<juce::Component>(); });
 
+        if (snapshots == nullptr)
+            snapshots = std::make_unique<SnapshotPublisher> (*controller);
+
         MenuServices menus;
         menus.controller = controller.get();
+        menus.snapshots = snapshots.get();
         menus.performCommand = [this] (int id) { commands.push_back (id); };
         menus.quit = [this] { ++quits; };
         menus.makeMidiSettings = [] { return std::make_unique<juce::Label> ("midi page"); };
@@ -206,7 +211,8 @@ public:
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<ControllerSetupSource> setupSource;
     ScriptedPrompts prompts;
-    PromptService* menuPrompts = nullptr; ///< what the menus ask through instead of `prompts`
+    PromptService* menuPrompts = nullptr;         ///< what the menus ask through instead of `prompts`
+    std::unique_ptr<SnapshotPublisher> snapshots; ///< what the menus read; made by makeMain when not set
     std::unique_ptr<MainComponent> main;
     std::vector<int> commands;
     juce::StringArray documents;
@@ -636,9 +642,9 @@ const ActionCase actionCases[] = {
     //==========================================================================
     // Setup
     {"AutomaticWakeUpIsInverted", MenuItems::setupMenu, S::automaticWakeUp, nothing,
-     [] (MenuFixture& f) { EXPECT_FALSE (f.controller->getMenuSetupValues().automaticPowerUp); }},
+     [] (MenuFixture& f) { EXPECT_FALSE (f.controller->makeSnapshot().controls.automaticPowerUp); }},
     {"AutomaticShutDownIsInverted", MenuItems::setupMenu, S::automaticShutDown, nothing,
-     [] (MenuFixture& f) { EXPECT_TRUE (f.controller->getMenuSetupValues().automaticShutDown); }},
+     [] (MenuFixture& f) { EXPECT_TRUE (f.controller->makeSnapshot().controls.automaticShutDown); }},
     {"ShutDownAllPutsTheSystemInStandby", MenuItems::setupMenu, S::shutDownAll, nothing,
      [] (MenuFixture& f)
      {
@@ -659,7 +665,7 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (frames.back(), (std::vector<uint8_t>{0xFF, 0x3A, 0x03, 0x01}));
      }},
     {"EnableUsbControllerStartsTheKnob", MenuItems::setupMenu, S::knob, nothing,
-     [] (MenuFixture& f) { EXPECT_TRUE (f.controller->getMenuSetupValues().knobEnabled); }},
+     [] (MenuFixture& f) { EXPECT_TRUE (f.controller->makeSnapshot().controls.knobEnabled); }},
     {"LevelLimitAtTheCurrentLevelIsKeptWithinItsRange", MenuItems::setupMenu, S::setLevelLimit,
      [] (MenuFixture& f) { f.saveAs ("Studio.tyr"); f.controller->setVolume (-80.0f, true); },
      [] (MenuFixture& f)
@@ -688,10 +694,10 @@ const ActionCase actionCases[] = {
          EXPECT_EQ (f.groups(), 1) << "the setup stays";
      }},
     {"LedsOff", MenuItems::setupMenu, S::ledOff, nothing,
-     [] (MenuFixture& f) { EXPECT_EQ (f.controller->getMenuSetupValues().ledOff, 1); }},
+     [] (MenuFixture& f) { EXPECT_EQ (f.controller->makeSnapshot().controls.ledOff, 1); }},
     {"LedsOn", MenuItems::setupMenu, S::ledOn,
      [] (MenuFixture& f) { f.controller->setLedState (1); },
-     [] (MenuFixture& f) { EXPECT_EQ (f.controller->getMenuSetupValues().ledOff, 0); }},
+     [] (MenuFixture& f) { EXPECT_EQ (f.controller->makeSnapshot().controls.ledOff, 0); }},
 
     //==========================================================================
     // Settings
@@ -1000,7 +1006,7 @@ TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)
     EXPECT_FALSE (setupFile ("New.tyr").exists());
 
     choose (MenuItems::setupMenu, S::ledOff); // the Setup menu works on every page
-    EXPECT_EQ (controller->getMenuSetupValues().ledOff, 1);
+    EXPECT_EQ (controller->makeSnapshot().controls.ledOff, 1);
 }
 
 TEST_F (MainMenuBarTest, NumbersNotInTheMenuDoNothing)
@@ -1054,6 +1060,45 @@ TEST_F (MainMenuBarTest, MenusFollowTheStateWhenTheyOpen)
     main->showPage (std::make_unique<juce::Component>());
     EXPECT_EQ (itemText (MenuItems::fileMenu, F::save), "Save (disabled)");
     EXPECT_EQ (itemText (MenuItems::fileMenu, F::open), "Open...");
+}
+
+// The menus tick, toggle and count what the latest snapshot holds, not the setup: here a snapshot
+// that says otherwise than the setup does.
+TEST_F (MainMenuBarTest, TheMenusReadTheSnapshotNotTheSetup)
+{
+    auto held = controller->makeSnapshot();
+    ASSERT_EQ (held.groups.size(), 1u);
+    ASSERT_TRUE (held.controls.automaticPowerUp);
+    ASSERT_FALSE (held.controls.knobEnabled);
+    held.controls = {false, true, true, 1};
+    held.groups[0].loudnessCalibrated = -30.0f;
+    held.groups.resize (MenuItems::GroupPreset::maxGroups, held.groups[0]);
+    snapshots = std::make_unique<SnapshotPublisher> (SnapshotPublisher::Source ([held] { return held; }, {}));
+    makeMain();
+
+    const auto item = [this] (int menu, int number)
+    {
+        const auto popup = main->getMenuForIndex (menu, {});
+
+        for (juce::PopupMenu::MenuItemIterator it (popup, true); it.next();)
+            if (it.getItem().itemID == number)
+                return juce::String (it.getItem().isTicked ? "ticked" : "-") +
+                       (it.getItem().isEnabled ? "" : " disabled");
+        return juce::String ("absent");
+    };
+
+    EXPECT_EQ (item (MenuItems::setupMenu, S::automaticWakeUp), "-");
+    EXPECT_EQ (item (MenuItems::setupMenu, S::automaticShutDown), "ticked");
+    EXPECT_EQ (item (MenuItems::setupMenu, S::knob), "ticked");
+    EXPECT_EQ (item (MenuItems::setupMenu, S::ledOff), "ticked");
+    EXPECT_EQ (item (MenuItems::groupPresetMenu, G::setPreset1), "- disabled") << "the group's reference is set";
+
+    choose (MenuItems::setupMenu, S::knob);
+    EXPECT_FALSE (controller->makeSnapshot().controls.knobEnabled) << "the ticked item turns the knob off";
+
+    choose (MenuItems::groupPresetMenu, G::add);
+    EXPECT_EQ (lastReport(), "No more group presets allowed.");
+    EXPECT_EQ (groups(), 1);
 }
 
 TEST_F (MainMenuBarTest, TextsAreTranslatedButNotNamesAndPaths)

@@ -683,13 +683,13 @@ TEST_F (CalibratePageTest, SkipGoesToThePhasePageOrTheWooferPageFirst)
     auto& sub = placeInGroup ("Q401A", 0x20C071, 0, 0);
     placeInGroup ("Q201A", 0x20C072, 1, 0);
     sub.getModel()->setCrossover (85, false);
-    ASSERT_TRUE (controller->isBassManagementActive());
+    ASSERT_TRUE (controller->makeSnapshot().bassManagementActive);
 
     makePage().skipOrConfirm();
     EXPECT_EQ (shown, std::vector<juce::String>{PageIds::syncTune});
 
     sub.getModel()->setCrossover (1, false); // full band: no phase alignment
-    ASSERT_FALSE (controller->isBassManagementActive());
+    ASSERT_FALSE (controller->makeSnapshot().bassManagementActive);
     placeInGroup ("R601A", 0x20C073, 1, 1);
     shown.clear();
     makePage().skipOrConfirm();
