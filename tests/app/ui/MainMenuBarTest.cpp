@@ -1244,6 +1244,7 @@ protected:
     void TearDown() override
     {
         main.reset();
+        snapshots.reset(); // it follows the controller's broadcasters
         controller.reset();
         server.stop();
     }
