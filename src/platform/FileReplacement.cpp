@@ -283,7 +283,9 @@ bool FileReplacement::Batch::write (const juce::File& requestedTarget, const Wri
 
     auto item = std::make_unique<Staged>();
     item->target = target;
-    auto& random = juce::Random::getSystemRandom();
+    // A generator of this call's own: JUCE's system generator is shared by every thread, unguarded,
+    // and saves run on the message thread and on workers at once.
+    juce::Random random;
 
     for (int attempt = 0; attempt < maxTemporaryNameAttempts && item->fd < 0; ++attempt)
     {

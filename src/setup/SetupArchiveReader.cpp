@@ -35,7 +35,7 @@ constexpr int maxStagingHexDigits = 8;
 /** A fresh hidden folder beside the target. */
 juce::File makeStagingFolder (const juce::File& target)
 {
-    auto& random = juce::Random::getSystemRandom();
+    juce::Random random; // JUCE's shared system generator is not safe beside other threads
 
     for (int attempt = 0; attempt < maxStagingNameAttempts; ++attempt)
     {

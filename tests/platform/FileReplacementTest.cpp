@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -228,5 +229,25 @@ TEST_F (FileReplacementTest, AWriterThatMovesInItsStreamWritesWhereItSays)
                                                     out.setPosition (10) && out.write ("c", 1);
                                          }));
     EXPECT_EQ (target().loadFileAsString(), "aaaBBaaaaac");
+}
+
+TEST_F (FileReplacementTest, SavesOnTwoThreadsAtOnceBothLand)
+{
+    // The recent list is written on a worker while the message thread saves the setup; under the
+    // thread checker a name generator shared between them is a reported race.
+    constexpr int writesPerThread = 50;
+    const auto writeMany = [this] (const juce::String& name)
+    {
+        for (int i = 0; i < writesPerThread; ++i)
+            EXPECT_TRUE (FileReplacement::writeBytes (temp.child (name), name.toRawUTF8(), (size_t)name.length()));
+    };
+
+    std::thread worker (writeMany, "recent.xml");
+    writeMany ("setup.tyr");
+    worker.join();
+
+    EXPECT_EQ (temp.child ("recent.xml").loadFileAsString(), "recent.xml");
+    EXPECT_EQ (temp.child ("setup.tyr").loadFileAsString(), "setup.tyr");
+    EXPECT_EQ (temp.get().findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary left";
 }
 } // namespace
