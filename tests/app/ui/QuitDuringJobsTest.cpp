@@ -90,6 +90,10 @@ protected:
         s.sleeper = &sleeper;
         s.http = &silentCloud;
         start (s);
+        // The start-up's read of the recent list answers on the message thread and may queue a
+        // write of the list then: had it not come back yet, that write would start after the quit
+        // these tests wait for, and read as a job the quit left running.
+        turnUntil ([this] { return !controller->getDocument().getRecentFileList().isLoading(); });
         controller->getAdapterNode()->refresh (true);
         coordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts,
                                                          [this]
@@ -652,7 +656,7 @@ TEST_F (QuitDuringJobs, AWindowCloseDuringAJobQuitsAfterItsCancelAndReadsNoSetup
         else
             EXPECT_TRUE (prompts.reports.empty()) << "a box during the quit";
 
-        EXPECT_FALSE (coordinator->isJobRunning());
+        EXPECT_FALSE (coordinator->isJobRunning()) << JobRegistry::process().getNames().joinIntoString (", ");
         EXPECT_EQ (logs.count ("ReadSetup START"), reads) << "the setup is not read again";
         runCommands();
         EXPECT_EQ (controller->getDocument().getSetupGeneration(), generation) << "the open setup stays";
