@@ -3,6 +3,7 @@
 #include "resources/EmbeddedResources.h"
 #include "ui/ControlLog.h"
 #include "ui/K_DocumentWindowButton.h"
+#include "ui/MixedScriptTypeface.h"
 #include "ui/TextLines.h"
 
 #include <cmath>
@@ -223,15 +224,23 @@ juce::Font KorvanLookAndFeel::fontForText (const juce::Font& font, const juce::S
 bool KorvanLookAndFeel::isLatinText (const juce::String& text)
 {
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        const bool latin = c < 0x370 || (c >= 0x2000 && c < 0x2070) || c == 0x2212;
-
-        if (!latin)
+        if (!MixedScriptTypeface::isLatinCharacter (*p))
             return false;
-    }
 
     return true;
+}
+
+juce::Typeface::Ptr KorvanLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    auto face = LookAndFeel_V4::getTypefaceForFont (font);
+
+    if (latinTextTypefaceName.isEmpty() || font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
+        return face;
+
+    // Not through the typeface cache, which is in the middle of filling a place when it asks.
+    auto latinFont = font;
+    latinFont.setTypefaceName (latinTextTypefaceName);
+    return new MixedScriptTypeface (face, juce::Font::getDefaultTypefaceForFont (latinFont));
 }
 
 void KorvanLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)

@@ -76,11 +76,17 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
 
-    /** The face that text of Latin letters, digits and signs alone ("+", "-130.0 dB", "Group 1") is
-        drawn in when the script font's own Latin letters do not match the layouts (a fallback face
-        with letters in wide cells); "" (the default) draws every text in the default font. */
+    /** The face that Latin letters, digits and signs are drawn in when the script font's own do not
+        match the layouts or are missing (a fallback face with letters in wide cells, or none): a
+        text of them alone ("+", "-130.0 dB", "Group 1") and each run of them inside the script's
+        text ("ORV4", "dB"); "" (the default) draws every text in the default font. */
     void setLatinTextTypefaceName (const juce::String& name) { latinTextTypefaceName = name; }
     const juce::String& getLatinTextTypefaceName() const noexcept { return latinTextTypefaceName; }
+
+    /** The default sans-serif font's typeface: the default font's face and, where there is a Latin
+        text face, a MixedScriptTypeface that draws the Latin runs of every text (labels, buttons,
+        combo boxes, menus, editors, painted text) in it and the script's runs in the default face. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
     /** The font a text is drawn in: the font given, in the Latin text face of the default look and
         feel (which, as JUCE does, names the faces of every default font) for a text of Latin
@@ -88,7 +94,7 @@ public:
     static juce::Font fontForText (const juce::Font& font, const juce::String& text);
 
     /** True when every character of the text is a Latin letter, a digit, a blank or a sign that
-        the Latin face draws (ASCII, Latin-1 and Latin Extended, general punctuation, the minus). */
+        the Latin face draws (MixedScriptTypeface::isLatinCharacter). */
     static bool isLatinText (const juce::String& text);
 
     /** LookAndFeel_V4's label and toggle button, their texts in lines that end where the text's

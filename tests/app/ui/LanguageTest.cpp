@@ -133,6 +133,84 @@ TEST_F (LanguageTest, LatinTextKeepsTheProgramsFaceBesideAFallbackScriptFont)
         c->setLookAndFeel (nullptr);
 }
 
+// The fallback faces of the scripts lack Latin letters (Droid Sans Fallback has none: "ORV4" inside
+// Chinese text was drawn as nothing) or draw them in fixed-width cells (IPAGothic): the Latin runs
+// of a mixed text are drawn in the program's own face, each character in a face that has it.
+TEST_F (LanguageTest, LatinInsideScriptTextDrawsInAFaceThatHasIt)
+{
+    struct Case
+    {
+        LanguageTable table;
+        const char* text;
+        std::vector<const char*> latinRuns;
+    };
+
+    const Case cases[] = {
+        {{"Chinese", "chinese.txt", "No Such CJK Face;Droid Sans Fallback"},
+         "\xe5\xa2\x9e\xe7\x9b\x8a -24.0 dB\xef\xbc\x8c\xe5\x9e\x8b\xe5\x8f\xb7 Q201A (ORV4)",
+         {" -24.0 dB", " Q201A (ORV4)"}},
+        {{"Japanese", "japanese.txt", "No Such CJK Face;IPAGothic"},
+         "\xe3\x82\xb2\xe3\x82\xa4\xe3\x83\xb3 -24.0 dB\xe3\x80\x81"
+         "100 Hz\xe3\x81\xae ORV4",
+         {" -24.0 dB", "100 Hz"}},
+        {{"Korean", "korean.txt", "No Such CJK Face;NanumGothic"},
+         "\xea\xb2\x8c\xec\x9d\xb8 -24.0 dB, ORV4 \xeb\xaa\xa8\xeb\x8d\xb8 Q201A",
+         {" -24.0 dB, ORV4 ", " Q201A"}},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto fallbackFace = juce::StringArray::fromTokens (c.table.fontNames, ";", {})[1];
+        ASSERT_EQ (Utils::ScriptFont (c.table), fallbackFace);
+        Utils::ApplyScriptFonts (theme, &c.table);
+        const auto text = juce::String::fromUTF8 (c.text);
+
+        for (const auto style : {juce::Font::plain, juce::Font::bold})
+        {
+            const juce::Font font (15.0f, style);
+            const auto what = juce::String (c.table.setting) + (style == juce::Font::bold ? " bold" : " plain");
+            auto face = font.getTypefacePtr();
+            EXPECT_EQ (face->getName(), fallbackFace) << what << ": the lines are the script face's";
+
+            const auto outline = [&face] (int glyph)
+            {
+                juce::Path path;
+                face->getOutlineForGlyph (glyph, path);
+                return path;
+            };
+            juce::Array<int> noGlyph;
+            juce::Array<float> noOffsets;
+            face->getGlyphPositions (juce::String::charToString (0x10ffff), noGlyph, noOffsets);
+            const auto missing = outline (noGlyph[0]); // the face's box (or nothing) for what it lacks
+
+            juce::Array<int> glyphs;
+            juce::Array<float> offsets;
+            font.getGlyphPositions (text, glyphs, offsets);
+            ASSERT_EQ (glyphs.size(), text.length()) << what;
+
+            for (int i = 0; i < text.length(); ++i)
+            {
+                if (text[i] == ' ')
+                    continue;
+
+                const auto glyph = outline (glyphs[i]);
+                EXPECT_FALSE (glyph.isEmpty()) << what << ": nothing drawn for " << text.substring (i, i + 1);
+                EXPECT_FALSE (glyph == missing) << what << ": the missing glyph for " << text.substring (i, i + 1);
+            }
+
+            const juce::Font latinFont (KorvanLookAndFeel::defaultSansFontName, 15.0f, style);
+
+            for (const auto* run : c.latinRuns)
+            {
+                const auto start = text.indexOf (run), end = start + juce::String (run).length();
+                ASSERT_GE (start, 0) << run;
+                EXPECT_NEAR (offsets[end] - offsets[start], latinFont.getStringWidthFloat (run), 0.01f)
+                    << what << ": \"" << run << "\" takes the room it takes in the Latin face";
+            }
+        }
+    }
+}
+
 TEST_F (LanguageTest, TheCjkFacesAreProportionalAndBoldToo)
 {
     ASSERT_TRUE (Utils::ApplyLanguage ("Japanese"));
