@@ -36,6 +36,17 @@ const ControllerSnapshot::Device* ControllerSnapshot::findDevice (const juce::St
     return nullptr;
 }
 
+float ControllerSnapshot::presetLevel (int which) const
+{
+    static_assert (otherPresetLevelDb == SystemSetup::otherPresetLevelDb);
+    const auto* group = activeGroup();
+
+    if (group == nullptr || (which != 1 && which != 2))
+        return otherPresetLevelDb;
+
+    return which == 1 ? group->preset1 : group->preset2;
+}
+
 //==============================================================================
 ControllerSnapshot::Device describeDevice (KNetDevice& device)
 {

@@ -182,6 +182,12 @@ struct ControllerSnapshot
 
     /** The device of this serial text, or nullptr. */
     const Device* findDevice (const juce::String& serial) const;
+
+    /** The active group's preset level 1 or 2; otherPresetLevelDb for any other or without a
+        group (as the setup answers). */
+    float presetLevel (int which) const;
+
+    static constexpr float otherPresetLevelDb = -50.0f;
 };
 
 /** What the controller hands the snapshot besides its setup. */
