@@ -190,6 +190,8 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.allMuted = setup->isAllMuted();
     snapshot.activeGroupNumber = setup->getActiveGroupNumber();
     snapshot.bassManagementActive = setup->isBassManagementActive();
+    snapshot.groupRules = {setup->getMinimumDelayHeadroom(), setup->hasQ210A() || setup->hasAesInputDevice(),
+                           setup->hasSubwoofer(), setup->hasFullBandSubwoofer()};
 
     const auto& settings = setup->getSettings();
     snapshot.storedValues = {settings.startupLevel, settings.zdtDelay, settings.zdtSensitivity, settings.ledDisable,

@@ -166,6 +166,17 @@ struct ControllerSnapshot
     std::vector<Group> groups;
     int activeGroupNumber = 0; ///< 0 without groups
 
+    /** What the group settings page's rules read of the setup beside the active group's values. */
+    struct GroupRules
+    {
+        int delayMaximumMs = 10;        ///< the delay headroom of the active group's members
+        bool inputSelectable = false;   ///< a Q210A, or a device whose model takes input 1 from an AES channel
+        bool hasSubwoofer = false;      ///< a placed, in-group subwoofer
+        bool fullBandSubwoofer = false; ///< a placed, in-group subwoofer plays full band
+    };
+
+    GroupRules groupRules;
+
     bool bassManagementActive = false; ///< a placed, in-group subwoofer has a crossover above full band
     bool calibrationModified = false;  ///< an in-group model's calibration was changed by hand
     bool groupDeviceOffline = false;   ///< a device whose model plays in the active group is offline

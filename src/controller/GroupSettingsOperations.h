@@ -45,7 +45,9 @@ public:
 
     explicit GroupSettingsOperations (ControllerContext& context);
 
-    Values read();
+    /** The values as the snapshot (the controller's latest) holds them: a page reads them there,
+        never the setup the controller thread may be changing. */
+    static Values read (const ControllerSnapshot& snapshot);
 
     /** The crossover list or "Global": the crossover for every member that has one, global on. */
     void setGlobalCrossover (int hz, Done done = {});
