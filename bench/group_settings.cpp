@@ -22,7 +22,7 @@ void BM_BuildSummaryText (benchmark::State& state)
 {
     SimulatedGroup group (groupDevices);
     const auto snapshot = group.controller->makeSnapshot();
-    const auto values = group.controller->getGroupSettings().read();
+    const auto values = GroupSettingsOperations::read (snapshot);
 
     for (auto _ : state)
     {

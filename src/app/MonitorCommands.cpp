@@ -28,7 +28,7 @@ bool perform (int id, MainController& controller, const ControllerSnapshot& snap
         return true;
     case setPreset1:
     case setPreset2:
-        controller.setVolume (controller.getPresetLevel (id == setPreset1 ? 1 : 2), true);
+        controller.setVolume (snapshot.presetLevel (id == setPreset1 ? 1 : 2), true);
         controller.volumeChanged.send();
         return true;
     case toggleBassBypass:

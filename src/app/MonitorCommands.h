@@ -32,9 +32,9 @@ constexpr int groupOfCommand (int id)
 }
 
 /** Runs command id on the controller: the controller operation, then the change message the views
-    refresh on. The bass-management bypass toggles only where the snapshot (the controller's
-    latest) has bass management active. A group step or group number outside the setup's groups
-    activates nothing (the controller logs it) and still announces the group. False, and nothing
-    done, for an id outside 1 to 19. */
+    refresh on. The preset levels are the snapshot's (the controller's latest), and the
+    bass-management bypass toggles only where it has bass management active. A group step or
+    group number outside the setup's groups activates nothing (the controller logs it) and still
+    announces the group. False, and nothing done, for an id outside 1 to 19. */
 bool perform (int id, MainController& controller, const ControllerSnapshot& snapshot);
 } // namespace MonitorCommands

@@ -44,6 +44,11 @@ void AudioState::clear()
 
 float AudioState::getLevelLimit() const
 {
+    // A caller that is not the setup's owner reads the limit the controller thread handed over
+    // last (never the setup that thread may be changing); the owner limits again when it sends.
+    if (const auto viewed = context.viewedSnapshot())
+        return viewed->levelLimit;
+
     const auto* setup = context.getSetup();
     return setup != nullptr ? setup->getVolumeMaxLimit() : 0.0f;
 }
@@ -151,6 +156,7 @@ void AudioState::stepAskedLevel (float level)
     context.runByOwner ("level step",
                         [this]
                         {
+                            currentVolume = limitLevel (currentVolume.load()); // by the setup's limit
                             applyVolume (currentVolume.load());
                             context.sendMidiFeedback (&MidiFeedback::sendVolumeFeedback);
                             context.broadcasters.volumeChanged.send();

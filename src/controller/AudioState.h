@@ -41,11 +41,12 @@ public:
     bool isCalibrationBypassed() const { return calibrationBypass.load(); }
     bool isStandby() const { return systemStandby.load(); }
 
-    /** The level rule: max (-130, min (limit, level)), the limit being the setup's
-        "Volume_Max_Limit" (0 without a setup). */
+    /** The level rule: max (-130, min (limit, level)), the limit being getLevelLimit(). */
     float limitLevel (float level) const;
 
-    /** The open setup's level limit (0 dB without a setup). */
+    /** The open setup's level limit, "Volume_Max_Limit" (0 dB without a setup): for a caller that
+        is not the setup's owner while the controller thread runs, the one of the newest snapshot
+        that thread handed over (ControllerContext::viewedSnapshot). */
     float getLevelLimit() const;
 
     //==============================================================================

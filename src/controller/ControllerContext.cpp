@@ -34,6 +34,14 @@ SpeakerGroup* ControllerContext::getActiveGroup() const
     return setup != nullptr ? setup->getActiveGroup() : nullptr;
 }
 
+std::shared_ptr<const ControllerSnapshot> ControllerContext::viewedSnapshot() const
+{
+    if (!owner.threadRuns() || owner.isOwner())
+        return nullptr;
+
+    return snapshots.newest();
+}
+
 std::vector<KNetDevice*> ControllerContext::copyDeviceList()
 {
     std::lock_guard<StateLock> state (stateLock);

@@ -90,6 +90,13 @@ struct ControllerContext
 
     SystemSetup* getSetup() const { return setup.get(); }
 
+    /** What a caller that is not the setup's owner reads instead of the setup while the controller
+        thread runs: the newest snapshot that thread handed over. nullptr on the owner, while no
+        controller thread runs (the caller is then the setup's only user and reads it itself, as
+        the publisher does) and before the first hand-over. Any thread; never takes the state
+        lock. */
+    std::shared_ptr<const ControllerSnapshot> viewedSnapshot() const;
+
     /** The open setup's active group; nullptr without one. */
     SpeakerGroup* getActiveGroup() const;
 

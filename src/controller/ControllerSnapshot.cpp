@@ -36,6 +36,17 @@ const ControllerSnapshot::Device* ControllerSnapshot::findDevice (const juce::St
     return nullptr;
 }
 
+float ControllerSnapshot::presetLevel (int which) const
+{
+    static_assert (otherPresetLevelDb == SystemSetup::otherPresetLevelDb);
+    const auto* group = activeGroup();
+
+    if (group == nullptr || (which != 1 && which != 2))
+        return otherPresetLevelDb;
+
+    return which == 1 ? group->preset1 : group->preset2;
+}
+
 //==============================================================================
 ControllerSnapshot::Device describeDevice (KNetDevice& device)
 {
@@ -179,6 +190,8 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.allMuted = setup->isAllMuted();
     snapshot.activeGroupNumber = setup->getActiveGroupNumber();
     snapshot.bassManagementActive = setup->isBassManagementActive();
+    snapshot.groupRules = {setup->getMinimumDelayHeadroom(), setup->hasQ210A() || setup->hasAesInputDevice(),
+                           setup->hasSubwoofer(), setup->hasFullBandSubwoofer()};
 
     const auto& settings = setup->getSettings();
     snapshot.storedValues = {settings.startupLevel, settings.zdtDelay, settings.zdtSensitivity, settings.ledDisable,

@@ -166,6 +166,17 @@ struct ControllerSnapshot
     std::vector<Group> groups;
     int activeGroupNumber = 0; ///< 0 without groups
 
+    /** What the group settings page's rules read of the setup beside the active group's values. */
+    struct GroupRules
+    {
+        int delayMaximumMs = 10;        ///< the delay headroom of the active group's members
+        bool inputSelectable = false;   ///< a Q210A, or a device whose model takes input 1 from an AES channel
+        bool hasSubwoofer = false;      ///< a placed, in-group subwoofer
+        bool fullBandSubwoofer = false; ///< a placed, in-group subwoofer plays full band
+    };
+
+    GroupRules groupRules;
+
     bool bassManagementActive = false; ///< a placed, in-group subwoofer has a crossover above full band
     bool calibrationModified = false;  ///< an in-group model's calibration was changed by hand
     bool groupDeviceOffline = false;   ///< a device whose model plays in the active group is offline
@@ -182,6 +193,12 @@ struct ControllerSnapshot
 
     /** The device of this serial text, or nullptr. */
     const Device* findDevice (const juce::String& serial) const;
+
+    /** The active group's preset level 1 or 2; otherPresetLevelDb for any other or without a
+        group (as the setup answers). */
+    float presetLevel (int which) const;
+
+    static constexpr float otherPresetLevelDb = -50.0f;
 };
 
 /** What the controller hands the snapshot besides its setup. */

@@ -34,11 +34,9 @@ void GroupOperations::closeExtraWindowsOnMessageThread()
         juce::MessageManager::callAsync (closeExtraWindows);
 }
 
-bool GroupOperations::isGroupNumber (int number)
+bool GroupOperations::isGroupNumber (int number) const
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-    const auto* setup = context.getSetup();
-    return setup != nullptr && number >= 1 && number <= setup->getGroupCount();
+    return number >= 1 && number <= getGroupCount();
 }
 
 void GroupOperations::activateGroup (int number, bool fromRemote, std::function<void()> afterwards)
@@ -93,10 +91,13 @@ void GroupOperations::nameAskedGroup()
 
 void GroupOperations::activateNow (int number, bool fromRemote)
 {
-    // The list may have changed since the activation was asked for.
+    // The list may have changed since the activation was asked for (or the snapshot it was asked
+    // by was behind the setup): the group asked for is the active one again.
     if (!isGroupNumber (number))
     {
         log ("tried to activate invalid group with id: " + juce::String (number));
+        int asked = number;
+        askedGroup.compare_exchange_strong (asked, 0);
         return;
     }
 
@@ -369,6 +370,31 @@ int GroupOperations::RenameGroup (juce::String& newName)
     return 0;
 }
 
+void GroupOperations::renameActiveGroup (const juce::String& newName, RenameDone done)
+{
+    struct Outcome
+    {
+        bool ran = false;
+        int result = 0;
+        juce::String name;
+    };
+
+    auto outcome = std::make_shared<Outcome>();
+    outcome->name = newName;
+    context.runByOwner (
+        "rename group",
+        [this, outcome]
+        {
+            outcome->result = RenameGroup (outcome->name);
+            outcome->ran = true;
+        },
+        [outcome, done = std::move (done)]
+        {
+            if (outcome->ran && done != nullptr)
+                done (outcome->result == 0, outcome->name);
+        });
+}
+
 void GroupOperations::relabelDevices()
 {
     {
@@ -407,11 +433,19 @@ int GroupOperations::getActiveGroupNumber() const
 
 int GroupOperations::getGroupCount() const
 {
+    // A view (the keys, MIDI, a page) asks while the controller thread may hold the lock for a
+    // whole activation: it reads the groups that thread handed over last.
+    if (const auto viewed = context.viewedSnapshot())
+        return static_cast<int> (viewed->groups.size());
+
     return readSetup ([] (const SystemSetup* setup) { return setup != nullptr ? setup->getGroupCount() : 0; });
 }
 
 float GroupOperations::getPresetLevel (int which) const
 {
+    if (const auto viewed = context.viewedSnapshot())
+        return viewed->presetLevel (which);
+
     return readSetup ([which] (const SystemSetup* setup)
                       { return setup != nullptr ? setup->getPresetLevel (which) : SystemSetup::otherPresetLevelDb; });
 }

@@ -28,7 +28,8 @@ public:
         group's models, every setting sent again and the devices muted as the group's "VolumeMute"
         says; then the requested level back. fromRemote: groupChanged; otherwise the MIDI group
         feedback; then `afterwards`, on the controller thread. A number outside 1..getGroupCount()
-        is logged and changes nothing. An activation that still waits is replaced by a newer one
+        (the caller's view of the groups when it asks, the setup's when the activation runs) is
+        logged and changes nothing. An activation that still waits is replaced by a newer one
         (the last group asked for wins); the one that runs finishes. */
     void activateGroup (int number, bool fromRemote, std::function<void()> afterwards = {});
 
@@ -65,11 +66,21 @@ public:
         other). Then networkChanged; `done` on the message thread after it. */
     void duplicateActiveGroup (std::function<void()> done = {});
 
-    /** Prepares renaming the active group: its data folder is copied (never moved) to the new
-        name's and the setup written. 0 when the caller may rename the group (also for the same
-        name or without a setup file); -1, newName set back to the current name and a log line,
-        when another group bears the name or it can name no data folder (GroupFolder::hasFolder). */
+    /** Prepares renaming the active group, on the setup's owner (the controller thread, or a
+        caller while none runs): its data folder is copied (never moved) to the new name's and the
+        setup written. 0 when the caller may rename the group (also for the same name or without a
+        setup file); -1, newName set back to the current name and a log line, when another group
+        bears the name or it can name no data folder (GroupFolder::hasFolder). */
     int RenameGroup (juce::String& newName);
+
+    /** What a page's rename check is told on the message thread: whether the group may take the
+        name, and the name to show (the current one when it may not). */
+    using RenameDone = std::function<void (bool accepted, const juce::String& name)>;
+
+    /** RenameGroup (newName) as the owner's work (ControllerContext::runByOwner), so that the
+        message thread neither copies the folder nor writes the setup; `done` runs on the message
+        thread after it, and not at all when the work was dropped (the controller's stop). */
+    void renameActiveGroup (const juce::String& newName, RenameDone done);
 
     /** Every device's placement label recomputed from its stored position, its group membership
         kept; then networkChanged. */
@@ -77,6 +88,11 @@ public:
 
     /** Read under the state lock (or by a caller that holds it). */
     int getActiveGroupNumber() const;
+
+    /** The number of groups and the active group's preset levels as the caller sees them: for a
+        caller that is not the setup's owner while the controller thread runs (the keys, MIDI, a
+        page), the newest snapshot that thread handed over (ControllerContext::viewedSnapshot);
+        otherwise read under the state lock (or by a caller that holds it). */
     int getGroupCount() const;
     float getPresetLevel (int which) const;
 
@@ -117,7 +133,8 @@ private:
     void changeDisplayStates (const juce::String& name, std::function<SystemSetup::Exchange (SystemSetup&)> change,
                               std::function<void()> done = {});
     void closeExtraWindowsOnMessageThread();
-    bool isGroupNumber (int number);
+    /** 1..getGroupCount(). */
+    bool isGroupNumber (int number) const;
     bool queueActivation (int number, bool fromRemote, std::function<void()> afterwards);
     void activateThenTell (int number);
     void activateNow (int number, bool fromRemote);

@@ -6,6 +6,8 @@
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int bassManagementCrossoverHz = 85;
@@ -64,45 +66,44 @@ void GroupSettingsOperations::changeGroup (const juce::String& name, GroupChange
         std::move (done));
 }
 
-GroupSettingsOperations::Values GroupSettingsOperations::read()
+GroupSettingsOperations::Values GroupSettingsOperations::read (const ControllerSnapshot& snapshot)
 {
     Values values;
-    context.stateLock.assertNotHeldByMe ("GroupSettingsOperations::read");
-    std::lock_guard<StateLock> state (context.stateLock);
-    auto* setup = context.getSetup();
 
-    if (setup == nullptr)
+    if (!snapshot.hasSetup)
         return values;
 
-    const auto& settings = setup->getSettings();
-    values.groupCount = setup->getGroupCount();
-    values.gridSize = setup->getGridSize();
-    values.storedVolume = setup->getVolume();
-    values.roomLength = settings.roomLength;
-    values.roomWidth = settings.roomWidth;
-    values.roomHeight = settings.roomHeight;
-    values.inputSelectable = setup->hasQ210A() || setup->hasAesInputDevice();
+    values.groupCount = static_cast<int> (snapshot.groups.size());
+    values.gridSize = snapshot.gridSize;
+    values.storedVolume = snapshot.storedLevel;
+    values.roomLength = snapshot.roomLength;
+    values.roomWidth = snapshot.roomWidth;
+    values.roomHeight = snapshot.roomHeight;
+    values.inputSelectable = snapshot.groupRules.inputSelectable;
 
-    auto* group = setup->getActiveGroup();
+    const auto* group = snapshot.activeGroup();
 
     if (group == nullptr)
         return values;
 
     values.hasGroup = true;
-    values.name = group->getName();
-    values.description = group->getDescription();
-    juce::String calibratedBy;
-    group->getCalibrationTexts (calibratedBy, values.calibrationStatus);
-    group->getCrossoverMode (values.crossoverHz, values.globalBassManagement);
-    values.inputType = setup->getGroupInputType();
-    values.systemDelayMs = group->getVideoDelay();
-    values.sensitivityDb = group->getSensitivity();
-    group->getGroupDelayCompensation (values.delayCompensation);
-    values.delayMaximumMs = setup->getMinimumDelayHeadroom();
-    values.hasPhaseLinearityMember = hasPhaseLinearityMember (*setup);
-    values.hasSubwoofer = setup->hasSubwoofer();
-    values.bassManagementActive = setup->isBassManagementActive();
-    values.fullBandSubwoofer = setup->hasFullBandSubwoofer();
+    values.name = group->name;
+    values.description = group->description;
+    values.calibrationStatus = group->calibrationStatus;
+    values.crossoverHz = group->crossoverHz;
+    values.globalBassManagement = group->globalBassManagement;
+    values.inputType = group->effectiveInputMode;
+    values.systemDelayMs = group->systemDelayMs;
+    values.sensitivityDb = group->sensitivityDb;
+    values.delayCompensation = group->groupDelayCompensation;
+    values.delayMaximumMs = snapshot.groupRules.delayMaximumMs;
+    values.hasPhaseLinearityMember =
+        std::any_of (snapshot.devices.begin(), snapshot.devices.end(),
+                     [] (const ControllerSnapshot::Device& device)
+                     { return device.inGroup && GroupSettingsChoices::offersPhaseLinearity (device.modelName); });
+    values.hasSubwoofer = snapshot.groupRules.hasSubwoofer;
+    values.bassManagementActive = snapshot.bassManagementActive;
+    values.fullBandSubwoofer = snapshot.groupRules.fullBandSubwoofer;
     return values;
 }
 

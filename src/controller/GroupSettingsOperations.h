@@ -8,9 +8,9 @@
 
 /** What the group settings page and the group summary panel read of the active group and change
     in it: a change goes into the group, its member models and, through them, to the online
-    devices, in the order the page made them. Devices are named by serial text; the setup is walked
-    under the state lock here, so the pages keep no pointer into it. Message thread (or any thread
-    that does not hold the state lock).
+    devices, in the order the page made them. Devices are named by serial text, and the pages read
+    the values from their snapshot (read()), so they keep no pointer into the setup and never walk
+    it. Message thread (or any thread that does not hold the state lock).
 
     A change that sends is made at once while no controller thread runs and nothing waits for it,
     and otherwise handed to the controller thread (ControllerContext::changeSetup): the page reads
@@ -45,7 +45,9 @@ public:
 
     explicit GroupSettingsOperations (ControllerContext& context);
 
-    Values read();
+    /** The values as the snapshot (the controller's latest) holds them: a page reads them there,
+        never the setup the controller thread may be changing. */
+    static Values read (const ControllerSnapshot& snapshot);
 
     /** The crossover list or "Global": the crossover for every member that has one, global on. */
     void setGlobalCrossover (int hz, Done done = {});

@@ -766,6 +766,11 @@ int MainController::RenameGroup (juce::String& newName)
 {
     return groups->RenameGroup (newName);
 }
+void MainController::renameActiveGroup (const juce::String& newName,
+                                        std::function<void (bool accepted, const juce::String& name)> done)
+{
+    groups->renameActiveGroup (newName, std::move (done));
+}
 void MainController::relabelDevices()
 {
     groups->relabelDevices();
@@ -796,6 +801,11 @@ KNetDevice* MainController::findDeviceBySerialText (const juce::String& serial)
 }
 bool MainController::hasDevice (const juce::String& serial)
 {
+    // Asked while the controller thread may hold the state lock for a whole sequence: the devices
+    // it handed over last answer.
+    if (const auto viewed = context->viewedSnapshot())
+        return viewed->findDevice (serial) != nullptr;
+
     return findDeviceBySerialText (serial) != nullptr;
 }
 

@@ -335,7 +335,11 @@ public:
     void addGroup();
     void deleteActiveGroup (std::function<void()> done = {});
     void duplicateActiveGroup (std::function<void()> done = {});
-    int RenameGroup (juce::String& newName);
+    int RenameGroup (juce::String& newName); ///< on the setup's owner (a page: renameActiveGroup)
+    /** RenameGroup as the owner's work; `done` (may the group take the name, the name to show)
+        on the message thread after it. */
+    void renameActiveGroup (const juce::String& newName,
+                            std::function<void (bool accepted, const juce::String& name)> done);
     void relabelDevices();
 
     //==============================================================================
@@ -346,7 +350,9 @@ public:
         under the state lock. A page names a device by its serial text and reads its snapshot. */
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
-    /** Whether the open setup holds a device of this serial text (takes the state lock). */
+    /** Whether the open setup holds a device of this serial text: for a caller that is not the
+        setup's owner while the controller thread runs, as the newest snapshot it handed over says
+        (ControllerContext::viewedSnapshot); otherwise read under the state lock. */
     bool hasDevice (const juce::String& serial);
 
     /** Runs the action with the device of this serial text and the open setup, under the state

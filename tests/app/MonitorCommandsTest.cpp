@@ -175,6 +175,31 @@ TEST_F (MonitorCommandsTest, TheBypassKeyFollowsTheSnapshotNotTheSetup)
     }
 }
 
+// The preset keys set the levels of the snapshot they are given (the controller's latest), not
+// the setup's of that moment.
+TEST_F (MonitorCommandsTest, ThePresetKeysSetTheSnapshotsLevels)
+{
+    setup().setPresetLevel (1, -25.0f);
+    setup().setPresetLevel (2, -40.0f);
+    auto snapshot = controller->makeSnapshot();
+    auto& group = snapshot.groups.at (static_cast<size_t> (snapshot.activeGroupNumber - 1));
+    ASSERT_FLOAT_EQ (group.preset1, -25.0f);
+    group.preset1 = -33.0f;
+    group.preset2 = -47.0f;
+
+    MonitorCommands::perform (MonitorCommands::setPreset1, *controller, snapshot);
+    runCommands();
+    EXPECT_FLOAT_EQ (controller->getVolume(), -33.0f);
+    MonitorCommands::perform (MonitorCommands::setPreset2, *controller, snapshot);
+    runCommands();
+    EXPECT_FLOAT_EQ (controller->getVolume(), -47.0f);
+
+    snapshot.groups.clear(); // a setup without groups
+    MonitorCommands::perform (MonitorCommands::setPreset1, *controller, snapshot);
+    runCommands();
+    EXPECT_FLOAT_EQ (controller->getVolume(), SystemSetup::otherPresetLevelDb);
+}
+
 TEST_F (MonitorCommandsTest, LevelStepsAreHalfDecibelsClampedAtZeroTheLimitAndOff)
 {
     struct Case

@@ -194,6 +194,47 @@ TEST_F (GroupOperationsTest, InvalidGroupNumbersAreLoggedAndChangeNothing)
     EXPECT_EQ (windowsClosed, 3) << "the extra windows close first, whatever the number";
 }
 
+// While the controller thread runs, a view's activation is queued or refused by the groups that
+// thread handed over last, never by the setup it may be changing: here a snapshot that disagrees.
+TEST_F (GroupOperationsTest, AViewsActivationIsDecidedByTheHandedOverGroups)
+{
+    struct Case
+    {
+        const char* what;
+        size_t handedOver;
+        int number;
+        bool queued;
+    };
+
+    startWatched();
+    controller->getGroups().addGroup(); // two groups, the second active
+    runCommands();
+    auto& context = ControllerInternals::context (*controller);
+    const auto held = controller->makeSnapshot();
+    ASSERT_EQ (held.groups.size(), 2u);
+
+    for (const auto& c : {Case{"the snapshot has a third group, the setup not", 3, 3, true},
+                          Case{"the setup has the first group, the snapshot not", 0, 1, false}})
+    {
+        SCOPED_TRACE (c.what);
+        auto snapshot = held;
+        snapshot.groups.resize (c.handedOver, held.groups[0]);
+        context.snapshots.handOver (snapshot);
+        BusyControllerThread busy (context);
+
+        controller->activateGroup (c.number, false);
+
+        EXPECT_EQ (!context.commands.isEmpty(), c.queued);
+        EXPECT_EQ (controller->getAskedGroupNumber(), c.queued ? c.number : 2);
+        busy.release();
+        runCommands(); // by the setup's owner, which checks the number against the setup
+        EXPECT_EQ (controller->getAskedGroupNumber(), 2);
+    }
+
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+    EXPECT_EQ (logs.count ("tried to activate invalid group with id: 3"), 1);
+}
+
 TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel)
 {
     startWatched();

@@ -1,3 +1,4 @@
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 #include "support/RecordingFeedback.h"
 
@@ -103,6 +104,52 @@ TEST_F (MasterLevelTest, SetVolumeClampsAndStepsStayInRange)
     controller->volumeUp();
     EXPECT_FLOAT_EQ (controller->getVolume(), -129.5f);
     EXPECT_FLOAT_EQ (setup().getVolume(), -55.0f) << "the steps do not write \"Volume\"";
+}
+
+// While the controller thread runs, a view's level and level steps are limited at once by the
+// limit that thread handed over last, never by reading the setup it may be changing; the controller
+// thread limits them again by the setup's when it sends. Here snapshots that disagree with it.
+TEST_F (MasterLevelTest, AViewsLevelIsLimitedByTheHandedOverLimitThenByTheSetups)
+{
+    struct Case
+    {
+        const char* what;
+        float inSetup, inSnapshot;
+        float start;
+        bool step; ///< a level step up, else the level asked for is 0 dB
+        float asked, sent;
+    };
+
+    auto& context = ControllerInternals::context (*controller);
+
+    for (const auto& c : {Case{"a lower limit in the snapshot", 0.0f, -20.0f, -30.0f, false, -20.0f, -20.0f},
+                          Case{"a lower limit in the setup", -20.0f, 0.0f, -30.0f, false, 0.0f, -20.0f},
+                          Case{"a step in the snapshot's limit", 0.0f, -20.0f, -20.0f, true, -20.0f, -20.0f},
+                          Case{"a step over the setup's limit", -20.0f, 0.0f, -20.0f, true, -19.5f, -20.0f}})
+    {
+        SCOPED_TRACE (c.what);
+        setup().setVolumeMaxLimit (c.inSetup);
+        controller->setVolume (c.start, false);
+        runCommands();
+        auto snapshot = controller->makeSnapshot();
+        ASSERT_FLOAT_EQ (snapshot.levelLimit, c.inSetup);
+        snapshot.levelLimit = c.inSnapshot;
+        context.snapshots.handOver (snapshot);
+
+        {
+            BusyControllerThread busy (context);
+
+            if (c.step)
+                controller->volumeUp();
+            else
+                controller->setVolume (0.0f, false);
+
+            EXPECT_FLOAT_EQ (controller->getVolume(), c.asked) << "at once";
+        }
+
+        runCommands();
+        EXPECT_FLOAT_EQ (controller->getVolume(), c.sent) << "once sent";
+    }
 }
 
 TEST_F (MasterLevelTest, BassBypassSilencesSendsBothFramesAndRestoresTheLevel)

@@ -174,7 +174,7 @@ TEST_F (PageChangesTest, EditGroupsChangesKeepTheirOrder)
     std::vector<int> heardAfter;
     const auto crossoverNow = [&]
     {
-        const auto values = settings.read();
+        const auto values = GroupSettingsOperations::read (controller->makeSnapshot());
         return values.crossoverHz;
     };
     const auto after = [&] { return [&] { heardAfter.push_back (crossoverNow()); }; };
@@ -212,5 +212,5 @@ TEST_F (PageChangesTest, AHandedOverChangeIsDroppedForAnotherSetup)
     const auto heard = hear ([&] { runCommands(); });
     EXPECT_EQ (heard.requests, 0);
     EXPECT_TRUE (told) << "the page was never told, and would wait for nothing";
-    EXPECT_NE (controller->getGroupSettings().read().crossoverHz, 100);
+    EXPECT_NE (GroupSettingsOperations::read (controller->makeSnapshot()).crossoverHz, 100);
 }

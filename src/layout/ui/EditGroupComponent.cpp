@@ -60,8 +60,7 @@ EditGroupComponent::EditGroupComponent (MainController& mainController, PromptSe
       snapshots (options.snapshots != nullptr ? *options.snapshots : *ownSnapshots),
       stepList (2, [this] { return snapshots.get(); })
 {
-    snapshots.refresh();
-    const auto values = settings.read();
+    const auto values = readGroup();
     hasGroup = values.hasGroup;
 
     setUpLabel (nameLabel, TRANS ("Group Name"));
@@ -221,9 +220,15 @@ void EditGroupComponent::showNoGroup()
 }
 
 //==============================================================================
+GroupSettingsOperations::Values EditGroupComponent::readGroup()
+{
+    snapshots.refresh(); // the newest the controller thread handed over
+    return GroupSettingsOperations::read (snapshots.snapshot());
+}
+
 void EditGroupComponent::updateFromGroup()
 {
-    const auto values = settings.read();
+    const auto values = readGroup();
 
     if (!values.hasGroup)
         return;
@@ -412,7 +417,7 @@ void EditGroupComponent::showInvalidName (const juce::String& message)
                     message + "\n" + Utils::getInvalidSetupNameCharactersText());
 }
 
-bool EditGroupComponent::renameGroup()
+void EditGroupComponent::renameGroup (std::function<void()> accepted)
 {
     const auto name = nameEditor.getText().trim();
 
@@ -420,20 +425,28 @@ bool EditGroupComponent::renameGroup()
     {
         showInvalidName (invalidGroupName());
         nameEditor.setText (name, false);
-        return false;
+        return;
     }
 
-    auto answer = name;
+    controller.renameActiveGroup (name,
+                                  [self = juce::Component::SafePointer<EditGroupComponent> (this),
+                                   accepted = std::move (accepted)] (bool mayTakeIt, const juce::String& shown)
+                                  {
+                                      if (self == nullptr)
+                                          return;
 
-    if (controller.RenameGroup (answer) != 0)
-    {
-        prompts.inform (PromptService::Icon::info, TRANS ("Info"),
-                        TRANS ("Group name exists, please type in an unique name."));
-        nameEditor.setText (answer, false);
-        return false;
-    }
+                                      if (!mayTakeIt)
+                                      {
+                                          self->prompts.inform (
+                                              PromptService::Icon::info, TRANS ("Info"),
+                                              TRANS ("Group name exists, please type in an unique name."));
+                                          self->nameEditor.setText (shown, false);
+                                          return;
+                                      }
 
-    return true;
+                                      if (accepted != nullptr)
+                                          accepted();
+                                  });
 }
 
 void EditGroupComponent::buttonClicked (juce::Button* button)
@@ -451,7 +464,7 @@ void EditGroupComponent::confirmGroup()
     if (!hasGroup)
         return;
 
-    const auto values = settings.read();
+    const auto values = readGroup();
 
     if (values.hasSubwoofer && !values.bassManagementActive && values.fullBandSubwoofer)
     {
@@ -469,16 +482,17 @@ void EditGroupComponent::confirmGroup()
 
 void EditGroupComponent::confirmNamedGroup()
 {
-    if (!renameGroup())
-        return;
-
-    // The next page and the first save come once the name is in the group.
-    settings.setGroupName (nameEditor.getText().trim(),
-                           [self = juce::Component::SafePointer<EditGroupComponent> (this)]
-                           {
-                               if (self != nullptr)
-                                   self->leaveNamedGroup();
-                           });
+    // The next page and the first save come once the name is in the group: the name checked.
+    renameGroup (
+        [this, name = nameEditor.getText().trim()]
+        {
+            settings.setGroupName (name,
+                                   [self = juce::Component::SafePointer<EditGroupComponent> (this)]
+                                   {
+                                       if (self != nullptr)
+                                           self->leaveNamedGroup();
+                                   });
+        });
 }
 
 void EditGroupComponent::leaveNamedGroup()
@@ -503,7 +517,7 @@ void EditGroupComponent::saveNewSetup()
 
             const auto& file = choice.file;
             auto& c = self->controller;
-            c.setVolume (self->settings.read().storedVolume, false);
+            c.setVolume (self->readGroup().storedVolume, false);
 
             if (!c.WriteSetup (file.getFullPathName(), false))
             {

@@ -52,8 +52,11 @@ public:
         call it after they changed the group). */
     void updateFromGroup();
 
-    /** The name check of Return and Confirm Group; false after it showed why. */
-    bool renameGroup();
+    /** The name check of Return and Confirm Group: a name of bad characters is refused at once,
+        then the controller thread checks it against the other groups and prepares the group's
+        data folder (GroupOperations::RenameGroup); `accepted` runs on the message thread once it
+        may be the group's name, and nothing after the page showed why not. */
+    void renameGroup (std::function<void()> accepted = {});
 
     void confirmGroup();
     /** The rest of the confirm once the bass management question (if any) is answered. */
@@ -102,6 +105,9 @@ private:
     void inputChanged();
     void phaseLinearityChanged();
     void showGlobal (bool global);
+    /** The active group's values from the controller's latest snapshot. */
+    GroupSettingsOperations::Values readGroup();
+
     void setUpInputList (const GroupSettingsOperations::Values& values);
     void setUpPhaseLinearity (const GroupSettingsOperations::Values& values);
     void refreshCells();

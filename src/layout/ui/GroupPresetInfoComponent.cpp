@@ -82,10 +82,20 @@ GroupPresetInfoComponent::~GroupPresetInfoComponent()
     summaryLabel.removeMouseListener (this);
 }
 
+std::shared_ptr<const ControllerSnapshot> GroupPresetInfoComponent::latestSnapshot() const
+{
+    // The controller thread's newest; while none runs, made here (the setup has no other user).
+    if (auto handedOver = controller.getHandedOverSnapshot())
+        return handedOver;
+
+    return std::make_shared<const ControllerSnapshot> (controller.makeSnapshot());
+}
+
 void GroupPresetInfoComponent::buildSummaryText()
 {
-    const auto values = controller.getGroupSettings().read();
-    const auto snapshot = controller.makeSnapshot();
+    const auto latest = latestSnapshot();
+    const auto& snapshot = *latest;
+    const auto values = GroupSettingsOperations::read (snapshot);
 
     GroupPresetInfo::SummaryInput input;
     input.setupName = controller.getSetupFileName();
@@ -129,8 +139,8 @@ void GroupPresetInfoComponent::startEditing()
     summaryEditor.setVisible (false);
     descriptionEditor.setVisible (true);
     descriptionEditor.toFront (false);
-    descriptionEditor.setText (SpeakerGroup::editableDescription (controller.getGroupSettings().read().description),
-                               true);
+    descriptionEditor.setText (
+        SpeakerGroup::editableDescription (GroupSettingsOperations::read (*latestSnapshot()).description), true);
     editButton.setButtonText (TRANS ("Save"));
     summaryLabel.setText (editingText(), juce::dontSendNotification);
 }

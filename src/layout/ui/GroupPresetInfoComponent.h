@@ -3,8 +3,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class MainController;
+struct ControllerSnapshot;
 
 /** The summary of the active group in a dialog: its names, the room, calibration, signal, bass
     management, tonal balance, delay, sensitivity, phase linearity and the description, which the
@@ -44,6 +46,9 @@ private:
     void saveDescription();
     void leaveEditing();
     void closePanel();
+
+    /** The controller's latest snapshot, what the panel shows. */
+    std::shared_ptr<const ControllerSnapshot> latestSnapshot() const;
 
     MainController& controller;
     std::function<void()> close;

@@ -5,6 +5,8 @@
 #include "controller/GroupSettingsOperations.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
+#include "setup/GroupFolder.h"
+#include "setup/SetupFiles.h"
 #include "setup/SetupNames.h"
 #include "sim/RequestDecoder.h"
 #include "support/BusyControllerThread.h"
@@ -394,7 +396,8 @@ TEST_F (GroupPageTest, TheNameCheckRefusesBadNamesAndTakenOnesAndNeverRenamesThe
     {
         p.getNameEditor().setText (c.typed, false);
         const auto reports = prompts.reports.size();
-        const bool accepted = p.renameGroup();
+        bool accepted = false;
+        p.renameGroup ([&accepted] { accepted = true; });
         EXPECT_EQ (accepted, c.title == nullptr) << c.typed;
         EXPECT_EQ (p.getNameEditor().getText(), c.shownAfter) << c.typed;
         EXPECT_EQ (group().getName(), current) << "the check never renames: " << c.typed;
@@ -593,6 +596,81 @@ TEST_F (GroupPageTest, ConfirmGroupMovesOnOnceTheNameIsInTheGroup)
     runCommands();
     EXPECT_EQ (group().getName(), "Desk");
     EXPECT_EQ (shown, std::vector<juce::String>{PageIds::calibrate});
+}
+
+// The name check copies the group's data folder and writes the setup: the controller thread's
+// work. While a command waits before it, the message thread writes nothing and the page waits;
+// the refusal or the next step comes once the check ran.
+TEST_F (GroupPageTest, TheNameCheckWritesNothingOnTheMessageThread)
+{
+    start();
+    placeInGroup ("Q201A", 0x20B0B1, 1, 0);
+    controller->getGroups().addGroup();
+    runCommands();
+    setup().getGroup (1)->setName ("Studio");
+    const auto file = juce::File (controller->getSetupFilesFolder()).getChildFile ("Named.tyr");
+    ASSERT_TRUE (controller->WriteSetup (file.getFullPathName(), false));
+    const auto folderOf = [&file] (const juce::String& name)
+    { return GroupFolder::of (SetupFiles::getDataFolderOfSetupFile (file), name); };
+    ASSERT_TRUE (folderOf (group().getName()).createDirectory());
+    ASSERT_TRUE (folderOf (group().getName()).getChildFile ("roomfit.txt").replaceWithText ("fit"));
+    ASSERT_TRUE (file.deleteFile());
+    auto& p = makePage();
+
+    p.getNameEditor().setText ("Mix", false);
+    controller->runOnControllerThread ([] {});
+    bool accepted = false;
+    p.renameGroup ([&accepted] { accepted = true; });
+
+    EXPECT_FALSE (folderOf ("Mix").exists()) << "copied on the message thread";
+    EXPECT_FALSE (file.exists()) << "written on the message thread";
+    EXPECT_FALSE (accepted);
+    runCommands();
+    EXPECT_TRUE (accepted);
+    EXPECT_EQ (folderOf ("Mix").getChildFile ("roomfit.txt").loadFileAsString(), "fit");
+    EXPECT_TRUE (file.exists()) << "the setup written by the check";
+
+    p.getNameEditor().setText ("Studio", false);
+    controller->runOnControllerThread ([] {});
+    const auto reports = prompts.reports.size();
+    accepted = false;
+    p.renameGroup ([&accepted] { accepted = true; });
+    EXPECT_EQ (prompts.reports.size(), reports) << "refused before the check ran";
+    runCommands();
+    EXPECT_FALSE (accepted);
+    ASSERT_EQ (prompts.reports.size(), reports + 1);
+    EXPECT_EQ (lastReport()->message, "Group name exists, please type in an unique name.");
+    EXPECT_EQ (p.getNameEditor().getText(), group().getName());
+}
+
+// The page shows and decides by the snapshot it is given (the controller's latest), never by the
+// setup the controller thread may be changing: here a snapshot that disagrees with it.
+TEST_F (GroupPageTest, ThePageReadsTheGroupFromTheSnapshot)
+{
+    start();
+    placeInGroup ("Q201A", 0x20B0C1, 1, 0).getModel()->setAesChannels (0, 0, 0, 0, false, false);
+    group().setCrossoverMode (85, true);
+    group().setVideoDelay (2);
+    auto held = controller->makeSnapshot();
+    auto& shownGroup = held.groups.at (static_cast<size_t> (held.activeGroupNumber - 1));
+    ASSERT_FALSE (held.groupRules.inputSelectable);
+    shownGroup.crossoverHz = 100;
+    shownGroup.systemDelayMs = 4;
+    held.groupRules.delayMaximumMs = 6;
+    held.groupRules.inputSelectable = true;
+    SnapshotPublisher snapshots (SnapshotPublisher::Source ([held] { return held; }, {}));
+
+    EditGroupComponent::Options options;
+    options.windows = &windows;
+    options.snapshots = &snapshots;
+    page = std::make_unique<EditGroupComponent> (*controller, prompts, options);
+    page->runPendingBassManagement();
+
+    EXPECT_EQ (page->getCrossoverBox().getText(), "100Hz");
+    EXPECT_DOUBLE_EQ (page->getDelaySlider().getMaximum(), 6.0);
+    EXPECT_DOUBLE_EQ (page->getDelaySlider().getValue(), 4.0);
+    EXPECT_TRUE (page->getInputBox().isEnabled());
+    page.reset();
 }
 
 TEST_F (GroupPageTest, PreviousAndCancelLeaveThePage)

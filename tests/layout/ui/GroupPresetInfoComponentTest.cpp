@@ -1,6 +1,7 @@
 #include "layout/ui/GroupPresetInfoComponent.h"
 
 #include "devices/SpeakerGroup.h"
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 
 namespace
@@ -49,6 +50,31 @@ TEST_F (GroupSummaryPanelTest, TheSummaryNamesTheSavedSetupFileAndEndsWithTheDes
     EXPECT_FALSE (p.getReportLabel().isVisible());
     EXPECT_FALSE (p.getReportToggle().isVisible());
     EXPECT_EQ (p.getSummaryLabel().getText(), "Summary of the group preset:");
+}
+
+// While the controller thread runs, the panel shows the snapshot it handed over last, never the
+// setup it may be changing: here a snapshot that disagrees with it.
+TEST_F (GroupSummaryPanelTest, ThePanelShowsTheHandedOverSnapshot)
+{
+    start();
+    group().setName ("Mix");
+    group().setDescription ("mic at the desk");
+    auto snapshot = controller->makeSnapshot();
+    auto& shown = snapshot.groups.at (static_cast<size_t> (snapshot.activeGroupNumber - 1));
+    shown.name = "Booth";
+    shown.description = "mic at the window";
+    auto& context = ControllerInternals::context (*controller);
+    context.snapshots.handOver (snapshot);
+    BusyControllerThread busy (context);
+
+    auto& p = makePanel();
+    const auto text = p.getSummaryEditor().getText();
+    EXPECT_TRUE (text.contains ("Group Name: Booth\n")) << text;
+    EXPECT_TRUE (text.endsWith ("\nDescription: \nmic at the window")) << text;
+
+    p.buttonClicked (&p.getEditButton());
+    EXPECT_EQ (p.getDescriptionEditor().getText(), "mic at the window");
+    panel.reset();
 }
 
 TEST_F (GroupSummaryPanelTest, EditThenCancelChangesNothingAndEditThenSaveStoresAndWritesTheDescription)
