@@ -123,7 +123,7 @@ bool SetupFiles::takeRead (FileRead read, bool alwaysCopy)
 }
 
 void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy,
-                              std::function<void (bool read)> done)
+                              std::function<void (bool read)> done, std::function<bool()> before)
 {
     auto& registry = runner.getRegistry();
     const int stopsAtStart = registry.getStopsOfAll();
@@ -138,6 +138,16 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
         if (registry.getStopsOfAll() != stopsAtStart)
         {
             log ("\tThe program is closing: the setup read from " + read->path.getFullPathName() + " is not opened");
+            return;
+        }
+
+        // Nothing was read (the step before the read said so): nothing opens, and no read is put
+        // in place.
+        if (read->skipped)
+        {
+            if (done != nullptr)
+                done (false);
+
             return;
         }
 
@@ -159,10 +169,15 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
     };
 
     runner.run ("Setup read",
-                [path, versionText = services.versionText, engine = services.engine,
+                [path, versionText = services.versionText, engine = services.engine, before = std::move (before),
                  answer = std::move (answer)] (RunnerJob& job)
                 {
-                    auto read = std::make_shared<FileRead> (readFile (path, versionText, engine));
+                    auto read = std::make_shared<FileRead>();
+                    read->path = path;
+                    read->skipped = before != nullptr && !before();
+
+                    if (!read->skipped)
+                        *read = readFile (path, versionText, engine);
 
                     if (job.shouldExit())
                     {
