@@ -182,7 +182,8 @@ void MainController::initialise (const juce::String& version)
     // The last used setup may lie on a share that answers slowly or not at all: it is read on a
     // worker, and put in place (or a new setup made) when the read has come back; at once when
     // none is stored.
-    document->loadLastUsedSetupOn ([this] (bool) { startupSetupReadEnded(); });
+    document->loadLastUsedSetupOn ([this] (bool) { startupSetupReadEnded (false); },
+                                   [this] { startupSetupReadEnded (true); });
 
     context->supervisionEnabled = true;
     context->ready = true;
@@ -196,11 +197,14 @@ void MainController::initialise (const juce::String& version)
     startControllerThread();
 }
 
-void MainController::startupSetupReadEnded()
+void MainController::startupSetupReadEnded (bool replaced)
 {
+    // Also when a setup the user chose while the start read was put in place first: what it left
+    // open stands, but a start never goes on without a setup of at least one group.
     if (!document->hasLoadedSetup())
         document->newSetup();
 
+    startupSetupReplaced = replaced;
     startupSetupRead = true;
     auto waiting = std::move (afterStartupRead);
     afterStartupRead.clear();

@@ -117,12 +117,17 @@ public:
 
     /** Runs `then` on the message thread once the start-up's read of the last used setup has
         come back and the setup-loaded flag and the read's damage tell its outcome (a new setup
-        queued when it did not read); at once when it has. Never during a quit that stopped the
-        read, nor when a setup the user chose while it ran was put in place first. */
+        queued when it did not read); at once when it has; also when a setup the user chose while
+        it ran was put in place first (wasStartupSetupReplaced). Never during a quit that stopped
+        the read. */
     void whenStartupSetupRead (std::function<void()> then);
 
     /** True once the start-up's read of the last used setup has come back. */
     bool hasStartupSetupRead() const { return startupSetupRead; }
+
+    /** True when the start-up's read opened nothing because a setup the user chose meanwhile was
+        put in place first (the setup-loaded flag and the damage are that read's). */
+    bool wasStartupSetupReplaced() const { return startupSetupReplaced; }
 
     /** The controller thread (Supervision::run). */
     void run() override;
@@ -449,8 +454,9 @@ private:
     void stopControllerThread();
     void startNetwork();
 
-    /** The start-up's read of the last used setup has come back (message thread). */
-    void startupSetupReadEnded();
+    /** The start-up's read of the last used setup has come back (message thread); replaced: a
+        setup read later was put in place first, and the start's read opened nothing. */
+    void startupSetupReadEnded (bool replaced);
 
     Services services;
     juce::PropertySet fallbackSettings; // when no user settings file is given (tools, some tests)
@@ -469,6 +475,7 @@ private:
     std::unique_ptr<FirmwareOperation> firmware;
     std::atomic<bool> listening{false};
     bool startupSetupRead = false;                       // message thread
+    bool startupSetupReplaced = false;                   // message thread
     std::vector<std::function<void()>> afterStartupRead; // whenStartupSetupRead's, until then
 
     static std::atomic<MainController*> instance;

@@ -35,7 +35,7 @@ void SetupDocument::initialise()
 }
 
 //==============================================================================
-void SetupDocument::loadLastUsedSetupOn (std::function<void (bool read)> done)
+void SetupDocument::loadLastUsedSetupOn (std::function<void (bool read)> done, std::function<void()> replaced)
 {
     context.supervisionEnabled = true;
     context.runOnControllerThread ("network reset", [this] { context.engine->resetNetwork(); });
@@ -53,7 +53,7 @@ void SetupDocument::loadLastUsedSetupOn (std::function<void (bool read)> done)
     setupFiles->readSetupOn (
         JobRunner::pages(), juce::File (path), false,
         [this, done = std::move (done)] (bool read) { lastUsedSetupRead (read, done); },
-        [file = juce::File (path)] { return file.existsAsFile(); });
+        [file = juce::File (path)] { return file.existsAsFile(); }, std::move (replaced));
 }
 
 void SetupDocument::lastUsedSetupRead (bool read, const std::function<void (bool read)>& done)

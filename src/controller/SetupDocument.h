@@ -42,8 +42,9 @@ public:
         after it, on the controller thread), the file (and whether it is there) read on the pages'
         runner (SetupFiles::readSetupOn): the setup-loaded flag is set and `done` told whether it
         read on the message thread once the read has come back; at once when none is stored. A
-        quit during the read opens nothing and calls nothing. */
-    void loadLastUsedSetupOn (std::function<void (bool read)> done);
+        quit during the read opens nothing and calls nothing; a setup read later and put in place
+        first calls `replaced` instead (the flag is that read's). */
+    void loadLastUsedSetupOn (std::function<void (bool read)> done, std::function<void()> replaced = {});
 
     /** Replaces the open setup by an empty one with one default group (on the controller thread:
         the level off, a pause of newSetupPauseMs, the network reset, the bypass cleared). */

@@ -123,13 +123,14 @@ bool SetupFiles::takeRead (FileRead read, bool alwaysCopy)
 }
 
 void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy,
-                              std::function<void (bool read)> done, std::function<bool()> before)
+                              std::function<void (bool read)> done, std::function<bool()> before,
+                              std::function<void()> replaced)
 {
     auto& registry = runner.getRegistry();
     const int stopsAtStart = registry.getStopsOfAll();
     const int number = ++readsStarted;
     auto answer = [owner = std::weak_ptr<int> (alive), this, &registry, stopsAtStart, number, alwaysCopy,
-                   done = std::move (done)] (const std::shared_ptr<FileRead>& read)
+                   done = std::move (done), replaced = std::move (replaced)] (const std::shared_ptr<FileRead>& read)
     {
         // On the message thread, as this object goes: gone, or a quit under way, nothing opens.
         if (owner.expired())
@@ -157,6 +158,10 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
         {
             log ("\tA setup chosen later is open: the one read from " + read->path.getFullPathName() +
                  " is not opened");
+
+            if (replaced != nullptr)
+                replaced();
+
             return;
         }
 

@@ -100,9 +100,10 @@ public:
         nor a read that ends after one started later was put in place (the later one stays open).
         `before`, when given, runs on the worker first (a check, or the copy that is read next):
         false, and the file is not read, nothing is put in place (takeRead is not called) and
-        `done` is told false. */
+        `done` is told false. `replaced`, when given, is called in place of `done` for a read that
+        opens nothing because one started later was put in place. */
     void readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy, std::function<void (bool read)> done,
-                      std::function<bool()> before = {});
+                      std::function<bool()> before = {}, std::function<void()> replaced = {});
 
     /** What the last read found damaged (SystemSetup::getReadDamage): why a file that opened was
         refused, or what a setup that was opened left out. Empty after a clean read. */

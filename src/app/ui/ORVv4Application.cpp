@@ -169,9 +169,12 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     // shows, and from now on a quit signal goes through the shutdown.
     // The last used setup is read on a worker: the notice comes once the read has come back.
     controller->whenStartupSetupRead (
-        [this, startupNotice] {
-            startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(),
-                                                 controller->getSetupReadDamage());
+        [this, startupNotice]
+        {
+            // A setup the user opened meanwhile has told its own outcome.
+            if (!controller->wasStartupSetupReplaced())
+                startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(),
+                                                     controller->getSetupReadDamage());
         });
     adapterNotice = std::make_unique<AdapterProblemNotice> (*snapshots, prompts); // an adapter that cannot be opened
     settings->tellUnsavedTo ([this] { tellSettingsUnsaved(); });

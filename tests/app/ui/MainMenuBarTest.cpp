@@ -1068,6 +1068,51 @@ TEST_F (MainMenuBarTest, AQuitDuringTheStartsReadOpensNothingAndBuildsNoPage)
     EXPECT_EQ (setupFile ("Studio.tyr").loadFileAsString(), saved);
 }
 
+// A setup the user opens while the start's read is still under way and that is put in place first
+// stays open; the start's read opens nothing, and the start goes on all the same: a page, and a
+// new setup when the user's file did not read.
+TEST_F (MainMenuBarTest, ASetupOpenedDuringTheStartsReadStaysAndTheStartGoesOn)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    saveAs ("Other.tyr");
+    setupFile ("Broken.tyr").replaceWithText ("not a setup");
+
+    for (const bool opens : {true, false})
+    {
+        SCOPED_TRACE (opens ? "the user's file opens" : "the user's file does not read");
+        juce::WaitableEvent shareAnswers (true);
+        for (int i = 0; i < JobRunner::pageThreads; ++i)
+            JobRunner::pages().run ("A share that does not answer yet",
+                                    [&shareAnswers] (RunnerJob&) { shareAnswers.wait (20000); });
+
+        settings->setValue (RecentFiles::lastUsedSetupKey, setupFile ("Studio.tyr").getFullPathName());
+        startAgain();
+        firstPageAsBuilt = true;
+        makeMain();
+
+        // The user's file lies in a folder that answers at once.
+        JobRunner fast ("The user's read", 1);
+        std::optional<bool> opened;
+        controller->getDocument().getSetupFiles().readSetupOn (fast, setupFile (opens ? "Other.tyr" : "Broken.tyr"),
+                                                               false, [&opened] (bool read) { opened = read; });
+        ASSERT_TRUE (turnMessageLoopUntil ([&opened] { return opened.has_value(); }));
+        EXPECT_FALSE (controller->hasStartupSetupRead());
+
+        shareAnswers.signal();
+        finishReads();
+        ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->hasStartupSetupRead(); }))
+            << "the start never went on";
+        finishReads();
+
+        EXPECT_TRUE (controller->wasStartupSetupReplaced());
+        EXPECT_EQ (controller->getSetupPath(), opens ? setupFile ("Other.tyr").getFullPathName() : juce::String());
+        EXPECT_EQ (controller->isSetupLoaded(), opens);
+        EXPECT_GE (groups(), 1) << "the start went on without a group";
+        EXPECT_NE (main->getCurrentPage(), nullptr);
+    }
+}
+
 // Back to the main page (a page's close button) reads the last used setup again, or imports the
 // template when none reads: both on a worker, the page built once the read has come back.
 TEST_F (MainMenuBarTest, BackToTheMainPageReadsOffTheMessageThread)
