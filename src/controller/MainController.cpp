@@ -178,10 +178,12 @@ void MainController::initialise (const juce::String& version)
     cloud->initialise (document->getFolders().getCalibrationFolder());
 
     context->runOnControllerThread ("start-up", [this] { startNetwork(); });
-    document->loadLastUsedSetup();
 
-    if (!document->hasLoadedSetup())
-        document->newSetup();
+    // The last used setup may lie on a share that answers slowly or not at all: it is read on a
+    // worker, and put in place (or a new setup made) when the read has come back; at once when
+    // none is stored.
+    document->loadLastUsedSetupOn ([this] (bool) { startupSetupReadEnded (false); },
+                                   [this] { startupSetupReadEnded (true); });
 
     context->supervisionEnabled = true;
     context->ready = true;
@@ -193,6 +195,33 @@ void MainController::initialise (const juce::String& version)
                                     [this] { cloud->checkAtStartup (context->adapterNode->getMicrophoneSerial()); });
 
     startControllerThread();
+}
+
+void MainController::startupSetupReadEnded (bool replaced)
+{
+    // Also when a setup the user chose while the start read was put in place first: what it left
+    // open stands, but a start never goes on without a setup of at least one group.
+    if (!document->hasLoadedSetup())
+        document->newSetup();
+
+    startupSetupReplaced = replaced;
+    startupSetupRead = true;
+    auto waiting = std::move (afterStartupRead);
+    afterStartupRead.clear();
+
+    for (auto& then : waiting)
+        then();
+}
+
+void MainController::whenStartupSetupRead (std::function<void()> then)
+{
+    if (then == nullptr)
+        return;
+
+    if (startupSetupRead)
+        then();
+    else
+        afterStartupRead.push_back (std::move (then));
 }
 
 void MainController::startNetwork()
@@ -294,9 +323,9 @@ void MainController::writeMicrophoneSerial (const juce::String& serial)
 
 //==============================================================================
 // Setups
-void MainController::loadLastUsedSetup()
+void MainController::loadLastUsedSetupAsync (std::function<void (bool read)> done)
 {
-    document->loadLastUsedSetup();
+    document->loadLastUsedSetupOn (std::move (done));
 }
 void MainController::newSetup()
 {
@@ -326,9 +355,9 @@ juce::StringArray MainController::getSetupReadDamage() const
 {
     return document->getReadDamage();
 }
-bool MainController::importTemplateSetup()
+void MainController::importTemplateSetupAsync (std::function<void (bool read)> done)
 {
-    return document->importTemplate();
+    document->importTemplateOn (std::move (done));
 }
 bool MainController::hasTemplateSetup() const
 {

@@ -109,10 +109,25 @@ public:
     static MainController* getInstance() { return instance.load(); }
 
     /** The start-up work (message thread, once, without a pause): the engine, the adapter node,
-        the folders, the last used setup read (or a new one), the cloud paths and login state; then
-        the thread, which begins with the start-up pause, asks the adapter who it is and puts the
-        setup in place before its first cycle. */
+        the folders, the cloud paths and login state; then the thread, which begins with the
+        start-up pause and asks the adapter who it is. The last used setup is read on a worker (it
+        may lie on a share that answers slowly): once it has come back, on the message thread, it
+        is put in place (or a new setup made) and whenStartupSetupRead's actions run. */
     void initialise (const juce::String& versionText);
+
+    /** Runs `then` on the message thread once the start-up's read of the last used setup has
+        come back and the setup-loaded flag and the read's damage tell its outcome (a new setup
+        queued when it did not read); at once when it has; also when a setup the user chose while
+        it ran was put in place first (wasStartupSetupReplaced). Never during a quit that stopped
+        the read. */
+    void whenStartupSetupRead (std::function<void()> then);
+
+    /** True once the start-up's read of the last used setup has come back. */
+    bool hasStartupSetupRead() const { return startupSetupRead; }
+
+    /** True when the start-up's read opened nothing because a setup the user chose meanwhile was
+        put in place first (the setup-loaded flag and the damage are that read's). */
+    bool wasStartupSetupReplaced() const { return startupSetupReplaced; }
 
     /** The controller thread (Supervision::run). */
     void run() override;
@@ -177,7 +192,9 @@ public:
 
     //==============================================================================
     // Setups (SetupDocument)
-    void loadLastUsedSetup();
+    /** Reads the last used setup again with the file read on a worker; `done` is told whether it
+        read, on the message thread (SetupDocument::loadLastUsedSetupOn). Returns at once. */
+    void loadLastUsedSetupAsync (std::function<void (bool read)> done);
     void newSetup();
     juce::String loadLastUsedSetupPath();
     bool ReadSetup (const juce::String& path);
@@ -194,7 +211,9 @@ public:
     /** What the last setup read found damaged, a line each (SetupFiles::getReadDamage). */
     juce::StringArray getSetupReadDamage() const;
 
-    bool importTemplateSetup();
+    /** The template setup copied and read with the copy and its read on a worker, as
+        readSetupAsync (SetupDocument::importTemplateOn). */
+    void importTemplateSetupAsync (std::function<void (bool read)> done);
     bool hasTemplateSetup() const;
     bool importOldVersionSetup (const juce::String& path);
 
@@ -441,6 +460,10 @@ private:
     void stopControllerThread();
     void startNetwork();
 
+    /** The start-up's read of the last used setup has come back (message thread); replaced: a
+        setup read later was put in place first, and the start's read opened nothing. */
+    void startupSetupReadEnded (bool replaced);
+
     Services services;
     juce::PropertySet fallbackSettings; // when no user settings file is given (tools, some tests)
     std::unique_ptr<HttpClient> ownHttp;
@@ -457,6 +480,9 @@ private:
     std::unique_ptr<GroupSettingsOperations> groupSettings;
     std::unique_ptr<FirmwareOperation> firmware;
     std::atomic<bool> listening{false};
+    bool startupSetupRead = false;                       // message thread
+    bool startupSetupReplaced = false;                   // message thread
+    std::vector<std::function<void()>> afterStartupRead; // whenStartupSetupRead's, until then
 
     static std::atomic<MainController*> instance;
 

@@ -35,19 +35,37 @@ void SetupDocument::initialise()
 }
 
 //==============================================================================
-void SetupDocument::loadLastUsedSetup()
+void SetupDocument::loadLastUsedSetupOn (std::function<void (bool read)> done, std::function<void()> replaced)
 {
     context.supervisionEnabled = true;
     context.runOnControllerThread ("network reset", [this] { context.engine->resetNetwork(); });
 
-    const auto path = lastUsedSetupPath();
-    const bool read = path.isNotEmpty() && readSetupFile (path);
+    juce::String path;
 
+    if (!recent.loadLastUsedSetupPath (path) || !juce::File::isAbsolutePath (path))
+    {
+        lastUsedSetupRead (false, done);
+        return;
+    }
+
+    // The setup may lie on a share that answers slowly or not at all: whether it is there, and
+    // the file itself, are read on a worker. A file that is gone is not read (and not logged).
+    setupFiles->readSetupOn (
+        JobRunner::pages(), juce::File (path), false,
+        [this, done = std::move (done)] (bool read) { lastUsedSetupRead (read, done); },
+        [file = juce::File (path)] { return file.existsAsFile(); }, std::move (replaced));
+}
+
+void SetupDocument::lastUsedSetupRead (bool read, const std::function<void (bool read)>& done)
+{
     // A setup reads only with at least one group: read, it is loaded.
     setupFiles->setSetupLoaded (read);
 
     if (read)
         context.runOnControllerThread ("stored level", [this] { audio.applyStoredLevel(); });
+
+    if (done != nullptr)
+        done (read);
 }
 
 void SetupDocument::newSetup()
@@ -156,9 +174,9 @@ juce::StringArray SetupDocument::getReadDamage() const
     return setupFiles != nullptr ? setupFiles->getReadDamage() : juce::StringArray();
 }
 
-bool SetupDocument::importTemplate()
+void SetupDocument::importTemplateOn (std::function<void (bool read)> done)
 {
-    return templateSetup->importTemplateSetup();
+    templateSetup->importTemplateSetupOn (JobRunner::pages(), std::move (done));
 }
 
 bool SetupDocument::templateExists() const

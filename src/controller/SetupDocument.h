@@ -32,14 +32,19 @@ public:
     void initialise();
 
     //==============================================================================
-    // A setup is read on the calling thread, without a pause and without a request; what changes
+    // A setup is read on the calling thread, or on the pages' runner by the functions ending in
+    // "On" (what the program uses), without a pause and without a request; what changes
     // the open setup and the network (the swap, the network reset, the new setup) runs on the
     // controller thread between two cycles, queued there from any other thread. The views learn
     // of it from groupChanged.
 
     /** Reads the setup named by "lastUsedSetup" (the network reset before it, its level applied
-        after it, on the controller thread); the setup-loaded flag tells at once whether it read. */
-    void loadLastUsedSetup();
+        after it, on the controller thread), the file (and whether it is there) read on the pages'
+        runner (SetupFiles::readSetupOn): the setup-loaded flag is set and `done` told whether it
+        read on the message thread once the read has come back; at once when none is stored. A
+        quit during the read opens nothing and calls nothing; a setup read later and put in place
+        first calls `replaced` instead (the flag is that read's). */
+    void loadLastUsedSetupOn (std::function<void (bool read)> done, std::function<void()> replaced = {});
 
     /** Replaces the open setup by an empty one with one default group (on the controller thread:
         the level off, a pause of newSetupPauseMs, the network reset, the bypass cleared). */
@@ -68,8 +73,10 @@ public:
     /** What the last setup read found damaged (SetupFiles::getReadDamage). */
     juce::StringArray getReadDamage() const;
 
-    /** The template setup copied and read (see TemplateSetup); whether there is one. */
-    bool importTemplate();
+    /** The template setup copied and read (see TemplateSetup), the copy and its read on the pages'
+        runner (TemplateSetup::importTemplateSetupOn): `done` is told the result on the message
+        thread. Whether there is one. */
+    void importTemplateOn (std::function<void (bool read)> done);
     bool templateExists() const;
 
     /** A setup of the older generation read, converted and saved in the setup-files folder. */
@@ -122,6 +129,9 @@ public:
 
 private:
     void newSetupNow();
+
+    /** The end of a read of the last used setup: the setup-loaded flag, the stored level, `done`. */
+    void lastUsedSetupRead (bool read, const std::function<void (bool read)>& done);
 
     /** The log of a read of a path that is no full path: it names no file. */
     static void logUnreadablePath();

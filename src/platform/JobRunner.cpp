@@ -5,7 +5,6 @@
 
 namespace
 {
-constexpr int pageThreads = 4; // the page jobs that may run side by side: a few cloud requests and a window's job
 
 /** The last job a thread of a pool runs: it tells its own thread to end and hands the thread
     over, so that the runner can wait for it to return. */

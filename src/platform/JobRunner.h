@@ -61,9 +61,13 @@ public:
 
     JobRegistry& getRegistry() const { return registry; }
 
-    /** The runner of the pages' own jobs (cloud requests, version checks, job windows): a few
-        threads, made with the first job. The program's shutdown calls shutdown() on it. */
+    /** The runner of the pages' own jobs (cloud requests, version checks, job windows, setup
+        reads): pageThreads threads, made with the first job. The program's shutdown calls
+        shutdown() on it. */
     static JobRunner& pages();
+
+    /** The page jobs that may run side by side: a few cloud requests and a window's job. */
+    static constexpr int pageThreads = 4;
 
 private:
     bool add (RunnerJob& job, bool deleteWhenDone);

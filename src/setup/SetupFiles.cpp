@@ -123,13 +123,14 @@ bool SetupFiles::takeRead (FileRead read, bool alwaysCopy)
 }
 
 void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy,
-                              std::function<void (bool read)> done)
+                              std::function<void (bool read)> done, std::function<bool()> before,
+                              std::function<void()> replaced)
 {
     auto& registry = runner.getRegistry();
     const int stopsAtStart = registry.getStopsOfAll();
     const int number = ++readsStarted;
     auto answer = [owner = std::weak_ptr<int> (alive), this, &registry, stopsAtStart, number, alwaysCopy,
-                   done = std::move (done)] (const std::shared_ptr<FileRead>& read)
+                   done = std::move (done), replaced = std::move (replaced)] (const std::shared_ptr<FileRead>& read)
     {
         // On the message thread, as this object goes: gone, or a quit under way, nothing opens.
         if (owner.expired())
@@ -141,12 +142,26 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
             return;
         }
 
+        // Nothing was read (the step before the read said so): nothing opens, and no read is put
+        // in place.
+        if (read->skipped)
+        {
+            if (done != nullptr)
+                done (false);
+
+            return;
+        }
+
         // Two reads under way (a second file chosen while the first one's folder was slow): the
         // one chosen last stays open, whichever ends first.
         if (number < newestReadTaken)
         {
             log ("\tA setup chosen later is open: the one read from " + read->path.getFullPathName() +
                  " is not opened");
+
+            if (replaced != nullptr)
+                replaced();
+
             return;
         }
 
@@ -159,10 +174,15 @@ void SetupFiles::readSetupOn (JobRunner& runner, const juce::File& path, bool al
     };
 
     runner.run ("Setup read",
-                [path, versionText = services.versionText, engine = services.engine,
+                [path, versionText = services.versionText, engine = services.engine, before = std::move (before),
                  answer = std::move (answer)] (RunnerJob& job)
                 {
-                    auto read = std::make_shared<FileRead> (readFile (path, versionText, engine));
+                    auto read = std::make_shared<FileRead>();
+                    read->path = path;
+                    read->skipped = before != nullptr && !before();
+
+                    if (!read->skipped)
+                        *read = readFile (path, versionText, engine);
 
                     if (job.shouldExit())
                     {

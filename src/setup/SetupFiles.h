@@ -81,6 +81,7 @@ public:
         juce::File path;
         std::unique_ptr<SystemSetup> setup;
         bool complete = false;
+        bool skipped = false; // readSetupOn's step before the read said not to read
     };
 
     /** The first half of ReadSetup: the file's bytes (within maxSetupFileBytes) and a fresh setup
@@ -96,8 +97,13 @@ public:
         then `done`, with takeRead's result, on the message thread. Returns at once. A read that
         every job was asked to end during (a quit: JobRegistry::stopAll) opens nothing and calls
         nothing, nor does one whose SetupFiles went; neither does a runner that takes no more jobs,
-        nor a read that ends after one started later was put in place (the later one stays open). */
-    void readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy, std::function<void (bool read)> done);
+        nor a read that ends after one started later was put in place (the later one stays open).
+        `before`, when given, runs on the worker first (a check, or the copy that is read next):
+        false, and the file is not read, nothing is put in place (takeRead is not called) and
+        `done` is told false. `replaced`, when given, is called in place of `done` for a read that
+        opens nothing because one started later was put in place. */
+    void readSetupOn (JobRunner& runner, const juce::File& path, bool alwaysCopy, std::function<void (bool read)> done,
+                      std::function<bool()> before = {}, std::function<void()> replaced = {});
 
     /** What the last read found damaged (SystemSetup::getReadDamage): why a file that opened was
         refused, or what a setup that was opened left out. Empty after a clean read. */

@@ -26,10 +26,23 @@ bool TemplateSetup::hasTemplate() const
 
 bool TemplateSetup::importTemplateSetup()
 {
-    log ("Importingting a templete setup");
-    const auto source = getTemplateFile();
+    return copyTemplate (getTemplateFile(), getImportedFile()) && files.ReadSetup (getImportedFile());
+}
 
-    if (!hasTemplate())
+void TemplateSetup::importTemplateSetupOn (JobRunner& runner, std::function<void (bool read)> done)
+{
+    // The template folder is shared by all users and may lie on a share that answers slowly: the
+    // copy and the read of the copy run on a worker.
+    files.readSetupOn (runner, getImportedFile(), false, std::move (done),
+                       [source = getTemplateFile(), target = getImportedFile()]
+                       { return copyTemplate (source, target); });
+}
+
+bool TemplateSetup::copyTemplate (const juce::File& source, const juce::File& target)
+{
+    log ("Importingting a templete setup");
+
+    if (!FileKind::isRegularFile (source))
     {
         log ("File doesn't exists.");
         return false;
@@ -43,7 +56,6 @@ bool TemplateSetup::importTemplateSetup()
         return false;
     }
 
-    const auto target = getImportedFile();
     const auto sourceData = SetupFiles::getDataFolderOfSetupFile (source);
     const auto targetData = SetupFiles::getDataFolderOfSetupFile (target);
     log ("\tDuplicating data folder: " + sourceData.getFullPathName() + " to " + targetData.getFullPathName());
@@ -51,10 +63,7 @@ bool TemplateSetup::importTemplateSetup()
     if (sourceData != targetData && sourceData.isDirectory())
         SetupFiles::copyDirectory (sourceData, targetData);
 
-    if (!CalibrationFolder::copyFile (source, target))
-        return false;
-
-    return files.ReadSetup (target);
+    return CalibrationFolder::copyFile (source, target);
 }
 
 bool TemplateSetup::readsAsSetup (const juce::File& file)

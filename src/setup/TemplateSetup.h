@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
+class JobRunner;
 class SetupFiles;
 
 /** The template setup: one setup file with its data folder in the template folder shared by all
@@ -32,7 +35,17 @@ public:
         copy fails. */
     bool importTemplateSetup();
 
+    /** importTemplateSetup with the copy and the read of the copy run as a job of the runner
+        (SetupFiles::readSetupOn): `done` is told the result on the message thread; a quit during
+        the import opens nothing and calls nothing. Returns at once. */
+    void importTemplateSetupOn (JobRunner& runner, std::function<void (bool read)> done);
+
 private:
+    /** The first half of importTemplateSetup: the template and its data folder copied to the
+        target; false, nothing copied, when there is no template or it does not read as a setup.
+        Touches only the files: any thread. */
+    static bool copyTemplate (const juce::File& source, const juce::File& target);
+
     /** True when the file holds a complete setup. */
     static bool readsAsSetup (const juce::File& file);
 

@@ -60,6 +60,7 @@ protected:
         watching.lock = &ControllerInternals::stateLock (create (s));
         watching.context = &ControllerInternals::context (*controller);
         controller->initialise (versionText);
+        waitForStartupRead();
         finishStartUp();
         controller->setMidiFeedback (&feedback);
         controller->setCloseExtraWindows ([this] { ++windowsClosed; });

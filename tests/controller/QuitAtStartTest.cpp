@@ -89,6 +89,7 @@ TEST_F (QuitAtStart, AQuitAtEveryStepOfTheStartKeepsTheUsersSetupInItsFile)
         s.userSettings = settings.get();
         create (s);
         controller->initialise (versionText);
+        waitForStartupRead();
         ASSERT_TRUE (controller->isSetupLoaded());
 
         juce::String name, ranLast = "nothing";

@@ -20,6 +20,7 @@
 #include "sim/cloud/OfflineHttpClient.h"
 #include "support/ControllerCommands.h"
 #include "support/LogCapture.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -70,11 +71,20 @@ protected:
         const bool threaded = changed.startThread;
         create (std::move (changed));
         controller->initialise (versionText);
+        waitForStartupRead();
 
         if (!threaded)
             finishStartUp();
 
         return *controller;
+    }
+
+    /** The start-up reads the last used setup on the pages' runner: turns the message loop until
+        its answer has come back (the setup-loaded flag tells the outcome from then on). */
+    void waitForStartupRead()
+    {
+        ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->hasStartupSetupRead(); }))
+            << "the start-up's read of the last used setup did not come back";
     }
 
     /** Runs the start-up's queued commands and waits for the cloud check they post to the cloud's

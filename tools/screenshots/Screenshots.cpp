@@ -112,8 +112,9 @@ class SampleSetup final : public SetupSource
 public:
     bool isSetupLoaded() const override { return true; }
     bool templateExists() const override { return false; }
-    bool importTemplateSetup() override { return false; }
-    void loadLastUsedSetup() override {}
+    void importTemplateSetup (std::function<void (bool imported)> done) override { done (false); }
+    void loadLastUsedSetup (std::function<void()> done) override { done(); }
+    void whenSetupRead (std::function<void()> then) override { then(); }
     State getState() const override { return {true, "Control Room", 5, 5, 2}; }
 };
 

@@ -13,14 +13,29 @@ bool ControllerSetupSource::templateExists() const
     return controller.hasTemplateSetup();
 }
 
-bool ControllerSetupSource::importTemplateSetup()
+void ControllerSetupSource::importTemplateSetup (std::function<void (bool imported)> done)
 {
-    return controller.importTemplateSetup();
+    controller.importTemplateSetupAsync (std::move (done));
 }
 
-void ControllerSetupSource::loadLastUsedSetup()
+void ControllerSetupSource::loadLastUsedSetup (std::function<void()> done)
 {
-    controller.loadLastUsedSetup();
+    controller.loadLastUsedSetupAsync (
+        [done = std::move (done)] (bool)
+        {
+            if (done != nullptr)
+                done();
+        });
+}
+
+void ControllerSetupSource::whenSetupRead (std::function<void()> then)
+{
+    controller.whenStartupSetupRead (std::move (then));
+}
+
+void ControllerSetupSource::readSetupFile (const juce::File& file, std::function<void (bool read)> done)
+{
+    controller.readSetupAsync (file.getFullPathName(), std::move (done));
 }
 
 SetupSource::State ControllerSetupSource::getState() const

@@ -12,9 +12,14 @@ public:
 
     bool isSetupLoaded() const override;
     bool templateExists() const override;
-    bool importTemplateSetup() override;
-    void loadLastUsedSetup() override;
+    void importTemplateSetup (std::function<void (bool imported)> done) override;
+    void loadLastUsedSetup (std::function<void()> done) override;
+    void whenSetupRead (std::function<void()> then) override;
     State getState() const override;
+
+    /** Reads a setup file on a worker and puts it in place (MainController::readSetupAsync): the
+        cloud's downloaded copy. `done` is told whether it read, on the message thread. */
+    void readSetupFile (const juce::File& file, std::function<void (bool read)> done);
 
 private:
     MainController& controller;

@@ -81,6 +81,19 @@ bool MainComponent::isDarkTheme() const
 
 void MainComponent::showFirstPage()
 {
+    // The start reads the last used setup on a worker (it may lie on a share that answers slowly):
+    // the window shows no page until the read has come back, then the page its outcome calls for.
+    setup.whenSetupRead (
+        [self = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            // A page shown meanwhile (a setup the user opened) stays.
+            if (self != nullptr && self->currentPage == nullptr)
+                self->chooseFirstPage();
+        });
+}
+
+void MainComponent::chooseFirstPage()
+{
     if (setup.isSetupLoaded() || !setup.templateExists())
     {
         installPage (setup.isSetupLoaded() ? buildMainView() : buildLayoutPage());
@@ -97,10 +110,19 @@ void MainComponent::showFirstPage()
                      if (self == nullptr || self->currentPage != nullptr || load.closed)
                          return;
 
-                     if (load)
-                         self->setup.importTemplateSetup();
+                     if (!load)
+                     {
+                         self->installPage (self->buildLayoutPage());
+                         return;
+                     }
 
-                     self->installPage (load ? self->buildMainView() : self->buildLayoutPage());
+                     // The template is copied and read on a worker; the main view comes after.
+                     self->setup.importTemplateSetup (
+                         [self] (bool)
+                         {
+                             if (self != nullptr && self->currentPage == nullptr)
+                                 self->installPage (self->buildMainView());
+                         });
                  });
 }
 
@@ -252,14 +274,31 @@ void MainComponent::showMainPage()
         return;
     }
 
+    // The setup is read on a worker: no page shows the devices it replaces meanwhile, and the
+    // page comes with the read's outcome.
     closePageBoxes();
-    setup.loadLastUsedSetup();
     attachMenuBar();
+    installPage (nullptr);
+    setup.loadLastUsedSetup (
+        [self = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            // A page shown meanwhile (a setup the user opened) stays.
+            if (self == nullptr || self->currentPage != nullptr)
+                return;
 
-    if (setup.isSetupLoaded() || setup.importTemplateSetup())
-        installPage (buildMainView());
-    else
-        installPage (buildLayoutPage());
+            if (self->setup.isSetupLoaded())
+            {
+                self->installPage (self->buildMainView());
+                return;
+            }
+
+            self->setup.importTemplateSetup (
+                [self] (bool imported)
+                {
+                    if (self != nullptr && self->currentPage == nullptr)
+                        self->installPage (imported ? self->buildMainView() : self->buildLayoutPage());
+                });
+        });
 }
 
 void MainComponent::ReplacedPages::deleteLater (std::unique_ptr<juce::Component> page)

@@ -39,8 +39,9 @@ public:
     void showPage (const juce::String& pageId) override;
 
     /** Reads the last used setup again and shows a new main control view (the layout wizard when no
-        setup and no template can be read). While a long job runs nothing happens: the setup it
-        works on is never read again under it (the page stays; the job's window is modal). */
+        setup and no template can be read). The read runs on a worker: no page shows until it has
+        come back. While a long job runs nothing happens: the setup it works on is never read again
+        under it (the page stays; the job's window is modal). */
     void showMainPage() override;
 
     /** The main control view, when it is the page showing, applies the active group again. */
@@ -116,9 +117,13 @@ private:
         std::vector<std::unique_ptr<juce::Component>> pages;
     };
 
+    /** chooseFirstPage once the start's read of the last used setup has come back; no page until
+        then. */
+    void showFirstPage();
+
     /** The main control view, the layout wizard, or (with a template and no setup) the question
         whether to load the template, the page following the answer. */
-    void showFirstPage();
+    void chooseFirstPage();
     std::unique_ptr<juce::Component> buildMainView();
     std::unique_ptr<juce::Component> buildLayoutPage();
     /** A new page of that id; the main control view (with a log line) for an id without a page. */

@@ -167,7 +167,15 @@ void ORVv4Application::initialise (const juce::String& commandLine)
 
     // The start is over: a setup it could not open (or opened in part) is told once the window
     // shows, and from now on a quit signal goes through the shutdown.
-    startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(), controller->getSetupReadDamage());
+    // The last used setup is read on a worker: the notice comes once the read has come back.
+    controller->whenStartupSetupRead (
+        [this, startupNotice]
+        {
+            // A setup the user opened meanwhile has told its own outcome.
+            if (!controller->wasStartupSetupReplaced())
+                startupNotice.tellOnceTheWindowIsUp (prompts, controller->isSetupLoaded(),
+                                                     controller->getSetupReadDamage());
+        });
     adapterNotice = std::make_unique<AdapterProblemNotice> (*snapshots, prompts); // an adapter that cannot be opened
     settings->tellUnsavedTo ([this] { tellSettingsUnsaved(); });
     quitSignals->startFinished();
@@ -416,7 +424,8 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
     cloud.makeArchive = [this] (const std::function<bool()>& stopped)
     { return controller->zipSetupToDesktop (SetupArchive::setupDirTarget, stopped); };
     cloud.supportContext = [this] { return makeSupportContext(); };
-    cloud.readSetup = [this] (const juce::File& file) { return controller->ReadSetup (file.getFullPathName()); };
+    cloud.readSetup = [this] (const juce::File& file, std::function<void (bool read)> done)
+    { setupSource->readSetupFile (file, std::move (done)); };
     cloud.showMainView = [this]
     {
         // The read setup is put in place on the controller thread: the view shows it after that.

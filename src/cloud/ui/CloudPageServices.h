@@ -41,9 +41,10 @@ struct CloudPageServices
         none, once the stop (the box's Cancel) is set, looked at between two files. */
     CloudSetupJobs::MakeArchive makeArchive;
 
-    /** Reads the downloaded setup file as the open setup; false (the previous setup kept) when it
-        cannot be read. */
-    std::function<bool (const juce::File& setupFile)> readSetup;
+    /** Reads the downloaded setup file as the open setup on a worker (it lies in the user's setups
+        folder); `done` is told on the message thread whether it read: false, the previous setup
+        kept. Not told during a quit. Returns at once. */
+    std::function<void (const juce::File& setupFile, std::function<void (bool read)> done)> readSetup;
 
     /** Worker: whether a downloaded setup file reads as a complete setup, checked where it is
         staged before it takes the place of a local one. */

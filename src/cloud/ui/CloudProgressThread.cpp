@@ -170,17 +170,27 @@ void CloudOpenThread::finish (const juce::String& outcome)
     // cannot be read after all leaves the previous setup open and the page where it is.
     const auto file = getAccess().setupsFolder.getChildFile (setupName + CloudSetupList::setupExtension);
 
-    if (services.readSetup && !services.readSetup (file))
+    // The read runs on a worker; what follows comes with its result, after this window has gone:
+    // it takes what it needs by value.
+    auto opened = [s = services, kept = keptAs] (bool read)
     {
-        inform (services, Icon::warning, "Open from Cloud error", "Could not read the setup downloaded from Cloud!");
-        return;
-    }
+        if (!read)
+        {
+            inform (s, Icon::warning, "Open from Cloud error", "Could not read the setup downloaded from Cloud!");
+            return;
+        }
 
-    inform (services, Icon::info, "", "Setup file downloaded from Korvan Cloud.",
-            keptAs.isEmpty() ? juce::String() : lineOf ("The local setup is kept as:", keptAs));
+        inform (s, Icon::info, "", "Setup file downloaded from Korvan Cloud.",
+                kept.isEmpty() ? juce::String() : lineOf ("The local setup is kept as:", kept));
 
-    if (services.showMainView)
-        services.showMainView();
+        if (s.showMainView)
+            s.showMainView();
+    };
+
+    if (services.readSetup)
+        services.readSetup (file, std::move (opened));
+    else
+        opened (true);
 }
 
 //==============================================================================

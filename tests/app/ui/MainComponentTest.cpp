@@ -21,18 +21,21 @@ public:
     bool isSetupLoaded() const override { return loaded; }
     bool templateExists() const override { return hasTemplate; }
 
-    bool importTemplateSetup() override
+    void importTemplateSetup (std::function<void (bool imported)> done) override
     {
         ++templateImports;
         loaded = hasTemplate;
-        return hasTemplate;
+        done (hasTemplate);
     }
 
-    void loadLastUsedSetup() override
+    void loadLastUsedSetup (std::function<void()> done) override
     {
         ++lastSetupReads;
         loaded = lastSetupOnDisk;
+        done();
     }
+
+    void whenSetupRead (std::function<void()> then) override { then(); }
 
     State getState() const override { return {loaded, "Studio A", 4, 3, loaded ? 1 : 0}; }
 

@@ -10,9 +10,12 @@
 #include "devices/SpeakerGroup.h"
 #include "layout/ui/EditGroupComponent.h"
 #include "layout/ui/GroupPresetInfoComponent.h"
+#include "platform/JobRegistry.h"
 #include "platform/JobRunner.h"
 #include "settings/ui/StoreSettingsComponent.h"
+#include "setup/ApplicationFolders.h"
 #include "setup/SetupNames.h"
+#include "setup/TemplateSetup.h"
 #include "sim/cloud/CloudServer.h"
 #include "support/ControllerCommands.h"
 #include "support/ControllerFixture.h"
@@ -123,7 +126,7 @@ public:
                                              std::move (pages), std::move (menus));
 
         // A setup never saved starts on the layout wizard: the menus are tried on the main view.
-        if (!main->isMainViewShowing())
+        if (!firstPageAsBuilt && !main->isMainViewShowing())
             main->showPage (PageIds::monitorController);
 
         pump();
@@ -162,6 +165,26 @@ public:
 
     int groups() const { return controller->getGroupCount(); }
 
+    /** The controller made again and started as the program starts it, on these settings: its
+        read of the last used setup is under way when this returns. */
+    void startAgain()
+    {
+        main.reset();
+        snapshots.reset(); // it follows the controller's broadcasters
+        controller.reset();
+        auto s = services();
+        s.userSettings = settings.get();
+        s.logFile = root.getChildFile ("orv4.log");
+        create (s);
+        controller->initialise (versionText);
+    }
+
+    /** The template setup of the controller's folders (the file need not exist). */
+    juce::File templateFile() const
+    {
+        return ApplicationFolders (platform).getTemplateFolder().getChildFile (TemplateSetup::templateFileName);
+    }
+
     juce::String pageId() const
     {
         return main->getCurrentPage() != nullptr ? main->getCurrentPage()->getComponentID() : juce::String();
@@ -173,6 +196,8 @@ public:
         controller->addGroup();
         runQueuedControllerCommands (*controller);
     }
+
+    bool firstPageAsBuilt = false; // makeMain keeps the page the window chose (none, the wizard)
 
     MonitorControllerComponent* view() const
     {
@@ -986,6 +1011,163 @@ TEST_F (MainMenuBarTest, TheChosenFileIsReadOffTheMessageThread)
         EXPECT_EQ (prompts.reports.empty(), c.reads) << c.name;
         EXPECT_NE (view(), nullptr) << c.name;
     }
+}
+
+// The start reads the last used setup on a worker (it may lie on a share that answers slowly or
+// not at all): the window is up at once without a page and builds the main view once the read has
+// come back.
+TEST_F (MainMenuBarTest, TheStartReadsTheLastUsedSetupOffTheMessageThread)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+
+    // Every thread of the pages' runner held: the share does not answer yet.
+    juce::WaitableEvent shareAnswers (true);
+    for (int i = 0; i < JobRunner::pageThreads; ++i)
+        JobRunner::pages().run ("A share that does not answer yet",
+                                [&shareAnswers] (RunnerJob&) { shareAnswers.wait (20000); });
+
+    LogCapture log;
+    startAgain();
+    firstPageAsBuilt = true;
+    makeMain();
+    EXPECT_EQ (main->getCurrentPage(), nullptr) << "a page was built before the setup was read";
+    EXPECT_FALSE (controller->hasStartupSetupRead());
+
+    shareAnswers.signal();
+    ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->hasStartupSetupRead(); }));
+    finishReads();
+    EXPECT_EQ (log.onMessageThread ("\tOpening " + setupFile ("Studio.tyr").getFullPathName()),
+               std::optional<bool> (false))
+        << "the last used setup was read on the message thread";
+    EXPECT_TRUE (controller->isSetupLoaded());
+    EXPECT_EQ (groups(), 2);
+    EXPECT_NE (view(), nullptr);
+    EXPECT_TRUE (prompts.reports.empty());
+}
+
+// A quit while the start's read runs: the read's answer opens nothing, shows nothing and builds
+// no page, and the setup's file is left to the shutdown as it is.
+TEST_F (MainMenuBarTest, AQuitDuringTheStartsReadOpensNothingAndBuildsNoPage)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    const auto saved = setupFile ("Studio.tyr").loadFileAsString();
+    startAgain();
+    JobRegistry::process().stopAll(); // what a quit does
+    firstPageAsBuilt = true;
+    makeMain();
+    finishReads();
+
+    EXPECT_FALSE (controller->hasStartupSetupRead());
+    EXPECT_FALSE (controller->isSetupLoaded());
+    EXPECT_EQ (controller->getSetupPath(), "");
+    EXPECT_EQ (main->getCurrentPage(), nullptr);
+    EXPECT_TRUE (prompts.reports.empty());
+    EXPECT_TRUE (prompts.questions.empty());
+    EXPECT_EQ (setupFile ("Studio.tyr").loadFileAsString(), saved);
+}
+
+// A setup the user opens while the start's read is still under way and that is put in place first
+// stays open; the start's read opens nothing, and the start goes on all the same: a page, and a
+// new setup when the user's file did not read.
+TEST_F (MainMenuBarTest, ASetupOpenedDuringTheStartsReadStaysAndTheStartGoesOn)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    saveAs ("Other.tyr");
+    setupFile ("Broken.tyr").replaceWithText ("not a setup");
+
+    for (const bool opens : {true, false})
+    {
+        SCOPED_TRACE (opens ? "the user's file opens" : "the user's file does not read");
+        juce::WaitableEvent shareAnswers (true);
+        for (int i = 0; i < JobRunner::pageThreads; ++i)
+            JobRunner::pages().run ("A share that does not answer yet",
+                                    [&shareAnswers] (RunnerJob&) { shareAnswers.wait (20000); });
+
+        settings->setValue (RecentFiles::lastUsedSetupKey, setupFile ("Studio.tyr").getFullPathName());
+        startAgain();
+        firstPageAsBuilt = true;
+        makeMain();
+
+        // The user's file lies in a folder that answers at once.
+        JobRunner fast ("The user's read", 1);
+        std::optional<bool> opened;
+        controller->getDocument().getSetupFiles().readSetupOn (fast, setupFile (opens ? "Other.tyr" : "Broken.tyr"),
+                                                               false, [&opened] (bool read) { opened = read; });
+        ASSERT_TRUE (turnMessageLoopUntil ([&opened] { return opened.has_value(); }));
+        EXPECT_FALSE (controller->hasStartupSetupRead());
+
+        shareAnswers.signal();
+        finishReads();
+        ASSERT_TRUE (turnMessageLoopUntil ([this] { return controller->hasStartupSetupRead(); }))
+            << "the start never went on";
+        finishReads();
+
+        EXPECT_TRUE (controller->wasStartupSetupReplaced());
+        EXPECT_EQ (controller->getSetupPath(), opens ? setupFile ("Other.tyr").getFullPathName() : juce::String());
+        EXPECT_EQ (controller->isSetupLoaded(), opens);
+        EXPECT_GE (groups(), 1) << "the start went on without a group";
+        EXPECT_NE (main->getCurrentPage(), nullptr);
+    }
+}
+
+// Back to the main page (a page's close button) reads the last used setup again, or imports the
+// template when none reads: both on a worker, the page built once the read has come back.
+TEST_F (MainMenuBarTest, BackToTheMainPageReadsOffTheMessageThread)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    ASSERT_TRUE (setupFile ("Studio.tyr").copyFileTo (templateFile()));
+    const auto imported = setupFile (TemplateSetup::importedFileName);
+    makeMain();
+
+    struct Case
+    {
+        const char* name;
+        juce::String lastUsed; // "" : none stored, the template is imported
+        juce::File read;
+    };
+
+    const Case cases[] = {
+        {"the last used setup", setupFile ("Studio.tyr").getFullPathName(), setupFile ("Studio.tyr")},
+        {"the template", {}, imported},
+    };
+
+    for (const auto& c : cases)
+    {
+        settings->setValue (RecentFiles::lastUsedSetupKey, c.lastUsed);
+        main->showPage (PageIds::editGroup);
+        LogCapture log;
+        main->showMainPage();
+        EXPECT_EQ (main->getCurrentPage(), nullptr) << c.name << ": a page before the read came back";
+        finishReads();
+        EXPECT_EQ (log.onMessageThread ("\tOpening " + c.read.getFullPathName()), std::optional<bool> (false))
+            << c.name << ": read on the message thread";
+        EXPECT_EQ (controller->getSetupPath(), c.read.getFullPathName()) << c.name;
+        EXPECT_NE (view(), nullptr) << c.name;
+    }
+}
+
+// The cloud's downloaded copy is read as every setup the user names: on a worker, put in place on
+// the message thread.
+TEST_F (MainMenuBarTest, TheCloudsDownloadedCopyIsReadOffTheMessageThread)
+{
+    addGroup();
+    saveAs ("Studio.tyr");
+    saveAs ("Other.tyr");
+    makeMain();
+    std::optional<bool> answer;
+    LogCapture log;
+    setupSource->readSetupFile (setupFile ("Studio.tyr"), [&answer] (bool read) { answer = read; });
+    EXPECT_FALSE (answer.has_value()) << "answered before the message loop turned";
+    finishReads();
+    ASSERT_TRUE (turnMessageLoopUntil ([&answer] { return answer.has_value(); }));
+    EXPECT_TRUE (*answer);
+    EXPECT_EQ (log.onMessageThread ("\tOpening " + setupFile ("Studio.tyr").getFullPathName()),
+               std::optional<bool> (false));
+    EXPECT_EQ (controller->getSetupPath(), setupFile ("Studio.tyr").getFullPathName());
 }
 
 TEST_F (MainMenuBarTest, ItemsForTheMainViewDoNothingOnAnotherPage)

@@ -696,6 +696,7 @@ TEST_F (QuitDuringJobs, NoPageChangeReadsTheSetupAgainWhileAJobRuns)
     JobRegistry::process().stopAll(); // what a quit does
     ASSERT_TRUE (turnUntil ([] { return JobProgressWindow::getLiveCount() == 0; }));
     main.showMainPage();
+    ASSERT_TRUE (turnUntil ([&main] { return main.getCurrentPage() != nullptr; })) << "the setup read again came back";
     EXPECT_EQ (main.getCurrentPage()->getComponentID(), PageIds::monitorController);
     EXPECT_EQ (logs.count ("ReadSetup START"), reads + 1);
 }

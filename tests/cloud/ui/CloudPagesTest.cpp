@@ -77,10 +77,14 @@ protected:
         s.completeLogin = [this] (const PendingLogin& login) { return cloud().completeLogin (login); };
         s.openSetupFile = [this] { return setups.getChildFile ("Studio.tyr"); };
         s.makeArchive = [] (const CloudSetupJobs::Stopped&) { return false; };
-        s.readSetup = [this] (const juce::File& file)
+        s.readSetup = [this] (const juce::File& file, std::function<void (bool read)> done)
         {
             readFiles.add (file.getFullPathName());
-            return readResult;
+
+            if (holdReads)
+                heldRead = std::move (done);
+            else
+                done (readResult);
         };
         s.showMainView = [this] { ++mainViews; };
         return s;
@@ -155,6 +159,8 @@ protected:
     std::shared_ptr<RecordingBrowserLauncher> browser = std::make_shared<RecordingBrowserLauncher>();
     juce::StringArray readFiles;
     bool readResult = true;
+    bool holdReads = false;                   // the program's read not answered until the test does
+    std::function<void (bool read)> heldRead; // its answer, while held
     bool keptLogin = true;
     int mainViews = 0;
 };
@@ -376,6 +382,33 @@ TEST_F (CloudPagesTest, OpenThreadDownloadsReadsAndShowsTheMainView)
     }
 
     EXPECT_EQ (setups.getChildFile ("Studio.tyr").loadFileAsString(), cloudSetup);
+}
+
+// The program reads the downloaded copy on a worker: the window has gone and nothing is said until
+// the read has come back; a read that never answers (a quit) shows nothing and opens no view.
+TEST_F (CloudPagesTest, OpenThreadTellsTheOutcomeOnceTheReadHasComeBack)
+{
+    const auto cloudSetup = juce::File (ORV_TEST_DATA_DIR).getChildFile ("setup/golden.tyr").loadFileAsString();
+    server.storeSetup ("17", "Studio.tyr", studioArchive (cloudSetup));
+    holdReads = true;
+
+    for (const bool readable : {true, false})
+    {
+        const auto shownBefore = prompts.getShown().size();
+        mainViews = 0;
+        heldRead = nullptr;
+        (new CloudOpenThread ("Studio", services()))->launchThread();
+        waitUntil ([] { return JobProgressWindow::getLiveCount() == 0; });
+        ASSERT_NE (heldRead, nullptr) << readable;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (prompts.getShown().size(), shownBefore) << readable << ": told before the read came back";
+        EXPECT_EQ (mainViews, 0) << readable;
+
+        heldRead (readable);
+        EXPECT_EQ (lastMessage(), readable ? "Setup file downloaded from Korvan Cloud."
+                                           : "Could not read the setup downloaded from Cloud!");
+        EXPECT_EQ (mainViews, readable ? 1 : 0);
+    }
 }
 
 // A downloaded setup that does not read is refused where it is staged: the local setup of that

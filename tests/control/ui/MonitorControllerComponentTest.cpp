@@ -64,6 +64,7 @@ protected:
         s.userSettings = settings.get();
         create (s);
         controller->initialise (versionText);
+        waitForStartupRead(); // as the window builds its first page
         auto& v = makeView();
         runCommands();
         pump();
