@@ -171,7 +171,9 @@ public:
     bool playSyncTunePair (int phase);
     bool setSyncTunePhase (int phase);
 
-    /** For the page before it starts a run: takes the state lock itself. */
+    /** For the page before it starts a run: for a caller that is not the setup's owner while the
+        controller thread runs, the newest snapshot that thread handed over
+        (ControllerContext::viewedSnapshot); otherwise read under the state lock. */
     bool isSyncTuneCalibrated();
 
     /** Forgets the pair and gives back a sensitivity routing left at 0: at the end of any run. */
