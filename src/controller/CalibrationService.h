@@ -127,7 +127,15 @@ public:
     //==============================================================================
     // The calibration folder's housekeeping
 
+    /** The room fit results of the calibration folder copied into the active group's data folder,
+        by the setup's owner (which the active group and the setup file belong to). */
     void CopyRoomFitFiles();
+
+    /** CopyRoomFitFiles as the owner's work (ControllerContext::runByOwner), so that the message
+        thread neither copies the files nor reads the setup; `done` on the message thread after it
+        (also when the work was dropped). */
+    void copyRoomFitFiles (std::function<void()> done);
+
     bool isRoomOptInstalled() const;
     void deleteMeasurementFiles();
     void deleteCalibrationFiles();

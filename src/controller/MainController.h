@@ -218,7 +218,9 @@ public:
     void setReferenceLevel (int signal, int target, float calibrated);
 
     // The calibration folder (CalibrationService)
-    void CopyRoomFitFiles();
+    void CopyRoomFitFiles(); ///< on the setup's owner (a page: copyRoomFitFiles)
+    /** CopyRoomFitFiles as the owner's work; `done` on the message thread after it. */
+    void copyRoomFitFiles (std::function<void()> done);
     bool isRoomOptInstalled() const;
     void deleteMeasurementFiles();
     void deleteCalibrationFiles();

@@ -750,6 +750,7 @@ TEST_F (CalibratePageTest, ConfirmAfterAResultCopiesTheResultFilesIntoTheGroupFo
     shown.clear();
     confirmed.skipOrConfirm();
     EXPECT_EQ (shown, (std::vector<juce::String>{PageIds::monitorController, "recall"}));
+    runCommands(); // the copy: the setup's owner's work, asked for after what the save left waiting
     EXPECT_EQ (controller->getActiveGroupDataFolder().getChildFile ("1.txt").loadFileAsString(), "result");
 }
 
