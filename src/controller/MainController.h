@@ -393,6 +393,12 @@ public:
         SnapshotPublisher); the caller must not hold the lock. */
     ControllerSnapshot makeSnapshot();
 
+    /** What a page reads when it asks now: for a caller that is not the setup's owner while the
+        controller thread runs, the newest snapshot that thread handed over (never taking the state
+        lock: ControllerContext::viewedSnapshot); otherwise, or before the first hand-over, one
+        made now (makeSnapshot). */
+    std::shared_ptr<const ControllerSnapshot> latestSnapshot();
+
     /** The system audio state as makeSnapshot() reads it (atomics: no lock). */
     ControllerSnapshot::Audio makeAudioSnapshot() const;
 
