@@ -117,6 +117,12 @@ void CalibrationService::CopyRoomFitFiles()
         calibrationFiles->CopyRoomFitFiles (*setup);
 }
 
+void CalibrationService::copyRoomFitFiles (std::function<void()> done)
+{
+    context.runByOwner (
+        "copy room fit files", [this] { CopyRoomFitFiles(); }, std::move (done));
+}
+
 bool CalibrationService::isRoomOptInstalled() const
 {
     return calibrationFiles != nullptr && calibrationFiles->isRoomOptInstalled();

@@ -127,7 +127,15 @@ public:
     //==============================================================================
     // The calibration folder's housekeeping
 
+    /** The room fit results of the calibration folder copied into the active group's data folder,
+        by the setup's owner (which the active group and the setup file belong to). */
     void CopyRoomFitFiles();
+
+    /** CopyRoomFitFiles as the owner's work (ControllerContext::runByOwner), so that the message
+        thread neither copies the files nor reads the setup; `done` on the message thread after it
+        (also when the work was dropped). */
+    void copyRoomFitFiles (std::function<void()> done);
+
     bool isRoomOptInstalled() const;
     void deleteMeasurementFiles();
     void deleteCalibrationFiles();
@@ -171,7 +179,9 @@ public:
     bool playSyncTunePair (int phase);
     bool setSyncTunePhase (int phase);
 
-    /** For the page before it starts a run: takes the state lock itself. */
+    /** For the page before it starts a run: for a caller that is not the setup's owner while the
+        controller thread runs, the newest snapshot that thread handed over
+        (ControllerContext::viewedSnapshot); otherwise read under the state lock. */
     bool isSyncTuneCalibrated();
 
     /** Forgets the pair and gives back a sensitivity routing left at 0: at the end of any run. */

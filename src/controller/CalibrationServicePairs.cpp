@@ -305,7 +305,11 @@ bool CalibrationService::setSyncTunePhase (int phase)
 
 bool CalibrationService::isSyncTuneCalibrated()
 {
-    // Asked by the phase-alignment page before it starts a run, not by the worker.
+    // Asked by the phase-alignment page before it starts a run, not by the worker: while the
+    // controller thread runs, as the snapshot that thread handed over last says.
+    if (const auto viewed = context.viewedSnapshot())
+        return viewed->syncTuneCalibrated;
+
     std::lock_guard<StateLock> state (context.stateLock);
     return context.getSetup() != nullptr && context.getSetup()->isSyncTuneCalibrated();
 }

@@ -180,6 +180,7 @@ struct ControllerSnapshot
     bool bassManagementActive = false; ///< a placed, in-group subwoofer has a crossover above full band
     bool calibrationModified = false;  ///< an in-group model's calibration was changed by hand
     bool groupDeviceOffline = false;   ///< a device whose model plays in the active group is offline
+    bool syncTuneCalibrated = false;   ///< every in-group subwoofer has its online partner monitor
 
     std::vector<Device> devices; ///< in the setup's list order
     Adapter adapter;

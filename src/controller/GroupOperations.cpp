@@ -428,6 +428,11 @@ template <typename Read> auto GroupOperations::readSetup (Read read) const
 
 int GroupOperations::getActiveGroupNumber() const
 {
+    // The keys' group steps and MIDI's group feedback ask while the controller thread may hold the
+    // lock for a whole activation: they read the active group that thread handed over last.
+    if (const auto viewed = context.viewedSnapshot())
+        return viewed->activeGroupNumber;
+
     return readSetup ([] (const SystemSetup* setup) { return setup != nullptr ? setup->getActiveGroupNumber() : 0; });
 }
 

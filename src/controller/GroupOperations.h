@@ -86,13 +86,12 @@ public:
         kept; then networkChanged. */
     void relabelDevices();
 
-    /** Read under the state lock (or by a caller that holds it). */
-    int getActiveGroupNumber() const;
-
-    /** The number of groups and the active group's preset levels as the caller sees them: for a
+    /** The active group's number, the number of groups and the active group's preset levels as
+        the caller sees them: for a
         caller that is not the setup's owner while the controller thread runs (the keys, MIDI, a
         page), the newest snapshot that thread handed over (ControllerContext::viewedSnapshot);
         otherwise read under the state lock (or by a caller that holds it). */
+    int getActiveGroupNumber() const;
     int getGroupCount() const;
     float getPresetLevel (int which) const;
 

@@ -449,6 +449,10 @@ void MainController::CopyRoomFitFiles()
 {
     calibration->CopyRoomFitFiles();
 }
+void MainController::copyRoomFitFiles (std::function<void()> done)
+{
+    calibration->copyRoomFitFiles (std::move (done));
+}
 bool MainController::isRoomOptInstalled() const
 {
     return calibration->isRoomOptInstalled();

@@ -237,7 +237,9 @@ public:
     void setReferenceLevel (int signal, int target, float calibrated);
 
     // The calibration folder (CalibrationService)
-    void CopyRoomFitFiles();
+    void CopyRoomFitFiles(); ///< on the setup's owner (a page: copyRoomFitFiles)
+    /** CopyRoomFitFiles as the owner's work; `done` on the message thread after it. */
+    void copyRoomFitFiles (std::function<void()> done);
     bool isRoomOptInstalled() const;
     void deleteMeasurementFiles();
     void deleteCalibrationFiles();
@@ -409,6 +411,12 @@ public:
     /** What the pages show, made in one go under the state lock (ControllerSnapshot,
         SnapshotPublisher); the caller must not hold the lock. */
     ControllerSnapshot makeSnapshot();
+
+    /** What a page reads when it asks now: for a caller that is not the setup's owner while the
+        controller thread runs, the newest snapshot that thread handed over (never taking the state
+        lock: ControllerContext::viewedSnapshot); otherwise, or before the first hand-over, one
+        made now (makeSnapshot). */
+    std::shared_ptr<const ControllerSnapshot> latestSnapshot();
 
     /** The system audio state as makeSnapshot() reads it (atomics: no lock). */
     ControllerSnapshot::Audio makeAudioSnapshot() const;

@@ -32,6 +32,14 @@ ControllerSnapshot::Audio MainController::makeAudioSnapshot() const
             audio->isStandby()};
 }
 
+std::shared_ptr<const ControllerSnapshot> MainController::latestSnapshot()
+{
+    if (auto viewed = context->viewedSnapshot())
+        return viewed;
+
+    return std::make_shared<const ControllerSnapshot> (makeSnapshot());
+}
+
 SnapshotHandover& MainController::getSnapshotHandover()
 {
     return context->snapshots;

@@ -236,6 +236,46 @@ TEST_F (GroupOperationsTest, AViewsActivationIsDecidedByTheHandedOverGroups)
     EXPECT_EQ (logs.count ("tried to activate invalid group with id: 3"), 1);
 }
 
+// While the controller thread runs, the keys' group steps start from the active group that thread
+// handed over last, never from the setup it may be changing: here a snapshot that disagrees.
+TEST_F (GroupOperationsTest, AViewsGroupStepStartsFromTheHandedOverActiveGroup)
+{
+    struct Case
+    {
+        const char* what;
+        int activeHandedOver;
+        int step;
+        bool queued; ///< an activation of the neighbour
+    };
+
+    startWatched();
+    controller->getGroups().addGroup(); // two groups, the second active
+    runCommands();
+    auto& context = ControllerInternals::context (*controller);
+    const auto held = controller->makeSnapshot();
+    ASSERT_EQ (held.activeGroupNumber, 2);
+
+    for (const auto& c : {Case{"a step down from the first group: none", 1, -1, false},
+                          Case{"a step up from the first group: the second", 1, +1, true}})
+    {
+        SCOPED_TRACE (c.what);
+        auto snapshot = held;
+        snapshot.activeGroupNumber = c.activeHandedOver;
+        context.snapshots.handOver (snapshot);
+        BusyControllerThread busy (context);
+
+        EXPECT_EQ (controller->getActiveGroupNumber(), c.activeHandedOver);
+        controller->getGroups().stepGroup (c.step);
+
+        EXPECT_EQ (!context.commands.isEmpty(), c.queued);
+        EXPECT_EQ (controller->getAskedGroupNumber(), c.queued ? 2 : 1);
+        busy.release();
+        runCommands();
+    }
+
+    EXPECT_EQ (setup().getActiveGroupNumber(), 2);
+}
+
 TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel)
 {
     startWatched();

@@ -1,3 +1,4 @@
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 
 namespace
@@ -358,6 +359,27 @@ TEST_F (PhasePairTest, CalibratedWhenEverySubwooferHasAPresentPartner)
 
     SystemSetup empty;
     EXPECT_FALSE (empty.isSyncTuneCalibrated());
+}
+
+// While the controller thread runs, the page asks whether the pairs are set in the snapshot that
+// thread handed over last, never in the setup it may be changing: here snapshots that disagree.
+TEST_F (PhasePairTest, APageAsksTheHandedOverSnapshotWhetherThePairsAreSet)
+{
+    build ({{"Q402A", 0x121}, {"Q201A", 0x122}});
+    auto& context = ControllerInternals::context (*controller);
+
+    for (const bool paired : {true, false})
+    {
+        SCOPED_TRACE (paired ? "paired in the setup" : "unpaired in the setup");
+        device (0).getModel()->setPhaseCalibratedWith (paired ? serialOf (1) : juce::String());
+        auto snapshot = controller->makeSnapshot();
+        ASSERT_EQ (snapshot.syncTuneCalibrated, paired);
+        snapshot.syncTuneCalibrated = !paired;
+        context.snapshots.handOver (snapshot);
+        BusyControllerThread busy (context);
+
+        EXPECT_EQ (controller->getCalibration().isSyncTuneCalibrated(), !paired);
+    }
 }
 
 TEST_F (PhasePairTest, PairOperationsAssertTheyRunOnTheControllerThread)

@@ -2,6 +2,7 @@
 #include "controller/RoomOptimisationCompletion.h"
 #include "devices/SpeakerGroup.h"
 
+#include "support/BusyControllerThread.h"
 #include "support/ControllerFixture.h"
 
 #include <optional>
@@ -229,6 +230,27 @@ TEST_F (RoomOptimisationCompletionTest, TheResultsAreAppliedOnTheControllerThrea
     RoomOptimisationCompletion::complete (*controller, prompts, RoomOptimiser::local, {Kind::cancelled, {}}, tell);
     ASSERT_EQ (told.size(), 2u) << "any other ending is told at once";
     EXPECT_EQ (told[1].status, Status::cancelled);
+}
+
+// A page's copy of the results (the phase alignment's and the calibration's way back to the main
+// view) reads the active group and copies files: the setup's owner does it, never the message
+// thread while the controller thread runs; the page goes on once it is done.
+TEST_F (RoomOptimisationCompletionTest, APagesCopyOfTheResultsIsTheOwnersWork)
+{
+    openSetup();
+    auto& context = ControllerInternals::context (*controller);
+    bool done = false;
+    {
+        BusyControllerThread busy (context);
+        controller->copyRoomFitFiles ([&done] { done = true; });
+
+        EXPECT_FALSE (groupResult ("1001.txt").exists()) << "nothing copied on the message thread";
+        EXPECT_FALSE (done);
+    }
+
+    runCommands();
+    EXPECT_TRUE (groupResult ("1001.txt").existsAsFile());
+    EXPECT_TRUE (done);
 }
 
 TEST_F (RoomOptimisationCompletionTest, ADialogCancelledAppliesNothing)

@@ -40,14 +40,15 @@ void ControllerSetupSource::readSetupFile (const juce::File& file, std::function
 
 SetupSource::State ControllerSetupSource::getState() const
 {
-    const auto snapshot = controller.makeSnapshot();
+    // Read while the controller thread may hold the state lock for a whole sequence.
+    const auto snapshot = controller.latestSnapshot();
     State state;
     state.loaded = controller.isSetupLoaded();
-    state.devices = static_cast<int> (snapshot.devices.size());
-    state.groups = static_cast<int> (snapshot.groups.size());
-    state.name = snapshot.setupName;
+    state.devices = static_cast<int> (snapshot->devices.size());
+    state.groups = static_cast<int> (snapshot->groups.size());
+    state.name = snapshot->setupName;
 
-    for (const auto& device : snapshot.devices)
+    for (const auto& device : snapshot->devices)
         state.onlineDevices += device.online ? 1 : 0;
 
     return state;

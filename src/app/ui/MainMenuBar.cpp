@@ -362,7 +362,7 @@ std::shared_ptr<const ControllerSnapshot> MainMenuBar::latestSnapshot() const
     jassert (services.controller != nullptr);
 
     if (services.snapshots == nullptr)
-        return std::make_shared<const ControllerSnapshot> (services.controller->makeSnapshot());
+        return services.controller->latestSnapshot();
 
     // The newest one the controller thread handed over, though its message may not have come yet.
     services.snapshots->refresh();

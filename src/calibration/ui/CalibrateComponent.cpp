@@ -498,8 +498,9 @@ void CalibrateComponent::goToMainView (bool copyResults)
 
     navigate (PageIds::monitorController);
 
+    // The copy is the setup's owner's work; the recall is asked for after it, so it runs after.
     if (copyResults)
-        mainController.CopyRoomFitFiles();
+        mainController.copyRoomFitFiles ({});
 
     recallOnMainView (recall, host);
 }

@@ -9,13 +9,14 @@ namespace MeasurementChecks
 {
 void pass (MainController& controller, PromptService& prompts, bool markMembers, std::function<void()> passed)
 {
-    const auto snapshot = controller.makeSnapshot();
+    // Asked while the controller thread may hold the state lock for a whole sequence.
+    const auto snapshot = controller.latestSnapshot();
     MeasurementPreChecks::SystemState state;
-    state.adapterOnline = snapshot.adapter.present && snapshot.adapter.online;
+    state.adapterOnline = snapshot->adapter.present && snapshot->adapter.online;
 
     if (state.adapterOnline)
     {
-        for (const auto& device : snapshot.devices)
+        for (const auto& device : snapshot->devices)
         {
             if (!device.hasModel || !device.inGroup)
                 continue;
@@ -30,7 +31,7 @@ void pass (MainController& controller, PromptService& prompts, bool markMembers,
             }
         }
 
-        state.microphoneConnected = snapshot.microphone.present;
+        state.microphoneConnected = snapshot->microphone.present;
         state.microphoneLevel = controller.checkMicrophoneLevel();
     }
 

@@ -331,8 +331,14 @@ void SyncTuneComponent::skipOrConfirm()
                                              if (page == nullptr)
                                                  return;
 
-                                             page->controller.CopyRoomFitFiles();
-                                             page->showMainView (false);
+                                             // The main view follows the copy, made by the
+                                             // setup's owner.
+                                             page->controller.copyRoomFitFiles (
+                                                 [page]
+                                                 {
+                                                     if (page != nullptr)
+                                                         page->showMainView (false);
+                                                 });
                                          });
 }
 

@@ -85,10 +85,7 @@ GroupPresetInfoComponent::~GroupPresetInfoComponent()
 std::shared_ptr<const ControllerSnapshot> GroupPresetInfoComponent::latestSnapshot() const
 {
     // The controller thread's newest; while none runs, made here (the setup has no other user).
-    if (auto handedOver = controller.getHandedOverSnapshot())
-        return handedOver;
-
-    return std::make_shared<const ControllerSnapshot> (controller.makeSnapshot());
+    return controller.latestSnapshot();
 }
 
 void GroupPresetInfoComponent::buildSummaryText()

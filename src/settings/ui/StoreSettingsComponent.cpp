@@ -101,7 +101,7 @@ void SequenceProgressComponent::resized()
 //==============================================================================
 StoreSettingsComponent::StoreSettingsComponent (Services servicesToUse) : services (std::move (servicesToUse))
 {
-    snapshot = services.controller->makeSnapshot();
+    snapshot = *services.controller->latestSnapshot();
     buildControls();
     buildLayout();
     loadFromSetup();
@@ -242,9 +242,16 @@ void StoreSettingsComponent::showDevices()
 
 void StoreSettingsComponent::clearCellStates()
 {
-    services.controller->clearSoloMute();
-    snapshot = services.controller->makeSnapshot();
-    showDevices();
+    // The cells show the states once the setup's owner has cleared them.
+    services.controller->clearSoloMute (
+        [page = juce::Component::SafePointer<StoreSettingsComponent> (this)]
+        {
+            if (page == nullptr)
+                return;
+
+            page->snapshot = *page->services.controller->latestSnapshot();
+            page->showDevices();
+        });
 }
 
 void StoreSettingsComponent::loadFromSetup()

@@ -1,4 +1,5 @@
 #include "calibration/ui/CalibrateComponent.h"
+#include "calibration/ui/MeasurementChecks.h"
 
 #include "app/ui/PageFactory.h"
 #include "calibration/ui/RoomFitDefinition.h"
@@ -426,6 +427,47 @@ TEST_F (CalibratePageTest, TheStartChecksStopAtTheFirstFailureWithItsMessage)
     }
 }
 
+// While the controller thread runs, the start checks read the snapshot that thread handed over last,
+// never the setup it may be changing: here snapshots that disagree with a system ready to measure.
+TEST_F (CalibratePageTest, TheStartChecksReadTheHandedOverSnapshot)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ControllerSnapshot&)> change;
+        const char* title;
+    };
+
+    start();
+    placeInGroup ("Q201A", 0x20C031, 1, 0);
+    plugMicrophone (-70);
+    auto& context = ControllerInternals::context (*controller);
+    const auto held = controller->makeSnapshot();
+    ASSERT_TRUE (held.adapter.online);
+    ASSERT_TRUE (held.microphone.present);
+
+    for (const auto& c :
+         {Case{"the adapter offline", [] (ControllerSnapshot& s) { s.adapter.online = false; }, "KNet adapter offline"},
+          Case{"no microphone", [] (ControllerSnapshot& s) { s.microphone.present = false; },
+               "Microphone not connected"}})
+    {
+        SCOPED_TRACE (c.what);
+        auto snapshot = held;
+        c.change (snapshot);
+        context.snapshots.handOver (snapshot);
+        prompts.reports.clear();
+        bool passed = false;
+        {
+            BusyControllerThread busy (context);
+            MeasurementChecks::pass (*controller, prompts, false, [&passed] { passed = true; });
+        }
+
+        EXPECT_FALSE (passed);
+        ASSERT_NE (lastReport(), nullptr);
+        EXPECT_EQ (lastReport()->title, c.title);
+    }
+}
+
 TEST_F (CalibratePageTest, AnOfflineMemberStopsTheStartAfterTheMembersBeforeItWereMarked)
 {
     start();
@@ -750,6 +792,7 @@ TEST_F (CalibratePageTest, ConfirmAfterAResultCopiesTheResultFilesIntoTheGroupFo
     shown.clear();
     confirmed.skipOrConfirm();
     EXPECT_EQ (shown, (std::vector<juce::String>{PageIds::monitorController, "recall"}));
+    runCommands(); // the copy: the setup's owner's work, asked for after what the save left waiting
     EXPECT_EQ (controller->getActiveGroupDataFolder().getChildFile ("1.txt").loadFileAsString(), "result");
 }
 

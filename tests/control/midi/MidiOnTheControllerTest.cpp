@@ -24,6 +24,8 @@ protected:
         options.millisecondsBeforeSaving = -1;
         midiSettings = std::make_unique<juce::PropertiesFile> (settingsFile.getFile(), options);
         midiSettings->setValue (MidiSettings::enabledKey, true);
+        midiSettings->setValue (MidiSettings::inputDeviceKey, "fader-in");
+        midiSettings->setValue (MidiSettings::outputDeviceKey, "fader-out");
         midi = std::make_unique<MidiHandler> (ports, *controller, *midiSettings, [] { return false; });
     }
 
@@ -88,4 +90,27 @@ TEST_F (MidiOnTheControllerTest, GroupsAndPresetsAreTheHandedOverSnapshots)
         EXPECT_FLOAT_EQ (controller->getVolume(), -33.0f) << "the preset level";
     }
     runCommands();
+}
+
+// While the controller thread runs, the group feedback lights the active group that thread handed
+// over last, never reading the setup it may be changing: here a snapshot that disagrees with it.
+TEST_F (MidiOnTheControllerTest, GroupFeedbackLightsTheHandedOverActiveGroup)
+{
+    auto& context = ControllerInternals::context (*controller);
+    auto snapshot = controller->makeSnapshot();
+    ASSERT_EQ (setup().getActiveGroupNumber(), 2);
+    midi.reset(); // again with toggle buttons, which get feedback
+    for (const auto& info : MidiFunctions::all())
+        midiSettings->setValue (info.typeKey, MidiFunctionType::toggle);
+    midi = std::make_unique<MidiHandler> (ports, *controller, *midiSettings, [] { return false; });
+    snapshot.activeGroupNumber = 1;
+    context.snapshots.handOver (snapshot);
+    BusyControllerThread busy (context);
+    ports.clearSent();
+
+    midi->sendGroupFeedback();
+
+    const auto sent = ports.getSentControls();
+    EXPECT_TRUE (sent.contains (juce::String (group1Cc) + "=127")) << sent.joinIntoString (",");
+    EXPECT_TRUE (sent.contains (juce::String (group1Cc + 1) + "=0")) << sent.joinIntoString (",");
 }

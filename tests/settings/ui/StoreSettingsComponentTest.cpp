@@ -16,7 +16,7 @@ class StoreSettingsTest : public SettingsFixture
 {
 protected:
     /** The page inside a window of its own, as the menu opens it. */
-    StoreSettingsComponent& open (std::function<void()> afterStored = {})
+    StoreSettingsComponent& open (std::function<void()> afterStored = {}, bool waitForReads = true)
     {
         StoreSettingsComponent::Services s;
         s.controller = controller.get();
@@ -25,7 +25,10 @@ protected:
         window = new juce::DocumentWindow ("store", juce::Colours::black, 0);
         window->setContentOwned (new StoreSettingsComponent (std::move (s)), true);
         page = dynamic_cast<StoreSettingsComponent*> (window->getContentComponent());
-        waitForTheSwitchReads();
+
+        if (waitForReads)
+            waitForTheSwitchReads();
+
         return *page;
     }
 
@@ -228,6 +231,28 @@ TEST_F (StoreSettingsTest, AStoreAskedWhileTheBusIsTakenStartsOnceTheValuesAreWr
     dispatch();
     EXPECT_EQ (prompts.reports[0].title, "Settings Stored");
     EXPECT_EQ (sim (0x204A01).countRequests ("storeSettings"), 1);
+}
+
+// While the controller thread runs, the page opens with the values of the snapshot that thread
+// handed over last, never reading the setup it may be changing: here a snapshot that disagrees.
+TEST_F (StoreSettingsTest, ThePageOpensWithTheHandedOverSnapshotsValues)
+{
+    startOnline();
+    placeInGroup ("Q204A", 0x204A01, 1, 0);
+    auto& context = ControllerInternals::context (*controller);
+    auto snapshot = controller->makeSnapshot();
+    ASSERT_EQ (snapshot.storedValues.zdtDelay, 0);
+    snapshot.storedValues.zdtDelay = 30;
+    context.snapshots.handOver (snapshot);
+    {
+        BusyControllerThread cycle (context);
+        open ({}, false);
+        EXPECT_EQ (page->getDelayBox().getSelectedItemIndex(), 3) << "30";
+    }
+
+    runCommands(); // the Stored switch reads that waited
+    waitForTheSwitchReads();
+    EXPECT_EQ (settings().zdtDelay, 0) << "nothing written";
 }
 
 TEST_F (StoreSettingsTest, AdapterGetsTheStartupGainOfTheLevel)
