@@ -8,6 +8,8 @@
 #include "controller/SetupDocument.h"
 #include "controller/Supervision.h"
 
+#include <optional>
+
 ControllerSnapshot MainController::makeSnapshot()
 {
     SnapshotSources sources;
@@ -16,6 +18,14 @@ ControllerSnapshot MainController::makeSnapshot()
     sources.adapterFirmware = context->adapterFirmware.get();
     sources.setupFileName = document->getSetupFileName();
     sources.adapterOpenProblem = supervision->getAdapterOpenProblem();
+
+    // While no controller thread runs, a caller that is not the owner (a test, a tool, the
+    // shutdown) reads the setup in a turn of its own: a job's step, run in its turn, changes the
+    // models without the state lock.
+    std::optional<ControllerOwner::Turn> turn;
+
+    if (!context->owner.threadRuns() && !context->owner.isOwner())
+        turn.emplace();
 
     context->stateLock.assertNotHeldByMe ("makeSnapshot");
     std::lock_guard<StateLock> state (context->stateLock);
