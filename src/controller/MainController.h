@@ -425,8 +425,7 @@ public:
     SnapshotHandover& getSnapshotHandover();
 
     /** While the controller thread runs, the newest snapshot it handed over (nullptr before its
-        first); nullptr while none runs and while the newest misses a change the message thread
-        made itself under the state lock (whoever reads the setup then makes it itself). */
+        first); nullptr while none runs (whoever reads the setup then makes it itself). */
     std::shared_ptr<const ControllerSnapshot> getHandedOverSnapshot();
 
     //==============================================================================

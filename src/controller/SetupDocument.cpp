@@ -40,9 +40,9 @@ void SetupDocument::loadLastUsedSetupOn (std::function<void (bool read)> done, s
     context.supervisionEnabled = true;
     context.runOnControllerThread ("network reset", [this] { context.engine->resetNetwork(); });
 
-    juce::String path;
+    const auto file = storedLastUsedSetup();
 
-    if (!recent.loadLastUsedSetupPath (path) || !juce::File::isAbsolutePath (path))
+    if (file == juce::File())
     {
         lastUsedSetupRead (false, done);
         return;
@@ -51,9 +51,15 @@ void SetupDocument::loadLastUsedSetupOn (std::function<void (bool read)> done, s
     // The setup may lie on a share that answers slowly or not at all: whether it is there, and
     // the file itself, are read on a worker. A file that is gone is not read (and not logged).
     setupFiles->readSetupOn (
-        JobRunner::pages(), juce::File (path), false,
+        JobRunner::pages(), file, false,
         [this, done = std::move (done)] (bool read) { lastUsedSetupRead (read, done); },
-        [file = juce::File (path)] { return file.existsAsFile(); }, std::move (replaced));
+        [file] { return file.existsAsFile(); }, std::move (replaced));
+}
+
+juce::File SetupDocument::storedLastUsedSetup() const
+{
+    juce::String path;
+    return recent.loadLastUsedSetupPath (path) && juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
 void SetupDocument::lastUsedSetupRead (bool read, const std::function<void (bool read)>& done)
@@ -102,12 +108,8 @@ void SetupDocument::newSetupNow()
 
 juce::String SetupDocument::lastUsedSetupPath() const
 {
-    juce::String path;
-
-    if (!recent.loadLastUsedSetupPath (path) || !juce::File::isAbsolutePath (path) || !juce::File (path).existsAsFile())
-        return {};
-
-    return path;
+    const auto file = storedLastUsedSetup();
+    return file.existsAsFile() ? file.getFullPathName() : juce::String();
 }
 
 bool SetupDocument::readSetupFile (const juce::String& path)

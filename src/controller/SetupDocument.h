@@ -133,6 +133,10 @@ private:
     /** The end of a read of the last used setup: the setup-loaded flag, the stored level, `done`. */
     void lastUsedSetupRead (bool read, const std::function<void (bool read)>& done);
 
+    /** The stored last used setup ("lastUsedSetup"); none when none is stored or the path is not
+        absolute. Touches no file. */
+    juce::File storedLastUsedSetup() const;
+
     /** The log of a read of a path that is no full path: it names no file. */
     static void logUnreadablePath();
     void changeSettings (const juce::String& name, std::function<void (SystemSetup&)> change,
