@@ -38,9 +38,12 @@ public:
     sim::SimSleeper simulated;
 };
 
-/** Every file and folder below a folder (links not followed) with the bytes of each file. */
+/** Every file and folder below a folder (links not followed) with the bytes of each file, once the
+    page runner's jobs (the recent list's write) have ended, so that two pictures differ only by
+    what the test did between them. */
 std::map<juce::String, juce::String> snapshot (const juce::File& folder)
 {
+    EXPECT_TRUE (JobRunner::pages().waitUntilIdle (10000));
     std::map<juce::String, juce::String> entries;
 
     for (const auto& entry :

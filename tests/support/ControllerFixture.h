@@ -11,6 +11,7 @@
 #include "controller/MainController.h"
 #include "controller/SetupDocument.h"
 #include "controller/Supervision.h"
+#include "platform/JobRunner.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
 #include "sim/SimDeviceFactory.h"
@@ -46,6 +47,10 @@ protected:
     ~ControllerFixture() override
     {
         controller.reset();
+        // A job the controller left on the page runner (the recent list's write) may still write
+        // below the folder and log: it ends before the folder goes and the test's logger is given
+        // back, as the program's shutdown joins the runner first.
+        EXPECT_TRUE (JobRunner::pages().waitUntilIdle (10000));
         root.deleteRecursively();
     }
 
