@@ -3,8 +3,10 @@
 #   0. a check that the core includes no GUI header, and that the tree is clang-formatted,
 #   1. the unit tests and the window runs (GCC build with optimisation and without debug code, as
 #      the program ships, warnings as errors, under Xvfb),
-#   2. the screenshots of the windows (build/screenshots, under Xvfb) and a short run of every
-#      benchmark and of bench/startup.sh and bench/idle.sh, so they keep working,
+#   2. the screenshots of the windows (build/screenshots, under Xvfb), those of Japanese, Chinese
+#      and Korean again in the fonts used where Noto Sans CJK is missing (build/screenshots-fallback,
+#      skipped where those cannot be hidden), and a short run of every benchmark and of
+#      bench/startup.sh and bench/idle.sh, so they keep working,
 #   3. the unit tests and the program's start and shutdown again under AddressSanitizer and UBSan
 #      (clang build with optimisation, clang's warnings as errors),
 #   4. every fuzz target over its seed corpus and a fixed number of inputs made from it with a fixed
@@ -69,8 +71,10 @@ xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
-stage "screenshots of the windows in both themes (build/screenshots)"
+stage "screenshots of the windows in both themes (build/screenshots, build/screenshots-fallback)"
 xvfb-run -a build/orv4_screenshots build/screenshots
+# Japanese, Chinese and Korean in IPAPGothic, Droid Sans Fallback and NanumGothic, Noto CJK hidden.
+scripts/screenshots-fallback.sh build/screenshots-fallback
 
 stage "benchmarks (smoke run)"
 for b in build/bench_*; do

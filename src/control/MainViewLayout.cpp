@@ -48,12 +48,19 @@ int leftColumnRoom (int w, int rings)
                                       HexGridGeometry::devicesWidth (gridCellFloor, rings));
 }
 
+int rightColumnRoom (int w, int rings, int leftColumnWidth, int groupButtonsWidth)
+{
+    const int beyondRoom = std::max (0, leftColumnWidth - leftColumnRoom (w, rings));
+    return std::max ({columnWidth, groupButtonsWidth, rightColumnWidth - beyondRoom});
+}
+
 int gridCellHeight (const Bounds& b, int rings)
 {
     return HexGridGeometry::computeLayout (b.hexLayout.width, b.hexLayout.height, rings).cellHeight;
 }
 
-Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth, const LeftRowHeights& leftRowHeights)
+Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth, const LeftRowHeights& leftRowHeights,
+                int rightWidth)
 {
     w = std::max (0, w);
     h = std::max (0, h);
@@ -73,7 +80,7 @@ Bounds compute (int w, int h, int leftColumnWidth, int playAllWidth, const LeftR
     auto left = area.removeFromLeft (leftColumnWidth);
     area.removeFromLeft (columnGap);
     auto middle = area.removeFromLeft (columnWidth);
-    auto right = area.removeFromRight (rightColumnWidth);
+    auto right = area.removeFromRight (std::max (columnWidth, rightWidth));
     const auto leftColumn = left;
 
     b.hexLayout = area;

@@ -85,14 +85,22 @@ struct Bounds
     rowGap, or less down to minimumRowGap under a taller row, keeps the rows where they stand); the
     middle column and the grid move over for the column. The grid takes the centre from the top
     strip to Play All (it lays its cells out within that: see HexGridGeometry::computeLayout). Play
-    All is as wide as its text needs (at least columnWidth), on the same centre. */
+    All is as wide as its text needs (at least columnWidth), on the same centre. The right column
+    is rightWidth wide (see rightColumnRoom). */
 Bounds compute (int w, int h, int leftColumnWidth = columnWidth, int playAllWidth = columnWidth,
-                const LeftRowHeights& leftRowHeights = {});
+                const LeftRowHeights& leftRowHeights = {}, int rightWidth = rightColumnWidth);
 
 /** The widest the left column may be in a view of width w so that a grid of `rings` rings keeps
     cells of gridCellFloor (at least columnWidth; as wide as it likes where the view shows no
     grid): a text wider than this takes more lines. */
 int leftColumnRoom (int w, int rings);
+
+/** The width of the right column (the group buttons) in a view of width w whose left column is
+    leftColumnWidth wide: rightColumnWidth, less what the left column takes beyond its room (a
+    word wider than that room cannot take another line), so that a grid of `rings` rings keeps
+    cells of gridCellFloor; never narrower than the group buttons' texts need (groupButtonsWidth,
+    at least columnWidth). */
+int rightColumnRoom (int w, int rings, int leftColumnWidth, int groupButtonsWidth);
 
 /** The cell height of the grid of `rings` rings laid out in bounds b. */
 int gridCellHeight (const Bounds& b, int rings);

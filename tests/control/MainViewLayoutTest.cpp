@@ -134,6 +134,38 @@ TEST (MainViewLayoutTest, TheLeftColumnLeavesTheGridItsCellFloor)
     EXPECT_GT (MainViewLayout::leftColumnRoom (450, 7), 10000) << "no grid shown";
 }
 
+// A left column wider than its room (a word that cannot take another line: a katakana loanword in
+// a face of full-width letters) narrows the group buttons' column by as much, so the grid keeps its
+// cell floor; the group buttons keep what their texts need, and the right column is whole without
+// such a word or without a grid.
+TEST (MainViewLayoutTest, ALeftColumnBeyondItsRoomNarrowsTheRightColumnNotTheGrid)
+{
+    struct Case
+    {
+        int w, left, groupButtons, right;
+    };
+
+    const Case cases[] = {
+        {800, 124, 100, MainViewLayout::rightColumnWidth},      // within the room
+        {800, 140, 100, MainViewLayout::rightColumnWidth - 16}, // 16 beyond it
+        {800, 300, 100, MainViewLayout::columnWidth},           // never narrower than a column
+        {800, 140, 200, 200},                                   // nor than the group buttons' texts
+        {450, 130, 100, MainViewLayout::rightColumnWidth},      // no grid to leave room for
+    };
+
+    for (const auto& c : cases)
+    {
+        const int right = MainViewLayout::rightColumnRoom (c.w, 7, c.left, c.groupButtons);
+        EXPECT_EQ (right, c.right) << c.w << " " << c.left << " " << c.groupButtons;
+        const auto b = MainViewLayout::compute (c.w, 566, c.left, 100, {}, right);
+        EXPECT_EQ (b.groupButtons[0].width, right);
+        EXPECT_EQ (b.groupButtons[0].getRight(), c.w);
+    }
+
+    const auto b = MainViewLayout::compute (800, 566, 140, 100, {}, MainViewLayout::rightColumnRoom (800, 7, 140, 100));
+    EXPECT_GE (MainViewLayout::gridCellHeight (b, 7), MainViewLayout::gridCellFloor) << "the grid keeps its floor";
+}
+
 // A row of two lines keeps the rows under it where they stand (its gap gets smaller); a row of
 // three pushes them down, with the least gap above the next.
 TEST (MainViewLayoutTest, TallerRowsKeepTheirDistance)

@@ -1307,6 +1307,21 @@ juce::String widestLanguage()
     std::cout << "the longest-text language: " << widest << " (" << widestRatio << " times the English width)\n";
     return widest;
 }
+
+/** The face the pass's language is drawn in, as its look and feel finds it for the default font:
+    the script's face, with the face of the Latin runs inside it where that is another, or the
+    program's own font. A developer sees which face a run of the screenshots used (a fallback when
+    the preferred face is not installed) without looking at the pictures. */
+juce::String drawnInFace (KorvanLookAndFeel& lookAndFeel)
+{
+    auto face = lookAndFeel.getTypefaceForFont (juce::Font (16.0f));
+    auto name = face != nullptr ? face->getName() : juce::String ("no face");
+
+    if (const auto& latin = lookAndFeel.getLatinTextTypefaceName(); latin.isNotEmpty() && latin != name)
+        name << " (Latin runs in " << latin << ")";
+
+    return name;
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -1366,6 +1381,11 @@ int main (int argc, char** argv)
             shots.setLookAndFeel (&lookAndFeel);
             shots.usePassLookAndFeel();
             Utils::ApplyLanguage (table.setting);
+
+            if (juce::String (theme) == "dark")
+                std::cout << "drawn in " << (juce::String (table.setting).isEmpty() ? "English" : table.setting) << ": "
+                          << drawnInFace (lookAndFeel) << '\n';
+
             settings.setValue ("theme", theme);
             settings.setValue ("language", table.setting);
 

@@ -173,14 +173,17 @@ void InfoPanel::statusRefresh()
 
 void InfoPanel::layOutStatus()
 {
-    // A status takes its column, on a second line when it needs one (down to the logo's strip). A
-    // longer one (why the adapter cannot be opened) is a sentence: with its caption it goes under
-    // the level, across the panel, in the captions' size, and the panel grows down to hold it.
+    // A status takes its column, on a second line when it needs one (down to the logo's strip),
+    // where each of its words fits the column. A status with a wider word (a loanword in a face of
+    // full-width letters) goes with its caption under the level, across the panel, at its font; a
+    // longer one (why the adapter cannot be opened) is a sentence: it goes there in the captions'
+    // size. The panel grows down to hold either.
     statusLabel.setFont (juce::Font (valueFontHeight, juce::Font::bold));
     const int columnHeight = TextRoom::labelHeight (statusLabel, statusBounds.getWidth(), statusHeight);
+    const bool wordsFitColumn = TextRoom::labelUnitWidth (statusLabel) <= statusBounds.getWidth();
     int height = panelHeight;
 
-    if (columnHeight <= 2 * statusHeight)
+    if (wordsFitColumn && columnHeight <= 2 * statusHeight)
     {
         statusCaption.setBounds (statusCaptionBounds);
         statusLabel.setBounds (statusBounds.withHeight (columnHeight));
@@ -189,7 +192,10 @@ void InfoPanel::layOutStatus()
     {
         const int width = sentenceRight - sentenceLeft;
         statusCaption.setBounds (sentenceLeft, sentenceTop, width, captionHeight);
-        statusLabel.setFont (juce::Font (captionFontHeight, juce::Font::bold));
+
+        if (TextRoom::labelHeight (statusLabel, width, statusHeight) > 2 * statusHeight)
+            statusLabel.setFont (juce::Font (captionFontHeight, juce::Font::bold));
+
         statusLabel.setBounds (sentenceLeft, sentenceTop + captionHeight, width,
                                TextRoom::labelHeight (statusLabel, width, captionHeight));
         height = juce::jmax (panelHeight, statusLabel.getBottom() + logoGap + logoBottomGap);

@@ -635,6 +635,10 @@ void RoDorComponent::resized()
     const int column = TextRoom::widest (
         {&modeLabel, &modeBox, &optimiserBox, &startButton, &cancelButton, &previousButton, &skipButton}, sideWidth,
         buttonHeight);
+    // The right column is also as wide as the longest word of its hints (or phrase, in a script
+    // written without blanks): their lines end between words, never inside one.
+    const int right =
+        juce::jmax (column, TextRoom::labelUnitWidth (pairingHelpLabel), TextRoom::labelUnitWidth (resultsHelpLabel));
     // A small label follows the page's height, but is never lower than its text.
     const int smallHeight = juce::jmax (juce::roundToInt (smallLabelHeightRatio * h), smallLabelMinimumHeight);
 
@@ -654,16 +658,16 @@ void RoDorComponent::resized()
     // The hints take the lines their language needs: the pairing hint, the longest, in the right
     // column above the results' hint, the start hint under the limits, the Start button after it.
     const auto heightOf = [] (const juce::Label& label, int width) { return TextLines::heightOf (label, width); };
-    pairingHelpLabel.setBounds (w - column, 53, column, heightOf (pairingHelpLabel, column));
+    pairingHelpLabel.setBounds (w - right, 53, right, heightOf (pairingHelpLabel, right));
     startHelpLabel.setBounds (0, 296, juce::jmax (164, column), heightOf (startHelpLabel, juce::jmax (164, column)));
     startButton.setBounds (0, juce::jmax (435, startHelpLabel.getBottom() + 8), column, buttonHeight);
     cancelButton.setBounds (0, h - 87, column, buttonHeight);
     previousButton.setBounds (0, h - 40, column, buttonHeight);
-    skipButton.setBounds (w - column, h - 40, column, buttonHeight);
-    resultsHelpLabel.setBounds (w - column, 270, column, 130);
+    skipButton.setBounds (w - right, h - 40, right, buttonHeight);
+    resultsHelpLabel.setBounds (w - right, 270, right, juce::jmax (130, heightOf (resultsHelpLabel, right)));
 
     const auto area =
-        juce::Rectangle<int> (column, topHeight, juce::jmax (0, w - 2 * column), juce::jmax (0, h - topHeight));
+        juce::Rectangle<int> (column, topHeight, juce::jmax (0, w - column - right), juce::jmax (0, h - topHeight));
     const int side = juce::jmin (area.getWidth(), area.getHeight());
 
     if (grid != nullptr)

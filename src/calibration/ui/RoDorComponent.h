@@ -125,6 +125,7 @@ public:
     juce::Slider& getMaximumSlider() { return maximumSlider; }
     juce::Label& getLimitsLabel() { return limitsLabel; }
     juce::Label& getResultsHelpLabel() { return resultsHelpLabel; }
+    juce::Label& getPairingHelpLabel() { return pairingHelpLabel; }
     juce::Label& getGroupNameLabel() { return groupNameLabel; }
     juce::TextButton& getStartButton() { return startButton; }
     juce::TextButton& getSkipButton() { return skipButton; }

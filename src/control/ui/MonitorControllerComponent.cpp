@@ -350,10 +350,19 @@ void MonitorControllerComponent::resized()
 {
     // The column's controls take their heights first; their texts then tell the column's width
     // (as far as the grid's cells keep their least height) and the rows' heights.
+    // A word of the left column wider than its room narrows the group buttons' column instead of
+    // the grid's cells.
     layOut (MainViewLayout::compute (getWidth(), getHeight()));
     const int width = leftColumnWidth();
+    int groupButtonsWidth = MainViewLayout::columnWidth;
+
+    for (auto& button : groupButtons)
+        groupButtonsWidth = juce::jmax (groupButtonsWidth, TextRoom::buttonWidth (*button));
+
+    const int rings = hexLayout != nullptr ? hexLayout->getRingCount() : 1;
     layOut (MainViewLayout::compute (getWidth(), getHeight(), width, TextRoom::buttonWidth (playAllButton),
-                                     leftRowHeights (width)));
+                                     leftRowHeights (width),
+                                     MainViewLayout::rightColumnRoom (getWidth(), rings, width, groupButtonsWidth)));
 }
 
 void MonitorControllerComponent::layOut (const MainViewLayout::Bounds& b)

@@ -271,6 +271,26 @@ TEST_F (ToastPanelTest, TheLevelAndStatusReadOnTheirStateColoursInBothThemes)
     }
 }
 
+// A status whose word (or katakana loanword, in a face of full-width letters) is wider than the
+// status column goes under the level across the panel, whole and at its own font, and the panel
+// grows down to hold it above the logo's strip.
+TEST_F (ToastPanelTest, AStatusWordWiderThanItsColumnGoesAcrossThePanelAtItsFont)
+{
+    const juce::String word ("Netzwerkzustandsmeldung");
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "\"OK\" = \"" + word + "\"\n\"Adapter Offline\" = \"" + word + "\"\n\"LS Offline\" = \"" + word + "\"", false));
+    auto& p = makePanel();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    const auto& status = p.getStatusLabel();
+
+    ASSERT_EQ (status.getText(), word);
+    EXPECT_EQ (status.getFont().getHeight(), 20.0f) << "the status's own size";
+    EXPECT_GE (status.getWidth(), TextRoom::labelUnitWidth (status)) << "the word whole";
+    EXPECT_GE (status.getHeight(), TextRoom::labelHeight (status, status.getWidth(), 0)) << "every line shown";
+    EXPECT_GE (status.getY(), p.getLevelLabel().getBottom()) << "under the level";
+    EXPECT_LE (status.getBottom(), p.getHeight() - 24) << "above the logo's strip";
+}
+
 TEST_F (ToastPanelTest, ThePanelDeletesItselfWhenItsTimeIsUp)
 {
     makePanel (0);

@@ -19,6 +19,8 @@
 #include "support/TurnMessageLoop.h"
 #include "support/TypedText.h"
 #include "support/UnwritableSetupFile.h"
+#include "ui/TextLines.h"
+#include "ui/TextRoom.h"
 
 namespace
 {
@@ -718,4 +720,28 @@ TEST_F (RoDorPageTest, ThePageWaitsForTheResultsToBeApplied)
         EXPECT_TRUE (b->isEnabled()) << b->getButtonText();
 
     EXPECT_EQ (p.getSkipButton().getButtonText(), "Confirm BassWeld");
+}
+
+// A hint in the right column whose longest word (or phrase, in a script written without blanks: a
+// katakana loanword in a face of full-width letters) is wider than the side column widens the
+// column: the hint keeps every word whole at its font, on the page and beside the grid.
+TEST_F (RoDorPageTest, TheRightColumnTakesTheWidthOfItsHintsLongestWord)
+{
+    auto& p = makePage();
+
+    for (auto* hint : {&p.getPairingHelpLabel(), &p.getResultsHelpLabel()})
+    {
+        const auto text = hint->getText();
+        hint->setText ("Kalibrierungspaardefinitionsbeschreibung " + text, juce::dontSendNotification);
+        p.resized();
+
+        EXPECT_GE (hint->getWidth(), TextRoom::labelUnitWidth (*hint)) << "no word split or cut off";
+        EXPECT_GE (hint->getHeight(), TextLines::heightOf (*hint, hint->getWidth())) << "every line shown";
+        EXPECT_LE (hint->getRight(), p.getWidth());
+        ASSERT_NE (p.getGrid(), nullptr);
+        EXPECT_FALSE (hint->getBounds().intersects (p.getGrid()->getBounds())) << "beside the grid";
+        EXPECT_GE (p.getSkipButton().getWidth(), hint->getWidth()) << "the column's button as wide";
+
+        hint->setText (text, juce::dontSendNotification);
+    }
 }
