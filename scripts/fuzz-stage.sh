@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The gate's fuzz stage (scripts/test.sh runs it after building the targets): every fuzz target of the
+# build over its seed corpus and then a fixed number of inputs made from it with a fixed seed, so that a
+# commit passes or fails the same way on every machine and every run.
+#   scripts/fuzz-stage.sh [build folder (build-asan)] [targets in parallel (the cores)]
+# Each target runs in a folder of its own, <build>/fuzz-state/<name>/, emptied before the run: its copy
+# of the corpus (corpus/), what the target itself writes (files/, ORV_FUZZ_STATE_FOLDER), and the log
+# (log). Nothing goes to the system's temporary folder and nothing in a path is random, so that the
+# final line of a target (the coverage it reached) is the same on every run of one commit.
+# -reload=0: libFuzzer does not look at the corpus folder again on a timer, which made its choices
+# depend on the time. A failing input is kept in <build>/fuzz-artifacts/<name>/ (never in the tree).
+# scripts/fuzz.sh runs the longer campaign that finds new inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-asan}
+in_parallel=${2:-$(nproc)}
+[[ "$in_parallel" =~ ^[0-9]+$ && "$in_parallel" -gt 0 ]] || { echo "usage: $0 [build folder] [targets in parallel]" >&2; exit 2; }
+
+fuzz_seed=1
+fuzz_runs=2000
+# Where one input is a whole run of the controller (hundreds of cycles), fewer make the same time.
+declare -A fuzz_runs_of=([supervision]=150)
+artifacts=$build/fuzz-artifacts
+rm -rf "$artifacts"
+mkdir -p "$artifacts"
+
+fuzz_one() {
+    local target=$1 name=${1##*/fuzz_}
+    local run=$PWD/$build/fuzz-state/$name
+    rm -rf "$run"
+    mkdir -p "$run/corpus" "$run/files" "$artifacts/$name"
+    if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$run/corpus/"; fi
+    local seeds runs=${fuzz_runs_of[$name]:-$fuzz_runs} reached
+    seeds=$(find "$run/corpus" -type f | wc -l)
+    mkdir -p "$run/home/.tmp"
+    # The same addresses on every run (setarch -R): libFuzzer keeps the values the code compares and
+    # puts them into new inputs, and where those are addresses (a loop's end pointer) a different
+    # layout made different inputs. The same environment on every run: it lies on the stack too, and
+    # HOME (with JUCE's temporary folder ~/.tmp) is the run folder's, so that nothing the code under
+    # test writes there leaves the run folder.
+    if env -i PATH="$PATH" HOME="$run/home" TMPDIR="$run/home/.tmp" ORV_FUZZ_STATE_FOLDER="$run/files" \
+        ${ASAN_OPTIONS+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
+        setarch "$(uname -m)" -R "$target" "$run/corpus" -seed="$fuzz_seed" -runs=$((seeds + runs)) -reload=0 \
+        -timeout=60 -artifact_prefix="$artifacts/$name/" -print_final_stats=0 > "$run/log" 2>&1; then
+        # What the run reached (coverage, features, corpus), the same on every run of one commit.
+        reached=$(grep -o 'DONE *cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[A-Za-z]*' "$run/log" | tail -1 |
+            sed 's/DONE *//')
+        echo "fuzz_$name: $seeds seeds and $runs inputs made from them, no failure ($reached)"
+    else
+        cat "$run/log"
+        echo "fuzz_$name" >> "$artifacts/failed"
+    fi
+}
+
+for f in "$build"/fuzz_*; do
+    [ -x "$f" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$in_parallel" ]; do wait -n || true; done
+    fuzz_one "$f" &
+done
+wait
+if [ -s "$artifacts/failed" ]; then
+    echo "failed: $(tr '\n' ' ' < "$artifacts/failed")"
+    find "$artifacts" -type f ! -name failed
+    exit 1
+fi
