@@ -10,6 +10,15 @@
 # -reload=0: libFuzzer does not look at the corpus folder again on a timer, which made its choices
 # depend on the time. A failing input is kept in <build>/fuzz-artifacts/<name>/ (never in the tree).
 # scripts/fuzz.sh runs the longer campaign that finds new inputs.
+# What can still change a line between runs, left as it is rather than fuzzing less:
+# - supervision: each input starts a controller, whose start-up reads the recent files on the pages'
+#   job runner and asks the cloud on the cloud's worker while the input's events run, and the runner's
+#   idle threads wake on their own time: the coverage counted during an input depends on when those
+#   threads ran.
+# - a pure reader (cloud_words, hex_loader, powermate_reports) on a loaded machine, now and then:
+#   libFuzzer keeps the values the code compares, heap addresses among them, and builds inputs from
+#   them; with -use_cmp=0 hex_loader ends on the same line 10 times of 10 under a load of 25 on 8
+#   cores, where it does not with it. Where in the runtime the addresses come to differ is not known.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
