@@ -6,7 +6,9 @@
 # Each target runs in a folder of its own, <build>/fuzz-state/<name>/, emptied before the run: its copy
 # of the corpus (corpus/), what the target itself writes (files/, ORV_FUZZ_STATE_FOLDER), and the log
 # (log). Nothing goes to the system's temporary folder and nothing in a path is random, so that the
-# final line of a target (the coverage it reached) is the same on every run of one commit.
+# final line of a target (the coverage it reached) is the same on every run of one commit in one
+# checkout (the paths lie on the stack: a checkout elsewhere may end on other lines, passing or failing
+# the same way).
 # -reload=0: libFuzzer does not look at the corpus folder again on a timer, which made its choices
 # depend on the time. A failing input is kept in <build>/fuzz-artifacts/<name>/ (never in the tree).
 # scripts/fuzz.sh runs the longer campaign that finds new inputs.
@@ -29,6 +31,13 @@ fuzz_seed=1
 fuzz_runs=2000
 # Where one input is a whole run of the controller (hundreds of cycles), fewer make the same time.
 declare -A fuzz_runs_of=([supervision]=150)
+# A container whose seccomp rules refuse the fixed layout runs the targets as they are (the lines
+# may then differ from run to run), and says so.
+fixed_layout=(setarch "$(uname -m)" -R)
+if ! "${fixed_layout[@]}" true 2> /dev/null; then
+    echo "fuzz stage: the address layout cannot be fixed here (setarch -R refused); lines may differ between runs"
+    fixed_layout=()
+fi
 artifacts=$build/fuzz-artifacts
 rm -rf "$artifacts"
 mkdir -p "$artifacts"
@@ -49,7 +58,7 @@ fuzz_one() {
     # test writes there leaves the run folder.
     if env -i PATH="$PATH" HOME="$run/home" TMPDIR="$run/home/.tmp" ORV_FUZZ_STATE_FOLDER="$run/files" \
         ${ASAN_OPTIONS+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
-        setarch "$(uname -m)" -R "$target" "$run/corpus" -seed="$fuzz_seed" -runs=$((seeds + runs)) -reload=0 \
+        "${fixed_layout[@]}" "$target" "$run/corpus" -seed="$fuzz_seed" -runs=$((seeds + runs)) -reload=0 \
         -timeout=60 -artifact_prefix="$artifacts/$name/" -print_final_stats=0 > "$run/log" 2>&1; then
         # What the run reached (coverage, features, corpus), the same on every run of one commit.
         reached=$(grep -o 'DONE *cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[A-Za-z]*' "$run/log" | tail -1 |
