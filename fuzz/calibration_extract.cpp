@@ -34,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         juce::File root, folder, archive;
     } w{workspace.root, workspace.child ("Calibration"), workspace.child ("ToDownload.zip")};
     check (w.folder.createDirectory());
-    check (w.folder.getChildFile ("roomopt.exe").replaceWithText ("the optimiser"));
-    check (w.folder.getChildFile ("1001.txt").replaceWithText ("old result"));
-    check (w.archive.replaceWithData (data, size));
+    check (FuzzStateFolder::writeInPlace (w.folder.getChildFile ("roomopt.exe"), "the optimiser"));
+    check (FuzzStateFolder::writeInPlace (w.folder.getChildFile ("1001.txt"), "old result"));
+    check (FuzzStateFolder::writeInPlace (w.archive, data, size));
     const auto before = listing (w.folder);
 
     const auto extraction = CloudCalibrationArchive::extractResult (w.archive, w.folder);

@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     } space{workspace.root, workspace.child ("Setup Files"), workspace.child ("Studio.zip"),
             workspace.child ("marker.txt")};
     space.setups.getChildFile ("_Studio").createDirectory();
-    space.setups.getChildFile ("_Studio/old.txt").replaceWithText ("old data");
-    space.setups.getChildFile ("Studio.tyr").replaceWithText ("old setup");
-    space.marker.replaceWithText ("marker");
+    check (FuzzStateFolder::writeInPlace (space.setups.getChildFile ("_Studio/old.txt"), "old data"));
+    check (FuzzStateFolder::writeInPlace (space.setups.getChildFile ("Studio.tyr"), "old setup"));
+    check (FuzzStateFolder::writeInPlace (space.marker, "marker"));
     {
-        // Written even when empty (replaceWithData deletes the file for no bytes).
+        // Written even when empty (writeInPlace deletes the file for no bytes).
         juce::FileOutputStream out (space.archive);
         check (out.openedOk() && out.write (data, size));
     }

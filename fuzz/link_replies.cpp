@@ -10,6 +10,7 @@
 
 #include "fuzz/common/FuzzStateFolder.h"
 #include "network/kvnKNetEngine.h"
+#include "platform/TemporaryNames.h"
 #include "sim/ScriptedTransport.h"
 #include "sim/SimSleeper.h"
 
@@ -107,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     auto& engine = harness.engine;
+    TemporaryNames::countFrom (0); // the capture is written through a temporary file beside it
     harness.transport->clearScript();
     script (*harness.transport, data + 1, size - 1);
 

@@ -2,6 +2,7 @@
 // may crash or read out of bounds, and a correction that comes out is always finite and lies
 // strictly between -10 and 10 dB.
 #include "fuzz/common/FuzzChecks.h"
+#include "fuzz/common/FuzzStateFolder.h"
 #include "platform/TextDecoding.h"
 #include "setup/MicrophoneCorrectionFile.h"
 
@@ -25,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     checkCorrection (MicrophoneCorrectionFile::readCorrectionFromText (TextDecoding::fromBytes (data, size)));
 
-    static const juce::TemporaryFile file (".txt");
-    file.getFile().replaceWithData (data, size);
-    checkCorrection (MicrophoneCorrectionFile::readCorrection (file.getFile()));
+    // No bytes: no file.
+    static const juce::File file = FuzzStateFolder::get().getChildFile ("correction.txt");
+    check (FuzzStateFolder::writeInPlace (file, data, size));
+    checkCorrection (MicrophoneCorrectionFile::readCorrection (file));
     return 0;
 }

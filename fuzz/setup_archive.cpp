@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const FuzzWorkspace space ("orv-fuzz-archive");
     const auto work = space.child ("work");
     const auto marker = space.child ("marker.txt");
-    FuzzChecks::check (work.createDirectory() && marker.replaceWithText ("marker"));
+    FuzzChecks::check (work.createDirectory() && FuzzStateFolder::writeInPlace (marker, "marker"));
 
     const auto target = work.getChildFile ("unpacked");
     juce::MemoryInputStream in (data, size, false);

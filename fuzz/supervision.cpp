@@ -13,6 +13,8 @@
 #include "controller/Supervision.h"
 #include "control/knob/PowerMateInput.h"
 #include "controller/ControllerInternals.h"
+#include "fuzz/common/FuzzWorkspace.h"
+#include "platform/Clock.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
@@ -47,7 +49,6 @@ struct Run
 {
     Run()
     {
-        root.createDirectory();
         sim::SimCatalogue catalogue;
         catalogue.loadFromFile (sim::Scenario::findDataDirectory().getChildFile ("catalogue.json"));
 
@@ -65,6 +66,7 @@ struct Run
         services.makeKnob = [knob = knob] { return std::make_unique<PowerMateInput> (knob, false); };
         services.sleeper = &sleeper;
         services.platform = &platform;
+        services.clock = &clock;
         services.http = &http;
         services.startThread = false;
         services.startLinkThread = false;
@@ -73,11 +75,7 @@ struct Run
         controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
     }
 
-    ~Run()
-    {
-        controller.reset();
-        root.deleteRecursively();
-    }
+    ~Run() { controller.reset(); } // before its folder goes
 
     void checkRecords()
     {
@@ -118,9 +116,10 @@ struct Run
     }
 
     sim::OfflineHttpClient http; // the start-up's login check ends at once
-    juce::File root{juce::File::createTempFile ("orv-fuzz-supervision")};
-    FolderPlatformInfo platform{root};
+    const FuzzWorkspace workspace{"run"};
+    FolderPlatformInfo platform{workspace.root};
     sim::SimSleeper sleeper;
+    FixedClock clock{juce::Time (1700000000000)}; // the setup's stamps the same on every run
     std::shared_ptr<sim::SimNetwork> network = std::make_shared<sim::SimNetwork>();
     std::shared_ptr<sim::SimPowerMate> knob = std::make_shared<sim::SimPowerMate>();
     std::unique_ptr<MainController> controller;

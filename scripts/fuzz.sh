@@ -5,8 +5,8 @@
 # In parallel: half the cores by default (FUZZ_JOBS or the second argument says otherwise). Builds the
 # targets in build-asan as scripts/test.sh does (the same configuration, so that the two share the
 # build). Everything a run keeps goes into build-asan/fuzz-campaign/<name>/: the grown corpus, the
-# log, and each failing input (crash-*, leak-*, timeout-*, oom-*). The end names every failing input,
-# and the exit status is 1 when there was one. A failing input becomes a seed of its target's corpus
+# log, what the target writes (files/), and each failing input (crash-*, leak-*, timeout-*, oom-*).
+# The end names every failing input, and the exit status is 1 when there was one. A failing input becomes a seed of its target's corpus
 # (fuzz/corpus/<name>/) with the fix that makes it pass, so that scripts/test.sh keeps it from then on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,12 +31,12 @@ mkdir -p "$campaign"
 run_one() {
     local target=$1 name=${1##*/fuzz_}
     local out="$campaign/$name"
-    mkdir -p "$out/corpus" "$out/found"
+    mkdir -p "$out/corpus" "$out/found" "$out/files"
     if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$out/corpus/"; fi
     # -timeout: an input that runs for a minute hangs. The run goes on after a failing input
     # (-fork with -ignore_crashes), so that one find does not end the target's minutes.
-    "$target" "$out/corpus" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-        -max_total_time=$((minutes * 60)) -timeout=60 -artifact_prefix="$out/found/" \
+    ORV_FUZZ_STATE_FOLDER="$PWD/$out/files" "$target" "$out/corpus" -fork=1 -ignore_crashes=1 \
+        -ignore_timeouts=1 -ignore_ooms=1 -max_total_time=$((minutes * 60)) -timeout=60 -artifact_prefix="$out/found/" \
         -print_final_stats=1 > "$out/log" 2>&1 || true
     echo "fuzz_$name: $(find "$out/found" -type f ! -name 'slow-unit-*' | wc -l) failing inputs, $(find "$out/corpus" -type f | wc -l) inputs in the corpus"
 }

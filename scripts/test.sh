@@ -106,49 +106,9 @@ ASAN_OPTIONS=detect_leaks=1 xvfb-run -a ctest --test-dir build-asan --output-on-
 
 stage "fuzz targets"
 # Each target over a copy of its corpus and then a fixed number of inputs made from it with a fixed
-# seed, so that a commit passes or fails this stage the same way on every machine: each target keeps
-# whatever it writes in build-asan/fuzz-state/<name>/ only and starts every run afresh, so that its
-# line (with the coverage it reached) is the same on every run; -reload=0: libFuzzer does not look
-# at the corpus folder again on a timer, which made its choices depend on the time. A failing input
-# is kept in build-asan/fuzz-artifacts/<name>/ (never in the tree). scripts/fuzz.sh runs the longer
-# campaign that finds new inputs.
-fuzz_seed=1
-fuzz_runs=2000
-# Where one input is a whole run of the controller (hundreds of cycles), fewer make the same time.
-declare -A fuzz_runs_of=([supervision]=150)
-fuzz_artifacts=build-asan/fuzz-artifacts
-rm -rf "$fuzz_artifacts"
-mkdir -p "$fuzz_artifacts"
-fuzz_one() {
-    local target=$1 name=${1##*/fuzz_} work reached
-    work=$(mktemp -d)
-    mkdir -p "$fuzz_artifacts/$name"
-    if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/"; fi
-    local seeds runs=${fuzz_runs_of[$name]:-$fuzz_runs}
-    seeds=$(find "$work" -type f | wc -l)
-    if "$target" "$work" -seed="$fuzz_seed" -runs=$((seeds + runs)) -reload=0 -timeout=60 \
-        -artifact_prefix="$fuzz_artifacts/$name/" -print_final_stats=0 > "$work.log" 2>&1; then
-        # What the run reached (coverage, features, corpus), the same on every run of one commit.
-        reached=$(grep -o 'DONE *cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[A-Za-z]*' "$work.log" | tail -1 |
-            sed 's/DONE *//')
-        echo "fuzz_$name: $seeds seeds and $runs inputs made from them, no failure ($reached)"
-    else
-        cat "$work.log"
-        echo "fuzz_$name" >> "$fuzz_artifacts/failed"
-    fi
-    rm -rf "$work" "$work.log"
-}
-for f in build-asan/fuzz_*; do
-    [ -x "$f" ] || continue
-    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
-    fuzz_one "$f" &
-done
-wait
-if [ -s "$fuzz_artifacts/failed" ]; then
-    echo "failed: $(tr '\n' ' ' < "$fuzz_artifacts/failed")"
-    find "$fuzz_artifacts" -type f ! -name failed
-    exit 1
-fi
+# seed, in a folder of its own in build-asan/fuzz-state/<name>/ emptied first, so that a commit passes
+# or fails this stage the same way on every machine and every run (scripts/fuzz-stage.sh says how).
+scripts/fuzz-stage.sh build-asan "$jobs"
 
 stage "ThreadSanitizer build (clang, debug)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \

@@ -1,4 +1,5 @@
 #include "platform/FileReplacement.h"
+#include "platform/TemporaryNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -283,14 +284,9 @@ bool FileReplacement::Batch::write (const juce::File& requestedTarget, const Wri
 
     auto item = std::make_unique<Staged>();
     item->target = target;
-    // A generator of this call's own: JUCE's system generator is shared by every thread, unguarded,
-    // and saves run on the message thread and on workers at once.
-    juce::Random random;
-
     for (int attempt = 0; attempt < maxTemporaryNameAttempts && item->fd < 0; ++attempt)
     {
-        item->temporary =
-            target.getSiblingFile (temporaryPrefix (target) + juce::String::toHexString (random.nextInt()));
+        item->temporary = target.getSiblingFile (temporaryPrefix (target) + TemporaryNames::next());
         item->fd = ::open (pathOf (item->temporary), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
 
         if (item->fd < 0 && errno != EEXIST)

@@ -1,6 +1,7 @@
 #include "setup/SetupArchiveReader.h"
 
 #include "platform/BoundedFileRead.h"
+#include "platform/TemporaryNames.h"
 #include "platform/TextDecoding.h"
 
 #include <cstdio>
@@ -35,12 +36,10 @@ constexpr int maxStagingHexDigits = 8;
 /** A fresh hidden folder beside the target. */
 juce::File makeStagingFolder (const juce::File& target)
 {
-    juce::Random random; // JUCE's shared system generator is not safe beside other threads
-
     for (int attempt = 0; attempt < maxStagingNameAttempts; ++attempt)
     {
-        const auto candidate = target.getSiblingFile ("." + target.getFileName() + stagingMarker +
-                                                      juce::String::toHexString (random.nextInt()));
+        const auto candidate =
+            target.getSiblingFile ("." + target.getFileName() + stagingMarker + TemporaryNames::next());
 
         if (!candidate.exists() && !candidate.isSymbolicLink() && candidate.createDirectory().wasOk())
             return candidate;
