@@ -120,7 +120,7 @@ TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenUnderTheLockByEveryWriter)
     c.getAdapterNode()->refresh (true);
 
     // The message thread's level, the potentiometer's and the knob's steps against a reader of the
-    // setup (the snapshot reads "Volume" under the lock).
+    // setup (the snapshot reads "Volume" in the owner's turn).
     together (
         200,
         [&] (int i)
@@ -133,11 +133,11 @@ TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenUnderTheLockByEveryWriter)
         [&] (int i)
         {
             c.setVolume (-30.0f - static_cast<float> (i % 5), i % 2 == 0);
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             EXPECT_LE (setup().getVolume(), 0.0f);
         });
 
-    std::lock_guard<StateLock> state (stateLock());
+    const ControllerOwner::Turn state;
     EXPECT_FLOAT_EQ (setup().getVolume(), c.getVolume()) << "the last writer's level, whole";
 }
 
@@ -154,13 +154,13 @@ TEST_F (ControllerRacesTest, AStateChangeWhileAllIsMutedNeverTakesTheModelAwayFr
         300,
         [&] (int)
         {
-            // A reader of the record beside the lock, as a cycle's presence check is.
+            // A reader of the record beside the owner's turn, as a cycle's presence check is.
             if (a.getModel() != model)
                 ++missing;
         },
         [&] (int i)
         {
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             setup().muteAll (true);
             setup().soloDevice (&a, i % 2 == 0, true);
         });
