@@ -86,6 +86,24 @@ void GroupOperations::setDeviceLayoutState (const juce::String& serial, const ju
 
 KNetDevice* GroupOperations::findDeviceBySerialText (const juce::String& serial)
 {
-    auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getDeviceNamed (serial) : nullptr;
+    // Looked up by the setup's owner: a worker's question is handed to the controller thread
+    // while it runs; any other caller reads in a turn of its own while none runs.
+    KNetDevice* found = nullptr;
+    const auto find = [this, &serial, &found]
+    {
+        if (auto* setup = context.getSetup())
+            found = setup->getDeviceNamed (serial);
+    };
+
+    if (context.owner.isOwner() || !context.owner.threadRuns())
+    {
+        const auto turn = context.readersTurn();
+        find();
+    }
+    else
+    {
+        context.asOwner ("device by serial", find);
+    }
+
+    return found;
 }

@@ -306,9 +306,10 @@ TEST_F (MasterLevelTest, ALevelStoredByAThreadThatDoesNotOwnTheSetupIsReportedAn
     auto old = ControllerOwner::setAssertionHandler ([&] (const char* what) { reports.add (what); });
     {
         const ControllerOwner::Turn turn;
-        audio.stepLevel (-1.0f);
+        audio.applyPotentiometerLevel (-40.0f);
     }
     const auto level = audio.getVolume();
+    ASSERT_FLOAT_EQ (level, -40.0f) << "stored by the owner";
     audio.stepLevel (-1.0f); // outside any turn, no controller thread: not the owner
     ControllerOwner::setAssertionHandler (std::move (old));
 

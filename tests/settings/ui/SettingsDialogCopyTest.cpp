@@ -163,7 +163,7 @@ TEST_P (SettingsDialogCopyTest, ShowingACopyWritesNothingBack)
     auto& device = placeOpened();
     device.getModel()->setGroupOn (true);
 
-    const auto setValues = [this, &device] (const char* name, int groupId)
+    const auto setValues = [&device] (const char* name, int groupId)
     {
         const ControllerOwner::Turn state;
         device.setName (name);
