@@ -63,7 +63,7 @@ void BM_ApplyCalibrationResults (benchmark::State& state)
 
         for (int pass = 0; pass < 2; ++pass) // found, then identified and given their models
         {
-            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
+            const ControllerOwner::Turn lock;
             controller.getEngine()->discoverNodes();
             ControllerInternals::setup (controller)->syncWithNetwork();
         }

@@ -73,7 +73,7 @@ void BM_ActivateGroupOf124 (benchmark::State& state)
         auto& setup = *ControllerInternals::setup (controller);
         double sendAllPerDevice = 0;
         {
-            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
+            const ControllerOwner::Turn lock;
             controller.getEngine()->discoverNodes();
             setup.syncWithNetwork();
             controller.getAdapterNode()->refresh (true);

@@ -39,7 +39,7 @@ struct MenuBarBench
         auto& controller = **simulated;
         auto& setup = *ControllerInternals::setup (controller);
         {
-            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
+            const ControllerOwner::Turn lock;
             controller.getEngine()->discoverNodes();
             setup.syncWithNetwork();
 

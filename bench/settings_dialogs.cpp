@@ -51,7 +51,7 @@ struct FullSetup
         simulated = std::make_unique<sim::SimulatedController> (network);
         controller = simulated->controller.get();
         controller->getAdapterNode()->refresh (true);
-        std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));
+        const ControllerOwner::Turn state;
         controller->getEngine()->discoverNodes();
         auto& setup = *ControllerInternals::setup (*controller);
         setup.syncWithNetwork();

@@ -35,7 +35,7 @@ void BM_SyncReturningDevices (benchmark::State& state)
         sim::SimulatedController simulated (network);
         auto& controller = *simulated;
         auto& setup = *ControllerInternals::setup (controller);
-        std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
+        const ControllerOwner::Turn lock;
         controller.getEngine()->discoverNodes();
         setup.syncWithNetwork();
 

@@ -72,7 +72,7 @@ void BM_SyncTuneSweep (benchmark::State& state)
         auto& setup = *ControllerInternals::setup (controller);
         KNetDevice* sub = nullptr;
         {
-            std::lock_guard<StateLock> lock (ControllerInternals::stateLock (controller));
+            const ControllerOwner::Turn lock;
             controller.getEngine()->discoverNodes();
             setup.syncWithNetwork();
             controller.getAdapterNode()->refresh (true);

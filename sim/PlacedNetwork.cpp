@@ -8,7 +8,7 @@ namespace sim
 int placeDiscoveredDevices (MainController& controller, int maximumCount)
 {
     constexpr int maximumRings = 7;
-    std::lock_guard<StateLock> state (ControllerInternals::stateLock (controller));
+    const ControllerOwner::Turn state;
     auto* setup = ControllerInternals::setup (controller);
     auto* engine = controller.getEngine();
 

@@ -39,7 +39,7 @@ struct SimulatedGroup
         sleeper = &simulated->sleeper;
         controller->getAdapterNode()->refresh (true);
         {
-            std::lock_guard<StateLock> state (ControllerInternals::stateLock (*controller));
+            const ControllerOwner::Turn state;
             controller->getEngine()->discoverNodes();
             ControllerInternals::setup (*controller)->syncWithNetwork();
         }

@@ -30,7 +30,7 @@ public:
 
     virtual ~PhaseAlignmentTarget() = default;
 
-    /** The setup's devices in list order, copied under the controller's state lock. */
+    /** The setup's devices in list order, copied by the setup's owner. */
     virtual std::vector<Device> copyDevices() = 0;
 
     virtual void setLayoutState (const juce::String& serial, const juce::String& state) = 0;

@@ -6,8 +6,8 @@
 
 /** What the reference level run and the standard loudness page need of the controller. Devices
     are named by their serial text and looked up when acted on. The run calls it from its worker
-    thread, the page and the run's completion from the message thread; each call takes the
-    controller's state lock itself where it needs it. */
+    thread, the page and the run's completion from the message thread; each call has the setup's
+    owner read or change the setup where it needs it. */
 class ReferenceLevelTarget
 {
 public:

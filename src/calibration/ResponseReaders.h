@@ -66,7 +66,7 @@ struct Folders
 using DeviceList = std::vector<KNetDevice*>;
 
 /** What the text readers take of a device: a copy, so that a reader never reads a record that
-    another thread changes (the controller copies its devices under the state lock). */
+    another thread changes (the controller copies its devices by the setup's owner). */
 struct TextDevice
 {
     juce::String serialText, name, className;

@@ -22,7 +22,7 @@ public:
 
     virtual ~RoomMeasurementTarget() = default;
 
-    /** The setup's devices in list order, copied under the controller's state lock. */
+    /** The setup's devices in list order, copied by the setup's owner. */
     virtual std::vector<Device> copyDevices() = 0;
 
     /** The previous calibration's files and recordings leave the calibration folder. */

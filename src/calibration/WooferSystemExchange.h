@@ -16,8 +16,8 @@ class kvnKNetEngine;
     monitor's), which are read into the devices when the optimisation has succeeded.
 
     The job is written on the measurement's worker thread from copies of the devices and of the
-    group's bass-extension settings, which the controller's writeBassWeldConfig takes under its
-    state lock: the writer never reads a record the other threads change. The results are read by
+    group's bass-extension settings, which the controller's writeBassWeldConfig has the setup's
+    owner take: the writer never reads a record the other threads change. The results are read by
     the controller's readBassWeldResults into the devices themselves, on the controller thread. */
 namespace WooferSystemExchange
 {
@@ -36,11 +36,11 @@ struct Device
     bool inGroup = false; ///< it has a model that plays in the active group
     juce::String partner; ///< the serial text its model is paired with
 
-    /** The record's values as they are now; the caller holds the state lock. */
+    /** The record's values as they are now; the caller owns the setup. */
     static Device of (const KNetDevice& device);
 };
 
-/** The list's devices in its order (null entries left out); the caller holds the state lock. */
+/** The list's devices in its order (null entries left out); the caller owns the setup. */
 std::vector<Device> copyDevices (const DeviceList& devices);
 
 /** The active group's bass-extension settings. */

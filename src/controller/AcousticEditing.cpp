@@ -1,7 +1,6 @@
 #include "controller/AcousticEditing.h"
 
 #include "calibration/ResponseReaders.h"
-#include "controller/StateChange.h"
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 #include "setup/SystemSetup.h"
@@ -37,7 +36,6 @@ EditPlace AcousticEditing::placeNow() const
 AcousticTarget AcousticEditing::findTarget (const juce::String& serial)
 {
     AcousticTarget target;
-    context.stateLock.assertHeldByMe ("findTarget");
     auto* setup = context.getSetup();
 
     if (setup == nullptr)
@@ -68,9 +66,7 @@ void AcousticEditing::onDevice (const juce::String& serial, std::optional<EditPl
         "acoustic edit",
         [this, serial, place, ran, work = std::move (work)]
         {
-            // The step writes the records the snapshot reads: under the lock, let go for each
-            // exchange only.
-            const StateChange state (context);
+            // The step writes the records the snapshot reads: by the setup's owner.
             auto target = findTarget (serial);
 
             if (target.model == nullptr || (place.has_value() && target.place != *place))
@@ -90,7 +86,6 @@ void AcousticEditing::onActiveGroup (std::optional<EditPlace> place,
         "group edit",
         [this, place, ran, work = std::move (work)]
         {
-            const StateChange state (context);
             auto* group = context.getActiveGroup();
             const auto now = placeNow();
 

@@ -33,15 +33,15 @@ public:
                         Done done = {});
 
     /** The first device whose unique-id text is exactly the partner text of the device's model (a
-        woofer extension's paired monitor); nullptr for no text or no match. Under the state lock. */
+        woofer extension's paired monitor); nullptr for no text or no match. By the setup's owner. */
     static KNetDevice* findPartner (SystemSetup& setup, KNetDevice& device);
 
 private:
     /** The device's target in the open setup; no model when there is none. Controller thread,
-        under the state lock. */
+        by the setup's owner. */
     AcousticTarget findTarget (const juce::String& serial);
 
-    /** The open setup's place now (its active group, none without one). Under the state lock. */
+    /** The open setup's place now (its active group, none without one). By the setup's owner. */
     EditPlace placeNow() const;
 
     ControllerContext& context;

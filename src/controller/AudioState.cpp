@@ -68,23 +68,12 @@ void AudioState::sendVolumeAndPresetFeedback()
 //==============================================================================
 void AudioState::applyVolume (float level)
 {
-    if (!context.stateLock.assertNotHeldByMe ("applyVolume"))
-        return;
-
     // The frame is the bus's: sent by the controller thread, in order with every other change.
     if (!context.isControllerThread())
     {
         context.runByOwner ("level frame", [this, level] { applyVolume (level); });
         return;
     }
-
-    std::lock_guard<StateLock> state (context.stateLock);
-    applyVolumeLocked (level);
-}
-
-void AudioState::applyVolumeLocked (float level)
-{
-    context.stateLock.assertHeldByMe ("applyVolumeLocked");
 
     if (refuseNonFinite (level, "applyVolume") || context.engine == nullptr)
         return;
@@ -194,8 +183,6 @@ void AudioState::setDim (bool on, bool fromRemote, CommandQueue::Completion done
         {
             applyVolume (currentVolume.load());
             {
-                std::lock_guard<StateLock> state (context.stateLock);
-
                 if (auto* setup = context.getSetup())
                     setup->setGroupDim (on);
             }
@@ -239,6 +226,13 @@ void AudioState::applyPotentiometerLevel (float pot)
     if (!std::isfinite (pot))
         return;
 
+    // Heard on the message thread: the level is the setup's, stored by its owner.
+    if (!context.isControllerThread())
+    {
+        context.runByOwner ("potentiometer level", [this, pot] { applyPotentiometerLevel (pot); });
+        return;
+    }
+
     applyAndStoreLevel (pot);
     sendVolumeAndPresetFeedback();
     context.broadcasters.volumeChanged.send();
@@ -249,7 +243,6 @@ void AudioState::applyStoredLevel()
     float stored = 0.0f;
     bool muted = false, dimmed = false;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         const auto* setup = context.getSetup();
 
         if (setup == nullptr)
@@ -277,8 +270,6 @@ void AudioState::applyStoredLevel()
 
     if (muted)
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-
         if (auto* setup = context.getSetup())
             setup->muteAll (true);
     }
@@ -294,14 +285,13 @@ void AudioState::applyStoredLevel()
 
 float AudioState::applyAndStoreLevel (float wanted)
 {
-    // "Volume" is the setup's: written under the lock like every other change of the setup.
-    if (!context.stateLock.assertNotHeldByMe ("applyAndStoreLevel"))
+    // "Volume" is the setup's: written by its owner like every other change of the setup.
+    if (!context.assertControllerThread ("applyAndStoreLevel"))
         return currentVolume.load();
 
-    std::lock_guard<StateLock> state (context.stateLock);
     const float level = limitLevel (wanted);
     currentVolume = level;
-    applyVolumeLocked (level);
+    applyVolume (level);
 
     if (auto* setup = context.getSetup())
         setup->setVolume (level);
@@ -311,31 +301,26 @@ float AudioState::applyAndStoreLevel (float wanted)
 
 void AudioState::muteDevices (bool on)
 {
-    // On the controller thread: the level frame and the states under the lock, the adapter's mute
-    // and the indications after, with the lock let go for each exchange.
+    // On the controller thread: the level frame and the states, then the adapter's mute and the
+    // indications.
     if (!context.assertControllerThread ("muteDevices"))
         return;
 
+    applyVolume (currentVolume.load());
     SystemSetup::Exchange requests;
-    int generation = 0;
+
+    if (auto* setup = context.getSetup())
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-        applyVolumeLocked (currentVolume.load());
-
-        if (auto* setup = context.getSetup())
-        {
-            requests = setup->muteAllLater (on);
-            setup->setGroupMute (on);
-        }
-
-        // A pending mute toggle of the adapter is handled or dropped: its flag and request go.
-        if (context.adapterNode != nullptr)
-            context.adapterNode->takeEventFlag();
-
-        generation = context.setupGeneration.load();
+        requests = setup->muteAllLater (on);
+        setup->setGroupMute (on);
     }
 
-    context.sendWithoutStateLock (on ? "mute" : "unmute", generation, std::move (requests));
+    // A pending mute toggle of the adapter is handled or dropped: its flag and request go.
+    if (context.adapterNode != nullptr)
+        context.adapterNode->takeEventFlag();
+
+    if (requests != nullptr)
+        requests();
 }
 
 //==============================================================================
@@ -369,8 +354,6 @@ void AudioState::sendBypass (bool on, bool fromRemote)
     context.sleeper.sleepMs (bypassSilenceMs);
     sendBassBypassFrames();
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-
         if (auto* setup = context.getSetup())
             setup->setGroupSubwooferBypass (on);
     }
@@ -396,12 +379,9 @@ void AudioState::sendCalibrationBypass (bool on)
     if (context.engine != nullptr)
         context.engine->setMasterVolume (offLevelDb);
 
-    // The models of the group's online devices copied under the lock, their requests sent
-    // without it.
+    // The models of the group's online devices, then their requests.
     std::vector<DeviceModel*> models;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-
         if (auto* setup = context.getSetup())
             for (int i = 0; i < setup->getNumDevices(); ++i)
             {

@@ -14,8 +14,7 @@
     The level and the five flags are atomics, read from every thread: the state asked for, set at
     once by the change. What goes on the bus and into the setup follows on the controller thread
     (handed to it from any other), in the order asked: the frames go out on the shared
-    transaction, which only that thread uses, and the lock is taken only around what changes of
-    the setup. The bypass and standby sequences pause between their frames there. */
+    transaction, which only that thread uses, and the setup changes there; so do the bypasses' and standby's pauses. */
 class AudioState
 {
 public:
@@ -51,13 +50,9 @@ public:
 
     //==============================================================================
     /** Sets the requested level and sends the network master level, on the controller thread
-        (handed to it from any other: ControllerContext::runByOwner). Takes the state lock: a
-        caller that holds it is refused (reported). */
+        (handed to it from any other: ControllerContext::runByOwner). A non-finite level changes
+        nothing. */
     void applyVolume (float level);
-
-    /** applyVolume's work for a caller that holds the state lock (asserted). A non-finite level
-        changes nothing. */
-    void applyVolumeLocked (float level);
 
     /** The level asked for (limited), the mute and the dim: the state at once, on any thread; the
         frames, the setup's "Volume", "VolumeMute" and "VolumeDim" and the feedback (the views or
@@ -114,11 +109,10 @@ public:
     bool isPotentiometerConnected() const;
 
 private:
-    /** The level limited, applied and stored as the setup's "Volume", under the state lock. */
+    /** The level limited, applied and stored as the setup's "Volume", by the setup's owner. */
     float applyAndStoreLevel (float wanted);
 
-    /** The level applied again, every device muted or not, the group's "VolumeMute"; the mute's
-        requests are sent without the state lock (ControllerContext::sendWithoutStateLock). On the
+    /** The level applied again, every device muted or not, the group's "VolumeMute". On the
         controller thread. */
     void muteDevices (bool on);
 

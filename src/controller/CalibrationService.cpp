@@ -12,6 +12,7 @@
 #include "platform/FileReplacement.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -111,8 +112,6 @@ juce::File CalibrationService::calibrationFolderFile() const
 //==============================================================================
 void CalibrationService::CopyRoomFitFiles()
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-
     if (auto* setup = context.getSetup())
         calibrationFiles->CopyRoomFitFiles (*setup);
 }
@@ -245,9 +244,8 @@ void CalibrationService::takeOverResults (bool alignLatencies, const std::functi
     const auto devices = context.copyDeviceList();
 
     {
-        // The values change under the lock with every request held (no bus traffic); the
-        // settings go out after it, so that the views are not held up by the sends.
-        std::lock_guard<StateLock> state (context.stateLock);
+        // The values change with every request held (no bus traffic); the settings go out
+        // after.
         markGroupCalibrated();
         HeldRequests held (devices);
 
@@ -424,47 +422,30 @@ bool CalibrationService::writeRoomFitLevels (const DeviceList& devices)
 //==============================================================================
 ResponseReaders::Readout CalibrationService::readRoomFitReply (KNetDevice& device, bool fromCalibrationFolder)
 {
-    // The files are read with the state lock let go, when a step of the controller thread holds
-    // it (the acoustic editor's opening): only that thread changes the records.
     const ResponseReaders::Folders readerFolders{calibrationFolderFile(), document.activeGroupDataFolder()};
-    ResponseReaders::Readout readout;
-    ExchangeWrapper::run (
-        [&] { readout = ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders); });
-    return readout;
+    return ResponseReaders::readRoomFitReply (device, fromCalibrationFolder, readerFolders);
 }
 
 ResponseReaders::Readout CalibrationService::readRoomFitText (KNetDevice* device, juce::String& progressText,
                                                               bool fromCalibrationFolder)
 {
-    // Read from copies taken under the lock: a worker may ask while the controller thread goes on
-    // with the records (the optimisation window's reads are the controller thread's). A step of
-    // the controller thread that holds the lock (the acoustic editor's opening) lets it go for the
-    // files.
+    // Read from copies of the records: the files are read after.
     ResponseReaders::Folders readerFolders;
     std::optional<ResponseReaders::TextDevice> copy;
     std::vector<ResponseReaders::TextDevice> devices;
-    {
-        std::unique_lock<StateLock> state (context.stateLock, std::defer_lock);
+    context.asOwner ("optimiser progress",
+                     [&]
+                     {
+                         readerFolders = {calibrationFolderFile(), document.activeGroupDataFolder()};
 
-        if (!context.stateLock.isHeldByMe())
-            state.lock();
+                         if (device != nullptr)
+                             copy = ResponseReaders::TextDevice::of (*device);
 
-        readerFolders = {calibrationFolderFile(), document.activeGroupDataFolder()};
+                         devices = ResponseReaders::copyDevices (context.copyDeviceList());
+                     });
 
-        if (device != nullptr)
-            copy = ResponseReaders::TextDevice::of (*device);
-
-        devices = ResponseReaders::copyDevices (context.deviceListLocked());
-    }
-
-    ResponseReaders::Readout readout;
-    ExchangeWrapper::run (
-        [&]
-        {
-            readout = ResponseReaders::readRoomFitText (copy.has_value() ? &*copy : nullptr, progressText,
-                                                        fromCalibrationFolder, readerFolders, devices);
-        });
-    return readout;
+    return ResponseReaders::readRoomFitText (copy.has_value() ? &*copy : nullptr, progressText, fromCalibrationFolder,
+                                             readerFolders, devices);
 }
 
 bool CalibrationService::writeBassWeldConfig()
@@ -472,20 +453,23 @@ bool CalibrationService::writeBassWeldConfig()
     if (calibrationFiles == nullptr)
         return false;
 
-    // The measurement's worker writes the job from copies taken under the lock: the records and
-    // the group go on changing on the other threads meanwhile.
+    // The job is written from copies of the records, taken by the setup's owner.
     std::vector<WooferSystemExchange::Device> devices;
     WooferSystemExchange::BassExtension bassExtension;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        const auto* group = context.getActiveGroup();
+    bool grouped = false;
+    context.asOwner ("woofer-system job",
+                     [&]
+                     {
+                         if (const auto* group = context.getActiveGroup())
+                         {
+                             grouped = true;
+                             bassExtension = WooferSystemExchange::BassExtension::of (*group);
+                             devices = WooferSystemExchange::copyDevices (context.copyDeviceList());
+                         }
+                     });
 
-        if (group == nullptr)
-            return false;
-
-        bassExtension = WooferSystemExchange::BassExtension::of (*group);
-        devices = WooferSystemExchange::copyDevices (context.deviceListLocked());
-    }
+    if (!grouped)
+        return false;
 
     const auto levels = getWooferSystemLevels();
     auto flags = calibrationFiles->getPairFlags();

@@ -92,8 +92,7 @@ public:
 
     /** Imports the per-device text results ("<serial>.txt"), marks the group calibrated, aligns
         delays and levels, writes "roomfit_levels.txt" and resends every calibrated device. 0.
-        Takes the state lock around the changes (not the sends): call it without the lock, on
-        the controller thread in the program (the sends take seconds). */
+        By the setup's owner: the controller thread in the program (the sends take seconds). */
     int applyRoomFitResults();
 
     /** The same for the second cloud version's JSON result ("toorv.json"), under the same rule. */
@@ -172,7 +171,7 @@ public:
     //==============================================================================
     // The phase-alignment pair (CalibrationServicePairs.cpp): the setup's pair operations for the
     // phase worker, which hands each call to the controller thread (asserted) and waits for it:
-    // the bus is the call's own, the trial's pauses are made without the state lock.
+    // the bus is the call's own, and so are the trial's pauses.
 
     void soloSyncTunePair (const juce::String& subwooferSerial);
     bool routeSyncTunePair();
@@ -181,7 +180,7 @@ public:
 
     /** For the page before it starts a run: for a caller that is not the setup's owner while the
         controller thread runs, the newest snapshot that thread handed over
-        (ControllerContext::viewedSnapshot); otherwise read under the state lock. */
+        (ControllerContext::viewedSnapshot); otherwise read by the setup's owner. */
     bool isSyncTuneCalibrated();
 
     /** Forgets the pair and gives back a sensitivity routing left at 0: at the end of any run. */
@@ -197,10 +196,10 @@ private:
     using DeviceList = std::vector<KNetDevice*>;
 
     /** Both result imports: the import of each calibrated device, the (latency and) mirrored
-        delays and the levels under the lock with the requests held, then the sends. */
+        delays and the levels with the requests held, then the sends. */
     void takeOverResults (bool alignLatencies, const std::function<void (KNetDevice&)>& import);
 
-    // The forms of the alignment steps that take the device list, for a caller holding the lock.
+    // The forms of the alignment steps that take the device list, for the setup's owner.
     void alignSymmetricPairDelays (const DeviceList& devices, float toleranceMs);
     void alignCalibrationDelays (const DeviceList& devices);
     bool writeRoomFitLevels (const DeviceList& devices);
@@ -213,7 +212,7 @@ private:
         JobDevice device, partner;
     };
 
-    /** The entry of the device and its partner: under the state lock (copyJobEntry takes it, the
+    /** The entry of the device and its partner: by the setup's owner (copyJobEntry takes it, the
         caller of makeJobEntry holds it), so that the file is written from copies. */
     JobEntry copyJobEntry (const KNetDevice& device, const KNetDevice& partner);
     JobEntry makeJobEntry (const KNetDevice& device, const KNetDevice& partner) const;

@@ -9,6 +9,7 @@
 #include "calibration/RoomCalibrationJobFiles.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -107,7 +108,7 @@ bool CalibrationService::recordWooferSystem (float levelDb, KNetDevice* wooferEx
 
     auto& model = *wooferExtension->getModel();
 
-    // What the measurement takes from the setup is read under the lock: the group's bass-extension
+    // What the measurement takes from the setup is read first: the group's bass-extension
     // settings and its main monitor's level and delay. The main monitor's high shelf is asked of
     // its model after (the model may ask the device for the shelf's sample rate), on the
     // controller thread, so that no cycle or command changes the setup's records in between.
@@ -116,7 +117,6 @@ bool CalibrationService::recordWooferSystem (float levelDb, KNetDevice* wooferEx
     DeviceModel* main = nullptr;
     juce::String serialText;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         serialText = wooferExtension->getDisplayModelName();
 
         if (const auto* group = context.getActiveGroup())
@@ -127,7 +127,7 @@ bool CalibrationService::recordWooferSystem (float levelDb, KNetDevice* wooferEx
         const auto partner = model.getPhaseCalibratedWith();
 
         if (partner.isNotEmpty())
-            for (auto* candidate : context.deviceListLocked())
+            for (auto* candidate : context.copyDeviceList())
                 if (candidate != nullptr && candidate->getModel() != nullptr &&
                     candidate->getModel()->getSerialText() == partner)
                 {
@@ -199,36 +199,38 @@ bool CalibrationService::isMirrorOf (const KNetDevice& device, const KNetDevice&
 
 void CalibrationService::addMeasurementToJob (KNetDevice* device, int position, double sweepLevelDb, bool useJson)
 {
-    // The room run's worker writes the entry from copies taken under the lock: the records go on
-    // changing on the other threads meanwhile.
-    JobEntry entry;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
+    // The room run's worker writes the entry from copies taken by the setup's owner: the records
+    // go on changing meanwhile.
+    std::optional<JobEntry> entry;
+    context.asOwner ("room job entry",
+                     [&]
+                     {
+                         if (!inGroup (device))
+                             return;
 
-        if (!inGroup (device))
-            return;
+                         const auto* group = context.getActiveGroup();
+                         KNetDevice* partner = device;
 
-        const auto* group = context.getActiveGroup();
-        KNetDevice* partner = device;
+                         if (device->getRing() > 0 && device->getType() != subwooferType && group != nullptr &&
+                             group->getSymmetricalEQ() != 0)
+                         {
+                             for (auto* other : context.copyDeviceList())
+                                 if (other != nullptr && other != device && inGroup (other) &&
+                                     isMirrorOf (*device, *other))
+                                 {
+                                     if (calibrationFiles != nullptr)
+                                         calibrationFiles->setPairWritten (other->getDisplayModelName(), true);
 
-        if (device->getRing() > 0 && device->getType() != subwooferType && group != nullptr &&
-            group->getSymmetricalEQ() != 0)
-        {
-            for (auto* other : context.deviceListLocked())
-                if (other != nullptr && other != device && inGroup (other) && isMirrorOf (*device, *other))
-                {
-                    if (calibrationFiles != nullptr)
-                        calibrationFiles->setPairWritten (other->getDisplayModelName(), true);
+                                     partner = other;
+                                     break;
+                                 }
+                         }
 
-                    partner = other;
-                    break;
-                }
-        }
+                         entry = makeJobEntry (*device, *partner);
+                     });
 
-        entry = makeJobEntry (*device, *partner);
-    }
-
-    writeJobEntry (entry, position, sweepLevelDb, useJson);
+    if (entry.has_value())
+        writeJobEntry (*entry, position, sweepLevelDb, useJson);
 }
 
 void CalibrationService::alignSymmetricPairDelays (float toleranceMs)
@@ -282,14 +284,14 @@ bool CalibrationService::writeRoomFitRequest (KNetDevice* device, KNetDevice*, i
 
 CalibrationService::JobEntry CalibrationService::copyJobEntry (const KNetDevice& device, const KNetDevice& partner)
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-    return makeJobEntry (device, partner);
+    std::optional<JobEntry> entry;
+    context.asOwner ("room job entry", [&] { entry = makeJobEntry (device, partner); });
+    return entry.has_value() ? *entry : JobEntry{};
 }
 
 CalibrationService::JobEntry CalibrationService::makeJobEntry (const KNetDevice& device,
                                                                const KNetDevice& partner) const
 {
-    context.stateLock.assertHeldByMe ("makeJobEntry");
     return {makeJobHeader(), JobDevice::fromDevice (device), JobDevice::fromDevice (partner)};
 }
 

@@ -4,7 +4,6 @@
 #include "controller/CalibrationService.h"
 
 #include "controller/SetupDocument.h"
-#include "controller/StateChange.h"
 #include "devices/ModelFactory.h"
 
 namespace
@@ -120,9 +119,7 @@ void CalibrationService::postSelection (const juce::String& name, const juce::St
         name,
         [this, serial, select, accepted]
         {
-            // The selection writes the records the snapshot reads: under the lock, let go for
-            // each exchange only.
-            const StateChange state (context);
+            // The selection writes the records the snapshot reads: by the setup's owner.
             forgetSelectionOfOldSetup();
             auto* setup = context.getSetup();
             const auto named = [setup] (const juce::String& text)
@@ -155,7 +152,7 @@ bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlot
 
         slots.partner = device;
 
-        if (auto* main = findByPartnerText (context.deviceListLocked(), partnerOf (*device)))
+        if (auto* main = findByPartnerText (context.copyDeviceList(), partnerOf (*device)))
         {
             slots.main = main;
             main->setLayoutState (stateFlashing);
@@ -217,7 +214,7 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
         KNetDevice* main = nullptr;
 
         if (partner != "0" && slots.main != nullptr)
-            main = findByPartnerText (context.deviceListLocked(), partner);
+            main = findByPartnerText (context.copyDeviceList(), partner);
 
         if (main != nullptr)
         {
@@ -272,13 +269,11 @@ void CalibrationService::prepareDevicesNow()
 
 //==============================================================================
 // The phase-alignment pair. The phase worker hands each call to the controller thread (the bus to
-// itself: no cycle or command in between); each call takes the state lock around what the views
-// show of the pair (device states, stored settings), never across the trial's pauses.
+// itself: no cycle or command in between), which owns the setup for each call.
 
 void CalibrationService::soloSyncTunePair (const juce::String& subwooferSerial)
 {
     context.assertControllerThread ("soloSyncTunePair");
-    const StateChange state (context);
 
     if (auto* setup = context.getSetup())
         setup->soloSyncTunePair (subwooferSerial);
@@ -299,7 +294,6 @@ bool CalibrationService::playSyncTunePair (int phase)
 bool CalibrationService::setSyncTunePhase (int phase)
 {
     context.assertControllerThread ("setSyncTunePhase");
-    const StateChange state (context);
     return context.getSetup() != nullptr && context.getSetup()->setSyncTunePhase (phase);
 }
 
@@ -310,14 +304,13 @@ bool CalibrationService::isSyncTuneCalibrated()
     if (const auto viewed = context.viewedSnapshot())
         return viewed->syncTuneCalibrated;
 
-    std::lock_guard<StateLock> state (context.stateLock);
+    const auto turn = context.readersTurn();
     return context.getSetup() != nullptr && context.getSetup()->isSyncTuneCalibrated();
 }
 
 void CalibrationService::clearSyncTunePair()
 {
     context.assertControllerThread ("clearSyncTunePair");
-    const StateChange state (context);
 
     if (auto* setup = context.getSetup())
         setup->clearSyncTunePair();

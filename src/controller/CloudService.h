@@ -20,7 +20,7 @@ class PlatformInfo;
 /** The controller's part of the cloud: the service addresses, the account state of the user and
     the measurement microphone's correction files, all on one HTTP client. Made with its addresses
     by initialise(); before that every question gets the empty answer ("NoValue", "", false).
-    None of its operations takes the state lock; the requests block the calling thread up to
+    None of its operations needs the setup's owner; the requests block the calling thread up to
     their time-outs, or until the cancel flag given to them is set.
 
     The requests nobody waits for (the start-up check, the refresh after a logout) run on the

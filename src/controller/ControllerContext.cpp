@@ -1,6 +1,5 @@
 #include "controller/ControllerContext.h"
 
-#include "controller/StateChange.h"
 #include "platform/RunnerJob.h"
 
 #include <chrono>
@@ -12,16 +11,6 @@ ControllerContext::ControllerContext (Sleeper& sleeperToUse, const Clock& clockT
       broadcasters (broadcastersToUse),
       commands ([this] (std::function<void()> work) { postToMessageThread (std::move (work)); }, nullptr)
 {
-    // What another thread changed under the lock while the controller thread runs (a worker's
-    // step outside a command) is in the snapshot after the controller thread's next turn; the
-    // message thread changes nothing itself: it posts its changes and reads them back in their
-    // completions.
-    stateLock.setReleaseHook (
-        [this]
-        {
-            if (owner.threadRuns() && !owner.isOwner())
-                snapshots.markStale();
-        });
 }
 
 ControllerContext::~ControllerContext()
@@ -44,13 +33,11 @@ std::shared_ptr<const ControllerSnapshot> ControllerContext::viewedSnapshot() co
 
 std::vector<KNetDevice*> ControllerContext::copyDeviceList()
 {
-    std::lock_guard<StateLock> state (stateLock);
-    return deviceListLocked();
-}
+    std::optional<ControllerOwner::Turn> turn;
 
-std::vector<KNetDevice*> ControllerContext::deviceListLocked() const
-{
-    stateLock.assertHeldByMe ("deviceListLocked");
+    if (!owner.isOwner())
+        turn.emplace();
+
     std::vector<KNetDevice*> list;
 
     if (setup != nullptr)
@@ -76,43 +63,6 @@ void ControllerContext::setVersionText (const juce::String& text)
     versionText = text;
 }
 
-void ControllerContext::pauseOutsideStateLock (int ms)
-{
-    const auto outsideLock = letStateLockGoForExchanges();
-    ExchangeWrapper::run ([this, ms] { sleeper.sleepMs (ms); });
-}
-
-void ControllerContext::runOutsideStateLock (const std::function<void()>& work)
-{
-    const auto outsideLock = letStateLockGoForExchanges();
-    work();
-}
-
-std::optional<ExchangeWrapper> ControllerContext::letStateLockGoForExchanges()
-{
-    // Only the controller thread may let the lock go in the middle of a change: no setup is put
-    // in place meanwhile. Any other caller keeps it, since the setup it walks could be replaced
-    // under it.
-    if (!stateLock.isHeldByMe() || !isControllerThread())
-        return std::nullopt;
-
-    return std::optional<ExchangeWrapper> (std::in_place, [this] (const std::function<void()>& exchange)
-                                           { exchangeWithoutStateLock (exchange); });
-}
-
-void ControllerContext::exchangeWithoutStateLock (const std::function<void()>& exchange)
-{
-    struct Relock
-    {
-        StateLock& lock;
-        ~Relock() { lock.lock(); }
-    };
-
-    stateLock.unlock();
-    const Relock relock{stateLock};
-    exchange();
-}
-
 namespace
 {
 bool onMessageThread()
@@ -122,39 +72,10 @@ bool onMessageThread()
 }
 } // namespace
 
-std::function<void()> ControllerContext::whileSetupStays (int generation, std::function<void()> work)
-{
-    return [this, generation, work = std::move (work)]
-    {
-        const StateChange state (*this);
-
-        if (setupGeneration.load() == generation)
-            work();
-    };
-}
-
-void ControllerContext::sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests,
-                                              CommandQueue::Merge merge)
-{
-    if (requests == nullptr || !stateLock.assertNotHeldByMe ("sendWithoutStateLock"))
-        return;
-
-    // Only the controller thread puts a setup in place: on it, the models stay. What the requests
-    // change in the models changes under the lock, let go for each exchange.
-    auto send = whileSetupStays (generation, std::move (requests));
-
-    if (isControllerThread())
-        send();
-    else if (onMessageThread())
-        commands.post (name, std::move (send), {}, std::move (merge));
-    else
-        runOnBus (name, send);
-}
-
 void ControllerContext::runByOwner (const juce::String& name, CommandQueue::Command work, CommandQueue::Completion done,
                                     CommandQueue::Merge merge)
 {
-    if (work == nullptr || !stateLock.assertNotHeldByMe ("runByOwner"))
+    if (work == nullptr)
         return;
 
     const bool messageThread = onMessageThread();
@@ -202,10 +123,17 @@ void ControllerContext::runByOwner (const juce::String& name, CommandQueue::Comm
 void ControllerContext::changeSetup (const juce::String& name, std::function<void()> change,
                                      CommandQueue::Completion done)
 {
-    if (change == nullptr || !stateLock.assertNotHeldByMe ("changeSetup"))
+    if (change == nullptr)
         return;
 
-    runByOwner (name, whileSetupStays (setupGeneration.load(), std::move (change)), std::move (done));
+    runByOwner (
+        name,
+        [this, generation = setupGeneration.load(), change = std::move (change)]
+        {
+            if (setupGeneration.load() == generation)
+                change();
+        },
+        std::move (done));
 }
 
 namespace
@@ -294,6 +222,15 @@ struct DropNotice
 };
 } // namespace
 
+bool ControllerContext::asOwner (const juce::String& name, const std::function<void()>& work)
+{
+    if (!owner.isOwner())
+        return runOnBus (name, work);
+
+    work();
+    return true;
+}
+
 bool ControllerContext::stepShouldEnd()
 {
     return juce::Thread::currentThreadShouldExit() || (handedStop != nullptr && (*handedStop)());
@@ -302,7 +239,7 @@ bool ControllerContext::stepShouldEnd()
 bool ControllerContext::runOnBus (const juce::String& name, const std::function<void()>& step,
                                   const std::function<bool()>& stoppedAsGiven)
 {
-    if (step == nullptr || !stateLock.assertNotHeldByMe ("runOnBus"))
+    if (step == nullptr)
         return false;
 
     // Without a stop of its own, a job's step heeds the job's.
@@ -333,7 +270,7 @@ bool ControllerContext::runOnBus (const juce::String& name, const std::function<
 
     if (messageThread)
     {
-        StateLock::report (
+        ControllerOwner::report (
             (name + ": the message thread never waits for the controller thread or another thread's turn").toRawUTF8());
         return false;
     }
@@ -419,7 +356,7 @@ bool ControllerContext::assertControllerThread (const char* where) const
     if (isControllerThread())
         return true;
 
-    StateLock::report ((juce::String (where) + " runs on the controller thread only").toRawUTF8());
+    ControllerOwner::report ((juce::String (where) + " runs on the controller thread only").toRawUTF8());
     return false;
 }
 

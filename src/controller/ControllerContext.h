@@ -5,9 +5,7 @@
 #include "controller/ControllerOwner.h"
 #include "controller/MidiFeedback.h"
 #include "controller/SnapshotHandover.h"
-#include "controller/StateLock.h"
 #include "firmware/AdapterFirmware.h"
-#include "network/ExchangeWrapper.h"
 #include "network/KNetAdapterNode.h"
 #include "network/KNetTransaction.h"
 #include "network/kvnKNetEngine.h"
@@ -28,13 +26,12 @@
 
 /** What the controller's services share: the seams the program was given (sleeper, clock,
     platform, user settings), the objects the controller owns (the engine, the shared transaction,
-    the adapter node, the open setup), the state lock that guards the setup's lists, the nine
-    broadcasters, the MIDI feedback, the controller thread's command queue and the flags that
-    supervision and the setup changes agree on.
+    the adapter node, the open setup), who owns them (ControllerOwner), the nine broadcasters, the MIDI feedback, the
+    controller thread's command queue and the flags that supervision and the setup changes agree on.
 
     The controller makes one and hands it to each service; a service keeps a reference. The engine,
     the transaction and the adapter node exist from initialise() to the controller's end; the open
-    setup is replaced whole under the state lock (SetupDocument). */
+    setup is replaced whole by its owner (SetupDocument). */
 struct ControllerContext
 {
     ControllerContext (Sleeper& sleeper, const Clock& clock, PlatformInfo& platform, juce::PropertySet& settings,
@@ -50,10 +47,6 @@ struct ControllerContext
     juce::PropertySet& settings; // "lastUsedSetup", "LoginID"
     ControllerBroadcasters& broadcasters;
 
-    /** Guards the device and group lists of the open setup and the records in them: taken per
-        step, never across a pause. */
-    StateLock stateLock;
-
     std::unique_ptr<kvnKNetEngine> engine;
     std::unique_ptr<KNetTransaction> transaction; // the shared one: used on the controller thread only
     std::unique_ptr<KNetAdapterNode> adapterNode;
@@ -68,7 +61,7 @@ struct ControllerContext
     std::atomic<bool> ready{false};
     std::atomic<bool> supervisionEnabled{false};
 
-    /** Counts every setup put in place (OpenSetup), under the state lock. */
+    /** Counts every setup put in place (OpenSetup), by the setup's owner. */
     std::atomic<int> setupGeneration{0};
 
     /** The commands that other threads hand to the controller thread. */
@@ -81,8 +74,8 @@ struct ControllerContext
     /** The thread that owns the setup and the bus (the controller thread while it runs). */
     ControllerOwner owner;
 
-    /** The snapshot the controller thread makes and hands to the message thread while it runs;
-        marked stale whenever another thread lets the state lock go meanwhile. */
+    /** The snapshot the controller thread makes and hands to the message thread while it runs
+        (the first one as it starts, so a view always finds one). */
     SnapshotHandover snapshots;
 
     /** True on the controller thread while it runs (not in another thread's turn). */
@@ -93,56 +86,31 @@ struct ControllerContext
     /** What a caller that is not the setup's owner reads instead of the setup while the controller
         thread runs: the newest snapshot that thread handed over. nullptr on the owner, while no
         controller thread runs (the caller is then the setup's only user and reads it itself, as
-        the publisher does) and before the first hand-over. Any thread; never takes the state
-        lock. */
+        the publisher does). Any thread; never waits. */
     std::shared_ptr<const ControllerSnapshot> viewedSnapshot() const;
+
+    /** For a reader that is not the setup's owner while no controller thread runs (a test, a
+        tool, the shutdown): a turn of its own, so that no job's step changes the setup under its
+        read. Empty for the owner; empty while the controller thread runs (such a reader reads the
+        snapshot instead). */
+    std::optional<ControllerOwner::Turn> readersTurn() const
+    {
+        if (owner.isOwner() || owner.threadRuns())
+            return std::nullopt;
+
+        return std::optional<ControllerOwner::Turn> (std::in_place);
+    }
 
     /** The open setup's active group; nullptr without one. */
     SpeakerGroup* getActiveGroup() const;
 
-    /** A copy of the open setup's device list, taken under the state lock. */
+    /** A copy of the open setup's device list, read by the setup's owner: the caller itself when
+        it owns the setup, otherwise in a turn of its own (a test's or a tool's thread). */
     std::vector<KNetDevice*> copyDeviceList();
-
-    /** The same for a caller that holds the state lock (asserted), which reads the records as well
-        before it lets the lock go. */
-    std::vector<KNetDevice*> deviceListLocked() const;
 
     /** The program's version text, given to every setup made (any thread). */
     juce::String getVersionText() const;
     void setVersionText (const juce::String& text);
-
-    /** A pause that never keeps the state lock held by the controller thread: it lets the lock go
-        for the wait and takes it again after (the setup's own sequences pause in the middle of a
-        change; only the controller thread changes the setup's structure, so the walk goes on
-        safely). */
-    void pauseOutsideStateLock (int ms);
-
-    /** The work (bus exchanges and what they change) with the state lock let go for each exchange
-        and pause only: the controller thread runs the work holding the lock, so that what the work
-        changes in the records and models changes under it, and lets it go for every exchange and
-        pause of its own (ExchangeWrapper), taking it again after. Nobody waits for the lock while
-        the bus is busy, and nobody sees a model half written. Only the controller thread replaces
-        the setup, so its walk goes on safely. Any other thread that holds the lock keeps it
-        throughout: the setup it walks could be replaced while the lock was free. */
-    void runOutsideStateLock (const std::function<void()>& work);
-
-    /** On the controller thread holding the state lock: a wrapper that lets the lock go for each
-        exchange and pause of the thread while it lives (runOutsideStateLock, StateChange). Nothing
-        on any other thread. */
-    [[nodiscard]] std::optional<ExchangeWrapper> letStateLockGoForExchanges();
-
-    /** Lets the state lock, held by the calling thread, go for the exchange and takes it again
-        after. */
-    void exchangeWithoutStateLock (const std::function<void()>& exchange);
-
-    /** Requests worked out under the state lock from the open setup's records (their models),
-        sent as runOutsideStateLock() sends (the lock let go for each exchange), by the controller
-        thread only: sent at once there, posted to it from the message thread (after what waits
-        there) and handed to it by a worker, which waits for them (runOnBus). They are dropped when
-        another setup was put in place meanwhile (its own start sends its states). `generation`:
-        setupGeneration, read under the lock with the records. Called without the state lock. */
-    void sendWithoutStateLock (const juce::String& name, int generation, std::function<void()> requests,
-                               CommandQueue::Merge merge = {});
 
     /** Work that needs the setup or the bus, run by their owner and never waited for on the
         message thread: at once on the controller thread; posted to it from the message thread,
@@ -151,13 +119,12 @@ struct ControllerContext
         under the caller's turn) its caller runs it, except on the message thread while commands
         wait or another thread has its turn (it is posted: that thread never waits). `done` runs on
         the message thread after the work (also when it was dropped): at once when the work ran
-        there, posted otherwise. Called without the state lock. */
+        there, posted otherwise. */
     void runByOwner (const juce::String& name, CommandQueue::Command work, CommandQueue::Completion done = {},
                      CommandQueue::Merge merge = {});
 
-    /** A change of the open setup that sends requests, made under the state lock as runByOwner
-        runs work (a StateChange: on the controller thread the lock is let go for each exchange);
-        dropped when another setup was put in place since it was asked for. */
+    /** A change of the open setup that sends requests, run by the setup's owner as runByOwner
+        runs work; dropped when another setup was put in place since it was asked for. */
     void changeSetup (const juce::String& name, std::function<void()> change, CommandQueue::Completion done = {});
 
     /** Runs the work on the message thread later, unless the controller is gone by then. */
@@ -170,7 +137,7 @@ struct ControllerContext
     /** True on the thread that owns the setup: the controller thread while it runs (ControllerOwner). */
     bool isControllerThread() const { return owner.isOwner(); }
 
-    /** Reports (StateLock's handler) unless called on the controller thread; true when it is. */
+    /** Reports (ControllerOwner::report) unless called by the setup's owner; true when it is. */
     bool assertControllerThread (const char* where) const;
 
     /** A job's step that needs the setup and the bus to itself (a device sequence, the start of a
@@ -187,6 +154,11 @@ struct ControllerContext
     bool runOnBus (const juce::String& name, const std::function<void()>& step,
                    const std::function<bool()>& stopped = {});
 
+    /** A short read or change of the setup, run by its owner: at once by the owner itself,
+        otherwise as runOnBus() hands a step over (a worker waits for it). False when it did not
+        run. */
+    bool asOwner (const juce::String& name, const std::function<void()>& work);
+
     /** For a step's walk over devices or steps, asked between two of them: true when the thread
         that runs it is asked to exit (the controller thread's stop) or the worker that handed the
         step over (runOnBus) is stopped. */
@@ -202,9 +174,6 @@ struct ControllerContext
     void markGone() { *alive = false; }
 
 private:
-    /** The work under a StateChange, unless another setup was put in place since `generation`. */
-    std::function<void()> whileSetupStays (int generation, std::function<void()> work);
-
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     mutable juce::CriticalSection textLock;
     juce::String versionText;

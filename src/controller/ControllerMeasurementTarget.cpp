@@ -83,7 +83,7 @@ void ControllerMeasurementTarget::addMeasurementToJob (const juce::String& seria
 //==============================================================================
 void ControllerMeasurementTarget::neutraliseTonalBalance()
 {
-    controller.withSetup (
+    controller.changeSetup (
         [] (SystemSetup& setup)
         {
             if (auto* group = setup.getActiveGroup())

@@ -6,7 +6,7 @@ class MainController;
 class KNetDevice;
 
 /** The measurement runs' way to the controller (the room run's and the woofer-system run's): the
-    device list copied under the state lock, each device looked up by its serial text when it is
+    device list copied by the setup's owner, each device looked up by its serial text when it is
     acted on, the recording through the engine. */
 class ControllerMeasurementTarget final : public WooferSystemTarget
 {

@@ -1,5 +1,44 @@
 #include "controller/ControllerOwner.h"
 
+#include <juce_core/juce_core.h>
+
+namespace
+{
+std::mutex handlerLock;
+
+ControllerOwner::AssertionHandler& currentHandler()
+{
+    static ControllerOwner::AssertionHandler handler;
+    return handler;
+}
+} // namespace
+
+void ControllerOwner::report (const char* what)
+{
+    AssertionHandler handler;
+    {
+        std::lock_guard<std::mutex> guard (handlerLock);
+        handler = currentHandler();
+    }
+
+    if (handler != nullptr)
+    {
+        handler (what);
+        return;
+    }
+
+    juce::Logger::writeToLog (juce::String ("### owner: ") + what);
+    jassertfalse;
+}
+
+ControllerOwner::AssertionHandler ControllerOwner::setAssertionHandler (AssertionHandler handler)
+{
+    std::lock_guard<std::mutex> guard (handlerLock);
+    auto old = std::move (currentHandler());
+    currentHandler() = std::move (handler);
+    return old;
+}
+
 thread_local int ControllerOwner::turns = 0;
 
 std::recursive_mutex& ControllerOwner::turnLock()

@@ -3,6 +3,7 @@
 #include "platform/Sleeper.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -12,15 +13,32 @@
     controller's work then (the shutdown on the message thread, a test that drives the controller
     itself) marks itself as the owner for that work with a Turn; turns are taken one at a time, so
     two such threads (a test's, a job's) never own the setup at once. The owner is the only one
-    that changes the setup and sends, and everyone else hands it commands. */
+    that changes the setup and sends, and everyone else hands it commands: the owner's turn is the
+    only exclusion there is. */
 class ControllerOwner
 {
 public:
+    using AssertionHandler = std::function<void (const char* what)>;
+
+    /** Hands a misuse of the owner's rules (work run by a thread that does not own the setup, a
+        wait asked of the message thread) to the assertion handler: by default a log line and a
+        debug-build assertion; tests install their own to see it. */
+    static void report (const char* what);
+
+    /** Replaces the handler; nullptr restores the default. Returns the old one. */
+    static AssertionHandler setAssertionHandler (AssertionHandler handler);
+
     /** Called by the controller thread at the start and at the end of its run. Each waits for
-        another thread's turn to end first, so ownership never changes hands in the middle of it. */
-    void threadStarted()
+        another thread's turn to end first, so ownership never changes hands in the middle of it.
+        `beforeRunning` runs in that turn before the thread owns the setup (its first snapshot
+        handed over, so a view always finds one while the thread runs). */
+    void threadStarted (const std::function<void()>& beforeRunning = {})
     {
         const Turn turn;
+
+        if (beforeRunning != nullptr)
+            beforeRunning();
+
         thread = std::this_thread::get_id();
     }
 

@@ -24,8 +24,10 @@ ReferenceLevelTarget::Loudness ControllerReferenceLevelTarget::readLoudness()
 
 void ControllerReferenceLevelTarget::storeLoudness (const Loudness& loudness)
 {
-    controller.withSetup (
-        [&loudness] (SystemSetup& setup)
+    // By the setup's owner: at once where the caller may own it, posted from the message thread
+    // while the controller thread runs.
+    controller.changeSetup (
+        [loudness] (SystemSetup& setup)
         {
             if (auto* group = setup.getActiveGroup())
                 group->setLoudness (loudness.signalLufs, loudness.targetSplDb, loudness.calibratedDb);
@@ -61,15 +63,17 @@ void ControllerReferenceLevelTarget::applyVolume (float levelDb)
 
 void ControllerReferenceLevelTarget::setReferenceNoise (const juce::String& serial, bool on)
 {
-    const bool found = controller.withDevice (serial,
-                                              [on] (KNetDevice& device, SystemSetup&)
-                                              {
-                                                  if (auto* model = device.getModel())
-                                                      model->setReferenceNoise (on);
-                                              });
+    controller.changeSetup (
+        [serial, on] (SystemSetup& setup)
+        {
+            auto* device = setup.getDeviceNamed (serial);
 
-    if (!found)
-        juce::Logger::writeToLog ("Reference noise " + juce::String (on ? "on" : "off") + ": no device " + serial);
+            if (auto* model = device != nullptr ? device->getModel() : nullptr)
+                model->setReferenceNoise (on);
+            else
+                juce::Logger::writeToLog ("Reference noise " + juce::String (on ? "on" : "off") + ": no device " +
+                                          serial);
+        });
 }
 
 int ControllerReferenceLevelTarget::readMicrophoneSpl()

@@ -5,7 +5,7 @@
 class MainController;
 
 /** The reference level run's and the standard loudness page's way to the controller: the group's
-    values read and written under the state lock (the controller thread reads them for the views
+    values read and written by the setup's owner (the controller thread reads them for the views
     meanwhile), the devices named by serial text, the microphone through the adapter node. */
 class ControllerReferenceLevelTarget final : public ReferenceLevelTarget
 {

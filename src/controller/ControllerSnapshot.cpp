@@ -78,7 +78,7 @@ ControllerSnapshot::Device describeDevice (KNetDevice& device)
     juce::String firmwareText;
     d.firmwareStatus = device.getFirmwareStatus (firmwareText);
 
-    // The stored-settings switch is read from the device by a request: never here, under the lock.
+    // The stored-settings switch is read from the device by a request: never here.
     if (auto* model = device.getModel())
     {
         d.hasModel = true;

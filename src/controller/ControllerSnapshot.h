@@ -18,7 +18,7 @@ class SystemSetup;
     summary values, every device's display state named by its serial text, the adapter and the
     measurement microphone.
 
-    The controller makes it under its state lock (MainController::makeSnapshot, which runs
+    The setup's owner makes it (MainController::makeSnapshot, which runs
     makeControllerSnapshot): its thread after every command and cycle, handed to the message
     thread whole (SnapshotHandover); SnapshotPublisher keeps the latest one for the pages, and
     makes it itself while no controller thread runs. Pages read it and keep nothing else of the setup: no device
@@ -212,8 +212,8 @@ struct SnapshotSources
     juce::String adapterOpenProblem; ///< why the listed adapter cannot be opened (the link's reason)
 };
 
-/** The snapshot of a setup (nullptr: none open). The caller holds the controller's state lock
-    for the whole call: the lists are walked and every device and group is read. */
+/** The snapshot of a setup (nullptr: none open). The caller owns the setup for the whole call
+    (ControllerOwner): the lists are walked and every device and group is read. */
 ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const SnapshotSources& sources);
 
 /** One device's display state; in the group means its current model plays in the group. */

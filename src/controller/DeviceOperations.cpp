@@ -41,9 +41,6 @@ void DeviceOperations::waitUntilIdle()
 SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemSetup::SequenceProgress& progress,
                                                                    const SystemSetup::SequenceStop& stop)
 {
-    if (!context.stateLock.assertNotHeldByMe ("storeSettingsToDevices"))
-        return {};
-
     SystemSetup::StoreResult result;
     runSequence (storeTitle, stop,
                  [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
@@ -54,11 +51,7 @@ SystemSetup::StoreResult DeviceOperations::storeSettingsToDevices (const SystemS
 bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress,
                                                  const SystemSetup::SequenceStop& stop)
 {
-    if (!context.stateLock.assertNotHeldByMe ("factoryResetGroupDevices"))
-        return false;
-
-    // The bus to itself for the whole reset; the state lock only for the copy of the list, so that
-    // the pages read the setup meanwhile.
+    // The bus to itself for the whole reset.
     bool result = false;
     runSequence (resetTitle, stop,
                  [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
@@ -77,9 +70,6 @@ bool DeviceOperations::factoryResetGroupDevices (const SystemSetup::SequenceProg
 std::optional<int> DeviceOperations::countStoredSwitchOff (const SystemSetup::SequenceProgress& progress,
                                                            const SystemSetup::SequenceStop& stop)
 {
-    if (!context.stateLock.assertNotHeldByMe ("countStoredSwitchOff"))
-        return std::nullopt;
-
     std::optional<int> off;
     runSequence (countTitle, stop,
                  [&] (SystemSetup& setup, const SystemSetup::SequenceList& list)
@@ -105,8 +95,7 @@ void DeviceOperations::runSequence (
 
 SystemSetup::SequenceList DeviceOperations::copySequenceList()
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-    return SystemSetup::sequenceListOf (context.deviceListLocked());
+    return SystemSetup::sequenceListOf (context.copyDeviceList());
 }
 
 SystemSetup::SequenceStop DeviceOperations::runnerStop (std::shared_ptr<std::atomic<bool>> heeded) const
@@ -185,7 +174,7 @@ bool DeviceOperations::startCountStoredSwitchOff (DeviceSequenceSink* sink,
 //==============================================================================
 namespace
 {
-/** What a replacement needs of the open setup, taken under the state lock. */
+/** What a replacement needs of the open setup, taken by the setup's owner. */
 struct ReplacementWork
 {
     juce::String oldSerial, newSerial;
@@ -193,7 +182,7 @@ struct ReplacementWork
     juce::StringArray groupNames;
 };
 
-/** The exchange in the setup (the caller holds the state lock) and what the file work needs.
+/** The exchange in the setup (the caller owns the setup) and what the file work needs.
     False, nothing changed, when the setup refuses it. */
 bool exchangeDevices (SystemSetup& setup, const SetupFiles* files, KNetDevice* oldDevice, KNetDevice* newDevice,
                       ReplacementWork& work)
@@ -250,7 +239,6 @@ bool DeviceOperations::replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevi
 {
     ReplacementWork work;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
 
         if (setup == nullptr || !exchangeDevices (*setup, &document.getSetupFiles(), oldDevice, newDevice, work))
@@ -272,7 +260,6 @@ bool DeviceOperations::startReplaceDevice (KNetDevice* oldDevice, KNetDevice* ne
 
     ReplacementWork work;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
 
         if (setup == nullptr || !exchangeDevices (*setup, &document.getSetupFiles(), oldDevice, newDevice, work))

@@ -25,7 +25,7 @@ public:
     DeviceOperations (ControllerContext& context, AudioState& audio, SetupDocument& document);
     ~DeviceOperations();
 
-    /** The list copied under the state lock, the store run without it (the caller must not hold
+    /** The list copied by the setup's owner, the store run without it (the caller must not hold
         it). The network master level stays at -130 dB; the page restores it. Not stored, no
         device named, without a setup. */
     SystemSetup::StoreResult storeSettingsToDevices (const SystemSetup::SequenceProgress& progress = {},
@@ -36,8 +36,8 @@ public:
     bool factoryResetGroupDevices (const SystemSetup::SequenceProgress& progress = {},
                                    const SystemSetup::SequenceStop& stop = {});
 
-    /** The list copied under the state lock, counted without it; none when the count did not run
-        to its end (stopped, or not run at all: no setup, or the caller holds the state lock). */
+    /** The list copied by the setup's owner, counted without it; none when the count did not run
+        to its end (stopped, or not run at all: no setup, or the caller owns the setup). */
     std::optional<int> countStoredSwitchOff (const SystemSetup::SequenceProgress& progress = {},
                                              const SystemSetup::SequenceStop& stop = {});
 
@@ -56,14 +56,14 @@ public:
     bool startFactoryReset (DeviceSequenceSink* sink, std::function<void (ResetResult)> done);
     bool startCountStoredSwitchOff (DeviceSequenceSink* sink, std::function<void (std::optional<int>)> done);
 
-    /** The exchange of the two devices now (under the state lock), the file work of every group
+    /** The exchange of the two devices now (by the setup's owner), the file work of every group
         folder on the runner. False, nothing touched, when the exchange is refused or a run is under
         way. */
     bool startReplaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice, DeviceSequenceSink* sink,
                              std::function<void (bool)> done);
 
     /** Lets a replacement unit take over an offline unit's place, settings and calibration files:
-        the exchange under the state lock, then every group folder's files outside it (groups
+        the exchange by the setup's owner, then every group folder's files outside it (groups
         without a valid folder skipped with a log line). False, nothing touched, when refused. */
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
 
@@ -76,7 +76,7 @@ private:
     /** The runner's stop request; `heeded` (when given) is set once it ended the sequence. */
     SystemSetup::SequenceStop runnerStop (std::shared_ptr<std::atomic<bool>> heeded = {}) const;
 
-    /** The open setup's devices for a sequence, copied under the state lock. */
+    /** The open setup's devices for a sequence, copied by the setup's owner. */
     SystemSetup::SequenceList copySequenceList();
 
     /** A device sequence as a step of the controller thread, the bus to itself throughout (no

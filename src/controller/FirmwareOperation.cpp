@@ -35,22 +35,22 @@ FirmwareOperation::Job FirmwareOperation::updateOfDevice (const juce::String& se
         return run (
             [this, serialText, &sink]
             {
-                // The device is looked for, and what its update needs of it copied, under the lock;
-                // the update then runs without it, while the firmware-busy flag keeps the
+                // The device is looked for, and what its update needs of it copied, by the setup's
+                // owner; the update then runs on the worker, while the firmware-busy flag keeps the
                 // controller thread's cycles away from the bus.
                 KNetDevice* found = nullptr;
                 DeviceFirmware::Device update;
-                {
-                    std::lock_guard<StateLock> state (context.stateLock);
-
-                    for (auto* device : context.deviceListLocked())
-                        if (device != nullptr && device->getDisplayModelName() == serialText)
-                        {
-                            found = device;
-                            update = device->prepareFirmwareUpdate (storedSettingsFolder);
-                            break;
-                        }
-                }
+                context.asOwner ("firmware update's device",
+                                 [&]
+                                 {
+                                     for (auto* device : context.copyDeviceList())
+                                         if (device != nullptr && device->getDisplayModelName() == serialText)
+                                         {
+                                             found = device;
+                                             update = device->prepareFirmwareUpdate (storedSettingsFolder);
+                                             break;
+                                         }
+                                 });
 
                 if (found == nullptr)
                 {

@@ -4,7 +4,6 @@
 #include "controller/GroupOperations.h"
 
 #include "controller/SetupDocument.h"
-#include "controller/StateChange.h"
 #include "setup/GroupFolder.h"
 
 namespace
@@ -79,7 +78,6 @@ void GroupOperations::nameAskedGroup()
 {
     // The controller thread has stopped: this thread is the setup's only user.
     const int asked = askedGroup.exchange (0);
-    std::lock_guard<StateLock> state (context.stateLock);
     auto* setup = context.getSetup();
 
     if (asked > 0 && setup != nullptr && asked <= setup->getGroupCount() && asked != setup->getActiveGroupNumber())
@@ -102,7 +100,7 @@ void GroupOperations::activateNow (int number, bool fromRemote)
     }
 
     // On the controller thread, between two cycles: supervision cannot interleave with the
-    // binding. The lock is taken around each change of the setup, never across the pause.
+    // binding.
     const float saved = audio.getVolume();
     audio.applyVolume (AudioState::offLevelDb);
 
@@ -115,14 +113,12 @@ void GroupOperations::activateNow (int number, bool fromRemote)
         // out; the group's mute follows at the end. A state left from before (a page's layout
         // state, a solo) would be shown and taken back at once, and a TK output, whose indication
         // is its level, would have its level sent once more.
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
         setup->storeNormalStates();
         setup->setActiveGroup (number);
     }
     resendAllDeviceSettings();
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
         setup->muteAll (setup->getGroupMute());
     }
@@ -174,10 +170,9 @@ void GroupOperations::resendAllDeviceSettings()
 
     // On the controller thread, the bus to itself (the phase run's worker asks for it too: no
     // supervision cycle re-binds a returning device on the models' transactions meanwhile, and no
-    // setup is put in place). Each device's settings are sent holding the lock but for the
-    // exchanges themselves: a model writes what it sends, and the message thread's display
-    // changes write the same models under the lock, while no view waits on the bus (devices are
-    // never removed while a setup lives, and a removed group's models stay until the setup goes).
+    // setup is put in place). A model writes what it sends, and the display changes of
+    // the pages write the same models, as commands of the same thread (devices are never removed
+    // while a setup lives, and a removed group's models stay until the setup goes).
     context.runOnBus ("Resend of all settings",
                       [this]
                       {
@@ -188,7 +183,6 @@ void GroupOperations::resendAllDeviceSettings()
                               if (ControllerContext::stepShouldEnd())
                                   return;
 
-                              const StateChange state (context);
                               context.engine->broadcastRefresh();
 
                               if (auto* model = device != nullptr ? device->getModel() : nullptr;
@@ -208,7 +202,6 @@ void GroupOperations::addGroup()
                                    {
                                        bool copied = false;
                                        {
-                                           std::lock_guard<StateLock> state (context.stateLock);
                                            auto* setup = context.getSetup();
                                            copied = setup != nullptr && setup->appendCopyOfActiveGroup();
                                        }
@@ -216,7 +209,6 @@ void GroupOperations::addGroup()
                                        if (copied)
                                        {
                                            context.sleeper.sleepMs (SystemSetup::newGroupPauseMs);
-                                           std::lock_guard<StateLock> state (context.stateLock);
                                            context.getSetup()->activateAppendedGroup();
                                        }
 
@@ -235,7 +227,6 @@ void GroupOperations::deleteActiveGroupNow()
     juce::File folder;
     bool sharedFolder = false;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
 
         if (setup == nullptr || setup->getGroupCount() <= 1)
@@ -255,7 +246,6 @@ void GroupOperations::deleteActiveGroupNow()
     }
 
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         context.getSetup()->removeActiveGroup();
     }
 
@@ -272,7 +262,6 @@ void GroupOperations::duplicateActiveGroupNow()
 {
     juce::File from, to;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
 
         if (setup == nullptr)
@@ -294,8 +283,6 @@ void GroupOperations::duplicateActiveGroupNow()
 
     // The copy is made active and bound.
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-
         if (auto* setup = context.getSetup())
             setup->setActiveGroup (setup->getActiveGroupNumber());
     }
@@ -311,7 +298,6 @@ int GroupOperations::RenameGroup (juce::String& newName)
     juce::String old;
     int taken = 0;
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
 
         if (setup == nullptr)
@@ -398,8 +384,6 @@ void GroupOperations::renameActiveGroup (const juce::String& newName, RenameDone
 void GroupOperations::relabelDevices()
 {
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-
         if (auto* setup = context.getSetup())
         {
             // From the stored position: a relabel renames devices, it neither moves them nor
@@ -417,12 +401,9 @@ void GroupOperations::relabelDevices()
 
 template <typename Read> auto GroupOperations::readSetup (Read read) const
 {
-    // The message thread asks (the MIDI feedback, the commands) while the controller thread
-    // activates a group under the lock; a command of the controller thread asks holding it.
-    if (context.stateLock.isHeldByMe())
-        return read (context.getSetup());
-
-    std::lock_guard<StateLock> state (context.stateLock);
+    // The setup's owner reads it, or a reader in a turn of its own while no controller thread
+    // runs; while it runs, any other thread reads its snapshot (getActiveGroupNumber).
+    const auto turn = context.readersTurn();
     return read (context.getSetup());
 }
 

@@ -90,7 +90,7 @@ public:
         the caller sees them: for a
         caller that is not the setup's owner while the controller thread runs (the keys, MIDI, a
         page), the newest snapshot that thread handed over (ControllerContext::viewedSnapshot);
-        otherwise read under the state lock (or by a caller that holds it). */
+        otherwise read by the caller (ControllerContext::readersTurn). */
     int getActiveGroupNumber() const;
     int getGroupCount() const;
     float getPresetLevel (int which) const;
@@ -121,14 +121,14 @@ public:
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
 private:
-    /** read (the open setup or nullptr), under the state lock unless the caller holds it. */
+    /** read (the open setup or nullptr), by the setup's owner or in a reader's turn. */
     template <typename Read> auto readSetup (Read read) const;
 
     void deleteActiveGroupNow();
     void duplicateActiveGroupNow();
 
-    /** The change under the state lock on the controller thread, then the views told; the
-        requests it hands back are sent there with the lock let go for each exchange. */
+    /** The change by the setup's owner on the controller thread, then the views told; the
+        requests it hands back are sent there after. */
     void changeDisplayStates (const juce::String& name, std::function<SystemSetup::Exchange (SystemSetup&)> change,
                               std::function<void()> done = {});
     void closeExtraWindowsOnMessageThread();

@@ -1,5 +1,5 @@
 // What the grid's cells and the main view change on the active group, by serial text: the
-// records are found under the state lock, so no page keeps a pointer into the setup.
+// records are found by the setup's owner, so no page keeps a pointer into the setup.
 
 #include "controller/GroupOperations.h"
 
@@ -7,27 +7,22 @@ void GroupOperations::changeDisplayStates (const juce::String& name,
                                            std::function<SystemSetup::Exchange (SystemSetup&)> change,
                                            std::function<void()> done)
 {
-    // Made by the controller thread: the states under the lock, then the indications they call
-    // for, sent with the lock let go for each exchange.
+    // Made by the setup's owner: the states, then the indications they call for.
     context.runByOwner (
         name,
-        [this, name, change = std::move (change)]
+        [this, change = std::move (change)]
         {
             SystemSetup::Exchange requests;
-            int generation = 0;
-            {
-                std::lock_guard<StateLock> state (context.stateLock);
 
-                if (auto* setup = context.getSetup())
-                    requests = change (*setup);
-
-                generation = context.setupGeneration.load();
-            }
+            if (auto* setup = context.getSetup())
+                requests = change (*setup);
 
             // The views show the states from the snapshot made after this announcement, whoever
             // changed them (a page, a calibration run's completion, a worker).
             context.broadcasters.networkChanged.send();
-            context.sendWithoutStateLock (name, generation, std::move (requests));
+
+            if (requests != nullptr)
+                requests();
         },
         std::move (done));
 }
@@ -91,7 +86,24 @@ void GroupOperations::setDeviceLayoutState (const juce::String& serial, const ju
 
 KNetDevice* GroupOperations::findDeviceBySerialText (const juce::String& serial)
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-    auto* setup = context.getSetup();
-    return setup != nullptr ? setup->getDeviceNamed (serial) : nullptr;
+    // Looked up by the setup's owner: a worker's question is handed to the controller thread
+    // while it runs; any other caller reads in a turn of its own while none runs.
+    KNetDevice* found = nullptr;
+    const auto find = [this, &serial, &found]
+    {
+        if (auto* setup = context.getSetup())
+            found = setup->getDeviceNamed (serial);
+    };
+
+    if (context.owner.isOwner() || !context.owner.threadRuns())
+    {
+        const auto turn = context.readersTurn();
+        find();
+    }
+    else
+    {
+        context.asOwner ("device by serial", find);
+    }
+
+    return found;
 }

@@ -1,7 +1,6 @@
 #include "controller/GroupSettingsOperations.h"
 
 #include "controller/GroupSettingsChoices.h"
-#include "controller/StateChange.h"
 #include "devices/DeviceModel.h"
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"

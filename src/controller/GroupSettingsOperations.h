@@ -10,7 +10,7 @@
     in it: a change goes into the group, its member models and, through them, to the online
     devices, in the order the page made them. Devices are named by serial text, and the pages read
     the values from their snapshot (read()), so they keep no pointer into the setup and never walk
-    it. Message thread (or any thread that does not hold the state lock).
+    it. Message thread (or any thread that does not own the setup).
 
     A change that sends is made at once while no controller thread runs and nothing waits for it,
     and otherwise handed to the controller thread (ControllerContext::changeSetup): the page reads

@@ -1,7 +1,6 @@
 #include "controller/LayoutOperations.h"
 
 #include "controller/DeviceOperations.h"
-#include "controller/StateChange.h"
 #include "controller/Supervision.h"
 #include "devices/DeviceModel.h"
 #include "devices/ModelFactory.h"
@@ -75,7 +74,6 @@ void LayoutOperations::startIdentification (const juce::String& serial, std::fun
         "identification",
         [this, serial]
         {
-            const StateChange state (context);
             auto* device = findBySerial (serial);
 
             if (device == nullptr)
@@ -84,18 +82,18 @@ void LayoutOperations::startIdentification (const juce::String& serial, std::fun
                 return;
             }
 
-            audio.applyVolumeLocked (offLevelDb);
+            audio.applyVolume (offLevelDb);
             playSignal (*device, identificationNoise());
             statesBeforeDrag.emplace (serial, device->getLayoutState()); // the first drag's state stays
             device->setLayoutState (KNetDevice::stateLayoutFlashing);
 
             if (const auto level = identificationLevelDb (device->getClassName()))
-                audio.applyVolumeLocked (*level);
+                audio.applyVolume (*level);
         },
         std::move (done));
 }
 
-void LayoutOperations::endIdentificationLocked (KNetDevice& device)
+void LayoutOperations::restoreAfterIdentification (KNetDevice& device)
 {
     playSignal (device, allDriversMuted());
     const auto before = statesBeforeDrag.find (device.getDisplayModelName());
@@ -113,10 +111,8 @@ void LayoutOperations::endIdentification (const juce::String& serial, std::funct
         "identification end",
         [this, serial]
         {
-            const StateChange state (context);
-
             if (auto* device = findBySerial (serial))
-                endIdentificationLocked (*device);
+                restoreAfterIdentification (*device);
         },
         std::move (done));
 }
@@ -134,7 +130,6 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
     KNetDevice* dropped = nullptr;
     KNetDevice* replaced = nullptr; // edit layout: the offline device the dropped one takes over
     {
-        const StateChange state (context);
         auto* setup = context.getSetup();
         dropped = findBySerial (drop.serial);
 
@@ -156,13 +151,13 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
         {
             if (!SystemSetup::isSameModel (target, dropped))
             {
-                endIdentificationLocked (*dropped);
+                restoreAfterIdentification (*dropped);
                 return DropResult::refused;
             }
 
             // The noise ends and the lights return before the records change hands: the dragged
             // record stands for the old unit afterwards.
-            endIdentificationLocked (*dropped);
+            restoreAfterIdentification (*dropped);
             replaced = target;
         }
         else if (target != nullptr)
@@ -205,8 +200,6 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
 
     context.sleeper.sleepMs (dropSettleMs);
 
-    const StateChange state (context);
-
     if (findBySerial (drop.serial) != dropped)
         return DropResult::placed; // the setup changed during the pause
 
@@ -228,8 +221,6 @@ void LayoutOperations::resetLayout (std::function<void()> done)
         [this]
         {
             {
-                const StateChange state (context);
-
                 if (auto* setup = context.getSetup())
                     for (int i = 0; i < setup->getNumDevices(); ++i)
                         if (auto* device = setup->getDevice (i))
@@ -262,7 +253,6 @@ void LayoutOperations::confirmLayout (bool wizard, std::function<void()> done)
         "confirm layout",
         [this, wizard]
         {
-            const StateChange state (context);
             auto* setup = context.getSetup();
 
             if (setup == nullptr)

@@ -17,10 +17,9 @@ class Supervision;
     sets the group's bass management and puts the list into layout order.
 
     Devices are named by serial text (the snapshot's name of a device, unique in the setup: the
-    channel records of two TK subwoofers share their barcodes) and looked up under the state lock. The bus work
-    runs on the controller thread (queued from the message thread, the completion posted back), so
-    the pause after a drop never blocks the message thread; the lock is taken per step, never
-    across the pause. */
+    channel records of two TK subwoofers share their barcodes) and looked up by the setup's owner. The bus
+    work runs on the controller thread (queued from the message thread, the completion posted
+    back), so the pause after a drop never blocks the message thread. */
 class LayoutOperations
 {
 public:
@@ -76,7 +75,7 @@ public:
 
 private:
     DropResult dropNow (const Drop& drop);
-    void endIdentificationLocked (KNetDevice& device);
+    void restoreAfterIdentification (KNetDevice& device);
     KNetDevice* findBySerial (const juce::String& serial) const;
 
     ControllerContext& context;

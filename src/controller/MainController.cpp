@@ -834,7 +834,7 @@ KNetDevice* MainController::findDeviceBySerialText (const juce::String& serial)
 }
 bool MainController::hasDevice (const juce::String& serial)
 {
-    // Asked while the controller thread may hold the state lock for a whole sequence: the devices
+    // Asked while the controller thread may be busy with a whole sequence: the devices
     // it handed over last answer.
     if (const auto viewed = context->viewedSnapshot())
         return viewed->findDevice (serial) != nullptr;

@@ -47,7 +47,7 @@ struct Readout;
 }
 
 /** The one object that owns the live loudspeaker system, and its face: the network engine with
-    its USB link, the adapter as node 1, the open setup, the shared transaction, the state lock and
+    its USB link, the adapter as node 1, the open setup, the shared transaction, its owner and
     the nine change broadcasters, with the operations of the system as one-line forwarders to the
     services that do the work:
 
@@ -368,29 +368,26 @@ public:
     bool factoryResetGroupDevices();
     bool replaceDevice (KNetDevice* oldDevice, KNetDevice* newDevice);
     /** The record of this serial text, or nullptr: for the controller's own jobs, which use it
-        under the state lock. A page names a device by its serial text and reads its snapshot. */
+        as the setup's owner. A page names a device by its serial text and reads its snapshot. */
     KNetDevice* findDeviceBySerialText (const juce::String& serial);
 
     /** Whether the open setup holds a device of this serial text: for a caller that is not the
         setup's owner while the controller thread runs, as the newest snapshot it handed over says
-        (ControllerContext::viewedSnapshot); otherwise read under the state lock. */
+        (ControllerContext::viewedSnapshot); otherwise read by the caller. */
     bool hasDevice (const juce::String& serial);
 
-    /** Runs the action with the device of this serial text and the open setup, under the state
-        lock: on the calling thread when it is the message thread (the settings dialogs, the
-        information panel and the test window read one device this way) or the controller thread;
-        a worker's is run by the controller thread while it waits (runOnBus: a stopped job's
-        question still waiting is given up). False, nothing run, when the setup holds no such
-        device or the question was given up. The action keeps no pointer past its return. The
-        caller must not hold the lock. On the message thread the action only reads and names:
-        it sends nothing, since the lock is held there throughout (a change that sends goes
-        through changeDevice()). */
+    /** Runs the action with the device of this serial text and the open setup, by the setup's
+        owner: on the calling thread when it owns the setup (the controller thread, or a turn),
+        in a turn of its own on the message thread while no controller thread runs; a worker's is
+        run by the controller thread while it waits (runOnBus: a stopped job's question still
+        waiting is given up). False, nothing run, when the setup holds no such device or the
+        question was given up. The action keeps no pointer past its return; it only reads and
+        names (a change that sends goes through changeDevice()). */
     bool withDevice (const juce::String& serial, const std::function<void (KNetDevice&, SystemSetup&)>& action);
 
     /** A dialog's change of the device of this serial text that sends requests: made at once by
         the caller while no controller thread runs and nothing waits for it, otherwise handed to
-        the controller thread, so the message thread neither waits for a cycle nor sends holding
-        the state lock
+        the controller thread, so the message thread neither waits for a cycle nor sends
         (ControllerContext::changeSetup). Nothing is run when the device is gone by then. `done`
         runs on the message thread after it (at once when it was made at once); the dialog reads
         the device back there. The action keeps no pointer past its return. Message thread. */
@@ -408,8 +405,8 @@ public:
     void clearSoloMute (std::function<void()> done = {});
     void setReferenceLevelActive (bool on, std::function<void()> done = {});
 
-    /** What the pages show, made in one go under the state lock (ControllerSnapshot,
-        SnapshotPublisher); the caller must not hold the lock. */
+    /** What the pages show, made in one go in a turn of the setup's owner (ControllerSnapshot,
+        SnapshotPublisher). */
     ControllerSnapshot makeSnapshot();
 
     /** What a page reads when it asks now: for a caller that is not the setup's owner while the
@@ -457,8 +454,7 @@ private:
     friend class ControllerMeasurementTarget;
     friend class ControllerReferenceLevelTarget;
 
-    /** Runs the action with the open setup under the state lock, on the calling thread or, for a
-        worker, by the controller thread as withDevice does; false without a setup. For the
+    /** Runs the action with the open setup by its owner, as withDevice does; false without a setup. For the
         controller's own measurement targets only: a page reads its snapshot and posts its changes
         (changeSetup). */
     bool withSetup (const std::function<void (SystemSetup&)>& action);

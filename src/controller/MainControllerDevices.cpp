@@ -1,23 +1,23 @@
-// One device of the open setup, named by serial text, for the dialogs and panels that act on it:
-// found and used under the state lock, so no page keeps a pointer into the setup (the controller
-// thread lets the lock go for each bus exchange: StateChange).
+// One device of the open setup, named by serial text, for the controller's own readers that act on
+// it: found and used by the setup's owner, so no page keeps a pointer into the setup.
 
 #include "controller/MainController.h"
 
 #include "controller/ControllerContext.h"
-#include "controller/StateChange.h"
+#include "controller/ControllerOwner.h"
+
+#include <optional>
 
 bool MainController::withDevice (const juce::String& serial,
                                  const std::function<void (KNetDevice&, SystemSetup&)>& action)
 {
-    if (serial.isEmpty() || !context->stateLock.assertNotHeldByMe ("withDevice"))
+    if (serial.isEmpty())
         return false;
 
     bool found = false;
     byOwner ("Device " + serial,
              [&]
              {
-                 const StateChange state (*context);
                  auto* setup = context->getSetup();
 
                  if (auto* device = setup != nullptr ? setup->getDeviceNamed (serial) : nullptr)
@@ -32,14 +32,19 @@ bool MainController::withDevice (const juce::String& serial,
 void MainController::byOwner (const juce::String& name, const std::function<void()>& work)
 {
     // A worker's use of the setup is the controller thread's to make (its own while none runs);
-    // the message thread's reads stay where they are, under the lock.
+    // the message thread reads in a turn of its own while no controller thread runs (a test, a
+    // tool).
     const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     const bool messageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
 
-    if (messageThread)
+    if (messageThread && !context->owner.threadRuns() && !context->owner.isOwner())
+    {
+        const ControllerOwner::Turn turn;
         work();
-    else
-        context->runOnBus (name, work);
+        return;
+    }
+
+    context->runOnBus (name, work);
 }
 
 void MainController::changeDevice (const juce::String& serial, std::function<void (KNetDevice&, SystemSetup&)> action,
@@ -71,15 +76,10 @@ void MainController::changeSetup (std::function<void (SystemSetup&)> action, std
 
 bool MainController::withSetup (const std::function<void (SystemSetup&)>& action)
 {
-    if (!context->stateLock.assertNotHeldByMe ("withSetup"))
-        return false;
-
     bool found = false;
     byOwner ("Setup",
              [&]
              {
-                 const StateChange state (*context);
-
                  if (auto* setup = context->getSetup())
                  {
                      action (*setup);

@@ -1,5 +1,5 @@
-// What the pages show, made in one function under the state lock, and the controller thread's
-// hand-over of it.
+// What the pages show, made in one function in a turn of the setup's owner, and the controller
+// thread's hand-over of it.
 
 #include "controller/AudioState.h"
 #include "controller/ControllerContext.h"
@@ -7,8 +7,6 @@
 #include "controller/MainController.h"
 #include "controller/SetupDocument.h"
 #include "controller/Supervision.h"
-
-#include <optional>
 
 ControllerSnapshot MainController::makeSnapshot()
 {
@@ -19,16 +17,16 @@ ControllerSnapshot MainController::makeSnapshot()
     sources.setupFileName = document->getSetupFileName();
     sources.adapterOpenProblem = supervision->getAdapterOpenProblem();
 
-    // While no controller thread runs, a caller that is not the owner (a test, a tool, the
-    // shutdown) reads the setup in a turn of its own: a job's step, run in its turn, changes the
-    // models without the state lock.
-    std::optional<ControllerOwner::Turn> turn;
+    // While the controller thread runs, any other thread reads what it handed over (the first one
+    // as it started): never waits for its turn.
+    if (context->owner.threadRuns() && !context->owner.isOwner())
+        if (const auto handed = context->snapshots.newest())
+            return *handed;
 
-    if (!context->owner.threadRuns() && !context->owner.isOwner())
-        turn.emplace();
-
-    context->stateLock.assertNotHeldByMe ("makeSnapshot");
-    std::lock_guard<StateLock> state (context->stateLock);
+    // Made in a turn: the controller thread's own (turns nest), or a turn of the caller while no
+    // controller thread runs (a test, a tool, the shutdown), so that no other thread's turn
+    // changes the setup meanwhile.
+    const ControllerOwner::Turn turn;
     return makeControllerSnapshot (context->getSetup(), sources);
 }
 

@@ -8,27 +8,20 @@ void OpenSetup::replace (std::unique_ptr<SystemSetup> replacement)
     replacement->setAdapterNode (context.adapterNode.get());
     replacement->setEngine (context.engine.get());
     replacement->setKnobFactory (context.makeKnob);
-    replacement->setPause ([&contextToUse = context] (int ms) { contextToUse.pauseOutsideStateLock (ms); });
-    replacement->setExchangeOutsideLock ([&contextToUse = context] (const SystemSetup::Exchange& exchange)
-                                         { contextToUse.runOutsideStateLock (exchange); });
     replacement->setStopAsked ([] { return ControllerContext::stepShouldEnd(); });
 
     // A setup that enables the knob reads it from the moment it is open.
     if (replacement->isPowerMateEnabled())
         replacement->createPowerMate();
 
-    std::unique_ptr<SystemSetup> old;
-    {
-        std::lock_guard<StateLock> state (context.stateLock);
-        old = std::move (context.setup);
-        context.setup = std::move (replacement);
-        ++context.setupGeneration;
+    // Only the setup's owner puts another in place; views read the snapshot, made again after.
+    auto old = std::move (context.setup);
+    context.setup = std::move (replacement);
+    ++context.setupGeneration;
 
-        if (old != nullptr)
-            old->clear();
-    }
-    // The old setup's devices and groups go after the lock is released: views copied the list
-    // under the lock and are refreshed by the change that follows.
+    if (old != nullptr)
+        old->clear();
+
     old.reset();
 }
 

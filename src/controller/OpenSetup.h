@@ -16,9 +16,9 @@ public:
     explicit OpenSetup (ControllerContext& context);
 
     /** Gives the setup what every open setup has: the version, the adapter node, the engine, the
-        knob's transport (with its reader made when the setup enables the knob), and the pause and
-        the settings exchange that never keep the state lock; then makes it the open one under the state lock. The old
-       one is cleared and deleted after the lock. On the controller thread (or before it runs). */
+        knob's transport (with its reader made when the setup enables the knob); then makes it the
+        open one and clears and deletes the old one. By the setup's owner: the controller thread,
+        or whoever runs before it starts. */
     void replace (std::unique_ptr<SystemSetup> replacement);
 
     /** Counts every setup put in place; a service that keeps a device of the open setup keeps the

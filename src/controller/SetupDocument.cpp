@@ -97,7 +97,6 @@ void SetupDocument::newSetupNow()
     context.adapterNode->refresh (false);
 
     {
-        std::lock_guard<StateLock> state (context.stateLock);
         context.getSetup()->addGroup();
     }
 

@@ -10,11 +10,11 @@
 
 /** The controller thread's snapshot, handed to the message thread whole.
 
-    While the controller thread runs, it makes the snapshot itself (under the state lock, which it
-    owns anyway) after each command and each supervision cycle, and after a change another thread
-    made under the state lock (marked stale here), and hands it over as one pointer to a constant
-    value: the pointer is all that the two threads share, swapped under a small mutex of its own.
-    The message thread takes the newest (newest()) and never takes the state lock for it.
+    While the controller thread runs, it makes the snapshot itself (it owns the setup) as it starts,
+    after each command and each supervision cycle, and when marked stale here, and hands it over as
+    one pointer to a constant value: the pointer is all that the two threads share, swapped under a
+    small mutex of its own. The message thread takes the newest (newest()) and never waits for the
+    setup's owner for it.
 
     A command's snapshot is handed over before its completion is posted, so the page that posted
     the command finds its outcome there; `handedOver` is sent after the turn's own announcements,
@@ -22,13 +22,13 @@
 class SnapshotHandover
 {
 public:
-    /** How a snapshot is made (MainController::makeSnapshot: takes the state lock). */
+    /** How a snapshot is made (MainController::makeSnapshot: in a turn of the setup's owner). */
     void setMaker (std::function<ControllerSnapshot()> maker) { make = std::move (maker); }
 
     /** Who is woken when the snapshot went stale (the controller thread). */
     void setWakeUp (std::function<void()> wake) { wakeUp = std::move (wake); }
 
-    /** Makes the snapshot and hands it over (the controller thread; never holding the state lock). */
+    /** Makes the snapshot and hands it over (the controller thread). */
     void remake();
 
     /** Hands a snapshot over, numbered (any thread). */

@@ -21,11 +21,11 @@ class MainController;
 
     While the controller thread runs, that thread makes the snapshot after each command and cycle
     and hands it over whole (SnapshotHandover): a refresh takes the newest one handed over and
-    never takes the state lock; an announcement is kept until the next hand-over, which comes
+    never waits for the setup's owner; an announcement is kept until the next hand-over, which comes
     after it, and told then. The system audio state (atomics, set at once by the pages' own level,
     mute and dim) is read live and put over the handed-over one when it differs. While no
     controller thread runs (tests, the first moments of a start, after its stop), the publisher
-    makes the snapshot itself under the state lock (MainController::makeSnapshot) after each
+    makes the snapshot itself in a turn of the owner (MainController::makeSnapshot) after each
     announcement and refresh.
 
     The snapshot is shared as a pointer to a constant value: a page may keep the one it was given

@@ -5,7 +5,6 @@
 #include "controller/Supervision.h"
 
 #include "controller/CloudService.h"
-#include "controller/StateChange.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,8 +37,10 @@ Supervision::Supervision (ControllerContext& contextToUse, juce::Thread& control
 //==============================================================================
 void Supervision::run()
 {
-    context.owner.threadStarted();
-    remakeSnapshot();
+    // The first snapshot is handed over before the thread owns the setup, so that a view always
+    // finds one while it runs and never makes its own.
+    context.owner.threadStarted ([this] { context.snapshots.remake(); });
+    context.snapshots.takeStale();
     context.snapshots.handedOver.send();
     auto nextCycle = juce::Time::getMillisecondCounterHiRes() + cyclePeriodMs;
 
@@ -186,8 +187,6 @@ void Supervision::supervise()
             adapterWasOnline = true;
 
             {
-                const StateChange state (context);
-
                 if (auto* setup = context.getSetup())
                     setup->syncWithNetwork();
             }
@@ -315,8 +314,6 @@ juce::String Supervision::getAdapterOpenProblem() const
 
 void Supervision::markEveryDeviceOffline()
 {
-    std::lock_guard<StateLock> state (context.stateLock);
-
     if (auto* setup = context.getSetup())
     {
         for (int i = 0; i < setup->getNumDevices(); ++i)
@@ -330,7 +327,7 @@ void Supervision::markEveryDeviceOffline()
     }
 }
 
-void Supervision::forEachTkChannelLocked (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit)
+void Supervision::forEachTkChannel (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit)
 {
     auto* setup = context.getSetup();
 
@@ -341,52 +338,48 @@ void Supervision::forEachTkChannelLocked (const KNetDevice& subwoofer, const std
             visit (channel);
 }
 
-void Supervision::markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online)
+void Supervision::markTkChannels (const KNetDevice& subwoofer, int address, bool online)
 {
-    context.stateLock.assertHeldByMe ("markTkChannelsLocked");
-    forEachTkChannelLocked (subwoofer,
-                            [address, online] (KNetDevice& channel)
-                            {
-                                // The subwoofer's entry at its new address is never cleared through a channel.
-                                if (channel.getAddress() != address)
-                                    channel.setAddress (0);
-                                else if (channel.getModel() != nullptr)
-                                    channel.getModel()->setAddress (0);
+    forEachTkChannel (subwoofer,
+                      [address, online] (KNetDevice& channel)
+                      {
+                          // The subwoofer's entry at its new address is never cleared through a channel.
+                          if (channel.getAddress() != address)
+                              channel.setAddress (0);
+                          else if (channel.getModel() != nullptr)
+                              channel.getModel()->setAddress (0);
 
-                                channel.setOnline (online);
-                            });
+                          channel.setOnline (online);
+                      });
 }
 
-void Supervision::moveTkChannelsLocked (const KNetDevice& subwoofer, int from, int to)
+void Supervision::moveTkChannels (const KNetDevice& subwoofer, int from, int to)
 {
-    context.stateLock.assertHeldByMe ("moveTkChannelsLocked");
-    forEachTkChannelLocked (subwoofer,
-                            [from, to] (KNetDevice& channel)
-                            {
-                                if (channel.getAddress() == from)
-                                    channel.setAddress (to);
-                            });
+    forEachTkChannel (subwoofer,
+                      [from, to] (KNetDevice& channel)
+                      {
+                          if (channel.getAddress() == from)
+                              channel.setAddress (to);
+                      });
 }
 
 bool Supervision::reconcileDevice (KNetDevice& device, int address)
 {
     // The old entry goes, the model follows; a moved device is identified again, which changes
-    // its texts: the query goes out without the lock and its answer is taken under it. The
-    // presence check writes atomics (and, going offline, changes no picture); a status reply
-    // whose status word changed refreshes the picture under the lock, and its indication goes
-    // out without it.
+    // its texts: the query goes out and its answer is taken after. The presence check writes
+    // atomics (and, going offline, changes no picture); a status reply whose status word changed
+    // refreshes the picture, and its indication goes out after.
     if (const int oldAddress = device.getAddress(); oldAddress != address)
     {
         std::optional<KNetDevice::IdentityQuery> query;
         {
-            std::lock_guard<StateLock> state (context.stateLock);
             device.setAddress (address, false);
 
             // A TK subwoofer found online at another address (discovery gave it one below its old
             // address, which the upward walk meets first): its channels are its outputs, so those
             // still at the old address move with it.
             if (device.isOnline() && device.isTkSubwoofer())
-                moveTkChannelsLocked (device, oldAddress, address);
+                moveTkChannels (device, oldAddress, address);
 
             if (address != 0)
                 query = device.makeIdentityQuery (true, false);
@@ -395,7 +388,6 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
         if (query.has_value())
         {
             query->run();
-            std::lock_guard<StateLock> state (context.stateLock);
 
             // Records live as long as their setup, which only this thread replaces; a record given
             // to another device meanwhile (a replacement) keeps what it has.
@@ -412,8 +404,7 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
     {
         if (device.isTkSubwoofer())
         {
-            std::lock_guard<StateLock> state (context.stateLock);
-            markTkChannelsLocked (device, address, true);
+            markTkChannels (device, address, true);
         }
 
         return true;
@@ -423,7 +414,6 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
     {
         KNetDevice::Indication indication;
         {
-            std::lock_guard<StateLock> state (context.stateLock);
             device.parseStatusReply (indication);
         }
         KNetDevice::sendIndication (indication);
@@ -435,8 +425,7 @@ bool Supervision::reconcileDevice (KNetDevice& device, int address)
 
     if (device.isTkSubwoofer())
     {
-        std::lock_guard<StateLock> state (context.stateLock);
-        markTkChannelsLocked (device, address, false);
+        markTkChannels (device, address, false);
     }
 
     return true;
@@ -551,8 +540,7 @@ bool Supervision::reconcileAddresses()
 
         if (device.isTkSubwoofer())
         {
-            std::lock_guard<StateLock> state (context.stateLock);
-            markTkChannelsLocked (device, 0, false);
+            markTkChannels (device, 0, false);
         }
     }
 
@@ -563,7 +551,6 @@ void Supervision::resendNetworkState()
 {
     std::vector<DeviceModel*> flatModels;
     {
-        const StateChange state (context);
         auto* setup = context.getSetup();
         setup->syncWithNetwork();
 
@@ -587,8 +574,6 @@ void Supervision::resendNetworkState()
 
     audio.sendBassBypassFrames();
     {
-        const StateChange state (context);
-
         for (auto* model : flatModels)
             model->setFlat (false);
     }
@@ -603,7 +588,6 @@ void Supervision::handleKnob()
     bool pressed = false, longPress = false;
     {
         // The reader belongs to the setup, which a setup change replaces under this lock.
-        std::lock_guard<StateLock> state (context.stateLock);
         auto* setup = context.getSetup();
         auto* knob = setup != nullptr ? setup->getPowerMate() : nullptr;
 

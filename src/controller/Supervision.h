@@ -16,8 +16,8 @@ class CloudService;
     device list, the network-wide state again after a change), then the PowerMate knob's and the
     adapter's controls.
 
-    The state lock is taken per step: around each change of the device records and lists, never
-    across a pause; the adapter's probe, ping and events and the discovery run without it. */
+    It runs on the controller thread, which owns the setup: each command and each cycle in a turn
+    of its own (ControllerOwner::Turn), so that no other thread's turn comes in between. */
 class Supervision
 {
 public:
@@ -95,9 +95,9 @@ private:
     bool reconnectAdapter();
     void readAdapterOpenProblem();
     void markEveryDeviceOffline();
-    void forEachTkChannelLocked (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit);
-    void markTkChannelsLocked (const KNetDevice& subwoofer, int address, bool online);
-    void moveTkChannelsLocked (const KNetDevice& subwoofer, int from, int to);
+    void forEachTkChannel (const KNetDevice& subwoofer, const std::function<void (KNetDevice&)>& visit);
+    void markTkChannels (const KNetDevice& subwoofer, int address, bool online);
+    void moveTkChannels (const KNetDevice& subwoofer, int from, int to);
     bool reconcileAddresses();
     bool reconcileDevice (KNetDevice& device, int address);
     bool answersAt (int address);

@@ -1,6 +1,5 @@
 #include "network/kvnKNetEngine.h"
 
-#include "network/ExchangeWrapper.h"
 #include "network/KNetFrame.h"
 #include "network/KNetRequests.h"
 
@@ -75,13 +74,13 @@ kvnKNetEngine::~kvnKNetEngine()
 
 void kvnKNetEngine::transact (KNetTransaction& transaction)
 {
-    ExchangeWrapper::run ([this, &transaction] { exchange (transaction); });
+    exchange (transaction);
 }
 
 void kvnKNetEngine::pause (int milliseconds)
 {
     if (milliseconds > 0)
-        ExchangeWrapper::run ([this, milliseconds] { sleeper.sleepMs (milliseconds); });
+        sleeper.sleepMs (milliseconds);
 }
 
 void kvnKNetEngine::exchange (KNetTransaction& transaction)
@@ -279,8 +278,6 @@ void kvnKNetEngine::setMasterVolume (float levelDb)
 
     KNetTransaction transaction;
     KNetRequests::setMasterLevel (transaction, gain);
-    // Not through the thread's ExchangeWrapper: a level frame goes out under whatever lock its
-    // caller holds, so that two level changes made under a lock reach the bus in their order.
     exchange (transaction);
 }
 

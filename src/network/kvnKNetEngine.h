@@ -17,8 +17,7 @@
     sits at which bus address), discovers unaddressed nodes and gives them addresses, checks that
     known nodes still answer, resets the network, broadcasts the master level, probes the adapter,
     reads node identification texts and versions, and carries every KNet exchange through
-    transact(), one at a time under the network lock, each (the master level frame excepted)
-    through the calling thread's ExchangeWrapper.
+    transact(), one at a time under the network lock.
 
     Threads: every exchange is serialised by the network lock inside transact(). The node table,
     the address cursors, the master level and the adapter kind are atomics, so the controller's
@@ -69,8 +68,7 @@ public:
         reply is left as it was. A request that cannot be framed is not sent; its reply is cleared. */
     void transact (KNetTransaction& transaction);
 
-    /** A pause between requests on the calling thread, through its ExchangeWrapper as an exchange
-        is (no wait for 0 or less). */
+    /** A pause between requests on the calling thread (no wait for 0 or less). */
     void pause (int milliseconds);
 
     /** Gives every unaddressed node that answers the discovery query an address. True when at

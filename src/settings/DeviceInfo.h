@@ -28,7 +28,7 @@ struct DeviceInfo
     bool soloed = false, muted = false;
     int firmwareStatus = -1;
 
-    /** Reads the rows of the device under the caller's state lock; it sends nothing. The
+    /** Reads the rows of the device by the setup's owner; it sends nothing. The
         bass-management crossover is "N/A" until the device's bass-management filter was sent
         (KNetDevice::ensureBassManagementFilter, which the panel has the controller's owner send
         while bassManagementFilterSent is false: a woofer system's row shows its own crossover);

@@ -8,7 +8,7 @@ class SystemSetup;
 /** The partner a woofer extension or a second-generation subwoofer is paired with, as its
     settings dialog lists and stores it. The partner texts live in the models: the device names its
     partner's unique id text, the partner names the device's serial text, "0" is released. Callers
-    hold the controller's state lock. */
+    own the setup (ControllerOwner). */
 namespace PartnerChoice
 {
 /** "<name><separator><unique id>", the text of a listed monitor. */

@@ -46,9 +46,7 @@ void SystemSetup::setEngine (kvnKNetEngine* engineToUse)
 
 void SystemSetup::pause (int ms) const
 {
-    if (pauseHook != nullptr)
-        pauseHook (ms);
-    else if (engine != nullptr)
+    if (engine != nullptr)
         engine->pause (ms);
 }
 
@@ -57,14 +55,9 @@ bool SystemSetup::stopAsked() const
     return stopHook != nullptr ? stopHook() : juce::Thread::currentThreadShouldExit();
 }
 
-void SystemSetup::exchangeOutsideLock (const Exchange& exchange) const
+void SystemSetup::send (const Exchange& exchange) const
 {
-    if (exchange == nullptr)
-        return;
-
-    if (exchangeHook != nullptr)
-        exchangeHook (exchange);
-    else
+    if (exchange != nullptr)
         exchange();
 }
 

@@ -21,7 +21,7 @@ class kvnKNetEngine;
     active one, and the setup-wide settings that the setup file's header carries.
 
     The controller owns exactly one at a time and replaces it whole when a setup is read or a new
-    one is made. The device and group lists are guarded by the controller's state lock; this class
+    one is made. The device and group lists are changed by the setup's owner alone (the controller thread); this class
     takes no lock itself. Devices are never removed while the setup lives: a device that leaves the
     network stays, offline. Each group holds one model per device, found by its serial text (the
     list's order may change: sortDevicesByPosition).
@@ -126,16 +126,9 @@ public:
     void setAdapterNode (KNetAdapterNode* node) { adapterNode = node; }
     KNetAdapterNode* getAdapterNode() const { return adapterNode; }
 
-    /** How the setup's own sequences pause (a new node, a copied group, a store pass, a trial
-        phase): by default through the engine's sleeper; the controller gives a pause that never
-        keeps its state lock meanwhile. */
-    void setPause (std::function<void (int ms)> pause) { pauseHook = std::move (pause); }
-
-    /** How the setup sends a device's settings when it binds the device to the network (hundreds
-        of requests): by default at once; the controller runs them without its state lock, which
-        its caller holds for the binding, so that no view waits on the bus for its snapshot. */
+    /** A setup's batch of requests worked out from its records, sent when called. */
     using Exchange = std::function<void()>;
-    void setExchangeOutsideLock (std::function<void (const Exchange&)> runner) { exchangeHook = std::move (runner); }
+    // (made by the "...Later" forms below)
 
     /** What the setup's walks over the devices (the network's sync, a group's binding) ask between
         two devices: true ends the walk there. By default the calling thread's exit; the controller
@@ -161,8 +154,8 @@ public:
     KnobReader* getPowerMate() const { return powerMate.get(); }
 
     //==============================================================================
-    // Group operations (SystemSetupGroups.cpp). They change the group list, which the caller
-    // guards with the controller's state lock; none of them touches a data folder.
+    // Group operations (SystemSetupGroups.cpp). They change the group list, which only the
+    // setup's owner does; none of them touches a data folder.
 
     /** Adds a group and makes it active. The first group is a default group ("Group") with a model
         for every device; a later one copies the active group without its calibration, after a
@@ -215,13 +208,13 @@ public:
     static constexpr const char* newGroupNamePrefix = "Group_";
 
     //==============================================================================
-    // Device states (every caller holds the controller's state lock)
+    // Device states (every caller owns the setup)
 
     /** System-wide mute of the devices: the all-muted flag, [01 2B b] to an online adapter, every
         device "muted" (on) or "normal" (off). Nothing without a group. */
     void muteAll (bool on);
 
-    /** muteAll with its requests handed back in their order, to be sent without the lock (they
+    /** muteAll with its requests handed back in their order, to be sent after (they
         hold the setup's models: sent while the setup is open). The "...Later" forms below are the
         same for their operations. */
     [[nodiscard]] Exchange muteAllLater (bool on);
@@ -251,8 +244,8 @@ public:
     static void refreshDeviceImages (const std::vector<KNetDevice*>& list);
 
     //==============================================================================
-    // Group routing and bass management (SystemSetupRouting.cpp). Every caller holds the
-    // controller's state lock or works on the message thread that alone changes the lists.
+    // Group routing and bass management (SystemSetupRouting.cpp). Every caller owns the
+    // setup (the controller thread, or a turn while none runs).
     // "Subwoofer": class SubwooferGen2, SubwooferGen1 or TKSubwooferGen1; "placed": ring >= 0;
     // "in group": the model's Group_ON.
 
@@ -339,13 +332,13 @@ public:
     //==============================================================================
     // Storing settings into the devices and factory reset (SystemSetupStoring.cpp).
     //
-    // Each sequence walks a device list: its own (the caller holds the state lock) or a copy the
-    // caller took under the lock (devices are never removed while a setup lives, and new ones join
+    // Each sequence walks a device list: its own (the caller owns the setup) or a copy the
+    // caller took (devices are never removed while a setup lives, and new ones join
     // no group). Every pause goes through the engine's sleeper. A device that fails does not stop
     // a sequence; only the combined result tells.
 
     /** A device of a sequence: the record it acts on, and the texts the sequence tells of it,
-        copied with the list under the state lock (a page may rename a device meanwhile). */
+        copied with the list by the setup's owner (a page may rename a device meanwhile). */
     struct SequenceDevice
     {
         KNetDevice* record = nullptr;
@@ -357,7 +350,7 @@ public:
     };
     using SequenceList = std::vector<SequenceDevice>;
 
-    /** The copies of the list's devices (null entries left out); the caller holds the state lock. */
+    /** The copies of the list's devices (null entries left out); the caller owns the setup. */
     static SequenceList sequenceListOf (const std::vector<KNetDevice*>& list);
 
     /** Reports a sequence's progress: done of total steps (one step per device and pass). */
@@ -417,7 +410,7 @@ public:
 
     //==============================================================================
     // The phase-alignment pair (SystemSetupPhasePair.cpp). The phase worker calls these through
-    // the controller, which asserts that it holds the state lock around each call.
+    // the controller, which asserts that it owns the setup for each call.
 
     /** Mutes the group, takes the online in-group subwoofer of this serial text and the device
         named by its partner serial text as the pair, switches the monitor's input and both
@@ -602,11 +595,11 @@ private:
     static ModelsBySerialText modelsBySerialText (const SpeakerGroup& group);
     void bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models);
     void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
-    /** True while the record bound without the lock is still the device it was (serial and text). */
+    /** True while the record being bound is still the device it was (serial and text). */
     bool holdsBinding (const KNetDevice& device, int64_t serial, const juce::String& serialText) const;
     void addTkChannels (const KNetDevice& subwoofer, int address);
     void pause (int ms) const;
-    void exchangeOutsideLock (const Exchange& exchange) const;
+    void send (const Exchange& exchange) const;
     bool stopAsked() const;
 
     // Reading a damaged file (SystemSetupFile.cpp)
@@ -630,8 +623,6 @@ private:
     kvnKNetEngine* engine = nullptr;
     KNetAdapterNode* adapterNode = nullptr;
     KnobReader::Factory makeKnob;
-    std::function<void (int)> pauseHook;
-    std::function<void (const Exchange&)> exchangeHook;
     std::function<bool()> stopHook;
     std::unique_ptr<KnobReader> powerMate;
     bool allMuted = false;

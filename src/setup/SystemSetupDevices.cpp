@@ -117,12 +117,12 @@ void SystemSetup::addDiscoveredDevice (int address)
     if (uniqueId == 0)
         return;
 
-    // The new record is nobody else's yet: it is identified without the lock.
+    // The new record is nobody else's yet: it is identified before it joins the list.
     auto record = std::make_unique<KNetDevice>();
     record->setEngine (engine);
     bool identified = false;
-    exchangeOutsideLock ([&record, &identified, uniqueId]
-                         { identified = record->initFromNetwork (uniqueId) || record->initFromNetwork (uniqueId); });
+    send ([&record, &identified, uniqueId]
+          { identified = record->initFromNetwork (uniqueId) || record->initFromNetwork (uniqueId); });
 
     if (!identified)
     {
@@ -148,12 +148,12 @@ void SystemSetup::addDiscoveredDevice (int address)
     device->setAddress (address, false);
     model->setEngine (engine);
 
-    // Its requests go out without the lock; what their answers change is taken under it.
+    // Its requests go out first; what their answers change is taken after.
     const auto serial = device->getSerialNumber();
     const auto serialText = device->getDisplayModelName();
     auto indication = device->updateImageNameLater();
     auto query = device->makeIdentityQuery (true, true);
-    exchangeOutsideLock (
+    send (
         [model, &indication, &query]
         {
             ModelCommands::testSignalOff (*model);
@@ -165,7 +165,7 @@ void SystemSetup::addDiscoveredDevice (int address)
         return;
 
     const bool listed = device->takeIdentityAnswers (query);
-    exchangeOutsideLock (
+    send (
         [device, model, listed]
         {
             if (listed)
@@ -181,7 +181,7 @@ void SystemSetup::addDiscoveredDevice (int address)
         return;
 
     indication = device->updateImageNameLater();
-    exchangeOutsideLock (
+    send (
         [model, &indication]
         {
             KNetDevice::sendIndication (indication);
@@ -222,7 +222,7 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
         channel->updateImageName();
 
         if (channel->getAddress() != 0)
-            exchangeOutsideLock ([model] { model->sendAllSettings(); });
+            send ([model] { model->sendAllSettings(); });
 
         // Odd outputs listen to AES sub-channel 1, even ones to 2.
         const int subChannel = (k % 2 == 1) ? 1 : 2;
@@ -239,8 +239,8 @@ void SystemSetup::addTkChannels (const KNetDevice& subwoofer, int address)
 //==============================================================================
 void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models)
 {
-    // Every request of the binding goes out without the state lock, the settings' hundreds as
-    // the short ones; what they change in the record and the model is changed under it. The
+    // Every request of the binding goes out as it is worked out, the settings' hundreds as
+    // the short ones; what they change in the record and the model is changed by the owner too. The
     // record is identified at its new address once it has its model, whose class says how.
     const auto serial = device.getSerialNumber();
     const auto serialText = device.getDisplayModelName();
@@ -256,7 +256,7 @@ void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, con
         device.setModel (model);
         model->setAddress (address);
 
-        exchangeOutsideLock (
+        send (
             [this, model]
             {
                 engine->broadcastRefresh();
@@ -279,7 +279,7 @@ void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, con
                             : placed         ? device.setGroupOnLater (model->isGroupOn())
                                              : (model->setGroupOn (false), device.updateImageNameLater());
     auto query = device.makeIdentityQuery (true, model != nullptr);
-    exchangeOutsideLock (
+    send (
         [&indication, &query]
         {
             KNetDevice::sendIndication (indication);
@@ -289,7 +289,7 @@ void SystemSetup::bindToModel (KNetDevice& device, int address, bool placed, con
     if (!holdsBinding (device, serial, serialText) || !device.takeIdentityAnswers (query))
         return;
 
-    exchangeOutsideLock ([&device] { device.sendCorrectiveRequests(); });
+    send ([&device] { device.sendCorrectiveRequests(); });
 }
 
 bool SystemSetup::holdsBinding (const KNetDevice& device, int64_t serial, const juce::String& serialText) const
@@ -346,7 +346,7 @@ void SystemSetup::syncWithNetwork()
         if (found == devicesByNodeId.end())
         {
             pause (discoveryPauseMs);
-            exchangeOutsideLock ([this] { engine->broadcastRefresh(); });
+            send ([this] { engine->broadcastRefresh(); });
             addDiscoveredDevice (address);
             continue;
         }
@@ -366,7 +366,7 @@ void SystemSetup::syncWithNetwork()
         }
     }
 
-    // The indicator mode's indication of every device, sent without the lock.
+    // The indicator mode's indication of every device, sent after the records changed.
     std::vector<KNetDevice::Indication> indications;
 
     for (auto& device : devices)
@@ -375,7 +375,7 @@ void SystemSetup::syncWithNetwork()
         indications.push_back (device->updateImageNameLater());
     }
 
-    exchangeOutsideLock (
+    send (
         [&indications]
         {
             for (const auto& indication : indications)

@@ -1,6 +1,6 @@
 // Groups (presets): adding, duplicating, naming, activating and removing them. Every device points
 // at its model in the active group; each group holds one model per device, matched by serial text.
-// The caller holds the controller's state lock around each of these: they change the group list.
+// The setup's owner calls each of these: they change the group list.
 
 #include "setup/SystemSetup.h"
 
@@ -160,9 +160,8 @@ void SystemSetup::setActiveGroup (int number)
     settings.activeGroup = number;
     group->setEngine (engine);
 
-    // The records and models change under the caller's lock; the binding's requests go out with
-    // it let go for each exchange.
-    exchangeOutsideLock (
+    // The records and models change first, by the setup's owner; the binding's requests follow.
+    send (
         [this, group]
         {
             addMissingModels (*group);
@@ -271,7 +270,7 @@ void SystemSetup::removeActiveGroup()
         settings.activeGroup = getGroupCount();
 
     // No device may be left pointing into the group that goes. Its models stay until the setup
-    // goes: a binding of the controller thread may be sending to them without the lock.
+    // goes: a binding of the controller thread may still be sending to them.
     pointDevicesAtActiveGroup();
     retiredGroups.push_back (std::move (removed));
 }

@@ -55,7 +55,7 @@ KNetDevice::Indication SystemSetup::setStateLater (KNetDevice& device, const juc
 
 void SystemSetup::muteAll (bool on)
 {
-    exchangeOutsideLock (muteAllLater (on));
+    send (muteAllLater (on));
 }
 
 SystemSetup::Exchange SystemSetup::muteAllLater (bool on)
@@ -114,7 +114,7 @@ SystemSetup::Exchange SystemSetup::setDeviceStatesLater (KNetDevice* target, boo
 
 void SystemSetup::soloDevice (KNetDevice* target, bool on, bool exclusive)
 {
-    exchangeOutsideLock (soloDeviceLater (target, on, exclusive));
+    send (soloDeviceLater (target, on, exclusive));
 }
 
 SystemSetup::Exchange SystemSetup::soloDeviceLater (KNetDevice* target, bool on, bool exclusive)
@@ -124,7 +124,7 @@ SystemSetup::Exchange SystemSetup::soloDeviceLater (KNetDevice* target, bool on,
 
 void SystemSetup::muteDevice (KNetDevice* target, bool on, bool exclusive)
 {
-    exchangeOutsideLock (muteDeviceLater (target, on, exclusive));
+    send (muteDeviceLater (target, on, exclusive));
 }
 
 SystemSetup::Exchange SystemSetup::muteDeviceLater (KNetDevice* target, bool on, bool exclusive)
@@ -134,7 +134,7 @@ SystemSetup::Exchange SystemSetup::muteDeviceLater (KNetDevice* target, bool on,
 
 void SystemSetup::clearSoloMute()
 {
-    exchangeOutsideLock (clearSoloMuteLater());
+    send (clearSoloMuteLater());
 }
 
 SystemSetup::Exchange SystemSetup::clearSoloMuteLater()

@@ -102,7 +102,7 @@ int countInGroup (const SystemSetup::SequenceList& list)
     return n;
 }
 
-/** The setup's own list, for a caller that holds the state lock. */
+/** The setup's own list, for a caller that owns the setup. */
 SystemSetup::SequenceList listOf (const std::vector<std::unique_ptr<KNetDevice>>& devices)
 {
     std::vector<KNetDevice*> list;

@@ -1,5 +1,5 @@
 // The acoustic editor's and the tonal-balance dialog's steps on the controller thread: each one
-// changes the models under the state lock that the pages' snapshot is made under, and a step meant
+// changes the models as the setup's owner, who makes the pages' snapshot too, and a step meant
 // for the place a page opened in never reaches another group.
 
 #include "support/ControllerFixture.h"
@@ -27,23 +27,22 @@ protected:
 };
 } // namespace
 
-TEST_F (AcousticEditingTest, EveryStepChangesTheModelsUnderTheStateLock)
+TEST_F (AcousticEditingTest, EveryStepChangesTheModelsAsTheSetupsOwner)
 {
     start();
     place ("Q201A", 0xA1, 1, 0);
     const auto serial = controller->copyDeviceList().front()->getDisplayModelName();
     std::optional<bool> onDevice, onGroup;
 
-    controller->getAcoustics().onDevice (serial, std::nullopt,
-                                         [&] (AcousticTarget&) { onDevice = stateLock().isHeldByMe(); });
-    controller->getAcoustics().onActiveGroup (std::nullopt, [&] (SpeakerGroup&, const EditPlace&)
-                                              { onGroup = stateLock().isHeldByMe(); });
+    controller->getAcoustics().onDevice (serial, std::nullopt, [&] (AcousticTarget&) { onDevice = ownsSetup(); });
+    controller->getAcoustics().onActiveGroup (std::nullopt,
+                                              [&] (SpeakerGroup&, const EditPlace&) { onGroup = ownsSetup(); });
     runCommands();
 
     ASSERT_TRUE (onDevice.has_value()) << "the device's step never ran";
     ASSERT_TRUE (onGroup.has_value()) << "the group's step never ran";
-    EXPECT_TRUE (*onDevice) << "a device's step changes the models without the state lock";
-    EXPECT_TRUE (*onGroup) << "a group's step changes the group without the state lock";
+    EXPECT_TRUE (*onDevice) << "a device's step changes the models without owning the setup";
+    EXPECT_TRUE (*onGroup) << "a group's step changes the group without owning the setup";
 }
 
 TEST_F (AcousticEditingTest, AStepForADeletedGroupNeverReachesTheGroupThatTookItsNumber)

@@ -75,11 +75,12 @@ TEST_F (ControllerOwnerTest, TheMessageThreadNeverWaitsForTheControllerThread)
     start();
     BusyControllerThread busy (context());
     std::vector<std::string> reports;
-    const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
+    const auto previous =
+        ControllerOwner::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
     bool ran = false;
 
     EXPECT_FALSE (context().runOnBus ("step", [&] { ran = true; }));
-    StateLock::setAssertionHandler (previous);
+    ControllerOwner::setAssertionHandler (previous);
 
     EXPECT_FALSE (ran);
     EXPECT_TRUE (context().commands.isEmpty()) << "nothing left to run later either";
@@ -246,12 +247,13 @@ TEST_F (ControllerOwnerTest, TheMessageThreadNeverWaitsForAnotherThreadsTurn)
     }
 
     std::vector<std::string> reports;
-    const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
+    const auto previous =
+        ControllerOwner::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
     bool changed = false, done = false, stepRan = false;
     context().changeSetup (
         "change", [&] { changed = true; }, [&] { done = true; });
     const bool stepTaken = context().runOnBus ("step", [&] { stepRan = true; });
-    StateLock::setAssertionHandler (previous);
+    ControllerOwner::setAssertionHandler (previous);
 
     EXPECT_FALSE (changed) << "the message thread waited for the worker's turn";
     EXPECT_FALSE (done);
@@ -308,4 +310,18 @@ TEST_F (ControllerOwnerTest, WithoutAControllerThreadTheCallerRunsTheStepAsTheOw
     EXPECT_TRUE (context().runOnBus ("step", [&] { asOwner = context().isControllerThread(); }));
     EXPECT_TRUE (asOwner);
     EXPECT_FALSE (context().isControllerThread()) << "the turn ends with the step";
+}
+
+// The controller thread hands its first snapshot over before it owns the setup: a view that sees
+// it run always finds one to read and never makes its own beside it.
+TEST_F (ControllerOwnerTest, FromTheMomentTheControllerThreadRunsAViewFindsItsSnapshot)
+{
+    start();
+    controller->startThread();
+
+    while (!context().owner.threadRuns())
+        std::this_thread::yield();
+
+    EXPECT_NE (context().viewedSnapshot(), nullptr) << "the thread ran before its first snapshot was there";
+    controller->stop();
 }

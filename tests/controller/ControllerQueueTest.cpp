@@ -211,7 +211,7 @@ TEST_F (ControllerQueueTest, AQuitDuringDiscoveryEndsItAtTheNextDeviceAndTheFile
     WorkThread walk (
         [this]
         {
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             setup().syncWithNetwork();
         });
     hooked.setHook (

@@ -17,8 +17,9 @@ protected:
     static constexpr uint32_t monitorA = 0x10A001, monitorB = 0x10A002, stored = 0x10B003;
 
     /** Runs `work` `rounds` times on a thread of its own that stands in for the controller thread:
-        it owns the setup, and runs the commands handed to it after each round and then until
-        `alongside`, run `rounds` times here meanwhile, is done. */
+        it owns the setup, hands its first snapshot over as it starts, does each round and runs
+        the commands handed to it in turns of its own (as that thread runs each command and
+        cycle), and goes on until `alongside`, run `rounds` times here meanwhile, is done. */
     template <typename Work, typename Alongside> void together (int rounds, Work work, Alongside alongside)
     {
         auto& context = ControllerInternals::context (*controller);
@@ -26,12 +27,15 @@ protected:
         std::thread other (
             [&]
             {
-                context.owner.threadStarted();
+                context.owner.threadStarted ([&context] { context.snapshots.remake(); });
                 started = true;
 
                 for (int i = 0; i < rounds; ++i)
                 {
-                    work (i);
+                    {
+                        const ControllerOwner::Turn turn;
+                        work (i);
+                    }
                     serve (context);
                 }
 
@@ -58,10 +62,15 @@ protected:
     {
         bool ran = false;
 
-        while (context.commands.runNext())
-            ran = true;
+        for (;;)
+        {
+            const ControllerOwner::Turn turn;
 
-        return ran;
+            if (!context.commands.runNext())
+                return ran;
+
+            ran = true;
+        }
     }
 
     void discover()
@@ -114,13 +123,13 @@ TEST_F (ControllerRacesTest, StoringAndCountingNeverMeetASupervisionThatBindsARe
         c.getSupervision().runCycle();
 }
 
-TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenUnderTheLockByEveryWriter)
+TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenByTheOwnerWhoeverAsks)
 {
     auto& c = start();
     c.getAdapterNode()->refresh (true);
 
     // The message thread's level, the potentiometer's and the knob's steps against a reader of the
-    // setup (the snapshot reads "Volume" under the lock).
+    // setup (the snapshot reads "Volume" in the owner's turn).
     together (
         200,
         [&] (int i)
@@ -133,11 +142,11 @@ TEST_F (ControllerRacesTest, TheStoredLevelIsWrittenUnderTheLockByEveryWriter)
         [&] (int i)
         {
             c.setVolume (-30.0f - static_cast<float> (i % 5), i % 2 == 0);
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             EXPECT_LE (setup().getVolume(), 0.0f);
         });
 
-    std::lock_guard<StateLock> state (stateLock());
+    const ControllerOwner::Turn state;
     EXPECT_FLOAT_EQ (setup().getVolume(), c.getVolume()) << "the last writer's level, whole";
 }
 
@@ -154,13 +163,13 @@ TEST_F (ControllerRacesTest, AStateChangeWhileAllIsMutedNeverTakesTheModelAwayFr
         300,
         [&] (int)
         {
-            // A reader of the record beside the lock, as a cycle's presence check is.
+            // A reader of the record beside the owner's turn, as a cycle's presence check is.
             if (a.getModel() != model)
                 ++missing;
         },
         [&] (int i)
         {
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             setup().muteAll (true);
             setup().soloDevice (&a, i % 2 == 0, true);
         });
@@ -186,7 +195,7 @@ TEST_F (ControllerRacesTest, TheThreadStartsOnlyOnceTheCloudMembersExist)
     EXPECT_FALSE (c.isThreadRunning());
 }
 
-TEST_F (ControllerRacesTest, TheGroupQuestionsOfTheMessageThreadReadUnderTheLock)
+TEST_F (ControllerRacesTest, TheGroupQuestionsOfTheMessageThreadReadTheHandedOverSnapshot)
 {
     auto& c = start();
     c.getGroups().addGroup();

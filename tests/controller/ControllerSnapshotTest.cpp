@@ -1,6 +1,7 @@
 #include "controller/ControllerSnapshot.h"
 #include "controller/SnapshotPublisher.h"
 #include "sim/SimAdapter.h"
+#include "support/BusyOwnerTurn.h"
 #include "support/ControllerFixture.h"
 #include "support/TurnMessageLoop.h"
 
@@ -60,50 +61,6 @@ struct NotedChanges
 
     std::vector<Told> told;
     std::function<void()> onTold;
-};
-/** Another thread that holds a state lock until it is let go; it lets go by itself after a bound
-    (for a message thread that waits for the lock, which would hang otherwise) and then says so. */
-class StateLockHolder
-{
-public:
-    explicit StateLockHolder (StateLock& lockToHold)
-        : holder (
-              [this, &lockToHold]
-              {
-                  std::lock_guard<StateLock> state (lockToHold);
-                  std::unique_lock<std::mutex> guard (mutex);
-                  held = true;
-                  changed.notify_all();
-                  letGoInTime = changed.wait_for (guard, std::chrono::seconds (5), [this] { return letGo; });
-              })
-    {
-        std::unique_lock<std::mutex> guard (mutex);
-        changed.wait (guard, [this] { return held; });
-    }
-
-    ~StateLockHolder() { letGoNow(); }
-
-    /** Lets the lock go; false when the holder had let go by itself before (someone waited). */
-    bool letGoNow()
-    {
-        if (holder.joinable())
-        {
-            {
-                std::lock_guard<std::mutex> guard (mutex);
-                letGo = true;
-            }
-            changed.notify_all();
-            holder.join();
-        }
-
-        return letGoInTime;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool held = false, letGo = false, letGoInTime = false;
-    std::thread holder;
 };
 } // namespace
 
@@ -474,9 +431,9 @@ TEST_F (ControllerSnapshotTest, AnAdapterThatCannotBeOpenedIsCarriedUntilItOpens
 
 //==============================================================================
 // While the controller thread runs, it makes the snapshot after each command and hands it over:
-// the message thread's refresh takes it without the state lock (here held by another thread
-// throughout), and finds each command's change in its completion.
-TEST_F (ControllerSnapshotTest, WhileTheThreadRunsARefreshTakesItsSnapshotWithoutTheStateLock)
+// the message thread's refresh takes it without waiting for the setup's owner (here another thread
+// holds a turn throughout), and finds each command's change in its completion.
+TEST_F (ControllerSnapshotTest, WhileTheThreadRunsARefreshTakesItsSnapshotWithoutWaitingForTheOwner)
 {
     start();
     placeInGroup ("Q201A", 0x10A001, 0, 0);
@@ -500,20 +457,20 @@ TEST_F (ControllerSnapshotTest, WhileTheThreadRunsARefreshTakesItsSnapshotWithou
         controller->runOnControllerThread (
             [this, name]
             {
-                std::lock_guard<StateLock> state (stateLock());
+                const ControllerOwner::Turn state;
                 controller->getActiveGroup()->setName (name);
             },
             [&, name]
             {
-                StateLockHolder other (stateLock());
+                BusyOwnerTurn other;
                 publisher.refresh();
                 seen = publisher.snapshot().activeGroup()->name == name;
-                lockLeftAlone = other.letGoNow();
+                lockLeftAlone = other.release();
                 completed = true;
             });
 
         ASSERT_TRUE (turnMessageLoopUntil ([&completed] { return completed; }));
-        EXPECT_TRUE (lockLeftAlone) << "the refresh waited for the state lock";
+        EXPECT_TRUE (lockLeftAlone) << "the refresh waited for the owner's turn";
         EXPECT_TRUE (seen) << "the command's change is in the snapshot its completion finds";
         EXPECT_TRUE (
             turnMessageLoopUntil ([&toldNames, &name] { return !toldNames.empty() && toldNames.back() == name; }))
@@ -607,7 +564,7 @@ TEST_F (ControllerSnapshotTest, ASnapshotMadeOnTheControllerThreadReachesThePage
         });
 
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         controller->getActiveGroup()->setName ("30");
         controller->getActiveGroup()->setVolumePreset (1, -30.0f);
     }
@@ -620,7 +577,7 @@ TEST_F (ControllerSnapshotTest, ASnapshotMadeOnTheControllerThreadReachesThePage
         controller->runOnControllerThread (
             [this, i]
             {
-                std::lock_guard<StateLock> state (stateLock());
+                const ControllerOwner::Turn state;
                 controller->getActiveGroup()->setName (juce::String (30 + i));
                 controller->getActiveGroup()->setVolumePreset (1, -static_cast<float> (30 + i));
             },
@@ -639,7 +596,7 @@ TEST_F (ControllerSnapshotTest, ASnapshotMadeOnTheControllerThreadReachesThePage
     EXPECT_EQ (publisher.snapshot().activeGroup()->name, juce::String (30 + commands));
 }
 
-// A page's own change made on the message thread under the state lock (Mute All: the group's mute
+// A page's own change asked on the message thread (Mute All: the group's mute
 // with the system's) is read back at once by its refresh, before the controller thread's next
 // snapshot holds it: the main view sets its buttons from it.
 TEST_F (ControllerSnapshotTest, WhileTheThreadRunsAPagesMuteIsMadeThereAndItsCompletionReadsItBack)

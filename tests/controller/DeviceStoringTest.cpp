@@ -357,7 +357,7 @@ TEST (DeviceSequenceRunnerCompletion, IsToldOnceTheRunnerIsFreeSoItStartsTheNext
     EXPECT_EQ (results, (std::vector<int>{1, 3}));
 }
 
-TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhile)
+TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetRunsAsOneStepOfTheOwner)
 {
     auto& c = startWithGroup();
     juce::WaitableEvent entered, release;
@@ -390,8 +390,6 @@ TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetHoldsTheLockMeanwhi
     EXPECT_FALSE (c.getDevices().startStoreSettings (nullptr, nullptr)) << "one run at a time";
     EXPECT_TRUE (sink.asOwner) << "the reset runs as one step of the setup's owner: no cycle or command between "
                                   "its steps";
-    EXPECT_TRUE (stateLock().try_lock()) << "pages read the setup meanwhile";
-    stateLock().unlock();
 
     release.signal();
     ASSERT_TRUE (c.getDevices().getSequenceRunner().waitUntilIdle (10000));

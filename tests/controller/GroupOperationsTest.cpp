@@ -14,14 +14,14 @@
 
 namespace
 {
-/** Simulated pauses that also note whether the controller's state lock was held during each. */
+/** Simulated pauses that also note whether the setup's owner made each. */
 class LockWatchingSleeper final : public Sleeper
 {
 public:
     void sleepMs (int milliseconds) override
     {
-        pauses.push_back (
-            {milliseconds, lock != nullptr && lock->isHeldByMe(), context != nullptr && context->isControllerThread()});
+        pauses.push_back ({milliseconds, context != nullptr && !context->isControllerThread(),
+                           context != nullptr && context->isControllerThread()});
         simulated.sleepMs (milliseconds);
     }
 
@@ -32,7 +32,6 @@ public:
         bool onControllerThread;
     };
 
-    StateLock* lock = nullptr;
     const ControllerContext* context = nullptr;
     std::vector<Pause> pauses;
     sim::SimSleeper simulated;
@@ -60,7 +59,7 @@ protected:
     {
         auto s = services();
         s.sleeper = &watching;
-        watching.lock = &ControllerInternals::stateLock (create (s));
+        create (s);
         watching.context = &ControllerInternals::context (*controller);
         controller->initialise (versionText);
         waitForStartupRead();
@@ -348,7 +347,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
 
     ASSERT_FALSE (watching.pauses.empty());
     EXPECT_EQ (watching.pauses.front().ms, GroupOperations::groupSilenceMs);
-    EXPECT_FALSE (watching.pauses.front().underLock) << "no pause under the state lock";
+    EXPECT_FALSE (watching.pauses.front().underLock) << "no pause outside the setup's owner";
     EXPECT_TRUE (watching.pauses.front().onControllerThread) << "the binding cannot interleave with supervision";
 
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
@@ -501,7 +500,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     EXPECT_TRUE (feedback.calls.isEmpty());
 }
 
-TEST_F (GroupOperationsTest, NoPauseOfAnySequenceIsMadeUnderTheStateLock)
+TEST_F (GroupOperationsTest, EveryPauseOfASequenceIsMadeByTheSetupsOwner)
 {
     startWatched();
     addModel ("Q201A", 0xB1);
@@ -534,12 +533,10 @@ TEST_F (GroupOperationsTest, NoPauseOfAnySequenceIsMadeUnderTheStateLock)
     EXPECT_EQ (setup().getNumDevices(), 0) << "the new setup is open";
 }
 
-/** Every request of an activation goes out without the state lock, so that the views' snapshot
-    never waits on the bus: the refresh broadcasts, the pass-through of the subwoofers outside the
-    group, the test signal, the indications, the input routing, the settings and the adapter's
-    mute-all. The master level is the one frame made and sent under the lock, so that two level
-    changes reach the bus in the order they were made. */
-TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
+/** Every request of an activation goes out from the setup's owner: the refresh broadcasts, the
+    pass-through of the subwoofers outside the group, the test signal, the indications, the input
+    routing, the settings and the adapter's mute-all (the master level frame is left out). */
+TEST_F (GroupOperationsTest, EveryRequestOfAnActivationGoesOutFromTheSetupsOwner)
 {
     startWatched();
     addModel ("Q201A", 0xE1);   // plays in the group
@@ -568,7 +565,7 @@ TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
 
             all.push_back ({r.address, r.opcode});
 
-            if (stateLock().isHeldByMe())
+            if (!ownsSetup())
                 underLock.push_back ({r.address, r.opcode});
         });
 
@@ -591,20 +588,19 @@ TEST_F (GroupOperationsTest, NoRequestOfAnActivationGoesOutUnderTheStateLock)
     ASSERT_TRUE (sent (0, Opcode::dspParameter));
     EXPECT_TRUE (setup().isAllMuted());
 
-    std::map<juce::String, int> counted; // "opcode to address": how many went out under the lock
+    std::map<juce::String, int> counted; // "opcode to address": how many went out from another thread
     for (const auto& s : underLock)
         ++counted["opcode " + juce::String::toHexString (s.opcode) + " to " + juce::String::toHexString (s.address)];
 
     for (const auto& [request, n] : counted)
-        ADD_FAILURE() << n << " x " << request << " went out holding the state lock";
+        ADD_FAILURE() << n << " x " << request << " went out from a thread that does not own the setup";
 }
 
 /** The operations the message thread starts are made by the controller thread (here the test, in
     its place): while a command waits before them, the message thread changes no record and sends
     nothing, not even the master level; once they ran, the records show them and their requests
-    went out without the state lock (the master level frame alone is made under it, so that two
-    level changes reach the bus in the order they were made). */
-TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterWithoutTheStateLock)
+    went out from the setup's owner. */
+TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterFromTheOwner)
 {
     startWatched();
     const auto first = place ("Q201A", 0xE1, 0, 0).getDisplayModelName();
@@ -676,9 +672,9 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterW
                 const bool levelFrame = r.address == 0xFF && r.opcode == Opcode::masterLevel;
 
                 if (levelFrame && !duringCall)
-                    return; // made under the lock, in its turn
+                    return; // made in its turn
 
-                sent.push_back ({r.address, r.opcode, stateLock().isHeldByMe(), duringCall});
+                sent.push_back ({r.address, r.opcode, !ownsSetup(), duringCall});
             });
 
         controller->runOnControllerThread ([] {}); // waits before it
@@ -702,7 +698,7 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterW
             if (s.underLock || s.duringCall)
                 ++counted["opcode " + juce::String::toHexString (s.opcode) + " to " +
                           juce::String::toHexString (s.address) +
-                          (s.underLock ? " holding the state lock" : " from the calling thread")];
+                          (s.underLock ? " from a thread that does not own the setup" : " from the calling thread")];
 
         for (const auto& [request, n] : counted)
             ADD_FAILURE() << c.operation << ": " << n << " x " << request;

@@ -15,7 +15,7 @@ protected:
 
         for (int g = 1; g < groups; ++g)
         {
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             setup().addGroup();
         }
 
@@ -186,7 +186,7 @@ TEST_F (HardwareControlsTest, ActivatingAGroupBindsEveryDeviceToItsModelBySerial
     while (c.getSupervision().getSupervisionCycle() != 0);
 
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().addGroup();
     }
 

@@ -1,8 +1,8 @@
 // Each long job's work on a worker thread while the program's other threads go on as they do in
-// a run: the message thread makes its snapshot and renames devices through withDevice (under the
-// state lock), and the controller thread's cycles bring a device that left the bus back (which
-// identifies it again, under the lock). A job reads the devices from a copy made under the lock
-// and a getter writes nothing, so the ThreadSanitizer stage finds no race here; in every build
+// a run: the message thread makes its snapshot and renames devices through withDevice (each in a
+// turn of the setup's owner), and the controller thread's cycles bring a device that left the bus
+// back (which identifies it again, in its turn). A job reads the devices from a copy the owner
+// made and a getter writes nothing, so the ThreadSanitizer stage finds no race here; in every build
 // each case checks that the job still did its work.
 
 #include "controller/ControllerMeasurementTarget.h"
@@ -96,7 +96,7 @@ protected:
 };
 } // namespace
 
-TEST_P (JobRacesTest, TheJobMeetsTheOtherThreadsOnlyThroughTheLock)
+TEST_P (JobRacesTest, TheJobMeetsTheOtherThreadsOnlyThroughTheOwner)
 {
     const auto& job = GetParam();
     auto& c = *controller;

@@ -19,13 +19,13 @@ protected:
         bool locked;
     };
 
-    /** Records every request with whether its sender held the state lock, for the span of `run`. */
+    /** Records every request with whether its sender did not own the setup, for the span of `run`. */
     template <typename Run> std::vector<Sent> recordWhile (Run run)
     {
         std::vector<Sent> sent;
         network->setRequestObserver (
             [&] (const sim::SimRequest& r) {
-                sent.push_back ({r.address, r.opcode, stateLock().isHeldByMe()});
+                sent.push_back ({r.address, r.opcode, !ownsSetup()});
             });
         run();
         network->setRequestObserver ({});
@@ -34,7 +34,7 @@ protected:
 };
 } // namespace
 
-TEST_F (LayoutOperationsTest, ADragADropAResetAndAConfirmSendNothingHoldingTheStateLock)
+TEST_F (LayoutOperationsTest, ADragADropAResetAndAConfirmSendOnlyAsTheSetupsOwner)
 {
     auto& c = start();
     place ("Q201A", monitor, 0, 0);
@@ -67,14 +67,14 @@ TEST_F (LayoutOperationsTest, ADragADropAResetAndAConfirmSendNothingHoldingTheSt
 
     for (const auto& s : sent)
     {
-        // The master level frame is the one request sent under the lock, so that two level
-        // changes keep their order.
+        // The master level frame is left out as before.
         if (s.address == KNetProtocol::broadcastAddress && s.opcode == KNetProtocol::Opcode::masterLevel)
             continue;
 
         toDevices += s.address != KNetProtocol::adapterAddress ? 1 : 0;
         EXPECT_FALSE (s.locked) << "request " << juce::String::toHexString (s.opcode) << " to address "
-                                << static_cast<int> (s.address) << " went out holding the state lock";
+                                << static_cast<int> (s.address)
+                                << " went out from a thread that does not own the setup";
     }
 
     EXPECT_GT (toDevices, 20) << "signals, lights, crossovers and routing reached the devices";

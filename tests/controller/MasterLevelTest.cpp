@@ -299,21 +299,24 @@ TEST_F (MasterLevelTest, FeedbackAndBroadcastersPerOperation)
     controller->setMidiFeedback (nullptr);
 }
 
-TEST_F (MasterLevelTest, PublicApplyVolumeWithTheLockHeldTripsTheAssertion)
+TEST_F (MasterLevelTest, ALevelStoredByAThreadThatDoesNotOwnTheSetupIsReportedAndNotMade)
 {
+    auto& audio = controller->getAudio();
     juce::StringArray reports;
-    auto old = StateLock::setAssertionHandler ([&] (const char* what) { reports.add (what); });
+    auto old = ControllerOwner::setAssertionHandler ([&] (const char* what) { reports.add (what); });
     {
-        std::lock_guard<StateLock> state (stateLock());
-        controller->applyVolume (-50.0f);
+        const ControllerOwner::Turn turn;
+        audio.applyPotentiometerLevel (-40.0f);
     }
-    controller->getAudio().applyVolumeLocked (-50.0f); // without the lock
-    StateLock::setAssertionHandler (std::move (old));
+    const auto level = audio.getVolume();
+    ASSERT_FLOAT_EQ (level, -40.0f) << "stored by the owner";
+    audio.stepLevel (-1.0f); // outside any turn, no controller thread: not the owner
+    ControllerOwner::setAssertionHandler (std::move (old));
 
-    ASSERT_GE (reports.size(), 2);
-    EXPECT_TRUE (reports[0].contains ("applyVolume"));
-    EXPECT_TRUE (reports.joinIntoString ("|").contains ("applyVolumeLocked needs the state lock"));
-    EXPECT_FALSE (stateLock().isHeldByMe()) << "the lock was released, not leaked";
+    ASSERT_EQ (reports.size(), 1) << reports.joinIntoString ("|");
+    EXPECT_TRUE (reports[0].contains ("applyAndStoreLevel"));
+    EXPECT_EQ (audio.getVolume(), level) << "the level is the owner's to change";
+    EXPECT_FALSE (ownsSetup()) << "the turn ended with its scope";
 }
 
 TEST_F (MasterLevelTest, GainsFromSetupValuesNeverWrap)

@@ -1,5 +1,5 @@
 // A change a page or a worker makes to the open setup (Edit Group, a settings dialog, the
-// calibration pages, a measurement's shelves): its requests and the state lock.
+// calibration pages, a measurement's shelves): its requests and the setup's owner.
 
 #include "controller/ControllerInternals.h"
 #include "controller/ControllerMeasurementTarget.h"
@@ -44,8 +44,7 @@ protected:
         runCommands();
     }
 
-    /** Every request but the master level frame (sent under the lock by design, for its order),
-        with whether its sender held the state lock. */
+    /** Every request but the master level frame, with whether its sender did not own the setup. */
     Heard hear (const std::function<void()>& run)
     {
         Heard heard;
@@ -56,7 +55,7 @@ protected:
                     return;
 
                 ++heard.requests;
-                heard.underLock += stateLock().isHeldByMe() ? 1 : 0;
+                heard.underLock += !ownsSetup() ? 1 : 0;
             });
         run();
         network->setRequestObserver ({});
@@ -105,9 +104,8 @@ protected:
 } // namespace
 
 /** While no controller thread runs, a page's or a job's change is made at once by its caller, who
-    owns the setup for it and lets the state lock go for each exchange: the workers never wait for
-    the lock while the bus answers the message thread. */
-TEST_F (PageChangesTest, AChangeMadeWhileNoControllerThreadRunsSendsNothingHoldingTheStateLock)
+    owns the setup for it (a turn) and sends its requests itself. */
+TEST_F (PageChangesTest, AChangeMadeWhileNoControllerThreadRunsIsSentByItsCallerAsTheOwner)
 {
     ASSERT_TRUE (subSerial.isNotEmpty());
 
@@ -116,14 +114,14 @@ TEST_F (PageChangesTest, AChangeMadeWhileNoControllerThreadRunsSendsNothingHoldi
         const auto heard = hear ([&] { runCase (c); });
         EXPECT_GT (heard.requests, 0) << c.change << " sent nothing";
         EXPECT_EQ (heard.underLock, 0) << c.change << ": " << heard.underLock << " of " << heard.requests
-                                       << " requests went out holding the state lock";
+                                       << " requests went out from a thread that does not own the setup";
     }
 }
 
 /** While the controller thread is busy (a supervision cycle, a device sequence), a change never
     goes out beside it. A page's is handed to the controller thread and the page goes on; a job's
     is handed over too, its worker waiting for it. Both are sent once the controller thread takes
-    them, without the state lock. */
+    them. */
 TEST_F (PageChangesTest, AChangeWaitsForABusyControllerThread)
 {
     auto& context = ControllerInternals::context (*controller);
@@ -161,8 +159,9 @@ TEST_F (PageChangesTest, AChangeWaitsForABusyControllerThread)
         worker.join();
 
     EXPECT_GT (later.requests, 0) << "the handed-over changes were never sent";
-    EXPECT_EQ (later.underLock, 0) << later.underLock << " of " << later.requests
-                                   << " requests of the handed-over changes went out holding the lock";
+    EXPECT_EQ (later.underLock, 0)
+        << later.underLock << " of " << later.requests
+        << " requests of the handed-over changes went out from a thread that does not own the setup";
 }
 
 /** Edit Group's changes keep the order the page made them in: one made while an earlier one still

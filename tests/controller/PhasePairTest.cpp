@@ -386,7 +386,8 @@ TEST_F (PhasePairTest, PairOperationsAssertTheyRunOnTheControllerThread)
 {
     build ({{"Q402A", 0x111}, {"Q201A", 0x112}});
     std::vector<std::string> reports;
-    const auto previous = StateLock::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
+    const auto previous =
+        ControllerOwner::setAssertionHandler ([&] (const char* what) { reports.emplace_back (what); });
 
     controller->getCalibration().soloSyncTunePair (serialOf (0));
     controller->getCalibration().routeSyncTunePair();
@@ -394,7 +395,7 @@ TEST_F (PhasePairTest, PairOperationsAssertTheyRunOnTheControllerThread)
     ASSERT_EQ (reports.size(), 2u);
     EXPECT_NE (reports[0].find ("soloSyncTunePair"), std::string::npos);
 
-    // The worker's way: run by the controller thread, the state lock taken by the operations themselves.
+    // The worker's way: run by the controller thread, the setup's owner.
     locked (
         [&] (MainController& c)
         {
@@ -403,6 +404,6 @@ TEST_F (PhasePairTest, PairOperationsAssertTheyRunOnTheControllerThread)
             c.getCalibration().clearSyncTunePair();
             return true;
         });
-    StateLock::setAssertionHandler (previous);
+    ControllerOwner::setAssertionHandler (previous);
     EXPECT_EQ (reports.size(), 2u) << "nothing more reported";
 }

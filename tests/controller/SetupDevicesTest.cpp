@@ -79,19 +79,19 @@ TEST_F (SetupDevicesTest, NodesFailingIdentificationAreNotAddedAndTriedAgain)
     auto& unsupported = addModel ("Q201A", 0x10A002);
     unsupported.setNodeInfoText ("ZZ999 2 0102 0104 0207");
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         controller->getEngine()->discoverNodes();
     }
     silent.injectReplyFault (sim::ReplyFault::silent, sim::SimNode::always);
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().syncWithNetwork();
     }
     EXPECT_EQ (setup().getNumDevices(), 0) << "nothing half-made";
 
     silent.clearReplyFaults();
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().syncWithNetwork();
     }
     EXPECT_EQ (setup().getNumDevices(), 1) << "the next sync tries again";
@@ -132,7 +132,7 @@ TEST_F (SetupDevicesTest, SoloAndMuteStates)
 
     for (const auto& k : cases)
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         k.run();
         EXPECT_EQ (states().joinIntoString (","), k.expected.joinIntoString (",")) << k.name;
     }
@@ -144,7 +144,7 @@ TEST_F (SetupDevicesTest, AllMutedChangesStatesWithoutFrames)
     controller->getAdapterNode()->refresh (true);
     const auto before = requests().size();
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().muteAll (true);
     }
     const auto sent = requests();
@@ -156,13 +156,13 @@ TEST_F (SetupDevicesTest, AllMutedChangesStatesWithoutFrames)
     ASSERT_NE (sim, nullptr);
     const auto indications = sim->getIndicationHistory().size();
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().soloDevice (device (0), true, false);
     }
     EXPECT_EQ (device (0)->getLayoutState(), "soloed");
     EXPECT_EQ (sim->getIndicationHistory().size(), indications) << "no frame while the system is muted";
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().muteAll (false);
     }
     EXPECT_EQ (states().joinIntoString (","), "normal,normal,normal");

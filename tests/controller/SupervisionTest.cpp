@@ -529,9 +529,9 @@ TEST_F (SupervisionTest, TheComingAndGoingScenariosTkSubwooferComesBackAtItsOldA
 }
 
 /** A setup file with one device's section 300 times over: the device is bound and sent its
-    settings once, as from a clean file, and every request of its binding goes out without the
-    state lock, so that the views' snapshot never waits on the bus. */
-TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSentWithoutTheLock)
+    settings once, as from a clean file, and every request of its binding goes out from the
+    setup's owner. */
+TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSentByTheOwner)
 {
     addModel ("Q201A", monitorA);
     auto& c = startAndDiscover();
@@ -553,7 +553,7 @@ TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSent
     };
 
     /** Reads the file as the user opens it and runs cycles until the device is bound again: the
-        requests to the device, each with whether it went out holding the state lock. */
+        requests to the device, each with whether it went out from a thread that does not own the setup. */
     const auto rebind = [&] (const juce::File& file)
     {
         EXPECT_TRUE (c.ReadSetup (file.getFullPathName()));
@@ -563,7 +563,7 @@ TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSent
             [&] (const sim::SimRequest& r)
             {
                 if (r.address != 0x01 && r.address != 0xFF) // the one device
-                    sent.push_back ({r.opcode, stateLock().isHeldByMe()});
+                    sent.push_back ({r.opcode, !ownsSetup()});
             });
         untilDiscovery();
         network->setRequestObserver ({});
@@ -578,15 +578,15 @@ TEST_F (SupervisionTest, RepeatedSectionsOfADeviceAreBoundOnceAndItsSettingsSent
     EXPECT_EQ (fromRepeated, fromClean) << "bound once";
 
     namespace Opcode = KNetProtocol::Opcode;
-    // No request to the device goes out holding the lock: neither the settings nor the short
+    // No request to the device goes out from a thread that does not own the setup: neither the settings nor the short
     // requests whose answers change the record the snapshot reads (its identity, name, signal
     // state, input routing, and the indication a changed status word refreshes together with the
-    // device's layout state). Their answers are taken under the lock afterwards.
+    // device's layout state). Their answers are taken by the owner afterwards.
     const auto settings = std::count_if (fromClean.begin(), fromClean.end(),
                                          [] (const Sent& s) { return s.opcode == Opcode::dspParameter; });
     EXPECT_GT (settings, 10) << "the device's filters are sent";
 
     for (const auto& s : fromClean)
         EXPECT_FALSE (s.locked) << "request " << juce::String::toHexString (s.opcode)
-                                << " went out holding the state lock";
+                                << " went out from a thread that does not own the setup";
 }

@@ -1,7 +1,5 @@
 #include "support/SimFixture.h"
 
-#include "network/ExchangeWrapper.h"
-
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -42,43 +40,19 @@ TEST_F (Engine, ARetriedRequestGoesOutAsTheSameFrame)
     EXPECT_EQ (t.request.length, 5) << "the request stays as it was built";
 }
 
-TEST_F (Engine, ExchangesAndPausesOfAThreadGoThroughItsWrapperAndNoOtherThreads)
+TEST_F (Engine, APauseGoesToTheSleeperAndAnExchangeOfAnyThreadGoesOut)
 {
-    // A thread that changes records under a lock lets it go around each exchange and pause: the
-    // wrapper sees every one of them, in order, with the request already framed when it returns.
-    std::vector<juce::String> seen;
-    KNetTransaction t;
-    {
-        const ExchangeWrapper outer (
-            [&] (const std::function<void()>& exchange)
-            {
-                seen.push_back ("outer");
-                exchange();
-            });
-        {
-            const ExchangeWrapper inner (
-                [&] (const std::function<void()>& exchange)
-                {
-                    const auto framesBefore = network->getReceivedFrames().size();
-                    exchange();
-                    seen.push_back ("inner " + juce::String (network->getReceivedFrames().size() - framesBefore) +
-                                    " frame");
-                });
-            send (t, {0x10, 0x08});
-            engine.pause (7);
-            engine.pause (0); // no pause: nothing to wrap
-        }
-        engine.broadcastRefresh();
-
-        // Another thread's exchange is its own.
-        std::thread other ([&] { engine.broadcastRefresh(); });
-        other.join();
-    }
+    // A pause of 0 or less waits not at all; every exchange goes out, whichever thread makes it.
+    engine.pause (7);
+    engine.pause (0);
+    engine.pause (-3);
     engine.broadcastRefresh();
 
-    EXPECT_EQ (seen, (std::vector<juce::String>{"inner 1 frame", "inner 0 frame", "outer"}));
+    std::thread other ([&] { engine.broadcastRefresh(); });
+    other.join();
+
     EXPECT_EQ (sleeper.getPauses(), std::vector<int>{7});
-    EXPECT_EQ (framesWith (0xFF, kvnKNetEngine::opRefresh), 3);
+    EXPECT_EQ (framesWith (0xFF, kvnKNetEngine::opRefresh), 2);
 }
 
 TEST_F (Engine, AClosedLinkFramesButSendsNothingAndLeavesTheReply)

@@ -126,9 +126,12 @@ protected:
         throw std::runtime_error ("device " + std::to_string (uniqueId) + " not found on the network");
     }
 
-    /** The controller's open setup and its state lock (what pages never reach). */
+    /** The controller's open setup (what pages never reach); a test changes it in a turn of the
+        setup's owner (ControllerOwner::Turn). */
     SystemSetup& setup() const { return *ControllerInternals::setup (*controller); }
-    StateLock& stateLock() const { return ControllerInternals::stateLock (*controller); }
+
+    /** True on the thread that owns the setup now (the controller thread, or a turn). */
+    bool ownsSetup() const { return ControllerInternals::context (*controller).owner.isOwner(); }
 
     /** place(), and the device plays in the active group in the "normal" state. */
     KNetDevice& placeInGroup (const juce::String& model, uint32_t uniqueId, int ring, int index)
@@ -190,7 +193,7 @@ protected:
     /** Discovery and the setup brought in line with the node table, as supervision does it. */
     void discoverAndSync()
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         controller->getEngine()->discoverNodes();
         setup().syncWithNetwork();
     }

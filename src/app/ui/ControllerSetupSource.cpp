@@ -40,7 +40,7 @@ void ControllerSetupSource::readSetupFile (const juce::File& file, std::function
 
 SetupSource::State ControllerSetupSource::getState() const
 {
-    // Read while the controller thread may hold the state lock for a whole sequence.
+    // Read while the controller thread may be busy with a whole sequence.
     const auto snapshot = controller.latestSnapshot();
     State state;
     state.loaded = controller.isSetupLoaded();

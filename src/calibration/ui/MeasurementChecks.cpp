@@ -9,7 +9,7 @@ namespace MeasurementChecks
 {
 void pass (MainController& controller, PromptService& prompts, bool markMembers, std::function<void()> passed)
 {
-    // Asked while the controller thread may hold the state lock for a whole sequence.
+    // Asked while the controller thread may be busy with a whole sequence.
     const auto snapshot = controller.latestSnapshot();
     MeasurementPreChecks::SystemState state;
     state.adapterOnline = snapshot->adapter.present && snapshot->adapter.online;

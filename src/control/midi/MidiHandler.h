@@ -21,7 +21,7 @@
     Threads: the input's own thread only posts each message to the message thread, where it is
     logged and dispatched. The feedback operations run on the message thread and on the controller
     thread; the open output and the settings they read are guarded by one leaf lock (nothing else is
-    taken while it is held; the controller may hold its state lock when it calls in). The message
+    taken while it is held). The message
     log has a lock of its own. Settings are reloaded whenever the user settings file changes. */
 class MidiHandler final : public MidiFeedback, public MidiInputReceiver, private juce::ChangeListener
 {

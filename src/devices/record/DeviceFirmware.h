@@ -43,8 +43,8 @@ public:
         an update that cannot be prepared and one that failed. */
     bool startUpdate (const Device& device, FirmwareProgressSink* window);
 
-    /** Makes the updater of the kind now (nothing when it exists or the kind has none), for a caller
-        that holds the state lock before it runs the update without it. */
+    /** Makes the updater of the kind now (nothing when it exists or the kind has none), for the setup's
+        owner, before the update runs on its worker. */
     void makeUpdater (ModelTraits::Firmware kind);
 
     void setUpdaters (std::unique_ptr<FirmwareUpdaterGen1> gen1, std::unique_ptr<FirmwareUpdaterGen2> gen2);

@@ -438,8 +438,8 @@ bool KNetDevice::supportsOptionalGain() const
 
 void KNetDevice::updateImageBaseName()
 {
-    // Written only when it changes (with the type or the model number, under the state lock): the
-    // supervision refreshes the picture of a device that goes offline without the lock, while the
+    // Written only when it changes (with the type or the model number, by the setup's owner): the
+    // supervision refreshes the picture of a device that goes offline on its thread, while the
     // snapshot reads the key.
     if (auto key = DeviceModelTables::pictureKeyFor (identity.type, identity.modelName, pictureKey); key != pictureKey)
         pictureKey = std::move (key);

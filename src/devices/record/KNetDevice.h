@@ -158,9 +158,8 @@ public:
     bool applyUnitFixups();
 
     /** What identify() and applyUnitFixups() ask a node, in three steps for a caller that must not
-        hold the state lock across the bus exchange: the query made from the record (under the
-        lock), run (without it, touching no record), and its answers taken into the record (under
-        the lock again). The query carries a copy of the identity, which the node's reply fills in. */
+        touch the record during the bus exchange: the query made from the record, run (touching no record), and its
+        answers taken into the record. The query carries a copy of the identity, which the node's reply fills in. */
     struct IdentityQuery
     {
         DeviceIdentity identity;
@@ -204,9 +203,9 @@ public:
     /** Reads the status records of the reply of the last checkOnline() ping. */
     bool parseStatusReply();
 
-    /** The front-panel indication a state change calls for: taken under the state lock with the
+    /** The front-panel indication a state change calls for: taken by the setup's owner with the
         state it changes (updateImageNameLater, setGroupOnLater, parseStatusReply), and sent
-        without the lock (sendIndication). */
+        after (sendIndication). */
     struct Indication
     {
         DeviceModel* model = nullptr; // none: nothing to send
@@ -285,8 +284,8 @@ public:
     bool startFirmwareUpdate (FirmwareProgressSink* window, const juce::File& storedSettingsFolder = {});
 
     /** startFirmwareUpdate in two steps, for a worker that must not touch the record while others
-        change it: under the state lock, the class's updater made and what the update needs of the
-        record copied; then the update itself, run without the lock. */
+        change it: by the setup's owner, the class's updater made and what the update needs of the
+        record copied; then the update itself, run on the worker. */
     DeviceFirmware::Device prepareFirmwareUpdate (const juce::File& storedSettingsFolder = {});
     bool runFirmwareUpdate (const DeviceFirmware::Device& device, FirmwareProgressSink* window);
 

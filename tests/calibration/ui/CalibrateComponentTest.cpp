@@ -643,7 +643,7 @@ TEST_F (CalibratePageTest, WithoutAnActiveGroupStartIsDisabledAndSaid)
 {
     start();
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().takeGroup (1);
         setup().setActiveGroupNumber (0);
     }

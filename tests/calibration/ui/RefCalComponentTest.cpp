@@ -445,7 +445,7 @@ TEST_F (RefCalPageTest, WithoutAnActiveGroupThePageSaysSoAndStartIsDisabled)
     start();
     hearMicrophone (-70);
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().takeGroup (1);
         setup().setActiveGroupNumber (0);
     }

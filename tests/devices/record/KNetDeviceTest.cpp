@@ -708,8 +708,8 @@ TEST_F (DeviceRecord, AskingForTheTextsWritesNothingIntoTheRecord)
     EXPECT_EQ (texts[2], "Left");
 }
 
-// The supervision reads a device's presence and status without the state lock (a new status word
-// it takes under the lock); the snapshot reads the record's picture and state meanwhile. A
+// The supervision reads a device's presence and status on its thread (a new status word it takes
+// in its turn); the snapshot reads the record's picture and state meanwhile. A
 // refresh that changes nothing writes nothing: the ThreadSanitizer stage sees no race here.
 TEST_F (DeviceRecord, ARefreshThatChangesNoPictureWritesNone)
 {

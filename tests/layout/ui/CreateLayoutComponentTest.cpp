@@ -102,7 +102,7 @@ protected:
         else
             simulated.injectReplyFault (sim::ReplyFault::silent, sim::SimNode::always);
 
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         device.checkOnline();
     }
 
@@ -347,7 +347,7 @@ TEST_F (LayoutPageTest, TheChannelsOfTwoTkSubwoofersAreEachDraggedPlacedSwappedA
 
     setOnline (deviceOf (0x50A001), firstUnit, false);
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         first.checkOnline();
     }
     ASSERT_FALSE (first.isOnline());

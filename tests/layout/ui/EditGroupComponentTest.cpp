@@ -739,7 +739,7 @@ TEST_F (GroupPageTest, WithoutAnActiveGroupThePageSaysSoAndItsControlsAreDisable
 {
     start();
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().takeGroup (1);
         setup().setActiveGroupNumber (0);
     }

@@ -6,7 +6,7 @@
 #include "devices/DeviceModel.h"
 #include "settings/ui/SettingsFixture.h"
 #include "support/BusyControllerThread.h"
-#include "support/BusyStateLock.h"
+#include "support/BusyOwnerTurn.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ protected:
     {
         if (polled != nullptr)
         {
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             polled->checkOnline();
             polled->parseStatusReply();
         }
@@ -228,10 +228,9 @@ TEST_F (DeviceInfoPanelTest, FirmwareButton)
     EXPECT_EQ (noUpdate.getUpdateButton().getButtonText(), "update");
 }
 
-// The panel's copy of the device is made by the controller's owner, which never sends holding the
-// state lock: the bass-management filter goes out letting the lock go for the exchange, and the
-// crossover row shows it once sent.
-TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutWithoutTheStateLockHeldByThePanel)
+// The panel's copy of the device is made by the setup's owner, which sends the bass-management
+// filter itself (the panel sends nothing), and the crossover row shows it once sent.
+TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutFromTheSetupsOwner)
 {
     startOnline();
     auto& monitor = placeInGroup ("Q201A", 0x201A01, 1, 0);
@@ -241,14 +240,14 @@ TEST_F (DeviceInfoPanelTest, TheBassManagementFilterGoesOutWithoutTheStateLockHe
         [&] (const sim::SimNetwork::ReceivedFrame&)
         {
             ++frames;
-            framesUnderLock += stateLock().isHeldByMe() ? 1 : 0;
+            framesUnderLock += !ownsSetup() ? 1 : 0;
         });
 
     auto& panel = open (monitor);
     network->setFrameObserver ({});
 
     EXPECT_GT (frames, 0) << "the filter was never sent";
-    EXPECT_EQ (framesUnderLock, 0) << "the panel sent on the bus holding the state lock";
+    EXPECT_EQ (framesUnderLock, 0) << "the panel sent on the bus itself";
     EXPECT_TRUE (monitor.isBassManagementFilterSent());
     EXPECT_NE (panel.getValueText ("Bass Management (Hz):"), "N/A") << "the row was not read again";
 }
@@ -295,7 +294,7 @@ TEST_F (DeviceInfoPanelTest, DeviceWithoutModelShowsNotAvailableAndSendsNothing)
     EXPECT_TRUE (requests().empty());
 }
 
-// While the controller thread is busy (holding the state lock, a command of its own queued),
+// While the controller thread is busy (another thread's turn, a command of its own queued),
 // opening the panel neither waits nor reads the live device: its rows come from a copy made after
 // the commands queued before it, shown when it arrives.
 TEST_F (DeviceInfoPanelTest, OpeningWhileTheControllerIsBusyShowsTheCopyWhenItArrives)
@@ -313,9 +312,9 @@ TEST_F (DeviceInfoPanelTest, OpeningWhileTheControllerIsBusyShowsTheCopyWhenItAr
     {
         BusyControllerThread cycle (ControllerInternals::context (*controller));
         controller->runOnControllerThread ([&monitor] { monitor.setName ("Right"); }); // before the panel
-        BusyStateLock change (stateLock());
+        BusyOwnerTurn change;
         panel = std::make_unique<DeviceControlComponent> (std::move (s), shown, nullptr);
-        EXPECT_TRUE (change.release()) << "opening the panel waited for the state lock";
+        EXPECT_TRUE (change.release()) << "opening the panel waited for the owner's turn";
     }
 
     EXPECT_EQ (panel->getValueText ("Input(s) in Use:"), "N/A") << "nothing shown before the copy";

@@ -7,7 +7,7 @@
 #include "layout/ui/HexTestComponent.h"
 #include "settings/ui/SettingsFixture.h"
 #include "support/BusyControllerThread.h"
-#include "support/BusyStateLock.h"
+#include "support/BusyOwnerTurn.h"
 #include "support/TypedText.h"
 #include "ui/TextRoom.h"
 
@@ -30,7 +30,7 @@ protected:
 
     void individualCrossover()
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().getActiveGroup()->setCrossoverMode (85, false);
     }
 
@@ -170,7 +170,7 @@ TEST_F (DeviceSettingsFrameTest, CrossoverShownByValueAndDisabledWhenGlobal)
     }
 
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().getActiveGroup()->setCrossoverMode (85, true);
     }
     auto global = open (device);
@@ -311,8 +311,8 @@ TEST_F (DeviceSettingsFrameTest, AMembershipChangeMadeLaterShowsWhatTheSetupHold
     EXPECT_EQ (box.getSelectedId(), DeviceSettingsFrame::groupOffId) << "read back once the change was made";
 }
 
-// While the controller thread is busy holding the state lock, a name typed in the dialog neither
-// waits for the lock nor writes the live device: the rename is posted, and made in its order after
+// While the setup's owner is busy (another thread's turn), a name typed in the dialog neither
+// waits for it nor writes the live device: the rename is posted, and made in its order after
 // the commands queued before it.
 TEST_F (DeviceSettingsFrameTest, ARenameWhileTheControllerIsBusyIsPostedInOrder)
 {
@@ -325,10 +325,10 @@ TEST_F (DeviceSettingsFrameTest, ARenameWhileTheControllerIsBusyIsPostedInOrder)
     {
         BusyControllerThread cycle (ControllerInternals::context (*controller));
         controller->runOnControllerThread ([&device] { device.setName ("Centre"); }); // before the edit
-        BusyStateLock change (stateLock());
+        BusyOwnerTurn change;
         dialog->getNameEditor().setText ("Right", true);
         dispatch();
-        EXPECT_TRUE (change.release()) << "the rename waited for the state lock";
+        EXPECT_TRUE (change.release()) << "the rename waited for the owner's turn";
     }
 
     EXPECT_EQ (device.getName(), "Left") << "written on the message thread";

@@ -63,19 +63,19 @@ protected:
 
     void setInputMode (int mode)
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().getActiveGroup()->setInputMode (mode);
     }
 
     void setCrossoverMode (int hz, bool global)
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         setup().getActiveGroup()->setCrossoverMode (hz, global);
     }
 
     std::pair<int, bool> groupCrossover()
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         int hz = 0;
         bool global = false;
         setup().getActiveGroup()->getCrossoverMode (hz, global);

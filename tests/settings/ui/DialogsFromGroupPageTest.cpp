@@ -152,7 +152,7 @@ TEST_F (DialogsFromGroupPageTest, DialogsGrowToTheirTextsInALongerLanguage)
     placeInGroup ("R602A", 0x602A01, 1, 3);
     auto& monitor = placeInGroup ("Q203A", 0x203A01, 1, 4);
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         monitor.setName ("Surround Right Height Rear 3A");
     }
     auto& p = makePage();

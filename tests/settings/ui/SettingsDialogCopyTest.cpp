@@ -7,7 +7,7 @@
 #include "controller/ControllerInternals.h"
 #include "settings/ui/DialogFixture.h"
 #include "support/BusyControllerThread.h"
-#include "support/BusyStateLock.h"
+#include "support/BusyOwnerTurn.h"
 #include "support/LogCapture.h"
 #include "ui/BoxLog.h"
 
@@ -79,15 +79,15 @@ protected:
         std::unique_ptr<juce::Component> dialog;
         BusyControllerThread cycle (ControllerInternals::context (*controller));
         controller->runOnControllerThread ([&device] { device.setName ("Right"); }); // before the dialog
-        BusyStateLock change (stateLock());
+        BusyOwnerTurn change;
         dialog = DeviceSettingsDialogs::create (*controller, shown, cell);
-        EXPECT_TRUE (change.release()) << "opening the dialog waited for the state lock";
+        EXPECT_TRUE (change.release()) << "opening the dialog waited for the owner's turn";
         return dialog;
     }
 };
 } // namespace
 
-// While the controller thread is busy (holding the state lock, a command of its own queued),
+// While the controller thread is busy (another thread's turn, a command of its own queued),
 // opening a settings dialog neither waits nor reads the live device and model: it stays disabled
 // and shows nothing of the device until the copy made after the commands queued before it
 // arrives, and then shows that copy.
@@ -163,9 +163,9 @@ TEST_P (SettingsDialogCopyTest, ShowingACopyWritesNothingBack)
     auto& device = placeOpened();
     device.getModel()->setGroupOn (true);
 
-    const auto setValues = [this, &device] (const char* name, int groupId)
+    const auto setValues = [&device] (const char* name, int groupId)
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         device.setName (name);
         device.getModel()->setCalibrationGroupId (groupId);
         device.getModel()->setSubwooferGroupId (groupId);

@@ -21,7 +21,7 @@ protected:
 
     ControllerSnapshot::Device describe (KNetDevice& device)
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         return describeDevice (device);
     }
 

@@ -69,7 +69,7 @@ protected:
 
     SystemSetup::Settings settings() const
     {
-        std::lock_guard<StateLock> state (stateLock());
+        const ControllerOwner::Turn state;
         return setup().getSettings();
     }
 
@@ -109,7 +109,7 @@ TEST_F (StoreSettingsTest, ControlsLoadFromTheSetupAndShowOutOfRangeValuesAsTheD
     {
         SCOPED_TRACE (k.startup);
         {
-            std::lock_guard<StateLock> state (stateLock());
+            const ControllerOwner::Turn state;
             auto& s = setup().getSettings();
             s.startupLevel = k.startup;
             s.zdtDelay = k.delay;

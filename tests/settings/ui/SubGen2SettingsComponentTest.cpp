@@ -3,7 +3,7 @@
 #include "controller/ControllerInternals.h"
 #include "settings/ui/DialogFixture.h"
 #include "support/BusyControllerThread.h"
-#include "support/BusyStateLock.h"
+#include "support/BusyOwnerTurn.h"
 #include "support/TypedText.h"
 #include "ui/TextRoom.h"
 
@@ -380,8 +380,8 @@ TEST_F (SubGen2DialogTest, OpeningChangesNothingAndAGoneDeviceIsLeftAlone)
     EXPECT_EQ (device.getName(), "Sub");
 }
 
-// While the controller thread is busy holding the state lock, turning the high-pass off neither
-// waits for the lock nor reads the live group: the crossover it turns to is the group's as the
+// While the setup's owner is busy (another thread's turn), turning the high-pass off neither
+// waits for it nor reads the live group: the crossover it turns to is the group's as the
 // owner finds it after the commands queued before the click, and the box shows what was made.
 TEST_F (SubGen2DialogTest, HighPassOffWhileTheControllerIsBusyTakesTheGroupCrossoverAsMade)
 {
@@ -395,9 +395,9 @@ TEST_F (SubGen2DialogTest, HighPassOffWhileTheControllerIsBusyTakesTheGroupCross
     {
         BusyControllerThread cycle (ControllerInternals::context (*controller));
         controller->runOnControllerThread ([this] { setup().getActiveGroup()->setCrossoverMode (60, true); });
-        BusyStateLock change (stateLock());
+        BusyOwnerTurn change;
         click (d->getHighPassButton());
-        EXPECT_TRUE (change.release()) << "the click waited for the state lock";
+        EXPECT_TRUE (change.release()) << "the click waited for the owner's turn";
     }
 
     EXPECT_EQ (crossoverOf (device), highPassOn) << "nothing is changed on the message thread";

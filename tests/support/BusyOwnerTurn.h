@@ -1,23 +1,24 @@
 #pragma once
 
-#include "controller/StateLock.h"
+#include "controller/ControllerOwner.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-/** The state lock held by another thread, as a busy controller thread holds it, from construction
-    until release(). A caller that waits for the lock meanwhile would wait for ever: the lock is
-    given up after a bound for such a hang, and gaveUp() tells that it came to that. */
-class BusyStateLock
+/** The setup's owner busy: another thread holds a turn (ControllerOwner::Turn), as a job's step or
+    a long command of the controller thread does, from construction until release(). A caller that
+    waits for the owner meanwhile would wait for ever: the turn is given up after a bound for such
+    a hang, and release() tells that it came to that. */
+class BusyOwnerTurn
 {
 public:
-    explicit BusyStateLock (StateLock& lockToHold)
+    BusyOwnerTurn()
         : holder (
-              [this, &lockToHold]
+              [this]
               {
-                  const std::lock_guard<StateLock> state (lockToHold);
+                  const ControllerOwner::Turn turn;
                   std::unique_lock<std::mutex> lock (m);
                   holding = true;
                   changed.notify_all();
@@ -28,12 +29,12 @@ public:
         changed.wait (lock, [this] { return holding; });
     }
 
-    ~BusyStateLock() { release(); }
+    ~BusyOwnerTurn() { release(); }
 
-    BusyStateLock (const BusyStateLock&) = delete;
-    BusyStateLock& operator= (const BusyStateLock&) = delete;
+    BusyOwnerTurn (const BusyOwnerTurn&) = delete;
+    BusyOwnerTurn& operator= (const BusyOwnerTurn&) = delete;
 
-    /** Lets the lock go; true when it was still held, false when the bound had given it up. */
+    /** Ends the turn; true when it was still held, false when the bound had given it up. */
     bool release()
     {
         {
