@@ -10,11 +10,11 @@
 // must stay within -130 to 0 dB. Every input starts from a controller of its own, so that a
 // failure is found again from the input alone.
 //
-// While the events run, only this thread runs code: the coverage counted for an input (all threads
-// count) must not depend on when another thread was scheduled. So the pages' job runner is shut
-// down before the first input (the start-up's read of the recent files is dropped: an idle pool's
-// threads wake twice a second, in whichever input is running then), and the start-up's login check
-// is waited for on the cloud's worker, whose thread then ends, before the first event.
+// While an input runs, only this thread runs code: the coverage counted for an input (every
+// thread's counts) must not depend on when another thread was scheduled. So no worker thread starts
+// or ends: the pages' job runner is shut down before the first input (the start-up's read of the
+// recent files is dropped: an idle pool's threads would wake twice a second, in whichever input runs
+// then), and the cloud's worker before the start-up's commands run, its start-up check run here.
 
 #include "controller/Supervision.h"
 #include "control/knob/PowerMateInput.h"
@@ -80,9 +80,12 @@ struct Run
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
-        controller->getSupervision().runQueuedCommands();  // the start-up's, without the thread
-        controller->getCloud().waitForBackgroundWork (-1); // the login check, as far as it goes
-        controller->getCloud().shutdown();                 // its worker's thread ends here
+        controller->getCloud().shutdown(); // its worker takes no job: no thread starts or ends in the input
+        controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
+
+        // The start-up's cloud check (dropped by the worker) on this thread.
+        controller->getCloud().updateLoginState();
+        controller->getCloud().checkMicrophoneFileAtStartup (controller->getAdapterNode()->getMicrophoneSerial());
     }
 
     ~Run() { controller.reset(); } // before its folder goes
