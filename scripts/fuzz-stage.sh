@@ -12,9 +12,9 @@
 # -reload=0: libFuzzer does not look at the corpus folder again on a timer, which made its choices
 # depend on the time. A failing input is kept in <build>/fuzz-artifacts/<name>/ (never in the tree).
 # scripts/fuzz.sh runs the longer campaign that finds new inputs.
-# Only the thread that runs the input runs instrumented code while it runs: the supervision target
-# waits for the controller's workers at start-up and ends their threads before the events (see its
-# header), as every thread's coverage counts for the input that runs.
+# Every thread's coverage counts for the input that runs, so no other thread runs while one does:
+# the supervision target shuts the pages' job runner and the cloud's worker down before they take a
+# job, and runs the cloud's start-up check itself (see its header).
 # -use_cmp=0 for the readers listed in fuzz_options_of: with libFuzzer's table of compared values
 # (mutations that put values the code compared into the input) those ended on different lines now
 # and then on a loaded machine: of 8 runs at once with the same runs and seed, up to 3 (hex_loader),
