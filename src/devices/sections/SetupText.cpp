@@ -151,7 +151,7 @@ bool readSplitLine (juce::InputStream& stream, juce::String& key, juce::String& 
     the text holds none. */
 std::optional<float> singlePrecision (std::string_view text, SetupNumber::Point point)
 {
-    const auto value = SetupNumber::readDecimal (text, point);
+    const auto value = SetupNumber::readDecimal (text, point).value;
 
     if (!value.has_value())
         return std::nullopt;
