@@ -137,7 +137,7 @@ std::optional<CoeffSection::Coefficients> parseCoefficients (std::string_view te
         if (parts == coefficients.size())
             return std::nullopt;
 
-        const auto number = SetupText::parseNumberBytes (text.substr (0, end));
+        const auto number = SetupText::parseNumber (text.substr (0, end));
 
         if (!number.has_value())
             return std::nullopt;

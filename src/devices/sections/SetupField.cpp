@@ -49,7 +49,7 @@ SetupField SetupField::integerResetOnRead (int& field, int& kept)
     return customBytes ([&field, &kept] (SetupLines& lines) { appendInteger (lines, field != 0 ? field : kept); },
                         [&field, &kept] (std::string_view value)
                         {
-                            kept = SetupText::parseLeadingIntBytes (value);
+                            kept = SetupText::parseLeadingInt (value);
                             field = 0;
                         });
 }
@@ -165,33 +165,33 @@ void SetupField::readBytes (std::string_view value) const
     {
     case Format::decimal:
         if (auto* d = std::get_if<double*> (&target))
-            **d = SetupText::parseDecimalBytes (value);
+            **d = SetupText::parseDecimal (value);
         else
-            *std::get<float*> (target) = static_cast<float> (SetupText::parseDecimalBytes (value));
+            *std::get<float*> (target) = static_cast<float> (SetupText::parseDecimal (value));
         break;
 
     case Format::pointDecimal:
-        *std::get<float*> (target) = SetupText::parseDecimalPointOnlyBytes (value);
+        *std::get<float*> (target) = SetupText::parseDecimalPointOnly (value);
         break;
 
     case Format::wholeNumber:
-        *std::get<double*> (target) = SetupText::parseLeadingIntBytes (value);
+        *std::get<double*> (target) = SetupText::parseLeadingInt (value);
         break;
 
     case Format::integer:
-        *std::get<int*> (target) = SetupText::parseLeadingIntBytes (value);
+        *std::get<int*> (target) = SetupText::parseLeadingInt (value);
         break;
 
     case Format::integerFromDecimal:
-        *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimalBytes (value));
+        *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimal (value));
         break;
 
     case Format::serial:
-        *std::get<int64_t*> (target) = SetupText::parseLeadingIntBytes (value);
+        *std::get<int64_t*> (target) = SetupText::parseLeadingInt (value);
         break;
 
     case Format::flag:
-        *std::get<bool*> (target) = SetupText::parseFlagBytes (value);
+        *std::get<bool*> (target) = SetupText::parseFlag (value);
         break;
 
     case Format::text:

@@ -270,7 +270,7 @@ bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, 
 
     // The number is taken before the reader moves on to the element's lines.
     const auto& block = blocks[entry->block];
-    return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingIntBytes (value));
+    return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingInt (value));
 }
 
 std::vector<std::string_view> SetupSectionTable::getReadKeys() const
