@@ -141,8 +141,11 @@ void JobRunner::run (const juce::String& jobName, std::function<void (RunnerJob&
 void JobRunner::run (const juce::String& jobName, std::function<void (RunnerJob&)> work, std::function<void()> then,
                      const CompletionOwner* owner)
 {
-    if (work != nullptr)
-        run (std::make_unique<FunctionJob> (jobName, std::move (work), then != nullptr), std::move (then), owner);
+    if (work == nullptr)
+        return;
+
+    const bool hasCompletion = then != nullptr; // before `then` is moved on
+    run (std::make_unique<FunctionJob> (jobName, std::move (work), hasCompletion), std::move (then), owner);
 }
 
 void JobRunner::shutdown()
