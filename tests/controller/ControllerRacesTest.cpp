@@ -345,8 +345,9 @@ TEST_F (ControllerRacesTest, PageChangesTheCyclesAndAJobsStepsRunAtOnce)
 
 TEST_F (ControllerRacesTest, AViewReadingWhileTheControllerThreadStartsNeverWaitsForItsTurn)
 {
-    // The start hands a first snapshot over before the controller thread starts.
-    auto& c = start();
+    // A start with its controller thread, stopped again: what it handed over stays.
+    auto& c = start (true);
+    c.stop();
     auto& context = ControllerInternals::context (c);
     const auto first = context.snapshots.newest();
     ASSERT_NE (first, nullptr);
