@@ -204,13 +204,6 @@ void MainController::initialise (const juce::String& version)
     context->runOnControllerThread ("cloud state",
                                     [this] { cloud->checkAtStartup (context->adapterNode->getMicrophoneSerial()); });
 
-    // A first snapshot is handed over before the thread starts: a view that reads one while the
-    // thread starts (it takes the owner's turn, then runs the start-up's pause in it) finds this
-    // one and never waits for that turn.
-    if (services.startThread)
-        if (const auto turn = context->owner.turnWithoutThread (nullptr))
-            context->snapshots.remake();
-
     startControllerThread();
 }
 
