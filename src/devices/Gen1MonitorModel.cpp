@@ -63,7 +63,7 @@ Gen1MonitorModel::Gen1MonitorModel (const Description& descriptionToUse)
 }
 
 Gen1MonitorModel::Gen1MonitorModel (const Gen1MonitorModel& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
 {
     className = description.className;
     crossover = other.crossover;
@@ -415,37 +415,6 @@ bool Gen1MonitorModel::getLatency (double& seconds)
 }
 
 //==============================================================================
-void Gen1MonitorModel::getLowShelf (int index, float& frequency, float& gain)
-{
-    filterBank.getShelf (link, Kind::lowShelf, index, frequency, gain);
-}
-
-bool Gen1MonitorModel::setLowShelf (int index, float& frequency, float& gain, bool noStore)
-{
-    return filterBank.setShelf (link, Kind::lowShelf, index, frequency, gain, noStore);
-}
-
-void Gen1MonitorModel::getHighShelf (int index, float& frequency, float& gain)
-{
-    filterBank.getShelf (link, Kind::highShelf, index, frequency, gain);
-}
-
-bool Gen1MonitorModel::setHighShelf (int index, float& frequency, float& gain, bool noStore)
-{
-    return filterBank.setShelf (link, Kind::highShelf, index, frequency, gain, noStore);
-}
-
-void Gen1MonitorModel::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (link, index, frequency, gain, q);
-}
-
-bool Gen1MonitorModel::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (link, index, frequency, gain, q, noStore);
-}
-
-//==============================================================================
 bool Gen1MonitorModel::sendStoreRequest()
 {
     return link.transactBytes (KNetRequests::Opcode::flash, {storeSub, storeValue});
@@ -612,11 +581,7 @@ bool Gen1MonitorModel::importCalibrationText (juce::InputStream& stream)
     if (!result.isReadable)
         return false;
 
-    if (result.timeOfFlightSeconds.has_value())
-        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
-
-    if (result.levelDb.has_value())
-        level = *result.levelDb;
+    ResultMapping::storeTextDelayAndLevel (result, delay, level);
 
     // Values are kept as the optimiser gave them; the setters limit them when they are sent.
     // The keys of notches this monitor does not have change nothing.

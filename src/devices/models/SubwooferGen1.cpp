@@ -69,7 +69,7 @@ SubwooferGen1::SubwooferGen1 (const Twin& twinToUse) : description (twinToUse), 
 }
 
 SubwooferGen1::SubwooferGen1 (const SubwooferGen1& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
 {
     className = description.className;
     passThrough = other.passThrough;
@@ -528,17 +528,6 @@ bool SubwooferGen1::setLfeRouting (int channel, int, bool plus10dB, bool redirec
 
     link.send ([] (KNetTransaction& t, int a) { KNetRequests::setLfeCrossover120 (t, a); });
     return true;
-}
-
-//==============================================================================
-void SubwooferGen1::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (link, index, frequency, gain, q);
-}
-
-bool SubwooferGen1::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (link, index, frequency, gain, q, noStore);
 }
 
 //==============================================================================

@@ -89,7 +89,7 @@ const std::vector<FilterSection>& TKMonitorGen1::startFilterList()
 }
 
 TKMonitorGen1::TKMonitorGen1 (const TKMonitorGen1& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), filterBank (outputNotchLayout)
+    : AcousticModel (other, copyCalibration), filterBank (outputNotchLayout)
 {
     className = "TKMonitorGen1";
     setTkOutput (other.tkOutput);
@@ -344,16 +344,6 @@ int TKMonitorGen1::getVideoDelay()
 }
 
 //==============================================================================
-void TKMonitorGen1::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (outputLink(), index, frequency, gain, q);
-}
-
-bool TKMonitorGen1::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (outputLink(), index, frequency, gain, q, noStore);
-}
-
 bool TKMonitorGen1::getLatency (double& seconds)
 {
     seconds = 0.0;
@@ -380,11 +370,7 @@ bool TKMonitorGen1::importCalibrationText (juce::InputStream& stream)
         return false;
 
     // Stored as the result gives it; setDelay keeps it to the delay line when it is sent.
-    if (result.timeOfFlightSeconds.has_value())
-        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
-
-    if (result.levelDb.has_value())
-        level = *result.levelDb;
+    ResultMapping::storeTextDelayAndLevel (result, delay, level);
 
     ResultMapping::storeTextNotchesPlaced (
         filterBank, result, [] (int n) { return n == firstTextNotch ? 0 : (n == secondTextNotch ? 1 : -1); },

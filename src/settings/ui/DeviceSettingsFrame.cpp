@@ -24,7 +24,7 @@ const char* channelTip = "Select channel to be reproduced.";
 
 DeviceSettingsFrame::DeviceSettingsFrame (MainController& controller, const ControllerSnapshot::Device& device,
                                           HexTestComponent* owner, int height, bool showCrossover)
-    : target (controller, device.serial), cell (owner)
+    : DeviceSettingsPanel (controller, device.serial, owner)
 {
     build (height, showCrossover);
     setEnabled (false);
@@ -35,11 +35,6 @@ DeviceSettingsFrame::DeviceSettingsFrame (MainController& controller, const Cont
             if (frame != nullptr)
                 frame->fill (copy.value_or (Values()));
         });
-}
-
-DeviceSettingsFrame::~DeviceSettingsFrame()
-{
-    nameEditor.onTextChange = nullptr;
 }
 
 DeviceSettingsFrame::Values DeviceSettingsFrame::copyValues (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
@@ -271,11 +266,6 @@ void DeviceSettingsFrame::hideInputRows()
     for (auto* c : std::initializer_list<juce::Component*>{&analogLabel, &digitalLabel, &analogButton, &digitalAButton,
                                                            &digitalBButton, &bottomLine})
         c->setVisible (false);
-}
-
-void DeviceSettingsFrame::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 //==============================================================================

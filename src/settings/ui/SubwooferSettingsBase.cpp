@@ -26,7 +26,7 @@ constexpr int firstSubwooferCrossoverHz = 85;
 
 SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device,
                                               HexTestComponent* owner, int height, const juce::String& globalNoteText)
-    : target (controller, device.serial), cell (owner)
+    : DeviceSettingsPanel (controller, device.serial, owner)
 {
     nameEditor.setText (TRANS ("Subwoofer Name"), false);
     nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
@@ -78,11 +78,6 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     subwooferGroupSlider.addListener (this);
     setSize (width, height);
     setEnabled (false); // until the first copy arrives
-}
-
-SubwooferSettingsBase::~SubwooferSettingsBase()
-{
-    nameEditor.onTextChange = nullptr;
 }
 
 void SubwooferSettingsBase::addControl (juce::Component& c, juce::Rectangle<int> bounds, const juce::String& tooltip)
@@ -305,9 +300,4 @@ void SubwooferSettingsBase::applySubwooferGroupId()
 void SubwooferSettingsBase::applyName()
 {
     target.rename (nameEditor.getText());
-}
-
-void SubwooferSettingsBase::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
