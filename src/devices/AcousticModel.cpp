@@ -1,5 +1,26 @@
 #include "devices/AcousticModel.h"
 
+#include "devices/sections/SetupText.h"
+
+void AcousticModel::backupSettings()
+{
+    levelBackup = level;
+    delayBackup = delay;
+    filterSet().backup();
+    backupTaken = true;
+}
+
+void AcousticModel::restoreSettings()
+{
+    // Before any backup there is nothing to bring back: the model stays as it is.
+    if (!backupTaken)
+        return;
+
+    level = levelBackup;
+    delay = delayBackup;
+    filterSet().restore();
+}
+
 void AcousticModel::getLowShelf (int index, float& frequency, float& gain)
 {
     filterSet().getShelf (filterLink(), FilterKind::lowShelf, index, frequency, gain);
@@ -28,4 +49,17 @@ void AcousticModel::getNotch (int index, float& frequency, float& gain, float& q
 bool AcousticModel::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
 {
     return filterSet().setNotch (filterLink(), index, frequency, gain, q, noStore);
+}
+
+bool AcousticModel::setVideoDelay (int ms, bool noStore)
+{
+    if (!noStore)
+        videoDelay = ms;
+
+    return setDelay (delay, noStore);
+}
+
+int AcousticModel::getVideoDelay()
+{
+    return SetupText::truncateToInt (videoDelay);
 }

@@ -25,6 +25,16 @@ public:
     bool getLedDisabled() override { return false; }
     bool getPowerSaving (int&, int&) override { return false; }
 
+    /** Keeps the video delay unless noStore, then sends the delay again through setDelay. */
+    bool setVideoDelay (int ms, bool noStore) override;
+    int getVideoDelay() override;
+
+    /** Keeps level, delay and the filters; a class with more values keeps those after this. */
+    void backupSettings() override;
+
+    /** Brings back what backupSettings() kept; before any backup it changes nothing. */
+    void restoreSettings() override;
+
     void getLowShelf (int index, float& frequency, float& gain) override;
     bool setLowShelf (int index, float& frequency, float& gain, bool noStore) override;
     void getHighShelf (int index, float& frequency, float& gain) override;
@@ -42,4 +52,10 @@ protected:
 
     /** The link the filter requests go on: the model's own. */
     virtual DeviceLink& filterLink() { return link; }
+
+    /** True once backupSettings() ran. */
+    bool hasBackup() const { return backupTaken; }
+
+private:
+    bool backupTaken = false;
 };

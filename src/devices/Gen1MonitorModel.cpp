@@ -92,16 +92,6 @@ SetupSectionTable Gen1MonitorModel::makeSectionTable()
     return table;
 }
 
-bool Gen1MonitorModel::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool Gen1MonitorModel::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}
-
 //==============================================================================
 std::pair<uint8_t, uint8_t> Gen1MonitorModel::inputSelectBytes (int mask)
 {
@@ -158,25 +148,19 @@ bool Gen1MonitorModel::setAesChannels (int ch1, int, int, int, bool, bool)
 //==============================================================================
 void Gen1MonitorModel::backupSettings()
 {
-    levelBackup = level;
-    delayBackup = delay;
+    AcousticModel::backupSettings();
     crossoverBackup = crossover;
     optionalGainBackup = optionalGain;
-    filterBank.backup();
-    hasBackup = true;
 }
 
 void Gen1MonitorModel::restoreSettings()
 {
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
+    if (!hasBackup())
         return;
 
-    level = levelBackup;
-    delay = delayBackup;
+    AcousticModel::restoreSettings();
     crossover = crossoverBackup;
     optionalGain = optionalGainBackup;
-    filterBank.restore();
 }
 
 //==============================================================================
@@ -317,19 +301,6 @@ bool Gen1MonitorModel::setDelay (double ms, bool noStore)
 int Gen1MonitorModel::getDelayHeadroom()
 {
     return delayHeadroom (maxDelayMs);
-}
-
-bool Gen1MonitorModel::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int Gen1MonitorModel::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
 }
 
 int Gen1MonitorModel::getCrossover (int& hz)

@@ -39,8 +39,6 @@ public:
     Gen1MonitorModel (const Gen1MonitorModel& other, bool copyCalibration);
 
     //==============================================================================
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     int getAesChannel (int input) override;
@@ -57,8 +55,6 @@ public:
     bool readStatus (StatusBytes& status, double& levelDb) override;
     bool isStoredSwitchOn() override;
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     int getCrossover (int& hz) override;
     bool setCrossover (int hz, bool noStore) override;
     /** The result imports store without sending. They are true when the result was read and
@@ -118,5 +114,4 @@ private:
     int crossover = 0;
     int optionalGainBackup = 0;
     int crossoverBackup = 0;
-    bool hasBackup = false;
 };

@@ -96,25 +96,19 @@ bool Gen2Model::setAesChannels (int ch1, int, int, int, bool, bool noStore)
 //==============================================================================
 void Gen2Model::backupCommon()
 {
-    levelBackup = level;
-    delayBackup = delay;
+    AcousticModel::backupSettings();
     optionalGainBackup = optionalGain;
     crossoverBackup = crossover;
-    filterBank.backup();
-    backupTaken = true;
 }
 
 void Gen2Model::restoreCommon()
 {
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!backupTaken)
+    if (!hasBackup())
         return;
 
-    level = levelBackup;
-    delay = delayBackup;
+    AcousticModel::restoreSettings();
     optionalGain = optionalGainBackup;
     crossover = crossoverBackup;
-    filterBank.restore();
 }
 
 void Gen2Model::backupSettings()
@@ -240,19 +234,6 @@ bool Gen2Model::isStoredSwitchOn()
 int Gen2Model::getDelayHeadroom()
 {
     return delayHeadroom (description.maxDelayMs);
-}
-
-bool Gen2Model::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int Gen2Model::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
 }
 
 int Gen2Model::getCrossover (int& hz)

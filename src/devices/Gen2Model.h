@@ -79,8 +79,6 @@ public:
     bool readStatus (StatusBytes& status, double& levelDb) override;
     bool isStoredSwitchOn() override;
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     int getCrossover (int& hz) override;
     bool setCrossover (int hz, bool noStore) override;
     bool getLatency (double& seconds) override;
@@ -149,9 +147,6 @@ protected:
     void backupCommon();
     void restoreCommon();
 
-    /** True once backupSettings() ran. */
-    bool hasBackup() const { return backupTaken; }
-
     int optionalGain = 0;
     int crossover = 0;
 
@@ -161,5 +156,4 @@ private:
     Gen2FilterBank filterBank;
     int optionalGainBackup = 0;
     int crossoverBackup = 0;
-    bool backupTaken = false;
 };

@@ -123,11 +123,6 @@ SetupSectionTable SubwooferGen1::makeSectionTable()
     return table;
 }
 
-bool SubwooferGen1::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
 bool SubwooferGen1::readSetupSection (juce::InputStream& stream)
 {
     const bool ended = makeSectionTable().read (stream);
@@ -201,25 +196,19 @@ bool SubwooferGen1::setAesChannels (int ch1, int ch2, int ch3, int ch4, bool sen
 //==============================================================================
 void SubwooferGen1::backupSettings()
 {
-    levelBackup = level;
-    delayBackup = delay;
+    AcousticModel::backupSettings();
     backup = {crossover, rollOff, phase};
-    filterBank.backup();
-    hasBackup = true;
 }
 
 void SubwooferGen1::restoreSettings()
 {
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
+    if (!hasBackup())
         return;
 
-    level = levelBackup;
-    delay = delayBackup;
+    AcousticModel::restoreSettings();
     crossover = backup.crossover;
     rollOff = backup.rollOff;
     phase = backup.phase;
-    filterBank.restore();
 }
 
 //==============================================================================
@@ -405,19 +394,6 @@ bool SubwooferGen1::setDelay (double ms, bool noStore)
 int SubwooferGen1::getDelayHeadroom()
 {
     return SetupText::truncateToInt (maxDelayMs - delay - phaseDelayMs());
-}
-
-bool SubwooferGen1::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int SubwooferGen1::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
 }
 
 bool SubwooferGen1::setPhase (int degrees, bool noStore)

@@ -74,7 +74,6 @@ public:
 
     //==============================================================================
     void applyDefaultRouting() override;
-    bool writeSetupSection (juce::OutputStream& stream) override;
     bool readSetupSection (juce::InputStream& stream) override;
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
@@ -96,8 +95,6 @@ public:
     void getHighShelf (int, float&, float&) override {}
     bool setHighShelf (int, float&, float&, bool) override { return false; }
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     bool getPassThrough (bool& on) override;
     bool setPassThrough (bool on, bool noStore) override;
     bool setRollOff (int value, bool noStore) override;
@@ -189,5 +186,4 @@ private:
     };
 
     Backup backup;
-    bool hasBackup = false;
 };

@@ -148,16 +148,6 @@ SetupSectionTable TKMonitorGen1::makeSectionTable()
     return table;
 }
 
-bool TKMonitorGen1::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool TKMonitorGen1::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}
-
 //==============================================================================
 bool TKMonitorGen1::setInputSelect (int mask, bool, bool, bool, bool noStore)
 {
@@ -171,25 +161,6 @@ bool TKMonitorGen1::setAesChannels (int ch1, int, int, int, bool, bool)
 {
     inputChannel[0] = ch1; // stored whatever noStore says; nothing is sent
     return false;
-}
-
-void TKMonitorGen1::backupSettings()
-{
-    levelBackup = level;
-    delayBackup = delay;
-    filterBank.backup();
-    hasBackup = true;
-}
-
-void TKMonitorGen1::restoreSettings()
-{
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
-        return;
-
-    level = levelBackup;
-    delay = delayBackup;
-    filterBank.restore();
 }
 
 bool TKMonitorGen1::sendAllSettings()
@@ -328,19 +299,6 @@ bool TKMonitorGen1::setDelay (double ms, bool noStore)
 int TKMonitorGen1::getDelayHeadroom()
 {
     return SetupText::truncateToInt (maxDelayMs - delay);
-}
-
-bool TKMonitorGen1::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int TKMonitorGen1::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
 }
 
 //==============================================================================

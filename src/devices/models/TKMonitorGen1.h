@@ -37,8 +37,6 @@ public:
     static bool isOutput (int output) { return output >= 1 && output <= numOutputs; }
 
     //==============================================================================
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
 
     /** The serial, "_TK_", the output pair (1 to 4) and "A" for an odd output, "B" for an even one. */
     juce::String getSerialText() override;
@@ -47,8 +45,6 @@ public:
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     int getAesChannel (int) override { return inputChannel[0]; }
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    void backupSettings() override;
-    void restoreSettings() override;
     bool sendAllSettings() override;
     void setFlat (bool flat) override;
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
@@ -64,8 +60,6 @@ public:
     void getHighShelf (int, float&, float&) override {}
     bool setHighShelf (int, float&, float&, bool) override { return false; }
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     int getCrossover (int&) override { return 0; }
     bool setCrossover (int, bool) override { return false; }
     /** The result imports store without sending; true when the result was read and applied,
@@ -109,5 +103,4 @@ private:
     std::optional<KNetEncoding::Field24> gainShown; // the output's gain last sent while online
     Gen1FilterBank filterBank;
     DeviceLink noDevice;
-    bool hasBackup = false;
 };

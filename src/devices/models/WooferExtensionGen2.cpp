@@ -677,13 +677,3 @@ SetupSectionTable WooferExtensionGen2::makeSectionTable()
     table.addReadOnly ("FW_FILT_DELAY_B", SetupField::decimal (setOf (Set::fw).delayB));
     return table;
 }
-
-bool WooferExtensionGen2::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool WooferExtensionGen2::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}

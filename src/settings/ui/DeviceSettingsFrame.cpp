@@ -7,7 +7,6 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
-#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -181,16 +180,7 @@ void DeviceSettingsFrame::fill (const Values& v)
     calibrationGroupSlider.setValue (Rules::shownCalibrationGroupId (v.calibrationGroupId), juce::dontSendNotification);
 
     nameEditor.onTextChange = [this] { applyMonitorName(); };
-    setEnabled (true);
-    BoxLog::controlsChanged (*this); // they take clicks now
-}
-
-void DeviceSettingsFrame::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box == &groupStatusBox)
-        toggleGroupStatus();
-    else if (box == &crossoverBox)
-        applyCrossover();
+    takeClicks();
 }
 
 void DeviceSettingsFrame::buttonClicked (juce::Button* button)

@@ -46,7 +46,6 @@ public:
     /** The editor's text as the device's name, unless it is empty. */
     virtual void applyMonitorName();
 
-    void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
 
@@ -70,8 +69,8 @@ private:
     /** The copy shown, the handlers attached and the dialog enabled (once, when the copy arrives;
         a device not found shows the defaults). */
     void fill (const Values& values);
-    void toggleGroupStatus();
-    void applyCrossover();
+    void toggleGroupStatus() override;
+    void applyCrossover() override;
     void applyCalibrationGroupId();
 
     juce::Label groupStatusLabel, calibrationGroupLabel, analogLabel, digitalLabel, bassManagementLabel, crossoverLabel;

@@ -31,8 +31,23 @@ public:
     juce::Label& getGlobalNote() { return globalNote; }
     const DeviceTarget& getTarget() const { return target; }
 
+    /** The group status and the crossover lists; any other list goes to otherBoxChanged. */
+    void comboBoxChanged (juce::ComboBox* box) override;
+
 protected:
     DeviceSettingsPanel (MainController& controller, const juce::String& serial, HexTestComponent* cell);
+
+    /** The group status list was changed: the device joins or leaves the active group. */
+    virtual void toggleGroupStatus() = 0;
+
+    /** The crossover list was changed: the device takes the crossover chosen. */
+    virtual void applyCrossover() = 0;
+
+    /** A list of the class's own was changed. */
+    virtual void otherBoxChanged (juce::ComboBox*) {}
+
+    /** The dialog takes clicks from now on (enabled, and the box log told its controls changed). */
+    void takeClicks();
 
     DeviceTarget target;
     juce::Component::SafePointer<HexTestComponent> cell;

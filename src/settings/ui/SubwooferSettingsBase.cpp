@@ -9,7 +9,6 @@
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
-#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -230,17 +229,12 @@ void SubwooferSettingsBase::refreshed()
     if (nameEditor.onTextChange == nullptr)
         nameEditor.onTextChange = [this] { applyName(); };
 
-    setEnabled (true);
-    BoxLog::controlsChanged (*this); // they take clicks now
+    takeClicks();
 }
 
-void SubwooferSettingsBase::comboBoxChanged (juce::ComboBox* box)
+void SubwooferSettingsBase::otherBoxChanged (juce::ComboBox* box)
 {
-    if (box == &groupStatusBox)
-        toggleGroupStatus();
-    else if (box == &crossoverBox)
-        applyCrossover();
-    else if (box == &phaseAlignBox)
+    if (box == &phaseAlignBox)
         phaseAlignChosen();
 }
 

@@ -36,7 +36,7 @@ public:
         it arrives, then refreshed() runs. */
     virtual void refreshFromDevice() = 0;
 
-    void comboBoxChanged (juce::ComboBox* box) override;
+    void otherBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button*) override {}
     void sliderValueChanged (juce::Slider* slider) override;
 
@@ -122,9 +122,9 @@ protected:
     void addPlus10Toggle (juce::ToggleButton& b, juce::Rectangle<int> bounds);
 
 private:
-    void toggleGroupStatus();
+    void toggleGroupStatus() override;
     void showMembershipChanged();
-    void applyCrossover();
+    void applyCrossover() override;
     void applySubwooferGroupId();
     void applyName();
 
