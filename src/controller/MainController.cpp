@@ -143,7 +143,7 @@ void MainController::nameAskedGroup()
 
 void MainController::run()
 {
-    supervision->run();
+    supervision->runControllerLoop();
 }
 
 //==============================================================================
