@@ -153,7 +153,7 @@ void MainController::nameAskedGroup()
 
 void MainController::run()
 {
-    supervision->run();
+    supervision->runControllerLoop();
 }
 
 //==============================================================================

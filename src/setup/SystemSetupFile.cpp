@@ -3,9 +3,9 @@
 #include "setup/SystemSetup.h"
 
 #include "devices/SpeakerGroup.h"
+#include "devices/sections/SetupBytes.h"
 #include "devices/sections/SetupField.h"
 #include "devices/sections/SetupLevel.h"
-#include "devices/sections/SetupLines.h"
 #include "devices/sections/SetupNumber.h"
 #include "devices/sections/SetupSectionTable.h"
 #include "devices/sections/SetupText.h"
@@ -87,7 +87,7 @@ struct HeaderReading
     that does not read is taken as missing (the setting keeps its default) and noted. */
 SetupField headerLevel (const float& level, const char* key, HeaderReading& reading, std::function<void (float)> take)
 {
-    return SetupField::customBytes ([&level] (SetupLines& lines)
+    return SetupField::customBytes ([&level] (SetupBytes& lines)
                                     { SetupText::appendDecimal (lines, static_cast<double> (level)); },
                                     [key, &reading, take = std::move (take)] (std::string_view text)
                                     {
@@ -330,7 +330,7 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
 
     // The whole file is formed in one buffer, every section in place, and handed to the stream in
     // one write.
-    SetupLines file (static_cast<size_t> (counts.devices + 1) * expectedDeviceSectionBytes);
+    SetupBytes file (static_cast<size_t> (counts.devices + 1) * expectedDeviceSectionBytes);
     writeBanner (file);
     headerTable (*this, counts).write (file);
 

@@ -33,7 +33,7 @@ std::optional<float> SetupLevel::read (std::string_view text)
 
 SetupField SetupLevel::field (float& level, std::function<void (const juce::String& text)> unread)
 {
-    return SetupField::customBytes ([&level] (SetupLines& lines)
+    return SetupField::customBytes ([&level] (SetupBytes& lines)
                                     { SetupText::appendDecimal (lines, static_cast<double> (level)); },
                                     [&level, unread = std::move (unread)] (std::string_view text)
                                     {

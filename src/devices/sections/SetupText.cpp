@@ -375,7 +375,7 @@ juce::String SetupText::textOfUtf8 (std::string_view utf8)
     return utf8.empty() ? juce::String() : juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
 }
 
-void SetupText::appendValue (SetupLines& lines, std::string_view value)
+void SetupText::appendValue (SetupBytes& lines, std::string_view value)
 {
     const auto start = lines.size();
     lines.append (value);
@@ -400,7 +400,7 @@ std::string_view formDecimal (char (&buffer)[DecimalFormat::maxChars], double va
 }
 } // namespace
 
-void SetupText::appendDecimal (SetupLines& lines, double value)
+void SetupText::appendDecimal (SetupBytes& lines, double value)
 {
     char buffer[DecimalFormat::maxChars];
     lines.append (formDecimal (buffer, value));

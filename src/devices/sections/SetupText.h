@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/sections/SetupLines.h"
+#include "devices/sections/SetupBytes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -105,10 +105,10 @@ std::string_view validUtf8 (std::string_view bytes, std::string& repaired);
 juce::String textOfUtf8 (std::string_view utf8);
 
 /** Appends a value to the lines being formed, each CR and each LF as a blank (the rule of oneLine()). */
-void appendValue (SetupLines& lines, std::string_view value);
+void appendValue (SetupBytes& lines, std::string_view value);
 
 /** Appends a decimal as formatDecimal() writes it. */
-void appendDecimal (SetupLines& lines, double value);
+void appendDecimal (SetupBytes& lines, double value);
 
 /** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
     byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on
