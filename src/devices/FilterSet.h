@@ -119,8 +119,6 @@ public:
         ("Frequency", "Gain", "Q_Value", "SR") of a setup section, for the kinds this set has. */
     void addSetupBlocks (SetupSectionTable& table, NotchRateLine notchRateLine);
 
-    float getNotchDefaultFrequency() const { return notchFrequency; }
-
 protected:
     /** What a getter does first about the filter's sample rate (ask the device for it ...). */
     virtual void learnRate (DeviceLink& link, FilterKind kind, int index, Filter& filter) = 0;

@@ -111,7 +111,6 @@ void ORVv4Application::initialise (const juce::String& commandLine)
                     });
             }))
     {
-        secondInstance = true;
         singleInstance->passToFirst (commandLine.isEmpty() ? juce::String (" ") : commandLine);
         singleInstance.reset();
         setApplicationReturnValue (0);

@@ -93,9 +93,7 @@ public:
     FrequencyGraphComponent& getGraph() { return *graph; }
     FilterContainerComponent& getFilterColumn() { return *filterColumn; }
     juce::Slider& getLevelSlider() { return levelSlider; }
-    juce::Slider& getOptionalGainSlider() { return optionalGainSlider; }
     juce::Slider& getDelaySlider() { return delaySlider; }
-    juce::Slider& getPhaseSlider() { return phaseSlider; }
     juce::TextButton& getConfirmButton() { return confirmButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
 

@@ -128,8 +128,6 @@ public:
 protected:
     explicit SubwooferGen1 (const Twin& twinToUse);
 
-    const Twin& getTwin() const { return description; }
-
     /** The first-generation store request [addr] 0x15 0x17 0x02; true when acknowledged. */
     bool sendStoreRequest();
 

@@ -158,8 +158,6 @@ public:
         end line was met among a block's lines: the section ends there. */
     bool take (std::string_view key, std::string_view value, juce::InputStream& stream) const;
 
-    const Frame& getFrame() const { return frame; }
-
     /** The keys the table reads, in the order they were added (block keys included). */
     std::vector<std::string_view> getReadKeys() const;
 
