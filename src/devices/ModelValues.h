@@ -93,6 +93,27 @@ struct SignalState
         s.muteWoofer = muted;
         return s;
     }
+
+    constexpr SignalState withMutedMiddle (bool muted = true) const
+    {
+        auto s = *this;
+        s.muteMiddle = muted;
+        return s;
+    }
+
+    constexpr SignalState withMutedTweeter (bool muted = true) const
+    {
+        auto s = *this;
+        s.muteTweeter = muted;
+        return s;
+    }
+
+    constexpr SignalState withNoiseVariant (int variant) const
+    {
+        auto s = *this;
+        s.noiseVariant = variant;
+        return s;
+    }
 };
 
 /** The LFE routing of a subwoofer: which channel carries the LFE, its crossover, the +10 dB
