@@ -1,4 +1,5 @@
 #include "platform/BackgroundRequest.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,6 @@
 namespace
 {
 constexpr int hangBoundMs = 60000; // a bound for a hang, not a measure
-
-/** Runs the message loop until the condition holds (bounded against a hang). */
-template <typename Condition> bool dispatchUntil (Condition condition)
-{
-    for (int turn = 0; turn < hangBoundMs / 10 && !condition(); ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
-}
 
 // The shutdown waits for the request's job: a job still in its request keeps the wait from
 // succeeding, after its request object went too; once it returns, the wait ends at once.
@@ -96,7 +88,7 @@ TEST (BackgroundRequestTest, TheAnswerArrivesUnlessTheRunnerWasStopped)
         },
         runner);
 
-    ASSERT_TRUE (dispatchUntil ([&] { return answering.isDone(); }));
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return answering.isDone(); }));
     EXPECT_EQ (answered, "yes");
 
     std::atomic<bool> started{false};

@@ -1,4 +1,5 @@
 #include "platform/JobRunner.h"
+#include "support/TurnMessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +14,13 @@ namespace
 {
 constexpr int hangBoundMs = 60000; // a bound for a hang, not a measure
 
-/** Runs the message loop until the condition holds (bounded against a hang). */
-template <typename Condition> bool dispatchUntil (Condition condition)
-{
-    for (int turn = 0; turn < hangBoundMs / 10 && !condition(); ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
-    return condition();
-}
-
 /** Runs every message posted so far: the loop takes them in order, so once a marker posted now
     has run, so has every message before it. */
 bool runPostedMessages()
 {
     auto marker = std::make_shared<bool> (false);
     juce::MessageManager::callAsync ([marker] { *marker = true; });
-    return dispatchUntil ([&marker] { return *marker; });
+    return turnMessageLoopUntil ([&marker] { return *marker; });
 }
 
 /** Work held until the test lets it go (or its job is asked to end). */
@@ -83,7 +75,7 @@ TEST (JobRunnerCompletion, RunsOnTheMessageThreadAfterItsWork)
     EXPECT_FALSE (toldOnMessageThread.has_value()) << "told while its work was still held";
 
     held.release.signal();
-    ASSERT_TRUE (dispatchUntil ([&] { return toldOnMessageThread.has_value(); }));
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return toldOnMessageThread.has_value(); }));
     EXPECT_FALSE (workOnMessageThread.load());
     EXPECT_TRUE (*toldOnMessageThread);
     EXPECT_TRUE (*workEndedWhenTold);
@@ -162,7 +154,7 @@ TEST (JobRunnerCompletion, NothingRunsAfterTheShutdown)
     ASSERT_TRUE (held.entered.wait (hangBoundMs));
 
     std::thread closing ([&runner] { runner.shutdown(); });
-    ASSERT_TRUE (dispatchUntil ([&] { return !registry.anyRunning(); }));
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return !registry.anyRunning(); }));
     closing.join();
 
     runner.run (
@@ -190,6 +182,6 @@ TEST (JobRunnerCompletion, WorkStoppedBeforeItBeganStillTellsItsCompletion)
         [stopped, &told] { told = stopped->value_or (false); });
 
     serial.stopAll(); // the held one ends; the queued one sees its stop as it begins
-    ASSERT_TRUE (dispatchUntil ([&] { return told.has_value(); }));
+    ASSERT_TRUE (turnMessageLoopUntil ([&] { return told.has_value(); }));
     EXPECT_TRUE (*told);
 }
