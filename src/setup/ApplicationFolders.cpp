@@ -1,5 +1,6 @@
 #include "setup/ApplicationFolders.h"
 
+#include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 #include "platform/PlatformInfo.h"
 
@@ -71,6 +72,13 @@ bool ApplicationFolders::writeVersionFile (const juce::String& versionText) cons
     // The version's UTF-8 bytes followed by one zero byte, no line end.
     juce::MemoryBlock bytes (versionText.toRawUTF8(), versionText.getNumBytesAsUTF8());
     bytes.append ("", 1);
+
+    // A file that holds them already stays: the safe write waits for the disk, at every start.
+    juce::MemoryBlock stored;
+
+    if (BoundedFileRead::readFile (file, bytes.getSize(), stored) == BoundedFileRead::Outcome::ok && stored == bytes)
+        return true;
+
     return FileReplacement::writeBytes (file, bytes.getData(), bytes.getSize());
 }
 

@@ -27,7 +27,8 @@ public:
     void createApplicationFolders (const juce::String& versionText);
 
     /** "version.txt" of the system folder: the version text and one zero byte, nothing else. A
-        folder of that name is left alone. False when it was not written. */
+        folder of that name is left alone, and a file that holds these bytes already is not written
+        again. False when it was not written (and does not hold them). */
     bool writeVersionFile (const juce::String& versionText) const;
 
     /** Copies every file of the installed tools folder into the calibration folder when the copy

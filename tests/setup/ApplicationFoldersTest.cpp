@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -38,11 +39,40 @@ TEST_F (ApplicationFoldersTest, FirstStartLaysOutEveryFolder)
     ASSERT_TRUE (app.getChildFile ("System/version.txt").loadFileAsData (version));
     EXPECT_EQ (version, juce::MemoryBlock ("4.2.2\0", 6));
 
-    // It is rewritten at every start.
+    // It is rewritten at a start of another version.
     folders.createApplicationFolders ("4.3");
     version.reset();
     app.getChildFile ("System/version.txt").loadFileAsData (version);
     EXPECT_EQ (version, juce::MemoryBlock ("4.3\0", 4));
+}
+
+TEST_F (ApplicationFoldersTest, AVersionFileOfTheSameVersionIsNotWrittenAgain)
+{
+    // A write replaces the file by a new one (a new inode); the safe write waits for the disk, and
+    // a start of the same version has nothing to change.
+    const auto inode = [] (const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? info.st_ino : ino_t{};
+    };
+    const auto file = folders.getSystemFolder().getChildFile ("version.txt");
+    folders.createApplicationFolders ("4.2.2");
+    const auto first = inode (file);
+    ASSERT_NE (first, ino_t{});
+
+    EXPECT_TRUE (folders.writeVersionFile ("4.2.2"));
+    EXPECT_EQ (inode (file), first);
+
+    // Other bytes of the same length (a damaged file) are written again.
+    file.replaceWithData ("4.2.3\0", 6);
+    const auto damaged = inode (file);
+    EXPECT_TRUE (folders.writeVersionFile ("4.2.2"));
+    EXPECT_NE (inode (file), damaged);
+    juce::MemoryBlock version;
+    file.loadFileAsData (version);
+    EXPECT_EQ (version, juce::MemoryBlock ("4.2.2\0", 6));
 }
 
 TEST_F (ApplicationFoldersTest, AVersionFolderIsLeftAlone)

@@ -8,42 +8,71 @@
 
 namespace
 {
-juce::String& languageInUse()
+/** The table put in last, and what it was read into: the start puts the table in before the main
+    window, whose component asks for it again. */
+struct TableInUse
 {
-    static juce::String name ("English"); // no table: the texts are the program's own
-    return name;
+    juce::String name{"English"}; // no table: the texts are the program's own
+    const LanguageTable* table = nullptr;
+    juce::String readLanguageName; // of the mappings it was read into
+    int readEntries = -1;
+};
+
+TableInUse& inUse()
+{
+    static TableInUse state;
+    return state;
+}
+
+/** True while JUCE still translates with the mappings the table was read into last. */
+bool isStillInstalled (const TableInUse& state, const LanguageTable& table)
+{
+    const auto* current = juce::LocalisedStrings::getCurrentMappings();
+    return state.table != nullptr && juce::String (state.table->fileName) == table.fileName && current != nullptr &&
+           current->getLanguageName() == state.readLanguageName && current->getMappings().size() == state.readEntries;
+}
+
+/** Reads the table and hands it to JUCE; false when it is not embedded. */
+bool putIn (const LanguageTable& table)
+{
+    auto& state = inUse();
+
+    if (!isStillInstalled (state, table))
+    {
+        size_t size = 0;
+        const auto* data = EmbeddedResources::findFile (table.fileName, size);
+
+        if (data == nullptr)
+        {
+            juce::Logger::writeToLog (juce::String ("The translation table ") + table.fileName + " is missing");
+            return false;
+        }
+
+        const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
+        auto mappings = TranslationText::load (text, table.fileName);
+        state.readLanguageName = mappings->getLanguageName();
+        state.readEntries = mappings->getMappings().size();
+        juce::LocalisedStrings::setCurrentMappings (mappings.release());
+    }
+
+    state.table = &table;
+    state.name = juce::String (table.setting).isEmpty() ? juce::String ("English") : juce::String (table.setting);
+    return true;
 }
 } // namespace
 
 bool Utils::ApplyLanguage (const juce::String& language)
 {
     auto& defaultLookAndFeel = juce::LookAndFeel::getDefaultLookAndFeel();
-    ApplyScriptFonts (defaultLookAndFeel, nullptr);
-
     const auto* table = LanguageTables::find (language);
 
     if (table == nullptr)
-    {
         juce::Logger::writeToLog ("No translation table for the language \"" + language + "\": the current one stays");
-        return false;
-    }
 
-    size_t size = 0;
-    const auto* data = EmbeddedResources::findFile (table->fileName, size);
-
-    if (data == nullptr)
-    {
-        juce::Logger::writeToLog (juce::String ("The translation table ") + table->fileName + " is missing");
-        return false;
-    }
-
-    const auto text = juce::String::createStringFromData (data, static_cast<int> (size));
-    juce::LocalisedStrings::setCurrentMappings (TranslationText::load (text, table->fileName).release());
-    languageInUse() =
-        juce::String (table->setting).isEmpty() ? juce::String ("English") : juce::String (table->setting);
-
-    ApplyScriptFonts (defaultLookAndFeel, table);
-    return true;
+    // The fonts are given once, the table's or, when it is not put in, the program's own.
+    const bool putInNow = table != nullptr && putIn (*table);
+    ApplyScriptFonts (defaultLookAndFeel, putInNow ? table : nullptr);
+    return putInNow;
 }
 
 void Utils::ApplyScriptFonts (juce::LookAndFeel& lookAndFeel, const LanguageTable* table)
@@ -87,5 +116,5 @@ juce::String Utils::LatinTextFont (const LanguageTable& table)
 
 juce::String Utils::LanguageInUse()
 {
-    return languageInUse();
+    return inUse().name;
 }

@@ -9,8 +9,10 @@ struct LanguageTable;
 namespace Utils
 {
 /** Chooses the translation table for the "language" value (compared case-sensitively) and the
-    default font of its script; a value no table has keeps the table installed before. The default
-    look and feel's font first goes back to the program's own. Returns true when a table was put in. */
+    default font of its script; a value no table has keeps the table installed before, and the
+    default look and feel's font goes back to the program's own. The table that JUCE translates
+    with already is not read again (its fonts are given all the same). Returns true when a table is
+    in place. */
 bool ApplyLanguage (const juce::String& language);
 
 /** The font the table's script is drawn in: the first of its fonts that is installed (the faces

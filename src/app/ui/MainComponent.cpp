@@ -1,6 +1,7 @@
 #include "app/ui/MainComponent.h"
 
 #include "app/LanguageTables.h"
+#include "app/StartTrace.h"
 #include "app/ui/Language.h"
 #include "control/ui/MonitorControllerComponent.h"
 #include "resources/EmbeddedResources.h"
@@ -27,9 +28,9 @@ const char* const rebuiltPages[] = {PageIds::monitorController, PageIds::editGro
 } // namespace
 
 MainComponent::MainComponent (juce::PropertySet& userSettings, SetupSource& setupSource, PromptService& promptService,
-                              PageFactory pageFactory, MenuServices menuServices)
+                              PageFactory pageFactory, MenuServices menuServices, FirstPage firstPage)
     : settings (userSettings), setup (setupSource), prompts (promptService), pages (std::move (pageFactory)),
-      tooltipWindow (userSettings),
+      tooltipWindow (userSettings), firstPageTime (firstPage),
       menus (std::make_unique<MainMenuBar> (*this, userSettings, promptService, std::move (menuServices)))
 {
     instance = this;
@@ -86,9 +87,30 @@ void MainComponent::showFirstPage()
     setup.whenSetupRead (
         [self = juce::Component::SafePointer<MainComponent> (this)]
         {
-            // A page shown meanwhile (a setup the user opened) stays.
+            if (self == nullptr)
+                return;
+
+            if (self->firstPageTime == FirstPage::afterFirstPaint && !self->painted)
+                self->firstPageWaits = true;
+            else if (self->currentPage == nullptr) // a page shown meanwhile (a setup the user opened) stays
+                self->chooseFirstPage();
+        });
+}
+
+void MainComponent::buildFirstPageAfterThisPaint()
+{
+    if (!firstPageWaits)
+        return;
+
+    // Built in the next turn: this paint puts the window's frame on the screen first.
+    firstPageWaits = false;
+    juce::MessageManager::callAsync (
+        [self = juce::Component::SafePointer<MainComponent> (this)]
+        {
             if (self != nullptr && self->currentPage == nullptr)
                 self->chooseFirstPage();
+
+            StartTrace::mark ("first page");
         });
 }
 
@@ -364,6 +386,13 @@ void MainComponent::lookAndFeelChanged()
 
 void MainComponent::paint (juce::Graphics& g)
 {
+    if (!painted)
+    {
+        painted = true;
+        StartTrace::mark ("main window painted");
+        buildFirstPageAfterThisPaint();
+    }
+
     g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
 
     if (logoDrawable != nullptr)

@@ -23,10 +23,19 @@ class MainComponent final : public juce::Component,
                             private juce::ComponentListener
 {
 public:
+    /** When the first page is built, once the start's read of the last used setup has come back:
+        at once, or in a turn of the message loop after this component's first paint (the window of
+        the program's start shows and paints its frame without waiting for the page). */
+    enum class FirstPage
+    {
+        whenRead,
+        afterFirstPaint
+    };
+
     /** menus gives the menu bar the controller and the program's commands and dialogs; without a
         controller only the Settings and Help menus have items. */
     MainComponent (juce::PropertySet& settings, SetupSource& setup, PromptService& prompts, PageFactory pages,
-                   MenuServices menus = {});
+                   MenuServices menus = {}, FirstPage firstPage = FirstPage::whenRead);
     ~MainComponent() override;
 
     /** The main component of the main window, or nullptr while there is none. */
@@ -123,6 +132,8 @@ private:
     /** The main control view, the layout wizard, or (with a template and no setup) the question
         whether to load the template, the page following the answer. */
     void chooseFirstPage();
+    /** The first page that waits for the first paint is built in the next turn of the loop. */
+    void buildFirstPageAfterThisPaint();
     std::unique_ptr<juce::Component> buildMainView();
     std::unique_ptr<juce::Component> buildLayoutPage();
     /** A new page of that id; the main control view (with a log line) for an id without a page. */
@@ -149,6 +160,9 @@ private:
     std::unique_ptr<juce::Drawable> logoDrawable;
     std::unique_ptr<juce::Component> currentPage;
     juce::String pageToReport; // the id of the page installed last until it has been painted
+    const FirstPage firstPageTime;
+    bool painted = false;        // paint has run once
+    bool firstPageWaits = false; // the setup read has come back, the first paint has not
     juce::Component::SafePointer<juce::Component> windowFollowed; // whose moves bring the controls anew
     ReplacedPages replacedPages;
     std::unique_ptr<MainMenuBar> menus;

@@ -352,8 +352,10 @@ std::unique_ptr<MainWindow> ORVv4Application::makeMainWindow()
     pages.add (PageIds::cloudSupport, [cloud] { return std::make_unique<CloudSupport> (cloud); });
 
     auto& userSettings = settings->getUserSettings();
-    auto content =
-        std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages), makeMenuServices());
+    // The window shows and paints its frame first; the page (the layout wizard builds for a while)
+    // comes in the next turn of the loop.
+    auto content = std::make_unique<MainComponent> (userSettings, *setupSource, prompts, std::move (pages),
+                                                    makeMenuServices(), MainComponent::FirstPage::afterFirstPaint);
     content->setLongJobWatch ([this] { return quitCoordinator != nullptr && quitCoordinator->isJobRunning(); });
     return std::make_unique<MainWindow> (windowTitle, userSettings, std::move (content),
                                          [this] { systemRequestedQuit(); });

@@ -69,6 +69,40 @@ TEST_F (LanguageTest, NoTableAtFirstKeepsEnglish)
     EXPECT_EQ (TRANS ("Cancel"), "Annulla");
 }
 
+// The start puts the table in before the main window, whose component asks for the language again:
+// the table JUCE translates with is not read twice, but the fonts go to the look and feel that is
+// the default now; a table another one replaced meanwhile is read again.
+TEST_F (LanguageTest, TheTableInUseIsNotReadAgainButItsFontsAreGiven)
+{
+    ASSERT_TRUE (Utils::ApplyLanguage ("Japanese"));
+    const auto* read = juce::LocalisedStrings::getCurrentMappings();
+    ASSERT_NE (read, nullptr);
+
+    KorvanLookAndFeel windowTheme{juce::LookAndFeel_V4::getLightColourScheme()};
+    juce::LookAndFeel::setDefaultLookAndFeel (&windowTheme);
+    EXPECT_TRUE (Utils::ApplyLanguage ("Japanese"));
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings(), read) << "read again";
+    EXPECT_EQ (Utils::LanguageInUse(), "Japanese");
+    EXPECT_EQ (defaultFont(), "Noto Sans CJK JP");
+    juce::LookAndFeel::setDefaultLookAndFeel (&theme);
+
+    // "" and "English" share one table.
+    ASSERT_TRUE (Utils::ApplyLanguage (""));
+    read = juce::LocalisedStrings::getCurrentMappings();
+    EXPECT_TRUE (Utils::ApplyLanguage ("English"));
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings(), read);
+    EXPECT_EQ (Utils::LanguageInUse(), "English");
+
+    // Mappings put in by others: the table is read again.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings ("language: Test\n\"Yes\" = \"Y\"", false));
+    EXPECT_TRUE (Utils::ApplyLanguage ("English"));
+    EXPECT_EQ (TRANS ("Yes"), "Yes");
+    EXPECT_EQ (juce::LocalisedStrings::getCurrentMappings()->getLanguageName(), "English");
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_TRUE (Utils::ApplyLanguage ("German"));
+    EXPECT_EQ (TRANS ("Yes"), "Ja");
+}
+
 TEST_F (LanguageTest, TheScriptsFontFollowsTheLanguage)
 {
     struct Case

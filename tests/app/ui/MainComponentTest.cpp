@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -35,10 +36,25 @@ public:
         done();
     }
 
-    void whenSetupRead (std::function<void()> then) override { then(); }
+    void whenSetupRead (std::function<void()> then) override
+    {
+        if (readComesLater)
+            waitingForRead = std::move (then);
+        else
+            then();
+    }
+
+    /** The start's read comes back now (it was held with readComesLater). */
+    void readComesBack()
+    {
+        if (auto then = std::exchange (waitingForRead, nullptr))
+            then();
+    }
 
     State getState() const override { return {loaded, "Studio A", 4, 3, loaded ? 1 : 0}; }
 
+    bool readComesLater = false;
+    std::function<void()> waitingForRead;
     bool loaded = false;
     bool hasTemplate = false;
     bool lastSetupOnDisk = false;
@@ -504,6 +520,39 @@ TEST_F (MainComponentTest, MainWindowContentAndRestoredBounds)
     EXPECT_EQ (window.getName(), "ORV4  4.2.2");
     EXPECT_EQ (window.getBounds(), juce::Rectangle<int> (area.getX() + 10, area.getY() + 20, 1000, 700));
     EXPECT_EQ (MainComponent::getInstance(), &window.getMainComponent());
+}
+
+// The program's window shows and paints its frame before its first page is built (the layout
+// wizard takes a while): the page comes in a turn of the loop after the first paint, and comes for
+// certain; a read that comes back after the first paint builds it at once.
+TEST_F (MainComponentTest, AFirstPageAfterTheFirstPaintIsBuiltOnceTheWindowHasPainted)
+{
+    for (const bool readAfterPaint : {false, true})
+    {
+        SCOPED_TRACE (readAfterPaint ? "read after the paint" : "read before the paint");
+        setup.readComesLater = readAfterPaint;
+        auto content = std::make_unique<MainComponent> (settings, setup, prompts, makePages (true), MenuServices{},
+                                                        MainComponent::FirstPage::afterFirstPaint);
+        auto* main = content.get();
+        EXPECT_EQ (main->getCurrentPage(), nullptr) << "built before the window painted";
+
+        MainWindow window ("ORV4  4.2.2", settings, std::move (content), [] {});
+        ASSERT_TRUE (window.isShowing());
+
+        if (readAfterPaint)
+        {
+            // Painted with no page; the read's outcome is built as it comes.
+            ASSERT_TRUE (turnMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.isOnDesktop(); }));
+            window.getPeer()->performAnyPendingRepaintsNow();
+            EXPECT_EQ (main->getCurrentPage(), nullptr);
+            setup.readComesBack();
+            EXPECT_EQ (pageId (*main), PageIds::createLayout);
+        }
+
+        ASSERT_TRUE (turnMessageLoopUntil ([&] { return main->getCurrentPage() != nullptr; }));
+        EXPECT_EQ (pageId (*main), PageIds::createLayout);
+        EXPECT_TRUE (main->getCurrentPage()->isShowing());
+    }
 }
 
 TEST_F (MainComponentTest, SettingsMenuSwitchesThemeAndLanguage)
