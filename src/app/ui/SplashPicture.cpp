@@ -36,9 +36,9 @@ juce::Image make (bool withVersion)
     }
 
     g.drawText ("ORV4", image.getBounds().withTrimmedBottom (nameBottomGap), juce::Justification::centred);
+    // The splash shows before the user's language is read: the version stands alone, in no language.
     g.setFont (juce::Font (versionHeight));
-    g.drawText (TRANS ("Version ") + orv::versionString, image.getBounds().withTrimmedTop (versionTopGap),
-                juce::Justification::centred);
+    g.drawText (orv::versionString, image.getBounds().withTrimmedTop (versionTopGap), juce::Justification::centred);
     return image;
 }
 } // namespace SplashPicture

@@ -1,9 +1,12 @@
 #include "app/ui/HelpComponent.h"
 #include "app/ui/ORVAbout.h"
 #include "app/ui/ORVTooltip.h"
+#include "app/ui/SplashPicture.h"
 
 #include "../../cloud/CloudServerFixture.h"
 #include "support/ScriptedPrompts.h"
+
+#include <cstring>
 
 namespace
 {
@@ -212,4 +215,21 @@ TEST (ORVTooltipTest, ShowsAndHidesThroughTheInjectedMouseAndClock)
     now += 2000;
     tip.poll();
     EXPECT_FALSE (tip.isVisible()) << "tooltips switched off";
+}
+
+// The splash is drawn before the user's language is put in place: a word of it in a table would show
+// in English at every start, whatever the language. Its picture is the same under any table.
+TEST (SplashPictureTest, IsTheSameUnderAnyLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    const auto english = SplashPicture::make();
+    juce::LocalisedStrings::setCurrentMappings (
+        new juce::LocalisedStrings ("language: Test\n\"Version \" = \"Versio \"\n\"ORV4\" = \"XYZ\"\n", false));
+    const auto translated = SplashPicture::make();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    const juce::Image::BitmapData a (english, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (translated, juce::Image::BitmapData::readOnly);
+    ASSERT_EQ (a.height * a.lineStride, b.height * b.lineStride);
+    EXPECT_EQ (0, std::memcmp (a.data, b.data, static_cast<size_t> (a.height * a.lineStride)));
 }
