@@ -1,6 +1,7 @@
 #include "calibration/ReplacementResultFile.h"
 
 #include "devices/results/ResultJson.h"
+#include "devices/sections/SetupText.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/FileReplacement.h"
 
@@ -336,39 +337,12 @@ private:
     /** One character of two to four bytes, strictly UTF-8 (no overlong form, no surrogate). */
     bool utf8Character()
     {
-        const auto lead = static_cast<unsigned char> (text[pos]);
-        int extra = 0;
-        unsigned char low = 0x80, high = 0xBF;
+        const auto length = SetupText::validSequenceLength (text.substr (pos));
 
-        if (lead >= 0xC2 && lead <= 0xDF)
-            extra = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-        {
-            extra = 2;
-            low = lead == 0xE0 ? 0xA0 : 0x80;
-            high = lead == 0xED ? 0x9F : 0xBF;
-        }
-        else if (lead >= 0xF0 && lead <= 0xF4)
-        {
-            extra = 3;
-            low = lead == 0xF0 ? 0x90 : 0x80;
-            high = lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        else
+        if (length < 2)
             return false;
 
-        if (pos + static_cast<size_t> (extra) >= text.size())
-            return false;
-
-        for (int i = 1; i <= extra; ++i)
-        {
-            const auto c = static_cast<unsigned char> (text[pos + static_cast<size_t> (i)]);
-
-            if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF))
-                return false;
-        }
-
-        pos += static_cast<size_t> (extra) + 1;
+        pos += length;
         return true;
     }
 

@@ -5,11 +5,12 @@
 #include "devices/ModelFactory.h"
 #include "devices/record/KNetDevice.h"
 #include "devices/results/ResultJson.h"
+#include "devices/sections/SetupNumber.h"
 #include "devices/sections/SetupText.h"
 #include "platform/BoundedFileRead.h"
 
+#include <cfloat>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -56,16 +57,19 @@ private:
     size_t position = 0;
 };
 
-/** A field as a number: "," is a decimal point; nothing when it is not finite in single
-    precision ("nan", "inf", "1e999"). */
+/** A field as a number: "," is a decimal point, a field without a number reads as 0; nothing when
+    it is not finite in single precision ("nan", "-inf", "1e39", the largest value itself), nor
+    when it names such a value anywhere ("1.#INF", "1.#QNAN" begin with a digit). */
 std::optional<float> fieldValue (const juce::String& field)
 {
     if (field.containsIgnoreCase ("nan") || field.containsIgnoreCase ("inf"))
         return std::nullopt;
 
-    const auto value = SetupText::parseDecimal (field);
-    if (!(std::abs (value) < static_cast<double> (std::numeric_limits<float>::max())))
-        return std::nullopt; // beyond the single-precision range
+    const auto value =
+        SetupNumber::readDecimal (field.toRawUTF8(), SetupNumber::Point::pointOrComma).value.value_or (0.0);
+
+    if (!(std::abs (value) < static_cast<double> (FLT_MAX)))
+        return std::nullopt;
 
     return static_cast<float> (value);
 }

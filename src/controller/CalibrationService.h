@@ -226,6 +226,10 @@ private:
     {
         KNetDevice* main = nullptr;
         KNetDevice* partner = nullptr;
+
+        /** The device as the main one, flashing; with a partner chosen already, the two are
+            paired both ways and both slots emptied. */
+        void chooseMain (KNetDevice& device);
     };
 
     /** Posts a selection: the slots found, the selection run on them, the slots kept by serial. */

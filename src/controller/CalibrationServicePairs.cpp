@@ -132,6 +132,19 @@ void CalibrationService::postSelection (const juce::String& name, const juce::St
         CommandQueue::telling (accepted, std::move (done)));
 }
 
+void CalibrationService::PairSlots::chooseMain (KNetDevice& device)
+{
+    main = &device;
+    device.setLayoutState (stateFlashing);
+
+    if (partner != nullptr)
+    {
+        pairBothWays (device, *partner);
+        main = nullptr;
+        partner = nullptr;
+    }
+}
+
 bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlots& slots)
 {
     if (slots.main != nullptr)
@@ -164,15 +177,7 @@ bool CalibrationService::selectWooferSystemPairNow (KNetDevice* device, PairSlot
         return false;
     else
     {
-        slots.main = device;
-        device->setLayoutState (stateFlashing);
-
-        if (slots.partner != nullptr)
-        {
-            pairBothWays (*device, *slots.partner);
-            slots.main = nullptr;
-            slots.partner = nullptr;
-        }
+        slots.chooseMain (*device);
     }
 
     context.broadcasters.networkChanged.send();
@@ -194,15 +199,7 @@ bool CalibrationService::selectPhaseAlignmentPairNow (KNetDevice* device, PairSl
         if (isWooferExtension (*device))
             return false;
 
-        slots.main = device;
-        device->setLayoutState (stateFlashing);
-
-        if (slots.partner != nullptr)
-        {
-            pairBothWays (*device, *slots.partner);
-            slots.main = nullptr;
-            slots.partner = nullptr;
-        }
+        slots.chooseMain (*device);
     }
     else
     {

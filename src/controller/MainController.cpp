@@ -30,11 +30,6 @@ juce::PropertySet& settingsOf (const MainController::Services& services, juce::P
 }
 } // namespace
 
-juce::String pathSeparator()
-{
-    return juce::File::getSeparatorString();
-}
-
 MainController::MainController (Services servicesToUse)
     : juce::Thread ("mainController"), services (std::move (servicesToUse))
 {

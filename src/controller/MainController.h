@@ -185,7 +185,6 @@ public:
     GroupSettingsOperations& getGroupSettings() { return *groupSettings; }
     LayoutOperations& getLayout() { return *layout; }
     FirmwareOperation& getFirmware() { return *firmware; }
-    ControllerBroadcasters& getBroadcasters() { return *this; }
 
     /** Sent after commands queued for the controller thread ran (the snapshot's publisher). */
     juce::ChangeBroadcaster& getCommandsRanBroadcaster();
@@ -491,7 +490,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MainController)
 };
-
-/** The path-separator text every setup, data-folder, recent-file and calibration path is joined
-    with: the platform's. */
-juce::String pathSeparator();

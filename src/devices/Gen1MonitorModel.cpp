@@ -63,7 +63,8 @@ Gen1MonitorModel::Gen1MonitorModel (const Description& descriptionToUse)
 }
 
 Gen1MonitorModel::Gen1MonitorModel (const Gen1MonitorModel& other, bool copyCalibration)
-    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : CrossoverGainModel (other, copyCalibration), description (other.description),
+      filterBank (other.description.filters)
 {
     className = description.className;
     crossover = other.crossover;
@@ -143,24 +144,6 @@ bool Gen1MonitorModel::setAesChannels (int ch1, int, int, int, bool, bool)
     // input select carries it to the device.
     inputChannel[0] = ch1;
     return false;
-}
-
-//==============================================================================
-void Gen1MonitorModel::backupSettings()
-{
-    AcousticModel::backupSettings();
-    crossoverBackup = crossover;
-    optionalGainBackup = optionalGain;
-}
-
-void Gen1MonitorModel::restoreSettings()
-{
-    if (!hasBackup())
-        return;
-
-    AcousticModel::restoreSettings();
-    crossover = crossoverBackup;
-    optionalGain = optionalGainBackup;
 }
 
 //==============================================================================

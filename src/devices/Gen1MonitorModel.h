@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/AcousticModel.h"
+#include "devices/CrossoverGainModel.h"
 #include "devices/Gen1FilterBank.h"
 
 /** What the first-generation monitors (two-way and both three-way kinds) share: their requests
@@ -14,7 +14,7 @@
     A filter request of this generation carries the device's sample rate, read back from the
     device: while a filter's rate is not known (0) the filter is stored but nothing is sent for it.
 */
-class Gen1MonitorModel : public AcousticModel
+class Gen1MonitorModel : public CrossoverGainModel
 {
 public:
     struct Description
@@ -43,8 +43,6 @@ public:
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     int getAesChannel (int input) override;
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    void backupSettings() override;
-    void restoreSettings() override;
     bool sendAllSettings() override;
     void setFlat (bool flat) override;
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
@@ -110,8 +108,4 @@ private:
     const Description& description;
     Gen1FilterBank filterBank;
     float startupLevel = 0.0f;
-    int optionalGain = 0;
-    int crossover = 0;
-    int optionalGainBackup = 0;
-    int crossoverBackup = 0;
 };

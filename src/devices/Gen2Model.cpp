@@ -50,7 +50,8 @@ Gen2Model::Gen2Model (const Description& descriptionToUse)
 }
 
 Gen2Model::Gen2Model (const Gen2Model& other, bool copyCalibration)
-    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : CrossoverGainModel (other, copyCalibration), description (other.description),
+      filterBank (other.description.filters)
 {
     className = description.className;
     crossover = other.crossover;
@@ -91,34 +92,6 @@ bool Gen2Model::setAesChannels (int ch1, int, int, int, bool, bool noStore)
         inputChannel[0] = ch1;
 
     return false; // nothing is sent
-}
-
-//==============================================================================
-void Gen2Model::backupCommon()
-{
-    AcousticModel::backupSettings();
-    optionalGainBackup = optionalGain;
-    crossoverBackup = crossover;
-}
-
-void Gen2Model::restoreCommon()
-{
-    if (!hasBackup())
-        return;
-
-    AcousticModel::restoreSettings();
-    optionalGain = optionalGainBackup;
-    crossover = crossoverBackup;
-}
-
-void Gen2Model::backupSettings()
-{
-    backupCommon();
-}
-
-void Gen2Model::restoreSettings()
-{
-    restoreCommon();
 }
 
 //==============================================================================

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/AcousticModel.h"
+#include "devices/CrossoverGainModel.h"
 #include "devices/Gen2FilterBank.h"
 
 #include <array>
@@ -13,7 +13,7 @@
     writes only its own sequences: sendAllSettings, prepareForMeasurement, its setup section and
     its result imports, and whatever operation it does differently.
 */
-class Gen2Model : public AcousticModel
+class Gen2Model : public CrossoverGainModel
 {
 public:
     /** The input selection [addr] 0x40 0x00 m b c by mask (0 to 7) and the two mode flags;
@@ -63,8 +63,6 @@ public:
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
     int getAesChannel (int input) override;
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    void backupSettings() override;
-    void restoreSettings() override;
 
     /** Stores the flag and sends the flat state unstored: the delay for 0 ms (setDelay says what
         reaches the device), while flat also level and optional gain 0, then every filter with
@@ -143,17 +141,8 @@ protected:
     bool importMonitorCalibrationText (juce::InputStream& stream);
     bool importMonitorRoomFitResult (const juce::var& object);
 
-    /** The parts of backupSettings / restoreSettings every class makes. */
-    void backupCommon();
-    void restoreCommon();
-
-    int optionalGain = 0;
-    int crossover = 0;
-
 private:
     FilterSet& filterSet() override { return filterBank; }
     const Description& description;
     Gen2FilterBank filterBank;
-    int optionalGainBackup = 0;
-    int crossoverBackup = 0;
 };

@@ -1,12 +1,13 @@
 #include "setup/MicrophoneCorrectionFile.h"
 
-#include "devices/sections/SetupText.h"
+#include "devices/sections/SetupNumber.h"
 #include "platform/BoundedFileRead.h"
 #include "platform/TextDecoding.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace
 {
@@ -59,23 +60,16 @@ juce::StringArray splitAtBlanks (const juce::String& line)
 
 double MicrophoneCorrectionFile::readNumber (const juce::String& field)
 {
-    // Through the one guarded reader of numbers in outside text, as the setup file and the result
-    // readers read theirs (JUCE's own reader overflows an int on an exponent of many digits); here
-    // the point alone is a decimal point. Only the C library's words for the values that are no
-    // finite number are looked for first.
-    auto rest = field.trimStart();
-    const bool negative = rest.startsWithChar ('-');
+    // Here the point alone is a decimal point. A name of infinity or NaN keeps its value: an
+    // infinite frequency is at or above the reference, a NaN is no frequency.
+    const auto read = SetupNumber::readDecimal (field.toRawUTF8(), SetupNumber::Point::pointOnly);
 
-    if (negative || rest.startsWithChar ('+'))
-        rest = rest.substring (1);
+    if (read.named.has_value())
+        return *read.named;
 
-    if (rest.startsWithIgnoreCase ("nan"))
-        return std::numeric_limits<double>::quiet_NaN();
-
-    if (rest.startsWithIgnoreCase ("inf"))
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-
-    return SetupText::parseDecimalPointOnly (field);
+    constexpr auto largest = static_cast<double> (FLT_MAX);
+    const auto value = static_cast<float> (std::clamp (read.value.value_or (0.0), -largest, largest));
+    return value == 0.0f ? 0.0 : value;
 }
 
 std::optional<float> MicrophoneCorrectionFile::readCorrectionFromText (const juce::String& text)

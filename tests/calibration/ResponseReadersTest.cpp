@@ -54,6 +54,17 @@ INSTANTIATE_TEST_SUITE_P (
         TextCase{"falling frequencies", "1.gtd\n30\t0\t0\t0\n20\t0\t0\t0\n40\t0\t0\t0\nEND", {30, 40}},
         TextCase{"three and five fields", "1.gtd\n20\t1\t2\n25\t1\t2\t3\t4\n30\t1\t2\t3\nEND", {30}},
         TextCase{"non-finite fields", "1.gtd\n20\tnan\t0\t0\n25\t0\tinf\t0\n30\t1e999\t0\t0\n35\t0\t0\t0\nEND", {35}},
+        TextCase{"names of values that are no finite number, anywhere in a field",
+                 "1.gtd\n20\t1.#INF\t0\t0\n25\t0\t1.#QNAN\t0\n30\t0\t0\t-Infinity\n35\t0\t2 nan\t0\n"
+                 "40\t0\t0\t0\nEND",
+                 {40}},
+        TextCase{"beyond single precision, its largest value included",
+                 "1.gtd\n20\t1e39\t0\t0\n25\t0\t-1e39\t0\n30\t3.4028234663852886e38\t0\t0\n"
+                 "35\t3.40282e+38\t0\t0\nEND",
+                 {35}},
+        TextCase{"a plus sign, text after a number, a field without a number reads 0",
+                 "1.gtd\n+20\t+1\t0\t0\n25x\t1;2\t0\t0\n30\tabc\t\t0\nEND",
+                 {20, 25, 30}},
         TextCase{"CR-only line ends make one line", "1.gtd\r20\t1\t2\t3\r25\t1\t2\t3\rEND\r", {}},
         TextCase{"empty", "", {}}, TextCase{"a name line only", "1.gtd\n", {}},
         TextCase{"a half-written last row", "1.gtd\n20\t1\t2\t3\n25\t1\t2\t3\n30\t1\t2", {20, 25}},

@@ -287,6 +287,20 @@ TEST (MicrophoneCorrectionText, Table)
         {"a correction with a 28-digit exponent", correctionText ({"1000 a b c -1e9999999999999999999999999999"}), {}},
         {"a comma ends a number", correctionText ({"1000 a b c 0,75"}), 0.0f},
         {"nan", correctionText ({"1000 a b c -NaN"}), {}},
+        // The edges of the number reader: names of values that are no finite number, numbers beyond
+        // single precision, a plus sign and text after the number.
+        {"infinity as the correction", correctionText ({"1000 a b c +Infinity"}), {}},
+        {"nan(1) as the correction", correctionText ({"1000 a b c nan(1)"}), {}},
+        {"1e39 as the correction", correctionText ({"1000 a b c 1e39"}), {}},
+        {"an infinite frequency is at or above 1000", correctionText ({"inf a b c 1.5", "1000 a b c 2"}), 1.5f},
+        {"a negative infinite frequency is below 1000", correctionText ({"-INF a b c 1.5", "1000 a b c 2"}), 2.0f},
+        {"a nan frequency is no frequency", correctionText ({"nan a b c 1.5", "1000 a b c 2"}), 2.0f},
+        {"1e39 as the frequency is at or above 1000", correctionText ({"1e39 a b c 1.5"}), 1.5f},
+        {"a plus sign", correctionText ({"+1000 a b c +1"}), 1.0f},
+        {"text after the number", correctionText ({"1000x a b c -1.5;2"}), -1.5f},
+        {"a digit before a name of infinity is read", correctionText ({"1000 a b c 1.#INF"}), 1.0f},
+        {"a frequency rounding to 1000 in single precision", correctionText ({"999.99999999 a b c 1"}), 1.0f},
+        {"a correction of minus zero is zero", correctionText ({"1000 a b c -0"}), 0.0f},
     };
 
     for (const auto& c : cases)

@@ -227,6 +227,12 @@ TEST (ReplacementResultFileTest, BadResultTextIsLeftAsItWas)
         {"a number too large", R"({"speaker": [{"uid": "5", "x": 9.9e308}]})", Outcome::unreadable},
         {"an exponent the reader takes as infinite", R"({"speaker": [{"uid": "5", "x": 0e310}]})", Outcome::unreadable},
         {"overlong UTF-8", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\xC0\xAF\"}]}", Outcome::unreadable},
+        {"a UTF-8 surrogate", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\xED\xA0\x80\"}]}", Outcome::unreadable},
+        {"UTF-8 beyond U+10FFFF", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\xF4\x90\x80\x80\"}]}",
+         Outcome::unreadable},
+        {"a UTF-8 character cut short", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\xE2\x82\"}]}", Outcome::unreadable},
+        {"a stray continuation byte", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\x80\"}]}", Outcome::unreadable},
+        {"UTF-8 cut short at the end", "{\"speaker\": [{\"uid\": \"5\", \"x\": \"\xF0\x9F", Outcome::unreadable},
         {"cut short", R"({"speaker": [{"uid": "5")", Outcome::unreadable},
     };
 
@@ -258,6 +264,9 @@ TEST (ReplacementResultFileTest, WhatTheReaderTakesIsRewrittenByteForByte)
          R"({"spe\u0061ker": [{"x": -  0.5e-3, "uid": 1, "uid": "6"}]})"},
         {"elements of other kinds first", R"({"speaker": [[], "5", {"uid": "5", "n": [true, false, null, 1E+2]}]})",
          R"({"speaker": [[], "5", {"uid": "6", "n": [true, false, null, 1E+2]}]})"},
+        {"four-byte UTF-8 and the highest code point",
+         "{\"speaker\": {\"uid\": \"5\", \"n\": \"\xF0\x9F\x8E\xB5\xF4\x8F\xBF\xBF\xED\x9F\xBF\"}}",
+         "{\"speaker\": {\"uid\": \"6\", \"n\": \"\xF0\x9F\x8E\xB5\xF4\x8F\xBF\xBF\xED\x9F\xBF\"}}"},
         {"UTF-8 and escapes in strings",
          "{\"speaker\": {\"uid\": \"5\", \"n\": \"caf\xC3\xA9 \\\"\xE2\x82\xAC\\\" \\/\"}}",
          "{\"speaker\": {\"uid\": \"6\", \"n\": \"caf\xC3\xA9 \\\"\xE2\x82\xAC\\\" \\/\"}}"},

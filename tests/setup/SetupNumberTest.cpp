@@ -84,6 +84,21 @@ INSTANTIATE_TEST_SUITE_P (
         DecimalCase{"+INFO", comma, std::nullopt, 4, true}, DecimalCase{"nan", comma, std::nullopt, 3, true},
         DecimalCase{"-nan(1)", Point::pointOnly, std::nullopt, 4, true}));
 
+TEST (SetupNumber, ANameGivesItsValueWithItsSign)
+{
+    const auto named = [] (const char* text) { return SetupNumber::readDecimal (text, Point::pointOrComma).named; };
+
+    EXPECT_EQ (named (" inf"), infinity);
+    EXPECT_EQ (named ("-Infinity"), -infinity);
+    EXPECT_EQ (named ("+INF;"), infinity);
+    ASSERT_TRUE (named ("-nan(1)").has_value());
+    EXPECT_TRUE (std::isnan (*named ("-nan(1)")));
+    EXPECT_TRUE (std::isnan (*named ("NaN")));
+
+    for (const auto* text : {"1e39", "1.#INF", "abc", "", "in", "na"})
+        EXPECT_FALSE (named (text).has_value()) << '"' << text << '"';
+}
+
 struct LevelCase
 {
     const char* text;

@@ -255,31 +255,24 @@ void CalibrateComponent::buttonClicked (juce::Button* button)
     if (waitingForResults || cloudCheck.isRunning())
         return;
 
-    if (button == &startButton)
-    {
-        startCalibration();
-    }
-    else if (button == &skipButton)
-    {
-        skipOrConfirm();
-    }
-    else if (button == &previousButton)
-    {
-        navigate (PageIds::editGroup);
-    }
-    else if (button == &cancelButton)
-    {
-        // The switch deletes the page: a copy of what is needed afterwards.
-        auto recall = options.recallActiveGroup;
-        auto* host = PageNavigation::hostOf (*this);
+    WizardPageParts::runClicked (button, {{&startButton, [this] { startCalibration(); }},
+                                          {&skipButton, [this] { skipOrConfirm(); }},
+                                          {&previousButton, [this] { navigate (PageIds::editGroup); }},
+                                          {&cancelButton, [this] { cancel(); }}});
+}
 
-        if (options.showMainPage != nullptr)
-            options.showMainPage();
-        else if (host != nullptr)
-            host->showMainPage();
+void CalibrateComponent::cancel()
+{
+    // The switch deletes the page: a copy of what is needed afterwards.
+    auto recall = options.recallActiveGroup;
+    auto* host = PageNavigation::hostOf (*this);
 
-        recallOnMainView (recall, host);
-    }
+    if (options.showMainPage != nullptr)
+        options.showMainPage();
+    else if (host != nullptr)
+        host->showMainPage();
+
+    recallOnMainView (recall, host);
 }
 
 void CalibrateComponent::recallOnMainView (const std::function<void()>& recall, PageHost* host)

@@ -170,6 +170,9 @@ private:
     void selectOptimiser (bool roomFitCloud);
     void goToMainView (bool copyResults);
     static void recallOnMainView (const std::function<void()>& recall, PageHost* host);
+
+    /** Cancel: the main view, the active group recalled there (the page is deleted on the way). */
+    void cancel();
     void refreshCells() { WizardPageParts::refreshGrid (snapshots, grid.get()); }
     void showNoGroup();
     void navigate (const juce::String& pageId);

@@ -332,17 +332,16 @@ void RoDorComponent::buttonClicked (juce::Button* button)
     if (waitingForResults || cloudCheck.isRunning())
         return;
 
-    if (button == &startButton)
-        startCalibration();
-    else if (button == &skipButton)
-        skipOrConfirm();
-    else if (button == &previousButton)
-    {
-        snapshots.refresh();
-        navigate (snapshots.snapshot().bassManagementActive ? PageIds::syncTune : PageIds::calibrate);
-    }
-    else if (button == &cancelButton)
-        navigateToMainPage();
+    WizardPageParts::runClicked (button, {{&startButton, [this] { startCalibration(); }},
+                                          {&skipButton, [this] { skipOrConfirm(); }},
+                                          {&previousButton, [this] { navigateBack(); }},
+                                          {&cancelButton, [this] { navigateToMainPage(); }}});
+}
+
+void RoDorComponent::navigateBack()
+{
+    snapshots.refresh();
+    navigate (snapshots.snapshot().bassManagementActive ? PageIds::syncTune : PageIds::calibrate);
 }
 
 bool RoDorComponent::pairsHaveAcceptedMonitors (const std::vector<ControllerSnapshot::Device>& devices)

@@ -157,6 +157,9 @@ private:
     void navigate (const juce::String& pageId);
     void navigateToMainPage();
 
+    /** Previous: the phase alignment page under bass management, the room page otherwise. */
+    void navigateBack();
+
     void setUpLabel (juce::Label& label, const juce::String& text, float height, juce::Justification justification);
     void setUpBox (juce::ComboBox& box, const juce::String& tooltip);
     void setUpSlider (juce::Slider& slider, double lowest, double highest);

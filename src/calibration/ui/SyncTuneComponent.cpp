@@ -208,14 +208,10 @@ void SyncTuneComponent::buttonClicked (juce::Button* button)
     if (waitingForResults)
         return;
 
-    if (button == &startButton)
-        startCalibration();
-    else if (button == &skipButton)
-        skipOrConfirm();
-    else if (button == &previousButton)
-        navigate (PageIds::calibrate);
-    else if (button == &cancelButton)
-        showMainView (true);
+    WizardPageParts::runClicked (button, {{&startButton, [this] { startCalibration(); }},
+                                          {&skipButton, [this] { skipOrConfirm(); }},
+                                          {&previousButton, [this] { navigate (PageIds::calibrate); }},
+                                          {&cancelButton, [this] { showMainView (true); }}});
 }
 
 void SyncTuneComponent::checkMicrophone (std::function<void()> passed)

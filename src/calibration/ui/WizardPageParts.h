@@ -6,6 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <initializer_list>
+
 /** What the calibration steps of the set-up wizard (room, phase alignment, woofer system) do alike
     with their buttons, their room grid and the windows a cell opens. Message thread only. */
 namespace WizardPageParts
@@ -18,6 +21,27 @@ void setUpButton (Page& page, juce::TextButton& button, const juce::String& text
     button.setTooltip (tooltip);
     button.addListener (&page);
     page.addAndMakeVisible (button);
+}
+
+/** A button of the page and what a click on it does. */
+struct ButtonAction
+{
+    const juce::Button* button;
+    std::function<void()> onClick;
+};
+
+/** Runs what the clicked button does, when it is one of the page's. An action may delete the
+    page: nothing of it is touched afterwards. */
+inline void runClicked (const juce::Button* clicked, std::initializer_list<ButtonAction> actions)
+{
+    for (const auto& action : actions)
+    {
+        if (clicked == action.button)
+        {
+            action.onClick();
+            return;
+        }
+    }
 }
 
 /** The latest snapshot taken, and the grid (when the page has one yet) showing its devices anew. */

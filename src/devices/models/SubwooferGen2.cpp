@@ -280,13 +280,13 @@ bool SubwooferGen2::setAesChannels (int ch1, int, int, int, bool, bool)
 
 void SubwooferGen2::backupSettings()
 {
-    backupCommon();
+    CrossoverGainModel::backupSettings();
     phaseBackup = phase;
 }
 
 void SubwooferGen2::restoreSettings()
 {
-    restoreCommon();
+    CrossoverGainModel::restoreSettings();
 
     if (phaseBackup.has_value())
         phase = *phaseBackup;

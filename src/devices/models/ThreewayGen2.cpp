@@ -127,7 +127,7 @@ SetupSectionTable ThreewayGen2::makeSectionTable()
 //==============================================================================
 void ThreewayGen2::backupSettings()
 {
-    backupCommon();
+    CrossoverGainModel::backupSettings();
     bassExtensionXoBackup = bassExtensionXo;
     bassExtensionModeBackup = bassExtensionMode;
     groupDelayCompensationBackup = groupDelayCompensation;
@@ -136,7 +136,7 @@ void ThreewayGen2::backupSettings()
 
 void ThreewayGen2::restoreSettings()
 {
-    restoreCommon();
+    CrossoverGainModel::restoreSettings();
 
     // Before any backup there is nothing to bring back: the model stays as it is.
     if (coeffGroupsBackup == nullptr)

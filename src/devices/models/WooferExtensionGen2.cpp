@@ -430,7 +430,7 @@ bool WooferExtensionGen2::getCalibrationRatings (float& flatness, float& correla
 //==============================================================================
 void WooferExtensionGen2::backupSettings()
 {
-    backupCommon();
+    CrossoverGainModel::backupSettings();
     bassExtensionXoBackup = bassExtensionXo;
     bassExtensionModeBackup = bassExtensionMode;
     backupSets = std::make_unique<Sets> (sets);
@@ -442,7 +442,7 @@ void WooferExtensionGen2::restoreSettings()
     if (backupSets == nullptr)
         return;
 
-    restoreCommon();
+    CrossoverGainModel::restoreSettings();
     bassExtensionXo = bassExtensionXoBackup;
     bassExtensionMode = bassExtensionModeBackup;
     sets = *backupSets;

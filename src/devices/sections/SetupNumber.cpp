@@ -109,8 +109,11 @@ SetupNumber::Decimal SetupNumber::readDecimal (std::string_view text, Point poin
 
     if (const auto nameLength = nonFiniteNameLength (number); nameLength > 0)
     {
+        const auto magnitude = (number[0] | 0x20) == 'n' ? std::numeric_limits<double>::quiet_NaN()
+                                                         : std::numeric_limits<double>::infinity();
         read.end = numberStart + nameLength;
         read.outOfRange = true;
+        read.named = isNegative ? -magnitude : magnitude;
         return read;
     }
 

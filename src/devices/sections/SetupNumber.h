@@ -38,6 +38,10 @@ struct Decimal
         lies above the largest one ("1e39", "-1e999"), or the text names an infinity or NaN.
         A number too small for single precision is in range: it reads as a zero. */
     bool outOfRange = false;
+
+    /** What a name at the start of the text stands for, with its sign: ±infinity or NaN ("-inf",
+        "Infinity", "nan(1)"); nothing when the text names neither. */
+    std::optional<double> named;
 };
 
 /** The decimal at the start of the text. */

@@ -37,47 +37,6 @@ std::string_view trimStart (std::string_view text)
 }
 
 //==============================================================================
-/** Length of the valid UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when the bytes
-    there are not one: a stray continuation byte, an overlong form, a surrogate, a code point
-    beyond U+10FFFF or a sequence cut short. */
-size_t validSequenceLength (std::string_view bytes)
-{
-    const auto at = [&bytes] (size_t i) { return static_cast<unsigned char> (bytes[i]); };
-    const auto lead = at (0);
-
-    if (lead < 0x80)
-        return 1;
-
-    size_t length = 0;
-    unsigned char secondMin = 0x80, secondMax = 0xBF;
-
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-    {
-        length = 3;
-        secondMin = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
-        secondMax = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    }
-    else if (lead >= 0xF0 && lead <= 0xF4)
-    {
-        length = 4;
-        secondMin = lead == 0xF0 ? 0x90 : 0x80; // no overlong forms
-        secondMax = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
-    }
-    else
-        return 0;
-
-    if (bytes.size() < length || at (1) < secondMin || at (1) > secondMax)
-        return 0;
-
-    for (size_t i = 2; i < length; ++i)
-        if ((at (i) & 0xC0) != 0x80)
-            return 0;
-
-    return length;
-}
-
 /** The text of the bytes: valid UTF-8 as it stands, every other byte as the Latin-1 character
     of that value (so a name written in a Windows code page keeps its letters). The bytes are
     checked here because juce::String takes UTF-8 on trust: a sequence cut short at the end of
@@ -163,6 +122,44 @@ float decimalOrZero (std::string_view text, SetupNumber::Point point)
 } // namespace
 
 //==============================================================================
+size_t SetupText::validSequenceLength (std::string_view bytes)
+{
+    const auto at = [&bytes] (size_t i) { return static_cast<unsigned char> (bytes[i]); };
+    const auto lead = at (0);
+
+    if (lead < 0x80)
+        return 1;
+
+    size_t length = 0;
+    unsigned char secondMin = 0x80, secondMax = 0xBF;
+
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        secondMin = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        secondMax = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        secondMin = lead == 0xF0 ? 0x90 : 0x80; // no overlong forms
+        secondMax = lead == 0xF4 ? 0x8F : 0xBF; // nothing beyond U+10FFFF
+    }
+    else
+        return 0;
+
+    if (bytes.size() < length || at (1) < secondMin || at (1) > secondMax)
+        return 0;
+
+    for (size_t i = 2; i < length; ++i)
+        if ((at (i) & 0xC0) != 0x80)
+            return 0;
+
+    return length;
+}
+
 std::string_view SetupText::validUtf8 (std::string_view bytes, std::string& repaired)
 {
     size_t i = 0;

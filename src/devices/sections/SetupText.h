@@ -97,6 +97,11 @@ private:
     std::string raw, keyWithoutTabs, repairedKey, repairedValue;
 };
 
+/** Length of the valid UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when the bytes
+    there are not one: a stray continuation byte, an overlong form, a surrogate, a code point
+    beyond U+10FFFF or a sequence cut short. */
+size_t validSequenceLength (std::string_view bytes);
+
 /** The bytes as UTF-8: themselves when they are valid UTF-8, else a copy in `repaired` with every
     byte that is not part of a valid sequence taken as the Latin-1 character of its value. */
 std::string_view validUtf8 (std::string_view bytes, std::string& repaired);

@@ -376,3 +376,62 @@ TYPED_TEST (EveryLoudspeaker, TheVideoDelayIsKeptUnlessNoStoreAndTheDelayIsSentA
     EXPECT_DOUBLE_EQ (this->model.getDelay(), 12.5) << "the delay itself stays";
 }
 } // namespace
+
+namespace
+{
+/** The classes that keep a crossover and an optional gain in their setup (the first-generation
+    monitors and every second-generation model). */
+using EveryCrossoverGainClass = ::testing::Types<TwowayGen1, ThreewayGen1, ThreewayGen1_1, TwowayGen2, ThreewayGen2,
+                                                 SubwooferGen2, WooferExtensionGen2>;
+
+template <typename Model> class EveryCrossoverGainModel : public EveryLoudspeaker<Model>
+{
+protected:
+    static constexpr float noGain = 99.0f; // what a class without an optional gain leaves
+
+    /** The crossover and optional gain the model keeps. */
+    std::pair<int, float> crossoverAndGain (Model& m)
+    {
+        int hz = 0;
+        m.getCrossover (hz);
+        float dB = noGain;
+        m.getOptionalGain (dB);
+        return {hz, dB};
+    }
+
+    std::pair<int, float> setCrossoverAndGain (int hz, float dB)
+    {
+        this->model.setCrossover (hz, false);
+        this->model.setOptionalGain (dB, false);
+        return crossoverAndGain (this->model);
+    }
+};
+
+TYPED_TEST_SUITE (EveryCrossoverGainModel, EveryCrossoverGainClass, ::testing::internal::DefaultNameGenerator);
+
+TYPED_TEST (EveryCrossoverGainModel, RestoreBringsBackTheCrossoverAndOptionalGainAndACopyTakesTheCrossoverAlone)
+{
+    const auto backedUp = this->setCrossoverAndGain (100, -2.0f);
+    this->model.restoreSettings();
+    EXPECT_EQ (this->crossoverAndGain (this->model), backedUp) << "no backup yet: nothing changes";
+
+    this->model.backupSettings();
+    this->setCrossoverAndGain (60, -6.0f);
+    this->model.restoreSettings();
+    EXPECT_EQ (this->crossoverAndGain (this->model), backedUp);
+
+    // A copy takes the crossover, leaves the optional gain 0 and has no backup to restore.
+    for (const bool copyCalibration : {false, true})
+    {
+        TypeParam copy (this->model, copyCalibration);
+        const auto copied = this->crossoverAndGain (copy);
+        EXPECT_EQ (copied.first, backedUp.first);
+        EXPECT_EQ (copied.second, backedUp.second == this->noGain ? this->noGain : 0.0f);
+
+        copy.setCrossover (backedUp.first == 1 ? 1 : 120, false);
+        const auto changed = this->crossoverAndGain (copy);
+        copy.restoreSettings();
+        EXPECT_EQ (this->crossoverAndGain (copy), changed) << "the copy has no backup";
+    }
+}
+} // namespace
