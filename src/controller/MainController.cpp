@@ -498,7 +498,7 @@ void MainController::initCloudUrls()
 {
     cloud->initialise (document->getFolders().getCalibrationFolder());
 }
-void MainController::updateLoginState (const std::atomic<bool>* cancel)
+void MainController::updateLoginState (JobStop cancel)
 {
     cloud->updateLoginState (cancel);
 }
@@ -514,12 +514,11 @@ juce::String MainController::openCloudSetup()
 {
     return cloud->openCloudSetup();
 }
-bool MainController::checkCloudServer (const std::atomic<bool>* cancel)
+bool MainController::checkCloudServer (JobStop cancel)
 {
     return cloud->checkCloudServer (cancel);
 }
-juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                                   const std::atomic<bool>* cancel)
+juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial, JobStop cancel)
 {
     return cloud->locateMicrophoneFile (mode, serial, cancel);
 }

@@ -50,7 +50,7 @@ public:
         that was never queued): a moment, while the pool's thread leaves it. */
     void release (const RunnerJob& job);
 
-    /** Queues the work as a job of that name; the work is given its job (shouldExit(), exitFlag()).
+    /** Queues the work as a job of that name; the work is given its job (shouldExit(), jobStop()).
         Work whose job is asked to end before it began never runs. */
     void run (const juce::String& jobName, std::function<void (RunnerJob& job)> work);
 

@@ -34,7 +34,7 @@ CloudProgressWindow::CloudProgressWindow (const juce::String& title, CloudPageSe
     if (services.storageAccess)
         access = services.storageAccess();
 
-    access.cancel = &cancelled;
+    access.cancel = JobStop (cancelled);
     setProgress (-1.0); // a busy bar throughout
 }
 
