@@ -49,17 +49,19 @@ protected:
         pass the stop on (wake a wait, end a process). Quick, and never starts a job. */
     virtual void askedToEnd() {}
 
+    /** Asks the job to end as its registry does: the flag is set and askedToEnd() told, once. For
+        the owner of a job it keeps, whose work runs also when the stop came before it began. The
+        registry asks through this, never through the pool's own stop: a job the pool sees stopped
+        before it began is deleted unrun, on the pool's thread, while the stop may still be telling
+        it. */
+    void requestExit();
+
 private:
     friend class JobRunner;
     friend class JobRegistry;
 
     JobStatus runJob() final;
     void exitSignalSent() override;
-
-    /** Sets the flag and tells askedToEnd(), once. The registry asks through this, never through
-        the pool's own stop: a job the pool sees stopped before it began is deleted unrun, on the
-        pool's thread, while the stop may still be telling it. */
-    void requestExit();
 
     const bool deviceAtRisk;
     std::atomic<bool> exitRequested{false};
