@@ -157,8 +157,8 @@ void cancelLatency (benchmark::State& state)
         std::thread caller (
             [&]
             {
-                cancelled &=
-                    http.get (address, {}, minuteMs, HttpOptions::cancelledBy (&cancel)).end == HttpEnd::cancelled;
+                cancelled &= http.get (address, {}, minuteMs, HttpOptions::cancelledBy (JobStop (cancel))).end ==
+                             HttpEnd::cancelled;
                 ended = Clock::now();
             });
 

@@ -43,8 +43,7 @@ HttpReply replyOf (const httplib::Result& result, const HttpOptions& options)
 {
     HttpReply reply;
 
-    if (!result || (options.cancel != nullptr && options.cancel->load()) ||
-        result->body.size() > static_cast<size_t> (HttpClient::maxReplyBytes))
+    if (!result || options.cancel.requested() || result->body.size() > static_cast<size_t> (HttpClient::maxReplyBytes))
         return reply;
 
     reply.opened = true;
@@ -56,12 +55,12 @@ HttpReply replyOf (const httplib::Result& result, const HttpOptions& options)
 
 httplib::Progress progressOf (const HttpOptions& options)
 {
-    return [&options] (uint64_t, uint64_t) { return options.cancel == nullptr || !options.cancel->load(); };
+    return [&options] (uint64_t, uint64_t) { return !options.cancel.requested(); };
 }
 
 bool cancelled (const HttpOptions& options)
 {
-    return options.cancel != nullptr && options.cancel->load();
+    return options.cancel.requested();
 }
 } // namespace
 

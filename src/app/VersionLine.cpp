@@ -2,7 +2,7 @@
 
 namespace VersionLine
 {
-juce::String status (const Check& check, const std::atomic<bool>& cancel)
+juce::String status (const Check& check, JobStop cancel)
 {
     if (check == nullptr)
         return TRANS ("(No cloud connection)");
@@ -10,7 +10,7 @@ juce::String status (const Check& check, const std::atomic<bool>& cancel)
     if (check (cancel) == "yes")
         return TRANS ("(Update available)");
 
-    return !cancel.load() && check (cancel) == "no" ? TRANS ("(Up-to-date)") : TRANS ("(No cloud connection)");
+    return !cancel.requested() && check (cancel) == "no" ? TRANS ("(Up-to-date)") : TRANS ("(No cloud connection)");
 }
 
 juce::String line (const juce::String& version, const juce::String& status)

@@ -242,7 +242,7 @@ void WooferSystemOptimisation::runCloud()
     if (cancelRequested)
         return;
 
-    if (target == nullptr || !target->checkCloudServer (&cancelRequested))
+    if (target == nullptr || !target->checkCloudServer (JobStop (cancelRequested)))
     {
         fail (TRANS ("The cloud server does not answer. Please check the internet connection and try again."));
         return;

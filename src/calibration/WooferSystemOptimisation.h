@@ -4,6 +4,7 @@
 #include "calibration/WooferSystemPair.h"
 #include "cloud/CloudCalibrationClient.h"
 #include "cloud/CloudCalibrationSequence.h"
+#include "platform/JobStop.h"
 #include "platform/Sleeper.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ public:
     virtual ~WooferSystemOptimisationTarget() = default;
 
     /** True when the cloud service answers; the cancel flag ends the request. */
-    virtual bool checkCloudServer (const std::atomic<bool>* cancel) = 0;
+    virtual bool checkCloudServer (JobStop cancel) = 0;
 
     /** The service, the user's identity and the machine for the cloud client. */
     virtual CloudCalibrationContext makeCloudContext() = 0;

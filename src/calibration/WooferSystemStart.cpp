@@ -65,7 +65,7 @@ void confirm (const Probe& probe, PromptService& prompts, std::function<void()> 
                      });
 }
 
-CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, const std::atomic<bool>& cancel)
+CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, JobStop cancel)
 {
     CloudAnswers answers;
     answers.serverAnswers = probe.serverAnswers (cancel);

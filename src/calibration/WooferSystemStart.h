@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JobStop.h"
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -23,9 +24,9 @@ namespace WooferSystemStart
 /** What the cloud is asked, on the check's thread: these reach nothing of the page. */
 struct CloudProbe
 {
-    std::function<bool (const std::atomic<bool>& cancel)> serverAnswers;
+    std::function<bool (JobStop cancel)> serverAnswers;
     std::function<bool()> microphoneFileLocal; ///< the correction file of the group's microphone found
-    std::function<bool (const std::atomic<bool>& cancel)> downloadMicrophoneFile; ///< fetched into place: true
+    std::function<bool (JobStop cancel)> downloadMicrophoneFile; ///< fetched into place: true
 };
 
 struct Probe
@@ -60,7 +61,7 @@ void confirm (const Probe& probe, PromptService& prompts, std::function<void()> 
 /** The cloud's questions (any thread): the server, asked for either optimiser as the cloud
     optimiser's answer must be fresh, then for the local optimiser the microphone's file, looked
     for and else fetched. The cancel flag ends the requests. */
-CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, const std::atomic<bool>& cancel);
+CloudAnswers askCloud (const CloudProbe& probe, bool localChosen, JobStop cancel);
 
 /** The group's flag set for the optimiser chosen, then the optimiser's needs judged from the
     answers, a failing one shown (message thread). */

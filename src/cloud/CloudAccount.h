@@ -3,6 +3,7 @@
 #include "cloud/CloudServiceUrls.h"
 #include "cloud/CloudTimeouts.h"
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 #include <cstdint>
@@ -58,14 +59,14 @@ public:
     CloudAccount (HttpClient& http, CloudServiceUrls urls, TextSource storedLoginId, TextSource userName,
                   CloudTimeouts timeouts = {});
 
-    using Cancel = const std::atomic<bool>*;
+    using Cancel = JobStop;
 
     /** Rebuilds the state from the stored login id and the service's answers (see the order above). */
-    void updateLoginState (Cancel cancel = nullptr);
+    void updateLoginState (Cancel cancel = {});
 
     /** The state a login id stands for, from the service's answers, changing nothing; nullopt when
         the cancel flag ended a request. */
-    std::optional<CloudAccountState> fetchState (const juce::String& loginId, Cancel cancel = nullptr);
+    std::optional<CloudAccountState> fetchState (const juce::String& loginId, Cancel cancel = {});
 
     /** Takes the state in place of the current one; refreshes begun before are dropped. */
     void setState (CloudAccountState next);
@@ -76,17 +77,17 @@ public:
 
     /** The account query: the reply's text, or "NoUserData" when the service did not answer with
         status 200 or does not know the id. */
-    juce::String getUserLoginInfo (const juce::String& loginId, Cancel cancel = nullptr);
+    juce::String getUserLoginInfo (const juce::String& loginId, Cancel cancel = {});
 
     /** Makes the computer's user known to the service: its reply (the user id), or "NoResponse". */
-    juce::String insertNonLoggedUser (const juce::String& userName, Cancel cancel = nullptr);
+    juce::String insertNonLoggedUser (const juce::String& userName, Cancel cancel = {});
 
     /** The user's cloud setups: "NoSetupFound" or names separated by "***" as the service sent
         them; "" when the service did not answer or answered with a status other than 200. */
-    juce::String openCloudSetup (Cancel cancel = nullptr);
+    juce::String openCloudSetup (Cancel cancel = {});
 
     /** True when the server's root answers exactly "Korvan Cloud Server". */
-    bool checkCloudServer (Cancel cancel = nullptr);
+    bool checkCloudServer (Cancel cancel = {});
 
     /** A copy of the whole state. */
     CloudAccountState getState() const;
@@ -111,7 +112,7 @@ public:
 
 private:
     static void logFailedRequest (const juce::String& address);
-    static bool isCancelled (Cancel cancel) { return cancel != nullptr && cancel->load(); }
+    static bool isCancelled (Cancel cancel) { return cancel.requested(); }
     uint64_t takeTicket();
     void apply (uint64_t ticket, CloudAccountState next);
 

@@ -74,12 +74,12 @@ CloudCalibrationClient::~CloudCalibrationClient()
 
 HttpOptions CloudCalibrationClient::stepOptions() const
 {
-    return HttpOptions::cancelledBy (&cancelled);
+    return HttpOptions::cancelledBy (JobStop (cancelled));
 }
 
 HttpOptions CloudCalibrationClient::tickOptions() const
 {
-    return HttpOptions::cancelledBy (&timers.stopping());
+    return HttpOptions::cancelledBy (timers.stopping());
 }
 
 std::optional<juce::String> CloudCalibrationClient::send (Request request, const juce::StringArray& values)
@@ -221,7 +221,7 @@ juce::String CloudCalibrationClient::InitTasks()
 
     if ((identity.userName.isEmpty() || identity.userId.isEmpty()) && context.refreshAccount != nullptr)
     {
-        context.refreshAccount (cancelled);
+        context.refreshAccount (JobStop (cancelled));
         identity = context.account != nullptr ? context.account() : CloudAccountState{};
     }
 

@@ -6,6 +6,7 @@
 #include "cloud/CloudCalibrationRequests.h"
 #include "cloud/CloudTimers.h"
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 #include "platform/PlatformInfo.h"
 
 #include <atomic>
@@ -24,11 +25,11 @@ struct CloudCalibrationContext
     juce::String cloudVersion{CloudServiceUrls::interfaceVersion};
     juce::File calibrationFolder;
     const PlatformInfo* platform = nullptr;
-    std::function<CloudAccountState()> account;                           // the controller's identity, copied
-    std::function<void (const std::atomic<bool>& cancel)> refreshAccount; // refreshes it from the service
-    std::function<juce::String()> readMacSetting;                         // the user setting "MacAddress"
-    std::function<void (const juce::String&)> storeMac;                   // ... stored
-    std::function<bool()> sendVelda;                                      // the user asked for the room-acoustic report
+    std::function<CloudAccountState()> account;          // the controller's identity, copied
+    std::function<void (JobStop cancel)> refreshAccount; // refreshes it from the service
+    std::function<juce::String()> readMacSetting;        // the user setting "MacAddress"
+    std::function<void (const juce::String&)> storeMac;  // ... stored
+    std::function<bool()> sendVelda;                     // the user asked for the room-acoustic report
 };
 
 /** One cloud calibration job carried from the calibration folder to the calibration service and

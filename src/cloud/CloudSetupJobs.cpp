@@ -263,7 +263,7 @@ juce::String failureOf (const Stopped& stopped, HttpEnd end, const char* failure
 
 Stopped stoppedBy (const CloudStorageAccess& access)
 {
-    return [cancel = access.cancel] { return cancel != nullptr && cancel->load(); };
+    return [cancel = access.cancel] { return cancel.requested(); };
 }
 
 /** The copy step of the open and the replace: download (or, for a kept differing local setup, the

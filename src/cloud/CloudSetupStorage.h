@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 
@@ -14,7 +15,7 @@ struct CloudStorageAccess
     juce::String userId;
     juce::String loginId;
     juce::File setupsFolder;
-    const std::atomic<bool>* cancel = nullptr; // set: a transfer under way ends as failed
+    JobStop cancel = {}; // set: a transfer under way ends as failed
 
     int listTimeoutMs = 10000;
     int spaceTimeoutMs = 1000;

@@ -96,10 +96,10 @@ const RunnerJob* CloudTimers::tickJobOfThisThread() const
     return job != nullptr && job->getRunner() == &runner ? job : nullptr;
 }
 
-const std::atomic<bool>& CloudTimers::stopping() const
+JobStop CloudTimers::stopping() const
 {
     const auto* job = tickJobOfThisThread();
-    return job != nullptr ? job->exitFlag() : never;
+    return job != nullptr ? job->jobStop() : JobStop();
 }
 
 void CloudTimers::tickWhileRunning (RunnerJob& job)

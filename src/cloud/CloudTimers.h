@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/JobRunner.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +16,7 @@
 
     The job exists while a timer runs: it waits for the next tick due, runs it, and ends when no
     timer is left. So the registry holds it only while the step that started the timers runs (a
-    job itself), never for timers that have stopped. A tick's requests watch the job's exit flag
+    job itself), never for timers that have stopped. A tick's requests watch the job's stop
     (stopping()). A stop of the registry (a quit) ends the wait between two ticks at once and a
     tick's requests within tens of milliseconds; the timers then tick no more until one is started
     again.
@@ -39,9 +40,9 @@ public:
     void stopAll();
     bool isRunning (int timerId) const;
 
-    /** The flag a tick's requests watch: on the thread of a tick, the exit flag of its job; on any
-        other thread a flag that is never set. */
-    const std::atomic<bool>& stopping() const;
+    /** The stop a tick's requests watch: on the thread of a tick, its job's; on any
+        other thread a stop that is never requested. */
+    JobStop stopping() const;
 
 private:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -67,6 +68,5 @@ private:
     int ticking = 0;            // the id of the tick in progress, 0 for none
     bool jobHanded = false;     // a job of the timers waits or ticks
     bool goOnAfterStop = false; // the next job that ends when asked to hands the timers left on
-    const std::atomic<bool> never{false};
-    JobRunner runner; // last: its job ends before the rest goes
+    JobRunner runner;           // last: its job ends before the rest goes
 };

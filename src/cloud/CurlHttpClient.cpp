@@ -32,7 +32,7 @@ constexpr int unsentBytesHeld = 64 * 1024;
 
 bool isCancelled (const HttpOptions& options)
 {
-    return options.cancel != nullptr && options.cancel->load();
+    return options.cancel.requested();
 }
 
 /** One exchange: the easy handle with its options, what its callbacks keep, and the loop that

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JobStop.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -60,15 +62,15 @@ struct HttpSpeedFloor
 /** Per-request choices beyond the address, the parameters and the time-out. */
 struct HttpOptions
 {
-    bool followRedirects = true;               // at most 5 (see HttpClient); false: a redirect is the answer
-    const std::atomic<bool>* cancel = nullptr; // set: the exchange ends within tens of milliseconds as no reply
-    HttpSpeedFloor speedFloor;                 // unset: no floor, only the stall time-out
+    bool followRedirects = true; // at most 5 (see HttpClient); false: a redirect is the answer
+    JobStop cancel;              // once requested: the exchange ends within tens of milliseconds as no reply
+    HttpSpeedFloor speedFloor;   // unset: no floor, only the stall time-out
 
-    /** Redirects followed, ended by the flag (nullptr: by nothing). */
-    static HttpOptions cancelledBy (const std::atomic<bool>* flag)
+    /** Redirects followed, ended by the stop (a default one: by nothing). */
+    static HttpOptions cancelledBy (JobStop stop)
     {
         HttpOptions options;
-        options.cancel = flag;
+        options.cancel = stop;
         return options;
     }
 };

@@ -57,7 +57,7 @@ juce::String resultOfStatus (int status)
 } // namespace
 
 LoginReply RequestLogin (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
-                         const juce::String& password, int timeoutMs, const std::atomic<bool>* cancel)
+                         const juce::String& password, int timeoutMs, JobStop cancel)
 {
     HttpOptions options;
     options.followRedirects = false; // the password goes to this address only

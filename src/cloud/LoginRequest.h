@@ -2,6 +2,7 @@
 
 #include "cloud/CloudAccount.h"
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -52,8 +53,7 @@ struct LoginReply
     the words of the other statuses; "" for a request the cancel flag ended. Every result but
     "LoginOK" and "" is logged as "In Utils.Login(), " + result. */
 LoginReply RequestLogin (HttpClient& http, const juce::String& communityRoot, const juce::String& email,
-                         const juce::String& password, int timeoutMs = loginTimeoutMs,
-                         const std::atomic<bool>* cancel = nullptr);
+                         const juce::String& password, int timeoutMs = loginTimeoutMs, JobStop cancel = {});
 
 /** RequestLogin, and on "LoginOK" the login id stored as "LoginID". The result word. */
 juce::String Login (HttpClient& http, const juce::String& communityRoot, const juce::String& email,

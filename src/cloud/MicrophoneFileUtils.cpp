@@ -15,7 +15,7 @@ constexpr int httpOk = 200;
     reads as a correction file. False when the service gave no usable file or the disk did not take
     it; `answered` tells whether the service answered at all. */
 bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::File& target,
-                     const juce::String& serial, int timeoutMs, const std::atomic<bool>* cancel, bool& answered)
+                     const juce::String& serial, int timeoutMs, JobStop cancel, bool& answered)
 {
     const auto received = target.getSiblingFile ("." + target.getFileName() + ".cloud");
     const auto reply = http.download (address, {{"mic_sn", serial}}, received,
@@ -48,7 +48,7 @@ bool fetchFromCloud (HttpClient& http, const juce::String& address, const juce::
 } // namespace
 
 void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibrationRoot, MicrophoneFiles& files,
-                            const PlatformInfo& platform, const juce::String& serial, const std::atomic<bool>* cancel)
+                            const PlatformInfo& platform, const juce::String& serial, JobStop cancel)
 {
     const auto word = files.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial);
 
@@ -67,7 +67,7 @@ void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibratio
 
 bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibrationRoot, const MicrophoneFiles& files,
                                const juce::File& desktopFolder, const juce::String& serial, int timeoutMs,
-                               const std::atomic<bool>* cancel)
+                               JobStop cancel)
 {
     if (!MicrophoneFiles::isUsableSerial (serial) || !files.getMicrophonesFolder().createDirectory().wasOk())
         return false;
@@ -78,7 +78,7 @@ bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibra
     if (fetchFromCloud (http, address, files.getFileFor (serial), serial, timeoutMs, cancel, answered))
         return true;
 
-    if (cancel != nullptr && cancel->load())
+    if (cancel.requested())
         return false;
 
     if (!answered)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 
@@ -19,8 +20,7 @@ static constexpr int micDownloadTimeoutMs = 10000;
     calibration root (then the desktop); logs the outcome. Nothing is shown to the user. The cancel
     flag ends the request. */
 void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibrationRoot, MicrophoneFiles& files,
-                            const PlatformInfo& platform, const juce::String& serial,
-                            const std::atomic<bool>* cancel = nullptr);
+                            const PlatformInfo& platform, const juce::String& serial, JobStop cancel = {});
 
 /** GET calibration root + "micDownload.php" with "mic_sn" = serial. A whole reply at status 200 that
     reads as a correction file (not empty, at most 1 MiB, a correction line in it) takes the place of
@@ -29,7 +29,7 @@ void CheckMicFileAtStartup (HttpClient& http, const juce::String& roomCalibratio
     in place afterwards; false for a serial that names no file. The cancel flag ends the request. */
 bool DownloadMicFileFromCloud (HttpClient& http, const juce::String& roomCalibrationRoot, const MicrophoneFiles& files,
                                const juce::File& desktopFolder, const juce::String& serial,
-                               int timeoutMs = micDownloadTimeoutMs, const std::atomic<bool>* cancel = nullptr);
+                               int timeoutMs = micDownloadTimeoutMs, JobStop cancel = {});
 
 /** Copies the file of the same name from the desktop folder into the microphones folder, unless
     it is there already (a file in place is never replaced). True when it is in place; false for a

@@ -57,7 +57,7 @@ juce::String MicrophoneFiles::storedSerialFor (const juce::String& told)
 }
 
 juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                                    const std::atomic<bool>* cancel)
+                                                    JobStop cancel)
 {
     const auto lookedUp = storedSerialFor (serial);
     juce::String status = noValue;
@@ -76,7 +76,7 @@ juce::String MicrophoneFiles::locateMicrophoneFile (const juce::String& mode, co
     return status;
 }
 
-juce::String MicrophoneFiles::locateInCloud (const juce::String& serial, const std::atomic<bool>* cancel)
+juce::String MicrophoneFiles::locateInCloud (const juce::String& serial, JobStop cancel)
 {
     const auto address = urls.roomCalibrationRoot + microphoneQueryScript;
     const auto reply =

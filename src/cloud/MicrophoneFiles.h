@@ -3,6 +3,7 @@
 #include "cloud/CloudServiceUrls.h"
 #include "cloud/CloudTimeouts.h"
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 #include <mutex>
@@ -49,8 +50,7 @@ public:
         kept serial: the one looked up when found, else the generic serial of its number. Returns a
         status word; "NoValue" for another mode or when the service did not answer. The cancel flag
         ends the cloud's request. */
-    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                       const std::atomic<bool>* cancel = nullptr);
+    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial, JobStop cancel = {});
 
     /** When the local correction file of the serial is found, sets the node's first microphone offset
         to the correction it gives; leaves it unchanged when there is none (see MicrophoneCorrectionFile). */
@@ -73,7 +73,7 @@ public:
     static juce::String genericSerialFor (const juce::String& serial);
 
 private:
-    juce::String locateInCloud (const juce::String& serial, const std::atomic<bool>* cancel);
+    juce::String locateInCloud (const juce::String& serial, JobStop cancel);
     juce::String locateLocally (const juce::String& serial);
     void setMicrophoneSerial (const juce::String& serial);
 

@@ -70,7 +70,7 @@ juce::String SupportRequest::run (const ArchiveMaker& makeArchive, const StatusS
             {
                 status (TRANS ("Compressing setup file, please wait..."));
 
-                const auto stopped = [cancel = context.cancel] { return cancel != nullptr && cancel->load(); };
+                const auto stopped = [cancel = context.cancel] { return cancel.requested(); };
 
                 if (!makeArchive || !makeArchive (stopped))
                     return compressFailed;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/HttpClient.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 #include <functional>
@@ -38,7 +39,7 @@ public:
     struct Context
     {
         HttpClient* http = nullptr;
-        const std::atomic<bool>* cancel = nullptr; // set: a request under way ends as unanswered
+        JobStop cancel = {}; // set: a request under way ends as unanswered
         juce::String supportRoot, geolocationRoot;
         juce::String userId, loginId, emailAddress;
         juce::String programVersion{"4.2.2"}, cloudVersion{"1.2"};

@@ -17,7 +17,7 @@ CloudCalibrationContext makeCloudCalibrationContext (MainController& controller,
     context.calibrationFolder = juce::File (controller.getCalibrationFolder());
     context.platform = &controller.getPlatform();
     context.account = [&cloud] { return cloud.getAccountState(); };
-    context.refreshAccount = [&controller] (const std::atomic<bool>& cancel) { controller.updateLoginState (&cancel); };
+    context.refreshAccount = [&controller] (JobStop cancel) { controller.updateLoginState (cancel); };
     context.readMacSetting = [settings]
     { return settings != nullptr ? settings->getValue (CloudCalibrationClient::macSetting) : juce::String(); };
     context.storeMac = [settings] (const juce::String& mac)

@@ -37,7 +37,7 @@ juce::String CloudService::getWindowsUserName() const
 }
 
 PendingLogin CloudService::attemptLogin (const juce::String& email, const juce::String& password, bool keepLoggedIn,
-                                         const std::atomic<bool>* cancel)
+                                         JobStop cancel)
 {
     PendingLogin pending;
     pending.keepLoggedIn = keepLoggedIn;
@@ -97,14 +97,14 @@ void CloudService::checkAtStartup (const juce::String& microphoneSerial)
     worker.run ("Cloud start-up check",
                 [this, microphoneSerial] (RunnerJob& job)
                 {
-                    updateLoginState (&job.exitFlag());
-                    checkMicrophoneFileAtStartup (microphoneSerial, &job.exitFlag());
+                    updateLoginState (job.jobStop());
+                    checkMicrophoneFileAtStartup (microphoneSerial, job.jobStop());
                 });
 }
 
 void CloudService::updateLoginStateInBackground()
 {
-    worker.run ("Cloud login state", [this] (RunnerJob& job) { updateLoginState (&job.exitFlag()); });
+    worker.run ("Cloud login state", [this] (RunnerJob& job) { updateLoginState (job.jobStop()); });
 }
 
 bool CloudService::waitForBackgroundWork (int timeoutMs)
@@ -123,7 +123,7 @@ bool CloudService::logsOutAtShutdown() const
     return state.loginState == "loggedin" && !getStayLoggedIn();
 }
 
-void CloudService::updateLoginState (const std::atomic<bool>* cancel)
+void CloudService::updateLoginState (JobStop cancel)
 {
     if (account != nullptr)
         account->updateLoginState (cancel);
@@ -144,13 +144,12 @@ juce::String CloudService::openCloudSetup()
     return account != nullptr ? account->openCloudSetup() : juce::String();
 }
 
-bool CloudService::checkCloudServer (const std::atomic<bool>* cancel)
+bool CloudService::checkCloudServer (JobStop cancel)
 {
     return account != nullptr && account->checkCloudServer (cancel);
 }
 
-juce::String CloudService::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                                 const std::atomic<bool>* cancel)
+juce::String CloudService::locateMicrophoneFile (const juce::String& mode, const juce::String& serial, JobStop cancel)
 {
     if (microphoneFiles == nullptr)
         return MicrophoneFiles::noValue;
@@ -158,7 +157,7 @@ juce::String CloudService::locateMicrophoneFile (const juce::String& mode, const
     return microphoneFiles->locateMicrophoneFile (mode, serial, cancel);
 }
 
-bool CloudService::downloadMicrophoneFile (const juce::String& serial, const std::atomic<bool>* cancel)
+bool CloudService::downloadMicrophoneFile (const juce::String& serial, JobStop cancel)
 {
     return microphoneFiles != nullptr &&
            Utils::DownloadMicFileFromCloud (http, getUrls().roomCalibrationRoot, *microphoneFiles,
@@ -171,7 +170,7 @@ void CloudService::checkMicrophoneFile (const juce::String& serial, KNetAdapterN
         microphoneFiles->checkMicrophoneFile (serial, adapter);
 }
 
-void CloudService::checkMicrophoneFileAtStartup (const juce::String& serial, const std::atomic<bool>* cancel)
+void CloudService::checkMicrophoneFileAtStartup (const juce::String& serial, JobStop cancel)
 {
     if (microphoneFiles != nullptr)
         Utils::CheckMicFileAtStartup (http, getUrls().roomCalibrationRoot, *microphoneFiles, platform, serial, cancel);

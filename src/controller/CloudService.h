@@ -7,6 +7,7 @@
 #include "cloud/LoginRequest.h"
 #include "cloud/MicrophoneFiles.h"
 #include "platform/JobRunner.h"
+#include "platform/JobStop.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -49,7 +50,7 @@ public:
         Utils::RequestLogin with the address and password and, on "LoginOK", the account of its
         login id fetched. Changes nothing: completeLogin() puts it into effect. */
     PendingLogin attemptLogin (const juce::String& email, const juce::String& password, bool keepLoggedIn,
-                               const std::atomic<bool>* cancel = nullptr);
+                               JobStop cancel = {});
 
     /** Puts a login into effect (quick; the page's thread): on "LoginOK" "LoginID" is stored, the
         stay-logged-in flag cleared when the login is not to be kept (never set: a login for this
@@ -83,27 +84,26 @@ public:
 
     /** Rebuilds the account state from the stored "LoginID" and the service's answers, on the
         calling thread. */
-    void updateLoginState (const std::atomic<bool>* cancel = nullptr);
+    void updateLoginState (JobStop cancel = {});
     juce::String getUserLoginInfo (const juce::String& loginId);
     juce::String insertNonLoggedUser (const juce::String& userName);
     juce::String openCloudSetup();
-    bool checkCloudServer (const std::atomic<bool>* cancel = nullptr);
+    bool checkCloudServer (JobStop cancel = {});
 
     /** Status word of the lookup of the microphone's correction file ("local" or "cloud"); sets the
         kept microphone serial. "NoValue" before initialise. The cancel flag ends the request. */
-    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                       const std::atomic<bool>* cancel = nullptr);
+    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial, JobStop cancel = {});
 
     /** The correction file of the serial fetched from the calibration root into the microphones
         folder, or else copied from the desktop (Utils::DownloadMicFileFromCloud): true when it is in
         place. False before initialise. The cancel flag ends the download. */
-    bool downloadMicrophoneFile (const juce::String& serial, const std::atomic<bool>* cancel = nullptr);
+    bool downloadMicrophoneFile (const juce::String& serial, JobStop cancel = {});
 
     /** The adapter node's first microphone offset from the local correction file, when there is one. */
     void checkMicrophoneFile (const juce::String& serial, KNetAdapterNode& adapter);
 
     /** The start-up check of the microphone's file (fetched when missing), on the calling thread. */
-    void checkMicrophoneFileAtStartup (const juce::String& serial, const std::atomic<bool>* cancel = nullptr);
+    void checkMicrophoneFileAtStartup (const juce::String& serial, JobStop cancel = {});
 
     /** The account members the cloud clients send (copies; "" before the first refresh). */
     CloudAccountState getAccountState() const;

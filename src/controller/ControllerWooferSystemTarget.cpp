@@ -5,7 +5,7 @@
 
 ControllerWooferSystemTarget::ControllerWooferSystemTarget (MainController& c) : controller (c) {}
 
-bool ControllerWooferSystemTarget::checkCloudServer (const std::atomic<bool>* cancel)
+bool ControllerWooferSystemTarget::checkCloudServer (JobStop cancel)
 {
     return controller.checkCloudServer (cancel);
 }

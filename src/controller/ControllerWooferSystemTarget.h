@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calibration/WooferSystemOptimisation.h"
+#include "platform/JobStop.h"
 
 class MainController;
 
@@ -12,7 +13,7 @@ class ControllerWooferSystemTarget final : public WooferSystemOptimisationTarget
 public:
     explicit ControllerWooferSystemTarget (MainController& controller);
 
-    bool checkCloudServer (const std::atomic<bool>* cancel) override;
+    bool checkCloudServer (JobStop cancel) override;
     CloudCalibrationContext makeCloudContext() override;
     juce::String getSetupPath() override;
     juce::File getSetupFilesFolder() override;

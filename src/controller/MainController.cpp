@@ -493,7 +493,7 @@ void MainController::initCloudUrls()
 {
     cloud->initialise (document->getFolders().getCalibrationFolder());
 }
-void MainController::updateLoginState (const std::atomic<bool>* cancel)
+void MainController::updateLoginState (JobStop cancel)
 {
     cloud->updateLoginState (cancel);
 }
@@ -509,12 +509,11 @@ juce::String MainController::openCloudSetup()
 {
     return cloud->openCloudSetup();
 }
-bool MainController::checkCloudServer (const std::atomic<bool>* cancel)
+bool MainController::checkCloudServer (JobStop cancel)
 {
     return cloud->checkCloudServer (cancel);
 }
-juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                                   const std::atomic<bool>* cancel)
+juce::String MainController::locateMicrophoneFile (const juce::String& mode, const juce::String& serial, JobStop cancel)
 {
     return cloud->locateMicrophoneFile (mode, serial, cancel);
 }

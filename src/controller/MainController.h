@@ -5,6 +5,7 @@
 #include "controller/ControllerBroadcaster.h"
 #include "controller/ControllerSnapshot.h"
 #include "controller/MonitorControl.h"
+#include "platform/JobStop.h"
 #include "setup/KnobReader.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -251,13 +252,12 @@ public:
     //==============================================================================
     // Cloud (CloudService)
     void initCloudUrls();
-    void updateLoginState (const std::atomic<bool>* cancel = nullptr);
+    void updateLoginState (JobStop cancel = {});
     juce::String getUserLoginInfo (const juce::String& loginId);
     juce::String insertNonLoggedUser (const juce::String& userName);
     juce::String openCloudSetup();
-    bool checkCloudServer (const std::atomic<bool>* cancel = nullptr);
-    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial,
-                                       const std::atomic<bool>* cancel = nullptr);
+    bool checkCloudServer (JobStop cancel = {});
+    juce::String locateMicrophoneFile (const juce::String& mode, const juce::String& serial, JobStop cancel = {});
     void checkMicrophoneFile (const juce::String& serial);
     juce::String getLoginState() const;
     bool getStayLoggedIn() const;

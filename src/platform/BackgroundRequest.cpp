@@ -28,7 +28,7 @@ private:
         {
             // What the work holds goes before the answer is handed back.
             const auto ownWork = std::move (work);
-            text = ownWork != nullptr && !shouldExit() ? ownWork (exitFlag()) : juce::String();
+            text = ownWork != nullptr && !shouldExit() ? ownWork (jobStop()) : juce::String();
         }
 
         // A job asked to end (its page went, or a quit) has no answer to give.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/JobRunner.h"
+#include "platform/JobStop.h"
 
 #include <atomic>
 #include <functional>
@@ -20,7 +21,7 @@ class BackgroundRequest
 {
 public:
     /** What the job does; its text is the answer. The flag turns true when the job is asked to end. */
-    using Work = std::function<juce::String (const std::atomic<bool>& cancelled)>;
+    using Work = std::function<juce::String (JobStop cancelled)>;
     using Done = std::function<void (const juce::String& answer)>;
 
     BackgroundRequest (const juce::String& name, Work work, Done onDone, JobRunner& runner = JobRunner::pages());

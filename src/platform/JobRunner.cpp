@@ -119,7 +119,7 @@ bool JobRunner::add (RunnerJob& job, bool deleteWhenDone, std::function<void()> 
     return true;
 }
 
-void JobRunner::release (const RunnerJob& job)
+bool JobRunner::release (const RunnerJob& job, int timeoutMs)
 {
     juce::ThreadPool* jobsPool = nullptr;
     {
@@ -128,8 +128,13 @@ void JobRunner::release (const RunnerJob& job)
     }
 
     // The pool stays while the job is in the registry: shutdown() waits for it to leave.
-    if (jobsPool != nullptr)
-        jobsPool->waitForJobToFinish (&job, -1);
+    return jobsPool == nullptr || jobsPool->waitForJobToFinish (&job, timeoutMs);
+}
+
+bool JobRunner::holds (const RunnerJob& job) const
+{
+    const std::lock_guard<std::mutex> hold (lock);
+    return pool != nullptr && pool->contains (&job);
 }
 
 void JobRunner::run (const juce::String& jobName, std::function<void (RunnerJob&)> work)

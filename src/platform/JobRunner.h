@@ -46,11 +46,15 @@ public:
         shutdown(). */
     bool run (RunnerJob& job);
 
-    /** Waits until the pool has let go of a job the caller keeps, whose work has returned (or
-        that was never queued): a moment, while the pool's thread leaves it. */
-    void release (const RunnerJob& job);
+    /** Waits up to timeoutMs (negative: however long it takes) until the pool has let go of a job
+        the caller keeps (at once for one never queued); true when it has. */
+    bool release (const RunnerJob& job, int timeoutMs = -1);
 
-    /** Queues the work as a job of that name; the work is given its job (shouldExit(), exitFlag()).
+    /** True while the pool holds a job the caller keeps: from its queueing until its work has
+        returned. */
+    bool holds (const RunnerJob& job) const;
+
+    /** Queues the work as a job of that name; the work is given its job (shouldExit(), jobStop()).
         Work whose job is asked to end before it began never runs. */
     void run (const juce::String& jobName, std::function<void (RunnerJob& job)> work);
 
@@ -97,7 +101,7 @@ private:
     const juce::String name;
     const int threadCount;
     JobRegistry& registry;
-    std::mutex lock;
+    mutable std::mutex lock;
     bool closed = false;
     CompletionOwner completions;            // ended as the shutdown begins
     std::unique_ptr<juce::ThreadPool> pool; // last: its threads end before the rest goes

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/JobStop.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -9,8 +11,8 @@ class JobRegistry;
 class JobRunner;
 
 /** A job of a JobRunner: a juce::ThreadPoolJob whose work is perform(). Asked to end, it sees
-    shouldExit() turn true; code that watches a flag (an HTTP request's cancel) is given
-    exitFlag(), which turns true with it. perform() runs even for a job asked to end before it
+    shouldExit() turn true; the work it hands on (an HTTP request, a wait) is given jobStop(), which
+    is requested with it. perform() runs even for a job asked to end before it
     began, so that a job with a completion always reaches it (it looks at shouldExit() first). A
     completion given with the job (JobRunner::run) is posted to the message thread after perform()
     returned, before the job counts as ended.
@@ -31,8 +33,8 @@ public:
     /** True from the moment the job is asked to end, by its registry or by its pool. */
     bool shouldExit() const noexcept { return exitRequested.load() || juce::ThreadPoolJob::shouldExit(); }
 
-    /** True from the moment the job is asked to end; for code that watches a flag. */
-    const std::atomic<bool>& exitFlag() const { return exitRequested; }
+    /** Requested from the moment the job is asked to end; for the work it hands on. */
+    JobStop jobStop() const { return JobStop (exitRequested); }
 
     bool protectsDevice() const { return deviceAtRisk; }
 
@@ -47,17 +49,19 @@ protected:
         pass the stop on (wake a wait, end a process). Quick, and never starts a job. */
     virtual void askedToEnd() {}
 
+    /** Asks the job to end as its registry does: the flag is set and askedToEnd() told, once. For
+        the owner of a job it keeps, whose work runs also when the stop came before it began. The
+        registry asks through this, never through the pool's own stop: a job the pool sees stopped
+        before it began is deleted unrun, on the pool's thread, while the stop may still be telling
+        it. */
+    void requestExit();
+
 private:
     friend class JobRunner;
     friend class JobRegistry;
 
     JobStatus runJob() final;
     void exitSignalSent() override;
-
-    /** Sets the flag and tells askedToEnd(), once. The registry asks through this, never through
-        the pool's own stop: a job the pool sees stopped before it began is deleted unrun, on the
-        pool's thread, while the stop may still be telling it. */
-    void requestExit();
 
     const bool deviceAtRisk;
     std::atomic<bool> exitRequested{false};

@@ -51,9 +51,11 @@ class JobProgressWindow::WindowJob final : public RunnerJob
 public:
     explicit WindowJob (JobProgressWindow& w) : RunnerJob (w.getTitle(), w.protectsDevice()), window (w) {}
 
+    void askToEnd() { requestExit(); }
+
 private:
-    void perform() override { window.performWork(); }
-    void askedToEnd() override { window.stop(); }
+    void perform() override { window.run(); }
+    void askedToEnd() override { window.askedToStop(); }
 
     JobProgressWindow& window;
 };
@@ -103,23 +105,14 @@ void JobProgressWindow::launchThread()
     stopsOfAllAtLaunch = jobRunner.getRegistry().getStopsOfAll();
     windowJob = std::make_unique<WindowJob> (*this);
 
-    if (!jobRunner.run (*windowJob))
-    {
-        // The runner has closed (the program is closing): the work never runs, the completion
-        // comes as after a cancel.
-        stop();
-        workEnded.signal();
-    }
+    // The runner has closed (the program is closing): the work never runs, the completion comes
+    // as after a cancel.
+    if (!jobRunner.run (*windowJob) || stoppedWithoutJob)
+        windowJob->askToEnd();
 
     startTimer (refreshMs);
     showLatest();
     alertWindow->enterModalState();
-}
-
-void JobProgressWindow::performWork()
-{
-    run();
-    workEnded.signal();
 }
 
 void JobProgressWindow::setProgress (double newProgress)
@@ -135,40 +128,42 @@ void JobProgressWindow::setStatusMessage (const juce::String& newMessage)
 
 void JobProgressWindow::requestStop()
 {
-    stop();
+    // The job tells askedToStop once: a quit's repeated stops do not tell the work's listeners (an
+    // optimiser is ended, a cloud step cancelled) again.
+    if (windowJob != nullptr)
+        windowJob->askToEnd();
+    else if (!stoppedWithoutJob) // before the launch: the job is made stopped
+    {
+        stoppedWithoutJob = true;
+        askedToStop();
+    }
 }
 
-void JobProgressWindow::stop()
+JobStop JobProgressWindow::jobStop() const
 {
-    // Once: the work's listeners (an optimiser is ended, a cloud step cancelled) must not be told
-    // again by a quit's repeated stops.
-    if (stopRequested.exchange (true))
-        return;
-
-    stopAskedAt = juce::Time::getMillisecondCounter();
-    stopSignal.signal();
-    askedToStop();
+    return windowJob != nullptr ? windowJob->jobStop() : JobStop();
 }
 
 bool JobProgressWindow::isStopRequested() const
 {
-    return stopRequested.load() || isProgramClosing();
+    // The job's own stop: the pool marks a job it let go of as stopped when its work has returned.
+    const bool stopped = windowJob != nullptr ? windowJob->jobStop().requested() : stoppedWithoutJob;
+    return stopped || isProgramClosing();
 }
 
 bool JobProgressWindow::isProgramClosing() const
 {
-    return jobRunner.getRegistry().getStopsOfAll() != stopsOfAllAtLaunch.load();
+    return jobRunner.getRegistry().getStopsOfAll() != stopsOfAllAtLaunch;
 }
 
 bool JobProgressWindow::waitUnlessStopped (int milliseconds)
 {
-    stopSignal.wait (juce::jmax (0, milliseconds));
-    return !isStopRequested();
+    return jobStop().waitUnlessRequested (milliseconds) && !isStopRequested();
 }
 
 bool JobProgressWindow::isWorkRunning() const
 {
-    return windowJob != nullptr && !workEnded.wait (0);
+    return windowJob != nullptr && jobRunner.holds (*windowJob);
 }
 
 void JobProgressWindow::stopAndJoin()
@@ -177,14 +172,11 @@ void JobProgressWindow::stopAndJoin()
         return;
 
     if (isWorkRunning())
-        stop();
+        requestStop();
 
-    if (!workEnded.wait (stopTimeoutMs))
-    {
+    if (!jobRunner.release (*windowJob, stopTimeoutMs))
         juce::Logger::writeToLog ("\"" + jobTitle + "\" did not end within " + juce::String (stopTimeoutMs) +
                                   " ms of its stop: waiting on");
-        workEnded.wait (-1);
-    }
 
     endJob();
 }
@@ -193,6 +185,7 @@ void JobProgressWindow::endJob()
 {
     // The work has returned: the pool lets go of the job at once, and the job leaves the registry.
     jobRunner.release (*windowJob);
+    stoppedWithoutJob = windowJob->jobStop().requested();
     windowJob.reset();
 }
 
@@ -207,8 +200,12 @@ void JobProgressWindow::showLatest()
 
 void JobProgressWindow::logIfOverdue()
 {
-    if (overdueLogged ||
-        juce::Time::getMillisecondCounter() - stopAskedAt.load() <= static_cast<juce::uint32> (stopTimeoutMs))
+    const auto now = juce::Time::getMillisecondCounter();
+
+    if (!stopSeenAt.has_value())
+        stopSeenAt = now;
+
+    if (overdueLogged || now - *stopSeenAt <= static_cast<juce::uint32> (stopTimeoutMs))
         return;
 
     overdueLogged = true;
@@ -224,7 +221,7 @@ void JobProgressWindow::timerCallback()
 
     if (isWorkRunning())
     {
-        if (stopRequested)
+        if (windowJob->jobStop().requested())
             logIfOverdue();
 
         showLatest();

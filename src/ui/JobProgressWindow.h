@@ -6,15 +6,20 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /** The modal progress window of a long job: a bar, a status line and, when asked for, a Cancel
     button, its work (run()) a job of a JobRunner. It looks and behaves like JUCE's
     ThreadWithProgressWindow with one difference: no work is ever killed. JUCE's window waits a
     time-out for a cancelled worker on the message thread and then ends the thread by force, which
     leaves locks held and objects half changed; here cancelled work is told once (isStopRequested,
-    a wake-up of waitUnlessStopped, askedToStop) and waited for turn by turn of the message loop, so
-    that the window goes on drawing, and the completion runs when the work has returned. Work that
-    takes longer than its stop time-out is logged.
+    the end of a pause of waitUnlessStopped, askedToStop) and waited for turn by turn of the message
+    loop, so that the window goes on drawing, and the completion runs when the work has returned.
+    Work that takes longer than its stop time-out is logged.
+
+    The stop is the job's own: the Cancel button, requestStop(), a quit and the shutdown all ask
+    the window's job to end, and the work sees it through jobStop(), which it may hand on (a
+    request's cancel).
 
     The job is in the runner's registry from the launch until its work has returned and the
     completion begins, so that a quit and the shutdown see it with every other long job, and stop it
@@ -49,15 +54,15 @@ public:
     /** The window's title, from any thread. */
     const juce::String& getTitle() const { return jobTitle; }
 
-    /** Asks the work to end, as the Cancel button does (any thread): isStopRequested turns true,
-        a pause of waitUnlessStopped ends and askedToStop is told, once. The completion then runs
-        with the cancel flag once the work has returned. */
+    /** Asks the work to end, as the Cancel button does (the message thread, or the work itself):
+        isStopRequested turns true, a pause of waitUnlessStopped ends and askedToStop is told, once.
+        The completion then runs with the cancel flag once the work has returned. */
     void requestStop();
 
     /** True once the user cancelled, requestStop() was called or the job was asked to end; and,
         for a window in its completion, once every job was asked to end since the launch (the
         program is closing): a question the completion asks then ended without an answer, and
-        nothing new is to be started. Any thread. */
+        nothing new is to be started. The message thread, or the work. */
     bool isStopRequested() const;
 
     /** True once every job was asked to end since the launch (a quit, the shutdown): a stop that
@@ -67,7 +72,10 @@ public:
     /** Waits, in the work, up to that long; false when a stop ended the pause or came before it. */
     bool waitUnlessStopped (int milliseconds);
 
-    /** True from the launch until the work has returned. */
+    /** The stop of the window's job, for the work to hand on (a request's cancel); in the work. */
+    JobStop jobStop() const;
+
+    /** True from the launch until the work has returned. Message thread. */
     bool isWorkRunning() const;
 
     /** Asks running work to end and waits for it, however long it takes (logged after the stop
@@ -109,8 +117,6 @@ protected:
 private:
     class WindowJob;
 
-    void stop();
-    void performWork();
     void endJob();
     void timerCallback() override;
     void showLatest();
@@ -120,16 +126,15 @@ private:
     std::unique_ptr<juce::AlertWindow> alertWindow;
     JobRunner& jobRunner;
     const int stopTimeoutMs;
-    std::unique_ptr<WindowJob> windowJob; // from the launch until the completion begins
-    juce::WaitableEvent stopSignal{true}, workEnded{true};
+    std::unique_ptr<WindowJob> windowJob;   // from the launch until the completion begins
+    int stopsOfAllAtLaunch = 0;             // set before the job is handed over
+    bool stoppedWithoutJob = false;         // a stop before the launch, or the job's when it ended
+    std::optional<juce::uint32> stopSeenAt; // when the window first saw its job's stop
+    bool overdueLogged = false;
     double shownProgress = 0.0; // what the bar reads, on the message thread
     std::atomic<double> progress{0.0};
     juce::CriticalSection messageLock;
     juce::String message;
-    std::atomic<bool> stopRequested{false};
-    std::atomic<int> stopsOfAllAtLaunch;
-    std::atomic<juce::uint32> stopAskedAt{0};
-    bool overdueLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JobProgressWindow)
 };

@@ -27,9 +27,9 @@ struct FakeSystem
         };
         p.microphoneConnected = [this] { return note ("microphone", microphone); };
         p.setCloudCalibration = [this] (bool cloud) { cloudFlag = cloud ? 1 : 0; };
-        p.cloud.serverAnswers = [this] (const std::atomic<bool>&) { return note ("server", server); };
+        p.cloud.serverAnswers = [this] (JobStop) { return note ("server", server); };
         p.cloud.microphoneFileLocal = [this] { return note ("local file", localFile); };
-        p.cloud.downloadMicrophoneFile = [this] (const std::atomic<bool>&) { return note ("download", download); };
+        p.cloud.downloadMicrophoneFile = [this] (JobStop) { return note ("download", download); };
         return p;
     }
 
@@ -49,8 +49,7 @@ WooferSystemStart::Decision check (const WooferSystemStart::Probe& probe, Prompt
     if (!confirmed)
         return {};
 
-    const std::atomic<bool> notCancelled{false};
-    const auto answers = WooferSystemStart::askCloud (probe.cloud, localChosen, notCancelled);
+    const auto answers = WooferSystemStart::askCloud (probe.cloud, localChosen, JobStop());
     return WooferSystemStart::decide (probe, answers, prompts, localChosen);
 }
 } // namespace

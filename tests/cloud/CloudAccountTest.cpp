@@ -438,7 +438,7 @@ TEST_F (CloudAccountTest, ACancelledRefreshChangesNothing)
     storedLoginId = "";
     server.injectFault (CloudEndpoint::nonLoggedUser, CloudFault::noAnswer);
     std::atomic<bool> cancel{false};
-    std::thread refresh ([&] { account.updateLoginState (&cancel); });
+    std::thread refresh ([&] { account.updateLoginState (JobStop (cancel)); });
     EXPECT_TRUE (waitForRequestTo (entryPath)); // the thread is joined below
     cancel = true;
     refresh.join();

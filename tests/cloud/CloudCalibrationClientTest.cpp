@@ -526,7 +526,7 @@ public:
             return real.get (address, parameters, timeoutMs, options);
 
         runStarted = true;
-        while (options.cancel == nullptr || !options.cancel->load())
+        while (!options.cancel.requested())
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
         return {};
     }

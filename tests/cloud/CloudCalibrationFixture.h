@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cloud/CloudCalibrationSequence.h"
+#include "platform/JobStop.h"
 #include "sim/SimSleeper.h"
 #include "sim/cloud/LoopbackHttpClient.h"
 #include "support/Recordings.h"
@@ -50,7 +51,7 @@ public:
         c.calibrationFolder = folder.get();
         c.platform = &platform;
         c.account = [this] { return account; };
-        c.refreshAccount = [this] (const std::atomic<bool>&) { ++refreshes; };
+        c.refreshAccount = [this] (JobStop) { ++refreshes; };
         c.readMacSetting = [this] { return macSetting; };
         c.storeMac = [this] (const juce::String& mac) { macSetting = mac; };
         c.sendVelda = [] { return false; };

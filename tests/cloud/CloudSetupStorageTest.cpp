@@ -314,7 +314,7 @@ TEST_F (CloudSetupStorageTest, ACancelDuringTheArchiveStepEndsTheSaveAndTheRepla
 {
     server.storeSetup ("17", "Studio.tyr", archiveOf (setupText ("in the cloud"), "cloud calibration"));
     std::atomic<bool> cancel{false};
-    access.cancel = &cancel;
+    access.cancel = JobStop (cancel);
     int archives = 0;
     const CloudSetupJobs::MakeArchive cancelledWhileWritten = [&] (const CloudSetupJobs::Stopped& stopped)
     {

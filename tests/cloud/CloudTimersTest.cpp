@@ -33,12 +33,12 @@ protected:
                 }
 
                 blockingStarted.signal();
-                const auto& stop = timers->stopping();
+                const auto stop = timers->stopping();
 
-                for (int i = 0; i < boundMs && !stop.load(); ++i)
+                for (int i = 0; i < boundMs && !stop.requested(); ++i)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-                endedByStop += stop.load() ? 1 : 0;
+                endedByStop += stop.requested() ? 1 : 0;
             });
     }
 

@@ -284,7 +284,7 @@ TEST_F (CurlHttpClientTest, ACancelEndsAnExchangeThatWaitsForAReplyThatNeverCome
         server.injectFault (c.endpoint, CloudFault::noAnswer);
         std::atomic<bool> cancel{false};
         HttpOptions options;
-        options.cancel = &cancel;
+        options.cancel = JobStop (cancel);
         HttpEnd end = HttpEnd::complete;
 
         std::thread caller ([&] { end = c.exchange (addressOf (c.endpoint), options); });
@@ -302,7 +302,7 @@ TEST_F (CurlHttpClientTest, ACancelSetBeforehandSendsNothing)
 {
     const std::atomic<bool> cancel{true};
     HttpOptions options;
-    options.cancel = &cancel;
+    options.cancel = JobStop (cancel);
     const auto reply = http.get (server.getHostRoot(), {}, 2000, options);
 
     EXPECT_FALSE (reply.opened);
@@ -352,7 +352,7 @@ TEST_F (CurlHttpClientTest, ANameLookupThatNeverAnswersHoldsNeitherACancelNorATi
 
     std::atomic<bool> cancel{false};
     HttpEnd end = HttpEnd::complete;
-    std::thread caller ([&] { end = http.get (address, {}, 60000, HttpOptions::cancelledBy (&cancel)).end; });
+    std::thread caller ([&] { end = http.get (address, {}, 60000, HttpOptions::cancelledBy (JobStop (cancel))).end; });
     lookup.waitForLookup();
     cancel = true;
     caller.join();

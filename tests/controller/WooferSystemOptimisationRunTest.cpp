@@ -125,6 +125,6 @@ TEST_F (WooferSystemOptimisationRun, TheCloudContextNamesTheControllersServiceAn
     EXPECT_EQ (context.calibrationFolder, juce::File (controller->getCalibrationFolder()));
     EXPECT_EQ (context.platform, &controller->getPlatform());
     EXPECT_FALSE (context.sendVelda());
-    EXPECT_FALSE (target->checkCloudServer (nullptr)); // the fixture's cloud is unreachable
+    EXPECT_FALSE (target->checkCloudServer (JobStop())); // the fixture's cloud is unreachable
 }
 } // namespace

@@ -23,7 +23,7 @@ TEST (BackgroundRequestTest, TheShutdownWaitEndsWhenTheLastRequestDid)
     {
         BackgroundRequest request (
             "Version check",
-            [&release] (const std::atomic<bool>&)
+            [&release] (JobStop)
             {
                 release.wait (5000);
                 return juce::String ("no");
@@ -49,11 +49,11 @@ TEST (BackgroundRequestTest, DeletingTheRequestCancelsItsJob)
     {
         BackgroundRequest request (
             "Version check",
-            [&started, &sawCancel] (const std::atomic<bool>& cancelled)
+            [&started, &sawCancel] (JobStop cancelled)
             {
                 started = true;
 
-                while (!cancelled.load())
+                while (!cancelled.requested())
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
                 sawCancel = true;
@@ -80,7 +80,7 @@ TEST (BackgroundRequestTest, TheAnswerArrivesUnlessTheRunnerWasStopped)
     int answers = 0;
 
     BackgroundRequest answering (
-        "Cloud login", [] (const std::atomic<bool>&) { return juce::String ("yes"); },
+        "Cloud login", [] (JobStop) { return juce::String ("yes"); },
         [&] (const juce::String& answer)
         {
             answered = answer;
@@ -94,11 +94,11 @@ TEST (BackgroundRequestTest, TheAnswerArrivesUnlessTheRunnerWasStopped)
     std::atomic<bool> started{false};
     BackgroundRequest stopped (
         "Cloud login",
-        [&started] (const std::atomic<bool>& cancelled)
+        [&started] (JobStop cancelled)
         {
             started = true;
 
-            while (!cancelled.load())
+            while (!cancelled.requested())
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
             return juce::String(); // what a cancelled request gives: no answer

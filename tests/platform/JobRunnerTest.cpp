@@ -101,7 +101,7 @@ TEST (JobRunnerTest, TheRegistryHoldsEveryJobUntilItHasGoneAndAStopEndsThem)
                 [&, held = std::move (held)] (RunnerJob& job)
                 {
                     gate.waitUntilOpen (job);
-                    flagSeen = job.exitFlag().load();
+                    flagSeen = job.jobStop().requested();
                 });
     serial.run ("second", [&] (RunnerJob&) { waitingRan = true; });
 

@@ -83,7 +83,7 @@ private:
 
         // A request that cannot be cancelled waits out its time-out; one that can is held until it
         // is (a bound for a broken test, not a measure).
-        const auto bound = std::chrono::milliseconds (options.cancel != nullptr ? 60000 : timeoutMs);
+        const auto bound = std::chrono::milliseconds (options.cancel.canBeRequested() ? 60000 : timeoutMs);
         const auto until = SteadyClock::now() + bound;
 
         if (juce::MessageManager::existsAndIsCurrentThread())
@@ -96,7 +96,7 @@ private:
 
         while (!released && SteadyClock::now() < until)
         {
-            if (options.cancel != nullptr && options.cancel->load())
+            if (options.cancel.requested())
             {
                 ++endedByCancel;
                 reply.end = HttpEnd::cancelled;

@@ -10,7 +10,7 @@
 class RecordingWooferSystemTarget final : public WooferSystemOptimisationTarget
 {
 public:
-    bool checkCloudServer (const std::atomic<bool>*) override
+    bool checkCloudServer (JobStop) override
     {
         add ("checkCloudServer");
         return serverAnswers;

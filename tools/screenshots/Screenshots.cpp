@@ -554,7 +554,7 @@ bool renderShellPages (Shots& shots, juce::PropertySet& settings, MainController
     bool ok = shots.take (help, "help");
     help.setVisible (false);
 
-    auto about = std::make_unique<ORVAbout> ([] (const std::atomic<bool>&) { return juce::String ("no"); },
+    auto about = std::make_unique<ORVAbout> ([] (JobStop) { return juce::String ("no"); },
                                              std::make_shared<RecordingBrowserLauncher>());
     auto* page = about.get();
 
@@ -865,7 +865,7 @@ bool renderOptimisationWindows (Shots& shots)
             account.userName = "Ann Example";
             return account;
         };
-        c.refreshAccount = [] (const std::atomic<bool>&) {};
+        c.refreshAccount = [] (JobStop) {};
         c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
         c.storeMac = [] (const juce::String&) {};
         c.sendVelda = [] { return false; };

@@ -21,7 +21,7 @@ namespace WooferSystemShots
 class IdleTarget final : public WooferSystemOptimisationTarget
 {
 public:
-    bool checkCloudServer (const std::atomic<bool>*) override { return false; }
+    bool checkCloudServer (JobStop) override { return false; }
     CloudCalibrationContext makeCloudContext() override { return {}; }
     juce::String getSetupPath() override { return {}; }
     juce::File getSetupFilesFolder() override { return {}; }

@@ -32,8 +32,7 @@ ORVAbout::ORVAbout (VersionLine::Check check, std::shared_ptr<BrowserLauncher> l
     : picture (SplashPicture::make (false)), browser (std::move (launcher)),
       versionCheck (
           "Version check",
-          [check = std::move (check)] (const std::atomic<bool>& cancelled)
-          { return VersionLine::status (check, cancelled); },
+          [check = std::move (check)] (JobStop cancelled) { return VersionLine::status (check, cancelled); },
           [this] (const juce::String& status)
           { versionLabel.setText (VersionLine::line (orv::versionString, status), juce::dontSendNotification); })
 {
@@ -52,10 +51,10 @@ ORVAbout::~ORVAbout()
 VersionLine::Check ORVAbout::cloudCheck (const juce::String& roomCalibrationRoot)
 {
     auto http = std::make_shared<CurlHttpClient>();
-    return [http, roomCalibrationRoot] (const std::atomic<bool>& cancel)
+    return [http, roomCalibrationRoot] (JobStop cancel)
     {
         return Utils::CheckForNewVersion (*http, roomCalibrationRoot, orv::versionString, Utils::newVersionTimeoutMs,
-                                          HttpOptions::cancelledBy (&cancel));
+                                          HttpOptions::cancelledBy (cancel));
     };
 }
 

@@ -432,9 +432,8 @@ CloudPageServices ORVv4Application::makeCloudPageServices()
         access.setupsFolder = juce::File (controller->getSetupFilesFolder());
         return access;
     };
-    cloud.attemptLogin =
-        [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
-    { return controller->getCloud().attemptLogin (email, password, keep, &cancel); };
+    cloud.attemptLogin = [this] (const juce::String& email, const juce::String& password, bool keep, JobStop cancel)
+    { return controller->getCloud().attemptLogin (email, password, keep, cancel); };
     cloud.completeLogin = [this] (const PendingLogin& login) { return controller->getCloud().completeLogin (login); };
     cloud.openSetupFile = [this]
     {

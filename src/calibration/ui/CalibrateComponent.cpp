@@ -315,17 +315,17 @@ PageCloudCheck::Ask CalibrateComponent::askCloud (const juce::String& serial,
 {
     const bool local = optimiserChoice == RoomMeasurementRun::localProgram;
 
-    return [&cloud = controller.getCloud(), local, serial, found] (const std::atomic<bool>& cancel)
+    return [&cloud = controller.getCloud(), local, serial, found] (JobStop cancel)
     {
         // Asked for every route: the cloud route needs the answer, the local one only waits for it.
-        found->serverAnswered = cloud.checkCloudServer (&cancel);
+        found->serverAnswered = cloud.checkCloudServer (cancel);
 
         if (local)
-            found->microphoneFileReady = cloud.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial, &cancel)
+            found->microphoneFileReady = cloud.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial, cancel)
                                              .contains (MicrophoneFiles::foundLocally) ||
-                                         cloud.downloadMicrophoneFile (serial, &cancel);
+                                         cloud.downloadMicrophoneFile (serial, cancel);
         else if (found->serverAnswered)
-            found->cloudLookup = cloud.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial, &cancel);
+            found->cloudLookup = cloud.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial, cancel);
     };
 }
 

@@ -15,12 +15,12 @@ void PageCloudCheck::start (Ask ask, std::function<void()> then)
 
     task = std::make_unique<BackgroundRequest> (
         jobTitle,
-        [ask = std::move (ask)] (const std::atomic<bool>& cancel)
+        [ask = std::move (ask)] (JobStop cancel)
         {
             if (ask != nullptr)
                 ask (cancel);
 
-            JobLog::ended (jobTitle, cancel.load() ? "cancelled" : "finished");
+            JobLog::ended (jobTitle, cancel.requested() ? "cancelled" : "finished");
             return juce::String();
         },
         // Delivered only while the task lives, so while this check and its page do.

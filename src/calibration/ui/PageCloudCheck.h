@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/BackgroundRequest.h"
+#include "platform/JobStop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,7 @@ public:
 
     /** The questions, on the check's thread: they reach nothing of the page, and the cancel flag
         goes to every request. */
-    using Ask = std::function<void (const std::atomic<bool>& cancel)>;
+    using Ask = std::function<void (JobStop cancel)>;
 
     /** The page's buttons that wait for the check (they must outlive it). */
     explicit PageCloudCheck (std::initializer_list<juce::Button*> buttons);

@@ -393,13 +393,12 @@ WooferSystemStart::CloudProbe RoDorComponent::makeCloudProbe()
 
     auto& cloud = controller.getCloud();
     WooferSystemStart::CloudProbe probe;
-    probe.serverAnswers = [&cloud] (const std::atomic<bool>& cancel) { return cloud.checkCloudServer (&cancel); };
+    probe.serverAnswers = [&cloud] (JobStop cancel) { return cloud.checkCloudServer (cancel); };
     probe.microphoneFileLocal = [&cloud, serial] {
         return cloud.locateMicrophoneFile (MicrophoneFiles::modeLocal, serial).contains (MicrophoneFiles::foundLocally);
     };
-    probe.downloadMicrophoneFile =
-        [&cloud, serial, download = options.downloadMicrophoneFile] (const std::atomic<bool>& cancel)
-    { return download != nullptr ? download() : cloud.downloadMicrophoneFile (serial, &cancel); };
+    probe.downloadMicrophoneFile = [&cloud, serial, download = options.downloadMicrophoneFile] (JobStop cancel)
+    { return download != nullptr ? download() : cloud.downloadMicrophoneFile (serial, cancel); };
     return probe;
 }
 
@@ -453,7 +452,7 @@ void RoDorComponent::askCloudAndStart()
     const bool localChosen = optimiserBox.getSelectedId() == localItem;
     const auto probe = makeProbe();
     auto answers = std::make_shared<WooferSystemStart::CloudAnswers>();
-    cloudCheck.start ([cloud = probe.cloud, localChosen, answers] (const std::atomic<bool>& cancel)
+    cloudCheck.start ([cloud = probe.cloud, localChosen, answers] (JobStop cancel)
                       { *answers = WooferSystemStart::askCloud (cloud, localChosen, cancel); },
                       [page = juce::Component::SafePointer<RoDorComponent> (this), localChosen, answers]
                       {

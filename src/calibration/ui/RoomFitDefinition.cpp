@@ -213,13 +213,13 @@ void RoomFitDefinition::measure()
     auto found = std::make_shared<CloudFindings>();
 
     cloudCheck.start (
-        [&cloud = controller.getCloud(), cloudRoute, serial, found] (const std::atomic<bool>& cancel)
+        [&cloud = controller.getCloud(), cloudRoute, serial, found] (JobStop cancel)
         {
             // Asked for every route; the cloud route also looks for the microphone's file there.
-            found->serverAnswered = cloud.checkCloudServer (&cancel);
+            found->serverAnswered = cloud.checkCloudServer (cancel);
 
             if (cloudRoute && found->serverAnswered)
-                found->cloudLookup = cloud.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial, &cancel);
+                found->cloudLookup = cloud.locateMicrophoneFile (MicrophoneFiles::modeCloud, serial, cancel);
         },
         [dialog = juce::Component::SafePointer<RoomFitDefinition> (this), found, serial]
         {

@@ -171,7 +171,7 @@ void CloudLogin::login()
     request = std::make_unique<BackgroundRequest> (
         "Cloud login",
         [attempt = services.attemptLogin, pending, address = email.getText(), secret = password.getText(),
-         stay = keep.getToggleState()] (const std::atomic<bool>& cancel)
+         stay = keep.getToggleState()] (JobStop cancel)
         {
             *pending = attempt (address, secret, stay, cancel);
             return pending->result;

@@ -43,10 +43,10 @@ void CloudMenuActions::openFromCloud()
     auto access = services.storageAccess ? services.storageAccess() : CloudStorageAccess{};
     request = std::make_unique<BackgroundRequest> (
         "Cloud setup list",
-        [access] (const std::atomic<bool>& cancel)
+        [access] (JobStop cancel)
         {
             auto a = access;
-            a.cancel = &cancel;
+            a.cancel = cancel;
             return a.http != nullptr ? Utils::ListCloudSetups (a) : juce::String();
         },
         [this] (const juce::String& reply) { answerList (reply); });
@@ -82,10 +82,10 @@ void CloudMenuActions::saveToCloud()
     const auto localName = SetupFileName::nameOf (services.openSetupFile ? services.openSetupFile() : juce::File());
     request = std::make_unique<BackgroundRequest> (
         "Cloud space check",
-        [access, localName] (const std::atomic<bool>& cancel)
+        [access, localName] (JobStop cancel)
         {
             auto a = access;
-            a.cancel = &cancel;
+            a.cancel = cancel;
             return a.http != nullptr ? Utils::CheckUserSpace (a, localName) : juce::String();
         },
         [this] (const juce::String& reply) { answerSpace (reply); });

@@ -4,6 +4,7 @@
 #include "cloud/CloudSetupStorage.h"
 #include "cloud/LoginRequest.h"
 #include "cloud/SupportRequest.h"
+#include "platform/JobStop.h"
 #include "setup/SetupFiles.h"
 
 #include <functional>
@@ -24,8 +25,7 @@ struct CloudPageServices
 
     /** Worker: the login asked of the service with the page's fields and the account it stands for
         fetched, nothing changed yet; the cancel flag (the page has gone) ends it. */
-    std::function<PendingLogin (const juce::String& email, const juce::String& password, bool keep,
-                                const std::atomic<bool>& cancel)>
+    std::function<PendingLogin (const juce::String& email, const juce::String& password, bool keep, JobStop cancel)>
         attemptLogin;
 
     /** Puts a login into effect (quick): on "LoginOK" "LoginID" stored, the keep-login flag

@@ -34,7 +34,6 @@ CloudProgressWindow::CloudProgressWindow (const juce::String& title, CloudPageSe
     if (services.storageAccess)
         access = services.storageAccess();
 
-    access.cancel = &cancelled;
     setProgress (-1.0); // a busy bar throughout
 }
 
@@ -46,12 +45,11 @@ CloudProgressWindow::~CloudProgressWindow()
 void CloudProgressWindow::run()
 {
     JobLog::started (getTitle());
-    result = isStopRequested() ? juce::String() : work (access);
-}
 
-void CloudProgressWindow::askedToStop()
-{
-    cancelled = true; // the request under way ends at once
+    // The requests watch the job's stop: the one under way ends at once when it is asked for.
+    auto withStop = access;
+    withStop.cancel = jobStop();
+    result = isStopRequested() ? juce::String() : work (withStop);
 }
 
 void CloudProgressWindow::threadComplete (bool)

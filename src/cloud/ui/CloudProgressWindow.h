@@ -44,12 +44,10 @@ protected:
 
 private:
     void run() override;
-    void askedToStop() override;
     void threadComplete (bool userPressedCancel) override;
 
     CloudStorageAccess access;
-    std::atomic<bool> cancelled{false}; // the requests' cancel: set once the window's stop is asked
-    juce::String result;                // written by the work, read by the completion once it returned
+    juce::String result; // written by the work, read by the completion once it returned
 };
 
 /** Downloads a cloud setup into the setups folder and opens it. A local setup of the name whose

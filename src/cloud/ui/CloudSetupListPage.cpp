@@ -50,10 +50,10 @@ CloudSetupListPage::CloudSetupListPage (CloudPageServices s, const juce::String&
     const auto access = services.storageAccess ? services.storageAccess() : CloudStorageAccess{};
     listRequest = std::make_unique<BackgroundRequest> (
         "Cloud setup list",
-        [access] (const std::atomic<bool>& cancel)
+        [access] (JobStop cancel)
         {
             auto a = access;
-            a.cancel = &cancel;
+            a.cancel = cancel;
             return a.http != nullptr ? Utils::ListCloudSetups (a) : juce::String();
         },
         [safe = juce::Component::SafePointer<CloudSetupListPage> (this)] (const juce::String& reply)

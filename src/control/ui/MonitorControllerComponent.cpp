@@ -848,14 +848,13 @@ void MonitorControllerComponent::confirmFirmwareUpdate (const juce::String& seri
 
 void MonitorControllerComponent::showUpdateNotice()
 {
-    BackgroundRequest::Work check = [given = options.checkForNewVersion] (const std::atomic<bool>&) { return given(); };
+    BackgroundRequest::Work check = [given = options.checkForNewVersion] (JobStop) { return given(); };
 
     if (options.checkForNewVersion == nullptr)
-        check = [&http = controller.getHttpClient(),
-                 root = controller.getRoomCalibrationRoot()] (const std::atomic<bool>& cancel)
+        check = [&http = controller.getHttpClient(), root = controller.getRoomCalibrationRoot()] (JobStop cancel)
         {
             return Utils::CheckForNewVersion (http, root, orv::versionString, Utils::newVersionTimeoutMs,
-                                              HttpOptions::cancelledBy (&cancel));
+                                              HttpOptions::cancelledBy (cancel));
         };
 
     // The request may take its whole time-out: never on the message thread. The answer reaches

@@ -41,7 +41,7 @@ protected:
     VersionLine::Check countedCheck()
     {
         auto check = ORVAbout::cloudCheck (server.getUrls().roomCalibrationRoot);
-        return [this, check] (const std::atomic<bool>& cancel)
+        return [this, check] (JobStop cancel)
         {
             ++checks;
             return check (cancel);
@@ -93,14 +93,14 @@ TEST_F (AboutTest, AGarbledReplyIsNoAnswerAndClosingEarlyIsSafe)
     }
 
     // Closed before the answer: the answer is dropped, nothing touches the deleted page.
-    auto about = std::make_unique<ORVAbout> ([] (const std::atomic<bool>&) { return juce::String(); }, browser);
+    auto about = std::make_unique<ORVAbout> ([] (JobStop) { return juce::String(); }, browser);
     about.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
 TEST_F (AboutTest, TheLinkOpensTheProductPage)
 {
-    ORVAbout about ([] (const std::atomic<bool>&) { return juce::String ("no"); }, browser);
+    ORVAbout about ([] (JobStop) { return juce::String ("no"); }, browser);
     EXPECT_EQ (about.getWidth(), 484);
     EXPECT_EQ (about.getHeight(), 438);
     EXPECT_EQ (about.getNameLabel().getText(), "Korvan Loudspeaker Manager");

@@ -99,7 +99,7 @@ protected:
             account.userName = "Ann Example";
             return account;
         };
-        c.refreshAccount = [] (const std::atomic<bool>&) {};
+        c.refreshAccount = [] (JobStop) {};
         c.readMacSetting = [] { return juce::String ("02AB03CD04EF"); };
         c.storeMac = [] (const juce::String&) {};
         c.sendVelda = [] { return false; };

@@ -70,7 +70,7 @@ protected:
             if (!adapterReportsMicrophone)
                 probe.microphoneConnected = [] { return true; };
             if (!askTheCloud)
-                probe.cloud.serverAnswers = [this] (const std::atomic<bool>&) { return serverAnswers; };
+                probe.cloud.serverAnswers = [this] (JobStop) { return serverAnswers; };
         };
         page = std::make_unique<RoDorComponent> (*controller, prompts, options);
         page->setSize (900, 650);

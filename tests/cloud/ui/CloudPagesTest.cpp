@@ -68,11 +68,10 @@ protected:
             a.listTimeoutMs = a.spaceTimeoutMs = a.transferTimeoutMs = a.deleteTimeoutMs = shortTimeoutMs;
             return a;
         };
-        s.attemptLogin =
-            [this] (const juce::String& email, const juce::String& password, bool keep, const std::atomic<bool>& cancel)
+        s.attemptLogin = [this] (const juce::String& email, const juce::String& password, bool keep, JobStop cancel)
         {
             keptLogin = keep;
-            return cloud().attemptLogin (email, password, keep, &cancel);
+            return cloud().attemptLogin (email, password, keep, cancel);
         };
         s.completeLogin = [this] (const PendingLogin& login) { return cloud().completeLogin (login); };
         s.openSetupFile = [this] { return setups.getChildFile ("Studio.tyr"); };
