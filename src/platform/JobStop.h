@@ -5,7 +5,7 @@
 #include <atomic>
 
 /** The one word a job, a request or a window asks to learn whether its work is to end: made from
-    a job's exit flag (RunnerJob::stop()) or default-made, which is never asked to end. A copy
+    a job's exit flag (RunnerJob::jobStop()) or default-made, which is never asked to end. A copy
     looks at the same flag; the flag's owner (the job) outlives every copy that work holds.
 
     Cheap to copy; any thread. */
