@@ -190,7 +190,7 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.allMuted = setup->isAllMuted();
     snapshot.activeGroupNumber = setup->getActiveGroupNumber();
     snapshot.bassManagementActive = setup->isBassManagementActive();
-    snapshot.syncTuneCalibrated = setup->isSyncTuneCalibrated();
+    snapshot.syncTuneCalibrated = setup->phasePair().isSyncTuneCalibrated();
     snapshot.groupRules = {setup->getMinimumDelayHeadroom(), setup->hasQ210A() || setup->hasAesInputDevice(),
                            setup->hasSubwoofer(), setup->hasFullBandSubwoofer()};
 

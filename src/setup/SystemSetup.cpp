@@ -88,6 +88,17 @@ KNetDevice* SystemSetup::getDevice (int index) const
     return index >= 0 && index < getNumDevices() ? devices[static_cast<size_t> (index)].get() : nullptr;
 }
 
+std::vector<KNetDevice*> SystemSetup::getDevices() const
+{
+    std::vector<KNetDevice*> list;
+    list.reserve (devices.size());
+
+    for (const auto& device : devices)
+        list.push_back (device.get());
+
+    return list;
+}
+
 KNetDevice* SystemSetup::getDeviceNamed (const juce::String& serialText) const
 {
     for (auto& device : devices)
