@@ -187,7 +187,7 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.levelLimit = setup->getVolumeMaxLimit();
     snapshot.gridSize = setup->getGridSize();
     snapshot.layoutName = setup->getLayoutSize();
-    snapshot.allMuted = setup->isAllMuted();
+    snapshot.allMuted = setup->states().isAllMuted();
     snapshot.activeGroupNumber = setup->getActiveGroupNumber();
     snapshot.bassManagementActive = setup->isBassManagementActive();
     snapshot.syncTuneCalibrated = setup->phasePair().isSyncTuneCalibrated();

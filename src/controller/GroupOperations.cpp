@@ -114,13 +114,13 @@ void GroupOperations::activateNow (int number, bool fromRemote)
         // state, a solo) would be shown and taken back at once, and a TK output, whose indication
         // is its level, would have its level sent once more.
         auto* setup = context.getSetup();
-        setup->storeNormalStates();
+        setup->states().storeNormalStates();
         setup->setActiveGroup (number);
     }
     resendAllDeviceSettings();
     {
         auto* setup = context.getSetup();
-        setup->muteAll (setup->getGroupMute());
+        setup->states().muteAll (setup->getGroupMute());
     }
     audio.applyVolume (saved);
 

@@ -123,7 +123,7 @@ void PhasePair::soloSyncTunePair (const juce::String& subwooferSerial)
     const auto devices = setup.getDevices();
 
     for (auto* device : devices)
-        setup.muteDevice (device, true, false);
+        setup.states().muteDevice (device, true, false);
 
     KNetDevice* sub = nullptr;
 
@@ -156,7 +156,7 @@ void PhasePair::soloSyncTunePair (const juce::String& subwooferSerial)
         const int input = isSecondGenerationSubwoofer (*sub) ? monitorInputForGen2 : monitorInputForGen1;
         monitor->getModel()->setInputSelect (input, false, false, true, true);
         optionalGainOff (*monitor);
-        setup.soloDevice (monitor, true, false);
+        setup.states().soloDevice (monitor, true, false);
         pairMonitor = monitor;
         break;
     }
@@ -165,7 +165,7 @@ void PhasePair::soloSyncTunePair (const juce::String& subwooferSerial)
         log ("SyncTune: the partner " + partner.quoted() + " of " + sub->getDisplayModelName() + " is missing");
 
     optionalGainOff (*sub);
-    setup.soloDevice (sub, true, false);
+    setup.states().soloDevice (sub, true, false);
     pairSubwoofer = sub;
 }
 

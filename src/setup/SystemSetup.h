@@ -2,6 +2,7 @@
 
 #include "devices/SpeakerGroup.h"
 #include "devices/record/KNetDevice.h"
+#include "setup/DeviceStates.h"
 #include "setup/DeviceStoring.h"
 #include "setup/KnobReader.h"
 #include "setup/PhasePair.h"
@@ -213,40 +214,10 @@ public:
     static constexpr const char* newGroupNamePrefix = "Group_";
 
     //==============================================================================
-    // Device states (every caller owns the setup)
+    // Device states: mute, solo and LEDs (DeviceStates.cpp)
 
-    /** System-wide mute of the devices: the all-muted flag, [01 2B b] to an online adapter, every
-        device "muted" (on) or "normal" (off). Nothing without a group. */
-    void muteAll (bool on);
-
-    /** muteAll with its requests handed back in their order, to be sent after (they
-        hold the setup's models: sent while the setup is open). The "...Later" forms below are the
-        same for their operations. */
-    [[nodiscard]] Exchange muteAllLater (bool on);
-
-    /** Every device takes "normal" without a frame: stored ahead of a binding, so that no device
-        first shows a state left from before. */
-    void storeNormalStates();
-
-    /** Target "soloed" (on) or "normal" (off); devices outside the active group "group_off";
-        the others "muted" when exclusive, else those "normal" become "muted". Frames unless all
-        muted. */
-    void soloDevice (KNetDevice* target, bool on, bool exclusive);
-    [[nodiscard]] Exchange soloDeviceLater (KNetDevice* target, bool on, bool exclusive);
-
-    /** The mirror of soloDevice with "muted" and "soloed" exchanged. */
-    void muteDevice (KNetDevice* target, bool on, bool exclusive);
-    [[nodiscard]] Exchange muteDeviceLater (KNetDevice* target, bool on, bool exclusive);
-
-    /** Every device of the active group "normal"; frames unless all muted. */
-    void clearSoloMute();
-    [[nodiscard]] Exchange clearSoloMuteLater();
-
-    /** "LEDOFF" = v; every device's LED mode = v and its state frame sent again. */
-    void setLedState (int ledOff);
-
-    /** updateImageName on each. */
-    static void refreshDeviceImages (const std::vector<KNetDevice*>& list);
+    DeviceStates& states() { return deviceStates; }
+    const DeviceStates& states() const { return deviceStates; }
 
     //==============================================================================
     // Group routing and bass management (SystemSetupRouting.cpp). Every caller owns the
@@ -384,9 +355,6 @@ public:
     juce::String getLayoutSize() const { return settings.layoutSize; }
     void setLayoutSize (const juce::String& name) { settings.layoutSize = name; }
 
-    bool isAllMuted() const { return allMuted; }
-    void setAllMuted (bool on) { allMuted = on; }
-
     //==============================================================================
     // The active group ("Active_Group")
 
@@ -466,10 +434,9 @@ public:
     /** Every ',' read as '.', then read as a double and narrowed; non-finite text gives 0. */
     static float parseDecimal (const juce::String& text);
 
-    static constexpr int newGroupPauseMs = 100;                   // after a copied group is appended
-    static constexpr int discoveryPauseMs = 50;                   // before a new node is added
-    static constexpr int tkChannels = 8;                          // the TK subwoofer's monitor outputs
-    static constexpr const char* stateGroupOffSolo = "group_off"; // outside the group (sends nothing)
+    static constexpr int newGroupPauseMs = 100; // after a copied group is appended
+    static constexpr int discoveryPauseMs = 50; // before a new node is added
+    static constexpr int tkChannels = 8;        // the TK subwoofer's monitor outputs
 
 private:
     // Group routing and bass management (SystemSetupRouting.cpp)
@@ -477,12 +444,6 @@ private:
     KNetDevice* findBySerialText (const juce::String& serialText) const;
     void toggleWooferExtension (KNetDevice& extension, bool newIn, bool wasIn);
 
-    bool isInActiveGroup (const KNetDevice& device) const;
-    KNetDevice::Indication setStateLater (KNetDevice& device, const juce::String& state);
-    Exchange setDeviceStatesLater (KNetDevice* target, bool on, bool exclusive, const char* targetOn,
-                                   const char* others);
-    void refreshAllImagesLater (std::vector<KNetDevice::Indication>& indications);
-    static Exchange sending (std::vector<KNetDevice::Indication> indications);
     /** The group's first model of each serial text: devices are bound through it, never by a
         walk of the members for each device. */
     using ModelsBySerialText = std::map<juce::String, DeviceModel*>;
@@ -519,10 +480,10 @@ private:
     KnobReader::Factory makeKnob;
     std::function<bool()> stopHook;
     std::unique_ptr<KnobReader> powerMate;
-    bool allMuted = false;
     juce::StringArray readDamage;
     bool storedLevelRead = true;
 
+    DeviceStates deviceStates{*this};
     DeviceStoring deviceStoring{*this};
     PhasePair pair{*this};
 

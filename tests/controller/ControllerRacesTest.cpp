@@ -170,8 +170,8 @@ TEST_F (ControllerRacesTest, AStateChangeWhileAllIsMutedNeverTakesTheModelAwayFr
         [&] (int i)
         {
             const ControllerOwner::Turn state;
-            setup().muteAll (true);
-            setup().soloDevice (&a, i % 2 == 0, true);
+            setup().states().muteAll (true);
+            setup().states().soloDevice (&a, i % 2 == 0, true);
         });
 
     EXPECT_EQ (missing.load(), 0);

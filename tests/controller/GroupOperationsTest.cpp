@@ -353,7 +353,7 @@ TEST_F (GroupOperationsTest, ActivationSilencesRebindsResendsAndRestoresTheLevel
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
     EXPECT_TRUE (devicesPointIntoActiveGroup());
     EXPECT_EQ (setup().getDevice (0)->getModel(), inGroup);
-    EXPECT_FALSE (setup().isAllMuted());
+    EXPECT_FALSE (setup().states().isAllMuted());
     EXPECT_FLOAT_EQ (controller->getVolume(), -30.0f);
     EXPECT_EQ (feedback.calls, juce::StringArray ({"group"}));
     EXPECT_EQ (windowsClosed, 1);
@@ -494,7 +494,7 @@ TEST_F (GroupOperationsTest, ActivationMutesAsTheGroupSaysAndTellsTheViewsWhenRe
     runCommands();
 
     EXPECT_EQ (countOf (requests(), Bytes{0x01, 0x2B, 0x01}), 1u);
-    EXPECT_TRUE (setup().isAllMuted());
+    EXPECT_TRUE (setup().states().isAllMuted());
     EXPECT_EQ (setup().getDevice (0)->getLayoutState(), juce::String (KNetDevice::stateMuted));
     EXPECT_EQ (controller->groupChanged.getSendCount(), changes + 1);
     EXPECT_TRUE (feedback.calls.isEmpty());
@@ -586,7 +586,7 @@ TEST_F (GroupOperationsTest, EveryRequestOfAnActivationGoesOutFromTheSetupsOwner
     ASSERT_TRUE (sent (0, Opcode::inputRouting));
     ASSERT_TRUE (sent (0x01, Opcode::indication)) << "the adapter's mute-all";
     ASSERT_TRUE (sent (0, Opcode::dspParameter));
-    EXPECT_TRUE (setup().isAllMuted());
+    EXPECT_TRUE (setup().states().isAllMuted());
 
     std::map<juce::String, int> counted; // "opcode to address": how many went out from another thread
     for (const auto& s : underLock)
@@ -638,9 +638,9 @@ TEST_F (GroupOperationsTest, OperationsOfTheMessageThreadSendTheirRequestsLaterF
         uint8_t firstHeardBy; // the address of the first request it sends (0: any)
     };
     const std::vector<Case> cases = {
-        {"mute", [&] { controller->setMute (true, false); }, [&] { return setup().isAllMuted(); }, Opcode::indication,
-         0x01},
-        {"unmute", [&] { controller->setMute (false, false); }, [&] { return !setup().isAllMuted(); },
+        {"mute", [&] { controller->setMute (true, false); }, [&] { return setup().states().isAllMuted(); },
+         Opcode::indication, 0x01},
+        {"unmute", [&] { controller->setMute (false, false); }, [&] { return !setup().states().isAllMuted(); },
          Opcode::indication, 0x01},
         {"solo", [&] { controller->soloDevice (first, true); },
          [&] { return stateOf (first) == KNetDevice::stateSoloed && stateOf (second) == KNetDevice::stateMuted; },
