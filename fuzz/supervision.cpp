@@ -9,12 +9,20 @@
 // After every cycle the device records must agree with the engine's address table, and the level
 // must stay within -130 to 0 dB. Every input starts from a controller of its own, so that a
 // failure is found again from the input alone.
+//
+// While an input runs, only this thread runs code: the coverage counted for an input (every
+// thread's counts) must not depend on when another thread was scheduled. So no worker thread starts
+// or ends: the pages' job runner is shut down before the first input (the start-up's read of the
+// recent files is dropped: an idle pool's threads would wake twice a second, in whichever input runs
+// then), and the cloud's worker before the start-up's commands run, its start-up check run here.
 
 #include "controller/Supervision.h"
 #include "control/knob/PowerMateInput.h"
+#include "controller/CloudService.h"
 #include "controller/ControllerInternals.h"
 #include "fuzz/common/FuzzWorkspace.h"
 #include "platform/Clock.h"
+#include "platform/JobRunner.h"
 #include "platform/PlatformInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimCatalogue.h"
@@ -72,7 +80,12 @@ struct Run
         services.startLinkThread = false;
         controller = std::make_unique<MainController> (services);
         controller->initialise ("4.2.2");
+        controller->getCloud().shutdown(); // its worker takes no job: no thread starts or ends in the input
         controller->getSupervision().runQueuedCommands(); // the start-up's, without the thread
+
+        // The start-up's cloud check (dropped by the worker) on this thread.
+        controller->getCloud().updateLoginState();
+        controller->getCloud().checkMicrophoneFileAtStartup (controller->getAdapterNode()->getMicrophoneSerial());
     }
 
     ~Run() { controller.reset(); } // before its folder goes
@@ -133,6 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // be after JUCE's own static objects are gone.
     static auto* logger = new SilentLogger();
     juce::Logger::setCurrentLogger (logger);
+    static const bool pagesShut = (JobRunner::pages().shutdown(), true); // no pool threads, ever
+    check (pagesShut);
     Run run;
     using Happening = sim::SimNetwork::Happening;
 

@@ -12,15 +12,16 @@
 # -reload=0: libFuzzer does not look at the corpus folder again on a timer, which made its choices
 # depend on the time. A failing input is kept in <build>/fuzz-artifacts/<name>/ (never in the tree).
 # scripts/fuzz.sh runs the longer campaign that finds new inputs.
-# What can still change a line between runs, left as it is rather than fuzzing less:
-# - supervision: each input starts a controller, whose start-up reads the recent files on the pages'
-#   job runner and asks the cloud on the cloud's worker while the input's events run, and the runner's
-#   idle threads wake on their own time: the coverage counted during an input depends on when those
-#   threads ran.
-# - a pure reader (cloud_words, hex_loader, powermate_reports) on a loaded machine, now and then:
-#   libFuzzer keeps the values the code compares, heap addresses among them, and builds inputs from
-#   them; with -use_cmp=0 hex_loader ends on the same line 10 times of 10 under a load of 25 on 8
-#   cores, where it does not with it. Where in the runtime the addresses come to differ is not known.
+# Every thread's coverage counts for the input that runs, so no other thread runs while one does:
+# the supervision target shuts the pages' job runner and the cloud's worker down before they take a
+# job, and runs the cloud's start-up check itself (see its header).
+# -use_cmp=0 for the readers listed in fuzz_options_of: with libFuzzer's table of compared values
+# (mutations that put values the code compared into the input) those ended on different lines now
+# and then on a loaded machine: of 8 runs at once with the same runs and seed, up to 3 (hex_loader),
+# 4 (powermate_reports) or 2 (cloud_words) ended on another line than the rest. What in the runtime
+# makes the table differ between runs is not known. Without the table each ended on one line in 24
+# runs of 24 and more under a load of 30 on 8 cores; cloud_words then makes more inputs, to reach the
+# coverage it reached with the table.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-asan}
@@ -30,7 +31,9 @@ in_parallel=${2:-$(nproc)}
 fuzz_seed=1
 fuzz_runs=2000
 # Where one input is a whole run of the controller (hundreds of cycles), fewer make the same time.
-declare -A fuzz_runs_of=([supervision]=150)
+declare -A fuzz_runs_of=([supervision]=150 [cloud_words]=3000)
+# The readers whose lines varied with the table of compared values (see above).
+declare -A fuzz_options_of=([cloud_words]=-use_cmp=0 [hex_loader]=-use_cmp=0 [powermate_reports]=-use_cmp=0)
 # A container whose seccomp rules refuse the fixed layout runs the targets as they are (the lines
 # may then differ from run to run), and says so.
 fixed_layout=(setarch "$(uname -m)" -R)
@@ -48,7 +51,8 @@ fuzz_one() {
     rm -rf "$run"
     mkdir -p "$run/corpus" "$run/files" "$artifacts/$name"
     if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$run/corpus/"; fi
-    local seeds runs=${fuzz_runs_of[$name]:-$fuzz_runs} reached
+    local seeds runs=${fuzz_runs_of[$name]:-$fuzz_runs} reached options=()
+    [ -z "${fuzz_options_of[$name]:-}" ] || read -ra options <<< "${fuzz_options_of[$name]}"
     seeds=$(find "$run/corpus" -type f | wc -l)
     mkdir -p "$run/home/.tmp"
     # The same addresses on every run (setarch -R): libFuzzer keeps the values the code compares and
@@ -59,7 +63,7 @@ fuzz_one() {
     if env -i PATH="$PATH" HOME="$run/home" TMPDIR="$run/home/.tmp" ORV_FUZZ_STATE_FOLDER="$run/files" \
         ${ASAN_OPTIONS+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
         "${fixed_layout[@]}" "$target" "$run/corpus" -seed="$fuzz_seed" -runs=$((seeds + runs)) -reload=0 \
-        -timeout=60 -artifact_prefix="$artifacts/$name/" -print_final_stats=0 > "$run/log" 2>&1; then
+        -timeout=60 -artifact_prefix="$artifacts/$name/" -print_final_stats=0 "${options[@]}" > "$run/log" 2>&1; then
         # What the run reached (coverage, features, corpus), the same on every run of one commit.
         reached=$(grep -o 'DONE *cov: [0-9]* ft: [0-9]* corp: [0-9]*/[0-9]*[A-Za-z]*' "$run/log" | tail -1 |
             sed 's/DONE *//')

@@ -16,9 +16,6 @@ class AdapterProblemNotice
 public:
     AdapterProblemNotice (SnapshotPublisher& snapshots, PromptService& prompts);
 
-    /** True once the box was shown. */
-    bool wasTold() const { return told; }
-
 private:
     void follow (const ControllerSnapshot& snapshot);
 

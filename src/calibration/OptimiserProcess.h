@@ -77,9 +77,6 @@ public:
     /** The last keptOutputBytes of the program's output so far (may be cut inside a line). */
     juce::String getOutputTail() const;
 
-    /** The program's name and arguments as started (for the log). */
-    juce::String getCommandLine() const { return commandLine; }
-
 private:
     struct Drain;
     class ReaderJob;

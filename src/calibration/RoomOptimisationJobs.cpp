@@ -223,7 +223,7 @@ void CloudRoomOptimisationJob::run (CalibrationJobProgress& progress)
             running.cancel();
     }
 
-    sequenceOutcome = running.run (std::move (client));
+    const auto sequenceOutcome = running.run (std::move (client));
 
     {
         const std::lock_guard<std::mutex> guard (sequenceLock);

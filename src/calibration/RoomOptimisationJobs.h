@@ -99,9 +99,6 @@ public:
 
     const RoomOptimisationOutcome& getOutcome() const { return outcome; }
 
-    /** The outcome of the sequence itself (tests). */
-    const CloudCalibrationSequence::Outcome& getSequenceOutcome() const { return sequenceOutcome; }
-
 private:
     CloudClientSlot& slot;
     ClientFactory makeClient;
@@ -113,5 +110,4 @@ private:
     CloudCalibrationSequence* sequence = nullptr; // while run() runs
     std::atomic<bool> cancelRequested{false};
     RoomOptimisationOutcome outcome;
-    CloudCalibrationSequence::Outcome sequenceOutcome;
 };

@@ -93,10 +93,8 @@ public:
 
     bool isLoggedIn() const { return getState().loggedIn; }
     juce::String getLoginState() const { return getState().loginState; }
-    juce::String getLoginId() const { return getState().loginId; }
     juce::String getUserId() const { return getState().userId; }
     juce::String getUserName() const { return getState().userName; }
-    juce::String getEmailAddress() const { return getState().emailAddress; }
 
     /** Whether the login is kept at shutdown: set at start-up, cleared by the login page. */
     void setStayLoggedIn (bool stay) { stayLoggedIn = stay; }

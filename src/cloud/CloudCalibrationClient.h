@@ -4,7 +4,7 @@
 #include "cloud/CloudCalibrationOwner.h"
 #include "cloud/CloudCalibrationPolicy.h"
 #include "cloud/CloudCalibrationRequests.h"
-#include "cloud/CloudTimerThread.h"
+#include "cloud/CloudTimers.h"
 #include "cloud/HttpClient.h"
 #include "platform/PlatformInfo.h"
 
@@ -38,7 +38,7 @@ struct CloudCalibrationContext
     success word or the user message it also wrote into "error.txt".
 
     The progress and keep-alive timers tick in a job of the client's own runner of one
-    (CloudTimerThread). Every request of a step watches the cancel flag, so that cancel() ends a
+    (CloudTimers). Every request of a step watches the cancel flag, so that cancel() ends a
     step within tens of milliseconds. The two reports that close a cancelled job (the cancel word
     and the session's end) are sent after it, each given at most closingTimeoutMs, so that the
     whole cancel stays well within a second also when the host has gone silent. */
@@ -163,5 +163,5 @@ private:
     std::mutex waitLock;
     std::condition_variable waitEnded;
     std::mutex progressMutex; // the first version's: held across the fetch and the hand-over
-    CloudTimerThread timers;
+    CloudTimers timers;
 };

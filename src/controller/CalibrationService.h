@@ -81,7 +81,6 @@ public:
     bool isSymmetricPairMeasured (const juce::String& serialText) const;
 
     bool getMeasurementFlat() const { return measurementFlat.load(); }
-    bool getMeasurementFullBand() const { return measurementFullBand.load(); }
 
     /** True when other is the mirror of the placed device: another device in the active group on
         the same ring, at cell 6 x ring - index, of exactly the same model. */
@@ -138,7 +137,6 @@ public:
     bool isRoomOptInstalled() const;
     void deleteMeasurementFiles();
     void deleteCalibrationFiles();
-    CalibrationFolder& getCalibrationFiles() { return *calibrationFiles; }
 
     //==============================================================================
     // Pair selection and layout preparation (CalibrationServicePairs.cpp). A click on a page posts

@@ -42,7 +42,6 @@ public:
     /** Builds the service roots from the host roots, makes the account and the microphone files
         (in the calibration folder's "Microphones") and sets the stay-logged-in flag. Once. */
     void initialise (const juce::File& calibrationFolder);
-    bool isInitialised() const { return account != nullptr; }
 
     static constexpr const char* loginIdProblem = "LoginIdProblem";
 

@@ -77,14 +77,10 @@ bool CommandQueue::takeNext (Entry& entry)
     std::lock_guard<std::mutex> guard (lock);
 
     if (queue.empty())
-    {
-        running.clear();
         return false;
-    }
 
     entry = std::move (queue.front());
     queue.pop_front();
-    running = entry.name;
     return true;
 }
 
@@ -109,11 +105,6 @@ bool CommandQueue::runNext (juce::String* name)
         *name = entry.name;
 
     entry.command();
-
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        running.clear();
-    }
 
     if (afterEach != nullptr)
         afterEach();
@@ -156,10 +147,4 @@ int CommandQueue::size() const
 {
     std::lock_guard<std::mutex> guard (lock);
     return static_cast<int> (queue.size());
-}
-
-juce::String CommandQueue::getRunningName() const
-{
-    std::lock_guard<std::mutex> guard (lock);
-    return running;
 }

@@ -83,9 +83,6 @@ public:
     /** How many commands wait (the running one not counted). */
     int size() const;
 
-    /** The name of the command that runs now ("" between commands). */
-    juce::String getRunningName() const;
-
 private:
     struct Entry
     {
@@ -108,5 +105,4 @@ private:
     std::function<void()> afterEach;
     mutable std::mutex lock;
     std::deque<Entry> queue;
-    juce::String running;
 };

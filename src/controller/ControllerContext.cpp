@@ -328,12 +328,7 @@ bool ControllerContext::runOnBus (const juce::String& name, const std::function<
 
 void ControllerContext::postToMessageThread (std::function<void()> work) const
 {
-    juce::MessageManager::callAsync (
-        [token = alive, work = std::move (work)]
-        {
-            if (token->load())
-                work();
-        });
+    messages.post (std::move (work));
 }
 
 void ControllerContext::sendMidiFeedback (void (MidiFeedback::*operation)())

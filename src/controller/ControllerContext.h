@@ -10,6 +10,7 @@
 #include "network/KNetTransaction.h"
 #include "network/kvnKNetEngine.h"
 #include "platform/Clock.h"
+#include "platform/CompletionOwner.h"
 #include "platform/PlatformInfo.h"
 #include "platform/Sleeper.h"
 #include "setup/SystemSetup.h"
@@ -171,10 +172,10 @@ struct ControllerContext
 
     /** Messages posted to the message thread run only while this is set; cleared first when the
         controller goes, so a late message never reaches a deleted controller. */
-    void markGone() { *alive = false; }
+    void markGone() { messages.end(); }
 
 private:
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    CompletionOwner messages; // what is posted to the message thread on the controller's behalf
     mutable juce::CriticalSection textLock;
     juce::String versionText;
 };

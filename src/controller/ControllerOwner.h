@@ -28,6 +28,25 @@ public:
     /** Replaces the handler; nullptr restores the default. Returns the old one. */
     static AssertionHandler setAssertionHandler (AssertionHandler handler);
 
+    /** Called by whoever starts the controller thread, just before the start: from here on the
+        thread counts as running, so no other thread takes a turn of its own while it comes up (a
+        view that did would wait behind its first step, which may be a long exchange with the
+        adapter). `beforeStart` runs in the caller's turn first (the first snapshot handed over,
+        so a view finds one from the start on). */
+    void threadStarting (const std::function<void()>& beforeStart = {})
+    {
+        const Turn turn;
+
+        if (beforeStart != nullptr)
+            beforeStart();
+
+        starting = true;
+    }
+
+    /** For a start that did not happen, or a thread that ended without running: nobody owns the
+        setup then but whoever takes a turn. */
+    void threadNeverStarted() { starting = false; }
+
     /** Called by the controller thread at the start and at the end of its run. Each waits for
         another thread's turn to end first, so ownership never changes hands in the middle of it.
         `beforeRunning` runs in that turn before the thread owns the setup (its first snapshot
@@ -40,15 +59,18 @@ public:
             beforeRunning();
 
         thread = std::this_thread::get_id();
+        starting = false;
     }
 
     void threadEnded()
     {
         const Turn turn;
         thread = std::thread::id();
+        starting = false;
     }
 
-    bool threadRuns() const { return thread.load() != std::thread::id(); }
+    /** True from a start announced (threadStarting) or made (threadStarted) to the thread's end. */
+    bool threadRuns() const { return starting.load() || thread.load() != std::thread::id(); }
 
     /** True on the controller thread while it runs; while none runs, inside a Turn. */
     bool isOwner() const
@@ -107,5 +129,6 @@ private:
     static std::recursive_mutex& turnLock();
 
     std::atomic<std::thread::id> thread{};
+    std::atomic<bool> starting{false};
     static thread_local int turns;
 };

@@ -6,9 +6,9 @@ class DeviceSequenceRunner::SequenceJob final : public RunnerJob
 {
 public:
     SequenceJob (DeviceSequenceRunner& ownerToUse, const juce::String& runTitle, Job jobToRun,
-                 DeviceSequenceSink* sinkToTell, Completion completionToPost)
+                 DeviceSequenceSink* sinkToTell, std::shared_ptr<int> resultToFill)
         : RunnerJob (runTitle), owner (ownerToUse), job (std::move (jobToRun)), sink (sinkToTell),
-          completion (std::move (completionToPost))
+          result (std::move (resultToFill))
     {
     }
 
@@ -26,48 +26,26 @@ private:
         };
 
         JobLog::started (runTitle);
-        const int result = job ? job (progress) : 0;
-        JobLog::ended (runTitle, "result " + juce::String (result));
+        *result = job ? job (progress) : 0;
+        JobLog::ended (runTitle, "result " + juce::String (*result));
         job = nullptr;
-        auto finished = std::move (completion);
-        completion = nullptr;
 
-        // Free before the completion is told: it may start the next run at once, which the
-        // runner's one thread takes after this job.
+        // Free before the completion is told (the runner posts it once this returns): it may
+        // start the next run at once, which the runner's one thread takes after this job.
         owner.busy = false;
-
-        if (finished)
-        {
-            auto token = owner.alive;
-            owner.post (
-                [token, finished, result]
-                {
-                    if (token->load())
-                        finished (result);
-                });
-        }
     }
 
     DeviceSequenceRunner& owner;
     Job job;
     DeviceSequenceSink* sink = nullptr;
-    Completion completion;
+    std::shared_ptr<int> result;
 };
-
-void DeviceSequenceRunner::postToMessageThread (std::function<void()> call)
-{
-    juce::MessageManager::callAsync (std::move (call));
-}
-
-DeviceSequenceRunner::DeviceSequenceRunner (Post postToUse)
-    : post (std::move (postToUse)), alive (std::make_shared<std::atomic<bool>> (true))
-{
-}
 
 DeviceSequenceRunner::~DeviceSequenceRunner()
 {
-    alive->store (false);
-    jobs.shutdown(); // stops a job under way and waits for it: it uses what its owner still holds
+    // Stops a job under way and waits for it (it uses what its owner still holds); a completion
+    // not yet told is dropped.
+    jobs.shutdown();
 }
 
 bool DeviceSequenceRunner::start (const juce::String& titleToShow, Job job, DeviceSequenceSink* sink,
@@ -86,7 +64,13 @@ bool DeviceSequenceRunner::start (const juce::String& titleToShow, Job job, Devi
         std::lock_guard<std::mutex> guard (lock);
         title = titleToShow;
     }
-    jobs.run (std::make_unique<SequenceJob> (*this, titleToShow, std::move (job), sink, std::move (completion)));
+    auto result = std::make_shared<int> (0);
+    std::function<void()> then;
+
+    if (completion != nullptr)
+        then = [completion = std::move (completion), result] { completion (*result); };
+
+    jobs.run (std::make_unique<SequenceJob> (*this, titleToShow, std::move (job), sink, result), std::move (then));
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "platform/JobRunner.h"
 
 #include <juce_core/juce_core.h>
-#include <juce_events/juce_events.h>
 
 #include <atomic>
 #include <functional>
@@ -26,10 +25,10 @@ public:
     the runner's registry and stops them as it stops every job.
 
     The job reports its steps to the sink (which must outlive the run) and returns an int result;
-    the completion gets that result on the message thread, posted there once the job ended and the
-    runner is free again, so a completion may start the next run at once. A completion still posted
-    when the runner is destroyed is dropped. The owner destroys the runner (or calls
-    waitUntilIdle) before anything the jobs use. */
+    the completion gets that result on the message thread (the job's completion on its runner),
+    posted there once the job ended and the runner is free again, so a completion may start the
+    next run at once. A completion still posted when the runner is destroyed is dropped. The owner
+    destroys the runner (or calls waitUntilIdle) before anything the jobs use. */
 class DeviceSequenceRunner
 {
 public:
@@ -37,11 +36,7 @@ public:
     using Job = std::function<int (const Progress& progress)>;
     using Completion = std::function<void (int result)>;
 
-    /** Hands a call to the message thread (juce::MessageManager::callAsync in the program). */
-    using Post = std::function<void (std::function<void()> call)>;
-    static void postToMessageThread (std::function<void()> call);
-
-    explicit DeviceSequenceRunner (Post post = postToMessageThread);
+    DeviceSequenceRunner() = default;
     ~DeviceSequenceRunner();
 
     DeviceSequenceRunner (const DeviceSequenceRunner&) = delete;
@@ -69,13 +64,11 @@ public:
 private:
     class SequenceJob;
 
-    Post post;
     std::atomic<bool> busy{false};
     std::atomic<bool> stopRequested{false};
-    std::shared_ptr<std::atomic<bool>> alive; // cleared at destruction: completions posted later are dropped
     mutable std::mutex lock;
     juce::String title;
-    JobRunner jobs{"deviceSequence", 1}; // last: its job ends before what it uses goes
+    JobRunner jobs{"deviceSequence", 1}; // last: its job ends, and its completion is dropped, before what it uses goes
 
     JUCE_LEAK_DETECTOR (DeviceSequenceRunner)
 };

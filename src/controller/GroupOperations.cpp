@@ -195,8 +195,8 @@ void GroupOperations::resendAllDeviceSettings()
 //==============================================================================
 void GroupOperations::addGroup()
 {
-    // A copied group is appended, a pause, then it is made active and routed: on the controller
-    // thread, the lock around each step and not across the pause.
+    // A copied group is appended, a pause, then it is made active and routed: all on the
+    // controller thread, one step after another.
     context.runOnControllerThread ("add group",
                                    [this]
                                    {
@@ -419,7 +419,7 @@ int GroupOperations::getActiveGroupNumber() const
 
 int GroupOperations::getGroupCount() const
 {
-    // A view (the keys, MIDI, a page) asks while the controller thread may hold the lock for a
+    // A view (the keys, MIDI, a page) asks while the controller thread may be in the middle of a
     // whole activation: it reads the groups that thread handed over last.
     if (const auto viewed = context.viewedSnapshot())
         return static_cast<int> (viewed->groups.size());

@@ -15,20 +15,6 @@ constexpr int bassManagementCrossoverHz = 85;
 constexpr int fullBandCrossover = 1;
 constexpr float offLevelDb = -130.0f; // the master level while no noise plays
 
-SignalState identificationNoise()
-{
-    SignalState s;
-    s.noise = true;
-    return s;
-}
-
-SignalState allDriversMuted()
-{
-    SignalState s;
-    s.muteAll = true;
-    return s;
-}
-
 void playSignal (KNetDevice& device, const SignalState& state)
 {
     if (auto* model = device.getModel())
@@ -83,7 +69,7 @@ void LayoutOperations::startIdentification (const juce::String& serial, std::fun
             }
 
             audio.applyVolume (offLevelDb);
-            playSignal (*device, identificationNoise());
+            playSignal (*device, SignalState::whiteNoise());
             statesBeforeDrag.emplace (serial, device->getLayoutState()); // the first drag's state stays
             device->setLayoutState (KNetDevice::stateLayoutFlashing);
 
@@ -95,7 +81,7 @@ void LayoutOperations::startIdentification (const juce::String& serial, std::fun
 
 void LayoutOperations::restoreAfterIdentification (KNetDevice& device)
 {
-    playSignal (device, allDriversMuted());
+    playSignal (device, SignalState::silenced());
     const auto before = statesBeforeDrag.find (device.getDisplayModelName());
     const auto restored = before != statesBeforeDrag.end() ? before->second : stateForRing (device.getRing());
 
@@ -203,7 +189,7 @@ LayoutOperations::DropResult LayoutOperations::dropNow (const Drop& drop)
     if (findBySerial (drop.serial) != dropped)
         return DropResult::placed; // the setup changed during the pause
 
-    playSignal (*dropped, allDriversMuted());
+    playSignal (*dropped, SignalState::silenced());
     statesBeforeDrag.erase (drop.serial);
     dropped->updateImageName();
 

@@ -101,8 +101,15 @@ MainController::~MainController()
 
 void MainController::startControllerThread()
 {
-    if (services.startThread && !isThreadRunning())
-        startThread();
+    if (!services.startThread || isThreadRunning())
+        return;
+
+    // From here on the views read what the thread hands over, never a turn of their own: the
+    // thread's first step may hold its turn for as long as the adapter takes to answer.
+    context->owner.threadStarting ([this] { context->snapshots.remake(); });
+
+    if (!startThread())
+        context->owner.threadNeverStarted();
 }
 
 void MainController::stopControllerThread()
@@ -117,6 +124,9 @@ void MainController::stopControllerThread()
         log ("The controller thread did not stop within " + juce::String (stopTimeoutMs) + " ms, waiting on");
         waitForThreadToExit (-1);
     }
+
+    // (A thread stopped before its run began never said it ended.)
+    context->owner.threadNeverStarted();
 
     // What waits is dropped, with or without a thread that ran it: the shutdown writes the setup
     // and sends what it must from here on (runWaitingCommands).
@@ -143,7 +153,7 @@ void MainController::nameAskedGroup()
 
 void MainController::run()
 {
-    supervision->run();
+    supervision->runControllerLoop();
 }
 
 //==============================================================================

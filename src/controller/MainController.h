@@ -129,7 +129,7 @@ public:
         put in place first (the setup-loaded flag and the damage are that read's). */
     bool wasStartupSetupReplaced() const { return startupSetupReplaced; }
 
-    /** The controller thread (Supervision::run). */
+    /** The controller thread (Supervision::runControllerLoop). */
     void run() override;
 
     /** Stops the controller thread (shutdown): the command that runs ends at its next step and

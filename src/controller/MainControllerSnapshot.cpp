@@ -17,15 +17,26 @@ ControllerSnapshot MainController::makeSnapshot()
     sources.setupFileName = document->getSetupFileName();
     sources.adapterOpenProblem = supervision->getAdapterOpenProblem();
 
-    // While the controller thread runs, any other thread reads what it handed over (the first one
-    // as it started): never waits for its turn.
-    if (context->owner.threadRuns() && !context->owner.isOwner())
+    if (!context->owner.isOwner())
+    {
+        // Made in a turn of the caller while no controller thread runs (a test, a tool, the
+        // shutdown), so that no other thread's turn changes the setup meanwhile. The message
+        // thread tries the turn once and never waits for it: a controller thread that is starting
+        // holds it and, once it has, runs the start-up's first command in its own.
+        const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        const bool messageThread = messageManager != nullptr && messageManager->isThisTheMessageThread();
+
+        if (const auto turn = context->owner.turnWithoutThread (messageThread ? nullptr : &context->sleeper))
+            return makeControllerSnapshot (context->getSetup(), sources);
+
+        // A controller thread runs or starts: what it handed over (made before it started, then
+        // by it at its start), never waiting for its turn.
         if (const auto handed = context->snapshots.newest())
             return *handed;
+    }
 
-    // Made in a turn: the controller thread's own (turns nest), or a turn of the caller while no
-    // controller thread runs (a test, a tool, the shutdown), so that no other thread's turn
-    // changes the setup meanwhile.
+    // The controller thread's own turn (turns nest); a caller that found none handed over waits
+    // for the owner's turn.
     const ControllerOwner::Turn turn;
     return makeControllerSnapshot (context->getSetup(), sources);
 }

@@ -35,7 +35,7 @@ Supervision::Supervision (ControllerContext& contextToUse, juce::Thread& control
 }
 
 //==============================================================================
-void Supervision::run()
+void Supervision::runControllerLoop()
 {
     // The first snapshot is handed over before the thread owns the setup, so that a view always
     // finds one while it runs and never makes its own.

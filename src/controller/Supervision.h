@@ -35,7 +35,7 @@ public:
     /** The thread's body: a wait of one cycle period (a queued command or a stop ends it), then
         one queued command, then runCycle() when it is due, until the thread is asked to exit; the
         commands that wait by then are dropped. */
-    void run();
+    void runControllerLoop();
 
     /** What the thread does after each wait: supervise(), then the knob and the adapter's
         controls. Nothing while a firmware update runs. Tests call it in place of the thread. */

@@ -111,14 +111,15 @@ SetupSectionTable DeviceModel::makeSectionTable()
     return makeBaseSetupTable();
 }
 
+// The section is the table makeSectionTable() gives: the base's common keys, or a class's own.
 bool DeviceModel::writeSetupSection (juce::OutputStream& stream)
 {
-    return makeBaseSetupTable().write (stream);
+    return makeSectionTable().write (stream);
 }
 
 bool DeviceModel::readSetupSection (juce::InputStream& stream)
 {
-    return makeBaseSetupTable().read (stream);
+    return makeSectionTable().read (stream);
 }
 
 void DeviceModel::addCommonKeys (SetupSectionTable& table, std::initializer_list<CommonKey> keys)

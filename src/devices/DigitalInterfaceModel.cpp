@@ -221,13 +221,3 @@ SetupSectionTable DigitalInterfaceModel::makeSectionTable()
     table.add ("LFE_Channel", SetupField::integer (lfeChannel));
     return table;
 }
-
-bool DigitalInterfaceModel::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool DigitalInterfaceModel::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}

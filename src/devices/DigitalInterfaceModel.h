@@ -29,8 +29,6 @@ public:
     static constexpr int lfeCrossoverHz = 120;
 
     //==============================================================================
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
 
     /** Stores mask unless noStore; with send set, modeA clear and no mask bit other than 4 (the
         analog input), sends the two clearing requests. True when they were sent. */

@@ -112,11 +112,12 @@ public:
         position. A rate of 0 here takes each filter's stored rate. */
     std::vector<FilterSection> makeGraphSections (int shelfSampleRate, int notchSampleRate) const;
 
+    /** The list for the graph at the rates the bank draws its filters at (a model's getActiveFilters). */
+    virtual std::vector<FilterSection> getActiveFilters() const = 0;
+
     /** The "LP_Shelve" and "HP_Shelve" blocks ("Frequency", "Gain", "SR") and the "Notch" block
         ("Frequency", "Gain", "Q_Value", "SR") of a setup section, for the kinds this set has. */
     void addSetupBlocks (SetupSectionTable& table, NotchRateLine notchRateLine);
-
-    float getNotchDefaultFrequency() const { return notchFrequency; }
 
 protected:
     /** What a getter does first about the filter's sample rate (ask the device for it ...). */

@@ -88,7 +88,7 @@ public:
     bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore) override;
 
     /** The list for the graph at the layout's rates. */
-    std::vector<FilterSection> getActiveFilters() const
+    std::vector<FilterSection> getActiveFilters() const override
     {
         return makeGraphSections (layout.graphShelfSampleRate, layout.graphNotchSampleRate);
     }

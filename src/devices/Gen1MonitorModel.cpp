@@ -63,7 +63,7 @@ Gen1MonitorModel::Gen1MonitorModel (const Description& descriptionToUse)
 }
 
 Gen1MonitorModel::Gen1MonitorModel (const Gen1MonitorModel& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
 {
     className = description.className;
     crossover = other.crossover;
@@ -90,16 +90,6 @@ SetupSectionTable Gen1MonitorModel::makeSectionTable()
     // monitor's notches, consumes its lines and stores nothing.
     filterBank.addSetupBlocks (table, description.filters.notchRateLine);
     return table;
-}
-
-bool Gen1MonitorModel::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool Gen1MonitorModel::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
 }
 
 //==============================================================================
@@ -158,25 +148,19 @@ bool Gen1MonitorModel::setAesChannels (int ch1, int, int, int, bool, bool)
 //==============================================================================
 void Gen1MonitorModel::backupSettings()
 {
-    levelBackup = level;
-    delayBackup = delay;
+    AcousticModel::backupSettings();
     crossoverBackup = crossover;
     optionalGainBackup = optionalGain;
-    filterBank.backup();
-    hasBackup = true;
 }
 
 void Gen1MonitorModel::restoreSettings()
 {
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
+    if (!hasBackup())
         return;
 
-    level = levelBackup;
-    delay = delayBackup;
+    AcousticModel::restoreSettings();
     crossover = crossoverBackup;
     optionalGain = optionalGainBackup;
-    filterBank.restore();
 }
 
 //==============================================================================
@@ -319,19 +303,6 @@ int Gen1MonitorModel::getDelayHeadroom()
     return delayHeadroom (maxDelayMs);
 }
 
-bool Gen1MonitorModel::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int Gen1MonitorModel::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
-}
-
 int Gen1MonitorModel::getCrossover (int& hz)
 {
     hz = crossover;
@@ -412,37 +383,6 @@ bool Gen1MonitorModel::getLatency (double& seconds)
         seconds = microseconds / 1.0e6;
 
     return true;
-}
-
-//==============================================================================
-void Gen1MonitorModel::getLowShelf (int index, float& frequency, float& gain)
-{
-    filterBank.getShelf (link, Kind::lowShelf, index, frequency, gain);
-}
-
-bool Gen1MonitorModel::setLowShelf (int index, float& frequency, float& gain, bool noStore)
-{
-    return filterBank.setShelf (link, Kind::lowShelf, index, frequency, gain, noStore);
-}
-
-void Gen1MonitorModel::getHighShelf (int index, float& frequency, float& gain)
-{
-    filterBank.getShelf (link, Kind::highShelf, index, frequency, gain);
-}
-
-bool Gen1MonitorModel::setHighShelf (int index, float& frequency, float& gain, bool noStore)
-{
-    return filterBank.setShelf (link, Kind::highShelf, index, frequency, gain, noStore);
-}
-
-void Gen1MonitorModel::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (link, index, frequency, gain, q);
-}
-
-bool Gen1MonitorModel::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (link, index, frequency, gain, q, noStore);
 }
 
 //==============================================================================
@@ -612,11 +552,7 @@ bool Gen1MonitorModel::importCalibrationText (juce::InputStream& stream)
     if (!result.isReadable)
         return false;
 
-    if (result.timeOfFlightSeconds.has_value())
-        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
-
-    if (result.levelDb.has_value())
-        level = *result.levelDb;
+    ResultMapping::storeTextDelayAndLevel (result, delay, level);
 
     // Values are kept as the optimiser gave them; the setters limit them when they are sent.
     // The keys of notches this monitor does not have change nothing.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceModel.h"
+#include "devices/AcousticModel.h"
 #include "devices/Gen1FilterBank.h"
 
 /** What the first-generation monitors (two-way and both three-way kinds) share: their requests
@@ -14,7 +14,7 @@
     A filter request of this generation carries the device's sample rate, read back from the
     device: while a filter's rate is not known (0) the filter is stored but nothing is sent for it.
 */
-class Gen1MonitorModel : public DeviceModel
+class Gen1MonitorModel : public AcousticModel
 {
 public:
     struct Description
@@ -39,15 +39,10 @@ public:
     Gen1MonitorModel (const Gen1MonitorModel& other, bool copyCalibration);
 
     //==============================================================================
-    void applyDefaultRouting() override {}
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
-    int getInputSelect() override { return inputSelect; }
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     int getAesChannel (int input) override;
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
     void backupSettings() override;
     void restoreSettings() override;
     bool sendAllSettings() override;
@@ -55,29 +50,17 @@ public:
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                         bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
-    double getLevel() override { return level; }
     void setCalibrationLevel (double dB) override;
-    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setDelay (double ms, bool noStore) override;
-    double getDelay() override { return delay; }
     bool readStatus (StatusBytes& status, double& levelDb) override;
     bool isStoredSwitchOn() override;
-    void getLowShelf (int index, float& frequency, float& gain) override;
-    bool setLowShelf (int index, float& frequency, float& gain, bool noStore) override;
-    void getHighShelf (int index, float& frequency, float& gain) override;
-    bool setHighShelf (int index, float& frequency, float& gain, bool noStore) override;
-    void getNotch (int index, float& frequency, float& gain, float& q) override;
-    bool setNotch (int index, float& frequency, float& gain, float& q, bool noStore) override;
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     int getCrossover (int& hz) override;
     bool setCrossover (int hz, bool noStore) override;
     /** The result imports store without sending. They are true when the result was read and
         applied, false (changing nothing) when the stream or object could not be read, so that a
         result that could not be read is told apart from one that was taken. */
     bool importCalibrationText (juce::InputStream& stream) override;
-    bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;
     bool getLatency (double& seconds) override;
     bool storeSettingsWithLevelOffset (int ignored, float offsetDb) override;
@@ -86,13 +69,10 @@ public:
     bool initializeNode() override;
     bool setPowerSaving (int delayMinutes, int sensitivity) override;
     bool getPowerSaving (int& delayMinutes, int& sensitivityCode) override;
-    bool setLedDisabled (bool) override { return false; }
-    bool getLedDisabled() override { return false; }
     bool setStartupLevel (double dB) override;
     bool setOptionalGain (float dB, bool noStore) override;
     bool getOptionalGain (float& dB) override;
     bool setReferenceNoise (bool on) override;
-    std::vector<FilterSection> getActiveFilters() override { return filterBank.getActiveFilters(); }
 
     //==============================================================================
     /** Online: [addr] 0x17 0x01, then the DSP start-up request [addr] 0x10 0x02 0x81 0x00 0x00
@@ -119,6 +99,7 @@ protected:
     Gen1FilterBank& getFilterBank() { return filterBank; }
 
 private:
+    FilterSet& filterSet() override { return filterBank; }
     SetupSectionTable makeSectionTable() override;
     bool sendStoreRequest();
     void sendStartupLevel (double dB);
@@ -133,5 +114,4 @@ private:
     int crossover = 0;
     int optionalGainBackup = 0;
     int crossoverBackup = 0;
-    bool hasBackup = false;
 };

@@ -96,7 +96,7 @@ public:
     bool setNotch (DeviceLink& link, int index, float& frequency, float& gain, float& q, bool noStore) override;
 
     /** The list for the graph, each section at its filter's stored sample rate. */
-    std::vector<FilterSection> getActiveFilters() const { return makeGraphSections (0, 0); }
+    std::vector<FilterSection> getActiveFilters() const override { return makeGraphSections (0, 0); }
 
     //==============================================================================
     /** The five wire coefficients of a filter at a sample rate, rounded as the devices expect.

@@ -50,7 +50,7 @@ Gen2Model::Gen2Model (const Description& descriptionToUse)
 }
 
 Gen2Model::Gen2Model (const Gen2Model& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
 {
     className = description.className;
     crossover = other.crossover;
@@ -96,25 +96,19 @@ bool Gen2Model::setAesChannels (int ch1, int, int, int, bool, bool noStore)
 //==============================================================================
 void Gen2Model::backupCommon()
 {
-    levelBackup = level;
-    delayBackup = delay;
+    AcousticModel::backupSettings();
     optionalGainBackup = optionalGain;
     crossoverBackup = crossover;
-    filterBank.backup();
-    backupTaken = true;
 }
 
 void Gen2Model::restoreCommon()
 {
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!backupTaken)
+    if (!hasBackup())
         return;
 
-    level = levelBackup;
-    delay = delayBackup;
+    AcousticModel::restoreSettings();
     optionalGain = optionalGainBackup;
     crossover = crossoverBackup;
-    filterBank.restore();
 }
 
 void Gen2Model::backupSettings()
@@ -237,53 +231,9 @@ bool Gen2Model::isStoredSwitchOn()
 }
 
 //==============================================================================
-void Gen2Model::getLowShelf (int index, float& frequency, float& gain)
-{
-    filterBank.getShelf (link, FilterKind::lowShelf, index, frequency, gain);
-}
-
-bool Gen2Model::setLowShelf (int index, float& frequency, float& gain, bool noStore)
-{
-    return filterBank.setShelf (link, FilterKind::lowShelf, index, frequency, gain, noStore);
-}
-
-void Gen2Model::getHighShelf (int index, float& frequency, float& gain)
-{
-    filterBank.getShelf (link, FilterKind::highShelf, index, frequency, gain);
-}
-
-bool Gen2Model::setHighShelf (int index, float& frequency, float& gain, bool noStore)
-{
-    return filterBank.setShelf (link, FilterKind::highShelf, index, frequency, gain, noStore);
-}
-
-void Gen2Model::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (link, index, frequency, gain, q);
-}
-
-bool Gen2Model::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (link, index, frequency, gain, q, noStore);
-}
-
-//==============================================================================
 int Gen2Model::getDelayHeadroom()
 {
     return delayHeadroom (description.maxDelayMs);
-}
-
-bool Gen2Model::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int Gen2Model::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
 }
 
 int Gen2Model::getCrossover (int& hz)
@@ -391,11 +341,7 @@ bool Gen2Model::importMonitorCalibrationText (juce::InputStream& stream)
     if (!result.isReadable)
         return false;
 
-    if (result.timeOfFlightSeconds.has_value())
-        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
-
-    if (result.levelDb.has_value())
-        level = *result.levelDb;
+    ResultMapping::storeTextDelayAndLevel (result, delay, level);
 
     ResultMapping::storeTextNotches (filterBank, result, monitorTextNotches);
     ResultMapping::storeTextShelves (filterBank, result);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceModel.h"
+#include "devices/AcousticModel.h"
 #include "devices/Gen2FilterBank.h"
 
 #include <array>
@@ -13,7 +13,7 @@
     writes only its own sequences: sendAllSettings, prepareForMeasurement, its setup section and
     its result imports, and whatever operation it does differently.
 */
-class Gen2Model : public DeviceModel
+class Gen2Model : public AcousticModel
 {
 public:
     /** The input selection [addr] 0x40 0x00 m b c by mask (0 to 7) and the two mode flags;
@@ -60,12 +60,9 @@ public:
     Gen2Model (const Gen2Model& other, bool copyCalibration);
 
     //==============================================================================
-    void applyDefaultRouting() override {}
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
-    int getInputSelect() override { return inputSelect; }
     int getAesChannel (int input) override;
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
     void backupSettings() override;
     void restoreSettings() override;
 
@@ -77,22 +74,11 @@ public:
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                         bool muteWoofer, bool muteMiddle, bool muteTweeter, int noiseVariant, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
-    double getLevel() override { return level; }
     void setCalibrationLevel (double dB) override;
-    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setDelay (double ms, bool noStore) override;
-    double getDelay() override { return delay; }
     bool readStatus (StatusBytes& status, double& levelDb) override;
     bool isStoredSwitchOn() override;
-    void getLowShelf (int index, float& frequency, float& gain) override;
-    bool setLowShelf (int index, float& frequency, float& gain, bool noStore) override;
-    void getHighShelf (int index, float& frequency, float& gain) override;
-    bool setHighShelf (int index, float& frequency, float& gain, bool noStore) override;
-    void getNotch (int index, float& frequency, float& gain, float& q) override;
-    bool setNotch (int index, float& frequency, float& gain, float& q, bool noStore) override;
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     int getCrossover (int& hz) override;
     bool setCrossover (int hz, bool noStore) override;
     bool getLatency (double& seconds) override;
@@ -101,14 +87,11 @@ public:
     bool factoryReset() override;
     bool initializeNode() override { return true; }
     bool setPowerSaving (int delayMinutes, int sensitivity) override;
-    bool getPowerSaving (int&, int&) override { return false; }
     bool setLedDisabled (bool disabled) override;
-    bool getLedDisabled() override { return false; }
     bool setStartupLevel (double dB) override;
     bool setOptionalGain (float dB, bool noStore) override;
     bool getOptionalGain (float& dB) override;
     bool setReferenceNoise (bool on) override;
-    std::vector<FilterSection> getActiveFilters() override { return filterBank.getActiveFilters(); }
 
     /** The power-saving thresholds (dBu) of sensitivity 0 (high), 1 (medium) and 2 or more (low). */
     static int powerSavingThreshold (int sensitivity);
@@ -164,16 +147,13 @@ protected:
     void backupCommon();
     void restoreCommon();
 
-    /** True once backupSettings() ran. */
-    bool hasBackup() const { return backupTaken; }
-
     int optionalGain = 0;
     int crossover = 0;
 
 private:
+    FilterSet& filterSet() override { return filterBank; }
     const Description& description;
     Gen2FilterBank filterBank;
     int optionalGainBackup = 0;
     int crossoverBackup = 0;
-    bool backupTaken = false;
 };

@@ -1,5 +1,6 @@
 #include "devices/SpeakerGroup.h"
 
+#include "devices/DeviceModel.h"
 #include "devices/ModelFactory.h"
 #include "devices/ValueLimits.h"
 #include "devices/record/KNetDevice.h"
@@ -9,6 +10,7 @@
 #include "network/kvnKNetEngine.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace
 {
@@ -107,7 +109,9 @@ void buildSubwooferPart (KNetTransaction& part, const KNetDevice& sub, int addre
     else if (tone == ModelTraits::PairTone::subwooferGen1Tone)
     {
         // The model's own test signal first, then the same values as the forwarded frame.
-        sub.getModel()->setTestSignal (false, false, 0, true, false, false, false, true, true, subGen1ToneValue, hz);
+        const auto played = DeviceModel::SignalState::sine (hz).withMutedMiddle().withMutedTweeter().withNoiseVariant (
+            subGen1ToneValue);
+        std::ignore = sub.getModel()->setTestSignal (played);
         KNetRequests::setSignalStateSubGen1 (part, address, false, false, 0, true, false, false, false, true, true,
                                              static_cast<float> (subGen1ToneValue), hz);
     }

@@ -189,7 +189,7 @@ bool SpeakerGroup::readSection (juce::InputStream& stream, Settings& read, Membe
         {
             deleteLastFirst (readMembers);
             hasNodeList = true;
-            declaredMembers = SetupText::parseLeadingIntBytes (line.value);
+            declaredMembers = SetupText::parseLeadingInt (line.value);
             modelSections = 0;
             continue;
         }

@@ -28,7 +28,6 @@ public:
 
     int64_t getSerial() const { return serial; }
     bool isAdapter() const { return fixedAddress != 0; }
-    bool isNone() const { return fixedAddress == 0 && serial == 0; }
 
 private:
     int64_t serial = 0;

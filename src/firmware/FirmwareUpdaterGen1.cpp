@@ -143,7 +143,6 @@ bool FirmwareUpdaterGen1::prepare (const FirmwareTarget& targetToUpdate, const j
     target = targetToUpdate;
     engine = engineToUse;
     window = progressWindow;
-    abortRequested = false;
     failed = false;
     storedSettings.fill (erasedByte);
     imageName = nameOfImage;

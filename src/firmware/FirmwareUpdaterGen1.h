@@ -120,11 +120,6 @@ public:
     /** The last step text. */
     juce::String getStatusText() const;
 
-    /** Asks an update to stop: heeded only before its first request (a node whose flash is being
-        written is never left halfway). */
-    void requestAbort() { abortRequested = true; }
-    bool isAbortRequested() const { return abortRequested.load(); }
-
     const std::array<uint8_t, storedSettingsSize>& getStoredSettings() const { return storedSettings; }
 
     /** Opens the named image; false when the store has none of that name. */
@@ -212,7 +207,6 @@ private:
     FirmwareTarget target;
     kvnKNetEngine* engine = nullptr;
     FirmwareProgressSink* window = nullptr;
-    std::atomic<bool> abortRequested{false};
     juce::File storedSettingsFolder;
     bool restore = false;
 };

@@ -557,5 +557,5 @@ void FirmwareUpdaterGen1::pause (int ms)
 
 bool FirmwareUpdaterGen1::stopRequested() const
 {
-    return abortRequested.load() || (window != nullptr && window->shouldStop());
+    return window != nullptr && window->shouldStop();
 }

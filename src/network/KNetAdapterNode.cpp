@@ -619,12 +619,6 @@ juce::String KNetAdapterNode::getHardwareVersion() const
     return hardwareVersion;
 }
 
-juce::String KNetAdapterNode::getMicroSoftwareVersion() const
-{
-    std::lock_guard<std::mutex> guard (textLock);
-    return microSoftwareVersion;
-}
-
 juce::String KNetAdapterNode::getSoftwareVersionText() const
 {
     std::lock_guard<std::mutex> guard (textLock);

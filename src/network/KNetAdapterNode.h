@@ -165,7 +165,6 @@ public:
     juce::String getModel() const;
     juce::String getType() const;
     juce::String getHardwareVersion() const;
-    juce::String getMicroSoftwareVersion() const;
     juce::String getSoftwareVersionText() const;
 
     /** The software version number read as an integer is above 2704. */
@@ -220,7 +219,6 @@ public:
 
     void setMicrophoneOffset1 (double dB) { setMicrophoneOffset (1, dB); }
     double getMicrophoneOffset1() const { return getMicrophoneOffset (1); }
-    void setMicrophoneOffset2 (double dB) { setMicrophoneOffset (2, dB); }
     double getMicrophoneOffset2() const { return getMicrophoneOffset (2); }
 
     //==============================================================================

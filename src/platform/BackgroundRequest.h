@@ -2,11 +2,10 @@
 
 #include "platform/JobRunner.h"
 
-#include <juce_events/juce_events.h>
-
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 /** One request of a page (a cloud request, a version check) run as a job of a runner, the pages'
     by default, its answer handed to a callback on the message thread, so that the window never
@@ -31,7 +30,7 @@ public:
     BackgroundRequest& operator= (const BackgroundRequest&) = delete;
 
     /** True once the answer reached the callback (never after a cancel). */
-    bool isDone() const { return shared->delivered.load(); }
+    bool isDone() const { return delivered; }
 
     /** Ends the request; its answer is dropped. */
     void cancel();
@@ -39,14 +38,15 @@ public:
 private:
     class RequestJob;
 
-    struct Shared
+    /** The request's job while it exists, for the cancel to stop it. */
+    struct Running
     {
         std::mutex lock;
-        RunnerJob* job = nullptr; // while the job exists
-        std::atomic<bool> cancelled{false};
-        std::atomic<bool> delivered{false};
-        Done onDone;
+        RunnerJob* job = nullptr;
     };
 
-    std::shared_ptr<Shared> shared;
+    Done onDone;
+    bool delivered = false;
+    std::shared_ptr<Running> running = std::make_shared<Running>();
+    CompletionOwner answers; // ended by the cancel: an answer not yet told is dropped
 };

@@ -49,8 +49,9 @@ void endThreadsOf (std::unique_ptr<juce::ThreadPool> pool)
 class JobRunner::FunctionJob final : public RunnerJob
 {
 public:
-    FunctionJob (const juce::String& nameOfJob, std::function<void (RunnerJob&)> workToDo)
-        : RunnerJob (nameOfJob), work (std::move (workToDo))
+    /** `runsWhenStopped`: the work runs also when the job was asked to end before it began. */
+    FunctionJob (const juce::String& nameOfJob, std::function<void (RunnerJob&)> workToDo, bool runsWhenStopped)
+        : RunnerJob (nameOfJob), work (std::move (workToDo)), alwaysRuns (runsWhenStopped)
     {
     }
 
@@ -58,14 +59,15 @@ private:
     void perform() override
     {
         // What the work holds goes before the job counts as ended; work asked to end before it
-        // began is dropped.
+        // began is dropped unless it has a completion to tell.
         const auto ownWork = std::move (work);
 
-        if (!shouldExit())
+        if (alwaysRuns || !shouldExit())
             ownWork (*this);
     }
 
     std::function<void (RunnerJob&)> work;
+    const bool alwaysRuns;
 };
 
 JobRunner::JobRunner (const juce::String& runnerName, int threads, JobRegistry& registryToUse)
@@ -80,7 +82,12 @@ JobRunner::~JobRunner()
 
 void JobRunner::run (std::unique_ptr<RunnerJob> job)
 {
-    if (job != nullptr && add (*job, true))
+    run (std::move (job), nullptr);
+}
+
+void JobRunner::run (std::unique_ptr<RunnerJob> job, std::function<void()> then, const CompletionOwner* owner)
+{
+    if (job != nullptr && add (*job, true, std::move (then), owner))
         job.release(); // the pool's now
 }
 
@@ -89,12 +96,18 @@ bool JobRunner::run (RunnerJob& job)
     return add (job, false);
 }
 
-bool JobRunner::add (RunnerJob& job, bool deleteWhenDone)
+bool JobRunner::add (RunnerJob& job, bool deleteWhenDone, std::function<void()> then, const CompletionOwner* owner)
 {
     const std::lock_guard<std::mutex> hold (lock);
 
     if (closed)
         return false;
+
+    // The gates are taken now: the owner may be gone by the time the work returns.
+    if (then != nullptr)
+        job.postCompletion = [runnerGate = completions.gate, ownerGate = owner != nullptr ? owner->gate : nullptr,
+                              then = std::move (then)]() mutable
+        { CompletionOwner::postWhileOpen (runnerGate, ownerGate, std::move (then)); };
 
     if (pool == nullptr)
         pool = std::make_unique<juce::ThreadPool> (threadCount);
@@ -122,11 +135,23 @@ void JobRunner::release (const RunnerJob& job)
 void JobRunner::run (const juce::String& jobName, std::function<void (RunnerJob&)> work)
 {
     if (work != nullptr)
-        run (std::make_unique<FunctionJob> (jobName, std::move (work)));
+        run (std::make_unique<FunctionJob> (jobName, std::move (work), false));
+}
+
+void JobRunner::run (const juce::String& jobName, std::function<void (RunnerJob&)> work, std::function<void()> then,
+                     const CompletionOwner* owner)
+{
+    if (work == nullptr)
+        return;
+
+    const bool hasCompletion = then != nullptr; // before `then` is moved on
+    run (std::make_unique<FunctionJob> (jobName, std::move (work), hasCompletion), std::move (then), owner);
 }
 
 void JobRunner::shutdown()
 {
+    completions.end(); // first: no completion runs during the shutdown or after it
+
     {
         const std::lock_guard<std::mutex> hold (lock);
         closed = true;

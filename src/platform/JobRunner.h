@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CompletionOwner.h"
 #include "platform/JobRegistry.h"
 #include "platform/RunnerJob.h"
 
@@ -13,7 +14,16 @@
 
     The pool's threads start with the first job. Deleting the runner asks its jobs to end and waits
     for them, however long that takes (logged after overdueMs): no job is ever ended by force. Any
-    thread may hand over a job; none after shutdown(). */
+    thread may hand over a job; none after shutdown().
+
+    A job may be given a completion: a call that runs on the message thread after the job's work
+    returned (posted before the job counts as ended), so nobody builds a way back of their own.
+    It is dropped unrun when its owner is gone by then: the runner itself, which stops taking
+    completions as its shutdown begins (so none runs during or after it), and, where given, a
+    CompletionOwner that the caller holds (a page's request on the shared runner), ended or
+    destroyed with whatever the completion uses. A completion may therefore capture its owner's
+    `this`. Its work hands it a result through what both capture (a shared_ptr), written before
+    the work returns. */
 class JobRunner
 {
 public:
@@ -44,6 +54,17 @@ public:
         Work whose job is asked to end before it began never runs. */
     void run (const juce::String& jobName, std::function<void (RunnerJob& job)> work);
 
+    /** Queues the work as a job of that name, then runs thenOnMessageThread on the message thread
+        unless the runner's shutdown has begun by then, or `owner` (when given) has ended. The work
+        runs also when its job was asked to end before it began (it asks job.shouldExit() first),
+        so it can tell its completion what became of it. After shutdown() neither runs. */
+    void run (const juce::String& jobName, std::function<void (RunnerJob& job)> work,
+              std::function<void()> thenOnMessageThread, const CompletionOwner* owner = nullptr);
+
+    /** Queues the job as run (std::unique_ptr) does, with a completion as above. */
+    void run (std::unique_ptr<RunnerJob> job, std::function<void()> thenOnMessageThread,
+              const CompletionOwner* owner = nullptr);
+
     /** True while a job of this runner runs or waits. */
     bool isBusy() const { return registry.anyRunning (this); }
 
@@ -70,12 +91,14 @@ public:
     static constexpr int pageThreads = 4;
 
 private:
-    bool add (RunnerJob& job, bool deleteWhenDone);
+    bool add (RunnerJob& job, bool deleteWhenDone, std::function<void()> then = {},
+              const CompletionOwner* owner = nullptr);
 
     const juce::String name;
     const int threadCount;
     JobRegistry& registry;
     std::mutex lock;
     bool closed = false;
+    CompletionOwner completions;            // ended as the shutdown begins
     std::unique_ptr<juce::ThreadPool> pool; // last: its threads end before the rest goes
 };

@@ -20,6 +20,15 @@ juce::ThreadPoolJob::JobStatus RunnerJob::runJob()
 {
     perform();
 
+    // Posted while the job still counts as running: a wait for the runner's jobs to end finds
+    // their completions handed over.
+    if (postCompletion != nullptr)
+    {
+        const auto post = std::move (postCompletion);
+        postCompletion = nullptr;
+        post();
+    }
+
     // The pool deletes the job once this returns; a stop that comes later must not tell it.
     if (registry != nullptr)
         registry->markDone (*this);

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 
 class JobRegistry;
 class JobRunner;
@@ -10,7 +11,9 @@ class JobRunner;
 /** A job of a JobRunner: a juce::ThreadPoolJob whose work is perform(). Asked to end, it sees
     shouldExit() turn true; code that watches a flag (an HTTP request's cancel) is given
     exitFlag(), which turns true with it. perform() runs even for a job asked to end before it
-    began, so that a job with a completion always reaches it (it looks at shouldExit() first).
+    began, so that a job with a completion always reaches it (it looks at shouldExit() first). A
+    completion given with the job (JobRunner::run) is posted to the message thread after perform()
+    returned, before the job counts as ended.
 
     The runner enters it in its registry when it is handed over; it leaves when the object goes,
     after what a subclass holds went, so a job counts as running until nothing of it is left. */
@@ -60,5 +63,6 @@ private:
     std::atomic<bool> exitRequested{false};
     std::atomic<const JobRunner*> runner{nullptr};
     JobRegistry* registry = nullptr;
-    bool workDone = false; // under the registry's lock: from then on the pool may delete the job
+    std::function<void()> postCompletion; // set by the runner: hands the job's completion back once perform() returned
+    bool workDone = false;                // under the registry's lock: from then on the pool may delete the job
 };

@@ -4,44 +4,6 @@
 #include "devices/DeviceModel.h"
 #include "devices/record/KNetDevice.h"
 
-#include <juce_events/juce_events.h>
-
-class StoredSwitchReader::ListJob final : public RunnerJob
-{
-public:
-    ListJob (StoredSwitchReader& ownerToServe, const juce::StringArray& list)
-        : RunnerJob ("Stored switch"), owner (ownerToServe), serials (list)
-    {
-    }
-
-private:
-    void perform() override
-    {
-        for (const auto& serial : serials)
-        {
-            if (shouldExit())
-                break;
-
-            const auto state = owner.read (serial);
-
-            if (state == State::notRead)
-                continue;
-
-            juce::MessageManager::callAsync (
-                [alive = owner.alive, answer = owner.answer, serial, state]
-                {
-                    if (alive->load() && answer)
-                        answer (serial, state);
-                });
-        }
-
-        owner.busy = false;
-    }
-
-    StoredSwitchReader& owner;
-    const juce::StringArray serials;
-};
-
 StoredSwitchReader::StoredSwitchReader (Read readToUse, Answer answerToUse)
     : read (std::move (readToUse)), answer (std::move (answerToUse))
 {
@@ -49,9 +11,8 @@ StoredSwitchReader::StoredSwitchReader (Read readToUse, Answer answerToUse)
 
 StoredSwitchReader::~StoredSwitchReader()
 {
-    *alive = false;
-    // The list's job is stopped: a question still waiting for the controller thread is given up,
-    // one under way is one request, which ends within its time-out.
+    // The list's jobs are stopped and their answers dropped: a question still waiting for the
+    // controller thread is given up, one under way is one request, which ends within its time-out.
     reads.shutdown();
 }
 
@@ -59,10 +20,35 @@ bool StoredSwitchReader::request (const juce::StringArray& serials)
 {
     bool expected = false;
 
-    if (!busy.compare_exchange_strong (expected, true))
-        return false;
+    if (serials.isEmpty() || !busy.compare_exchange_strong (expected, true))
+        return serials.isEmpty();
 
-    reads.run (std::make_unique<ListJob> (*this, serials));
+    // One job a device, in order on the runner's one thread; the last one's work ends the list.
+    for (int i = 0; i < serials.size(); ++i)
+    {
+        const auto serial = serials[i];
+        const bool last = i == serials.size() - 1;
+        auto state = std::make_shared<State> (State::notRead);
+
+        reads.run (
+            "Stored switch",
+            [this, serial, last, state] (RunnerJob& job)
+            {
+                if (!job.shouldExit())
+                    *state = read (serial);
+
+                if (last)
+                    busy = false;
+            },
+            [this, serial, state]
+            {
+                // Told only while the reader is there: its runner drops the answers as it goes. A
+                // copy: the callback may delete the reader.
+                if (const auto tell = answer; *state != State::notRead && tell != nullptr)
+                    tell (serial, *state);
+            });
+    }
+
     return true;
 }
 

@@ -11,8 +11,8 @@
 class MainController;
 
 /** Reads devices' Stored switches as jobs of a runner of one thread, one list at a time, so that a
-    window never waits for the network: each read is a request to the device. The answers come to
-    the callback on the message thread, one per device, unless the reader is gone by then.
+    window never waits for the network: each read is a request to the device, a job of its own
+    whose completion tells the answer on the message thread, unless the reader is gone by then.
     request() while a list is under way is refused (the caller asks again later). */
 class StoredSwitchReader
 {
@@ -54,13 +54,10 @@ public:
     static juce::String text (State state);
 
 private:
-    class ListJob;
-
     Read read;
     Answer answer;
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     std::atomic<bool> busy{false};
-    JobRunner reads{"Stored switch", 1}; // last: its job ends before what it uses goes
+    JobRunner reads{"Stored switch", 1}; // last: its jobs end, and their answers are dropped, before what they use goes
 
     JUCE_DECLARE_NON_COPYABLE (StoredSwitchReader)
 };

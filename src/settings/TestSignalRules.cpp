@@ -34,4 +34,16 @@ std::array<MuteToggle, 3> muteTogglesFor (const juce::String& className)
 
     return toggles;
 }
+
+ModelValues::SignalState SignalState::toModelState() const
+{
+    ModelValues::SignalState state;
+    state.pinkNoise = pink;
+    state.sineTone = sine;
+    state.muteWoofer = mutes[0];
+    state.muteMiddle = mutes[1];
+    state.muteTweeter = mutes[2];
+    state.sineHz = frequencyHz;
+    return state;
+}
 } // namespace TestSignalRules

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "devices/ModelValues.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -23,8 +25,8 @@ struct MuteToggle
     not listed (and the empty name of a device without a model) gets all three disabled. */
 std::array<MuteToggle, 3> muteTogglesFor (const juce::String& className);
 
-/** The signal state the window sends: positions 2 (pink), 4 (sine), 7 to 9 (driver mutes) and 11
-    (sine frequency) of the model's signal request; every other position is false or 0. */
+/** The signal state the window sends: pink noise, the sine and its frequency, and the three driver
+    mutes (first, second, third driver); nothing else of the model's signal state is set. */
 struct SignalState
 {
     bool pink = false, sine = false;
@@ -38,5 +40,8 @@ struct SignalState
 
     /** No signal, no driver muted, 85 Hz: what closing the window sends. */
     static SignalState closing() { return {}; }
+
+    /** The model's signal state that plays this one. */
+    ModelValues::SignalState toModelState() const;
 };
 } // namespace TestSignalRules

@@ -2,13 +2,15 @@
 
 #include "devices/DeviceModel.h"
 
+#include <tuple>
+
 /** Commands the setup sends to a device's model in more than one place. */
 namespace ModelCommands
 {
-/** Switches the device's test signal off. */
+/** Switches the device's test signal off (its answer is not used). */
 inline void testSignalOff (DeviceModel& model)
 {
-    model.setTestSignal (false, false, 0, false, false, false, false, false, false, 0, 0);
+    std::ignore = model.setTestSignal (DeviceModel::SignalState::idle());
 }
 
 /** Sends the stored input selection again (send set, nothing stored). */

@@ -3,18 +3,16 @@
 #include "setup/SystemSetup.h"
 
 #include "devices/SpeakerGroup.h"
+#include "devices/sections/SetupBytes.h"
 #include "devices/sections/SetupField.h"
 #include "devices/sections/SetupLevel.h"
-#include "devices/sections/SetupLines.h"
+#include "devices/sections/SetupNumber.h"
 #include "devices/sections/SetupSectionTable.h"
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -52,49 +50,17 @@ struct HeaderRow
 };
 
 //==============================================================================
-/** True for a text that begins (after white space and a sign) with "nan" or "inf": a value that
-    no finite number stands for. */
-bool namesNonFinite (const juce::String& text)
-{
-    auto rest = text.trimStart();
-
-    if (rest.startsWithChar ('+') || rest.startsWithChar ('-'))
-        rest = rest.substring (1);
-
-    return rest.startsWithIgnoreCase ("nan") || rest.startsWithIgnoreCase ("inf");
-}
-
-/** True when the leading number of the text lies beyond the single-precision range (its
-    SetupText reading then stops at the largest value). */
-bool exceedsSinglePrecision (const juce::String& text)
-{
-    auto bytes = std::string (text.replaceCharacter (',', '.').trimStart().toRawUTF8());
-
-    if (!bytes.empty() && bytes.front() == '+')
-        bytes.erase (0, 1);
-
-    double value = 0.0;
-    const auto result = std::from_chars (bytes.data(), bytes.data() + bytes.size(), value);
-    return result.ec == std::errc::result_out_of_range || std::abs (value) > static_cast<double> (FLT_MAX);
-}
-
 /** A header real: the setup file's decimal rule (a comma is a point), rounded to single
     precision. A value that is not a finite single-precision number ("nan", "inf", "1e999")
     counts as missing: nothing. Text without a number reads as 0, as the file always had it. */
 std::optional<double> headerReal (const juce::String& value)
 {
-    if (namesNonFinite (value))
+    const auto number = SetupNumber::readDecimal (value.toRawUTF8(), SetupNumber::Point::pointOrComma);
+
+    if (number.outOfRange)
         return std::nullopt;
 
-    const auto number = SetupText::parseNumber (value);
-
-    if (!number.has_value())
-        return 0.0;
-
-    if (std::abs (*number) >= static_cast<double> (FLT_MAX) && exceedsSinglePrecision (value))
-        return std::nullopt;
-
-    return *number;
+    return static_cast<double> (static_cast<float> (number.value.value_or (0.0)));
 }
 
 template <typename Real> SetupField realField (Real& field)
@@ -121,7 +87,7 @@ struct HeaderReading
     that does not read is taken as missing (the setting keeps its default) and noted. */
 SetupField headerLevel (const float& level, const char* key, HeaderReading& reading, std::function<void (float)> take)
 {
-    return SetupField::customBytes ([&level] (SetupLines& lines)
+    return SetupField::customBytes ([&level] (SetupBytes& lines)
                                     { SetupText::appendDecimal (lines, static_cast<double> (level)); },
                                     [key, &reading, take = std::move (take)] (std::string_view text)
                                     {
@@ -364,7 +330,7 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
 
     // The whole file is formed in one buffer, every section in place, and handed to the stream in
     // one write.
-    SetupLines file (static_cast<size_t> (counts.devices + 1) * expectedDeviceSectionBytes);
+    SetupBytes file (static_cast<size_t> (counts.devices + 1) * expectedDeviceSectionBytes);
     writeBanner (file);
     headerTable (*this, counts).write (file);
 

@@ -257,7 +257,7 @@ TEST (UserTextsTest, EveryLookupTheScanCannotFollowIsDescribed)
     const auto has = [&wrappers] (const std::string& name)
     { return std::find (wrappers.begin(), wrappers.end(), name) != wrappers.end(); };
     EXPECT_TRUE (has ("cloud/ui/CloudLogin: t (parameter 0)"));
-    EXPECT_TRUE (has ("cloud/ui/CloudProgressThread: CloudProgressThread (parameter 0)"));
+    EXPECT_TRUE (has ("cloud/ui/CloudProgressWindow: CloudProgressWindow (parameter 0)"));
     EXPECT_TRUE (has ("control/ui/FirmwareUpdateProgressWindow: showStatus (parameter 0)"));
 }
 

@@ -97,6 +97,7 @@ fail() {
     save_screenshot
     echo "--- program log"; cat "$applog" 2>/dev/null || true
     echo "--- program output"; cat "$work"/app*.out 2>/dev/null || true
+    show_stacks
     exit 1
 }
 

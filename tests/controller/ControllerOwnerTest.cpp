@@ -325,3 +325,41 @@ TEST_F (ControllerOwnerTest, FromTheMomentTheControllerThreadRunsAViewFindsItsSn
     EXPECT_NE (context().viewedSnapshot(), nullptr) << "the thread ran before its first snapshot was there";
     controller->stop();
 }
+
+// The controller thread's first step may hold its turn for as long as the adapter takes to answer
+// its identification. A view that reads between the thread's start and its first step (the
+// snapshot publisher, told of a change at start-up) reads the snapshot handed over as the thread
+// was started, never waits for that turn.
+TEST_F (ControllerOwnerTest, AViewNeverWaitsForTheTurnOfAControllerThreadThatIsStillComingUp)
+{
+    start();
+    placeInGroup ("Q201A", 0x10A001, 0, 0);
+    auto& owner = context().owner;
+    owner.threadStarting ([this] { context().snapshots.remake(); });
+    EXPECT_TRUE (owner.threadRuns()) << "a started thread counts as running before its run begins";
+
+    std::promise<void> answered;
+    std::atomic<bool> inFirstStep{false};
+    std::thread controllerThread (
+        [&]
+        {
+            const ControllerOwner::Turn firstStep; // the adapter's identification, held
+            inFirstStep = true;
+            answered.get_future().wait();
+        });
+
+    while (!inFirstStep.load())
+        std::this_thread::yield();
+
+    auto read = std::async (std::launch::async, [this] { return controller->makeSnapshot().devices.size(); });
+    // A bound for a hang, not a measure: a reader that waits for the turn never comes back before
+    // the step ends.
+    const bool cameBack = read.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    answered.set_value();
+    controllerThread.join();
+    EXPECT_TRUE (cameBack) << "the view waited for the controller thread's first step";
+    EXPECT_EQ (read.get(), 1u) << "the view read another snapshot than the one handed over at the start";
+
+    owner.threadNeverStarted();
+    EXPECT_FALSE (owner.threadRuns());
+}

@@ -7,6 +7,7 @@
 #include "support/ControllerFixture.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -340,4 +341,42 @@ TEST_F (ControllerRacesTest, PageChangesTheCyclesAndAJobsStepsRunAtOnce)
     EXPECT_EQ (setup().getActiveGroupNumber(), asked);
     EXPECT_EQ (c.isSystemMuted(), muted);
     EXPECT_EQ (logs.count ("did not stop"), 0);
+}
+
+TEST_F (ControllerRacesTest, AViewReadingWhileTheControllerThreadStartsNeverWaitsForItsTurn)
+{
+    // A start with its controller thread, stopped again: what it handed over stays.
+    auto& c = start (true);
+    c.stop();
+    auto& context = ControllerInternals::context (c);
+    const auto first = context.snapshots.newest();
+    ASSERT_NE (first, nullptr);
+
+    // A controller thread that is starting holds the owner's turn before it runs (and then runs the
+    // start-up's pause in it): the message thread's read takes what was handed over and returns
+    // while that turn is still held.
+    std::atomic<bool> held{false}, returned{false}, released{false};
+    std::thread starting (
+        [&]
+        {
+            const ControllerOwner::Turn turn;
+            held = true;
+
+            // Bounded, so that a read that waits for this turn fails instead of hanging.
+            for (int i = 0; i < 10000 && !returned.load(); ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            released = true;
+        });
+
+    while (!held.load())
+        std::this_thread::yield();
+
+    const auto snapshot = c.makeSnapshot();
+    const bool stillHeld = !released.load();
+    returned = true;
+    starting.join();
+
+    EXPECT_TRUE (stillHeld) << "the message thread waited for another thread's turn";
+    EXPECT_EQ (snapshot.sequence, first->sequence);
 }

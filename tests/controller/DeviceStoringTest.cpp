@@ -320,19 +320,9 @@ TEST_F (DeviceStoringTest, RunnerReportsEachStepAndPostsTheResultToTheMessageThr
 
 TEST (DeviceSequenceRunnerCompletion, IsToldOnceTheRunnerIsFreeSoItStartsTheNextRunAtOnce)
 {
-    // The posted calls are kept here and run when the test says: no timing decides the order.
-    std::vector<std::function<void()>> posted;
-    std::vector<bool> busyWhenPosted;
-    DeviceSequenceRunner* runner = nullptr;
-    DeviceSequenceRunner sequences (
-        [&] (std::function<void()> call)
-        {
-            busyWhenPosted.push_back (runner->isBusy());
-            posted.push_back (std::move (call));
-        });
-    runner = &sequences;
-
+    DeviceSequenceRunner sequences;
     std::vector<int> results;
+    std::vector<bool> busyWhenTold;
     std::optional<bool> nextStarted;
     const auto count = [&] (const DeviceSequenceRunner::Progress&) { return 3; };
 
@@ -340,21 +330,37 @@ TEST (DeviceSequenceRunnerCompletion, IsToldOnceTheRunnerIsFreeSoItStartsTheNext
         "store", [] (const DeviceSequenceRunner::Progress&) { return 1; }, nullptr,
         [&] (int stored)
         {
+            busyWhenTold.push_back (sequences.isBusy());
             results.push_back (stored);
-            nextStarted = sequences.start ("count", count, nullptr, [&] (int off) { results.push_back (off); });
+            nextStarted = sequences.start ("count", count, nullptr,
+                                           [&] (int off)
+                                           {
+                                               busyWhenTold.push_back (sequences.isBusy());
+                                               results.push_back (off);
+                                           });
         }));
-    ASSERT_TRUE (sequences.waitUntilIdle (10000));
-    ASSERT_EQ (posted.size(), 1u);
-    EXPECT_FALSE (busyWhenPosted[0]) << "free before its completion is told";
-
-    posted[0]();
+    ASSERT_TRUE (dispatchUntil ([&] { return results.size() == 2; }));
     ASSERT_TRUE (nextStarted.has_value());
     EXPECT_TRUE (*nextStarted) << "the completion's own start is taken";
-    ASSERT_TRUE (sequences.waitUntilIdle (10000));
-    ASSERT_EQ (posted.size(), 2u);
-    EXPECT_FALSE (busyWhenPosted[1]);
-    posted[1]();
+    EXPECT_EQ (busyWhenTold, (std::vector<bool>{false, false})) << "free before its completion is told";
     EXPECT_EQ (results, (std::vector<int>{1, 3}));
+}
+
+// A completion not yet told when its runner goes is dropped: it would reach what its owner held.
+TEST (DeviceSequenceRunnerCompletion, IsDroppedWhenTheRunnerGoesFirst)
+{
+    bool told = false;
+    {
+        DeviceSequenceRunner sequences;
+        ASSERT_TRUE (sequences.start (
+            "store", [] (const DeviceSequenceRunner::Progress&) { return 1; }, nullptr, [&] (int) { told = true; }));
+        ASSERT_TRUE (sequences.waitUntilIdle (10000)); // its completion is posted
+    }
+
+    bool later = false;
+    juce::MessageManager::callAsync ([&later] { later = true; });
+    ASSERT_TRUE (dispatchUntil ([&] { return later; })); // what was posted before has been taken
+    EXPECT_FALSE (told);
 }
 
 TEST_F (DeviceStoringTest, RunnerRefusesASecondRunAndTheResetRunsAsOneStepOfTheOwner)

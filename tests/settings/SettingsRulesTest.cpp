@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <tuple>
+
 TEST (StoreSettingsRulesTest, ValuesOfEachItemAndBack)
 {
     namespace R = StoreSettingsRules;
@@ -126,6 +129,51 @@ TEST (TestSignalRulesTest, MuteTogglesByClassIgnoringCase)
     const auto w = TestSignalRules::muteTogglesFor ("WooferExtensionGen2");
     EXPECT_EQ (w[0].text, "Rear Woofer");
     EXPECT_FALSE (w[2].visible);
+}
+
+// Each of the window's choices lands on its own field of the model's signal state, and nothing
+// else is set: a mute toggle that silenced another driver would go unnoticed on a page.
+TEST (TestSignalRulesTest, EachChoiceReachesItsFieldOfTheModelState)
+{
+    using Model = ModelValues::SignalState;
+
+    const auto fields = [] (const Model& m)
+    {
+        return std::make_tuple (m.noise, m.pinkNoise, m.sineTone, m.measurement, m.muteAll, m.muteWoofer, m.muteMiddle,
+                                m.muteTweeter, m.noiseVariant, m.sineHz);
+    };
+
+    struct Case
+    {
+        const char* name;
+        TestSignalRules::SignalState window;
+        Model expected;
+    };
+
+    const auto window = [] (bool pink, bool sine, std::array<bool, 3> mutes, int hz)
+    {
+        TestSignalRules::SignalState s;
+        s.pink = pink;
+        s.sine = sine;
+        s.mutes = mutes;
+        s.frequencyHz = hz;
+        return s;
+    };
+
+    Model closingFrequencyOnly; // the sine's frequency goes along while no sine plays
+    closingFrequencyOnly.sineHz = TestSignalRules::closingFrequencyHz;
+
+    const Case cases[] = {
+        {"closing", TestSignalRules::SignalState::closing(), closingFrequencyOnly},
+        {"pink", window (true, false, {}, 0), Model::pink()},
+        {"sine", window (false, true, {}, 440), Model::sine (440)},
+        {"first driver", window (false, false, {true, false, false}, 0), Model::idle().withMutedWoofer()},
+        {"second driver", window (false, false, {false, true, false}, 0), Model::idle().withMutedMiddle()},
+        {"third driver", window (false, false, {false, false, true}, 0), Model::idle().withMutedTweeter()},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (fields (c.window.toModelState()), fields (c.expected)) << c.name;
 }
 
 TEST (DeviceInfoTest, Texts)

@@ -5,6 +5,7 @@
 #include "support/ControllerFixture.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace
@@ -70,4 +71,50 @@ TEST_F (StoredSwitchReaderTest, AReadGivenUpAsksTheHandedOverSnapshotWhetherTheD
         busy.release();
         runCommands();
     }
+}
+
+namespace
+{
+bool runPostedMessages()
+{
+    auto marker = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([marker] { *marker = true; });
+
+    for (int turn = 0; turn < 6000 && !*marker; ++turn) // a bound for a hang, not a measure
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return *marker;
+}
+} // namespace
+
+// The answers come on the message thread in the order asked, a read not done is not told, and the
+// list is over (a new one taken) once its last read returned; answers still posted when the
+// reader goes are dropped.
+TEST (StoredSwitchReaderAnswers, ComeInOrderWhileTheReaderIsThere)
+{
+    using State = StoredSwitchReader::State;
+    const std::map<juce::String, State> states{{"1", State::on}, {"2", State::notRead}, {"3", State::off}};
+    juce::StringArray told;
+    bool allOnMessageThread = true;
+    const auto read = [&states] (const juce::String& serial) { return states.at (serial); };
+    const auto answer = [&] (const juce::String& serial, State state)
+    {
+        allOnMessageThread = allOnMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        told.add (serial + "=" + StoredSwitchReader::text (state));
+    };
+
+    {
+        StoredSwitchReader reader (read, answer);
+        ASSERT_TRUE (reader.request ({"1", "2", "3"}));
+        ASSERT_TRUE (reader.waitUntilIdle (60000)); // a bound for a hang, not a measure
+        ASSERT_TRUE (runPostedMessages());
+        EXPECT_EQ (told, juce::StringArray ({"1=On", "3=Off"}));
+        EXPECT_TRUE (allOnMessageThread);
+
+        ASSERT_TRUE (reader.request ({"3"})) << "the first list is over";
+        ASSERT_TRUE (reader.waitUntilIdle (60000));
+    } // its answer is posted, not yet told
+
+    ASSERT_TRUE (runPostedMessages());
+    EXPECT_EQ (told.size(), 2);
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdlib>
 #include <string>
 
@@ -313,6 +314,14 @@ TEST (SetupFileFormat, HeaderValueRules)
          [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, 3.0); }},
         {"RoomWidth: 3.5", "RoomWidth: -inf", true,
          [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, 3.0); }},
+        {"RoomWidth: 3.5", "RoomWidth: 1e39", true,
+         [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, 3.0); }},
+        {"RoomWidth: 3.5", "RoomWidth: 3.4028234663852886e38", true,
+         [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, static_cast<double> (FLT_MAX)); }},
+        {"RoomWidth: 3.5", "RoomWidth: +2,5", true,
+         [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, 2.5); }},
+        {"RoomWidth: 3.5", "RoomWidth: abc", true,
+         [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().roomWidth, 0.0); }},
         {"Volume: -30.5", "Volume: 1e999", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), -90.0f); }},
         {"Volume: -30.5", "Volume: -4e38", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), -90.0f); }},
         {"Volume: -30.5", "Volume: loud", true, [] (const SystemSetup& s) { EXPECT_EQ (s.getVolume(), -90.0f); }},

@@ -115,6 +115,17 @@ inline juce::StringArray sectionLines (const std::string& text)
     return lines;
 }
 
+/** One case of a model's delay rule: the video delay (and flat) before, the delay asked, what the
+    model stores and what it sends (ms). */
+struct DelayCase
+{
+    int videoMs;
+    double ms;
+    bool flat;
+    double stored;
+    float sent;
+};
+
 /** A delay case on a model that is online: with this video delay (and flat if asked) and the
     logs cleared, it takes the delay and stores what the case expects. */
 template <typename ClearLogs>

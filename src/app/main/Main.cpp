@@ -11,6 +11,7 @@
 // command line prints it and ends with 2, as does a scenario the simulator refuses (with the reason
 // on stderr).
 
+#include "app/StartTrace.h"
 #include "app/ui/ORVv4Application.h"
 #include "control/ui/JuceMidiPorts.h"
 #include "controller/MainController.h"
@@ -124,6 +125,8 @@ class Program final : public ORVv4Application
 
         // A scenario is read before anything starts: one the simulator cannot take ends the
         // program with the reason, rather than an empty network without one.
+        StartTrace::mark ("command line");
+
         if (options.simulated && !loadScenario (options))
         {
             setApplicationReturnValue (badCommandLineStatus);
@@ -131,6 +134,7 @@ class Program final : public ORVv4Application
             return;
         }
 
+        StartTrace::mark ("scenario read");
         ORVv4Application::initialise (commandLine);
     }
 

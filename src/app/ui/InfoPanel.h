@@ -42,15 +42,12 @@ public:
     void resized() override;
 
     const juce::Label& getGroupLabel() const { return groupLabel; }
-    const juce::Label& getLevelCaption() const { return levelCaption; }
     const juce::Label& getLevelLabel() const { return levelLabel; }
-    const juce::Label& getMicrophoneLabel() const { return microphoneLabel; }
     const juce::Label& getStatusLabel() const { return statusLabel; }
     juce::TextButton& getMuteButton() { return muteButton; }
     juce::TextButton& getDimButton() { return dimButton; }
     juce::TextButton& getPreset1Button() { return preset1Button; }
     juce::TextButton& getPreset2Button() { return preset2Button; }
-    juce::TextButton& getBypassButton() { return bypassButton; }
     juce::TextButton& getCalibrationButton() { return calibrationButton; }
 
     /** The colour the logo is drawn in now (white in the dark theme, green in the light one). */

@@ -74,7 +74,6 @@ public:
     KorvanLookAndFeel& getDarkLookAndFeel() noexcept { return darkLookAndFeel; }
     KorvanLookAndFeel& getLightLookAndFeel() noexcept { return lightLookAndFeel; }
     const juce::StringPairArray& getLanguageNames() const noexcept { return languageNames; }
-    const juce::Drawable* getLogo() const noexcept { return logoDrawable.get(); }
 
     /** Deletes the pages replaced so far now instead of on the next message loop. */
     void deleteReplacedPages();

@@ -2,6 +2,7 @@
 
 #include "OrvVersion.h"
 #include "app/SetupAtExit.h"
+#include "app/StartTrace.h"
 #include "app/StartupNotice.h"
 #include "app/ui/BareXServer.h"
 #include "app/ui/ControllerSetupSource.h"
@@ -53,6 +54,7 @@ void log (const juce::String& line)
 
 ORVv4Application::ORVv4Application()
 {
+    StartTrace::mark ("application object");
     prepareBareXServer(); // a display without a window manager (Xvfb) still gets working windows
 }
 ORVv4Application::~ORVv4Application()
@@ -95,6 +97,7 @@ ORVv4Application::Connections ORVv4Application::connect (const juce::StringArray
 //==============================================================================
 void ORVv4Application::initialise (const juce::String& commandLine)
 {
+    StartTrace::mark ("initialise");
     singleInstance = std::make_unique<SingleInstance> (SingleInstance::defaultRuntimeFolder());
 
     if (!singleInstance->becomeFirst (
@@ -108,7 +111,6 @@ void ORVv4Application::initialise (const juce::String& commandLine)
                     });
             }))
     {
-        secondInstance = true;
         singleInstance->passToFirst (commandLine.isEmpty() ? juce::String (" ") : commandLine);
         singleInstance.reset();
         setApplicationReturnValue (0);
@@ -125,13 +127,18 @@ void ORVv4Application::initialise (const juce::String& commandLine)
             requestQuit (false);
         });
 
-    const juce::String version (orv::versionString);        // 1
-    showSplash();                                           // 2
-    openLogAndSettings();                                   // 3 - 7
+    StartTrace::mark ("single instance, X events, signals");
+    const juce::String version (orv::versionString); // 1
+    showSplash();                                    // 2
+    StartTrace::mark ("splash shown");
+    openLogAndSettings(); // 3 - 7
+    StartTrace::mark ("log and settings");
     splash->logShown();                                     // the splash has been up since 2
     Utils::ApplyLanguageFrom (settings->getUserSettings()); // 8
 
+    StartTrace::mark ("language");
     connections = connect (juce::StringArray::fromTokens (commandLine, true));
+    StartTrace::mark ("connections");
 
     if (connections.programToolsRoot != juce::File())
         platform.setProgramToolsFolder (connections.programToolsRoot);
@@ -152,18 +159,24 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     services.geolocationRoot = connections.geolocationRoot;
     controller = std::make_unique<MainController> (std::move (services)); // 9
     controller->setCloseExtraWindows ([] { Utils::DeleteAllWindows(); }); // at every group activation
-    createMidiHandler();                                                  // 10
-    const StartupNotice startupNotice (settings->getUserSettings());      // what the start may have to tell
-    controller->initialise (version);                                     // 11
+    StartTrace::mark ("controller made");
+    createMidiHandler(); // 10
+    StartTrace::mark ("MIDI handler");
+    const StartupNotice startupNotice (settings->getUserSettings()); // what the start may have to tell
+    controller->initialise (version);                                // 11
+    StartTrace::mark ("controller initialised");
     removeWhatInterruptedOpensLeft();
     snapshots = std::make_unique<SnapshotPublisher> (*controller); // what the pages show
     quitCoordinator = std::make_unique<QuitCoordinator> (LongJobs::watch(), prompts, [this] { loopWake->quit(); });
 
-    createWindowAndTray();                                   // 12, 13
+    StartTrace::mark ("snapshots, quit coordinator");
+    createWindowAndTray(); // 12, 13
+    StartTrace::mark ("window and tray");
     splash->closeLater();                                    // 14: the main window shows
     getCommandManager().registerAllCommandsForTarget (this); // 15
     attachShortcuts();
     midiHandler->sendAllFeedback(); // 16
+    StartTrace::mark ("commands, shortcuts, feedback");
 
     // The start is over: a setup it could not open (or opened in part) is told once the window
     // shows, and from now on a quit signal goes through the shutdown.
@@ -182,6 +195,10 @@ void ORVv4Application::initialise (const juce::String& commandLine)
     watchdog = std::make_unique<MessageThreadWatchdog>(); // the message loop runs from here on
     started = true;
     displayLoss = std::make_unique<DisplayLoss> ([this] { saveWithoutDisplay(); });
+    StartTrace::mark ("initialised");
+
+    if (StartTrace::isOn())
+        juce::MessageManager::callAsync ([] { StartTrace::mark ("message loop turns"); });
 }
 
 void ORVv4Application::removeWhatInterruptedOpensLeft()
@@ -270,6 +287,7 @@ void ORVv4Application::createWindowAndTray()
 {
     windowTitle = juce::String ("ORV4  ") + getApplicationVersion();
     mainWindow = makeMainWindow();
+    StartTrace::mark ("main window made");
     mainWindow->setVisible (true);
 
     SystemTrayComponent::Application tray;

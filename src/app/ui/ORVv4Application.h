@@ -75,14 +75,9 @@ public:
     /** The program's one command manager. */
     static juce::ApplicationCommandManager& getCommandManager();
 
-    MainWindow* getMainWindow() const { return mainWindow.get(); }
     MainController* getController() const { return controller.get(); }
-    /** The MIDI handler, from start-up until shutdown deletes it (nullptr outside). */
-    MidiHandler* getMidiHandler() const { return midiHandler.get(); }
     AppFiles::Settings* getSettings() const { return settings.get(); }
     bool isUiHidden() const { return uiHidden; }
-    bool isSecondInstance() const { return secondInstance; }
-    juce::String getWindowTitle() const { return windowTitle; }
 
 protected:
     /** The real adapter through hidapi, the real knob through the input layer, the machine's MIDI
@@ -145,6 +140,5 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<StartupSplash> splash; ///< from the first step of the start; closes itself after it
     bool uiHidden = false;
-    bool secondInstance = false;
     bool started = false;
 };

@@ -49,9 +49,9 @@ AcousticEditorComponent::~AcousticEditorComponent()
     // Gone without the close button, Confirm or the closing of every extra window (which ask):
     // the windows discarded at shutdown, when no question can be answered. Nothing was stored, so
     // the devices get their stored values and the filters at open back.
-    if (!left && hasChanges())
+    if (!hasLeft && hasChanges())
     {
-        left = true;
+        hasLeft = true;
         settle ({controller, prompts, serial, openedIn, sliderValues(), openState, options.afterStore},
                 AcousticEdits::Leaving::undo);
     }
@@ -188,16 +188,7 @@ void AcousticEditorComponent::showCurrent (const AcousticEdits::Current& now)
 
 void AcousticEditorComponent::buildControls()
 {
-    confirmButton.setButtonText (TRANS ("Confirm"));
-    confirmButton.setTooltip (TRANS ("Confirm changes and exit."));
-    cancelButton.setButtonText (TRANS ("Cancel"));
-    cancelButton.setTooltip (TRANS ("Cancel changes and exit."));
-
-    for (auto* button : {&confirmButton, &cancelButton})
-    {
-        addAndMakeVisible (*button);
-        button->addListener (this);
-    }
+    addConfirmAndCancel (*this);
 
     graph = std::make_unique<FrequencyGraphComponent> ([this] { return current.filters; });
 
@@ -334,28 +325,8 @@ void AcousticEditorComponent::changeListenerCallback (juce::ChangeBroadcaster* s
     post ([] (AcousticTarget&) {}, true);
 }
 
-void AcousticEditorComponent::buttonClicked (juce::Button* button)
+void AcousticEditorComponent::leaveEditor()
 {
-    if (button != &confirmButton && button != &cancelButton)
-        return;
-
-    confirmed = button == &confirmButton;
-    leave();
-    closeOwnWindow (options.closeWindow);
-}
-
-void AcousticEditorComponent::windowClosing()
-{
-    leave();
-}
-
-void AcousticEditorComponent::leave()
-{
-    if (left)
-        return;
-
-    left = true;
-
     if (!hasChanges())
         return; // nothing sent, nothing to save
 

@@ -74,14 +74,10 @@ public:
     bool readPresetShelf (int index, float& frequency, float& gain) const;
 
     void sliderValueChanged (juce::Slider* slider) override;
-    void buttonClicked (juce::Button* button) override;
+    void buttonClicked (juce::Button* button) override { confirmOrCancelClicked (button, options.closeWindow); }
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void windowClosing() override;
+    void windowClosing() override { leave(); }
     void resized() override;
-
-    /** Asks (when needed) and stores or undoes; once. The answer comes after the window has gone:
-        what it needs is kept apart from the editor (a close with the page, or a quit, answers No). */
-    void leave();
 
     /** A control moved since the copy arrived (whatever the window's enablement). */
     bool hasChanges() const { return changed; }
@@ -97,13 +93,15 @@ public:
     FrequencyGraphComponent& getGraph() { return *graph; }
     FilterContainerComponent& getFilterColumn() { return *filterColumn; }
     juce::Slider& getLevelSlider() { return levelSlider; }
-    juce::Slider& getOptionalGainSlider() { return optionalGainSlider; }
     juce::Slider& getDelaySlider() { return delaySlider; }
-    juce::Slider& getPhaseSlider() { return phaseSlider; }
     juce::TextButton& getConfirmButton() { return confirmButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
 
 private:
+    /** Asks (when needed) and stores or undoes (leave() asks it once). The answer comes after the window has gone:
+        what it needs is kept apart from the editor (a close with the page, or a quit, answers No). */
+    void leaveEditor() override;
+
     /** What the opening step hands back. */
     struct Opening
     {
@@ -159,14 +157,11 @@ private:
     EditPlace openedIn; // the setup and group of the opening: the steps act only there
     bool ready = false;
     bool changed = false;
-    bool confirmed = false;
-    bool left = false;
     int lastShowingPost = 0; // the number of the latest step whose result is to be shown
     AcousticEdits::Current current;
 
     juce::Label levelLabel, optionalGainLabel, delayLabel, phaseLabel;
     TypedNumberSlider levelSlider, optionalGainSlider, delaySlider, phaseSlider;
-    juce::TextButton confirmButton, cancelButton;
     std::unique_ptr<FrequencyGraphComponent> graph;
     std::unique_ptr<FilterContainerComponent> filterColumn;
 

@@ -101,13 +101,13 @@ CalibrateComponent::CalibrateComponent (MainController& mainController, PromptSe
 
     setUpLabel (instructionsLabel, TRANS ("Click 'Start Calibration' button and follow instructions."));
     instructionsLabel.setJustificationType (juce::Justification::topLeft);
-    setUpButton (startButton, TRANS ("Start Calibration"), startTooltip());
+    WizardPageParts::setUpButton (*this, startButton, TRANS ("Start Calibration"), startTooltip());
     setUpLabel (hintLabel, TRANS ("Click the monitor or subwoofer icon to review or edit results after calibration."));
     hintLabel.setJustificationType (juce::Justification::topLeft);
     hintLabel.setVisible (false);
-    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
-    setUpButton (cancelButton, TRANS ("Cancel"), {});
-    setUpButton (skipButton, TRANS ("Skip RoomFit"), skipTooltip());
+    WizardPageParts::setUpButton (*this, previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    WizardPageParts::setUpButton (*this, cancelButton, TRANS ("Cancel"), {});
+    WizardPageParts::setUpButton (*this, skipButton, TRANS ("Skip RoomFit"), skipTooltip());
     setSize (initialWidth, initialHeight);
 
     // 2. The grid, only the active group's members shown.
@@ -184,14 +184,6 @@ void CalibrateComponent::setUpBox (juce::ComboBox& box, const juce::String& when
     addAndMakeVisible (box);
 }
 
-void CalibrateComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
-{
-    button.setButtonText (text);
-    button.setTooltip (tooltip);
-    button.addListener (this);
-    addAndMakeVisible (button);
-}
-
 void CalibrateComponent::selectOptimiser (bool roomFitCloud)
 {
     const bool installed = controller.isRoomOptInstalled();
@@ -240,17 +232,6 @@ void CalibrateComponent::changeActiveGroup (std::function<void (SpeakerGroup&)> 
                 change (*group);
         },
         std::move (done));
-}
-
-void CalibrateComponent::refreshCells()
-{
-    snapshots.refresh();
-
-    if (grid != nullptr)
-    {
-        grid->setDevices (snapshots.snapshot().devices, true);
-        grid->refreshCells();
-    }
 }
 
 //==============================================================================
@@ -537,11 +518,6 @@ void CalibrateComponent::clearCellStates()
 {
     controller.clearSoloMute();
     refreshCells();
-}
-
-DeviceWindowOpener& CalibrateComponent::getWindowOpener()
-{
-    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
 }
 
 //==============================================================================

@@ -2,6 +2,8 @@
 
 #include "calibration/ui/PageCloudCheck.h"
 #include "calibration/ui/RoomOptimisationLaunch.h"
+#include "calibration/ui/WizardPageOptions.h"
+#include "calibration/ui/WizardPageParts.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -20,13 +22,8 @@ class PromptService;
 class CalibrateComponent;
 
 /** What the program gives the room-calibration page where it is put together. */
-struct CalibrateOptions
+struct CalibrateOptions : WizardPageOptions
 {
-    SnapshotPublisher* snapshots = nullptr;                    // nullptr: the page follows the controller itself
-    DeviceWindowOpener* windows = nullptr;                     // nullptr: DeviceWindowOpener::loggingOnly()
-    std::function<void (const juce::String& pageId)> showPage; // nullptr: the main component's
-    std::function<void()> showMainPage;                        // nullptr: the main component's
-
     /** Shows the room definition dialog (nullptr: in a modal dialog window). */
     std::function<void (std::unique_ptr<juce::Component> dialog)> showRoomDefinition;
 
@@ -130,7 +127,7 @@ public:
     void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
     void openAcousticEditor (HexTestComponent& cell) override;
     void clearCellStates() override;
-    DeviceWindowOpener& getWindowOpener() override;
+    DeviceWindowOpener& getWindowOpener() override { return WizardPageParts::windowOpener (options.windows); }
 
     //==============================================================================
     // For tests and the screenshot tool.
@@ -173,13 +170,12 @@ private:
     void selectOptimiser (bool roomFitCloud);
     void goToMainView (bool copyResults);
     static void recallOnMainView (const std::function<void()>& recall, PageHost* host);
-    void refreshCells();
+    void refreshCells() { WizardPageParts::refreshGrid (snapshots, grid.get()); }
     void showNoGroup();
     void navigate (const juce::String& pageId);
 
     void setUpLabel (juce::Label& label, const juce::String& text);
     void setUpBox (juce::ComboBox& box, const juce::String& whenNothing, const juce::String& tooltip);
-    void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
 
     MainController& controller;
     PromptService& prompts;

@@ -5,6 +5,29 @@ void GraphOverFiltersComponent::paint (juce::Graphics& g)
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
+void GraphOverFiltersComponent::leave()
+{
+    if (hasLeft)
+        return;
+
+    hasLeft = true;
+    leaveEditor();
+}
+
+void GraphOverFiltersComponent::addConfirmAndCancel (juce::Button::Listener& listener)
+{
+    confirmButton.setButtonText (TRANS ("Confirm"));
+    confirmButton.setTooltip (TRANS ("Confirm changes and exit."));
+    cancelButton.setButtonText (TRANS ("Cancel"));
+    cancelButton.setTooltip (TRANS ("Cancel changes and exit."));
+
+    for (auto* button : {&confirmButton, &cancelButton})
+    {
+        addAndMakeVisible (*button);
+        button->addListener (&listener);
+    }
+}
+
 void GraphOverFiltersComponent::viewFilters (juce::Component& column)
 {
     viewport.setViewedComponent (&column, false);

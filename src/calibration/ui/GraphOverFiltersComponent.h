@@ -18,6 +18,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Leaves the editor once, whether by Confirm, Cancel or the window's closing (leaveEditor). */
+    void leave();
+
     juce::Viewport& getViewport() { return viewport; }
 
 protected:
@@ -36,6 +39,30 @@ protected:
         else
             EditorControls::deleteWindowLater (*this);
     }
+
+    /** Confirm and Cancel with their texts and tooltips, telling `listener`, shown (the class
+        places them). */
+    void addConfirmAndCancel (juce::Button::Listener& listener);
+
+    /** A click on Confirm or Cancel: which of the two is kept (confirmed), the editor leaves and
+        its window closes. Any other button does nothing. */
+    template <typename Content>
+    void confirmOrCancelClicked (juce::Button* button, const std::function<void (Content&)>& closeWindow)
+    {
+        if (button != &confirmButton && button != &cancelButton)
+            return;
+
+        confirmed = button == &confirmButton;
+        leave();
+        closeOwnWindow (closeWindow);
+    }
+
+    /** What leaving does in the class: asked once, by leave(). */
+    virtual void leaveEditor() = 0;
+
+    juce::TextButton confirmButton, cancelButton;
+    bool confirmed = false; // the editor is left by Confirm
+    bool hasLeft = false;
 
 private:
     juce::Viewport viewport;

@@ -164,16 +164,7 @@ void ProfilerComponent::buildControls()
     presetCombo.addListener (this);
     addAndMakeVisible (presetCombo);
 
-    confirmButton.setButtonText (TRANS ("Confirm"));
-    confirmButton.setTooltip (TRANS ("Confirm changes and exit."));
-    cancelButton.setButtonText (TRANS ("Cancel"));
-    cancelButton.setTooltip (TRANS ("Cancel changes and exit."));
-
-    for (auto* button : {&confirmButton, &cancelButton})
-    {
-        addAndMakeVisible (*button);
-        button->addListener (this);
-    }
+    addConfirmAndCancel (*this);
 }
 
 //==============================================================================
@@ -275,28 +266,8 @@ void ProfilerComponent::announce()
     controller.acousticSettingsChanged.send();
 }
 
-void ProfilerComponent::buttonClicked (juce::Button* button)
+void ProfilerComponent::leaveEditor()
 {
-    if (button != &confirmButton && button != &cancelButton)
-        return;
-
-    confirmed = button == &confirmButton;
-    leave();
-    closeOwnWindow (options.closeWindow);
-}
-
-void ProfilerComponent::windowClosing()
-{
-    leave();
-}
-
-void ProfilerComponent::leave()
-{
-    if (left)
-        return;
-
-    left = true;
-
     if (!groupFound)
         return;
 

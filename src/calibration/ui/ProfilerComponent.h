@@ -63,8 +63,8 @@ public:
     juce::String getUniqueWindowKey() const override { return windowKey; }
 
     void comboBoxChanged (juce::ComboBox* box) override;
-    void buttonClicked (juce::Button* button) override;
-    void windowClosing() override;
+    void buttonClicked (juce::Button* button) override { confirmOrCancelClicked (button, options.closeWindow); }
+    void windowClosing() override { leave(); }
 
     /** The group's shelves (the last copy) to the preview graph and the rows. */
     void updatePreview();
@@ -81,9 +81,6 @@ public:
         for another type. */
     bool readGroupShelf (const juce::String& type, FilterSection& shelf) const;
 
-    /** Confirmed or not, once: the choice kept and the setup written, or everything at open back. */
-    void leave();
-
     void resized() override;
 
     /** The copy of the group arrived. */
@@ -96,6 +93,9 @@ public:
     juce::TextButton& getCancelButton() { return cancelButton; }
 
 private:
+    /** Confirmed or not (leave() asks it once): the choice kept and the setup written, or everything at open back. */
+    void leaveEditor() override;
+
     /** What the opening step hands back. */
     struct Opening
     {
@@ -129,8 +129,6 @@ private:
     bool groupFound = false;
     EditPlace openedIn;           // the setup and group of the opening: the steps act only there
     bool shelfWarningDue = false; // the warning waits for the copy of the group
-    bool confirmed = false;
-    bool left = false;
     int presetChoice = 0;
     int presetAtOpen = 0;
     int lastPost = 0; // the number of the latest step: only its shelves are shown
@@ -141,7 +139,6 @@ private:
     std::unique_ptr<FilterContainerComponent> filterColumn;
     juce::Label presetLabel, description, note;
     juce::ComboBox presetCombo;
-    juce::TextButton confirmButton, cancelButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProfilerComponent)
 };

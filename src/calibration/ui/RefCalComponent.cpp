@@ -4,6 +4,7 @@
 #include "calibration/MeasurementPreChecks.h"
 #include "calibration/ui/CalibrationSave.h"
 #include "calibration/ui/ReferenceLevelProgressWindow.h"
+#include "calibration/ui/WizardPageParts.h"
 #include "controller/ControllerReferenceLevelTarget.h"
 #include "controller/MainController.h"
 #include "devices/ModelFactory.h"
@@ -132,13 +133,7 @@ void RefCalComponent::setUpButton (juce::TextButton& button, const juce::String&
 
 void RefCalComponent::refreshCells()
 {
-    snapshots.refresh();
-
-    if (grid != nullptr)
-    {
-        grid->setDevices (snapshots.snapshot().devices, true);
-        grid->refreshCells();
-    }
+    WizardPageParts::refreshGrid (snapshots, grid.get());
 }
 
 void RefCalComponent::setConfirmEnabled (bool enabled)

@@ -93,10 +93,11 @@ RoDorComponent::RoDorComponent (MainController& mainController, PromptService& p
     setUpLabel (resultsHelpLabel, resultsHelp(), 14.0f, juce::Justification::topLeft);
     resultsHelpLabel.setVisible (false);
 
-    setUpButton (startButton, TRANS ("Start Calibration"), TRANS ("Start the woofer system calibration."));
-    setUpButton (cancelButton, TRANS ("Cancel"), {});
-    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
-    setUpButton (skipButton, TRANS ("Skip BassWeld"), skipTooltip());
+    WizardPageParts::setUpButton (*this, startButton, TRANS ("Start Calibration"),
+                                  TRANS ("Start the woofer system calibration."));
+    WizardPageParts::setUpButton (*this, cancelButton, TRANS ("Cancel"), {});
+    WizardPageParts::setUpButton (*this, previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    WizardPageParts::setUpButton (*this, skipButton, TRANS ("Skip BassWeld"), skipTooltip());
 
     addAndMakeVisible (stepList);
     setSize (initialWidth, initialHeight);
@@ -176,14 +177,6 @@ void RoDorComponent::setUpSlider (juce::Slider& slider, double lowest, double hi
     slider.setTooltip (crossoverTooltip());
     slider.addListener (this);
     addAndMakeVisible (slider);
-}
-
-void RoDorComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
-{
-    button.setButtonText (text);
-    button.setTooltip (tooltip);
-    button.addListener (this);
-    addAndMakeVisible (button);
 }
 
 //==============================================================================
@@ -609,22 +602,6 @@ void RoDorComponent::clearCellStates()
 {
     controller.clearSoloMute();
     refreshCells();
-}
-
-DeviceWindowOpener& RoDorComponent::getWindowOpener()
-{
-    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
-}
-
-void RoDorComponent::refreshCells()
-{
-    snapshots.refresh();
-
-    if (grid != nullptr)
-    {
-        grid->setDevices (snapshots.snapshot().devices, true);
-        grid->refreshCells();
-    }
 }
 
 //==============================================================================

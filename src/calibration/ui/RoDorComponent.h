@@ -4,6 +4,8 @@
 #include "calibration/WooferSystemStart.h"
 #include "calibration/ui/PageCloudCheck.h"
 #include "calibration/ui/RoDorOptimizationProgressWindow.h"
+#include "calibration/ui/WizardPageOptions.h"
+#include "calibration/ui/WizardPageParts.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -20,12 +22,8 @@ class PromptService;
 class RoDorMeasurementProgressWindow;
 
 /** What the program gives the woofer-system page where it is put together. */
-struct RoDorOptions
+struct RoDorOptions : WizardPageOptions
 {
-    SnapshotPublisher* snapshots = nullptr;                    // nullptr: the page follows the controller itself
-    DeviceWindowOpener* windows = nullptr;                     // nullptr: DeviceWindowOpener::loggingOnly()
-    std::function<void (const juce::String& pageId)> showPage; // nullptr: the main component's
-    std::function<void()> showMainPage;                        // Cancel; nullptr: the main component's
     std::function<void()> showMainView; // after Skip/Confirm saved; nullptr: the main component's
     std::function<void (bool useLocalOptimiser)> startMeasurement; // nullptr: the measurement window
     /** Starts the optimisation window once the measurements are done; false when it could not
@@ -111,7 +109,7 @@ public:
     void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
     void openAcousticEditor (HexTestComponent& cell) override;
     void clearCellStates() override;
-    DeviceWindowOpener& getWindowOpener() override;
+    DeviceWindowOpener& getWindowOpener() override { return WizardPageParts::windowOpener (options.windows); }
 
     /** What a press on a cell does: pairing before the start, the acoustic editor after it. */
     void pressCell (const ControllerSnapshot::Device& device);
@@ -154,7 +152,7 @@ private:
     /** The sliders' ranges keep the window's ends 50 Hz apart, and the sliders show its ends. */
     void narrowRanges (int lowerHz, int upperHz);
     void showCrossoverControls (bool show);
-    void refreshCells();
+    void refreshCells() { WizardPageParts::refreshGrid (snapshots, grid.get()); }
     void goToMainView();
     void navigate (const juce::String& pageId);
     void navigateToMainPage();
@@ -162,7 +160,6 @@ private:
     void setUpLabel (juce::Label& label, const juce::String& text, float height, juce::Justification justification);
     void setUpBox (juce::ComboBox& box, const juce::String& tooltip);
     void setUpSlider (juce::Slider& slider, double lowest, double highest);
-    void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
 
     MainController& controller;
     PromptService& prompts;

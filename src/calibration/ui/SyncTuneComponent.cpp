@@ -78,10 +78,11 @@ SyncTuneComponent::SyncTuneComponent (MainController& mainController, PromptServ
     for (int index = 0; index < GroupSettingsChoices::crossoverItemCount; ++index)
         crossoverBox.addItem (crossoverItemText (index), index + 1);
 
-    setUpButton (startButton, TRANS ("Start Calibration"), TRANS ("Start the subwoofer SyncTune calibration."));
-    setUpButton (previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
-    setUpButton (cancelButton, TRANS ("Cancel"), {});
-    setUpButton (skipButton, TRANS ("Confirm Calibration"), {});
+    WizardPageParts::setUpButton (*this, startButton, TRANS ("Start Calibration"),
+                                  TRANS ("Start the subwoofer SyncTune calibration."));
+    WizardPageParts::setUpButton (*this, previousButton, TRANS ("Previous"), TRANS ("Back to the previous page."));
+    WizardPageParts::setUpButton (*this, cancelButton, TRANS ("Cancel"), {});
+    WizardPageParts::setUpButton (*this, skipButton, TRANS ("Confirm Calibration"), {});
     skipButton.setButtonText (TRANS ("Skip SyncTune"));
     skipButton.setTooltip (TRANS ("Skip the SyncTune calibration and continue to the next phase."));
 
@@ -165,25 +166,6 @@ void SyncTuneComponent::setUpBox (juce::ComboBox& box)
     addAndMakeVisible (box);
 }
 
-void SyncTuneComponent::setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
-{
-    button.setButtonText (text);
-    button.setTooltip (tooltip);
-    button.addListener (this);
-    addAndMakeVisible (button);
-}
-
-void SyncTuneComponent::refreshCells()
-{
-    snapshots.refresh();
-
-    if (grid != nullptr)
-    {
-        grid->setDevices (snapshots.snapshot().devices, true);
-        grid->refreshCells();
-    }
-}
-
 void SyncTuneComponent::showConfirmButton()
 {
     skipButton.setButtonText (TRANS ("Confirm SyncTune"));
@@ -218,11 +200,6 @@ void SyncTuneComponent::clearCellStates()
 {
     controller.clearSoloMute();
     refreshCells();
-}
-
-DeviceWindowOpener& SyncTuneComponent::getWindowOpener()
-{
-    return options.windows != nullptr ? *options.windows : DeviceWindowOpener::loggingOnly();
 }
 
 //==============================================================================

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/ui/WizardPageOptions.h"
+#include "calibration/ui/WizardPageParts.h"
 #include "controller/SnapshotPublisher.h"
 #include "layout/ui/CustomHexLayoutComponent.h"
 #include "layout/ui/GridHostPage.h"
@@ -15,13 +17,9 @@ class PromptService;
 class SyncTuneComponent;
 
 /** What the program gives the phase alignment page where it is put together. */
-struct SyncTuneOptions
+struct SyncTuneOptions : WizardPageOptions
 {
-    SnapshotPublisher* snapshots = nullptr;                    // nullptr: the page follows the controller itself
-    DeviceWindowOpener* windows = nullptr;                     // nullptr: DeviceWindowOpener::loggingOnly()
-    std::function<void (const juce::String& pageId)> showPage; // nullptr: the main component's
-    std::function<void()> showMainPage;                        // nullptr: the main component's (and the group recalled)
-    std::function<void (SyncTuneComponent&)> startRun;         // nullptr: the progress window
+    std::function<void (SyncTuneComponent&)> startRun; // nullptr: the progress window
 };
 
 /** Step 4 of the set-up wizard: the user pairs each subwoofer of the active group with the monitor
@@ -72,7 +70,7 @@ public:
     juce::String getCellCaption (const ControllerSnapshot::Device& device) const override;
     void cellPressed (HexTestComponent& cell, const juce::MouseEvent& event) override;
     void clearCellStates() override;
-    DeviceWindowOpener& getWindowOpener() override;
+    DeviceWindowOpener& getWindowOpener() override { return WizardPageParts::windowOpener (options.windows); }
 
     //==============================================================================
     // For tests and the screenshot tool.
@@ -91,8 +89,7 @@ public:
 private:
     void setUpLabel (juce::Label& label, const juce::String& text, float height);
     void setUpBox (juce::ComboBox& box);
-    void setUpButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip);
-    void refreshCells();
+    void refreshCells() { WizardPageParts::refreshGrid (snapshots, grid.get()); }
     /** Runs `passed` when the microphone is there and the room quiet enough (or the user goes on). */
     void checkMicrophone (std::function<void()> passed);
     /** The run, once every check passed and the user said Start. */

@@ -34,7 +34,6 @@ public:
     juce::ToggleButton& getKeepToggle() { return keep; }
     juce::Button& getLoginButton() { return loginButton; }
     juce::Label& getEmailHint() { return emailHint; }
-    juce::Label& getPasswordHint() { return passwordHint; }
     juce::Label& getLink() { return link; }
 
 private:

@@ -1,6 +1,6 @@
 #include "cloud/ui/CloudMenuActions.h"
 
-#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudProgressWindow.h"
 #include "platform/PromptService.h"
 #include "setup/SetupNames.h"
 #include "ui/PageIds.h"

@@ -1,6 +1,6 @@
 #include "cloud/ui/CloudSetupListPage.h"
 
-#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudProgressWindow.h"
 #include "platform/PromptService.h"
 #include "ui/ControlLog.h"
 

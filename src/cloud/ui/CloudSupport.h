@@ -36,7 +36,6 @@ public:
 
     juce::String getAttachment() const { return attachment; }
     bool isImageAttached() const { return imageAttached; }
-    juce::String getImagePath() const { return imagePath; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -49,7 +48,6 @@ public:
     juce::Label& getHint() { return hint; }
     juce::Button& getRemoveButton() { return removeButton; }
     juce::Button& getSendButton() { return sendButton; }
-    juce::Component& getImageArea() { return imageArea; }
 
 private:
     /** The placeholder with the attached picture over it, both fitted and centred. */

@@ -12,7 +12,7 @@ SupportRequest::Context contextOf (const CloudPageServices& services)
 
 CloudSupportThread::CloudSupportThread (const juce::String& attachment, const juce::String& description,
                                         const juce::String& imagePath, CloudPageServices s)
-    : CloudProgressThread ("Get Support", std::move (s), false), input{attachment, description, imagePath},
+    : CloudProgressWindow ("Get Support", std::move (s), false), input{attachment, description, imagePath},
       context (contextOf (services))
 {
 }

@@ -180,7 +180,6 @@ public:
     juce::Rectangle<float> getMicrophonePictureArea() const { return microphonePictureArea; }
     juce::Colour getPictureLineColour() const { return pictureLineColour; }
     juce::Colour getPictureFillColour() const { return pictureFillColour; }
-    const juce::Value& getLevelValue() const { return levelValue; }
     SnapshotPublisher& getSnapshots() { return snapshots; }
 
     /** Opens the adapter panel in a call-out box beside the adapter picture, inside the main window. */

@@ -69,7 +69,7 @@ SubwooferGen1::SubwooferGen1 (const Twin& twinToUse) : description (twinToUse), 
 }
 
 SubwooferGen1::SubwooferGen1 (const SubwooferGen1& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
+    : AcousticModel (other, copyCalibration), description (other.description), filterBank (other.description.filters)
 {
     className = description.className;
     passThrough = other.passThrough;
@@ -121,11 +121,6 @@ SetupSectionTable SubwooferGen1::makeSectionTable()
     // A "Notch:" number outside 1 to 4 consumes its four lines and stores nothing.
     filterBank.addSetupBlocks (table, description.filters.notchRateLine);
     return table;
-}
-
-bool SubwooferGen1::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
 }
 
 bool SubwooferGen1::readSetupSection (juce::InputStream& stream)
@@ -201,25 +196,19 @@ bool SubwooferGen1::setAesChannels (int ch1, int ch2, int ch3, int ch4, bool sen
 //==============================================================================
 void SubwooferGen1::backupSettings()
 {
-    levelBackup = level;
-    delayBackup = delay;
+    AcousticModel::backupSettings();
     backup = {crossover, rollOff, phase};
-    filterBank.backup();
-    hasBackup = true;
 }
 
 void SubwooferGen1::restoreSettings()
 {
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
+    if (!hasBackup())
         return;
 
-    level = levelBackup;
-    delay = delayBackup;
+    AcousticModel::restoreSettings();
     crossover = backup.crossover;
     rollOff = backup.rollOff;
     phase = backup.phase;
-    filterBank.restore();
 }
 
 //==============================================================================
@@ -407,19 +396,6 @@ int SubwooferGen1::getDelayHeadroom()
     return SetupText::truncateToInt (maxDelayMs - delay - phaseDelayMs());
 }
 
-bool SubwooferGen1::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int SubwooferGen1::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
-}
-
 bool SubwooferGen1::setPhase (int degrees, bool noStore)
 {
     if (!noStore)
@@ -528,17 +504,6 @@ bool SubwooferGen1::setLfeRouting (int channel, int, bool plus10dB, bool redirec
 
     link.send ([] (KNetTransaction& t, int a) { KNetRequests::setLfeCrossover120 (t, a); });
     return true;
-}
-
-//==============================================================================
-void SubwooferGen1::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (link, index, frequency, gain, q);
-}
-
-bool SubwooferGen1::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (link, index, frequency, gain, q, noStore);
 }
 
 //==============================================================================

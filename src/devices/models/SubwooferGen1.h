@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceModel.h"
+#include "devices/AcousticModel.h"
 #include "devices/Gen1FilterBank.h"
 
 #include <array>
@@ -21,7 +21,7 @@
     TKSubwooferGen1 is its near twin; what sets the two apart is the Twin description, plus the
     operations that class writes itself.
 */
-class SubwooferGen1 : public DeviceModel
+class SubwooferGen1 : public AcousticModel
 {
 public:
     /** The facts in which the TK subwoofer differs from the others. */
@@ -74,14 +74,11 @@ public:
 
     //==============================================================================
     void applyDefaultRouting() override;
-    bool writeSetupSection (juce::OutputStream& stream) override;
     bool readSetupSection (juce::InputStream& stream) override;
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
-    int getInputSelect() override { return inputSelect; }
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     int getAesChannel (int input) override;
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
     void backupSettings() override;
     void restoreSettings() override;
     bool sendAllSettings() override;
@@ -89,22 +86,15 @@ public:
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                         bool routingB, bool routingC, bool routingD, int levelDb, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
-    double getLevel() override { return level; }
     void setCalibrationLevel (double dB) override;
-    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setDelay (double ms, bool noStore) override;
-    double getDelay() override { return delay; }
     bool readStatus (StatusBytes& status, double& levelDb) override;
     bool isStoredSwitchOn() override;
     void getLowShelf (int, float&, float&) override {}
     bool setLowShelf (int, float&, float&, bool) override { return false; }
     void getHighShelf (int, float&, float&) override {}
     bool setHighShelf (int, float&, float&, bool) override { return false; }
-    void getNotch (int index, float& frequency, float& gain, float& q) override;
-    bool setNotch (int index, float& frequency, float& gain, float& q, bool noStore) override;
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     bool getPassThrough (bool& on) override;
     bool setPassThrough (bool on, bool noStore) override;
     bool setRollOff (int value, bool noStore) override;
@@ -121,7 +111,6 @@ public:
     /** The result imports store without sending; true when the result was read and applied,
         false (changing nothing) when it could not be read. */
     bool importCalibrationText (juce::InputStream& stream) override;
-    bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;
     bool getLatency (double& seconds) override;
     bool storeSettingsWithLevelOffset (int ignored, float offsetDb) override;
@@ -129,21 +118,15 @@ public:
     bool factoryReset() override;
     bool initializeNode() override;
     bool setPowerSaving (int, int) override { return false; }
-    bool getPowerSaving (int&, int&) override { return false; }
-    bool setLedDisabled (bool) override { return false; }
-    bool getLedDisabled() override { return false; }
     bool setStartupLevel (double dB) override;
     bool setOptionalGain (float, bool) override { return false; }
     bool getOptionalGain (float&) override { return false; }
     bool setPolarityInverted (bool inverted, bool noStore) override;
     bool getPolarityInverted (bool& inverted) override;
     bool setReferenceNoise (bool) override { return false; }
-    std::vector<FilterSection> getActiveFilters() override { return filterBank.getActiveFilters(); }
 
 protected:
     explicit SubwooferGen1 (const Twin& twinToUse);
-
-    const Twin& getTwin() const { return description; }
 
     /** The first-generation store request [addr] 0x15 0x17 0x02; true when acknowledged. */
     bool sendStoreRequest();
@@ -156,6 +139,7 @@ protected:
     double phaseDelayMs() const;
 
 private:
+    FilterSet& filterSet() override { return filterBank; }
     SetupSectionTable makeSectionTable() override;
 
     /** The four digital-channel pair requests: pair 4 carries input 1 ... pair 1 input 4. */
@@ -200,5 +184,4 @@ private:
     };
 
     Backup backup;
-    bool hasBackup = false;
 };

@@ -241,11 +241,6 @@ SetupSectionTable SubwooferGen2::makeSectionTable()
     return table;
 }
 
-bool SubwooferGen2::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
 bool SubwooferGen2::readSetupSection (juce::InputStream& stream)
 {
     const bool ended = makeSectionTable().read (stream);

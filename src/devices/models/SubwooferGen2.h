@@ -31,7 +31,6 @@ public:
         default notches whose sample rate the device is asked for); the optional gain 0. */
     SubwooferGen2 (const SubwooferGen2& other, bool copyCalibration);
 
-    bool writeSetupSection (juce::OutputStream& stream) override;
     bool readSetupSection (juce::InputStream& stream) override;
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;

@@ -89,7 +89,7 @@ const std::vector<FilterSection>& TKMonitorGen1::startFilterList()
 }
 
 TKMonitorGen1::TKMonitorGen1 (const TKMonitorGen1& other, bool copyCalibration)
-    : DeviceModel (other, copyCalibration), filterBank (outputNotchLayout)
+    : AcousticModel (other, copyCalibration), filterBank (outputNotchLayout)
 {
     className = "TKMonitorGen1";
     setTkOutput (other.tkOutput);
@@ -148,16 +148,6 @@ SetupSectionTable TKMonitorGen1::makeSectionTable()
     return table;
 }
 
-bool TKMonitorGen1::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool TKMonitorGen1::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}
-
 //==============================================================================
 bool TKMonitorGen1::setInputSelect (int mask, bool, bool, bool, bool noStore)
 {
@@ -171,25 +161,6 @@ bool TKMonitorGen1::setAesChannels (int ch1, int, int, int, bool, bool)
 {
     inputChannel[0] = ch1; // stored whatever noStore says; nothing is sent
     return false;
-}
-
-void TKMonitorGen1::backupSettings()
-{
-    levelBackup = level;
-    delayBackup = delay;
-    filterBank.backup();
-    hasBackup = true;
-}
-
-void TKMonitorGen1::restoreSettings()
-{
-    // Before any backup there is nothing to bring back: the model stays as it is.
-    if (!hasBackup)
-        return;
-
-    level = levelBackup;
-    delay = delayBackup;
-    filterBank.restore();
 }
 
 bool TKMonitorGen1::sendAllSettings()
@@ -330,30 +301,7 @@ int TKMonitorGen1::getDelayHeadroom()
     return SetupText::truncateToInt (maxDelayMs - delay);
 }
 
-bool TKMonitorGen1::setVideoDelay (int ms, bool noStore)
-{
-    if (!noStore)
-        videoDelay = ms;
-
-    return setDelay (delay, noStore);
-}
-
-int TKMonitorGen1::getVideoDelay()
-{
-    return SetupText::truncateToInt (videoDelay);
-}
-
 //==============================================================================
-void TKMonitorGen1::getNotch (int index, float& frequency, float& gain, float& q)
-{
-    filterBank.getNotch (outputLink(), index, frequency, gain, q);
-}
-
-bool TKMonitorGen1::setNotch (int index, float& frequency, float& gain, float& q, bool noStore)
-{
-    return filterBank.setNotch (outputLink(), index, frequency, gain, q, noStore);
-}
-
 bool TKMonitorGen1::getLatency (double& seconds)
 {
     seconds = 0.0;
@@ -380,11 +328,7 @@ bool TKMonitorGen1::importCalibrationText (juce::InputStream& stream)
         return false;
 
     // Stored as the result gives it; setDelay keeps it to the delay line when it is sent.
-    if (result.timeOfFlightSeconds.has_value())
-        delay = ResultMapping::delayMs (*result.timeOfFlightSeconds);
-
-    if (result.levelDb.has_value())
-        level = *result.levelDb;
+    ResultMapping::storeTextDelayAndLevel (result, delay, level);
 
     ResultMapping::storeTextNotchesPlaced (
         filterBank, result, [] (int n) { return n == firstTextNotch ? 0 : (n == secondTextNotch ? 1 : -1); },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/DeviceModel.h"
+#include "devices/AcousticModel.h"
 #include "devices/Gen1FilterBank.h"
 #include "network/KNetEncoding.h"
 
@@ -18,7 +18,7 @@
     The notches carry the subwoofer's sample rate, learnt from the notch read-back of each channel
     byte; a setup file does not bring it (its "SR:" lines are read as 0).
 */
-class TKMonitorGen1 : public DeviceModel
+class TKMonitorGen1 : public AcousticModel
 {
 public:
     static constexpr int numOutputs = 8;
@@ -37,49 +37,34 @@ public:
     static bool isOutput (int output) { return output >= 1 && output <= numOutputs; }
 
     //==============================================================================
-    void applyDefaultRouting() override {}
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
 
     /** The serial, "_TK_", the output pair (1 to 4) and "A" for an odd output, "B" for an even one. */
     juce::String getSerialText() override;
 
     bool setInputSelect (int mask, bool modeA, bool modeB, bool send, bool noStore) override;
-    int getInputSelect() override { return inputSelect; }
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     int getAesChannel (int) override { return inputChannel[0]; }
     bool setAesChannels (int ch1, int ch2, int ch3, int ch4, bool send, bool noStore) override;
-    bool setAesChannels8 (int, int, int, int, int, int, int, int, bool, bool) override { return false; }
-    void backupSettings() override;
-    void restoreSettings() override;
     bool sendAllSettings() override;
     void setFlat (bool flat) override;
     bool setTestSignal (bool noise, bool pinkNoise, int reserved, bool sineTone, bool measurementMode, bool muteAll,
                         bool muteWoofer, bool muteMiddle, bool muteTweeter, int levelDb, int sineHz) override;
     bool setLevel (double dB, bool noStore) override;
     bool showLevel (double dB) override;
-    double getLevel() override { return level; }
     void setCalibrationLevel (double dB) override;
-    double getCalibrationLevel() override { return calibrationLevelOrZero(); }
     bool setDelay (double ms, bool noStore) override;
-    double getDelay() override { return delay; }
     bool readStatus (StatusBytes&, double&) override { return false; }
     bool isStoredSwitchOn() override { return false; }
     void getLowShelf (int, float&, float&) override {}
     bool setLowShelf (int, float&, float&, bool) override { return false; }
     void getHighShelf (int, float&, float&) override {}
     bool setHighShelf (int, float&, float&, bool) override { return false; }
-    void getNotch (int index, float& frequency, float& gain, float& q) override;
-    bool setNotch (int index, float& frequency, float& gain, float& q, bool noStore) override;
     int getDelayHeadroom() override;
-    bool setVideoDelay (int ms, bool noStore) override;
-    int getVideoDelay() override;
     int getCrossover (int&) override { return 0; }
     bool setCrossover (int, bool) override { return false; }
     /** The result imports store without sending; true when the result was read and applied,
         false (changing nothing) when it could not be read. */
     bool importCalibrationText (juce::InputStream& stream) override;
-    bool importRoomFit2Result (juce::InputStream&) override { return false; }
     bool importRoomFitResult (const juce::var& object) override;
     bool getLatency (double& seconds) override;
     bool storeSettingsWithLevelOffset (int ignored, float offsetDb) override;
@@ -87,18 +72,16 @@ public:
     bool factoryReset() override { return isOnline(); }
     bool initializeNode() override { return true; }
     bool setPowerSaving (int, int) override { return false; }
-    bool getPowerSaving (int&, int&) override { return false; }
-    bool setLedDisabled (bool) override { return false; }
-    bool getLedDisabled() override { return false; }
     bool setStartupLevel (double) override { return false; }
     bool setOptionalGain (float, bool) override { return false; }
     bool getOptionalGain (float&) override { return false; }
     void setTkOutput (int output) override;
     int getTkOutput() override { return tkOutput; }
     bool setReferenceNoise (bool on) override;
-    std::vector<FilterSection> getActiveFilters() override { return filterBank.getActiveFilters(); }
 
 private:
+    FilterSet& filterSet() override { return filterBank; }
+    DeviceLink& filterLink() override { return outputLink(); }
     /** The list every model of this class starts with. */
     static const std::vector<FilterSection>& startFilterList();
 
@@ -120,5 +103,4 @@ private:
     std::optional<KNetEncoding::Field24> gainShown; // the output's gain last sent while online
     Gen1FilterBank filterBank;
     DeviceLink noDevice;
-    bool hasBackup = false;
 };

@@ -124,16 +124,6 @@ SetupSectionTable ThreewayGen2::makeSectionTable()
     return table;
 }
 
-bool ThreewayGen2::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool ThreewayGen2::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}
-
 //==============================================================================
 void ThreewayGen2::backupSettings()
 {

@@ -37,8 +37,6 @@ public:
         ratings of 0. */
     ThreewayGen2 (const ThreewayGen2& other, bool copyCalibration);
 
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     void backupSettings() override;
     void restoreSettings() override;

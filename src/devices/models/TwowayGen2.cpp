@@ -130,16 +130,6 @@ SetupSectionTable TwowayGen2::makeSectionTable()
     return table;
 }
 
-bool TwowayGen2::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool TwowayGen2::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}
-
 //==============================================================================
 bool TwowayGen2::sendAllSettings()
 {

@@ -15,8 +15,6 @@ public:
     TwowayGen2();
     TwowayGen2 (const TwowayGen2& other, bool copyCalibration);
 
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     bool sendAllSettings() override;
     bool importCalibrationText (juce::InputStream& stream) override;

@@ -21,13 +21,3 @@ SetupSectionTable UnKnowDevice::makeSectionTable()
     addCommonKeys (table, {CommonKey::groupOn});
     return table;
 }
-
-bool UnKnowDevice::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool UnKnowDevice::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
-}

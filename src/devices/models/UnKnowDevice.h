@@ -18,9 +18,6 @@ public:
         name it does not know this way. */
     UnKnowDevice (const DeviceModel& other, bool copyCalibration);
 
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
-
 private:
     SetupSectionTable makeSectionTable() override;
 };

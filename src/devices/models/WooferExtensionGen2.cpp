@@ -98,7 +98,7 @@ WooferExtensionPresets::Bank bankOf (Set set)
 /** One coefficient of a "COEFF:" value: fixed notation with 15 decimals, a negative zero with its
     sign. A value that is not finite is written as the setup file writes every such number (NaN as
     0, an infinity as the largest single-precision value), so that the text reads back. */
-void appendCoefficient (SetupLines& lines, float value)
+void appendCoefficient (SetupBytes& lines, float value)
 {
     if (std::isnan (value))
         value = 0.0f;
@@ -109,7 +109,7 @@ void appendCoefficient (SetupLines& lines, float value)
     lines.append (std::string_view (buffer, DecimalFormat::fixed (buffer, value, coefficientDecimals)));
 }
 
-void appendCoefficients (SetupLines& lines, const CoeffSection& section)
+void appendCoefficients (SetupBytes& lines, const CoeffSection& section)
 {
     bool first = true;
 
@@ -137,7 +137,7 @@ std::optional<CoeffSection::Coefficients> parseCoefficients (std::string_view te
         if (parts == coefficients.size())
             return std::nullopt;
 
-        const auto number = SetupText::parseNumberBytes (text.substr (0, end));
+        const auto number = SetupText::parseNumber (text.substr (0, end));
 
         if (!number.has_value())
             return std::nullopt;
@@ -629,7 +629,7 @@ void WooferExtensionGen2::addCoefficientBlock (SetupSectionTable& table, const c
     block.firstWritten = firstWritten;
     block.lastWritten = lastWritten;
     block.lastAccepted = lastAccepted;
-    block.writeText = [this, set] (int index, SetupLines& lines)
+    block.writeText = [this, set] (int index, SetupBytes& lines)
     { appendCoefficients (lines, setOf (set).sections[static_cast<size_t> (index)]); };
 
     // A value that is not five numbers stores nothing, line by line.
@@ -676,14 +676,4 @@ SetupSectionTable WooferExtensionGen2::makeSectionTable()
     table.addReadOnly ("FW_FILT_DELAY_A", SetupField::decimal (setOf (Set::fw).delayA));
     table.addReadOnly ("FW_FILT_DELAY_B", SetupField::decimal (setOf (Set::fw).delayB));
     return table;
-}
-
-bool WooferExtensionGen2::writeSetupSection (juce::OutputStream& stream)
-{
-    return makeSectionTable().write (stream);
-}
-
-bool WooferExtensionGen2::readSetupSection (juce::InputStream& stream)
-{
-    return makeSectionTable().read (stream);
 }

@@ -41,8 +41,6 @@ public:
     WooferExtensionGen2 (const WooferExtensionGen2& other, bool copyCalibration);
 
     //==============================================================================
-    bool writeSetupSection (juce::OutputStream& stream) override;
-    bool readSetupSection (juce::InputStream& stream) override;
     bool prepareForMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand) override;
     bool prepareWooferSystemMeasurement (float masterLevelDb, int ignored, bool flat, bool fullBand, bool muteWoofer,
                                          bool muteMiddle, bool muteTweeter) override;

@@ -103,7 +103,6 @@ public:
         values of many devices holds their links and sends each device's settings once at the end.
         A request that would have gone out is noted (takeHeldBack). */
     void hold (bool on) { held = on; }
-    bool isHeld() const { return held.load(); }
 
     /** True when a request was held back since the last call; clears the note. */
     bool takeHeldBack() { return heldBack.exchange (false); }

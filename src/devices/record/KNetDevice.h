@@ -379,7 +379,6 @@ public:
     /** How often the device went offline since the record was made: a device that left the bus
         and came back between two looks at it is told apart by this count. */
     int getTimesOffline() const { return timesOffline.load(); }
-    int getIndicatorMode() const { return indicatorMode; }
     void setIndicatorMode (int mode) { indicatorMode = mode; }
     int getTkChannelInput() const { return tkChannelInput; }
     void setTkChannelInput (int mask) { tkChannelInput = mask; }

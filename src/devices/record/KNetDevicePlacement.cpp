@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <tuple>
 
 namespace
 {
@@ -207,7 +208,7 @@ void KNetDevice::applyGroupMembership (int groupInputType)
 
 void KNetDevice::silence()
 {
-    model->setTestSignal (false, false, 0, false, false, true, false, false, false, 0, 0);
+    std::ignore = model->setTestSignal (DeviceModel::SignalState::silenced());
 }
 
 void KNetDevice::applyModelPlacementRules (bool keepGroupMembership)

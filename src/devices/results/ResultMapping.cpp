@@ -33,6 +33,15 @@ void ResultMapping::storeRoomFitDelayAndLevel (const RoomFitResult& result, doub
     level = 0.0 - static_cast<double> (result.levelCorrectionDb) + levelAdjustDb;
 }
 
+void ResultMapping::storeTextDelayAndLevel (const CalibrationTextResult& result, double& delay, double& level)
+{
+    if (result.timeOfFlightSeconds.has_value())
+        delay = delayMs (*result.timeOfFlightSeconds);
+
+    if (result.levelDb.has_value())
+        level = *result.levelDb;
+}
+
 void ResultMapping::storeTextNotches (FilterSet& filters, const CalibrationTextResult& result, int count)
 {
     const int last = std::min ({count, CalibrationTextResult::numNotches, filters.count (FilterKind::notch)});

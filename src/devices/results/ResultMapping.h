@@ -23,6 +23,10 @@ double delayMs (float seconds);
     plus levelAdjustDb) into the model's fields. */
 void storeRoomFitDelayAndLevel (const RoomFitResult& result, double& delay, double& level, double levelAdjustDb = 0.0);
 
+/** A result text's delay ("[Time_of_Flight_s]", as ms) and level ("[Level_dB]") into the model's
+    fields; a key that is missing keeps the field's value. */
+void storeTextDelayAndLevel (const CalibrationTextResult& result, double& delay, double& level);
+
 /** The text's notches 1 to count into the set's notches 0 to count - 1 (only the values the
     text holds; count is limited to the notches of the text and of the set). */
 void storeTextNotches (FilterSet& filters, const CalibrationTextResult& result, int count);

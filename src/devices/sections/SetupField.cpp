@@ -6,7 +6,7 @@
 
 namespace
 {
-template <typename Integer> void appendInteger (SetupLines& lines, Integer value)
+template <typename Integer> void appendInteger (SetupBytes& lines, Integer value)
 {
     char digits[24];
     const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
@@ -46,10 +46,10 @@ SetupField SetupField::integerFromDecimal (int& field)
 
 SetupField SetupField::integerResetOnRead (int& field, int& kept)
 {
-    return customBytes ([&field, &kept] (SetupLines& lines) { appendInteger (lines, field != 0 ? field : kept); },
+    return customBytes ([&field, &kept] (SetupBytes& lines) { appendInteger (lines, field != 0 ? field : kept); },
                         [&field, &kept] (std::string_view value)
                         {
-                            kept = SetupText::parseLeadingIntBytes (value);
+                            kept = SetupText::parseLeadingInt (value);
                             field = 0;
                         });
 }
@@ -72,7 +72,7 @@ SetupField SetupField::text (juce::String& field)
 SetupField SetupField::custom (std::function<juce::String()> writer, std::function<void (const juce::String&)> reader)
 {
     return customBytes (
-        [writer = std::move (writer)] (SetupLines& lines)
+        [writer = std::move (writer)] (SetupBytes& lines)
         {
             if (writer != nullptr)
             {
@@ -87,7 +87,7 @@ SetupField SetupField::custom (std::function<juce::String()> writer, std::functi
         });
 }
 
-SetupField SetupField::customBytes (std::function<void (SetupLines&)> writer,
+SetupField SetupField::customBytes (std::function<void (SetupBytes&)> writer,
                                     std::function<void (std::string_view)> reader)
 {
     SetupField field (Format::custom, static_cast<int*> (nullptr));
@@ -97,7 +97,7 @@ SetupField SetupField::customBytes (std::function<void (SetupLines&)> writer,
 
 juce::String SetupField::write() const
 {
-    SetupLines text;
+    SetupBytes text;
     appendRaw (text);
     return SetupText::textOfUtf8 (text.view());
 }
@@ -107,7 +107,7 @@ void SetupField::read (const juce::String& value) const
     readBytes (std::string_view (value.toRawUTF8(), value.getNumBytesAsUTF8()));
 }
 
-void SetupField::appendTo (SetupLines& lines) const
+void SetupField::appendTo (SetupBytes& lines) const
 {
     const auto start = lines.size();
     appendRaw (lines);
@@ -116,7 +116,7 @@ void SetupField::appendTo (SetupLines& lines) const
         lines.blankLineBreaks (start);
 }
 
-void SetupField::appendRaw (SetupLines& lines) const
+void SetupField::appendRaw (SetupBytes& lines) const
 {
     if (format == Format::custom)
     {
@@ -165,33 +165,33 @@ void SetupField::readBytes (std::string_view value) const
     {
     case Format::decimal:
         if (auto* d = std::get_if<double*> (&target))
-            **d = SetupText::parseDecimalBytes (value);
+            **d = SetupText::parseDecimal (value);
         else
-            *std::get<float*> (target) = static_cast<float> (SetupText::parseDecimalBytes (value));
+            *std::get<float*> (target) = static_cast<float> (SetupText::parseDecimal (value));
         break;
 
     case Format::pointDecimal:
-        *std::get<float*> (target) = SetupText::parseDecimalPointOnlyBytes (value);
+        *std::get<float*> (target) = SetupText::parseDecimalPointOnly (value);
         break;
 
     case Format::wholeNumber:
-        *std::get<double*> (target) = SetupText::parseLeadingIntBytes (value);
+        *std::get<double*> (target) = SetupText::parseLeadingInt (value);
         break;
 
     case Format::integer:
-        *std::get<int*> (target) = SetupText::parseLeadingIntBytes (value);
+        *std::get<int*> (target) = SetupText::parseLeadingInt (value);
         break;
 
     case Format::integerFromDecimal:
-        *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimalBytes (value));
+        *std::get<int*> (target) = SetupText::truncateToInt (SetupText::parseDecimal (value));
         break;
 
     case Format::serial:
-        *std::get<int64_t*> (target) = SetupText::parseLeadingIntBytes (value);
+        *std::get<int64_t*> (target) = SetupText::parseLeadingInt (value);
         break;
 
     case Format::flag:
-        *std::get<bool*> (target) = SetupText::parseFlagBytes (value);
+        *std::get<bool*> (target) = SetupText::parseFlag (value);
         break;
 
     case Format::text:

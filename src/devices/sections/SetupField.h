@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/sections/SetupLines.h"
+#include "devices/sections/SetupBytes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -58,7 +58,7 @@ public:
 
     /** The same without a juce::String for each value, for a section's long runs of lines: the
         writer appends the value text to the line being formed, the reader takes its UTF-8 bytes. */
-    static SetupField customBytes (std::function<void (SetupLines&)> writer,
+    static SetupField customBytes (std::function<void (SetupBytes&)> writer,
                                    std::function<void (std::string_view)> reader);
 
     juce::String write() const;
@@ -66,7 +66,7 @@ public:
 
     /** The same without a juce::String for each value: write() appended to a line being formed
         (a text's CRs and LFs as blanks), and read() from UTF-8 bytes. */
-    void appendTo (SetupLines& lines) const;
+    void appendTo (SetupBytes& lines) const;
     void readBytes (std::string_view value) const;
 
 private:
@@ -91,12 +91,12 @@ private:
         key each time a section is read or written, and most fields have none. */
     struct Custom
     {
-        std::function<void (SetupLines&)> writer;
+        std::function<void (SetupBytes&)> writer;
         std::function<void (std::string_view)> reader;
     };
 
     /** The value text as it stands, without the line-break rule. */
-    void appendRaw (SetupLines& lines) const;
+    void appendRaw (SetupBytes& lines) const;
 
     Format format;
     Target target;

@@ -1,6 +1,7 @@
 #include "devices/sections/SetupNumber.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -31,6 +32,28 @@ std::string_view afterSign (std::string_view text, bool& isNegative)
         text.remove_prefix (1);
 
     return text;
+}
+
+/** The length of the name of an infinity or NaN that the text begins with, as from_chars would
+    take it ("inf", "infinity", "nan", any case); 0 when it begins with none. */
+size_t nonFiniteNameLength (std::string_view text)
+{
+    const auto startsWith = [text] (std::string_view name)
+    {
+        if (text.size() < name.size())
+            return false;
+
+        for (size_t i = 0; i < name.size(); ++i)
+            if ((text[i] | 0x20) != name[i])
+                return false;
+
+        return true;
+    };
+
+    if (startsWith ("infinity"))
+        return 8;
+
+    return startsWith ("inf") || startsWith ("nan") ? 3 : 0;
 }
 
 /** Whether a number from_chars found beyond the range of a double is too large rather than too
@@ -77,18 +100,27 @@ bool isTooLarge (std::string_view number)
 }
 } // namespace
 
-std::optional<double> SetupNumber::readDecimal (std::string_view text, Point point)
+SetupNumber::Decimal SetupNumber::readDecimal (std::string_view text, Point point)
 {
     bool isNegative = false;
     auto number = afterSign (text, isNegative);
+    const auto numberStart = text.size() - number.size();
+    Decimal read;
 
-    // from_chars takes "inf", "nan" and a second sign, which are no numbers here.
+    if (const auto nameLength = nonFiniteNameLength (number); nameLength > 0)
+    {
+        read.end = numberStart + nameLength;
+        read.outOfRange = true;
+        return read;
+    }
+
+    // from_chars takes a second sign, which is no number here.
     const bool startsWithDigit =
         !number.empty() &&
         (isDigit (number[0]) || ((number[0] == '.' || number[0] == ',') && number.size() > 1 && isDigit (number[1])));
 
     if (!startsWithDigit || (point == Point::pointOnly && number[0] == ','))
-        return std::nullopt;
+        return read;
 
     // A comma point is read as a point; a later comma then ends the number as a second point does.
     std::string withPoint;
@@ -101,17 +133,18 @@ std::optional<double> SetupNumber::readDecimal (std::string_view text, Point poi
     }
 
     double value = 0.0;
-    const auto* end = number.data() + number.size();
-    const auto result = std::from_chars (number.data(), end, value);
+    const auto result = std::from_chars (number.data(), number.data() + number.size(), value);
+    const auto length = static_cast<size_t> (result.ptr - number.data());
 
     if (result.ec == std::errc::result_out_of_range)
-        value = isTooLarge (number.substr (0, static_cast<size_t> (result.ptr - number.data())))
-                    ? std::numeric_limits<double>::infinity()
-                    : 0.0;
+        value = isTooLarge (number.substr (0, length)) ? std::numeric_limits<double>::infinity() : 0.0;
     else if (result.ec != std::errc())
-        return std::nullopt;
+        return read;
 
-    return isNegative ? -value : value;
+    read.value = isNegative ? -value : value;
+    read.end = numberStart + length;
+    read.outOfRange = std::abs (value) > static_cast<double> (FLT_MAX);
+    return read;
 }
 
 int SetupNumber::readLeadingInt (std::string_view text)

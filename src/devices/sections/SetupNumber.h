@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -19,10 +20,28 @@ enum class Point
     pointOnly     ///< a comma ends the number
 };
 
-/** The leading decimal in double precision, correctly rounded: ±infinity beyond the range of a
-    double, a zero of the number's sign below it; nothing when the text does not begin with a
-    number. */
-std::optional<double> readDecimal (std::string_view text, Point point);
+/** What the start of a text holds. The file's numbers are single precision: a reader that needs
+    one finite number tells from this alone whether the text gave it. */
+struct Decimal
+{
+    /** The number in double precision, correctly rounded: ±infinity beyond the range of a double,
+        a zero of the number's sign below it. Nothing when the text does not begin with a number
+        ("", "abc", ";", "nan", "inf"). */
+    std::optional<double> value;
+
+    /** Where the reading stopped in the text: after the number (with the white space and sign
+        before it), after the name of an infinity or NaN ("inf", "infinity", "nan"), or 0 when
+        the text begins with neither. */
+    size_t end = 0;
+
+    /** No finite single-precision number holds what the text stands for: the number's magnitude
+        lies above the largest one ("1e39", "-1e999"), or the text names an infinity or NaN.
+        A number too small for single precision is in range: it reads as a zero. */
+    bool outOfRange = false;
+};
+
+/** The decimal at the start of the text. */
+Decimal readDecimal (std::string_view text, Point point);
 
 /** The leading integer: white space, an optional sign, digits up to the first other character
     ("12.7" gives 12); 0 without digits; beyond the 32-bit range the nearest limit. */

@@ -102,7 +102,7 @@ SetupSectionTable& SetupSectionTable::withoutClosingBlankLine()
 //==============================================================================
 // The lines of a section are formed in one buffer and handed to the stream in one write.
 
-void SetupSectionTable::appendKey (SetupLines& lines, std::string_view key) const
+void SetupSectionTable::appendKey (SetupBytes& lines, std::string_view key) const
 {
     lines.append (key);
     lines.append (':');
@@ -111,7 +111,7 @@ void SetupSectionTable::appendKey (SetupLines& lines, std::string_view key) cons
         lines.append (frame.separator);
 }
 
-void SetupSectionTable::appendKeyLine (SetupLines& lines, std::string_view key, std::string_view value) const
+void SetupSectionTable::appendKeyLine (SetupBytes& lines, std::string_view key, std::string_view value) const
 {
     appendKey (lines, key);
     SetupText::appendValue (lines, value);
@@ -120,13 +120,13 @@ void SetupSectionTable::appendKeyLine (SetupLines& lines, std::string_view key, 
 
 template <typename Append> bool SetupSectionTable::writeVia (juce::OutputStream& stream, Append&& append)
 {
-    if (auto* file = dynamic_cast<SetupLines*> (&stream))
+    if (auto* file = dynamic_cast<SetupBytes*> (&stream))
     {
         append (*file);
         return true;
     }
 
-    SetupLines lines (expectedSectionBytes);
+    SetupBytes lines (expectedSectionBytes);
     append (lines);
     return lines.size() == 0 || stream.write (lines.view().data(), lines.size());
 }
@@ -134,7 +134,7 @@ template <typename Append> bool SetupSectionTable::writeVia (juce::OutputStream&
 bool SetupSectionTable::write (juce::OutputStream& stream) const
 {
     return writeVia (stream,
-                     [this] (SetupLines& lines)
+                     [this] (SetupBytes& lines)
                      {
                          appendRows (lines);
                          appendEnd (lines);
@@ -143,15 +143,15 @@ bool SetupSectionTable::write (juce::OutputStream& stream) const
 
 bool SetupSectionTable::writeRows (juce::OutputStream& stream) const
 {
-    return writeVia (stream, [this] (SetupLines& lines) { appendRows (lines); });
+    return writeVia (stream, [this] (SetupBytes& lines) { appendRows (lines); });
 }
 
 bool SetupSectionTable::writeEnd (juce::OutputStream& stream) const
 {
-    return writeVia (stream, [this] (SetupLines& lines) { appendEnd (lines); });
+    return writeVia (stream, [this] (SetupBytes& lines) { appendEnd (lines); });
 }
 
-void SetupSectionTable::appendRows (SetupLines& lines) const
+void SetupSectionTable::appendRows (SetupBytes& lines) const
 {
     for (const auto& entry : entries)
     {
@@ -182,7 +182,7 @@ void SetupSectionTable::appendRows (SetupLines& lines) const
     }
 }
 
-void SetupSectionTable::appendEnd (SetupLines& lines) const
+void SetupSectionTable::appendEnd (SetupBytes& lines) const
 {
     appendKeyLine (lines, frame.endKey, frame.endValue);
 
@@ -190,7 +190,7 @@ void SetupSectionTable::appendEnd (SetupLines& lines) const
         lines.append (" \r\n"); // the line holding one blank that closes a section
 }
 
-void SetupSectionTable::appendBlock (SetupLines& lines, const Block& block) const
+void SetupSectionTable::appendBlock (SetupBytes& lines, const Block& block) const
 {
     for (int number = block.firstWritten; number <= block.lastWritten; ++number)
     {
@@ -209,7 +209,7 @@ void SetupSectionTable::appendBlock (SetupLines& lines, const Block& block) cons
     }
 }
 
-void SetupSectionTable::appendElementLine (SetupLines& lines, const Block& block, int index, int line) const
+void SetupSectionTable::appendElementLine (SetupBytes& lines, const Block& block, int index, int line) const
 {
     if (block.field != nullptr)
     {
@@ -270,7 +270,7 @@ bool SetupSectionTable::takeLine (std::string_view key, std::string_view value, 
 
     // The number is taken before the reader moves on to the element's lines.
     const auto& block = blocks[entry->block];
-    return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingIntBytes (value));
+    return readBlock (stream, reader, block, block.numberIsMarker ? 1 : SetupText::parseLeadingInt (value));
 }
 
 std::vector<std::string_view> SetupSectionTable::getReadKeys() const

@@ -94,7 +94,7 @@ public:
         /** Instead of fields, for a block whose element is one line holding a text of its own
             (the coefficient lines): the writer and the reader of that text, no field made for
             each line. */
-        std::function<void (int index, SetupLines& lines)> writeText;
+        std::function<void (int index, SetupBytes& lines)> writeText;
         std::function<void (int index, std::string_view text)> readText;
     };
 
@@ -141,7 +141,7 @@ public:
     SetupSectionTable& withoutClosingBlankLine();
 
     /** The rows, the end line and (per frame) the closing blank line. False when the stream
-        failed to take any of them. A SetupLines stream takes them in place. */
+        failed to take any of them. A SetupBytes stream takes them in place. */
     bool write (juce::OutputStream& stream) const;
 
     /** The rows only, for a section that writes more of its own before its end (the group's
@@ -157,8 +157,6 @@ public:
         takes the lines of its element from the stream); other keys change nothing. False when an
         end line was met among a block's lines: the section ends there. */
     bool take (std::string_view key, std::string_view value, juce::InputStream& stream) const;
-
-    const Frame& getFrame() const { return frame; }
 
     /** The keys the table reads, in the order they were added (block keys included). */
     std::vector<std::string_view> getReadKeys() const;
@@ -202,17 +200,17 @@ private:
     std::string_view hold (const juce::String& text);
 
     /** A line "key:" + separator + value, formed in `lines`. */
-    void appendKeyLine (SetupLines& lines, std::string_view key, std::string_view value) const;
-    void appendKey (SetupLines& lines, std::string_view key) const;
-    void appendRows (SetupLines& lines) const;
-    void appendEnd (SetupLines& lines) const;
-    void appendBlock (SetupLines& lines, const Block& block) const;
+    void appendKeyLine (SetupBytes& lines, std::string_view key, std::string_view value) const;
+    void appendKey (SetupBytes& lines, std::string_view key) const;
+    void appendRows (SetupBytes& lines) const;
+    void appendEnd (SetupBytes& lines) const;
+    void appendBlock (SetupBytes& lines, const Block& block) const;
 
-    /** Forms lines in the stream itself when it is a SetupLines (a whole file being formed), else
+    /** Forms lines in the stream itself when it is a SetupBytes (a whole file being formed), else
         in a buffer of their own handed to the stream in one write. */
     template <typename Append> static bool writeVia (juce::OutputStream& stream, Append&& append);
 
-    void appendElementLine (SetupLines& lines, const Block& block, int index, int line) const;
+    void appendElementLine (SetupBytes& lines, const Block& block, int index, int line) const;
     void readElementLine (const Block& block, int index, int line, std::string_view value) const;
 
     /** Consumes the element lines of a block; false when an end line was among them. */

@@ -89,11 +89,6 @@ juce::String decodeText (std::string_view bytes)
     return text.empty() ? juce::String() : juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()));
 }
 
-std::string_view textBytes (const juce::String& text)
-{
-    return std::string_view (text.toRawUTF8());
-}
-
 void logCutLine()
 {
     juce::Logger::writeToLog ("Setup text: a line longer than " + juce::String (SetupText::maxLineBytes) +
@@ -151,7 +146,7 @@ bool readSplitLine (juce::InputStream& stream, juce::String& key, juce::String& 
     the text holds none. */
 std::optional<float> singlePrecision (std::string_view text, SetupNumber::Point point)
 {
-    const auto value = SetupNumber::readDecimal (text, point);
+    const auto value = SetupNumber::readDecimal (text, point).value;
 
     if (!value.has_value())
         return std::nullopt;
@@ -380,7 +375,7 @@ juce::String SetupText::textOfUtf8 (std::string_view utf8)
     return utf8.empty() ? juce::String() : juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
 }
 
-void SetupText::appendValue (SetupLines& lines, std::string_view value)
+void SetupText::appendValue (SetupBytes& lines, std::string_view value)
 {
     const auto start = lines.size();
     lines.append (value);
@@ -405,7 +400,7 @@ std::string_view formDecimal (char (&buffer)[DecimalFormat::maxChars], double va
 }
 } // namespace
 
-void SetupText::appendDecimal (SetupLines& lines, double value)
+void SetupText::appendDecimal (SetupBytes& lines, double value)
 {
     char buffer[DecimalFormat::maxChars];
     lines.append (formDecimal (buffer, value));
@@ -496,45 +491,25 @@ juce::String SetupText::formatDecimal (double value)
     return juce::String (text.data(), text.size());
 }
 
-double SetupText::parseDecimal (const juce::String& text)
+double SetupText::parseDecimal (TextBytes text)
 {
-    return parseDecimalBytes (textBytes (text));
+    return decimalOrZero (text.bytes, SetupNumber::Point::pointOrComma);
 }
 
-double SetupText::parseDecimalBytes (std::string_view text)
+std::optional<double> SetupText::parseNumber (TextBytes text)
 {
-    return decimalOrZero (text, SetupNumber::Point::pointOrComma);
-}
-
-std::optional<double> SetupText::parseNumber (const juce::String& text)
-{
-    return parseNumberBytes (textBytes (text));
-}
-
-std::optional<double> SetupText::parseNumberBytes (std::string_view text)
-{
-    const auto value = singlePrecision (text, SetupNumber::Point::pointOrComma);
+    const auto value = singlePrecision (text.bytes, SetupNumber::Point::pointOrComma);
     return value.has_value() ? std::optional<double> (*value) : std::nullopt;
 }
 
-float SetupText::parseDecimalPointOnly (const juce::String& text)
+float SetupText::parseDecimalPointOnly (TextBytes text)
 {
-    return parseDecimalPointOnlyBytes (textBytes (text));
+    return decimalOrZero (text.bytes, SetupNumber::Point::pointOnly);
 }
 
-float SetupText::parseDecimalPointOnlyBytes (std::string_view text)
+int SetupText::parseLeadingInt (TextBytes text)
 {
-    return decimalOrZero (text, SetupNumber::Point::pointOnly);
-}
-
-int SetupText::parseLeadingInt (const juce::String& text)
-{
-    return parseLeadingIntBytes (textBytes (text));
-}
-
-int SetupText::parseLeadingIntBytes (std::string_view text)
-{
-    return SetupNumber::readLeadingInt (text);
+    return SetupNumber::readLeadingInt (text.bytes);
 }
 
 int SetupText::truncateToInt (double value)
@@ -553,14 +528,9 @@ int SetupText::truncateToInt (double value)
     return static_cast<int> (whole);
 }
 
-bool SetupText::parseFlag (const juce::String& text)
+bool SetupText::parseFlag (TextBytes text)
 {
-    return text != "0";
-}
-
-bool SetupText::parseFlagBytes (std::string_view text)
-{
-    return text != "0";
+    return text.bytes != "0";
 }
 
 double SetupText::phaseToDelayMs (int degrees, int frequencyHz)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/sections/SetupLines.h"
+#include "devices/sections/SetupBytes.h"
 
 #include <juce_core/juce_core.h>
 
@@ -105,10 +105,10 @@ std::string_view validUtf8 (std::string_view bytes, std::string& repaired);
 juce::String textOfUtf8 (std::string_view utf8);
 
 /** Appends a value to the lines being formed, each CR and each LF as a blank (the rule of oneLine()). */
-void appendValue (SetupLines& lines, std::string_view value);
+void appendValue (SetupBytes& lines, std::string_view value);
 
 /** Appends a decimal as formatDecimal() writes it. */
-void appendDecimal (SetupLines& lines, double value);
+void appendDecimal (SetupBytes& lines, double value);
 
 /** The text of bytes read from a setup or result file: valid UTF-8 as it stands, every other
     byte as the Latin-1 character of that value. Safe for any bytes (juce::String takes UTF-8 on
@@ -132,36 +132,43 @@ bool readSection (juce::InputStream& stream, const LineHandler& handleLine, cons
     so that every written text reads back as a finite number. */
 juce::String formatDecimal (double value);
 
+/** The text a parse function reads: bytes, or the UTF-8 of a juce::String (valid for the call). */
+struct TextBytes
+{
+    TextBytes (std::string_view text) : bytes (text) {}
+    TextBytes (const char* text) : bytes (text) {}
+    TextBytes (const std::string& text) : bytes (text) {}
+    TextBytes (const juce::String& text) : bytes (text.toRawUTF8()) {}
+
+    std::string_view bytes;
+};
+
 /** The decimal rule of the setup file and the result texts: every "," is a decimal point; the
     longest leading decimal number (optional white space, sign, digits, point, exponent) is
     read and rounded to single precision. Text without one ("", "abc", "nan", "inf") gives 0;
     a number beyond the single-precision range gives the largest value of its sign
     (±3.40282e+38), one too small for it gives 0. Always finite. */
-double parseDecimal (const juce::String& text);
-double parseDecimalBytes (std::string_view text);
+double parseDecimal (TextBytes text);
 
 /** As parseDecimal(), for a value that must be a number: nothing when the text does not begin
     with one (after white space: "", "abc", "nan", ";"); a zero keeps its sign ("-0.000" gives
     negative zero, so that a negative zero written out reads back bit for bit). */
-std::optional<double> parseNumber (const juce::String& text);
-std::optional<double> parseNumberBytes (std::string_view text);
+std::optional<double> parseNumber (TextBytes text);
 
-/** As parseDecimal(), but a comma ends the number ("-1,5" gives -1). Always finite. */
-float parseDecimalPointOnly (const juce::String& text);
-float parseDecimalPointOnlyBytes (std::string_view text);
+/** As parseDecimal(), but a comma ends the number ("-1,5" gives -1): the rule of the group
+    sensitivity and of microphone correction files. Always finite. */
+float parseDecimalPointOnly (TextBytes text);
 
 /** The leading integer: optional white space, optional sign, digits up to the first other
     character ("12.7" gives 12); 0 without digits; beyond the 32-bit range the nearest limit. */
-int parseLeadingInt (const juce::String& text);
-int parseLeadingIntBytes (std::string_view text);
+int parseLeadingInt (TextBytes text);
 
 /** The value truncated toward zero ("the value as an integer"); beyond the 32-bit range the
     nearest limit, NaN 0. */
 int truncateToInt (double value);
 
 /** A flag value: true unless the text is exactly "0". */
-bool parseFlag (const juce::String& text);
-bool parseFlagBytes (std::string_view text);
+bool parseFlag (TextBytes text);
 
 /** The delay in ms that a phase shift of the given degrees makes at the given frequency:
     0 below 50 Hz and at 0 degrees; degrees / 360 / frequency for positive degrees and

@@ -97,13 +97,9 @@ public:
     juce::Label& getUnplacedCount() { return unplacedCount; }
     juce::Label& getNotUsedLabel() { return notUsedLabel; }
     juce::Label& getNotUsedCount() { return notUsedCount; }
-    juce::TextButton& getResetButton() { return resetButton; }
     juce::TextButton& getHelpButton() { return helpButton; }
     juce::TextButton& getCancelButton() { return cancelButton; }
     juce::TextButton& getConfirmButton() { return confirmButton; }
-    juce::Label& getEditLayoutLabel() { return editLayoutLabel; }
-    juce::Label& getLayersLabel() { return layersLabel; }
-    LayerSelectComponent& getLayerSource (int layer) { return *layerSources[static_cast<size_t> (layer - 1)]; }
     TextProgressComponent& getStepList() { return stepList; }
     SnapshotPublisher& getSnapshots() { return snapshots; }
     juce::Label& getAdapterProblemLabel() { return adapterProblemLabel; }

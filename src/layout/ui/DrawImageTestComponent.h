@@ -40,11 +40,9 @@ public:
 
     juce::String getPictureKey() const { return pictureKey; }
     juce::Colour getDrawingColour() const { return drawingColour; }
-    juce::Colour getDetailColour() const { return detailColour; }
     bool isInGroup() const { return inGroup; }
     int getStatusIcon() const { return statusIndex; }
     juce::String getDrawingName() const { return drawingName; }
-    juce::Drawable* getDeviceDrawing() const { return deviceDrawing.get(); }
 
 private:
     /** Details to theme colour 0xFE, body to 0xFF. */

@@ -66,7 +66,6 @@ public:
     void refresh();
 
     void setClickMode (const juce::String& mode) { clickMode = mode; }
-    juce::String getClickMode() const { return clickMode; }
 
     void setShowLevelMeter (bool on) { showLevelMeter = on; }
     bool isShowingLevelMeter() const { return showLevelMeter; }
@@ -80,12 +79,6 @@ public:
     int getIndex() const { return index; }
     bool isBorder() const { return border; }
     bool isLabelUnderPicture() const { return labelUnderPicture; }
-    bool isDragHovering() const { return dragHover; }
-    juce::Colour getTextColour() const { return textColour; }
-    const juce::Path& getOutline() const { return outline; }
-    const juce::Path& getInnerOutline() const { return innerOutline; }
-    const std::array<juce::Point<int>, 6>& getVertices() const { return vertices; }
-    juce::Rectangle<int> getPictureArea() const { return pictureArea; }
     DrawImageTestComponent* getPicture() const { return picture.get(); }
     juce::Label& getLabel() { return label; }
 

@@ -13,7 +13,6 @@ public:
 
     static juce::Colour colourFor (int layerNumber);
 
-    int getLayerNumber() const { return layerNumber; }
     juce::Label& getLabel() { return label; }
 
     /** Starts the drag in the nearest drag container, unless it already runs one. Returns whether

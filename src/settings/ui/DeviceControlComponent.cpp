@@ -328,9 +328,3 @@ juce::String DeviceControlComponent::getValueText (const juce::String& caption) 
 
     return {};
 }
-
-juce::String DeviceControlComponent::getCaptionText (int row) const
-{
-    return row >= 0 && row < static_cast<int> (labels.size()) ? labels[static_cast<size_t> (row)]->getText()
-                                                              : juce::String();
-}

@@ -55,7 +55,6 @@ public:
     // For tests and the screenshot tool.
     const DeviceInfo& getInfo() const { return info; }
     juce::String getValueText (const juce::String& caption) const;
-    juce::String getCaptionText (int row) const;
     juce::TextButton& getSoloButton() { return soloButton; }
     juce::TextButton& getMuteButton() { return muteButton; }
     juce::TextButton& getUpdateButton() { return updateButton; }

@@ -7,7 +7,6 @@
 #include "settings/DeviceSettingsRules.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
-#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -24,7 +23,7 @@ const char* channelTip = "Select channel to be reproduced.";
 
 DeviceSettingsFrame::DeviceSettingsFrame (MainController& controller, const ControllerSnapshot::Device& device,
                                           HexTestComponent* owner, int height, bool showCrossover)
-    : target (controller, device.serial), cell (owner)
+    : DeviceSettingsPanel (controller, device.serial, owner)
 {
     build (height, showCrossover);
     setEnabled (false);
@@ -35,11 +34,6 @@ DeviceSettingsFrame::DeviceSettingsFrame (MainController& controller, const Cont
             if (frame != nullptr)
                 frame->fill (copy.value_or (Values()));
         });
-}
-
-DeviceSettingsFrame::~DeviceSettingsFrame()
-{
-    nameEditor.onTextChange = nullptr;
 }
 
 DeviceSettingsFrame::Values DeviceSettingsFrame::copyValues (DeviceModel& model, KNetDevice& device, SystemSetup& setup)
@@ -186,16 +180,7 @@ void DeviceSettingsFrame::fill (const Values& v)
     calibrationGroupSlider.setValue (Rules::shownCalibrationGroupId (v.calibrationGroupId), juce::dontSendNotification);
 
     nameEditor.onTextChange = [this] { applyMonitorName(); };
-    setEnabled (true);
-    BoxLog::controlsChanged (*this); // they take clicks now
-}
-
-void DeviceSettingsFrame::comboBoxChanged (juce::ComboBox* box)
-{
-    if (box == &groupStatusBox)
-        toggleGroupStatus();
-    else if (box == &crossoverBox)
-        applyCrossover();
+    takeClicks();
 }
 
 void DeviceSettingsFrame::buttonClicked (juce::Button* button)
@@ -271,11 +256,6 @@ void DeviceSettingsFrame::hideInputRows()
     for (auto* c : std::initializer_list<juce::Component*>{&analogLabel, &digitalLabel, &analogButton, &digitalAButton,
                                                            &digitalBButton, &bottomLine})
         c->setVisible (false);
-}
-
-void DeviceSettingsFrame::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }
 
 //==============================================================================

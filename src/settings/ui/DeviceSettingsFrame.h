@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/ControllerSnapshot.h"
-#include "settings/DeviceTarget.h"
+#include "settings/ui/DeviceSettingsPanel.h"
 #include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -18,15 +18,9 @@ class HexTestComponent;
     or of the device record (found by serial); there is no OK, Cancel or undo, and opening the dialog
     changes nothing. A device that went away meanwhile is not found and nothing happens.
     The dialogs of the device kinds derive from it and add their rows. Message thread only. */
-class DeviceSettingsFrame : public juce::Component,
-                            public juce::ComboBox::Listener,
-                            public juce::Button::Listener,
-                            public juce::Slider::Listener
+class DeviceSettingsFrame : public DeviceSettingsPanel
 {
 public:
-    static constexpr int width = 300;
-    static constexpr int groupOnId = 1, groupOffId = 2;
-
     /** What the frame shows of the device when it opens. */
     struct Values
     {
@@ -41,7 +35,6 @@ public:
 
     DeviceSettingsFrame (MainController& controller, const ControllerSnapshot::Device& device, HexTestComponent* cell,
                          int height, bool showCrossover);
-    ~DeviceSettingsFrame() override;
 
     /** The copy of what the frame shows, made by the controller's owner. */
     static Values copyValues (DeviceModel& model, KNetDevice& device, SystemSetup& setup);
@@ -53,24 +46,16 @@ public:
     /** The editor's text as the device's name, unless it is empty. */
     virtual void applyMonitorName();
 
-    void comboBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button* button) override;
     void sliderValueChanged (juce::Slider* slider) override;
-    void paint (juce::Graphics& g) override;
-    void resized() override {}
 
     //==============================================================================
-    juce::TextEditor& getNameEditor() { return nameEditor; }
-    juce::ComboBox& getGroupStatusBox() { return groupStatusBox; }
     juce::Slider& getCalibrationGroupSlider() { return calibrationGroupSlider; }
     juce::ToggleButton& getAnalogButton() { return analogButton; }
     juce::ToggleButton& getDigitalAButton() { return digitalAButton; }
     juce::ToggleButton& getDigitalBButton() { return digitalBButton; }
-    juce::ComboBox& getCrossoverBox() { return crossoverBox; }
-    juce::Label& getGlobalNote() { return globalNote; }
     juce::Label& getAnalogLabel() { return analogLabel; }
     juce::Label& getDigitalLabel() { return digitalLabel; }
-    const DeviceTarget& getTarget() const { return target; }
 
 protected:
     /** Hides the analog and digital input rows (dialogs without input toggles). */
@@ -79,22 +64,16 @@ protected:
     /** The bounds below the group status and calibration group ID rows. */
     static constexpr int firstFreeRow = 100;
 
-    DeviceTarget target;
-    juce::Component::SafePointer<HexTestComponent> cell;
-
 private:
     void build (int height, bool showCrossover);
     /** The copy shown, the handlers attached and the dialog enabled (once, when the copy arrives;
         a device not found shows the defaults). */
     void fill (const Values& values);
-    void toggleGroupStatus();
-    void applyCrossover();
+    void toggleGroupStatus() override;
+    void applyCrossover() override;
     void applyCalibrationGroupId();
 
-    juce::TextEditor nameEditor;
-    juce::Label groupStatusLabel, calibrationGroupLabel, analogLabel, digitalLabel, bassManagementLabel, crossoverLabel,
-        globalNote;
-    juce::ComboBox groupStatusBox, crossoverBox;
+    juce::Label groupStatusLabel, calibrationGroupLabel, analogLabel, digitalLabel, bassManagementLabel, crossoverLabel;
     TypedNumberSlider calibrationGroupSlider;
     juce::ToggleButton analogButton, digitalAButton, digitalBButton;
     juce::Label topLine, middleLine, bottomLine, columnLine;

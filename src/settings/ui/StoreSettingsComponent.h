@@ -31,8 +31,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    juce::String getStepText() const { return stepLabel.getText(); }
-
 private:
     void timerCallback() override;
 
@@ -114,7 +112,6 @@ public:
     juce::TextButton& getFactoryResetButton() { return factoryResetButton; }
     juce::Label& getGroupNameLabel() { return groupNameLabel; }
     CustomHexLayoutComponent& getLayout() { return *layout; }
-    SequenceProgressComponent* getProgressView() const { return progressView.get(); }
     StoredSwitchReader& getStoredSwitchReader() { return *storedSwitches; }
 
 private:

@@ -9,7 +9,6 @@
 #include "settings/PartnerChoice.h"
 #include "settings/ui/PanelWidth.h"
 #include "setup/SystemSetup.h"
-#include "ui/BoxLog.h"
 #include "ui/TextRoom.h"
 #include "ui/TextSizes.h"
 
@@ -26,7 +25,7 @@ constexpr int firstSubwooferCrossoverHz = 85;
 
 SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const ControllerSnapshot::Device& device,
                                               HexTestComponent* owner, int height, const juce::String& globalNoteText)
-    : target (controller, device.serial), cell (owner)
+    : DeviceSettingsPanel (controller, device.serial, owner)
 {
     nameEditor.setText (TRANS ("Subwoofer Name"), false);
     nameEditor.setEscapeAndReturnKeysConsumed (false); // Escape closes the dialog's call-out box
@@ -78,11 +77,6 @@ SubwooferSettingsBase::SubwooferSettingsBase (MainController& controller, const 
     subwooferGroupSlider.addListener (this);
     setSize (width, height);
     setEnabled (false); // until the first copy arrives
-}
-
-SubwooferSettingsBase::~SubwooferSettingsBase()
-{
-    nameEditor.onTextChange = nullptr;
 }
 
 void SubwooferSettingsBase::addControl (juce::Component& c, juce::Rectangle<int> bounds, const juce::String& tooltip)
@@ -235,17 +229,12 @@ void SubwooferSettingsBase::refreshed()
     if (nameEditor.onTextChange == nullptr)
         nameEditor.onTextChange = [this] { applyName(); };
 
-    setEnabled (true);
-    BoxLog::controlsChanged (*this); // they take clicks now
+    takeClicks();
 }
 
-void SubwooferSettingsBase::comboBoxChanged (juce::ComboBox* box)
+void SubwooferSettingsBase::otherBoxChanged (juce::ComboBox* box)
 {
-    if (box == &groupStatusBox)
-        toggleGroupStatus();
-    else if (box == &crossoverBox)
-        applyCrossover();
-    else if (box == &phaseAlignBox)
+    if (box == &phaseAlignBox)
         phaseAlignChosen();
 }
 
@@ -305,9 +294,4 @@ void SubwooferSettingsBase::applySubwooferGroupId()
 void SubwooferSettingsBase::applyName()
 {
     target.rename (nameEditor.getText());
-}
-
-void SubwooferSettingsBase::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controller/ControllerSnapshot.h"
-#include "settings/DeviceTarget.h"
+#include "settings/ui/DeviceSettingsPanel.h"
 #include "ui/TypedNumberSlider.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -16,17 +16,10 @@ class HexTestComponent;
     controller's owner and shown when it arrives; the dialog is disabled until the first one has.
     Each action finds the device anew by its serial (DeviceTarget): a device removed meanwhile is
     not found and nothing happens. Message thread only. */
-class SubwooferSettingsBase : public juce::Component,
-                              public juce::ComboBox::Listener,
-                              public juce::Button::Listener,
-                              public juce::Slider::Listener
+class SubwooferSettingsBase : public DeviceSettingsPanel
 {
 public:
-    static constexpr int width = 300;
-    static constexpr int groupOnId = 1, groupOffId = 2;
     static constexpr int highPassCrossover = 0; ///< the 85 Hz high-pass of the analog outputs
-
-    ~SubwooferSettingsBase() override;
 
     /** A monitor of the active group as the "Phase Align" list shows it. */
     struct Monitor
@@ -43,19 +36,12 @@ public:
         it arrives, then refreshed() runs. */
     virtual void refreshFromDevice() = 0;
 
-    void comboBoxChanged (juce::ComboBox* box) override;
+    void otherBoxChanged (juce::ComboBox* box) override;
     void buttonClicked (juce::Button*) override {}
     void sliderValueChanged (juce::Slider* slider) override;
-    void paint (juce::Graphics& g) override;
-    void resized() override {}
 
-    juce::TextEditor& getNameEditor() { return nameEditor; }
-    juce::ComboBox& getGroupStatusBox() { return groupStatusBox; }
     juce::Slider& getSubwooferGroupSlider() { return subwooferGroupSlider; }
-    juce::ComboBox& getCrossoverBox() { return crossoverBox; }
-    juce::Label& getGlobalNote() { return globalNote; }
     juce::ComboBox& getPhaseAlignBox() { return phaseAlignBox; }
-    const DeviceTarget& getTarget() const { return target; }
 
 protected:
     /** What the shared rows show. */
@@ -135,19 +121,15 @@ protected:
     /** The "+10dB" toggle of the LFE gain, listened to. */
     void addPlus10Toggle (juce::ToggleButton& b, juce::Rectangle<int> bounds);
 
-    DeviceTarget target;
-    juce::Component::SafePointer<HexTestComponent> cell;
-
 private:
-    void toggleGroupStatus();
+    void toggleGroupStatus() override;
     void showMembershipChanged();
-    void applyCrossover();
+    void applyCrossover() override;
     void applySubwooferGroupId();
     void applyName();
 
-    juce::TextEditor nameEditor;
-    juce::Label groupStatusLabel, subwooferGroupLabel, bassManagementLabel, crossoverLabel, phaseAlignLabel, globalNote;
-    juce::ComboBox groupStatusBox, crossoverBox, phaseAlignBox;
+    juce::Label groupStatusLabel, subwooferGroupLabel, bassManagementLabel, crossoverLabel, phaseAlignLabel;
+    juce::ComboBox phaseAlignBox;
     TypedNumberSlider subwooferGroupSlider;
     juce::Label topLine, columnLine;
 

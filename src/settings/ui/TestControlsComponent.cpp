@@ -4,6 +4,7 @@
 #include "ui/TextRoom.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -108,12 +109,8 @@ void TestControlContainer::sendTestSignal()
 void TestControlContainer::send (const TestSignalRules::SignalState& s)
 {
     // The model sends nothing to an offline device; its answer is not used.
-    target.changeModel (
-        [s] (DeviceModel& model, KNetDevice&, SystemSetup&)
-        {
-            model.setTestSignal (false, s.pink, 0, s.sine, false, false, s.mutes[0], s.mutes[1], s.mutes[2], 0,
-                                 s.frequencyHz);
-        });
+    target.changeModel ([s] (DeviceModel& model, KNetDevice&, SystemSetup&)
+                        { std::ignore = model.setTestSignal (s.toModelState()); });
 }
 
 void TestControlContainer::buttonClicked (juce::Button* button)

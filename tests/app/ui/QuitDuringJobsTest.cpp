@@ -16,7 +16,7 @@
 #include "calibration/ui/RoDorOptimizationProgressWindow.h"
 #include "calibration/ui/SyncTuneComponent.h"
 #include "calibration/ui/SyncTuneProgressWindow.h"
-#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudProgressWindow.h"
 #include "control/ui/FirmwareUpdateProgressWindow.h"
 #include "controller/DeviceOperations.h"
 #include "network/KNetAdapterNode.h"

@@ -1,6 +1,6 @@
 #include "cloud/LoginRequest.h"
 #include "cloud/ui/CloudLogin.h"
-#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudProgressWindow.h"
 #include "cloud/ui/CloudSetupListPage.h"
 #include "controller/CloudService.h"
 #include "platform/BrowserLauncher.h"
@@ -511,16 +511,16 @@ TEST_F (CloudPagesTest, ShutdownEndsATransferWaitingForAReplyThatNeverComes)
     {
         const char* name;
         sim::CloudEndpoint endpoint;
-        std::function<CloudProgressThread*(const CloudPageServices&)> make;
+        std::function<CloudProgressWindow*(const CloudPageServices&)> make;
     };
 
     const Case cases[] = {
         {"save", sim::CloudEndpoint::setupUpload,
-         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudSaveThread (s); }},
+         [] (const CloudPageServices& s) -> CloudProgressWindow* { return new CloudSaveThread (s); }},
         {"open", sim::CloudEndpoint::setupDownload,
-         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+         [] (const CloudPageServices& s) -> CloudProgressWindow* { return new CloudOpenThread ("Studio", s); }},
         {"replace, its copy under way", sim::CloudEndpoint::setupDownload,
-         [] (const CloudPageServices& s) -> CloudProgressThread*
+         [] (const CloudPageServices& s) -> CloudProgressWindow*
          { return new CloudReplaceSetupThread ("Studio.tyr", true, s); }},
     };
 
@@ -671,18 +671,18 @@ TEST_F (CloudPagesTest, TheCancelOfATransferBoxEndsItAndLeavesNothingChanged)
         const char* name;
         sim::CloudEndpoint endpoint;
         sim::CloudFault fault;
-        std::function<CloudProgressThread*(const CloudPageServices&)> make;
+        std::function<CloudProgressWindow*(const CloudPageServices&)> make;
     };
 
     const Case cases[] = {
         {"open, no answer", sim::CloudEndpoint::setupDownload, sim::CloudFault::noAnswer,
-         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+         [] (const CloudPageServices& s) -> CloudProgressWindow* { return new CloudOpenThread ("Studio", s); }},
         {"open, a trickle", sim::CloudEndpoint::setupDownload, sim::CloudFault::trickleReply,
-         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudOpenThread ("Studio", s); }},
+         [] (const CloudPageServices& s) -> CloudProgressWindow* { return new CloudOpenThread ("Studio", s); }},
         {"save", sim::CloudEndpoint::setupUpload, sim::CloudFault::noAnswer,
-         [] (const CloudPageServices& s) -> CloudProgressThread* { return new CloudSaveThread (s); }},
+         [] (const CloudPageServices& s) -> CloudProgressWindow* { return new CloudSaveThread (s); }},
         {"replace, its copy under way", sim::CloudEndpoint::setupDownload, sim::CloudFault::noAnswer,
-         [] (const CloudPageServices& s) -> CloudProgressThread*
+         [] (const CloudPageServices& s) -> CloudProgressWindow*
          { return new CloudReplaceSetupThread ("Studio.tyr", true, s); }},
     };
 

@@ -1,7 +1,7 @@
 // The behaviours every model class shares, run for each of the thirteen classes: its name and
 // traits, the setter convention, the online rule, the copy rules of the base, and its setup
-// section (frame, round trip, a cut section, a full disk). What each class does on its own is in
-// the class's own tests.
+// section (frame, round trip, a cut section, a full disk); and for the loudspeaker classes their
+// backup, restore and video delay. What each class does on its own is in the class's own tests.
 #include "common/TestStreams.h"
 #include "devices/ModelFactory.h"
 #include "devices/models/AesEbuDev.h"
@@ -21,6 +21,9 @@
 #include "support/SimDevicesFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -272,5 +275,104 @@ TYPED_TEST (EveryModel, AValueSentWithNoStoreLeavesTheStoredOne)
         EXPECT_EQ (model.getLevel(), level) << (online ? "online" : "offline");
         EXPECT_EQ (model.getDelay(), delay) << (online ? "online" : "offline");
     }
+}
+} // namespace
+
+namespace
+{
+/** The loudspeaker classes, whose backup, restore and video delay are the same rule. */
+using EveryLoudspeakerClass =
+    ::testing::Types<TwowayGen1, ThreewayGen1, ThreewayGen1_1, TwowayGen2, ThreewayGen2, TKMonitorGen1, SubwooferGen1,
+                     TKSubwooferGen1, SubwooferGen2, WooferExtensionGen2>;
+
+template <typename Model> class EveryLoudspeaker : public EveryModel<Model>
+{
+protected:
+    struct Values
+    {
+        double level = 0.0, delay = 0.0;
+        float notchHz = 0.0f, notchGain = 0.0f, notchQ = 0.0f;
+
+        bool operator== (const Values& other) const
+        {
+            return std::make_tuple (level, delay, notchHz, notchGain, notchQ) ==
+                   std::make_tuple (other.level, other.delay, other.notchHz, other.notchGain, other.notchQ);
+        }
+    };
+
+    static constexpr int notch = 1; // every class has a second notch
+
+    Model model;
+
+    void SetUp() override
+    {
+        this->addModel ("Q201A", this->at).setAcknowledgeAll (true);
+        ModelTesting::putOnline (model, this->engine, this->uniqueIdFor (this->at), this->at);
+    }
+
+    /** Level, delay and the second notch as given, then as the model keeps them. */
+    Values setValues (double level, double delay, float notchHz, float notchGain, float notchQ)
+    {
+        model.setLevel (level, false);
+        model.setDelay (delay, false);
+        model.setNotch (notch, notchHz, notchGain, notchQ, false);
+        return kept();
+    }
+
+    Values kept()
+    {
+        Values v;
+        v.level = model.getLevel();
+        v.delay = model.getDelay();
+        model.getNotch (notch, v.notchHz, v.notchGain, v.notchQ);
+        return v;
+    }
+
+    std::vector<std::vector<uint8_t>> sentRequests()
+    {
+        std::vector<std::vector<uint8_t>> requests;
+
+        for (const auto& frame : this->network->getReceivedFrames())
+            requests.push_back (frame.request);
+
+        this->network->clearReceivedFrames();
+        return requests;
+    }
+};
+
+TYPED_TEST_SUITE (EveryLoudspeaker, EveryLoudspeakerClass, ::testing::internal::DefaultNameGenerator);
+
+TYPED_TEST (EveryLoudspeaker, RestoreBringsBackLevelDelayAndFiltersAndNothingBeforeABackup)
+{
+    const auto backedUp = this->setValues (-4.5, 12.5, 300.0f, -3.0f, 1.5f);
+    this->model.restoreSettings();
+    EXPECT_TRUE (this->kept() == backedUp) << "no backup yet: nothing changes";
+
+    this->model.backupSettings();
+    const auto changed = this->setValues (-30.0, 40.0, 1000.0f, -9.0f, 9.0f);
+    ASSERT_FALSE (changed == backedUp);
+    this->sentRequests();
+
+    this->model.restoreSettings();
+    EXPECT_TRUE (this->sentRequests().empty()) << "nothing is sent";
+    EXPECT_TRUE (this->kept() == backedUp);
+}
+
+TYPED_TEST (EveryLoudspeaker, TheVideoDelayIsKeptUnlessNoStoreAndTheDelayIsSentAgain)
+{
+    this->model.setDelay (12.5, false);
+    this->model.setVideoDelay (20, false);
+    EXPECT_EQ (this->model.getVideoDelay(), 20);
+    this->sentRequests();
+
+    this->model.setVideoDelay (30, true);
+    EXPECT_EQ (this->model.getVideoDelay(), 20) << "noStore keeps the stored video delay";
+    const auto resent = this->sentRequests();
+    this->model.setDelay (12.5, true);
+    EXPECT_EQ (resent, this->sentRequests()) << "what goes out is the delay sent again";
+
+    this->model.setVideoDelay (30, false);
+    EXPECT_EQ (this->model.getVideoDelay(), 30);
+    EXPECT_DOUBLE_EQ (this->model.getDelay(), 12.5) << "the delay itself stays";
 }
 } // namespace

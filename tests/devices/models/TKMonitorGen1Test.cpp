@@ -566,26 +566,7 @@ TEST_F (TKMonitorGen1Test, CopiesKeepTheOutputAndTakeTheNotchesOnlyWithCalibrati
     }
 }
 
-TEST_F (TKMonitorGen1Test, RestoreBringsBackTheBackupAndNothingBeforeOne)
-{
-    model.restoreSettings();
-    EXPECT_DOUBLE_EQ (model.getLevel(), 0.0);
-
-    setEveryValue();
-    model.backupSettings();
-    model.setLevel (-30.0, false);
-    model.setDelay (40.0, false);
-    float f = 1000.0f, g = -9.0f, q = 9.0f;
-    model.setNotch (1, f, g, q, false);
-    clearLogs();
-
-    model.restoreSettings();
-    EXPECT_TRUE (received().empty());
-    EXPECT_DOUBLE_EQ (model.getLevel(), -4.5);
-    EXPECT_DOUBLE_EQ (model.getDelay(), 12.5);
-    model.getNotch (1, f, g, q);
-    EXPECT_EQ (std::make_tuple (f, g, q), std::make_tuple (300.0f, -3.0f, 1.5f));
-}
+// Backup and restore: EveryModelTest's EveryLoudspeaker table.
 
 //==============================================================================
 TEST_F (TKMonitorGen1Test, TheOptimiserTextSetsNotchTwoFromTheThirdNotch)

@@ -210,22 +210,14 @@ TEST_F (TwowayGen1Test, NothingIsSentForAFilterWhoseRateTheDeviceDidNotTell)
 
 TEST_F (TwowayGen1Test, TheDelayIsStoredWithin85MsAndSentWithTheVideoDelay)
 {
-    struct Case
-    {
-        int videoMs;
-        double ms;
-        bool flat;
-        double stored;
-        float sent;
-    };
-    const Case cases[] = {{0, 100.0, false, 85.0, 85.0f},
-                          {10, 80.0, false, 80.0, 85.0f},
-                          {10, -5.0, false, 0.0, 5.0f},
-                          {0, -5.0, false, 0.0, 0.0f},
-                          {10, 20.0, true, 20.0, 0.0f},
-                          {0, std::numeric_limits<double>::quiet_NaN(), false, 0.0, 0.0f},
-                          {0, std::numeric_limits<double>::infinity(), false, 85.0, 85.0f},
-                          {0, -std::numeric_limits<double>::infinity(), false, 0.0, 0.0f}};
+    const ModelTesting::DelayCase cases[] = {{0, 100.0, false, 85.0, 85.0f},
+                                             {10, 80.0, false, 80.0, 85.0f},
+                                             {10, -5.0, false, 0.0, 5.0f},
+                                             {0, -5.0, false, 0.0, 0.0f},
+                                             {10, 20.0, true, 20.0, 0.0f},
+                                             {0, std::numeric_limits<double>::quiet_NaN(), false, 0.0, 0.0f},
+                                             {0, std::numeric_limits<double>::infinity(), false, 85.0, 85.0f},
+                                             {0, -std::numeric_limits<double>::infinity(), false, 0.0, 0.0f}};
 
     for (const auto& c : cases)
     {

@@ -207,19 +207,11 @@ TEST_F (WooferExtensionGen2Test, TheCrossoverIsAlwaysFullBand)
 
 TEST_F (WooferExtensionGen2Test, TheDelayIsKeptWithin100MsAndSentWithTheVideoDelayEvenWhenFlat)
 {
-    struct Case
-    {
-        int videoMs;
-        double ms;
-        bool flat;
-        double stored;
-        float sent;
-    };
-    const Case cases[] = {{0, 150.0, false, 100.0, 100.0f},
-                          {80, 30.0, false, 30.0, 100.0f},
-                          {10, -5.0, false, 0.0, 5.0f},
-                          {10, 20.0, true, 20.0, 30.0f},
-                          {0, std::numeric_limits<double>::quiet_NaN(), false, 0.0, 0.0f}};
+    const ModelTesting::DelayCase cases[] = {{0, 150.0, false, 100.0, 100.0f},
+                                             {80, 30.0, false, 30.0, 100.0f},
+                                             {10, -5.0, false, 0.0, 5.0f},
+                                             {10, 20.0, true, 20.0, 30.0f},
+                                             {0, std::numeric_limits<double>::quiet_NaN(), false, 0.0, 0.0f}};
 
     for (const auto& c : cases)
     {

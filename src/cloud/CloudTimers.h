@@ -23,16 +23,16 @@
     Stopping a timer waits for a tick of it in progress, whose requests end early (its job is asked
     to end; the timers left go on in a new one); the object's end stops every timer. Starts and
     stops come from one thread at a time, never from a tick. */
-class CloudTimerThread
+class CloudTimers
 {
 public:
     using Callback = std::function<void (int timerId)>;
 
-    explicit CloudTimerThread (Callback callback);
-    ~CloudTimerThread();
+    explicit CloudTimers (Callback callback);
+    ~CloudTimers();
 
-    CloudTimerThread (const CloudTimerThread&) = delete;
-    CloudTimerThread& operator= (const CloudTimerThread&) = delete;
+    CloudTimers (const CloudTimers&) = delete;
+    CloudTimers& operator= (const CloudTimers&) = delete;
 
     void start (int timerId, int periodMs);
     void stop (int timerId);

@@ -1,4 +1,4 @@
-#include "cloud/ui/CloudProgressThread.h"
+#include "cloud/ui/CloudProgressWindow.h"
 
 #include "platform/JobLog.h"
 #include "platform/JobRunner.h"
@@ -26,7 +26,7 @@ juce::String lineOf (const char* words, const juce::String& value)
 }
 } // namespace
 
-CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageServices servicesToUse,
+CloudProgressWindow::CloudProgressWindow (const juce::String& title, CloudPageServices servicesToUse,
                                           bool hasCancelButton)
     : JobProgressWindow (juce::translate (title), true, hasCancelButton, stopTimeoutMs),
       services (std::move (servicesToUse))
@@ -38,23 +38,23 @@ CloudProgressThread::CloudProgressThread (const juce::String& title, CloudPageSe
     setProgress (-1.0); // a busy bar throughout
 }
 
-CloudProgressThread::~CloudProgressThread()
+CloudProgressWindow::~CloudProgressWindow()
 {
     stopAndJoin(); // the work uses the access and the services, which go with this window
 }
 
-void CloudProgressThread::run()
+void CloudProgressWindow::run()
 {
     JobLog::started (getTitle());
     result = isStopRequested() ? juce::String() : work (access);
 }
 
-void CloudProgressThread::askedToStop()
+void CloudProgressWindow::askedToStop()
 {
     cancelled = true; // the request under way ends at once
 }
 
-void CloudProgressThread::threadComplete (bool)
+void CloudProgressWindow::threadComplete (bool)
 {
     JobLog::ended (getTitle(), result);
 
@@ -75,7 +75,7 @@ void CloudProgressThread::threadComplete (bool)
     delete this;
 }
 
-void CloudProgressThread::status (const juce::String& text)
+void CloudProgressWindow::status (const juce::String& text)
 {
     setStatusMessage (text);
 }
@@ -83,7 +83,7 @@ void CloudProgressThread::status (const juce::String& text)
 //==============================================================================
 CloudOpenThread::CloudOpenThread (const juce::String& cloudName, CloudPageServices s,
                                   CloudSetupJobs::LocalSetup localSetup)
-    : CloudProgressThread ("Open from Cloud", std::move (s)), setupName (cloudName), local (localSetup)
+    : CloudProgressWindow ("Open from Cloud", std::move (s)), setupName (cloudName), local (localSetup)
 {
 }
 
@@ -203,7 +203,7 @@ juce::File openSetupFileOf (const CloudPageServices& services)
 } // namespace
 
 CloudSaveThread::CloudSaveThread (CloudPageServices s)
-    : CloudProgressThread ("Save to Cloud", std::move (s)),
+    : CloudProgressWindow ("Save to Cloud", std::move (s)),
       localSetupName (SetupFileName::nameOf (openSetupFileOf (services)))
 {
 }
@@ -235,7 +235,7 @@ void CloudSaveThread::finish (const juce::String& outcome)
 
 //==============================================================================
 CloudReplaceSetupThread::CloudReplaceSetupThread (const juce::String& listedName, bool copy, CloudPageServices s)
-    : CloudProgressThread ("Setup Replace", std::move (s)), setupName (listedName), copyToLocal (copy),
+    : CloudProgressWindow ("Setup Replace", std::move (s)), setupName (listedName), copyToLocal (copy),
       openSetupFile (openSetupFileOf (services))
 {
 }

@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
-/** Lines of a setup file formed in memory, in one buffer.
+/** The bytes of a setup file formed in memory, in one buffer.
 
     A whole file is formed in one such buffer and handed to its stream in one write. The buffer is
     also an output stream, so that the sections of the file write into it directly: a section
     table that is given one appends its lines to it (and forms them in one of its own for any
     other stream).
 */
-class SetupLines final : public juce::OutputStream
+class SetupBytes final : public juce::OutputStream
 {
 public:
     /** An empty buffer with room for the expected number of bytes. */
-    explicit SetupLines (size_t expectedBytes = 0) { bytes.reserve (expectedBytes); }
+    explicit SetupBytes (size_t expectedBytes = 0) { bytes.reserve (expectedBytes); }
 
     void append (std::string_view more) { bytes.append (more.data(), more.size()); }
     void append (char byte) { bytes.push_back (byte); }

@@ -1,10 +1,10 @@
-#include "cloud/CloudTimerThread.h"
+#include "cloud/CloudTimers.h"
 
 /** The timers' job: ticks while a timer runs. */
-class CloudTimerThread::TickJob final : public RunnerJob
+class CloudTimers::TickJob final : public RunnerJob
 {
 public:
-    explicit TickJob (CloudTimerThread& owner) : RunnerJob ("Cloud timers"), timers (owner) {}
+    explicit TickJob (CloudTimers& owner) : RunnerJob ("Cloud timers"), timers (owner) {}
 
 private:
     void perform() override { timers.tickWhileRunning (*this); }
@@ -12,18 +12,18 @@ private:
     // A wait between two ticks ends at once; a tick's requests see the flag themselves.
     void askedToEnd() override { timers.wake(); }
 
-    CloudTimerThread& timers;
+    CloudTimers& timers;
 };
 
-CloudTimerThread::CloudTimerThread (Callback c) : callback (std::move (c)), runner ("cloud timers", 1) {}
+CloudTimers::CloudTimers (Callback c) : callback (std::move (c)), runner ("cloud timers", 1) {}
 
-CloudTimerThread::~CloudTimerThread()
+CloudTimers::~CloudTimers()
 {
     stopAll();
     runner.shutdown();
 }
 
-void CloudTimerThread::start (int timerId, int periodMs)
+void CloudTimers::start (int timerId, int periodMs)
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -41,7 +41,7 @@ void CloudTimerThread::start (int timerId, int periodMs)
     handOver();
 }
 
-void CloudTimerThread::stop (int timerId)
+void CloudTimers::stop (int timerId)
 {
     std::unique_lock<std::mutex> guard (lock);
     running.erase (timerId);
@@ -49,7 +49,7 @@ void CloudTimerThread::stop (int timerId)
     endTickOf (guard, timerId);
 }
 
-void CloudTimerThread::stopAll()
+void CloudTimers::stopAll()
 {
     std::unique_lock<std::mutex> guard (lock);
     running.clear();
@@ -57,7 +57,7 @@ void CloudTimerThread::stopAll()
     endTickOf (guard, ticking);
 }
 
-void CloudTimerThread::endTickOf (std::unique_lock<std::mutex>& guard, int timerId)
+void CloudTimers::endTickOf (std::unique_lock<std::mutex>& guard, int timerId)
 {
     if (timerId == 0 || ticking != timerId || tickJobOfThisThread() != nullptr)
         return;
@@ -71,7 +71,7 @@ void CloudTimerThread::endTickOf (std::unique_lock<std::mutex>& guard, int timer
     changed.wait (guard, [this, timerId] { return ticking != timerId; });
 }
 
-void CloudTimerThread::wake()
+void CloudTimers::wake()
 {
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -79,30 +79,30 @@ void CloudTimerThread::wake()
     changed.notify_all();
 }
 
-void CloudTimerThread::handOver()
+void CloudTimers::handOver()
 {
     runner.run (std::make_unique<TickJob> (*this));
 }
 
-bool CloudTimerThread::isRunning (int timerId) const
+bool CloudTimers::isRunning (int timerId) const
 {
     const std::lock_guard<std::mutex> guard (lock);
     return running.count (timerId) != 0;
 }
 
-const RunnerJob* CloudTimerThread::tickJobOfThisThread() const
+const RunnerJob* CloudTimers::tickJobOfThisThread() const
 {
     const auto* job = dynamic_cast<const RunnerJob*> (juce::ThreadPoolJob::getCurrentThreadPoolJob());
     return job != nullptr && job->getRunner() == &runner ? job : nullptr;
 }
 
-const std::atomic<bool>& CloudTimerThread::stopping() const
+const std::atomic<bool>& CloudTimers::stopping() const
 {
     const auto* job = tickJobOfThisThread();
     return job != nullptr ? job->exitFlag() : never;
 }
 
-void CloudTimerThread::tickWhileRunning (RunnerJob& job)
+void CloudTimers::tickWhileRunning (RunnerJob& job)
 {
     std::unique_lock<std::mutex> guard (lock);
 

@@ -1,8 +1,8 @@
-#include "devices/sections/SetupLines.h"
+#include "devices/sections/SetupBytes.h"
 
 #include <algorithm>
 
-void SetupLines::blankLineBreaks (size_t start)
+void SetupBytes::blankLineBreaks (size_t start)
 {
     if (start < bytes.size())
         std::replace_if (
@@ -10,7 +10,7 @@ void SetupLines::blankLineBreaks (size_t start)
             [] (char c) { return c == '\r' || c == '\n'; }, ' ');
 }
 
-bool SetupLines::write (const void* data, size_t numBytes)
+bool SetupBytes::write (const void* data, size_t numBytes)
 {
     append (std::string_view (static_cast<const char*> (data), numBytes));
     return true;

@@ -19,13 +19,13 @@
     had done already); the completion of a window stopped by a quit opens nothing, shows nothing
     and changes no page: the program is closing. Nothing ends the work by force
     (JobProgressWindow). Message thread, except work() and status(). */
-class CloudProgressThread : public JobProgressWindow
+class CloudProgressWindow : public JobProgressWindow
 {
 public:
     static constexpr int stopTimeoutMs = 10000;
 
-    CloudProgressThread (const juce::String& title, CloudPageServices services, bool hasCancelButton = true);
-    ~CloudProgressThread() override;
+    CloudProgressWindow (const juce::String& title, CloudPageServices services, bool hasCancelButton = true);
+    ~CloudProgressWindow() override;
 
 protected:
     /** The job's body: the result word. `access` carries the window's stop as its cancel. */
@@ -56,7 +56,7 @@ private:
     file differs from the downloaded one is not replaced: the window asks whether to keep it under
     another name and open the one from the Cloud, and on "Keep and Open" a new window does so with
     `local` keepDiffering. */
-class CloudOpenThread final : public CloudProgressThread
+class CloudOpenThread final : public CloudProgressWindow
 {
 public:
     CloudOpenThread (const juce::String& cloudName, CloudPageServices services,
@@ -74,7 +74,7 @@ private:
 };
 
 /** Uploads the open setup into the user's cloud space. */
-class CloudSaveThread final : public CloudProgressThread
+class CloudSaveThread final : public CloudProgressWindow
 {
 public:
     explicit CloudSaveThread (CloudPageServices services);
@@ -89,7 +89,7 @@ private:
 
 /** Replaces a stored cloud setup by the open one, copying the old one into the setups folder when
     asked (beside the open setup, under a name of its own, when it has the open setup's name). */
-class CloudReplaceSetupThread final : public CloudProgressThread
+class CloudReplaceSetupThread final : public CloudProgressWindow
 {
 public:
     CloudReplaceSetupThread (const juce::String& listedName, bool copyToLocal, CloudPageServices services);

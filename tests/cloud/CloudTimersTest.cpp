@@ -1,4 +1,4 @@
-#include "cloud/CloudTimerThread.h"
+#include "cloud/CloudTimers.h"
 #include "platform/JobRegistry.h"
 
 #include <gtest/gtest.h>
@@ -14,15 +14,15 @@ constexpr int minutesMs = 600000;
 
 /** Timers whose ticks are told by the test what to do: timer `blocking` stands for a request
     that only its stop flag ends; every other timer counts its ticks. */
-class CloudTimers : public testing::Test
+class CloudTimersTest : public testing::Test
 {
 protected:
     static constexpr int blocking = 1;
     static constexpr int counting = 2;
 
-    CloudTimers()
+    CloudTimersTest()
     {
-        timers = std::make_unique<CloudTimerThread> (
+        timers = std::make_unique<CloudTimers> (
             [this] (int id)
             {
                 if (id != blocking)
@@ -42,18 +42,18 @@ protected:
             });
     }
 
-    ~CloudTimers() override { timers.reset(); }
+    ~CloudTimersTest() override { timers.reset(); }
 
     static bool hasJob() { return JobRegistry::process().getNames().contains ("Cloud timers"); }
 
-    std::unique_ptr<CloudTimerThread> timers;
+    std::unique_ptr<CloudTimers> timers;
     juce::WaitableEvent blockingStarted, countedTick;
     std::atomic<int> endedByStop{0}, counted{0};
 };
 
 // A tick is a job of the program's registry, which is what a quit asks and stops: the stop ends
 // the tick's request at once, and no job of the timers is left.
-TEST_F (CloudTimers, ATickIsAJobWhoseRequestAStopOfTheRegistryEnds)
+TEST_F (CloudTimersTest, ATickIsAJobWhoseRequestAStopOfTheRegistryEnds)
 {
     EXPECT_FALSE (hasJob()) << "no job while no timer runs";
     timers->start (blocking, 1);
@@ -69,7 +69,7 @@ TEST_F (CloudTimers, ATickIsAJobWhoseRequestAStopOfTheRegistryEnds)
 
 // Between two ticks the job only waits: a quit then ends it at once, not after the period. The
 // timers tick no more until one is started again.
-TEST_F (CloudTimers, AQuitBetweenTwoTicksEndsTheWaitAtOnce)
+TEST_F (CloudTimersTest, AQuitBetweenTwoTicksEndsTheWaitAtOnce)
 {
     timers->start (counting, minutesMs);
     ASSERT_TRUE (hasJob());
@@ -85,7 +85,7 @@ TEST_F (CloudTimers, AQuitBetweenTwoTicksEndsTheWaitAtOnce)
 
 // Stopping a timer waits for its tick in progress and ends that tick's request early; the other
 // timer goes on ticking, and the object's end leaves no job.
-TEST_F (CloudTimers, AStopWaitsForTheTickItEndsAndTheOtherTimerGoesOn)
+TEST_F (CloudTimersTest, AStopWaitsForTheTickItEndsAndTheOtherTimerGoesOn)
 {
     timers->start (blocking, 1);
     ASSERT_TRUE (blockingStarted.wait (boundMs));
