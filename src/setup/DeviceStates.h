@@ -59,7 +59,6 @@ public:
     static void refreshDeviceImages (const std::vector<KNetDevice*>& list);
 
     bool isAllMuted() const { return allMuted; }
-    void setAllMuted (bool on) { allMuted = on; }
 
     static constexpr const char* stateGroupOffSolo = "group_off"; // outside the group (sends nothing)
 

@@ -3,6 +3,7 @@
 #include "devices/sections/SetupText.h"
 #include "network/KNetAdapterNode.h"
 #include "network/kvnKNetEngine.h"
+#include "setup/OldVersionSetup.h"
 
 #include <cmath>
 
@@ -268,4 +269,9 @@ void SystemSetup::markActiveGroupChanged()
 float SystemSetup::parseDecimal (const juce::String& text)
 {
     return static_cast<float> (SetupText::parseDecimal (text));
+}
+
+bool SystemSetup::importOldLayout()
+{
+    return OldVersionSetup::importOldLayout (*this);
 }

@@ -219,6 +219,14 @@ public:
     DeviceStates& states() { return deviceStates; }
     const DeviceStates& states() const { return deviceStates; }
 
+    /** The same as the states' operations of these names. */
+    void muteAll (bool on) { deviceStates.muteAll (on); }
+    void soloDevice (KNetDevice* target, bool on, bool exclusive) { deviceStates.soloDevice (target, on, exclusive); }
+    void muteDevice (KNetDevice* target, bool on, bool exclusive) { deviceStates.muteDevice (target, on, exclusive); }
+    void clearSoloMute() { deviceStates.clearSoloMute(); }
+    void setLedState (int ledOff) { deviceStates.setLedState (ledOff); }
+    static void refreshDeviceImages (const std::vector<KNetDevice*>& list) { DeviceStates::refreshDeviceImages (list); }
+
     //==============================================================================
     // Group routing and bass management (SystemSetupRouting.cpp). Every caller owns the
     // setup (the controller thread, or a turn while none runs).
@@ -251,6 +259,7 @@ public:
         management starts or ends in a group with a global crossover, the crossover becomes 85 Hz
         (and the subwoofer bypass is cleared) or full band. */
     void toggleGroupMembership (KNetDevice* device);
+    void applyGroupSettingsToDevice (KNetDevice* device) { toggleGroupMembership (device); }
     /** The active group's input mode; membership follows, then routing and bass management. */
     void setGroupInputType (int mode);
     /** Multichannel AES mode of every second-generation subwoofer: 1 or 2 for the first in-group
@@ -262,6 +271,7 @@ public:
     /** Reorders the list by cell: loudspeakers ring by ring in the room's order, then the
         subwoofers, then the devices that are not placed. */
     void sortDevicesByPosition();
+    void assignSubwooferGroups() { sortDevicesByPosition(); }
 
     //==============================================================================
     // Devices and delays
@@ -311,11 +321,32 @@ public:
     DeviceStoring& storing() { return deviceStoring; }
     const DeviceStoring& storing() const { return deviceStoring; }
 
+    /** The same as the storing's sequences of these names, over the setup's own list. */
+    DeviceStoring::StoreResult storeSettingsToDevices (const DeviceStoring::SequenceProgress& progress = {})
+    {
+        return deviceStoring.storeSettingsToDevices (progress);
+    }
+    bool factoryResetDevices (const DeviceStoring::SequenceProgress& progress = {})
+    {
+        return deviceStoring.factoryResetDevices (progress);
+    }
+    std::optional<int> countStoredSwitchOff (const DeviceStoring::SequenceProgress& progress = {})
+    {
+        return deviceStoring.countStoredSwitchOff (progress);
+    }
+
     //==============================================================================
     // The phase-alignment pair (PhasePair.cpp)
 
     PhasePair& phasePair() { return pair; }
     const PhasePair& phasePair() const { return pair; }
+
+    /** The same as the pair's operations of these names. */
+    void soloSyncTunePair (const juce::String& subwooferSerial) { pair.soloSyncTunePair (subwooferSerial); }
+    bool routeSyncTunePair() { return pair.routeSyncTunePair(); }
+    bool playSyncTunePair (int phase) { return pair.playSyncTunePair (phase); }
+    bool setSyncTunePhase (int phase) { return pair.setSyncTunePhase (phase); }
+    bool isSyncTuneCalibrated() const { return pair.isSyncTuneCalibrated(); }
 
     static bool isSubwooferClass (const juce::String& className);
 
@@ -433,6 +464,10 @@ public:
 
     /** Every ',' read as '.', then read as a double and narrowed; non-finite text gives 0. */
     static float parseDecimal (const juce::String& text);
+
+    /** Converts the positions of a setup of the older generation (OldVersionSetup::importOldLayout);
+        false, changing nothing, for any other setup. */
+    bool importOldLayout();
 
     static constexpr int newGroupPauseMs = 100; // after a copied group is appended
     static constexpr int discoveryPauseMs = 50; // before a new node is added
