@@ -206,7 +206,7 @@ ControllerSnapshot makeControllerSnapshot (const SystemSetup* setup, const Snaps
     snapshot.wooferExtensionsPaired = setup->areWooferExtensionsPaired();
 
     for (int number = 1; number <= setup->getGroupCount(); ++number)
-        if (auto* group = setup->getGroup (number))
+        if (auto* group = setup->groups().getGroup (number))
             snapshot.groups.push_back (describeGroup (*group, number));
 
     snapshot.devices.reserve (static_cast<size_t> (setup->getNumDevices()));

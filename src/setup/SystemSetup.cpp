@@ -21,10 +21,7 @@ void SystemSetup::clear()
     engine = nullptr;
 
     // Groups hold models of the devices: they go first, each list last entry first.
-    while (!groups.empty())
-        groups.pop_back();
-
-    retiredGroups.clear();
+    setupGroups.clear();
 
     while (!devices.empty())
         devices.pop_back();
@@ -115,28 +112,6 @@ KNetDevice* SystemSetup::addDevice (std::unique_ptr<KNetDevice> device)
     return devices.back().get();
 }
 
-SpeakerGroup* SystemSetup::getGroup (int number) const
-{
-    return number >= 1 && number <= getGroupCount() ? groups[static_cast<size_t> (number - 1)].get() : nullptr;
-}
-
-SpeakerGroup* SystemSetup::appendGroup (std::unique_ptr<SpeakerGroup> group)
-{
-    groups.push_back (std::move (group));
-    return groups.back().get();
-}
-
-std::unique_ptr<SpeakerGroup> SystemSetup::takeGroup (int number)
-{
-    if (getGroup (number) == nullptr)
-        return nullptr;
-
-    const auto position = groups.begin() + (number - 1);
-    auto group = std::move (*position);
-    groups.erase (position);
-    return group;
-}
-
 //==============================================================================
 void SystemSetup::setVolumeMaxLimit (float x)
 {
@@ -178,7 +153,7 @@ void SystemSetup::setInputMode (unsigned int v)
 //==============================================================================
 juce::String SystemSetup::getGroupName (int number) const
 {
-    const auto* group = getGroup (number == 0 ? settings.activeGroup : number);
+    const auto* group = setupGroups.getGroup (number == 0 ? settings.activeGroup : number);
     return group != nullptr ? group->getName() : juce::String();
 }
 

@@ -6,6 +6,7 @@
 #include "setup/DeviceStoring.h"
 #include "setup/KnobReader.h"
 #include "setup/PhasePair.h"
+#include "setup/SetupGroups.h"
 
 #include <juce_core/juce_core.h>
 
@@ -104,17 +105,7 @@ public:
     KNetDevice* addDevice (std::unique_ptr<KNetDevice> device);
 
     /** "Groups": the number of groups, always the length of the group list. */
-    int getGroupCount() const { return static_cast<int> (groups.size()); }
-
-    /** Group n (1-based); nullptr outside 1..getGroupCount(). */
-    SpeakerGroup* getGroup (int number) const;
-
-    /** Appends a group; the setup owns it from then on. Returns it. */
-    SpeakerGroup* appendGroup (std::unique_ptr<SpeakerGroup> group);
-
-    /** Removes and returns group n (1-based); nullptr outside the list. "Active_Group" is left
-        for the caller to set. */
-    std::unique_ptr<SpeakerGroup> takeGroup (int number);
+    int getGroupCount() const { return setupGroups.getCount(); }
 
     //==============================================================================
     // Setup-wide accessors (no side effect unless said)
@@ -160,30 +151,18 @@ public:
     KnobReader* getPowerMate() const { return powerMate.get(); }
 
     //==============================================================================
-    // Group operations (SystemSetupGroups.cpp). They change the group list, which only the
-    // setup's owner does; none of them touches a data folder.
+    // The groups (SetupGroups.cpp). They change the group list, which only the setup's owner
+    // does; none of them touches a data folder.
 
-    /** Adds a group and makes it active. The first group is a default group ("Group") with a model
-        for every device; a later one copies the active group without its calibration, after a
-        pause, and is named "Group_" and a number no other group bears. Then the group's routing
-        and bass management (routeNewGroup). */
-    void addGroup();
+    SetupGroups& groups() { return setupGroups; }
+    const SetupGroups& groups() const { return setupGroups; }
 
-    /** addGroup in two steps, for a caller that releases its lock for the pause between them: the
-        copy of the active group appended (true; then newGroupPauseMs, then activateAppendedGroup),
-        or, without groups, the first group made complete (false). */
-    bool appendCopyOfActiveGroup();
-    void activateAppendedGroup();
-
-    /** Adds a copy of the active group with its calibration (or, without groups, a first default
-        group), names it as nameNewGroup does and makes it the active number, every device pointed
-        at its model there; nothing is sent. setActiveGroup (getActiveGroupNumber()) then binds
-        the devices to it. */
-    void duplicateGroup();
-
-    /** Gives the active group (the new one) the first name "Group_<k>" no other group bears, k
-        starting at the number of groups. */
-    void nameNewGroup();
+    /** The same as the groups' operations of these names. */
+    void addGroup() { setupGroups.addGroup(); }
+    void duplicateGroup() { setupGroups.duplicateGroup(); }
+    void nameNewGroup() { setupGroups.nameNewGroup(); }
+    void removeActiveGroup() { setupGroups.removeActiveGroup(); }
+    int resetNewNameIfTaken (juce::String& name) const { return setupGroups.resetNewNameIfTaken (name); }
 
     /** Makes group n active: the group gets the engine, every device without a model of its
         serial text in the group gets one (out of the group, test signal off), every device points
@@ -192,26 +171,6 @@ public:
         states and input selections are sent again; then syncWithNetwork(). Nothing without an
         engine or for a number outside 1..getGroupCount() (logged). */
     void setActiveGroup (int number);
-
-    /** Takes the active group out of the list: the next group (for the last one the previous
-        one) becomes the active number. Every device is pointed at its model of the new active
-        group (nothing is sent; no model: none); the removed group is kept out of the list until
-        the setup is cleared, since its models may still be sending. Nothing without groups. */
-    void removeActiveGroup();
-
-    /** When a group other than the active one bears the name: name becomes the active group's
-        name and the result is -1; otherwise 0. */
-    int resetNewNameIfTaken (juce::String& name) const;
-
-    /** True when a group other than group n bears the name, in any case: the groups' data folders
-        are named after them, and a file system that ignores case would give both one folder. */
-    bool isNameTakenByOtherGroup (const juce::String& name, int number) const;
-
-    /** Points every device at its model (same serial text) of the active group, or at nothing
-        when the group has none for it; sends nothing. */
-    void pointDevicesAtActiveGroup();
-
-    static constexpr const char* newGroupNamePrefix = "Group_";
 
     //==============================================================================
     // Device states: mute, solo and LEDs (DeviceStates.cpp)
@@ -393,7 +352,7 @@ public:
     void setActiveGroupNumber (int number) { settings.activeGroup = number; }
 
     /** The active group; nullptr when there is none. */
-    SpeakerGroup* getActiveGroup() const { return getGroup (settings.activeGroup); }
+    SpeakerGroup* getActiveGroup() const { return setupGroups.getGroup (settings.activeGroup); }
 
     /** Name of group n (1-based), of the active group when n is 0; "" when there is no such group. */
     juce::String getGroupName (int number) const;
@@ -469,7 +428,6 @@ public:
         false, changing nothing, for any other setup. */
     bool importOldLayout();
 
-    static constexpr int newGroupPauseMs = 100; // after a copied group is appended
     static constexpr int discoveryPauseMs = 50; // before a new node is added
     static constexpr int tkChannels = 8;        // the TK subwoofer's monitor outputs
 
@@ -481,8 +439,7 @@ private:
 
     /** The group's first model of each serial text: devices are bound through it, never by a
         walk of the members for each device. */
-    using ModelsBySerialText = std::map<juce::String, DeviceModel*>;
-    static ModelsBySerialText modelsBySerialText (const SpeakerGroup& group);
+    using ModelsBySerialText = SetupGroups::ModelsBySerialText;
     void bindReturningDevice (KNetDevice& device, int address, const ModelsBySerialText& models);
     void bindToModel (KNetDevice& device, int address, bool placed, const ModelsBySerialText& models);
     /** True while the record being bound is still the device it was (serial and text). */
@@ -498,9 +455,7 @@ private:
     void noteUnreadLevel (const juce::String& key, const juce::String& text, const juce::String& groupName);
     void mergeRepeatedDevices();
 
-    // Group operations (SystemSetupGroups.cpp)
-    void addFirstGroup();
-    void routeNewGroup (bool firstGroup);
+    // Binding the devices to the active group (SystemSetupBinding.cpp)
     void addMissingModels (SpeakerGroup& group);
     /** Binds the device to its model of the active group; the test signal is switched off when asked
         (once per address for TK channels, which share one). */
@@ -508,8 +463,6 @@ private:
 
     Settings settings;
     std::vector<std::unique_ptr<KNetDevice>> devices;
-    std::vector<std::unique_ptr<SpeakerGroup>> groups;
-    std::vector<std::unique_ptr<SpeakerGroup>> retiredGroups; // removed, kept while the setup lives
     kvnKNetEngine* engine = nullptr;
     KNetAdapterNode* adapterNode = nullptr;
     KnobReader::Factory makeKnob;
@@ -521,6 +474,7 @@ private:
     DeviceStates deviceStates{*this};
     DeviceStoring deviceStoring{*this};
     PhasePair pair{*this};
+    SetupGroups setupGroups{*this};
 
     JUCE_LEAK_DETECTOR (SystemSetup)
 };

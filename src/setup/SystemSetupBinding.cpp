@@ -1,6 +1,5 @@
-// Groups (presets): adding, duplicating, naming, activating and removing them. Every device points
-// at its model in the active group; each group holds one model per device, matched by serial text.
-// The setup's owner calls each of these: they change the group list.
+// Binding the devices to the active group: every device points at its model there; each group
+// holds one model per device, matched by serial text. The setup's owner calls these.
 
 #include "setup/SystemSetup.h"
 
@@ -25,131 +24,13 @@ bool passesThroughOutsideTheGroup (const KNetDevice& device)
 }
 } // namespace
 
-SystemSetup::ModelsBySerialText SystemSetup::modelsBySerialText (const SpeakerGroup& group)
-{
-    ModelsBySerialText models;
-
-    for (int i = 0; i < group.getNumMembers(); ++i)
-        models.emplace (group.getMember (i)->getSerialText(), group.getMember (i));
-
-    return models;
-}
-
-//==============================================================================
-void SystemSetup::addGroup()
-{
-    if (appendCopyOfActiveGroup())
-    {
-        pause (newGroupPauseMs);
-        activateAppendedGroup();
-    }
-}
-
-bool SystemSetup::appendCopyOfActiveGroup()
-{
-    auto* active = getActiveGroup();
-
-    if (active == nullptr)
-    {
-        addFirstGroup();
-        setActiveGroup (getGroupCount());
-        routeNewGroup (true);
-        return false;
-    }
-
-    // A new group takes the active group's settings and members, not its calibration.
-    appendGroup (std::make_unique<SpeakerGroup> (*active, false));
-    return true;
-}
-
-void SystemSetup::activateAppendedGroup()
-{
-    settings.activeGroup = getGroupCount();
-    groups.back()->setEngine (engine);
-    nameNewGroup();
-    setActiveGroup (getGroupCount());
-    routeNewGroup (false);
-}
-
-void SystemSetup::duplicateGroup()
-{
-    if (auto* active = getActiveGroup())
-    {
-        appendGroup (std::make_unique<SpeakerGroup> (*active, true));
-        settings.activeGroup = getGroupCount();
-        nameNewGroup();
-    }
-    else
-    {
-        addFirstGroup();
-    }
-
-    // The records point into the copy at once (its models hold what the bus will hear); the
-    // binding's requests are the caller's to send.
-    getActiveGroup()->setEngine (engine);
-    pointDevicesAtActiveGroup();
-}
-
-void SystemSetup::addFirstGroup()
-{
-    auto* group = appendGroup (std::make_unique<SpeakerGroup>());
-    group->setEngine (engine);
-
-    for (auto& device : devices)
-    {
-        const int before = group->getNumMembers();
-        group->addModelForDevice (*device);
-
-        if (group->getNumMembers() > before)
-        {
-            device->updateImageName();
-            device->setModel (group->getMember (group->getNumMembers() - 1));
-        }
-    }
-
-    settings.activeGroup = getGroupCount();
-}
-
-void SystemSetup::routeNewGroup (bool firstGroup)
-{
-    // The digital routing of a first group and the bass management of every new group.
-    if (firstGroup)
-        updateDigitalRouting();
-
-    applyBassManagement();
-}
-
-void SystemSetup::nameNewGroup()
-{
-    auto* active = getActiveGroup();
-
-    if (active == nullptr)
-        return;
-
-    int k = getGroupCount();
-    auto candidate = newGroupNamePrefix + juce::String (k);
-
-    for (int i = 1; i <= getGroupCount(); ++i)
-    {
-        auto* group = getGroup (i);
-
-        if (group != active && group->getName() == candidate)
-        {
-            candidate = newGroupNamePrefix + juce::String (++k);
-            i = 0; // scan again from the first group
-        }
-    }
-
-    active->setName (candidate);
-}
-
 //==============================================================================
 void SystemSetup::setActiveGroup (int number)
 {
     if (engine == nullptr)
         return;
 
-    auto* group = getGroup (number);
+    auto* group = setupGroups.getGroup (number);
 
     if (group == nullptr)
     {
@@ -203,7 +84,7 @@ void SystemSetup::addMissingModels (SpeakerGroup& group)
 {
     // Every device must point into the active group: one the group has no model for (a group that
     // was made before the device was found) gets one, outside the group.
-    const auto models = modelsBySerialText (group);
+    const auto models = SetupGroups::modelsBySerialText (group);
 
     for (auto& device : devices)
     {
@@ -249,58 +130,4 @@ void SystemSetup::bindDeviceToModel (KNetDevice& device, DeviceModel& model, boo
     // follow, so only an in-group device whose refresh moved its state on is refreshed again.
     if (model.isGroupOn() && device.getLayoutState() != shown)
         device.updateImageName();
-}
-
-//==============================================================================
-void SystemSetup::removeActiveGroup()
-{
-    if (groups.empty())
-        return;
-
-    auto removed = takeGroup (settings.activeGroup);
-
-    if (removed == nullptr)
-    {
-        log ("removeActiveGroup: the active group number " + juce::String (settings.activeGroup) +
-             " names no group; nothing removed");
-        return;
-    }
-
-    if (settings.activeGroup > getGroupCount())
-        settings.activeGroup = getGroupCount();
-
-    // No device may be left pointing into the group that goes. Its models stay until the setup
-    // goes: a binding of the controller thread may still be sending to them.
-    pointDevicesAtActiveGroup();
-    retiredGroups.push_back (std::move (removed));
-}
-
-void SystemSetup::pointDevicesAtActiveGroup()
-{
-    auto* group = getActiveGroup();
-    const auto models = group != nullptr ? modelsBySerialText (*group) : ModelsBySerialText();
-
-    for (auto& device : devices)
-    {
-        const auto found = models.find (device->getDisplayModelName());
-        device->setModel (found != models.end() ? found->second : nullptr);
-    }
-}
-
-int SystemSetup::resetNewNameIfTaken (juce::String& name) const
-{
-    if (!isNameTakenByOtherGroup (name, settings.activeGroup))
-        return 0;
-
-    name = getGroupName (0);
-    return -1;
-}
-
-bool SystemSetup::isNameTakenByOtherGroup (const juce::String& name, int number) const
-{
-    for (int i = 1; i <= getGroupCount(); ++i)
-        if (i != number && getGroup (i)->getName().equalsIgnoreCase (name))
-            return true;
-
-    return false;
 }

@@ -337,8 +337,8 @@ bool SystemSetup::writeToStream (juce::OutputStream* stream, const Clock& clock,
     for (auto& device : devices)
         device->writeSetupSection (file);
 
-    for (auto& group : groups)
-        group->writeSetupSection (file);
+    for (int g = 1; g <= setupGroups.getCount(); ++g)
+        setupGroups.getGroup (g)->writeSetupSection (file);
 
     return stream->write (file.view().data(), file.size());
 }
@@ -410,7 +410,7 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
         for (const auto& [key, text] : group->getUnreadLevels())
             noteUnreadLevel (key, text, group->getName());
 
-        appendGroup (std::move (group));
+        setupGroups.appendGroup (std::move (group));
     }
 
     // The sections the file holds, counted by their first lines, agree with the header and with
@@ -429,7 +429,7 @@ bool SystemSetup::readFromStream (juce::InputStream* stream)
         if (settings.activeGroup > getGroupCount())
             settings.activeGroup = 1;
 
-        if (auto* active = getGroup (settings.activeGroup))
+        if (auto* active = setupGroups.getGroup (settings.activeGroup))
             bindDevicesToGroup (*this, *active);
     }
 

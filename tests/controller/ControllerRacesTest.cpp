@@ -201,8 +201,8 @@ TEST_F (ControllerRacesTest, TheGroupQuestionsOfTheMessageThreadReadTheHandedOve
     auto& c = start();
     c.getGroups().addGroup();
     runCommands();
-    setup().getGroup (1)->setVolumePreset (1, -41.0f);
-    setup().getGroup (2)->setVolumePreset (1, -42.0f);
+    setup().groups().getGroup (1)->setVolumePreset (1, -41.0f);
+    setup().groups().getGroup (2)->setVolumePreset (1, -42.0f);
 
     // The controller thread's activations (a group button, the knob, a MIDI message) against the
     // MIDI feedback and the commands of the message thread, which ask for the active group, the

@@ -231,8 +231,8 @@ TEST_F (SetupDevicesTest, ReplacementSwapsIdsInEveryGroup)
 
     for (int g = 1; g <= 2; ++g)
     {
-        EXPECT_EQ (setup().getGroup (g)->getMember (0)->getSerialNumber(), 0x10A002) << g;
-        EXPECT_EQ (setup().getGroup (g)->getMember (1)->getSerialNumber(), 0x10A001) << g;
+        EXPECT_EQ (setup().groups().getGroup (g)->getMember (0)->getSerialNumber(), 0x10A002) << g;
+        EXPECT_EQ (setup().groups().getGroup (g)->getMember (1)->getSerialNumber(), 0x10A001) << g;
     }
 }
 
