@@ -34,10 +34,11 @@ class kvnKNetEngine;
     is empty). */
 class SystemSetup
 {
-public:
-    static constexpr float lowestLevelLimitDb = -60.0f;
-    static constexpr float otherPresetLevelDb = -50.0f; // getPresetLevel of anything but 1 and 2
+    static constexpr float lowestLevelLimitDb = -60.0f; // the lowest "Volume_Max_Limit"
     static constexpr int automaticInputMode = 3;        // stand-alone input mode "Automatic"
+
+public:
+    static constexpr float otherPresetLevelDb = -50.0f; // getPresetLevel of anything but 1 and 2
 
     /** The settings stored in the setup file's header (key in the comment), with their defaults. */
     struct Settings
@@ -385,9 +386,6 @@ public:
 
     //==============================================================================
     // The setup file (SystemSetupFile.cpp)
-
-    /** The "Magic" value this program writes. */
-    static const juce::String currentMagic; // "ORV4_v2"
 
     /** Writes the banner, the header and every device and group section. The created stamp (when
         empty) and the modified stamp are set in this setup from the clock's date; the adapter's

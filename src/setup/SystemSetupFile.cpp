@@ -20,10 +20,11 @@
 #include <set>
 #include <vector>
 
-const juce::String SystemSetup::currentMagic{"ORV4_v2"};
-
 namespace
 {
+/** The "Magic" value this program writes. */
+constexpr const char* currentMagic = "ORV4_v2";
+
 constexpr int bannerDashes = 50;
 const juce::String spacerKey{" "}; // a line holding one blank
 
@@ -104,7 +105,7 @@ std::vector<HeaderRow> headerRows (SystemSetup& setup, HeaderReading& reading)
     auto& s = setup.getSettings();
 
     return {
-        {"Magic", SetupField::custom ([] { return SystemSetup::currentMagic; },
+        {"Magic", SetupField::custom ([] { return juce::String (currentMagic); },
                                       [&s] (const juce::String& value) { s.magic = value; })},
         {"ORV_Version", SetupField::text (s.orvVersion), false}, // the reader's own version counts
         {"Adapter_SW_Version", SetupField::text (s.adapterSoftwareVersion)},
