@@ -112,7 +112,6 @@ public:
     // Setup-wide accessors (no side effect unless said)
 
     void setVersion (const juce::String& version) { settings.orvVersion = version; }
-    juce::String getVersion() const { return settings.orvVersion; }
 
     /** The engine is the controller's; the setup does not own it. */
     void setEngineOnly (kvnKNetEngine* engineToUse) { engine = engineToUse; }

@@ -23,7 +23,7 @@ TEST_F (MainControllerTest, InitialiseSpeaksToTheAdapterResetsTheNetworkAndMakes
     ASSERT_NE ((&setup()), nullptr);
     EXPECT_EQ (setup().getGroupCount(), 1);
     EXPECT_EQ (setup().getActiveGroupNumber(), 1);
-    EXPECT_EQ (setup().getVersion(), "4.2.2");
+    EXPECT_EQ (setup().getSettings().orvVersion, "4.2.2");
     EXPECT_FLOAT_EQ (c.getVolume(), MainController::offLevelDb);
     EXPECT_GE (sleeper.getElapsedMs(), MainController::startupPauseMs + SetupDocument::newSetupPauseMs);
 }

@@ -333,7 +333,7 @@ TEST (SetupFileFormat, HeaderValueRules)
         {"Setup_Name: Studio A", "Setup_Name: a:b", true,
          [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().setupName, "a:b"); }},
         {"ORV_Version: 4.2.2", "ORV_Version: 3.0", true,
-         [] (const SystemSetup& s) { EXPECT_EQ (s.getVersion(), "4.2.2"); }},
+         [] (const SystemSetup& s) { EXPECT_EQ (s.getSettings().orvVersion, "4.2.2"); }},
         {"Active_Group: 2", "Active_Group: 3", true,
          [] (const SystemSetup& s) { EXPECT_EQ (s.getActiveGroupNumber(), 1); }},
         {"Active_Group: 2", "Active_Group: 0", false,
